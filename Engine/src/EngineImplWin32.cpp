@@ -1,0 +1,538 @@
+#include "EngineImplWin32.h"
+
+#include <S3DVertex.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <cwchar>
+#include <cwctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+extern char** environ;
+
+namespace {
+
+// Strict decoding refuses overlong forms, surrogates, values above U+10FFFF
+// and cut sequences; lenient decoding puts U+FFFD in their place.
+bool DecodeUtf8(const char* text, size_t length, std::wstring& out, bool lenient) {
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
+    size_t i = 0;
+    while (i < length) {
+        uint32_t c = s[i];
+        if (c < 0x80) {
+            out.push_back(static_cast<wchar_t>(c));
+            ++i;
+            continue;
+        }
+        // Continuation bytes that follow the lead byte, and the least value
+        // that needs that many (anything smaller is an overlong form).
+        size_t extra = 0;
+        uint32_t least = 0;
+        if ((c & 0xE0) == 0xC0) {
+            extra = 1;
+            least = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2;
+            least = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3;
+            least = 0x10000;
+        }
+        c &= 0x3Fu >> extra;
+        size_t k = 1;
+        for (; extra != 0 && k <= extra && i + k < length && (s[i + k] & 0xC0) == 0x80; ++k)
+            c = (c << 6) | (s[i + k] & 0x3F);
+        bool valid = extra != 0 && k > extra && c >= least && c <= 0x10FFFF &&
+                     (c < 0xD800 || c > 0xDFFF);
+        if (!valid) {
+            if (!lenient) return false;
+            c = 0xFFFD;
+        }
+        out.push_back(static_cast<wchar_t>(c));
+        i += k;
+    }
+    return true;
+}
+
+bool EncodeUtf8(const wchar_t* text, size_t length, std::string& out, bool lenient) {
+    for (size_t i = 0; i < length; ++i) {
+        uint32_t c = static_cast<uint32_t>(text[i]);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            if (!lenient) return false;
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return true;
+}
+
+// The bytes the system calls get for a path. An embedded terminator would
+// make them act on a shorter path, so it is refused.
+bool SystemPath(const std::wstring& path, std::string& out) {
+    if (path.empty() || path.find(L'\0') != std::wstring::npos) return false;
+    return EncodeUtf8(path.data(), path.size(), out, false);
+}
+
+// Existing folders count as made, whatever mkdir says about them.
+bool MakeFolder(const std::string& folder) {
+    if (mkdir(folder.c_str(), 0777) == 0) return true;
+    struct stat info;
+    return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool CopyContent(int in, int out) {
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = read(in, buffer, sizeof buffer);
+        if (got == 0) return true;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        for (ssize_t done = 0; done < got;) {
+            ssize_t put = write(out, buffer + done, static_cast<size_t>(got - done));
+            if (put < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            done += put;
+        }
+    }
+}
+
+bool StartsWithFolder(const std::wstring& path, const std::wstring& folder) {
+    if (folder.empty() || path.compare(0, folder.size(), folder) != 0) return false;
+    // "/opt/tolvane" is no prefix of "/opt/tolvane2/x".
+    return folder.back() == L'/' || path.size() == folder.size() ||
+           path[folder.size()] == L'/' || path[folder.size()] == L'\\';
+}
+
+bool IsWebOrMailUrl(const char* text) {
+    for (const char* scheme : {"http://", "https://", "mailto:"}) {
+        size_t length = std::strlen(scheme);
+        if (strncasecmp(text, scheme, length) == 0 && text[length] != 0) return true;
+    }
+    return false;
+}
+
+std::string FirstLine(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
+        line.pop_back();
+    return line;
+}
+
+bool IsAsciiLetters(const std::string& text, size_t from, size_t to, bool digitsToo) {
+    for (size_t i = from; i < to; ++i) {
+        char c = text[i];
+        bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!letter && !(digitsToo && c >= '0' && c <= '9')) return false;
+    }
+    return true;
+}
+
+// "ll" or "ll_CC": two or three letters, then optionally a two- or
+// three-character region ("es_419").
+bool IsLocaleName(const std::string& name) {
+    size_t bar = name.find('_');
+    size_t language = bar == std::string::npos ? name.size() : bar;
+    if (language < 2 || language > 3 || !IsAsciiLetters(name, 0, language, false)) return false;
+    if (bar == std::string::npos) return true;
+    size_t region = name.size() - bar - 1;
+    return region >= 2 && region <= 3 && IsAsciiLetters(name, bar + 1, name.size(), true);
+}
+
+}  // namespace
+
+std::wstring EngineImpl::Utf8ToWideString(const char* text) {
+    std::wstring out;
+    if (!text || !DecodeUtf8(text, std::strlen(text), out, false)) return std::wstring();
+    if (out.size() > static_cast<size_t>(kMaxPath)) out.resize(kMaxPath);
+    return out;
+}
+
+std::string EngineImpl::WideToUtf8String(const std::wstring& text) {
+    std::string out;
+    if (!EncodeUtf8(text.data(), text.size(), out, false)) return std::string();
+    return out;
+}
+
+EngineImplWin32::EngineImplWin32() = default;
+
+EngineImplWin32::~EngineImplWin32() { reapChildren(false); }
+
+void EngineImplWin32::reapChildren(bool block) {
+    for (auto it = children_.begin(); it != children_.end();) {
+        int status = 0;
+        pid_t result = waitpid(*it, &status, block ? 0 : WNOHANG);
+        if (result == 0) {
+            ++it;
+        } else if (result < 0 && errno == EINTR) {
+            continue;
+        } else {
+            it = children_.erase(it);
+        }
+    }
+}
+
+void EngineImplWin32::onDeviceCreated() {
+    cursorCache_.clear();
+    currentCursor_ = 0;
+    halfPixel_ = false;
+}
+
+std::wstring EngineImplWin32::normalizePath(const std::wstring& path) {
+    std::wstring cut = path.substr(0, kMaxPath);
+    // The user and program folders are absolute and case-sensitive here;
+    // only what follows them is game-relative.
+    size_t keep = 0;
+    for (const std::wstring* folder : {&userFolder_, &programFolder_}) {
+        if (folder->size() > keep && StartsWithFolder(cut, *folder)) keep = folder->size();
+    }
+    std::wstring out = cut.substr(0, keep);
+    bool afterSlash = keep > 0 && out.back() == L'/';
+    for (size_t i = keep; i < cut.size(); ++i) {
+        wchar_t c = cut[i] == L'\\' ? L'/' : static_cast<wchar_t>(std::towlower(cut[i]));
+        if (c == L'/' && afterSlash) continue;
+        afterSlash = c == L'/';
+        out.push_back(c);
+    }
+    if (keep == 0 && !out.empty() && out[0] == L'/') out.erase(0, 1);
+    return out;
+}
+
+bool EngineImplWin32::setSystemCursor(irr::video::IImage*, int, int) {
+    currentCursor_ = 0;
+    return false;
+}
+
+void EngineImplWin32::adjustVertices(void* vertices, int count) {
+    if (!halfPixel_ || !vertices || count <= 0) return;
+    auto* run = static_cast<irr::video::S3DVertex*>(vertices);
+    for (int i = 0; i < count; ++i) {
+        run[i].Pos.X -= 0.5f;
+        run[i].Pos.Y -= 0.5f;
+    }
+}
+
+bool EngineImplWin32::enableConsole(bool on) {
+    consoleOpen_ = on;
+    return true;
+}
+
+void EngineImplWin32::writeConsole(const wchar_t* text) {
+    if (!consoleOpen_ || !text) return;
+    std::string line;
+    EncodeUtf8(text, std::wcslen(text), line, true);
+    line.push_back('\n');
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+}
+
+void EngineImplWin32::getDate(EngineDate* date) {
+    if (!date) return;
+    std::time_t now = std::time(nullptr);
+    struct tm local;
+    if (!localtime_r(&now, &local)) return;
+    date->month = static_cast<uint8_t>(local.tm_mon + 1);
+    date->day = static_cast<uint16_t>(local.tm_mday);
+    date->year = static_cast<uint16_t>(local.tm_year + 1900);
+    date->dayOfWeek = static_cast<uint8_t>(local.tm_wday);
+}
+
+void EngineImplWin32::getTime(EngineTime* time) {
+    if (!time) return;
+    std::time_t now = std::time(nullptr);
+    struct tm local;
+    if (!localtime_r(&now, &local)) return;
+    time->second = static_cast<uint8_t>(local.tm_sec);
+    time->minute = static_cast<uint8_t>(local.tm_min);
+    time->hour = static_cast<uint8_t>(local.tm_hour);
+}
+
+void EngineImplWin32::openUrl(const char* url) {
+    reapChildren(false);
+    if (!url || !url[0]) return;
+    for (const char* c = url; *c; ++c) {
+        if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F) return;
+    }
+    std::string target;
+    if (IsWebOrMailUrl(url)) {
+        target = url;
+    } else {
+        struct stat info;
+        if (stat(url, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))) return;
+        // Absolute, so that a name starting with "-" cannot pass for an option.
+        char* full = realpath(url, nullptr);
+        if (!full) return;
+        target = full;
+        std::free(full);
+    }
+    char program[] = "xdg-open";
+    char* arguments[] = {program, target.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) return;
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    pid_t child = 0;
+    if (posix_spawnp(&child, program, &actions, nullptr, arguments, environ) == 0)
+        children_.push_back(child);
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+std::wstring EngineImplWin32::getUserDir(const std::wstring& product) {
+    // Relative values are not data homes; the XDG rules say to ignore them.
+    std::string base;
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (dataHome && dataHome[0] == '/') {
+        base = dataHome;
+    } else if (home && home[0] == '/') {
+        base = std::string(home) + "/.local/share";
+    } else {
+        return std::wstring();
+    }
+    std::wstring joined;
+    if (!DecodeUtf8(base.data(), base.size(), joined, false)) return std::wstring();
+    joined += L"/Quillmoss/";
+    if (!product.empty()) joined += product + L"/";
+    std::wstring dir;
+    for (wchar_t c : joined) {
+        if (c == L'/' && !dir.empty() && dir.back() == L'/') continue;
+        dir.push_back(c);
+    }
+    // A cut folder would be some other folder.
+    if (dir.size() > static_cast<size_t>(kMaxPath)) return std::wstring();
+    return dir;
+}
+
+bool EngineImplWin32::createDirectories(const std::wstring& path) {
+    std::string bytes;
+    if (!SystemPath(path, bytes)) return false;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '/' && !MakeFolder(bytes.substr(0, i + 1))) return false;
+    }
+    return bytes.back() == '/' || MakeFolder(bytes);
+}
+
+bool EngineImplWin32::deleteFile(const std::wstring& path) {
+    std::string bytes;
+    return SystemPath(path, bytes) && unlink(bytes.c_str()) == 0;
+}
+
+bool EngineImplWin32::copyFile(const std::wstring& from, const std::wstring& to) {
+    std::string source;
+    std::string target;
+    if (!SystemPath(from, source) || !SystemPath(to, target)) return false;
+    int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat sourceInfo;
+    struct stat targetInfo;
+    bool ok = fstat(in, &sourceInfo) == 0 && S_ISREG(sourceInfo.st_mode);
+    // Copying a file onto itself would truncate it first.
+    if (ok && stat(target.c_str(), &targetInfo) == 0 && targetInfo.st_dev == sourceInfo.st_dev &&
+        targetInfo.st_ino == sourceInfo.st_ino)
+        ok = false;
+    if (!ok) {
+        close(in);
+        return false;
+    }
+    // Written beside the target and renamed over it, so a failed copy
+    // leaves the old target as it was.
+    std::string temporary = target + ".XXXXXX";
+    int out = mkostemp(temporary.data(), O_CLOEXEC);
+    ok = out >= 0 && CopyContent(in, out) && fchmod(out, sourceInfo.st_mode & 0777) == 0;
+    if (out >= 0 && close(out) != 0) ok = false;
+    close(in);
+    if (ok && rename(temporary.c_str(), target.c_str()) != 0) ok = false;
+    if (!ok && out >= 0) unlink(temporary.c_str());
+    return ok;
+}
+
+int EngineImplWin32::utf8ToWide(const char* text, wchar_t* buffer, int size) {
+    if (!text || !buffer || size <= 0) return 0;
+    std::wstring wide;
+    if (!DecodeUtf8(text, std::strlen(text), wide, false)) return 0;
+    if (wide.size() >= static_cast<size_t>(size)) return 0;
+    std::copy(wide.begin(), wide.end(), buffer);
+    buffer[wide.size()] = 0;
+    return static_cast<int>(wide.size() + 1);
+}
+
+int EngineImplWin32::wideToUtf8(const wchar_t* text, char* buffer, int size) {
+    if (!text || !buffer || size <= 0) return 0;
+    std::string bytes;
+    if (!EncodeUtf8(text, std::wcslen(text), bytes, false)) return 0;
+    if (bytes.size() >= static_cast<size_t>(size)) return 0;
+    std::copy(bytes.begin(), bytes.end(), buffer);
+    buffer[bytes.size()] = 0;
+    return static_cast<int>(bytes.size() + 1);
+}
+
+bool EngineImplWin32::isAltDown() {
+    bool answer = altKeysDown_ != 0 || altPressedSinceQuery_;
+    altPressedSinceQuery_ = false;
+    return answer;
+}
+
+void EngineImplWin32::observeKey(int keyCode, bool pressed) {
+    unsigned bit = keyCode == 0x12 ? 1u : keyCode == 0xA4 ? 2u : keyCode == 0xA5 ? 4u : 0u;
+    if (bit == 0) return;
+    if (pressed) {
+        altKeysDown_ |= bit;
+        altPressedSinceQuery_ = true;
+    } else {
+        altKeysDown_ &= ~bit;
+    }
+}
+
+bool EngineImplWin32::initSoundDevice() { return false; }
+
+bool EngineImplWin32::getBatteryStatus(bool* onMains, int* percent) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    std::vector<fs::path> supplies;
+    for (fs::directory_iterator it(powerSupplyFolder_, error), end; !error && it != end;
+         it.increment(error))
+        supplies.push_back(it->path());
+    // BAT0 before BAT1, whatever order the folder lists them in.
+    std::sort(supplies.begin(), supplies.end());
+    int capacity = -1;
+    bool mains = false;
+    for (const fs::path& supply : supplies) {
+        std::string type = FirstLine(supply / "type");
+        if (type == "Battery" && capacity < 0) {
+            // A mouse or a pad reports its own battery; it does not power us.
+            if (FirstLine(supply / "scope") == "Device" || FirstLine(supply / "present") == "0")
+                continue;
+            std::string text = FirstLine(supply / "capacity");
+            int value = -1;
+            auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (parsed.ec == std::errc() && parsed.ptr == text.data() + text.size() && value >= 0)
+                capacity = value;
+        } else if ((type == "Mains" || type == "USB") && FirstLine(supply / "online") == "1") {
+            mains = true;
+        }
+    }
+    if (capacity < 0 || capacity > 100) return false;
+    if (onMains) *onMains = mains;
+    if (percent) *percent = capacity;
+    return true;
+}
+
+std::string EngineImplWin32::getLocaleName() {
+    const char* value = nullptr;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* candidate = std::getenv(name);
+        if (candidate && candidate[0]) {
+            value = candidate;
+            break;
+        }
+    }
+    if (!value) return "en";
+    std::string name(value);
+    name = name.substr(0, name.find_first_of(".@"));
+    // "C", "POSIX" and anything unlike "ll_CC" fail the test.
+    return IsLocaleName(name) ? name : "en";
+}
+
+std::wstring EngineImplWin32::getProgramFolder() {
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof path) return std::wstring();
+    std::string text(path, static_cast<size_t>(length));
+    size_t slash = text.rfind('/');
+    if (slash == std::string::npos) return std::wstring();
+    text.resize(slash == 0 ? 1 : slash);
+    std::wstring folder;
+    DecodeUtf8(text.data(), text.size(), folder, true);
+    return folder;
+}
+
+std::wstring EngineImplWin32::getCommandLine() {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!text.empty() && text.back() == '\0') text.pop_back();
+    std::replace(text.begin(), text.end(), '\0', ' ');
+    std::wstring line;
+    DecodeUtf8(text.data(), text.size(), line, true);
+    return line;
+}
+
+// Xlib's macros (None, Bool, Status) would clash with the graphics library's
+// names, so it comes last and only this function sees it.
+#include <X11/Xlib.h>
+
+bool EngineImplWin32::getDesktopResolution(uint32_t* width, uint32_t* height, int32_t* bits) {
+    bool wantSize = width && height;
+    if (!wantSize && !bits) return false;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    int screen = XDefaultScreen(display);
+    int w = XDisplayWidth(display, screen);
+    int h = XDisplayHeight(display, screen);
+    int depth = XDefaultDepth(display, screen);
+    XCloseDisplay(display);
+    bool answered = false;
+    if (wantSize && w > 0 && h > 0) {
+        *width = static_cast<uint32_t>(w);
+        *height = static_cast<uint32_t>(h);
+        answered = true;
+    }
+    if (bits && depth >= 1) {
+        *bits = depth;
+        answered = true;
+    }
+    return answered;
+}
+
+namespace {
+
+// Xlib's default handler ends the process on any protocol error. Some GL
+// stacks (a software renderer on a virtual X server, for one) answer the
+// swap-interval request with an error although drawing works: report it and
+// go on.
+int ReportXError(Display*, XErrorEvent* error) {
+    std::fprintf(stderr, "X error ignored: request %d.%d, code %d\n", error->request_code,
+                 error->minor_code, error->error_code);
+    return 0;
+}
+
+}  // namespace
+
+irr::IrrlichtDevice* EngineImplWin32::createGraphicsDevice(
+    const irr::SIrrlichtCreationParameters& p) {
+    XSetErrorHandler(ReportXError);
+    return EngineImpl::createGraphicsDevice(p);
+}

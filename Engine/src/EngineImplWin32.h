@@ -1,0 +1,57 @@
+// The concrete engine object with its platform layer. The class keeps the
+// name the engine's platform contract gives it; on this system the layer is
+// backed by POSIX, /proc, X11 and the C library, not by Win32.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "EngineImpl.h"
+
+class EngineImplWin32 : public EngineImpl {
+public:
+    EngineImplWin32();
+    ~EngineImplWin32() override;
+
+    void onDeviceCreated() override;
+    std::wstring normalizePath(const std::wstring& path) override;
+    bool setSystemCursor(irr::video::IImage* image, int hotX, int hotY) override;
+    void adjustVertices(void* vertices, int count) override;
+    bool enableConsole(bool on) override;
+    void writeConsole(const wchar_t* text) override;
+    void getDate(EngineDate* date) override;
+    void getTime(EngineTime* time) override;
+    void openUrl(const char* url) override;
+    std::wstring getUserDir(const std::wstring& product) override;
+    bool createDirectories(const std::wstring& path) override;
+    bool deleteFile(const std::wstring& path) override;
+    bool copyFile(const std::wstring& from, const std::wstring& to) override;
+    int utf8ToWide(const char* text, wchar_t* buffer, int size) override;
+    int wideToUtf8(const wchar_t* text, char* buffer, int size) override;
+    bool getDesktopResolution(uint32_t* width, uint32_t* height, int32_t* bits) override;
+    bool isAltDown() override;
+    void observeKey(int keyCode, bool pressed) override;
+    bool initSoundDevice() override;
+    bool getBatteryStatus(bool* onMains, int* percent) override;
+    std::string getLocaleName() override;
+    std::wstring getProgramFolder() override;
+    std::wstring getCommandLine() override;
+    irr::IrrlichtDevice* createGraphicsDevice(const irr::SIrrlichtCreationParameters& p) override;
+
+protected:
+    // Where the battery status is read; tests point it at a fixture.
+    std::string powerSupplyFolder_ = "/sys/class/power_supply";
+    // Openers started by openUrl and not yet reaped. With block, waits for
+    // them all; otherwise reaps only those that have ended.
+    std::vector<int> children_;
+    void reapChildren(bool block);
+
+private:
+    bool halfPixel_ = false;
+    bool consoleOpen_ = false;
+    unsigned altKeysDown_ = 0;  // one bit per Alt key code held
+    bool altPressedSinceQuery_ = false;
+    std::map<irr::video::IImage*, int> cursorCache_;
+    int currentCursor_ = 0;
+};

@@ -1,0 +1,79 @@
+// The frame loop in a real window with the OpenGL driver. Needs a display;
+// scripts/test starts a private Xvfb when there is none.
+#include <gtest/gtest.h>
+#include <irrlicht.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "TestSupport.h"
+
+using testsupport::MakeTestEngine;
+using testsupport::TempDir;
+using testsupport::TestEngine;
+
+namespace {
+
+std::vector<int> g_calls;
+TestEngine* g_engine = nullptr;
+int g_updates = 0;
+bool g_sawModeChanged = false;
+uint32_t g_firstPixel = 0xDEADBEEF;
+
+void OnInit() { g_calls.push_back(40); }
+
+void OnUpdate() {
+    g_calls.push_back(41);
+    ++g_updates;
+    EngineEvent event;
+    while (g_engine->PollEvent(&event))
+        if (event.type == IEngine::EVENT_SYSTEM && event.a == IEngine::SYSTEM_MODE_CHANGED)
+            g_sawModeChanged = true;
+    if (g_updates == 3) g_engine->SetVideoMode(640, 480, true);
+    if (g_updates == 6) g_engine->Quit();
+}
+
+void OnRender() {
+    g_calls.push_back(42);
+    if (g_updates == 5) {
+        // The frame was cleared to black before the game draws.
+        irr::video::IImage* shot = g_engine->device()->getVideoDriver()->createScreenShot();
+        if (shot) {
+            g_firstPixel = shot->getPixel(10, 10).color & 0x00FFFFFFu;
+            shot->drop();
+        }
+    }
+}
+
+void OnExit() { g_calls.push_back(43); }
+
+TEST(EngineWindow, OpenGLWindowRunsTheCallbacksInOrder) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    TempDir dir;
+    auto engine = MakeTestEngine(dir.path(), /*nullDevice=*/false);
+    g_engine = engine.get();
+    engine->SetOption(IEngine::OPTION_KEEP_WINDOWED, 1);
+    engine->SetString(IEngine::STRING_CAPTION, L"Tolvane test");
+    engine->SetCallback(IEngine::CALLBACK_INIT, OnInit);
+    engine->SetCallback(IEngine::CALLBACK_UPDATE, OnUpdate);
+    engine->SetCallback(IEngine::CALLBACK_RENDER, OnRender);
+    engine->SetCallback(IEngine::CALLBACK_EXIT, OnExit);
+    engine->Init();
+    ASSERT_TRUE(engine->HasDevice());
+    EXPECT_EQ(engine->device()->getVideoDriver()->getDriverType(), irr::video::EDT_OPENGL);
+    const irr::core::dimension2du size = engine->device()->getVideoDriver()->getScreenSize();
+    EXPECT_EQ(size.Width, 800u);
+    EXPECT_EQ(size.Height, 600u);
+
+    engine->Run();
+
+    // Three frames, the switch turn without update or frame, three more.
+    EXPECT_EQ(g_calls, (std::vector<int>{40, 41, 42, 41, 42, 41, 42, 41, 42, 41, 42, 41, 42, 43}));
+    EXPECT_TRUE(g_sawModeChanged);
+    EXPECT_EQ(engine->createdDevices, 2);
+    EXPECT_EQ(engine->screenWidth(), 640u);
+    EXPECT_EQ(g_firstPixel, 0u);
+    EXPECT_FALSE(engine->HasDevice());
+}
+
+}  // namespace

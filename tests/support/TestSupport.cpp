@@ -1,0 +1,155 @@
+#include "TestSupport.h"
+
+#include <irrlicht.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+
+TempDir::TempDir() {
+    char pattern[] = "/tmp/tolvane-test-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    path_ = made ? made : "/tmp";
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    if (path_ != "/tmp") fs::remove_all(path_, ec);
+}
+
+std::wstring TempDir::wpath() const { return Wide(path_); }
+
+void TempDir::Write(const std::string& relative, const std::string& content) const {
+    fs::path full = fs::path(path_) / relative;
+    fs::create_directories(full.parent_path());
+    std::ofstream out(full, std::ios::binary);
+    out << content;
+}
+
+std::string TempDir::Read(const std::string& relative) const {
+    std::ifstream in(fs::path(path_) / relative, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool TempDir::Exists(const std::string& relative) const {
+    return fs::exists(fs::path(path_) / relative);
+}
+
+bool MakeZip(const std::string& path,
+             const std::vector<std::pair<std::string, std::string>>& entries) {
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive) return false;
+    for (const auto& [name, content] : entries) {
+        if (!name.empty() && name.back() == '/') {
+            if (zip_dir_add(archive, name.c_str(), ZIP_FL_ENC_UTF_8) < 0) {
+                zip_discard(archive);
+                return false;
+            }
+            continue;
+        }
+        // libzip reads the buffer at close time, so it must own a copy.
+        void* copy = std::malloc(content.size() ? content.size() : 1);
+        std::copy(content.begin(), content.end(), static_cast<char*>(copy));
+        zip_source_t* source = zip_source_buffer(archive, copy, content.size(), 1);
+        if (!source || zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
+            if (source) zip_source_free(source);
+            zip_discard(archive);
+            return false;
+        }
+    }
+    return zip_close(archive) == 0;
+}
+
+std::wstring Wide(const std::string& utf8) {
+    std::wstring out;
+    for (size_t i = 0; i < utf8.size();) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        uint32_t cp = c;
+        int extra = 0;
+        if (c >= 0xF0) { cp = c & 0x07; extra = 3; }
+        else if (c >= 0xE0) { cp = c & 0x0F; extra = 2; }
+        else if (c >= 0xC0) { cp = c & 0x1F; extra = 1; }
+        ++i;
+        for (int k = 0; k < extra && i < utf8.size(); ++k, ++i)
+            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
+        out.push_back(static_cast<wchar_t>(cp));
+    }
+    return out;
+}
+
+std::string Narrow(const std::wstring& wide) {
+    std::string out;
+    for (wchar_t w : wide) {
+        uint32_t cp = static_cast<uint32_t>(w);
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+TestEngine::TestEngine(std::wstring programFolder, bool nullDevice)
+    : programFolder_(std::move(programFolder)), nullDevice_(nullDevice) {}
+
+irr::IrrlichtDevice* TestEngine::createGraphicsDevice(const irr::SIrrlichtCreationParameters& p) {
+    if (failNextDeviceCreation) {
+        failNextDeviceCreation = false;
+        return nullptr;
+    }
+    ++createdDevices;
+    if (!nullDevice_) return EngineImplWin32::createGraphicsDevice(p);
+    irr::SIrrlichtCreationParameters params = p;
+    params.DriverType = irr::video::EDT_NULL;
+    params.Fullscreen = false;
+    return irr::createDeviceEx(params);
+}
+
+bool TestEngine::getDesktopResolution(uint32_t* width, uint32_t* height, int32_t* bits) {
+    if (!fakeDesktop_) return EngineImplWin32::getDesktopResolution(width, height, bits);
+    if (fakeWidth_ == 0 || fakeHeight_ == 0) return false;
+    if (width) *width = fakeWidth_;
+    if (height) *height = fakeHeight_;
+    if (bits) *bits = fakeBits_;
+    return true;
+}
+
+std::vector<std::wstring> TestEngine::QueuedLogLines() const {
+    std::vector<std::wstring> lines;
+    for (int i = 0; i < eventCount_; ++i) {
+        const EngineEvent& e = events_[i];
+        if (e.type == IEngine::EVENT_LOG && EngineEventText(e))
+            lines.emplace_back(EngineEventText(e));
+    }
+    return lines;
+}
+
+std::unique_ptr<TestEngine> MakeTestEngine(const std::string& programFolder, bool nullDevice) {
+    if (!std::getenv("XDG_DATA_HOME"))
+        setenv("XDG_DATA_HOME", (programFolder + "/xdg").c_str(), 1);
+    auto engine = std::make_unique<TestEngine>(Wide(programFolder), nullDevice);
+    engine->Construct();
+    return engine;
+}
+
+}  // namespace testsupport

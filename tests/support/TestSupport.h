@@ -1,0 +1,104 @@
+// Fixtures shared by the tests: temporary folders, small zip archives, and an
+// engine object that runs over a folder of the test's own.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "EngineImplWin32.h"
+
+namespace testsupport {
+
+// A fresh folder under /tmp, removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::wstring wpath() const;
+    // Writes a file below the folder, making the folders on the way.
+    void Write(const std::string& relative, const std::string& content) const;
+    std::string Read(const std::string& relative) const;
+    bool Exists(const std::string& relative) const;
+
+private:
+    std::string path_;
+};
+
+// Writes a zip archive at path holding the given (entry name, content) pairs;
+// an entry name ending in "/" is a folder.
+bool MakeZip(const std::string& path,
+             const std::vector<std::pair<std::string, std::string>>& entries);
+
+std::wstring Wide(const std::string& utf8);
+std::string Narrow(const std::wstring& wide);
+
+// The engine object over a program folder of the test's choosing. Its user
+// data root (XDG_DATA_HOME) is "<programFolder>/xdg" unless the test set it.
+// With nullDevice, Init makes a null-driver device, so the lifecycle runs
+// without a display.
+class TestEngine : public EngineImplWin32 {
+public:
+    TestEngine(std::wstring programFolder, bool nullDevice);
+
+    std::wstring getProgramFolder() override { return programFolder_; }
+    std::wstring getCommandLine() override { return L"tolvane -test"; }
+    irr::IrrlichtDevice* createGraphicsDevice(const irr::SIrrlichtCreationParameters& p) override;
+    bool getDesktopResolution(uint32_t* width, uint32_t* height, int32_t* bits) override;
+
+    // A desktop of the test's choosing; all zero makes the query fail.
+    void SetFakeDesktop(uint32_t width, uint32_t height, int32_t bits) {
+        fakeDesktop_ = true;
+        fakeWidth_ = width;
+        fakeHeight_ = height;
+        fakeBits_ = bits;
+    }
+
+    // Read access to state for assertions.
+    const EngineLetterbox& letterbox() const { return letterbox_; }
+    bool letterboxActive() const { return letterboxActive_; }
+    bool fullscreen() const { return fullscreen_; }
+    bool vsync() const { return vsync_; }
+    int renderer() const { return rendererKind_; }
+    uint32_t screenWidth() const { return screenWidth_; }
+    uint32_t screenHeight() const { return screenHeight_; }
+    const EngineVideoMode& fullscreenMode() const { return fullscreenMode_; }
+    const EngineVideoMode& desktopMode() const { return desktopMode_; }
+    int chosenScaleMode() const { return scaleMode_; }
+    int logNesting() const { return logNesting_; }
+    irr::IrrlichtDevice* device() const { return device_; }
+    irr::ITimer* timer() const { return timer_; }
+    EventReceiver* receiver() const { return receiver_.get(); }
+    bool quitRequested() const { return quitRequested_; }
+    bool autoFullscreen() const { return autoFullscreen_; }
+    // Puts the engine in letterboxed fullscreen without a device.
+    void SetLetterboxed(const EngineLetterbox& box) {
+        fullscreen_ = true;
+        letterboxActive_ = true;
+        letterbox_ = box;
+    }
+    int createdDevices = 0;
+    bool failNextDeviceCreation = false;
+
+    // All EVENT_LOG texts queued right now, oldest first.
+    std::vector<std::wstring> QueuedLogLines() const;
+
+private:
+    std::wstring programFolder_;
+    bool nullDevice_;
+    bool fakeDesktop_ = false;
+    uint32_t fakeWidth_ = 0;
+    uint32_t fakeHeight_ = 0;
+    int32_t fakeBits_ = 0;
+};
+
+// Makes a TestEngine and runs its construction steps.
+std::unique_ptr<TestEngine> MakeTestEngine(const std::string& programFolder,
+                                           bool nullDevice = true);
+
+}  // namespace testsupport
