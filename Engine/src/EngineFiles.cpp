@@ -142,7 +142,8 @@ private:
     bool EntrySound(long headerOffset, long limit, bool sizesFromCentral, uint32_t compressed,
                     uint32_t uncompressed, long* dataEnd, uint16_t* flagsOut) {
         uint8_t header[kLocalHeaderSize];
-        if (headerOffset > limit - kLocalHeaderSize || !ReadAt(headerOffset, header, kLocalHeaderSize))
+        if (headerOffset > limit - kLocalHeaderSize ||
+            !ReadAt(headerOffset, header, kLocalHeaderSize))
             return false;
         if (Le32(header) != kLocalSignature) return false;
         uint16_t flags = Le16(header + 6);
@@ -206,12 +207,11 @@ private:
         long position = centralOffset;
         uint8_t header[kCentralHeaderSize];
         while (position <= centralEnd - kCentralHeaderSize &&
-               ReadAt(position, header, kCentralHeaderSize) &&
-               Le32(header) == kCentralSignature) {
+               ReadAt(position, header, kCentralHeaderSize) && Le32(header) == kCentralSignature) {
             uint32_t compressed = Le32(header + 20);
             uint32_t uncompressed = Le32(header + 24);
-            long recordLength = kCentralHeaderSize + Le16(header + 28) + Le16(header + 30) +
-                                Le16(header + 32);
+            long recordLength =
+                kCentralHeaderSize + Le16(header + 28) + Le16(header + 30) + Le16(header + 32);
             long localOffset = static_cast<long>(Le32(header + 42));
             if (position + recordLength > centralEnd) return false;
             if (!EntrySound(localOffset, centralOffset, true, compressed, uncompressed, nullptr,

@@ -18,6 +18,7 @@ std::vector<int> g_calls;
 TestEngine* g_engine = nullptr;
 int g_updates = 0;
 bool g_sawModeChanged = false;
+std::wstring g_log;  // the engine's log lines, shown when the test fails
 uint32_t g_firstPixel = 0xDEADBEEF;
 
 void OnInit() { g_calls.push_back(40); }
@@ -26,9 +27,12 @@ void OnUpdate() {
     g_calls.push_back(41);
     ++g_updates;
     EngineEvent event;
-    while (g_engine->PollEvent(&event))
+    while (g_engine->PollEvent(&event)) {
         if (event.type == IEngine::EVENT_SYSTEM && event.a == IEngine::SYSTEM_MODE_CHANGED)
             g_sawModeChanged = true;
+        if (event.type == IEngine::EVENT_LOG && EngineEventText(event))
+            g_log += std::wstring(EngineEventText(event)) + L"\n";
+    }
     if (g_updates == 3) g_engine->SetVideoMode(640, 480, true);
     if (g_updates == 6) g_engine->Quit();
 }
@@ -66,6 +70,8 @@ TEST(EngineWindow, OpenGLWindowRunsTheCallbacksInOrder) {
     EXPECT_EQ(size.Height, 600u);
 
     engine->Run();
+    for (const std::wstring& line : engine->QueuedLogLines()) g_log += line + L"\n";
+    SCOPED_TRACE(testsupport::Narrow(g_log));
 
     // Three frames, the switch turn without update or frame, three more.
     EXPECT_EQ(g_calls, (std::vector<int>{40, 41, 42, 41, 42, 41, 42, 41, 42, 41, 42, 41, 42, 43}));

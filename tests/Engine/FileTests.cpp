@@ -2,6 +2,7 @@
 // disk, all inside a temporary program folder.
 #include <gtest/gtest.h>
 #include <irrlicht.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -28,7 +29,9 @@ class FileEngine : public testsupport::TestEngine {
 public:
     using TestEngine::TestEngine;
 
-    void AddAtlasName(const std::wstring& name) { atlasNames_[NameHash(name.c_str())] = 0; }
+    void AddAtlasName(const std::wstring& name) {
+        atlasNames_.emplace(NameHash(name.c_str()), decltype(atlasNames_)::mapped_type{});
+    }
     // What the end of the main loop leaves behind.
     void LoseFileSystem() { fileSystem_ = nullptr; }
     void SetDumpFile(irr::io::IWriteFile* file) { dumpFile_ = file; }
@@ -36,16 +39,20 @@ public:
     std::string NewestArchivePassword() const {
         return archives_.empty() ? std::string() : archives_.back().archive->Password.c_str();
     }
-    irr::u32 LibraryMountCount() const { return fileSystemDevice_->getFileSystem()->getFileArchiveCount(); }
+    irr::u32 LibraryMountCount() const {
+        return fileSystemDevice_->getFileSystem()->getFileArchiveCount();
+    }
 
     bool platformFileQuery(const wchar_t* path, int a, int b) override {
-        queries.push_back(std::wstring(path) + L"|" + std::to_wstring(a) + L"|" + std::to_wstring(b));
+        queries.push_back(std::wstring(path) + L"|" + std::to_wstring(a) + L"|" +
+                          std::to_wstring(b));
         return true;
     }
     std::vector<std::wstring> queries;
 };
 
-std::unique_ptr<FileEngine> MakeFileEngine(const TempDir& dir) {
+template <typename Folder>
+std::unique_ptr<FileEngine> MakeFileEngine(const Folder& dir) {
     // Never the real user's data folder.
     setenv("XDG_DATA_HOME", (dir.path() + "/xdg").c_str(), 1);
     auto engine = std::make_unique<FileEngine>(dir.wpath(), true);
@@ -107,13 +114,12 @@ std::vector<std::wstring> NewLines(const std::vector<std::wstring>& before,
 
 TEST(EngineFileLookup, LanguageFolderThenNewestArchiveThenDisk) {
     TempDir dir;
-    ASSERT_TRUE(MakeZip(dir.path() + "/main.pak",
-                        {{"data/x.xml", "main"},
-                         {"data/only_main.txt", "main"},
-                         {"lang/english/data/y.xml", "main-lang"},
-                         {"Data/Lang/Strings.csv", "strings"}}));
-    ASSERT_TRUE(MakeZip(dir.path() + "/lang.pak",
-                        {{"data/x.xml", "lang"}, {"data/w.txt", "lang-plain"}}));
+    ASSERT_TRUE(MakeZip(dir.path() + "/main.pak", {{"data/x.xml", "main"},
+                                                   {"data/only_main.txt", "main"},
+                                                   {"lang/english/data/y.xml", "main-lang"},
+                                                   {"Data/Lang/Strings.csv", "strings"}}));
+    ASSERT_TRUE(
+        MakeZip(dir.path() + "/lang.pak", {{"data/x.xml", "lang"}, {"data/w.txt", "lang-plain"}}));
     dir.Write("data/x.xml", "disk");
     dir.Write("data/only_main.txt", "disk");
     dir.Write("data/only_disk.txt", "disk");
@@ -155,18 +161,42 @@ TEST(EngineFileLookup, InternalReadsStayOutOfTheTable) {
     stream->drop();
 }
 
+// A program folder without capitals: the archive reader lower-cases entry
+// names, and only so can an entry spell a program-folder path exactly.
+class LowerCaseFolder {
+public:
+    LowerCaseFolder() : path_("/tmp/tolvane-files-" + std::to_string(getpid())) {
+        fs::create_directories(path_);
+    }
+    ~LowerCaseFolder() {
+        std::error_code error;
+        fs::remove_all(path_, error);
+    }
+    const std::string& path() const { return path_; }
+    std::wstring wpath() const { return Wide(path_); }
+    void Write(const std::string& relative, const std::string& content) const {
+        PutBytes(path_ + "/" + relative, content);
+    }
+
+private:
+    std::string path_;
+};
+
 TEST(EngineFileLookup, AbsolutePathsAndHostileEntryNamesStayApart) {
-    TempDir dir;
+    LowerCaseFolder dir;
     // Entries named like a disk file of the program folder, like a file
     // outside it, and climbing out of the folder.
     const std::string absoluteEntry = dir.path() + "/secret.txt";
     ASSERT_TRUE(MakeZip(dir.path() + "/main.pak", {{absoluteEntry, "from-archive"},
+                                                   {dir.path() + "/nothing.txt", "shadow"},
                                                    {"../escape.txt", "escaped"},
                                                    {"/rooted.txt", "rooted"}}));
     dir.Write("secret.txt", "from-disk");
     auto engine = MakeFileEngine(dir);
 
     EXPECT_EQ(ReadThrough(*engine, Wide(absoluteEntry)), "from-disk");
+    EXPECT_EQ(ReadThrough(*engine, Wide(dir.path() + "/nothing.txt")), kMissing);
+    EXPECT_FALSE(engine->FileExists(Wide(dir.path() + "/nothing.txt").c_str()));
     EXPECT_EQ(ReadThrough(*engine, L"../escape.txt"), "escaped");
     EXPECT_EQ(ReadThrough(*engine, L"rooted.txt"), "rooted");
     EXPECT_FALSE(fs::exists(fs::path(dir.path()).parent_path() / "escape.txt"));
@@ -212,7 +242,8 @@ TEST(EngineFileWrite, FailuresLogOneLineAndLeaveTheSlotFree) {
         std::vector<std::wstring> lines;
     };
     const std::vector<Case> cases = {
-        {L"Blocked/Sub/F.txt", IEngine::FILE_WRITE,
+        {L"Blocked/Sub/F.txt",
+         IEngine::FILE_WRITE,
          {L"Can't create file 'blocked/sub/f.txt' (directory creating failed)"}},
         {L"taken", IEngine::FILE_APPEND, {L"Can't create file 'taken'"}},
         {L"missing.txt", IEngine::FILE_READ, {}},
@@ -241,9 +272,10 @@ std::string Hundred() {
 class FileSources : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(MakeZip(dir.path() + "/main.pak",
-                            {{"stored.bin", Hundred()}, {"deflated.bin", std::string(100, 'a')},
-                             {"empty.bin", ""}, {"one.bin", "1"}}));
+        ASSERT_TRUE(MakeZip(dir.path() + "/main.pak", {{"stored.bin", Hundred()},
+                                                       {"deflated.bin", std::string(100, 'a')},
+                                                       {"empty.bin", ""},
+                                                       {"one.bin", "1"}}));
         dir.Write("disk.bin", Hundred());
         engine = MakeFileEngine(dir);
     }
@@ -362,11 +394,13 @@ class EngineFileFind : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(MakeZip(dir.path() + "/main.pak", {{"data/a.xml", "a"},
-                                                        {"data/b.xml", "b"},
-                                                        {"data/sub/", ""},
-                                                        {"data/sub/deep.xml", "d"},
-                                                        {"DATA/Loud.XML", "l"},
-                                                        {"top.xml", "t"}}));
+                                                       {"data/b.xml", "b"},
+                                                       {"data/sub/", ""},
+                                                       {"data/./", ""},
+                                                       {"data/../", ""},
+                                                       {"data/sub/deep.xml", "d"},
+                                                       {"DATA/Loud.XML", "l"},
+                                                       {"top.xml", "t"}}));
         ASSERT_TRUE(MakeZip(dir.path() + "/lang.pak", {{"lang/english/data/c.xml", "c"}}));
         dir.Write("data/b.xml", "disk");
         dir.Write("data/Upper.XML", "disk");
@@ -388,7 +422,8 @@ TEST_F(EngineFileFind, PatternsAndKinds) {
     const std::vector<Case> cases = {
         {L"data/*.xml", 0, {L"a.xml", L"b.xml", L"c.xml", L"loud.xml", L"upper.xml"}},
         {L"Data\\?.XML", 0, {L"a.xml", L"b.xml", L"c.xml"}},
-        {L"data/", 2,
+        {L"data/",
+         2,
          {L"a.xml", L"b.xml", L"c.xml", L"diskdir", L"loud.xml", L"readme.txt", L"sub",
           L"upper.xml"}},
         {L"data/*", 1, {L"diskdir", L"sub"}},
@@ -399,10 +434,11 @@ TEST_F(EngineFileFind, PatternsAndKinds) {
         {L"nowhere/*", 2, {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FindAll(*engine, c.pattern, c.kind), c.names) << Narrow(c.pattern) << " " << c.kind;
+        EXPECT_EQ(FindAll(*engine, c.pattern, c.kind), c.names)
+            << Narrow(c.pattern) << " " << c.kind;
 }
 
-TEST_F(EngineFileFind, SearchStateAndNamePointer) {
+TEST_F(EngineFileFind, SearchRestartsAndCloses) {
     const wchar_t* first = engine->FindFirstFile(L"data/*.xml", 0);
     ASSERT_NE(first, nullptr);
     EXPECT_STREQ(first, L"a.xml");
@@ -427,12 +463,24 @@ TEST(EngineFileWildcard, Matches) {
         bool match;
     };
     const Case cases[] = {
-        {L"a*b?", L"axxbc", true},   {L"a*b?", L"abc", true},     {L"a*b?", L"ab", false},
-        {L"*", L"anything.xml", true}, {L"*", L"", true},        {L"?", L"x", true},
-        {L"?", L"xy", false},         {L"?", L"", false},         {L"", L"", true},
-        {L"", L"a", false},           {L"a*c", L"abcbc", true},   {L"a*c", L"abcb", false},
-        {L"*.xml", L"a.xml.bak", false}, {L"*.xml", L".xml", true}, {L"a**b", L"ab", true},
-        {L"*x*", L"yyy", false},      {L"*b*b", L"abcbdb", true}, {L"abc", L"abd", false},
+        {L"a*b?", L"axxbc", true},
+        {L"a*b?", L"abc", true},
+        {L"a*b?", L"ab", false},
+        {L"*", L"anything.xml", true},
+        {L"*", L"", true},
+        {L"?", L"x", true},
+        {L"?", L"xy", false},
+        {L"?", L"", false},
+        {L"", L"", true},
+        {L"", L"a", false},
+        {L"a*c", L"abcbc", true},
+        {L"a*c", L"abcb", false},
+        {L"*.xml", L"a.xml.bak", false},
+        {L"*.xml", L".xml", true},
+        {L"a**b", L"ab", true},
+        {L"*x*", L"yyy", false},
+        {L"*b*b", L"abcbdb", true},
+        {L"abc", L"abd", false},
         {L"\u00e4*", L"\u00e4pfel", true},
     };
     for (const Case& c : cases)
@@ -444,8 +492,9 @@ TEST(EngineFileWildcard, Matches) {
 
 TEST(EngineFileExists, ArchivesDiskLanguageFolderAndAtlas) {
     TempDir dir;
-    ASSERT_TRUE(MakeZip(dir.path() + "/main.pak",
-                        {{"data/a.xml", "a"}, {"data/sub/", ""}, {"lang/english/data/l.txt", "l"}}));
+    ASSERT_TRUE(
+        MakeZip(dir.path() + "/main.pak",
+                {{"data/a.xml", "a"}, {"data/sub/", ""}, {"lang/english/data/l.txt", "l"}}));
     dir.Write("data/disk.txt", "d");
     auto engine = MakeFileEngine(dir);
     engine->AddAtlasName(L"gfx/ui/button");
@@ -455,9 +504,9 @@ TEST(EngineFileExists, ArchivesDiskLanguageFolderAndAtlas) {
         bool exists;
     };
     const std::vector<Case> cases = {
-        {L"data/a.xml", true},        {L"DATA\\A.XML", true},      {L"data/l.txt", true},
-        {L"data/disk.txt", true},     {L"data/missing.txt", false}, {L"data/sub", false},
-        {L"gfx/ui/button", true},     {L"Gfx/UI/Button", true},    {L"gfx/ui/button.png", false},
+        {L"data/a.xml", true},    {L"DATA\\A.XML", true},       {L"data/l.txt", true},
+        {L"data/disk.txt", true}, {L"data/missing.txt", false}, {L"data/sub", false},
+        {L"gfx/ui/button", true}, {L"Gfx/UI/Button", true},     {L"gfx/ui/button.png", false},
     };
     for (const Case& c : cases) EXPECT_EQ(engine->FileExists(c.path), c.exists) << Narrow(c.path);
 }
@@ -490,7 +539,8 @@ TEST(EngineFileArchives, MountingOverridesAndMountsOnce) {
     TempDir dir;
     ASSERT_TRUE(MakeZip(dir.path() + "/main.pak", {{"data/x.xml", "main"}}));
     ASSERT_TRUE(MakeZip(dir.path() + "/lang.pak", {{"data/x.xml", "lang"}}));
-    ASSERT_TRUE(MakeZip(dir.path() + "/extra.pak", {{"data/x.xml", "extra"}, {"data/new.xml", "n"}}));
+    ASSERT_TRUE(
+        MakeZip(dir.path() + "/extra.pak", {{"data/x.xml", "extra"}, {"data/new.xml", "n"}}));
     auto engine = MakeFileEngine(dir);
     ASSERT_EQ(engine->MountCount(), 2u);
     EXPECT_FALSE(engine->FileExists(L"data/new.xml"));
@@ -521,7 +571,8 @@ std::string SampleZip(const TempDir& dir) {
 }
 
 void PatchLe32(std::string& bytes, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<char>(value >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[at + static_cast<size_t>(i)] = static_cast<char>(value >> (8 * i));
 }
 
 uint32_t Le32At(const std::string& bytes, size_t at) {
@@ -648,8 +699,9 @@ TEST(EngineFileArchives, RefusalIsLoggedOnlyForFilesThatExist) {
     EXPECT_FALSE(engine->AddArchive(L"missing.pak", nullptr));
     EXPECT_TRUE(NewLines(before, engine->QueuedLogLines()).empty());
     EXPECT_FALSE(engine->AddArchive(L"Bad.pak", nullptr));
-    EXPECT_EQ(NewLines(before, engine->QueuedLogLines()),
-              std::vector<std::wstring>{L"Can't mount archive 'bad.pak' (not a zip archive or damaged)"});
+    EXPECT_EQ(
+        NewLines(before, engine->QueuedLogLines()),
+        std::vector<std::wstring>{L"Can't mount archive 'bad.pak' (not a zip archive or damaged)"});
 }
 
 // ---- Delete, copy, platform query ---------------------------------------------------

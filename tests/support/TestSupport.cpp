@@ -110,7 +110,10 @@ std::string Narrow(const std::wstring& wide) {
 }
 
 TestEngine::TestEngine(std::wstring programFolder, bool nullDevice)
-    : programFolder_(std::move(programFolder)), nullDevice_(nullDevice) {}
+    : programFolder_(std::move(programFolder)), nullDevice_(nullDevice) {
+    // Headless engines never ask a display server anything.
+    if (nullDevice_) SetFakeDesktop(1920, 1080, 32);
+}
 
 irr::IrrlichtDevice* TestEngine::createGraphicsDevice(const irr::SIrrlichtCreationParameters& p) {
     if (failNextDeviceCreation) {
@@ -118,7 +121,14 @@ irr::IrrlichtDevice* TestEngine::createGraphicsDevice(const irr::SIrrlichtCreati
         return nullptr;
     }
     ++createdDevices;
-    if (!nullDevice_) return EngineImplWin32::createGraphicsDevice(p);
+    if (!nullDevice_) {
+        // A virtual X server under load now and then refuses a connection
+        // outright (EAGAIN); that is the test machine, not the engine.
+        for (int attempt = 0; attempt < 5; ++attempt)
+            if (irr::IrrlichtDevice* device = EngineImplWin32::createGraphicsDevice(p))
+                return device;
+        return nullptr;
+    }
     irr::SIrrlichtCreationParameters params = p;
     params.DriverType = irr::video::EDT_NULL;
     params.Fullscreen = false;

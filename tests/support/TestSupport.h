@@ -40,8 +40,8 @@ std::string Narrow(const std::wstring& wide);
 
 // The engine object over a program folder of the test's choosing. Its user
 // data root (XDG_DATA_HOME) is "<programFolder>/xdg" unless the test set it.
-// With nullDevice, Init makes a null-driver device, so the lifecycle runs
-// without a display.
+// With nullDevice, Init makes a null-driver device and the desktop is a fake
+// 1920x1080x32 one, so the lifecycle runs without a display.
 class TestEngine : public EngineImplWin32 {
 public:
     TestEngine(std::wstring programFolder, bool nullDevice);
