@@ -3,7 +3,9 @@
 #pragma once
 
 #include <IEventReceiver.h>
+#include <S3DVertex.h>
 #include <SIrrCreationParameters.h>
+#include <SMaterial.h>
 
 #include <array>
 #include <cstdarg>
@@ -14,7 +16,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "CoordsClipperHelper.h"
 #include "IEngine.h"
+#include "sound/SoundSystem.h"
 
 namespace irr {
 class IrrlichtDevice;
@@ -76,6 +80,30 @@ struct EngineArchive {
     std::vector<Entry> entries;  // every entry, in the archive's list order
 };
 
+// What a texture-table entry holds.
+enum EngineTextureKind : int32_t {
+    TEXTURE_PLAIN = 0,   // loaded from a file or made from an image
+    TEXTURE_REGION = 1,  // a rectangle of another texture; holds a reference to it
+    TEXTURE_SPLIT = 2,   // an image too large for the device, held as parts
+    TEXTURE_PART = 3,    // one part of a split image, owned by it
+    TEXTURE_TARGET = 4,  // a render target
+};
+
+// One sheet picture of the sprite atlas.
+struct AtlasSheet {
+    std::wstring path;
+};
+
+// One picture on a sheet; an all-zero rect means the whole sheet.
+struct AtlasImage {
+    int32_t sheet = 0;
+    std::wstring name;
+    int32_t x0 = 0;
+    int32_t y0 = 0;
+    int32_t x1 = 0;
+    int32_t y1 = 0;
+};
+
 struct EngineImageEntry {
     int32_t refCount = 0;
     std::wstring name;
@@ -101,15 +129,25 @@ struct EngineTextureEntry {
 };
 
 struct EngineSampleEntry {
-    bool used = false;
+    std::wstring name;        // normal path cut at its last ".ogg"
+    sound::Handle sample = 0;
+    int32_t references = 0;   // in use while above 0
 };
 
 struct EngineChannelEntry {
-    bool used = false;
+    sound::Handle channel = 0;  // 0: free
+    float volume = 1.0f;        // own volume, before the master sound volume
 };
 
+// The sound layer's stream callbacks get the record's address, so records
+// never move while a stream exists.
 struct EngineMusicEntry {
-    bool used = false;
+    std::wstring name;
+    sound::Handle stream = 0;   // 0: free
+    float volume = 1.0f;        // own volume, before the master music volume
+    bool loop = false;
+    bool pausedByGame = false;
+    irr::io::IReadFile* file = nullptr;  // owned while the stream exists
 };
 
 class EngineImpl : public IEngine {
@@ -417,8 +455,59 @@ public:
     void ShutdownSound();
     void UpdateSound();
     void OnActivateSound(bool pause);
+    bool LoadSample(int index, const std::wstring& name);
+    bool OpenMusicStream(int index, const std::wstring& name);
+    void ResetSoundTables();
 
     void ApplyWindowCursor();
+    // Hands the image and the hot spot to the platform's cursor hook.
+    bool ApplyCursorImage(int image);
+
+    // 2D drawing. The adders put primitives into the draw batch, flushing it
+    // first when it cannot take them; texture is a texture handle or -1.
+    void AddLine(const irr::video::S3DVertex& p0, const irr::video::S3DVertex& p1);
+    void AddTriangle(const irr::video::S3DVertex& p0, const irr::video::S3DVertex& p1,
+                     const irr::video::S3DVertex& p2, int texture);
+    void AddQuad(const irr::video::S3DVertex& p0, const irr::video::S3DVertex& p1,
+                 const irr::video::S3DVertex& p2, const irr::video::S3DVertex& p3, int texture);
+    // Hands one batch to the driver; tests override it to record the batches.
+    virtual void SubmitBatch(const irr::video::S3DVertex* vertices, uint32_t vertexCount,
+                             const uint16_t* indices, uint32_t primitiveCount, int primitiveType,
+                             const irr::video::SMaterial& material);
+    // The clip rectangle in device pixels, as the scissor gets it.
+    static void ClipRectToDevice(int x, int y, int width, int height, bool letterboxed,
+                                 const EngineLetterbox& box, int* left, int* top, int* right,
+                                 int* bottom);
+    // Flushes and begins a new batch when the batch cannot take the given
+    // primitives as they are; false when they can never be drawn.
+    bool PrepareBatch(int primitiveType, irr::video::ITexture* texture, int owner,
+                      bool compareTexture, bool flushFirst, uint32_t vertices, uint32_t indices);
+    // The driver texture of a handle (null when none) and the handle owning it.
+    irr::video::ITexture* DriverTexture(int texture, int* owner) const;
+    void DrawSplitPolygon(const irr::video::S3DVertex* corners, int count, int split);
+    void DrawTextureQuad(int texture, const float xs[4], const float ys[4], float left, float top,
+                         float right, float bottom, int flags);
+    void DrawTextureTurned(int texture, float x, float y, float angle, float scaleX,
+                           float scaleY, float centreX, float centreY, bool centred, int rx,
+                           int ry, int rw, int rh, bool region, bool exactAnchor, int flags);
+    void SubmitClippedBatch(const irr::video::SMaterial& material);
+
+    // Images, textures and the sprite atlas. The variant an image file was
+    // found under is SCALE_HD, SCALE_NORMAL or SCALE_SD.
+    irr::video::IImage* FindImageFile(const std::wstring& name, int* variant);
+    irr::video::IImage* LoadImageFile(const std::wstring& name, int* variant);
+    bool LoadTextureFile(int slot, const std::wstring& name, int flags);
+    int LoadAtlasTexture(const std::wstring& name, int flags);
+    void PaddedTextureSize(uint32_t width, uint32_t height, uint32_t* paddedWidth,
+                           uint32_t* paddedHeight) const;
+    // The device's texture limits, lowered by textureSizeLimit_ when set.
+    void TextureLimits(uint32_t* maxWidth, uint32_t* maxHeight, bool* nonSquare) const;
+    static int32_t TextureBytes(const irr::video::ITexture* texture);
+    static const wchar_t* ColorFormatName(const irr::video::ITexture* texture);
+    int FindFreeTexture(int skip) const;
+    int FindLoadedTexture(const std::wstring& name) const;
+    bool IsImageLive(int image) const;
+    bool IsTextureLive(int texture) const;
 
     // ---- Platform layer --------------------------------------------------
     virtual void onDeviceCreated() = 0;
@@ -498,9 +587,15 @@ protected:
     int32_t deviceFlag_ = 0;
     // 10.
     std::array<EngineCallback, 5> callbacks_{};
-    // 11. sprite-atlas index (name hash of an image path without extension ->
-    // texture) and the current 2D colour
-    std::unordered_map<uint32_t, int32_t> atlasNames_;
+    // 11. sprite-atlas index: the sheets, their pictures, and the name hash of
+    // a picture's path without extension -> indices into atlasImages_ in
+    // reading order; and the current 2D colour
+    std::vector<AtlasSheet> atlasSheets_;
+    std::vector<AtlasImage> atlasImages_;
+    std::unordered_map<uint32_t, std::vector<int32_t>> atlasNames_;
+    // Set while a sheet is loaded for the atlas: the sheet's own name must
+    // not lead back into the atlas.
+    int32_t atlasResolving_ = 0;
     uint32_t colour_ = 0xFFFFFFFFu;
     // 12.
     irr::video::IVideoDriver* driver_ = nullptr;
@@ -514,8 +609,37 @@ protected:
     // 14.
     std::vector<EngineImageEntry> images_;
     std::vector<EngineTextureEntry> textures_;
-    std::unordered_multimap<uint32_t, int32_t> textureNames_;
-    // 15. frame statistics
+    // Name hash -> texture handles in the order they were named.
+    std::unordered_map<uint32_t, std::vector<int32_t>> textureNames_;
+    // Device limits, recorded when the 2D materials are made; a non-zero
+    // textureSizeLimit_ lowers them (tests use it to force split images).
+    uint32_t maxTextureWidth_ = 0;
+    uint32_t maxTextureHeight_ = 0;
+    bool nonSquareTextures_ = true;
+    uint32_t textureSizeLimit_ = 0;
+    // 15. draw batch, 2D materials, clip rectangle and frame statistics
+    std::vector<irr::video::S3DVertex> batchVertices_ =
+        std::vector<irr::video::S3DVertex>(kBatchVertexCapacity);
+    std::vector<uint16_t> batchIndices_ = std::vector<uint16_t>(kBatchIndexCapacity);
+    uint32_t batchVertexCount_ = 0;
+    uint32_t batchIndexCount_ = 0;
+    uint32_t batchPrimitiveCount_ = 0;
+    int32_t batchPrimitiveType_ = 6;  // EPT_TRIANGLES
+    std::vector<irr::video::SMaterial> materials_;
+    int32_t batchMaterial_ = 1;
+    int32_t currentMaterial_ = 1;
+    // The texture handle that owns the batch's driver texture; a flush draws
+    // only while that texture still exists.
+    int32_t batchTextureOwner_ = -1;
+    int32_t reportedMaterial_ = -1;  // unknown material already logged
+    CoordsClipperHelper clipper_;
+    std::vector<irr::video::S3DVertex> splitPolygon_;
+    // Without the OpenGL scissor the batch is cut on the CPU, at each flush,
+    // to the clip rectangle in logical pixels (left, top, right, bottom).
+    bool cpuClip_ = false;
+    std::array<float, 4> cpuClipRect_{};
+    std::vector<irr::video::S3DVertex> clippedVertices_;
+    std::vector<uint16_t> clippedIndices_;
     int32_t drawCalls_ = 0;
     int32_t verticesDrawn_ = 0;
     int32_t trianglesDrawn_ = 0;
@@ -549,6 +673,9 @@ protected:
     std::vector<EngineSampleEntry> samples_;
     std::vector<EngineMusicEntry> music_;
     std::vector<EngineChannelEntry> channels_;
+    // Declared after the tables: destroyed first, while the music records
+    // its close callbacks reach still exist.
+    sound::SoundSystem sound_;
     // 20. optional input devices
     std::array<int32_t, kInputDeviceCount> inputAvailable_{{1, 1, 0, 0, 0, 0}};
     std::array<int32_t, kInputDeviceCount> inputOpen_{{1, 0, 0, 0, 0, 0}};

@@ -1,6 +1,7 @@
 #include "EngineImplWin32.h"
 
 #include <S3DVertex.h>
+#include <irrlicht.h>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -233,11 +234,6 @@ std::wstring EngineImplWin32::normalizePath(const std::wstring& path) {
     return out;
 }
 
-bool EngineImplWin32::setSystemCursor(irr::video::IImage*, int, int) {
-    currentCursor_ = 0;
-    return false;
-}
-
 void EngineImplWin32::adjustVertices(void* vertices, int count) {
     if (!halfPixel_ || !vertices || count <= 0) return;
     auto* run = static_cast<irr::video::S3DVertex*>(vertices);
@@ -417,7 +413,9 @@ void EngineImplWin32::observeKey(int keyCode, bool pressed) {
     }
 }
 
-bool EngineImplWin32::initSoundDevice() { return false; }
+// The system's default output at 44100 Hz; without one (no sound hardware, a
+// headless machine) the start fails and the engine runs silent.
+bool EngineImplWin32::initSoundDevice() { return sound_.Start(44100); }
 
 bool EngineImplWin32::getBatteryStatus(bool* onMains, int* percent) {
     namespace fs = std::filesystem;
@@ -535,4 +533,159 @@ irr::IrrlichtDevice* EngineImplWin32::createGraphicsDevice(
     const irr::SIrrlichtCreationParameters& p) {
     XSetErrorHandler(ReportXError);
     return EngineImpl::createGraphicsDevice(p);
+}
+
+// ---- Window cursor -----------------------------------------------------------------
+
+#if TOLVANE_HAVE_XRENDER
+#include <X11/Xutil.h>
+#include <X11/extensions/Xrender.h>
+#endif
+
+namespace {
+
+// The largest cursor the X server shows, asked the way the graphics library
+// asks for its own cursor size.
+void CursorSizeLimit(Display* display, Window window, unsigned* width, unsigned* height) {
+    *width = 0;
+    *height = 0;
+    XQueryBestCursor(display, window, 64, 64, width, height);
+}
+
+// A full-colour cursor with alpha from the image's pixels, through the X
+// Render extension; 0 when the server (or the build) cannot make one.
+Cursor MakeImageCursor(Display* display, Window window, irr::video::IImage* image, int hotX,
+                       int hotY) {
+#if TOLVANE_HAVE_XRENDER
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    if (!XRenderQueryExtension(display, &eventBase, &errorBase) ||
+        !XRenderQueryVersion(display, &major, &minor) || (major == 0 && minor < 5))
+        return 0;
+    XRenderPictFormat* format = XRenderFindStandardFormat(display, PictStandardARGB32);
+    if (!format) return 0;
+    const irr::core::dimension2du size = image->getDimension();
+    // Render cursors take premultiplied alpha.
+    std::vector<uint32_t> pixels(static_cast<size_t>(size.Width) * size.Height);
+    for (uint32_t y = 0; y < size.Height; ++y) {
+        for (uint32_t x = 0; x < size.Width; ++x) {
+            const irr::video::SColor c = image->getPixel(x, y);
+            const uint32_t a = c.getAlpha();
+            pixels[static_cast<size_t>(y) * size.Width + x] =
+                (a << 24) | ((c.getRed() * a / 255) << 16) | ((c.getGreen() * a / 255) << 8) |
+                (c.getBlue() * a / 255);
+        }
+    }
+    XImage* ximage = XCreateImage(display, nullptr, 32, ZPixmap, 0,
+                                  reinterpret_cast<char*>(pixels.data()), size.Width,
+                                  size.Height, 32, static_cast<int>(size.Width * 4));
+    if (!ximage) return 0;
+    const uint32_t probe = 1;
+    ximage->byte_order =
+        *reinterpret_cast<const unsigned char*>(&probe) == 1 ? LSBFirst : MSBFirst;
+    const Pixmap pixmap = XCreatePixmap(display, window, size.Width, size.Height, 32);
+    GC gc = XCreateGC(display, pixmap, 0, nullptr);
+    XPutImage(display, pixmap, gc, ximage, 0, 0, 0, 0, size.Width, size.Height);
+    XFreeGC(display, gc);
+    ximage->data = nullptr;  // the pixels belong to the vector
+    XDestroyImage(ximage);
+    const Picture picture = XRenderCreatePicture(display, pixmap, format, 0, nullptr);
+    // The server refuses a hot spot outside the cursor.
+    const unsigned spotX = std::min(static_cast<unsigned>(hotX), size.Width - 1);
+    const unsigned spotY = std::min(static_cast<unsigned>(hotY), size.Height - 1);
+    const Cursor cursor = XRenderCreateCursor(display, picture, spotX, spotY);
+    XRenderFreePicture(display, picture);
+    XFreePixmap(display, pixmap);
+    return cursor;
+#else
+    (void)display;
+    (void)window;
+    (void)image;
+    (void)hotX;
+    (void)hotY;
+    return 0;
+#endif
+}
+
+}  // namespace
+
+bool EngineImplWin32::setSystemCursor(irr::video::IImage* image, int hotX, int hotY) {
+    // currentCursor_ is the cursor this hook put on the window, 0 for none.
+    const int shown = currentCursor_;
+    currentCursor_ = 0;
+    // The display and window come from the OpenGL driver; the other drivers
+    // keep the library's pointer.
+    if (!driver_ || driver_->getDriverType() != irr::video::EDT_OPENGL) return false;
+    const irr::video::SExposedVideoData& data = driver_->getExposedVideoData();
+    Display* display = static_cast<Display*>(data.OpenGLLinux.X11Display);
+    const Window window = static_cast<Window>(data.OpenGLLinux.X11Window);
+    if (!display || window == 0) return false;
+
+    // Back to the system arrow, or to the library's hidden pointer when it
+    // was told to hide.
+    auto restorePointer = [&]() {
+        if (cursorControl_ && !cursorControl_->isVisible()) {
+            cursorControl_->setVisible(true);
+            cursorControl_->setVisible(false);
+        } else {
+            XUndefineCursor(display, window);
+        }
+    };
+    // Cached cursors are kept only for the image last handed in, which the
+    // engine holds a reference to: an image freed later could give its
+    // address to a new image, which must not find the old picture here.
+    auto forgetOthers = [&](irr::video::IImage* keep) {
+        for (auto it = cursorCache_.begin(); it != cursorCache_.end();) {
+            if (it->first == keep) {
+                ++it;
+                continue;
+            }
+            XFreeCursor(display, static_cast<Cursor>(it->second));
+            it = cursorCache_.erase(it);
+        }
+    };
+
+    Cursor cursor = 0;
+    if (image) {
+        const auto cached = cursorCache_.find(image);
+        if (cached != cursorCache_.end()) {
+            cursor = static_cast<Cursor>(cached->second);
+        } else {
+            const irr::core::dimension2du size = image->getDimension();
+            unsigned maxWidth = 0;
+            unsigned maxHeight = 0;
+            CursorSizeLimit(display, window, &maxWidth, &maxHeight);
+            if (size.Width == 0 || size.Height == 0 || size.Width > maxWidth ||
+                size.Height > maxHeight) {
+                // Refused: the window keeps the cursor it has.
+                currentCursor_ = shown;
+                return false;
+            }
+            cursor = MakeImageCursor(display, window, image, hotX, hotY);
+            forgetOthers(image);
+            // Cursor ids are X resource ids, which fit in 29 bits.
+            if (cursor) cursorCache_[image] = static_cast<int>(cursor);
+        }
+    } else {
+        forgetOthers(nullptr);
+    }
+
+    if (cursor) {
+        if (cursorVisible_) {
+            XDefineCursor(display, window, cursor);
+            currentCursor_ = static_cast<int>(cursor);
+        } else if (shown) {
+            restorePointer();
+        }
+        // Outside the frame loop nothing else would send the request.
+        XFlush(display);
+        return true;
+    }
+    if (shown) {
+        restorePointer();
+        XFlush(display);
+    }
+    return false;
 }

@@ -400,7 +400,10 @@ bool EngineImpl::CreateDevice() {
     else
         params.WindowSize = irr::core::dimension2du(width, height);
     params.Bits = colour16_ ? 16 : 32;
-    params.ZBufferBits = depthBuffer_ ? 16 : 0;
+    const bool software = rendererKind_ < 0 || rendererKind_ > 2;
+    // The software renderer crashes on its first triangle without a depth
+    // buffer, so it always gets one.
+    params.ZBufferBits = (depthBuffer_ || software) ? 16 : 0;
     params.Fullscreen = fullscreen_;
     params.Vsync = vsync_;
     params.AntiAlias = antialias_ ? 2 : 0;
@@ -408,8 +411,7 @@ bool EngineImpl::CreateDevice() {
     params.EventReceiver = receiver_.get();
     params.WindowId = reinterpret_cast<void*>(static_cast<intptr_t>(hostWindow_));
     // There is no Direct3D here: the Direct3D kinds draw through OpenGL too.
-    params.DriverType = (rendererKind_ >= 0 && rendererKind_ <= 2) ? irr::video::EDT_OPENGL
-                                                                 : irr::video::EDT_BURNINGSVIDEO;
+    params.DriverType = software ? irr::video::EDT_BURNINGSVIDEO : irr::video::EDT_OPENGL;
     device_ = createGraphicsDevice(params);
     if (!device_) {
         LogMessage(L"Creating irrlicht device - Failed");

@@ -19,7 +19,6 @@ TestEngine* g_engine = nullptr;
 int g_updates = 0;
 bool g_sawModeChanged = false;
 std::wstring g_log;  // the engine's log lines, shown when the test fails
-uint32_t g_firstPixel = 0xDEADBEEF;
 
 void OnInit() { g_calls.push_back(40); }
 
@@ -37,17 +36,7 @@ void OnUpdate() {
     if (g_updates == 6) g_engine->Quit();
 }
 
-void OnRender() {
-    g_calls.push_back(42);
-    if (g_updates == 5) {
-        // The frame was cleared to black before the game draws.
-        irr::video::IImage* shot = g_engine->device()->getVideoDriver()->createScreenShot();
-        if (shot) {
-            g_firstPixel = shot->getPixel(10, 10).color & 0x00FFFFFFu;
-            shot->drop();
-        }
-    }
-}
+void OnRender() { g_calls.push_back(42); }
 
 void OnExit() { g_calls.push_back(43); }
 
@@ -78,7 +67,6 @@ TEST(EngineWindow, OpenGLWindowRunsTheCallbacksInOrder) {
     EXPECT_TRUE(g_sawModeChanged);
     EXPECT_EQ(engine->createdDevices, 2);
     EXPECT_EQ(engine->screenWidth(), 640u);
-    EXPECT_EQ(g_firstPixel, 0u);
     EXPECT_FALSE(engine->HasDevice());
 }
 

@@ -1,0 +1,44 @@
+// A registry of every live object of a class T (elevators, portals, totems,
+// traps...): T derives from CacheContainer<T> and is listed from the end of
+// its construction to the start of its destruction. The list holds plain
+// pointers, no counts.
+#pragma once
+
+#include <vector>
+
+#include "framework/core/iqArray.h"
+#include "framework/core/vec2.h"
+
+template <class T>
+class CacheContainer {
+public:
+    CacheContainer() { List().push_back(static_cast<T*>(this)); }
+    CacheContainer(const CacheContainer&) : CacheContainer() {}
+    CacheContainer& operator=(const CacheContainer&) { return *this; }
+    virtual ~CacheContainer() { RemovePtrSwap(List(), static_cast<T*>(this)); }
+
+    virtual bool IsCacheEnabled() { return true; }
+    // Whether the object occupies the cell; the classes answer from their cells.
+    virtual bool IsAtCell(const vec2<int>& cell) {
+        (void)cell;
+        return false;
+    }
+
+    // Order is not kept: removal swaps the last object into the gap.
+    static const std::vector<T*>& GetCacheList() { return List(); }
+
+    // The first listed object that occupies the cell, or null.
+    static T* FindAtCell(const vec2<int>& cell) {
+        for (T* object : List())
+            if (static_cast<CacheContainer*>(object)->IsAtCell(cell)) return object;
+        return nullptr;
+    }
+
+private:
+    // Never destroyed: objects with static lifetime may unlist themselves
+    // during exit.
+    static std::vector<T*>& List() {
+        static std::vector<T*>* list = new std::vector<T*>();
+        return *list;
+    }
+};

@@ -1,0 +1,92 @@
+#include "framework/core/FileSystemHelper.h"
+
+#include "framework/core/GlobalObjects.h"
+#include "framework/core/TextConverter.h"
+
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+    return TextConverter::Instance()->Utf8ToWide(utf8.c_str());
+}
+
+std::wstring Wide(const char* utf8) { return TextConverter::Instance()->Utf8ToWide(utf8); }
+
+std::wstring EngineString(int id) {
+    const wchar_t* text = g_Engine ? g_Engine->GetString(id) : nullptr;
+    return text ? std::wstring(text) : std::wstring();
+}
+
+void StripEnds(std::string& text, char c) {
+    while (!text.empty() && text.back() == c) text.pop_back();
+    size_t start = 0;
+    while (start < text.size() && text[start] == c) ++start;
+    text.erase(0, start);
+}
+
+}  // namespace
+
+bool FileSystemHelper::MountArchive(const std::string& path) { return MountArchive(Wide(path)); }
+
+bool FileSystemHelper::MountArchive(const std::wstring& path) {
+    return g_Engine && g_Engine->AddArchive(path.c_str(), nullptr);
+}
+
+const char* FileSystemHelper::Keep(const wchar_t* name) {
+    if (!name) return nullptr;
+    lastFound = TextConverter::Instance()->WideToUtf8(name);
+    return lastFound.c_str();
+}
+
+const char* FileSystemHelper::FindFirst(const std::string& mask) {
+    if (!g_Engine) return nullptr;
+    return Keep(g_Engine->FindFirstFile(Wide(mask).c_str(), 0));
+}
+
+const char* FileSystemHelper::FindNext() { return g_Engine ? Keep(g_Engine->FindNextFile()) : nullptr; }
+
+std::vector<std::string>& FileSystemHelper::ListFiles(std::vector<std::string>& out,
+                                                      const std::string& mask) {
+    out.clear();
+    if (!g_Engine) return out;
+    for (const char* name = FindFirst(mask); name; name = FindNext()) out.emplace_back(name);
+    g_Engine->FindClose();
+    return out;
+}
+
+std::vector<std::wstring>& FileSystemHelper::ListFilesWide(std::vector<std::wstring>& out,
+                                                           const std::wstring& mask) {
+    out.clear();
+    if (!g_Engine) return out;
+    for (const wchar_t* name = g_Engine->FindFirstFile(mask.c_str(), 0); name;
+         name = g_Engine->FindNextFile())
+        out.emplace_back(name);
+    g_Engine->FindClose();
+    return out;
+}
+
+std::wstring FileSystemHelper::GetLanguageFolder() {
+    return EngineString(IEngine::STRING_LANGUAGE_FOLDER);
+}
+
+std::wstring FileSystemHelper::GetUserFolder() { return EngineString(IEngine::STRING_USER_FOLDER); }
+
+bool FileSystemHelper::FileExists(const char* path) {
+    return g_Engine && g_Engine->FileExists(Wide(path).c_str());
+}
+
+bool FileSystemHelper::DeleteFile(const char* path) {
+    return g_Engine && g_Engine->DeleteFile(Wide(path).c_str());
+}
+
+bool FileSystemHelper::MoveFile(const wchar_t* source, const wchar_t* target) {
+    if (!g_Engine || !g_Engine->CopyFile(source, target)) return false;
+    g_Engine->DeleteFile(source);
+    return true;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    std::string joined = folder;
+    StripEnds(joined, '/');
+    StripEnds(joined, '\\');
+    return joined + "/" + name;
+}

@@ -1,0 +1,41 @@
+// The game program's thin layer over the engine's files and folders: UTF-8
+// paths in, engine paths out. It adds no path rules; the engine normalises.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "framework/core/IInstance.h"
+#include "framework/core/ReferenceCount.h"
+
+class FileSystemHelper : public ReferenceCount, public IInstance<FileSystemHelper> {
+public:
+    bool MountArchive(const std::string& path);
+    bool MountArchive(const std::wstring& path);
+
+    // Files only, bare names in the engine's order. The text returned lives
+    // in lastFound: valid until the next FindFirst or FindNext.
+    const char* FindFirst(const std::string& mask);
+    const char* FindNext();
+    // Whole listings; both end the engine's listing when done.
+    std::vector<std::string>& ListFiles(std::vector<std::string>& out, const std::string& mask);
+    std::vector<std::wstring>& ListFilesWide(std::vector<std::wstring>& out,
+                                             const std::wstring& mask);
+
+    std::wstring GetLanguageFolder();
+    std::wstring GetUserFolder();
+
+    // Plainly or under the language folder.
+    bool FileExists(const char* path);
+    bool DeleteFile(const char* path);
+    // Copy, then delete the source; a failed copy leaves both files alone.
+    bool MoveFile(const wchar_t* source, const wchar_t* target);
+
+    std::string lastFound;
+
+private:
+    const char* Keep(const wchar_t* name);
+};
+
+// folder without "/" and then "\" at either end, "/", name.
+std::string JoinPath(const std::string& folder, const std::string& name);
