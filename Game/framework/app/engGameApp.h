@@ -1,7 +1,11 @@
-// The base of the game program's application object: for now its identity,
-// the logical screen size and the global application pointer, which the log
-// and the drawing helper read. The rest of the shell joins it later.
+// The base of the game program's application object, the seam between the
+// engine and the game: it hands the engine the program's identity, registers
+// the engine callbacks, reads the command line, turns the engine's frame time
+// into one variable update plus fixed 1/60 s steps, and drains the engine's
+// event queue every frame, offering each event to the application first.
 #pragma once
+
+#include <string>
 
 #include "IEngine.h"
 #include "framework/core/GlobalObjects.h"
@@ -9,41 +13,91 @@
 #include "framework/core/engObject.h"
 
 class engGameApp;
+class engImageManager;
 
 // The one application object, null before it is made and after it is gone.
+// The callbacks, the event pump and the log reach the application only here.
 inline engGameApp* g_App = nullptr;
 
 class engGameApp : public engBaseObject {
 public:
-    explicit engGameApp(const wchar_t* versionText) {
-        g_App = this;
-        if (g_Engine) {
-            g_Engine->GetVideoMode(&screenSize[0], &screenSize[1], nullptr);
-            deviceClass = g_Engine->GetIntValue(IEngine::VALUE_DEVICE_CLASS);
-            displayClass = g_Engine->GetIntValue(IEngine::VALUE_DISPLAY_CLASS);
-            g_Engine->SetString(IEngine::STRING_CAPTION, PRODUCT_NAME);
-            g_Engine->SetString(IEngine::STRING_PRODUCT, PRODUCT_NAME);
-            g_Engine->SetString(IEngine::STRING_APP_VERSION, versionText ? versionText : L"");
-        }
-        engLog::Instance()->SetName(PRODUCT_NAME);
-    }
+    explicit engGameApp(const wchar_t* versionText);
     engGameApp(const engGameApp&) = delete;
     engGameApp& operator=(const engGameApp&) = delete;
-    virtual ~engGameApp() {
-        if (g_App == this) g_App = nullptr;
-    }
+    virtual ~engGameApp();
 
+    // Called once by the engine's init callback, after the device exists.
+    virtual void Init() {}
+    // Called once by the engine's exit callback.
+    virtual void Shutdown() {}
+    // Once per frame with the frame time, at most 0.2 s.
+    virtual void Update(float) {}
+    // Zero to five times per frame, once per fixed step.
+    virtual void FixedUpdate() {}
+    virtual void Draw() {}
+    virtual void OnExtra() {}
+    // True consumes the event: it gets no further routing.
+    virtual bool OnEngineEvent(const EngineEvent&) { return false; }
+    // Mouse action, x, y; for the wheel c is the wheel delta.
+    virtual void OnPointer(int, int, int) {}
+    virtual void OnKey(int, bool) {}
+    virtual void OnChar(int) {}
+    // After a video-mode switch took effect.
+    virtual void OnResize() {}
+    // True when the window loses activity, false when it regains it.
+    virtual void OnPause(bool) {}
+    virtual void OnLowMemory() {}
+    // Called by the localisation after the language changed and every text
+    // was reloaded.
+    virtual void OnLanguageChanged() {}
+    virtual void OnLaunched() {}
+    virtual bool IsWindowInactive();
+    virtual float GetTimeSeconds();
+    virtual void GetDate(EngineDate* date);
+    virtual void GetTime(EngineTime* time);
+    // Only schedules the switch: the size reads back unchanged until the
+    // engine reports the switch.
+    virtual void SetVideoMode(const int size[2]);
+    virtual void SetVideoMode(int width, int height);
     // The pair (width, height) of the logical video mode.
-    const int* GetScreenSize() const { return screenSize; }
+    virtual const int* GetScreenSize() const { return screenSize; }
+    virtual void SetWindowed(bool windowed);
+    virtual bool IsWindowed();
+    virtual bool IsDebug() { return debug != 0; }
+    virtual bool IsMobile() { return deviceClass != 0; }
+    virtual int GetDeviceClass() { return deviceClass; }
+    virtual int GetDisplayClass() { return displayClass; }
+    // Every command-line option the base does not know.
+    virtual void OnCommandLineOption(const std::wstring&, const std::wstring&) {}
+
+    // The whole life of the program after construction.
+    void Run();
+    void RegisterCallbacksAndOptions();
+    void PumpEngineEvents();
+    void FrameTick();
+
+    static void OnEngineInit();
+    static void OnEngineUpdate();
+    static void OnEngineRender();
+    static void OnEngineExit();
+    static void OnEngineExtra();
 
     static constexpr const wchar_t* PRODUCT_NAME = L"Tolvane";
 
+    // Owned; the image cache of the application.
+    engImageManager* imageManager = nullptr;
+
 protected:
+    void ReadVideoMode();
+
     int debug = 0;
     // Width and height, one array: GetScreenSize hands out the pair.
     int screenSize[2] = {0, 0};
+    // 0 desktop, 1 phone, 2 other mobile device.
     int deviceClass = 0;
     int displayClass = 0;
+    // 1/60 s in single precision: 0.016666668.
     float fixedStep = 1.0f / 60.0f;
+    // Time not yet taken by fixed steps.
     float fixedAccumulator = 0.0f;
 };

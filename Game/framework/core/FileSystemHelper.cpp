@@ -1,5 +1,8 @@
 #include "framework/core/FileSystemHelper.h"
 
+#include <cwchar>
+#include <cwctype>
+
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/TextConverter.h"
 
@@ -89,4 +92,33 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     StripEnds(joined, '/');
     StripEnds(joined, '\\');
     return joined + "/" + name;
+}
+
+// The engine's normal form of a path, for the operations that take paths as
+// given (copy, delete): the user or program folder prefix is kept as it is,
+// the rest lower-cased with "/" as the only separator, runs collapsed.
+std::wstring EngineNormalPath(const std::wstring& path) {
+    const size_t kMaxEnginePath = 511;
+    auto startsWithFolder = [](const std::wstring& p, const std::wstring& folder) {
+        if (folder.empty() || p.compare(0, folder.size(), folder) != 0) return false;
+        return folder.back() == L'/' || p.size() == folder.size() ||
+               p[folder.size()] == L'/' || p[folder.size()] == L'\\';
+    };
+    const std::wstring cut = path.substr(0, kMaxEnginePath);
+    size_t keep = 0;
+    for (int id : {IEngine::STRING_USER_FOLDER, IEngine::STRING_PROGRAM_FOLDER}) {
+        const wchar_t* folder = g_Engine ? g_Engine->GetString(id) : nullptr;
+        if (folder && std::wcslen(folder) > keep && startsWithFolder(cut, folder))
+            keep = std::wcslen(folder);
+    }
+    std::wstring out = cut.substr(0, keep);
+    bool afterSlash = keep > 0 && out.back() == L'/';
+    for (size_t i = keep; i < cut.size(); ++i) {
+        const wchar_t c = cut[i] == L'\\' ? L'/' : static_cast<wchar_t>(std::towlower(cut[i]));
+        if (c == L'/' && afterSlash) continue;
+        afterSlash = c == L'/';
+        out.push_back(c);
+    }
+    if (keep == 0 && !out.empty() && out[0] == L'/') out.erase(0, 1);
+    return out;
 }

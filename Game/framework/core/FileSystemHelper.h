@@ -39,3 +39,9 @@ private:
 
 // folder without "/" and then "\" at either end, "/", name.
 std::string JoinPath(const std::string& folder, const std::string& name);
+
+// The name the engine's file operations give a path (the user or program
+// folder kept as it is, the rest in the engine's lower-case normal form).
+// Copy and delete take paths as given, so a file written through an open
+// must be copied or deleted under this name.
+std::wstring EngineNormalPath(const std::wstring& path);

@@ -171,6 +171,12 @@ public:
     T& operator*() const { return *object_; }
     bool IsValid() const { return object_ != nullptr; }
 
+    // For a held callback (IContainer, Delegates.h): invokes it with the
+    // empty pack, keeping it; nothing when empty.
+    void Fire() const {
+        if (object_) FireCallback(*object_);
+    }
+
 private:
     T* object_ = nullptr;
 };

@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "Platform.h"
+#include "framework/core/TextConverter.h"
+#include "framework/core/engLocal.h"
 #include "framework/core/engLog.h"
 
 namespace {
@@ -174,3 +176,17 @@ std::wstring& FormatArg(std::wstring& text, const std::wstring& arg) {
 std::wstring& WStringArgInt(std::wstring& text, int value) {
     return FormatArg(text, WStringFromInt(value));
 }
+
+void CutUtf8(std::string& text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return;
+    size_t cut = maxBytes;
+    // The first byte dropped may continue a character begun before the cut.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text.resize(cut);
+}
+
+std::string LocalizeUtf8(const char* key) {
+    return TextConverter::Instance()->WideToUtf8(engLocal::Instance()->Localize(key).c_str());
+}
+
+std::wstring LocalizeWide(const char* key) { return engLocal::Instance()->Localize(key); }

@@ -48,6 +48,13 @@ bool StringEqualsExact(const std::string& a, const std::string& b);
 // as a plain line.
 void WriteLogLine(const char* text);
 
+// Shortens UTF-8 text to at most maxBytes without splitting a character,
+// so that the rest still converts.
+void CutUtf8(std::string& text, size_t maxBytes);
+
+// The text of key in the current language (engLocal), as UTF-8.
+std::string LocalizeUtf8(const char* key);
+
 std::wstring WStringFromInt(int value);
 // The text up to its first NUL.
 std::wstring WStringCopy(const std::wstring& text);
@@ -55,3 +62,5 @@ std::wstring WideSubstring(const std::wstring& text, int start, int count);
 int WStringReplaceAll(std::wstring& text, const std::wstring& pattern, const std::wstring& with);
 std::wstring& FormatArg(std::wstring& text, const std::wstring& arg);
 std::wstring& WStringArgInt(std::wstring& text, int value);
+// The text of key in the current language (engLocal), copied.
+std::wstring LocalizeWide(const char* key);

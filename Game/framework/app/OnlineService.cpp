@@ -1,0 +1,74 @@
+#include "framework/app/OnlineService.h"
+
+#include <string>
+
+#include "framework/core/StringHelpers.h"
+#include "framework/core/engLog.h"
+#include "net/CGogAchievements.h"
+#include "net/ListenerManager.h"
+#include "online/Credentials.h"
+#include "online/OnlineService.h"
+
+bool GalaxyAvailable = true;
+
+namespace {
+
+void LogCritical(const std::string& text) {
+    engLog::Instance()->Write(engLog::Message(engLog::LEVEL_CRITICAL, text));
+}
+
+// The service's own text; it never holds the credentials.
+void LogFailure(const char* pattern, const online::Error& error) {
+    std::string line = pattern;
+    FormatArg(line, error.message);
+    LogCritical(line);
+}
+
+}  // namespace
+
+void InitPlatformService() {
+    online::Service* service = online::CreateService();
+    // Read here and dropped (wiped) on return: the credentials live no
+    // longer than the start takes.
+    service->Start(online::CredentialsFromEnvironment());
+    if (online::LastError()) online::DestroyService();
+}
+
+void StartOnlineService() {
+    LogCritical("initialize the GOG library..");
+    InitPlatformService();
+    if (const online::Error* error = online::LastError()) {
+        GalaxyAvailable = false;
+        LogFailure("Failed to initialize Galaxy, error=%1", *error);
+    }
+    if (!GalaxyAvailable) return;
+
+    ListenerManager::Instance();
+    LogCritical("sign in to the GOG Galaxy universe..");
+    online::Service* service = online::CurrentService();
+    if (service) service->RequestSignIn();
+    if (const online::Error* error = online::LastError()) {
+        ListenerManager::ClearInstance();
+        GalaxyAvailable = false;
+        LogFailure("Failed to sing in to Galaxy, error=%1", *error);
+    }
+}
+
+void ProcessOnlineService() {
+    if (online::Service* service = online::CurrentService()) service->ProcessFrame();
+}
+
+void StopOnlineService() {
+    delete CGogAchievements::statsListener;
+    CGogAchievements::statsListener = nullptr;
+    if (GalaxyAvailable) ListenerManager::ClearInstance();
+
+    online::Service* service = online::CurrentService();
+    if (!service) return;
+    service->Stop();
+    const online::Error* error = online::LastError();
+    online::Error failure = error ? *error : online::Error{};
+    // Gone either way: the program is ending.
+    online::DestroyService();
+    if (error) LogFailure("Failed to shout down Galaxy, error=%1", failure);
+}

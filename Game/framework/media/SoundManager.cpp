@@ -1,0 +1,3 @@
+#include "framework/media/SoundManager.h"
+
+void SoundManager::Update() {}

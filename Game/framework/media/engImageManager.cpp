@@ -1,0 +1,3 @@
+#include "framework/media/engImageManager.h"
+
+void engImageManager::ReleaseAll() {}

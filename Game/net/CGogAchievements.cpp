@@ -1,0 +1,13 @@
+#include "net/CGogAchievements.h"
+
+CGogAchievements::UserStatsAndAchievementsRetrieveListener::UserStatsAndAchievementsRetrieveListener(
+    CGogAchievements* owner_)
+    : owner(owner_), service_(online::CurrentService()) {
+    if (service_) service_->Listeners().Register(this);
+}
+
+CGogAchievements::UserStatsAndAchievementsRetrieveListener::~UserStatsAndAchievementsRetrieveListener() {
+    if (service_ && online::CurrentService() == service_) service_->Listeners().Unregister(this);
+}
+
+void CGogAchievements::UserStatsAndAchievementsRetrieveListener::OnStatsRetrieved(uint64_t) {}

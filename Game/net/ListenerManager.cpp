@@ -1,0 +1,15 @@
+#include "net/ListenerManager.h"
+
+void GlobalOperationalStateChangeListener::OnConnectionStateChanged(uint32_t) {}
+
+ListenerManager::ListenerManager() : service_(online::CurrentService()) {
+    if (!service_) return;
+    service_->Listeners().Register(&operationalStateListener);
+    service_->Listeners().Register(&authListener);
+}
+
+ListenerManager::~ListenerManager() {
+    if (!service_ || online::CurrentService() != service_) return;
+    service_->Listeners().Unregister(&operationalStateListener);
+    service_->Listeners().Unregister(&authListener);
+}

@@ -1,0 +1,16 @@
+// A multiplayer lobby: where players meet and the session between peers runs.
+// This base is the offline lobby, used when the online service is absent.
+#pragma once
+
+#include "framework/core/ReferenceCount.h"
+
+class Lobby : public ReferenceCount {
+public:
+    Lobby() = default;
+    Lobby(const Lobby&) = delete;
+    Lobby& operator=(const Lobby&) = delete;
+
+    virtual void Update(float dt);
+    // Ends the current session and closes its network peer.
+    virtual void Leave();
+};

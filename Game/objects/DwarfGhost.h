@@ -1,0 +1,14 @@
+// The ghost of a dead dwarf: arrives, then flies.
+#pragma once
+
+#include "objects/StateEntity.h"
+
+class DwarfGhost {
+public:
+    static constexpr int STATE_COUNT = 2;
+    static constexpr StateRecord STATES[STATE_COUNT] = {
+        {"arrive", false, "fly"},
+        {"fly", true, ""},
+    };
+    static constexpr HashStringBase<32> STATE_FLY{"fly"};
+};

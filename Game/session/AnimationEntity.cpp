@@ -1,0 +1,4 @@
+#include "session/AnimationEntity.h"
+
+// Layers and frames arrive with the animator.
+void AnimationEntity::Update(float) {}

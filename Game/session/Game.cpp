@@ -1,0 +1,24 @@
+#include "session/Game.h"
+
+#include "framework/app/TolvaneApp.h"
+#include "world/World.h"
+
+bool FreeCameraMode = false;
+
+Game::Game() : world(new World()) { CurrentWorld = world.Get(); }
+
+Game::~Game() = default;
+
+// The loading steps and the modal screens join later; until then the game
+// stays in its loading phase with the main menu pending.
+void Game::Update(float) { WorldZoomEnabled = mode == Play; }
+
+void Game::Draw() {}
+
+void Game::OnPointer(int, int, int) {}
+
+void Game::OnKey(int, bool) {}
+
+void Game::OnChar(int) {}
+
+void Game::SaveGameFile() {}

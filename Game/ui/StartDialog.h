@@ -1,0 +1,20 @@
+// The start menu. Its skeletal-animation buttons appear, rest, disappear and
+// play a press animation; when the goblin button's press ends, the program
+// quits.
+#pragma once
+
+#include "framework/core/HashStringBase.h"
+
+class StartDialog {
+public:
+    static constexpr HashStringBase<32> ANI_OCCURRENCE{"occurrence"};
+    static constexpr HashStringBase<32> ANI_OCCUR{"occur"};
+    static constexpr HashStringBase<32> ANI_MAIN{"main"};
+    static constexpr HashStringBase<32> ANI_DISAPPEAR{"disapier"};
+    static constexpr HashStringBase<32> ANI_CENTRE_PUSH{"centre_push"};
+    static constexpr HashStringBase<32> ANI_LEFT_PUSH{"left_push"};
+    static constexpr HashStringBase<32> ANI_RIGHT_PUSH{"right_push"};
+    static constexpr HashStringBase<32> ANI_GOBLIN_PUSH{"gobl_push"};
+    static constexpr HashStringBase<32> ANI_F_PUSH{"f_push"};
+    static constexpr HashStringBase<32> ANI_T_PUSH{"t_push"};
+};
