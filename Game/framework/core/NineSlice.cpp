@@ -70,27 +70,27 @@ void AddStretchedQuad(const vec2<float>& position, const vec2<float>& size,
     out.push_back(quad);
 }
 
-bool BuildNineSliceQuads(int texture, const NineSliceSpec& spec, const vec2<float>& size,
+bool BuildNineSliceQuads(int texture, const NineSliceSpec& layout, const vec2<float>& size,
                          std::vector<QuadVertices>& out) {
     int textureWidth = 0;
     int textureHeight = 0;
     if (!g_Engine || !g_Engine->GetTextureSize(texture, &textureWidth, &textureHeight))
         return false;
 
-    const int32_t parts = spec.parts;
+    const int32_t parts = layout.parts;
     const bool top = (parts & NineSliceSpec::PART_TOP) != 0;
     const bool bottom = (parts & NineSliceSpec::PART_BOTTOM) != 0;
     const bool left = (parts & NineSliceSpec::PART_LEFT) != 0;
     const bool right = (parts & NineSliceSpec::PART_RIGHT) != 0;
     const bool centre = (parts & NineSliceSpec::PART_CENTRE) != 0;
-    const bool stretch = spec.stretch != 0;
+    const bool stretch = layout.stretch != 0;
 
-    const float L = static_cast<float>(spec.left);
-    const float T = static_cast<float>(spec.top);
-    const float M = static_cast<float>(spec.middleWidth);
-    const float N = static_cast<float>(spec.middleHeight);
-    const float R = static_cast<float>(spec.right);
-    const float B = static_cast<float>(spec.bottom);
+    const float L = static_cast<float>(layout.left);
+    const float T = static_cast<float>(layout.top);
+    const float M = static_cast<float>(layout.middleWidth);
+    const float N = static_cast<float>(layout.middleHeight);
+    const float R = static_cast<float>(layout.right);
+    const float B = static_cast<float>(layout.bottom);
     const float W = size.x;
     const float H = size.y;
     const float availW = W - L - R;

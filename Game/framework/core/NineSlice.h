@@ -32,7 +32,7 @@ struct NineSliceSpec {
 // Appends the quads of a frame of size (width, height) centred on the
 // origin, y down, each with texture -1. False, with nothing added, when the
 // engine does not know the texture.
-bool BuildNineSliceQuads(int texture, const NineSliceSpec& spec, const vec2<float>& size,
+bool BuildNineSliceQuads(int texture, const NineSliceSpec& layout, const vec2<float>& size,
                          std::vector<QuadVertices>& out);
 
 // One quad over position .. position + size showing the source rectangle

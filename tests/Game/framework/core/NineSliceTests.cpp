@@ -41,9 +41,9 @@ class NineSlice : public ::testing::Test {
 protected:
     NineSlice() { engine.textureSizes[TEXTURE] = {32, 16}; }
 
-    std::vector<QuadVertices> Build(const NineSliceSpec& spec, float w, float h) {
+    std::vector<QuadVertices> Build(const NineSliceSpec& layout, float w, float h) {
         std::vector<QuadVertices> out;
-        EXPECT_TRUE(BuildNineSliceQuads(TEXTURE, spec, vec2<float>(w, h), out));
+        EXPECT_TRUE(BuildNineSliceQuads(TEXTURE, layout, vec2<float>(w, h), out));
         return out;
     }
 
@@ -179,10 +179,10 @@ TEST_F(NineSlice, TilingSkipsStripsOfNoLength) {
         {"neither", 0, -1, 4},
     };
     for (const Case& c : cases) {
-        NineSliceSpec spec = Spec(31, false);
-        spec.middleWidth = c.middleWidth;
-        spec.middleHeight = c.middleHeight;
-        EXPECT_EQ(Build(spec, 27, 16).size(), c.quads) << c.name;
+        NineSliceSpec layout = Spec(31, false);
+        layout.middleWidth = c.middleWidth;
+        layout.middleHeight = c.middleHeight;
+        EXPECT_EQ(Build(layout, 27, 16).size(), c.quads) << c.name;
     }
 }
 
