@@ -1,4 +1,5 @@
 #include "RecordingEngine.h"
+#include "TestSupport.h"
 
 #include <zlib.h>
 
@@ -14,62 +15,9 @@ namespace testsupport {
 
 namespace {
 
-// Strict UTF-8, as the engine decodes it: no overlong forms, no surrogates,
-// nothing above U+10FFFF, no truncated sequences.
-bool Decode(const char* text, std::wstring& out) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p) {
-        uint32_t c = *p++;
-        int extra = 0;
-        uint32_t minimum = 0;
-        if (c < 0x80) {
-            out.push_back(static_cast<wchar_t>(c));
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1; c &= 0x1F; minimum = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2; c &= 0x0F; minimum = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3; c &= 0x07; minimum = 0x10000;
-        } else {
-            return false;
-        }
-        for (int k = 0; k < extra; ++k) {
-            if ((*p & 0xC0) != 0x80) return false;
-            c = (c << 6) | (*p++ & 0x3F);
-        }
-        if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-        out.push_back(static_cast<wchar_t>(c));
-    }
-    return true;
-}
-
-bool Encode(const wchar_t* text, std::string& out) {
-    for (; *text; ++text) {
-        uint32_t c = static_cast<uint32_t>(*text);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return true;
-}
-
 std::string Utf8(const wchar_t* text) {
     std::string out;
-    if (text && !Encode(text, out)) out = "<invalid>";
+    if (text && !EncodeUtf8(text, out)) out = "<invalid>";
     return out;
 }
 
@@ -77,7 +25,7 @@ std::string Utf8(const std::wstring& text) { return Utf8(text.c_str()); }
 
 std::wstring WideOf(const std::string& text) {
     std::wstring out;
-    if (!Decode(text.c_str(), out)) out.clear();
+    if (!DecodeUtf8(text.c_str(), out)) out.clear();
     return out;
 }
 
@@ -261,7 +209,7 @@ int RecordingEngine::Utf8ToWide(const char* text, wchar_t* buffer, int size) {
     call.texts = {text ? text : ""};
     if (!text || !buffer || size <= 0) return 0;
     std::wstring wide;
-    if (!Decode(text, wide) || wide.size() >= static_cast<size_t>(size)) return 0;
+    if (!DecodeUtf8(text, wide) || wide.size() >= static_cast<size_t>(size)) return 0;
     std::copy(wide.begin(), wide.end(), buffer);
     buffer[wide.size()] = 0;
     return static_cast<int>(wide.size() + 1);
@@ -272,7 +220,7 @@ int RecordingEngine::WideToUtf8(const wchar_t* text, char* buffer, int size) {
     call.numbers = {static_cast<double>(size)};
     if (!text || !buffer || size <= 0) return 0;
     std::string bytes;
-    if (!Encode(text, bytes)) return 0;
+    if (!EncodeUtf8(text, bytes)) return 0;
     call.texts = {bytes};
     if (bytes.size() >= static_cast<size_t>(size)) return 0;
     std::copy(bytes.begin(), bytes.end(), buffer);

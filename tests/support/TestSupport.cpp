@@ -69,43 +69,66 @@ bool MakeZip(const std::string& path,
     return zip_close(archive) == 0;
 }
 
+bool DecodeUtf8(const char* text, std::wstring& out) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        uint32_t c = *p++;
+        int extra = 0;
+        uint32_t minimum = 0;
+        if (c < 0x80) {
+            out.push_back(static_cast<wchar_t>(c));
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            extra = 1; c &= 0x1F; minimum = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2; c &= 0x0F; minimum = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3; c &= 0x07; minimum = 0x10000;
+        } else {
+            return false;
+        }
+        for (int k = 0; k < extra; ++k) {
+            if ((*p & 0xC0) != 0x80) return false;
+            c = (c << 6) | (*p++ & 0x3F);
+        }
+        if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        out.push_back(static_cast<wchar_t>(c));
+    }
+    return true;
+}
+
+bool EncodeUtf8(const wchar_t* text, std::string& out) {
+    for (; *text; ++text) {
+        uint32_t c = static_cast<uint32_t>(*text);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return true;
+}
+
 std::wstring Wide(const std::string& utf8) {
     std::wstring out;
-    for (size_t i = 0; i < utf8.size();) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        uint32_t cp = c;
-        int extra = 0;
-        if (c >= 0xF0) { cp = c & 0x07; extra = 3; }
-        else if (c >= 0xE0) { cp = c & 0x0F; extra = 2; }
-        else if (c >= 0xC0) { cp = c & 0x1F; extra = 1; }
-        ++i;
-        for (int k = 0; k < extra && i < utf8.size(); ++k, ++i)
-            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
-        out.push_back(static_cast<wchar_t>(cp));
-    }
+    if (!DecodeUtf8(utf8.c_str(), out)) out.clear();
     return out;
 }
 
 std::string Narrow(const std::wstring& wide) {
     std::string out;
-    for (wchar_t w : wide) {
-        uint32_t cp = static_cast<uint32_t>(w);
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
+    if (!EncodeUtf8(wide.c_str(), out)) out.clear();
     return out;
 }
 

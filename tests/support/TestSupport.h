@@ -35,6 +35,11 @@ private:
 bool MakeZip(const std::string& path,
              const std::vector<std::pair<std::string, std::string>>& entries);
 
+// Strict UTF-8, as the engine converts it: false for overlong forms,
+// surrogates, values above U+10FFFF and cut sequences.
+bool DecodeUtf8(const char* text, std::wstring& out);
+bool EncodeUtf8(const wchar_t* text, std::string& out);
+// The same, answering an empty text for what does not convert.
 std::wstring Wide(const std::string& utf8);
 std::string Narrow(const std::wstring& wide);
 
