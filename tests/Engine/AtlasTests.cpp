@@ -26,26 +26,8 @@ const char* kUiIndex = R"(<?xml version="1.0" encoding="utf-8"?>
 </atlas>
 )";
 
-class AtlasTest : public ::testing::Test {
+class AtlasTest : public imagetest::ImageEngineFixture {
 protected:
-    void SetUp() override { engine = MakeImageEngine(dir.path()); }
-
-    void Start(int scaleMode = 0) {
-        if (scaleMode != 0) engine->SetScaleMode(scaleMode);
-        engine->Init();
-        ASSERT_TRUE(engine->HasDevice());
-        engine->SetLimits(65536, 65536, true);
-        baseTextures = engine->driver()->getTextureCount();
-    }
-
-    std::string At(const std::string& relative) const { return dir.path() + "/" + relative; }
-
-    bool HasLogLine(const std::wstring& text) const {
-        for (const std::wstring& line : engine->QueuedLogLines())
-            if (line.find(text) != std::wstring::npos) return true;
-        return false;
-    }
-
     // The ui index with its 300 x 200 sheet and a one-picture sheet.
     void WriteUiAtlas() {
         dir.Write("gfx_atlas/ui.xml", kUiIndex);
@@ -57,10 +39,7 @@ protected:
         return {image.x0, image.y0, image.x1, image.y1};
     }
 
-    TempDir dir;
     PictureWriter pictures;
-    std::unique_ptr<ImageTestEngine> engine;
-    irr::u32 baseTextures = 0;  // the library's own, such as its font
 };
 
 TEST_F(AtlasTest, IndexListsSheetsAndTheirPictures) {

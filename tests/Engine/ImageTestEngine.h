@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "TestSupport.h"
 
 namespace imagetest {
@@ -60,6 +62,33 @@ inline std::unique_ptr<ImageTestEngine> MakeImageEngine(const std::string& folde
     engine->Construct();
     return engine;
 }
+
+// The engine over a temporary program folder; Start makes the device.
+class ImageEngineFixture : public ::testing::Test {
+protected:
+    void SetUp() override { engine = MakeImageEngine(dir.path()); }
+
+    // Makes the device; limits as a large device with any texture shape.
+    void Start(int scaleMode = 0) {
+        if (scaleMode != 0) engine->SetScaleMode(scaleMode);
+        engine->Init();
+        ASSERT_TRUE(engine->HasDevice());
+        engine->SetLimits(65536, 65536, true);
+        baseTextures = engine->driver()->getTextureCount();
+    }
+
+    std::string At(const std::string& relative) const { return dir.path() + "/" + relative; }
+
+    bool HasLogLine(const std::wstring& text) const {
+        for (const std::wstring& line : engine->QueuedLogLines())
+            if (line.find(text) != std::wstring::npos) return true;
+        return false;
+    }
+
+    testsupport::TempDir dir;
+    std::unique_ptr<ImageTestEngine> engine;
+    irr::u32 baseTextures = 0;  // the library's own, such as its font
+};
 
 // Writes picture files with the graphics library's writers, the format chosen
 // by the file name's extension.

@@ -18,37 +18,15 @@ using testsupport::TempDir;
 
 namespace {
 
-class ImageTest : public ::testing::Test {
+class ImageTest : public imagetest::ImageEngineFixture {
 protected:
-    void SetUp() override { engine = MakeImageEngine(dir.path()); }
-
-    // Makes the device; limits as a large device with any texture shape.
-    void Start(int scaleMode = 0) {
-        if (scaleMode != 0) engine->SetScaleMode(scaleMode);
-        engine->Init();
-        ASSERT_TRUE(engine->HasDevice());
-        engine->SetLimits(65536, 65536, true);
-        baseTextures = engine->driver()->getTextureCount();
-    }
-
-    std::string At(const std::string& relative) const { return dir.path() + "/" + relative; }
-
-    bool HasLogLine(const std::wstring& text) const {
-        for (const std::wstring& line : engine->QueuedLogLines())
-            if (line.find(text) != std::wstring::npos) return true;
-        return false;
-    }
-
     // The ARGB pixel (x, y) of a live image.
     uint32_t PixelOf(int image, int x, int y) {
         const irr::video::IImage* pixels = engine->image(image).image;
         return pixels->getPixel(static_cast<irr::u32>(x), static_cast<irr::u32>(y)).color;
     }
 
-    TempDir dir;
     PictureWriter pictures;
-    std::unique_ptr<ImageTestEngine> engine;
-    irr::u32 baseTextures = 0;  // the library's own, such as its font
 };
 
 // ---- Image table ------------------------------------------------------------------
