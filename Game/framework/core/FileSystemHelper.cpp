@@ -77,13 +77,17 @@ bool FileSystemHelper::FileExists(const char* path) {
     return g_Engine && g_Engine->FileExists(Wide(path).c_str());
 }
 
+// The engine's copy and delete take paths as given, its opens normalise them:
+// both act here on the names the opens gave the files.
 bool FileSystemHelper::DeleteFile(const char* path) {
-    return g_Engine && g_Engine->DeleteFile(Wide(path).c_str());
+    return g_Engine && g_Engine->DeleteFile(EngineNormalPath(Wide(path)).c_str());
 }
 
 bool FileSystemHelper::MoveFile(const wchar_t* source, const wchar_t* target) {
-    if (!g_Engine || !g_Engine->CopyFile(source, target)) return false;
-    g_Engine->DeleteFile(source);
+    if (!g_Engine || !source || !target) return false;
+    const std::wstring from = EngineNormalPath(source);
+    if (!g_Engine->CopyFile(from.c_str(), EngineNormalPath(target).c_str())) return false;
+    g_Engine->DeleteFile(from.c_str());
     return true;
 }
 

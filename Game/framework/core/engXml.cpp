@@ -435,11 +435,12 @@ bool engXml::SaveWide(const std::wstring& path) {
               file.Write(printer.CStr(), static_cast<unsigned>(printer.Size()));
     file.Close();
 
-    const std::wstring normalTemporary = EngineNormalPath(temporary);
     ok = ok && FileHolds(temporary, printer.CStr(), printer.Size()) &&
-         g_Engine->CopyFile(normalTemporary.c_str(), EngineNormalPath(path).c_str());
-    g_Engine->DeleteFile(normalTemporary.c_str());
-    if (!ok) WriteErrorDump({});
+         FileSystemHelper::Instance()->MoveFile(temporary.c_str(), path.c_str());
+    if (!ok) {
+        g_Engine->DeleteFile(EngineNormalPath(temporary).c_str());
+        WriteErrorDump({});
+    }
     return ok;
 }
 
