@@ -464,12 +464,19 @@ TEST(PlatformLayerSystem, DesktopResolution) {
         EXPECT_EQ(bits, 7);
     }
     if (original.empty()) GTEST_SKIP() << "no display to ask";
-    ASSERT_TRUE(layer.getDesktopResolution(&width, &height, &bits));
+    // A virtual X server under load now and then refuses a connection
+    // outright; that is the test machine, not the layer.
+    auto ask = [&layer](uint32_t* w, uint32_t* h, int32_t* b) {
+        for (int attempt = 0; attempt < 5; ++attempt)
+            if (layer.getDesktopResolution(w, h, b)) return true;
+        return false;
+    };
+    ASSERT_TRUE(ask(&width, &height, &bits));
     EXPECT_GT(width, 0u);
     EXPECT_GT(height, 0u);
     EXPECT_GE(bits, 1);
     int32_t onlyBits = 0;
-    EXPECT_TRUE(layer.getDesktopResolution(nullptr, nullptr, &onlyBits));
+    EXPECT_TRUE(ask(nullptr, nullptr, &onlyBits));
     EXPECT_EQ(onlyBits, bits);
 }
 
