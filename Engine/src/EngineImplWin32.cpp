@@ -673,14 +673,19 @@ bool EngineImplWin32::setSystemCursor(irr::video::IImage* image, int hotX, int h
     }
 
     if (cursor) {
+        // The hook runs every frame: the server hears only of a change.
+        // Outside the frame loop nothing else would send the request, hence
+        // the flush.
         if (cursorVisible_) {
-            XDefineCursor(display, window, cursor);
+            if (static_cast<int>(cursor) != shown) {
+                XDefineCursor(display, window, cursor);
+                XFlush(display);
+            }
             currentCursor_ = static_cast<int>(cursor);
         } else if (shown) {
             restorePointer();
+            XFlush(display);
         }
-        // Outside the frame loop nothing else would send the request.
-        XFlush(display);
         return true;
     }
     if (shown) {
