@@ -618,6 +618,21 @@ void SetUv(std::array<float, 4>& uv, float left, float top, float width, float h
     uv = {left, top, width, height};
 }
 
+// The fields every made texture sets; its count, parent and the rest of its
+// bookkeeping stay the caller's.
+void FillTexture(EngineTextureEntry& entry, int32_t kind, const std::wstring& name, int32_t width,
+                 int32_t height, irr::video::ITexture* texture, float uvWidth, float uvHeight,
+                 void* flagsOrUserData) {
+    entry.kind = kind;
+    entry.name = name;
+    entry.width = width;
+    entry.height = height;
+    entry.texture = texture;
+    SetUv(entry.uv, 0.0f, 0.0f, uvWidth, uvHeight);
+    entry.children.clear();
+    entry.flagsOrUserData = flagsOrUserData;
+}
+
 }  // namespace
 
 bool EngineImpl::LoadTextureFile(int slot, const std::wstring& name, int flags) {
@@ -645,14 +660,8 @@ bool EngineImpl::LoadTextureFile(int slot, const std::wstring& name, int flags) 
     bool loaded = false;
 
     if (paddedW > maxW || paddedH > maxH) {
-        entry.kind = TEXTURE_SPLIT;
-        entry.name = name;
-        entry.width = static_cast<int32_t>(w);
-        entry.height = static_cast<int32_t>(h);
-        entry.texture = nullptr;
-        SetUv(entry.uv, 0.0f, 0.0f, uvWidth, uvHeight);
-        entry.children.clear();
-        entry.flagsOrUserData = FlagsPointer(flags);
+        FillTexture(entry, TEXTURE_SPLIT, name, static_cast<int32_t>(w), static_cast<int32_t>(h),
+                    nullptr, uvWidth, uvHeight, FlagsPointer(flags));
         entry.parent = -1;
 
         int64_t bytes = 0;
@@ -743,14 +752,8 @@ bool EngineImpl::LoadTextureFile(int slot, const std::wstring& name, int flags) 
             source->drop();
         }
         if (texture) {
-            entry.kind = TEXTURE_PLAIN;
-            entry.name = name;
-            entry.width = static_cast<int32_t>(w);
-            entry.height = static_cast<int32_t>(h);
-            entry.texture = texture;
-            SetUv(entry.uv, 0.0f, 0.0f, uvWidth, uvHeight);
-            entry.children.clear();
-            entry.flagsOrUserData = FlagsPointer(flags);
+            FillTexture(entry, TEXTURE_PLAIN, name, static_cast<int32_t>(w),
+                        static_cast<int32_t>(h), texture, uvWidth, uvHeight, FlagsPointer(flags));
             ApplyVariant(variant, &entry.width, &entry.height);
             loaded = true;
         }
@@ -830,14 +833,9 @@ int EngineImpl::CreateTextureFromImage(int image, int flags) {
     EngineTextureEntry& entry = textures_[static_cast<size_t>(slot)];
     entry = EngineTextureEntry();
     entry.refCount = 1;
-    entry.kind = TEXTURE_PLAIN;
-    entry.name = name;
-    entry.width = static_cast<int32_t>(w);
-    entry.height = static_cast<int32_t>(h);
-    entry.texture = texture;
-    SetUv(entry.uv, 0.0f, 0.0f, static_cast<float>(w) / static_cast<float>(paddedW),
-          static_cast<float>(h) / static_cast<float>(paddedH));
-    entry.flagsOrUserData = FlagsPointer(flags);
+    FillTexture(entry, TEXTURE_PLAIN, name, static_cast<int32_t>(w), static_cast<int32_t>(h),
+                texture, static_cast<float>(w) / static_cast<float>(paddedW),
+                static_cast<float>(h) / static_cast<float>(paddedH), FlagsPointer(flags));
     // Counted like loaded textures, so that dropping it keeps the totals true.
     textureMemory_ += TextureBytes(texture);
     ++textureCount_;
@@ -897,13 +895,8 @@ int EngineImpl::CreateRenderTarget(int width, int height, void* userData) {
     EngineTextureEntry& entry = textures_[static_cast<size_t>(slot)];
     entry = EngineTextureEntry();
     entry.refCount = 1;
-    entry.kind = TEXTURE_TARGET;
-    entry.name = name;
-    entry.width = static_cast<int32_t>(paddedW);
-    entry.height = static_cast<int32_t>(paddedH);
-    entry.texture = texture;
-    SetUv(entry.uv, 0.0f, 0.0f, 1.0f, 1.0f);
-    entry.flagsOrUserData = userData;
+    FillTexture(entry, TEXTURE_TARGET, name, static_cast<int32_t>(paddedW),
+                static_cast<int32_t>(paddedH), texture, 1.0f, 1.0f, userData);
     textureMemory_ += TextureBytes(texture);
     ++textureCount_;
     return slot;

@@ -16,35 +16,35 @@ struct Slicer {
         AddStretchedQuad(position, size, source, sourceSize, textureSize, out);
     }
 
-    // Tiles of strip along x from x0 over length; each tile shows the start
-    // of the strip, the last one cut short.
-    void TileRow(float x0, float length, float y, float height, const V& source, float strip,
-                 float sourceHeight) {
-        float x = x0;
+    // Tiles of strip along one axis from start over length; each tile shows
+    // the start of the strip, the last one cut short. across and thickness
+    // place the row (along x) or column (along y) on the other axis.
+    void Tile(bool alongX, float start, float length, float across, float thickness,
+              const V& source, float strip, float sourceThickness) {
+        float at = start;
         float remaining = length;
         while (remaining > 0.0f) {
             const float tile = std::min(strip, remaining);
-            Quad(V(x, y), V(tile, height), source, V(tile, sourceHeight));
+            if (alongX)
+                Quad(V(at, across), V(tile, thickness), source, V(tile, sourceThickness));
+            else
+                Quad(V(across, at), V(thickness, tile), source, V(sourceThickness, tile));
             const float next = remaining - tile;
             // A strip too short to change a huge length would never end.
             if (!(next < remaining)) break;
-            x += tile;
+            at += tile;
             remaining = next;
         }
     }
 
+    void TileRow(float x0, float length, float y, float height, const V& source, float strip,
+                 float sourceHeight) {
+        Tile(true, x0, length, y, height, source, strip, sourceHeight);
+    }
+
     void TileColumn(float y0, float length, float x, float width, const V& source, float strip,
                     float sourceWidth) {
-        float y = y0;
-        float remaining = length;
-        while (remaining > 0.0f) {
-            const float tile = std::min(strip, remaining);
-            Quad(V(x, y), V(width, tile), source, V(sourceWidth, tile));
-            const float next = remaining - tile;
-            if (!(next < remaining)) break;
-            y += tile;
-            remaining = next;
-        }
+        Tile(false, y0, length, x, width, source, strip, sourceWidth);
     }
 };
 
