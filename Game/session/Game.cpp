@@ -1,6 +1,6 @@
 #include "session/Game.h"
 
-#include "framework/app/TolvaneApp.h"
+#include "framework/app/engGameApp.h"
 #include "world/World.h"
 
 bool FreeCameraMode = false;

@@ -1,6 +1,6 @@
 #include "tools/AniEditor.h"
 
-#include "framework/app/TolvaneApp.h"
+#include "framework/app/engGameApp.h"
 #include "session/AnimationEntity.h"
 
 // The animator and its data file join with the editor's own work.

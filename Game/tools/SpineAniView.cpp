@@ -1,6 +1,6 @@
 #include "tools/SpineAniView.h"
 
-#include "framework/app/TolvaneApp.h"
+#include "framework/app/engGameApp.h"
 #include "framework/media/SpineAnimationEntity.h"
 
 // The skeleton list comes from the animator's data file, which joins with the

@@ -1,6 +1,6 @@
 #include "tools/WorldEditor.h"
 
-#include "framework/app/TolvaneApp.h"
+#include "framework/app/engGameApp.h"
 
 // The brushes, the level files and the editor layouts join with the editor's
 // own work; the mode already takes frames and input.

@@ -15,7 +15,7 @@
 
 #include "TestSupport.h"
 #include "framework/app/engGameApp.h"
-#include "framework/core/CoreFixtures.h"
+#include "CoreFixtures.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/core/StringTable.h"
 #include "framework/core/engLocal.h"

@@ -38,6 +38,7 @@ void Warn(const std::string& text) {
 
 engGameApp::engGameApp(const wchar_t* versionText) {
     g_App = this;
+    g_AppContext = this;
     if (g_Engine) {
         g_Engine->GetVideoMode(&screenSize[0], &screenSize[1], nullptr);
         deviceClass = g_Engine->GetIntValue(IEngine::VALUE_DEVICE_CLASS);
@@ -52,6 +53,7 @@ engGameApp::engGameApp(const wchar_t* versionText) {
 
 engGameApp::~engGameApp() {
     if (g_App == this) g_App = nullptr;
+    if (g_AppContext == this) g_AppContext = nullptr;
     // Cached images go back to the engine while it is still there.
     if (g_Engine && imageManager) imageManager->ReleaseAll();
     delete imageManager;

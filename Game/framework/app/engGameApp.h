@@ -8,6 +8,7 @@
 #include <string>
 
 #include "IEngine.h"
+#include "framework/core/AppContext.h"
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/engLog.h"
 #include "framework/core/engObject.h"
@@ -16,10 +17,18 @@ class engGameApp;
 class engImageManager;
 
 // The one application object, null before it is made and after it is gone.
-// The callbacks, the event pump and the log reach the application only here.
+// The callbacks and the event pump reach the application only here.
 inline engGameApp* g_App = nullptr;
 
-class engGameApp : public engBaseObject {
+// True at start; every mode writes it each frame (the game while it plays,
+// the tools as they need). The application's wheel and middle-button zoom act
+// only while it is set.
+inline bool WorldZoomEnabled = true;
+// 1.0, or 2.0 in the sd scale mode (set by the application at start): image
+// drawing multiplies its half-texel texture insets by it.
+inline float TexelInsetScale = 1.0f;
+
+class engGameApp : public engBaseObject, public IAppContext {
 public:
     explicit engGameApp(const wchar_t* versionText);
     engGameApp(const engGameApp&) = delete;
@@ -49,7 +58,7 @@ public:
     virtual void OnLowMemory() {}
     // Called by the localisation after the language changed and every text
     // was reloaded.
-    virtual void OnLanguageChanged() {}
+    void OnLanguageChanged() override {}
     virtual void OnLaunched() {}
     virtual bool IsWindowInactive();
     virtual float GetTimeSeconds();
@@ -60,7 +69,7 @@ public:
     virtual void SetVideoMode(const int size[2]);
     virtual void SetVideoMode(int width, int height);
     // The pair (width, height) of the logical video mode.
-    virtual const int* GetScreenSize() const { return screenSize; }
+    const int* GetScreenSize() const override { return screenSize; }
     virtual void SetWindowed(bool windowed);
     virtual bool IsWindowed();
     virtual bool IsDebug() { return debug != 0; }
@@ -81,8 +90,6 @@ public:
     static void OnEngineRender();
     static void OnEngineExit();
     static void OnEngineExtra();
-
-    static constexpr const wchar_t* PRODUCT_NAME = L"Tolvane";
 
     // Owned; the image cache of the application.
     engImageManager* imageManager = nullptr;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "framework/app/engGameApp.h"
+#include "framework/core/AppContext.h"
 #include "framework/core/GlobalObjects.h"
 
 namespace {
@@ -66,8 +66,8 @@ void DrawHelper::FillRect(int w, int h) {
 }
 
 void DrawHelper::FillScreen() {
-    if (!g_App) return;
-    const int* size = g_App->GetScreenSize();
+    if (!g_AppContext) return;
+    const int* size = g_AppContext->GetScreenSize();
     FillRect(size[0], size[1]);
 }
 

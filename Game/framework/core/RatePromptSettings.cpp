@@ -2,7 +2,7 @@
 
 #include <cwctype>
 
-#include "framework/app/engGameApp.h"
+#include "framework/core/AppContext.h"
 #include "framework/core/FileSystemHelper.h"
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/StringHelpers.h"
@@ -70,7 +70,7 @@ bool RatePromptSettings::Save() {
 
 void RatePromptSettings::HandTextsToEngine() {
     if (!g_Engine) return;
-    g_Engine->SetRateAppName(TextConverter::Instance()->WideToUtf8(engGameApp::PRODUCT_NAME).c_str());
+    g_Engine->SetRateAppName(TextConverter::Instance()->WideToUtf8(PRODUCT_NAME).c_str());
     g_Engine->SetRateAppId(APP_ID);
     g_Engine->SetRateTitle(LocalizeWide("RateTitle").c_str());
     g_Engine->SetRateText(LocalizeWide("RateText").c_str());

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "Platform.h"
-#include "framework/app/engGameApp.h"
+#include "framework/core/AppContext.h"
 #include "framework/core/FileSystemHelper.h"
 #include "framework/core/RatePromptSettings.h"
 #include "framework/core/GlobalObjects.h"
@@ -64,7 +64,7 @@ void engLocal::SetLanguage(const std::string& name) {
     LoadAll();
     // The table holds every language: only the column changes.
     StringTable::Instance()->SelectLanguage(name);
-    if (g_App) g_App->OnLanguageChanged();
+    if (g_AppContext) g_AppContext->OnLanguageChanged();
     RatePromptSettings* rating = RatePromptSettings::Instance();
     if (engLayout* prompt = rating->layout) {
         prompt->RefreshTexts();

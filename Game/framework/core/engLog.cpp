@@ -4,7 +4,7 @@
 #include <cwctype>
 
 #include "Platform.h"
-#include "framework/app/engGameApp.h"
+#include "framework/core/AppContext.h"
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/core/TextConverter.h"
@@ -94,7 +94,7 @@ bool engLog::OpenForLine() {
 }
 
 void engLog::Write(const Message& message) {
-    if (!g_App) return;
+    if (!g_AppContext) return;
     if ((message.level & mask) == 0) return;
     // By index: a listener may add another while it is told.
     for (size_t i = 0; i < listeners_.size(); ++i)

@@ -18,7 +18,7 @@
 
 #include "TestSupport.h"
 #include "data/Config.h"
-#include "framework/app/CrashReport.h"
+#include "app/CrashReport.h"
 #include "framework/app/engGameApp.h"
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/engLog.h"

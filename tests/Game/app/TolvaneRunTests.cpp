@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "framework/app/TolvaneApp.h"
+#include "app/TolvaneApp.h"
 #include "framework/ui/engInput.h"
 #include "session/Game.h"
 #include "world/World.h"

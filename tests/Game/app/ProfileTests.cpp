@@ -12,7 +12,7 @@
 
 #include "CoreFixtures.h"
 #include "SaveTestKit.h"
-#include "framework/core/Profile.h"
+#include "app/Profile.h"
 #include "framework/core/Random.h"
 #include "framework/core/engFile.h"
 #include "net/MultiplayerMaps.h"

@@ -1,4 +1,4 @@
-#include "framework/app/OnlineService.h"
+#include "app/OnlineService.h"
 
 #include <string>
 

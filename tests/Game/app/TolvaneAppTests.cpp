@@ -12,7 +12,7 @@
 #include "AppFixtures.h"
 #include "data/GameSettings.h"
 #include "data/Scale.h"
-#include "framework/app/TolvaneApp.h"
+#include "app/TolvaneApp.h"
 #include "framework/media/FontRegistry.h"
 #include "framework/media/SpineAnimationEntity.h"
 #include "framework/media/engFont.h"

@@ -1,7 +1,7 @@
 // The program's entry. The engine is bound before main, by the one binding
 // object of the program.
-#include "framework/app/CrashReport.h"
-#include "framework/app/TolvaneApp.h"
+#include "app/CrashReport.h"
+#include "app/TolvaneApp.h"
 #include "framework/core/GlobalObjects.h"
 
 static EngineInterfaceBinding engineBinding;

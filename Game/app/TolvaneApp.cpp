@@ -1,4 +1,4 @@
-#include "framework/app/TolvaneApp.h"
+#include "app/TolvaneApp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include "data/GameSettings.h"
 #include "data/Scale.h"
-#include "framework/app/OnlineService.h"
+#include "app/OnlineService.h"
 #include "framework/core/DrawHelper.h"
 #include "framework/core/FileSystemHelper.h"
 #include "framework/core/RatePromptSettings.h"
@@ -31,8 +31,6 @@
 #include "ui/SpineLayoutManager.h"
 #include "world/World.h"
 
-bool WorldZoomEnabled = true;
-float TexelInsetScale = 1.0f;
 std::vector<std::wstring> RecentLogTexts;
 
 namespace {

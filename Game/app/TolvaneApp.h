@@ -22,12 +22,6 @@ class SpineAniView;
 class WorldEditor;
 class engFontRef;
 
-// True at start; every mode writes it each frame. The wheel and middle-button
-// zoom act only while it is set.
-extern bool WorldZoomEnabled;
-// 1.0, or 2.0 in the sd scale mode: image drawing multiplies its half-texel
-// texture insets by it.
-extern float TexelInsetScale;
 // The last five log messages that passed the log's mask, oldest first; the
 // crash report shows them.
 extern std::vector<std::wstring> RecentLogTexts;

@@ -1,4 +1,4 @@
-#include "framework/core/Profile.h"
+#include "app/Profile.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "framework/app/CrashReport.h"
+#include "app/CrashReport.h"
 
 #include "IEngine.h"
 #include "crash/CrashHandler.h"

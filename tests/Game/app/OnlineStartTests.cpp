@@ -11,8 +11,8 @@
 
 #include "AppFixtures.h"
 #include "TestSupport.h"
-#include "framework/app/OnlineService.h"
-#include "framework/app/TolvaneApp.h"
+#include "app/OnlineService.h"
+#include "app/TolvaneApp.h"
 #include "net/CGogAchievements.h"
 #include "net/ListenerManager.h"
 #include "online/Credentials.h"
