@@ -31,69 +31,68 @@ public:
     virtual float Duration() const = 0;
 };
 
-class RotateTimeline : public Timeline {
+// A timeline whose keys run forwards in time; it lasts until its last key.
+template <typename KeyType>
+class KeyedTimeline : public Timeline {
 public:
-    struct Key { float time; float angle; Curve curve; };
-    void Apply(Skeleton& skeleton, float time, float alpha) const override;
+    using Key = KeyType;
     float Duration() const override { return keys.empty() ? 0 : keys.back().time; }
+    std::vector<Key> keys;
+};
+
+struct RotateKey { float time; float angle; Curve curve; };
+struct TranslateKey { float time; float x, y; Curve curve; };
+struct ColorKey { float time; Color color; Curve curve; };
+struct AttachmentKey { float time; std::string name; bool none; };
+// order: slot indices in draw order; empty for the setup order.
+struct DrawOrderKey { float time; std::vector<int> order; };
+struct EventKey {
+    float time;
+    const EventData* data;
+    int intValue;
+    float floatValue;
+    std::string stringValue;
+};
+
+// Angles add to the setup rotation.
+class RotateTimeline : public KeyedTimeline<RotateKey> {
+public:
+    void Apply(Skeleton& skeleton, float time, float alpha) const override;
     int boneIndex = 0;
-    std::vector<Key> keys;  // angles add to the setup rotation
 };
 
 // Translate keys add to the setup position; scale keys multiply the setup
 // scale.
-class TranslateTimeline : public Timeline {
+class TranslateTimeline : public KeyedTimeline<TranslateKey> {
 public:
-    struct Key { float time; float x, y; Curve curve; };
     enum class Kind { Translate, Scale };
     void Apply(Skeleton& skeleton, float time, float alpha) const override;
-    float Duration() const override { return keys.empty() ? 0 : keys.back().time; }
     Kind kind = Kind::Translate;
     int boneIndex = 0;
-    std::vector<Key> keys;
 };
 
-class ColorTimeline : public Timeline {
+class ColorTimeline : public KeyedTimeline<ColorKey> {
 public:
-    struct Key { float time; Color color; Curve curve; };
     void Apply(Skeleton& skeleton, float time, float alpha) const override;
-    float Duration() const override { return keys.empty() ? 0 : keys.back().time; }
     int slotIndex = 0;
-    std::vector<Key> keys;
 };
 
-class AttachmentTimeline : public Timeline {
+class AttachmentTimeline : public KeyedTimeline<AttachmentKey> {
 public:
-    struct Key { float time; std::string name; bool none; };
     void Apply(Skeleton& skeleton, float time, float alpha) const override;
-    float Duration() const override { return keys.empty() ? 0 : keys.back().time; }
     int slotIndex = 0;
-    std::vector<Key> keys;
 };
 
-class DrawOrderTimeline : public Timeline {
+class DrawOrderTimeline : public KeyedTimeline<DrawOrderKey> {
 public:
-    // order: slot indices in draw order; empty for the setup order.
-    struct Key { float time; std::vector<int> order; };
     void Apply(Skeleton& skeleton, float time, float alpha) const override;
-    float Duration() const override { return keys.empty() ? 0 : keys.back().time; }
-    std::vector<Key> keys;
 };
 
 // Named events at moments of the animation. The runtime only keeps them;
 // the program decides when they fire.
-class EventTimeline : public Timeline {
+class EventTimeline : public KeyedTimeline<EventKey> {
 public:
-    struct Key {
-        float time;
-        const EventData* data;
-        int intValue;
-        float floatValue;
-        std::string stringValue;
-    };
     void Apply(Skeleton&, float, float) const override {}
-    float Duration() const override { return keys.empty() ? 0 : keys.back().time; }
-    std::vector<Key> keys;
 };
 
 class Animation {
