@@ -415,7 +415,12 @@ void EngineImplWin32::observeKey(int keyCode, bool pressed) {
 
 // The system's default output at 44100 Hz; without one (no sound hardware, a
 // headless machine) the start fails and the engine runs silent.
-bool EngineImplWin32::initSoundDevice() { return sound_.Start(44100); }
+bool EngineImplWin32::initSoundDevice() {
+    if (sound_.Start(44100)) return true;
+    // Once: a failed start turns the sound option off for the rest of the run.
+    LogMessage(L"No sound device answered: the game runs without sound");
+    return false;
+}
 
 bool EngineImplWin32::getBatteryStatus(bool* onMains, int* percent) {
     namespace fs = std::filesystem;
@@ -495,7 +500,7 @@ std::wstring EngineImplWin32::getCommandLine() {
 bool EngineImplWin32::getDesktopResolution(uint32_t* width, uint32_t* height, int32_t* bits) {
     bool wantSize = width && height;
     if (!wantSize && !bits) return false;
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = static_cast<Display*>(connectDisplay());
     if (!display) return false;
     int screen = XDefaultScreen(display);
     int w = XDisplayWidth(display, screen);
@@ -529,10 +534,50 @@ int ReportXError(Display*, XErrorEvent* error) {
 
 }  // namespace
 
+void* EngineImplWin32::openDisplayConnection() { return XOpenDisplay(nullptr); }
+
+void EngineImplWin32::waitForDisplay(uint32_t milliseconds) {
+    timespec pause{static_cast<time_t>(milliseconds / 1000),
+                   static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+}
+
+void* EngineImplWin32::connectDisplay() {
+    const char* name = XDisplayName(nullptr);
+    const bool named = name && *name;
+    // Waits of 100, 200, 300 and 400 ms use up the second.
+    for (uint32_t wait = 100;; wait += 100) {
+        if (void* display = openDisplayConnection()) {
+            displayRetryBudget_ = kDisplayRetryBudget;
+            return display;
+        }
+        if (!named || displayRetryBudget_ == 0) break;
+        const uint32_t step = std::min(wait, displayRetryBudget_);
+        displayRetryBudget_ -= step;
+        waitForDisplay(step);
+    }
+    if (named)
+        LogMessage(L"Can't connect to X display '%ls'", Utf8ToWideString(name).c_str());
+    else
+        LogMessage(L"Can't connect to X display: DISPLAY is not set");
+    return nullptr;
+}
+
 irr::IrrlichtDevice* EngineImplWin32::createGraphicsDevice(
     const irr::SIrrlichtCreationParameters& p) {
     XSetErrorHandler(ReportXError);
-    return EngineImpl::createGraphicsDevice(p);
+    // The graphics library opens a connection of its own and gives up at the
+    // first refusal: it is asked only once a connection of ours was granted,
+    // and asked again, a few times, when it fails all the same.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0) waitForDisplay(100);
+        Display* probe = static_cast<Display*>(connectDisplay());
+        if (!probe) return nullptr;
+        XCloseDisplay(probe);
+        if (irr::IrrlichtDevice* device = EngineImpl::createGraphicsDevice(p)) return device;
+    }
+    return nullptr;
 }
 
 // ---- Window cursor -----------------------------------------------------------------

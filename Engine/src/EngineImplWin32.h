@@ -39,7 +39,24 @@ public:
     std::wstring getCommandLine() override;
     irr::IrrlichtDevice* createGraphicsDevice(const irr::SIrrlichtCreationParameters& p) override;
 
+    // One attempt at a connection to the X server: an Xlib Display*, null
+    // when refused. Tests inject refusals here.
+    virtual void* openDisplayConnection();
+    // Waits before the next connection attempt; tests step instead.
+    virtual void waitForDisplay(uint32_t milliseconds);
+
 protected:
+    // A connection to the X server (an Xlib Display*, closed by the caller),
+    // or null. A loaded server refuses a connection now and then, so refusals
+    // are tried again; the retries of the whole run share about a second, so
+    // a display that does not exist ends the start soon. The last refusal is
+    // logged with the display's name.
+    void* connectDisplay();
+    // Total wait left for connection retries, in milliseconds; refilled by
+    // every granted connection.
+    static constexpr uint32_t kDisplayRetryBudget = 1000;
+    uint32_t displayRetryBudget_ = kDisplayRetryBudget;
+
     // Where the battery status is read; tests point it at a fixture.
     std::string powerSupplyFolder_ = "/sys/class/power_supply";
     // Openers started by openUrl and not yet reaped. With block, waits for

@@ -112,12 +112,12 @@ OptionsDialog* FindOptionsDialog(DialogManager* manager) {
     return nullptr;
 }
 
-void RunApplication() {
+int RunApplication() {
     TolvaneApp* app = new TolvaneApp();
     // The process ends with the application alive, so code that runs at exit
     // still finds it; only the singleton's own reference is given back then.
     app->AddReference();
-    app->Run();
+    return app->Run() ? 0 : 1;
 }
 
 void TolvaneApp::LogListener::OnLogMessage(const wchar_t* text, unsigned) {

@@ -35,8 +35,9 @@ std::wstring GetVersionTextWide();
 void MountDlcPaks();
 // The first open dialog that is an OptionsDialog or derives from one.
 OptionsDialog* FindOptionsDialog(DialogManager* manager);
-// Creates the application and runs it until the engine's loop ends.
-void RunApplication();
+// Creates the application and runs it until the engine's loop ends. The
+// process status: 0, or 1 when the window could not be opened.
+int RunApplication();
 
 class TolvaneApp : public engGameApp, public ReferenceCount, public IInstance<TolvaneApp> {
 public:

@@ -10,6 +10,5 @@ int main() {
     // Before the application exists, so that a fault during its start-up is
     // reported too. Without the handlers the program runs unguarded.
     InstallCrashReporter(ReadVersionString());
-    RunApplication();
-    return 0;
+    return RunApplication();
 }

@@ -4,8 +4,11 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace sound {
 
@@ -20,6 +23,29 @@ constexpr ALCint kMonoSources = 2048;
 constexpr ALCint kStereoSources = 256;
 
 ALCdevice* Device(void* device) { return static_cast<ALCdevice*>(device); }
+
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// Without a sound device the output libraries would print their own
+// diagnostics on the terminal. The game says in its log that it runs
+// silent; the libraries keep quiet unless the user asked them to talk.
+void QuietenSoundLibraries() {
+    // Read by OpenAL Soft when its first device is opened.
+    setenv("ALSOFT_LOGLEVEL", "0", 0);
+    // OpenAL Soft loads the ALSA library on its own; the same instance gets
+    // a handler that drops its messages. It stays loaded, so the handler
+    // holds for the life of the process.
+    static const bool done = [] {
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!alsa) return true;
+        auto setHandler =
+            reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+        if (setHandler) setHandler(IgnoreAlsaMessage);
+        return true;
+    }();
+    (void)done;
+}
 
 }  // namespace
 
@@ -43,6 +69,7 @@ bool OpenALOutput::Open(int frequency) {
             device = nullptr;
         }
     } else {
+        QuietenSoundLibraries();
         device = alcOpenDevice(nullptr);
     }
     if (!device) return false;

@@ -70,4 +70,23 @@ TEST(EngineWindow, OpenGLWindowRunsTheCallbacksInOrder) {
     EXPECT_FALSE(engine->HasDevice());
 }
 
+// A loaded X server refuses a connection now and then: the window opens all
+// the same, after one wait.
+TEST(EngineWindow, ARefusedConnectionIsAskedAgainBeforeTheWindowOpens) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    TempDir dir;
+    auto engine = MakeTestEngine(dir.path(), /*nullDevice=*/false);
+    engine->SetFakeDesktop(1920, 1080, 32);  // only the window asks the server
+    engine->SetOption(IEngine::OPTION_KEEP_WINDOWED, 1);
+    engine->refusedConnections = 1;
+    engine->Init();
+    ASSERT_TRUE(engine->HasDevice());
+    EXPECT_EQ(engine->connectionAttempts, 2);
+    EXPECT_EQ(engine->displayWaits, std::vector<uint32_t>{100});
+    EXPECT_EQ(engine->displayRetryBudget(), 1000u) << "a granted connection refills the second";
+    engine->Quit();
+    engine->Run();
+    EXPECT_FALSE(engine->HasDevice());
+}
+
 }  // namespace

@@ -464,20 +464,48 @@ TEST(PlatformLayerSystem, DesktopResolution) {
         EXPECT_EQ(bits, 7);
     }
     if (original.empty()) GTEST_SKIP() << "no display to ask";
-    // A virtual X server under load now and then refuses a connection
-    // outright; that is the test machine, not the layer.
-    auto ask = [&layer](uint32_t* w, uint32_t* h, int32_t* b) {
-        for (int attempt = 0; attempt < 5; ++attempt)
-            if (layer.getDesktopResolution(w, h, b)) return true;
-        return false;
-    };
-    ASSERT_TRUE(ask(&width, &height, &bits));
+    ASSERT_TRUE(layer.getDesktopResolution(&width, &height, &bits));
     EXPECT_GT(width, 0u);
     EXPECT_GT(height, 0u);
     EXPECT_GE(bits, 1);
     int32_t onlyBits = 0;
-    EXPECT_TRUE(ask(nullptr, nullptr, &onlyBits));
+    EXPECT_TRUE(layer.getDesktopResolution(nullptr, nullptr, &onlyBits));
     EXPECT_EQ(onlyBits, bits);
+}
+
+// A refused connection is asked again with growing waits that share one
+// second; after that a display that never answers is asked once per question.
+TEST(PlatformLayerSystem, ADisplayThatNeverAnswersIsGivenUpWithinASecond) {
+    ScopedEnv env;
+    env.Set("DISPLAY", ":4711");
+    TempDir dir;
+    auto engine = testsupport::MakeTestEngine(dir.path(), /*nullDevice=*/false);
+    engine->refusedConnections = 1000;
+    uint32_t width = 0, height = 0;
+    int32_t bits = 0;
+    auto refusals = [&engine](const std::wstring& line) {
+        int n = 0;
+        for (const std::wstring& queued : engine->QueuedLogLines()) n += queued == line;
+        return n;
+    };
+
+    EXPECT_FALSE(engine->getDesktopResolution(&width, &height, &bits));
+    EXPECT_EQ(engine->connectionAttempts, 5);
+    EXPECT_EQ(engine->displayWaits, (std::vector<uint32_t>{100, 200, 300, 400}));
+    EXPECT_EQ(refusals(L"Can't connect to X display ':4711'"), 1);
+
+    EXPECT_FALSE(engine->getDesktopResolution(&width, &height, &bits));
+    EXPECT_EQ(engine->connectionAttempts, 6);
+    EXPECT_EQ(engine->displayWaits.size(), 4u) << "the second is spent";
+    EXPECT_EQ(refusals(L"Can't connect to X display ':4711'"), 2);
+
+    // Without a display name there is nothing to wait for.
+    env.Set("DISPLAY", nullptr);
+    engine->refusedConnections = 0;
+    EXPECT_FALSE(engine->getDesktopResolution(&width, &height, &bits));
+    EXPECT_EQ(engine->connectionAttempts, 7);
+    EXPECT_EQ(engine->displayWaits.size(), 4u);
+    EXPECT_EQ(refusals(L"Can't connect to X display: DISPLAY is not set"), 1);
 }
 
 TEST(PlatformLayerSystem, AltKeyDownOrPressedSinceTheLastQuery) {

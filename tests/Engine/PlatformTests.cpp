@@ -261,7 +261,7 @@ TEST(PlatformNumbers, CommaDecimalLocaleDoesNotChangeNumbers) {
     for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"}) {
         if ((found = std::setlocale(LC_ALL, name))) break;
     }
-    if (!found) GTEST_SKIP() << "no comma-decimal locale installed";
+    ASSERT_NE(found, nullptr) << "no comma-decimal locale (scripts/setup generates de_DE.UTF-8)";
     char check[8];
     std::snprintf(check, sizeof check, "%.1f", 0.5);
     EXPECT_STREQ(check, "0,5");  // the locale really is in force

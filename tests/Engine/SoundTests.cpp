@@ -149,6 +149,27 @@ TEST_F(EngineSound, WithoutADeviceTheEngineRunsSilent) {
     engine_->Update();  // housekeeping does nothing
 }
 
+// The system's own output with no sound card behind it: the game says once
+// in its log that it runs silent, and the sound libraries' diagnostics stay
+// off the terminal.
+TEST_F(EngineSound, WithoutASoundCardTheTerminalStaysQuiet) {
+    setenv("XDG_DATA_HOME", (dir_.path() + "/xdg").c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "alsa", 1);
+    setenv("ALSA_CARD", "tolvane-no-such-card", 1);
+    unsetenv("ALSOFT_LOGLEVEL");
+    engine_ = std::make_unique<SoundEngine>(Wide(dir_.path()), true);
+    engine_->Construct();
+    engine_->SetFakeDesktop(1920, 1080, 32);
+    testing::internal::CaptureStderr();
+    engine_->Init();
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(engine_->HasDevice());
+    EXPECT_FALSE(engine_->running());
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(CountLines(engine_->QueuedLogLines(), L"No sound device answered: the game runs without sound"), 1);
+    EXPECT_TRUE(HasLine(engine_->QueuedLogLines(), L"Can't init sound system"));
+}
+
 TEST_F(EngineSound, TheNoSoundOptionSkipsTheStart) {
     bool made = false;
     setenv("XDG_DATA_HOME", (dir_.path() + "/xdg").c_str(), 1);

@@ -122,7 +122,8 @@ int RecordingEngine::Handle(const std::string& operation, int& counter) {
 
 void RecordingEngine::Init() {
     Record("Init");
-    if (callbacks[0]) callbacks[0]();
+    events.insert(events.end(), eventsAtInit.begin(), eventsAtInit.end());
+    if (!initFails && callbacks[0]) callbacks[0]();
 }
 void RecordingEngine::Run() { Record("Run"); }
 void RecordingEngine::Quit() { Record("Quit"); }

@@ -71,6 +71,10 @@ public:
 
     // ---- Events -----------------------------------------------------------
     std::deque<EngineEvent> events;
+    // Queued by Init, as the engine queues its log lines while it starts.
+    std::vector<EngineEvent> eventsAtInit;
+    // Init makes no window: the init callback is not called.
+    bool initFails = false;
 
     // ---- Images and textures ----------------------------------------------
     struct Image {

@@ -144,18 +144,20 @@ irr::IrrlichtDevice* TestEngine::createGraphicsDevice(const irr::SIrrlichtCreati
         return nullptr;
     }
     ++createdDevices;
-    if (!nullDevice_) {
-        // A virtual X server under load now and then refuses a connection
-        // outright (EAGAIN); that is the test machine, not the engine.
-        for (int attempt = 0; attempt < 5; ++attempt)
-            if (irr::IrrlichtDevice* device = EngineImplWin32::createGraphicsDevice(p))
-                return device;
-        return nullptr;
-    }
+    if (!nullDevice_) return EngineImplWin32::createGraphicsDevice(p);
     irr::SIrrlichtCreationParameters params = p;
     params.DriverType = irr::video::EDT_NULL;
     params.Fullscreen = false;
     return irr::createDeviceEx(params);
+}
+
+void* TestEngine::openDisplayConnection() {
+    ++connectionAttempts;
+    if (refusedConnections > 0) {
+        --refusedConnections;
+        return nullptr;
+    }
+    return EngineImplWin32::openDisplayConnection();
 }
 
 bool TestEngine::getDesktopResolution(uint32_t* width, uint32_t* height, int32_t* bits) {

@@ -90,6 +90,16 @@ public:
     int createdDevices = 0;
     bool failNextDeviceCreation = false;
 
+    // The next refusedConnections connections to the X server are refused;
+    // every connection attempt is counted, and the waits between attempts
+    // are recorded instead of slept.
+    void* openDisplayConnection() override;
+    void waitForDisplay(uint32_t milliseconds) override { displayWaits.push_back(milliseconds); }
+    int refusedConnections = 0;
+    int connectionAttempts = 0;
+    std::vector<uint32_t> displayWaits;
+    uint32_t displayRetryBudget() const { return displayRetryBudget_; }
+
     // All EVENT_LOG texts queued right now, oldest first.
     std::vector<std::wstring> QueuedLogLines() const;
 

@@ -1,6 +1,8 @@
 #include "framework/app/engGameApp.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "Platform.h"
@@ -104,14 +106,38 @@ void engGameApp::ReadVideoMode() {
     if (g_Engine) g_Engine->GetVideoMode(&screenSize[0], &screenSize[1], nullptr);
 }
 
-void engGameApp::Run() {
-    if (!g_Engine) return;
+bool engGameApp::Run() {
+    if (!g_Engine) return false;
     RegisterCallbacksAndOptions();
     // Events posted before the engine starts reach the application before
     // its Init.
     PumpEngineEvents();
     g_Engine->Init();
+    if (!started) {
+        // The engine made no window and never called the init callback; what
+        // it logged on the way is still queued.
+        PumpEngineEvents();
+        ReportStartFailure();
+        return false;
+    }
     g_Engine->Run();
+    return true;
+}
+
+void engGameApp::ReportStartFailure() {
+    engLog* log = engLog::Instance();
+    log->Write(engLog::Message(engLog::LEVEL_CRITICAL, "Can't open the window, the program ends"));
+    const char* display = std::getenv("DISPLAY");
+    const std::string product = TextConverter::Instance()->WideToUtf8(PRODUCT_NAME);
+    // The file as the engine names it on disk.
+    const std::string logPath =
+        TextConverter::Instance()->WideToUtf8(EngineNormalPath(log->GetPath()).c_str());
+    if (display && *display)
+        std::fprintf(stderr, "%s: could not open its window on the X display \"%s\"; the log says more: %s\n",
+                     product.c_str(), display, logPath.c_str());
+    else
+        std::fprintf(stderr, "%s: could not open its window: no X display is set (DISPLAY is empty); the log says more: %s\n",
+                     product.c_str(), logPath.c_str());
 }
 
 void engGameApp::RegisterCallbacksAndOptions() {
@@ -268,6 +294,7 @@ void engGameApp::PumpEngineEvents() {
 
 void engGameApp::OnEngineInit() {
     if (!g_App) return;
+    g_App->started = true;
     g_App->ReadVideoMode();
     g_App->Init();
 }

@@ -79,8 +79,10 @@ public:
     // Every command-line option the base does not know.
     virtual void OnCommandLineOption(const std::wstring&, const std::wstring&) {}
 
-    // The whole life of the program after construction.
-    void Run();
+    // The whole life of the program after construction. False when the
+    // engine could not start (no window): the log has the engine's reasons
+    // and one line on stderr tells the user.
+    bool Run();
     void RegisterCallbacksAndOptions();
     void PumpEngineEvents();
     void FrameTick();
@@ -96,6 +98,10 @@ public:
 
 protected:
     void ReadVideoMode();
+    void ReportStartFailure();
+
+    // Set by the engine's init callback: the window exists.
+    bool started = false;
 
     int debug = 0;
     // Width and height, one array: GetScreenSize hands out the pair.

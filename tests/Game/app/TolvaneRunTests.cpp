@@ -368,6 +368,52 @@ TEST(AppProgram, StartsRunsAndEndsWithExitCodeZeroWhenItsWindowCloses) {
     ExpectRunRecords(dir.path());
 }
 
+// Where no X server answers, the program says so on stderr, leaves the
+// engine's reasons in its log and ends with a failure status.
+TEST(AppProgram, WithoutAnXServerSaysWhyAndEndsWithAFailureStatus) {
+    TempDir dir;
+    namespace fs = std::filesystem;
+    fs::copy_file(TOLVANE_PROGRAM_PATH, dir.path() + "/tolvane");
+    fs::copy_file(TOLVANE_ENGINE_PATH,
+                  dir.path() + "/" + fs::path(TOLVANE_ENGINE_PATH).filename().string());
+    setenv("XDG_DATA_HOME", (dir.path() + "/xdg").c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    setenv("DISPLAY", ":4711", 1);
+    int errPipe[2];
+    ASSERT_EQ(pipe(errPipe), 0);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);
+        dup2(errPipe[1], STDERR_FILENO);
+        close(errPipe[0]);
+        close(errPipe[1]);
+        const std::string program = dir.path() + "/tolvane";
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    close(errPipe[1]);
+    std::string err;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(errPipe[0], buffer, sizeof buffer)) > 0) err.append(buffer, static_cast<size_t>(n));
+    close(errPipe[0]);
+    int status = -1;
+    waitpid(pid, &status, 0);
+
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string logPath = dir.path() + "/xdg/Quillmoss/Tolvane/tolvane.log";
+    EXPECT_EQ(err, "Tolvane: could not open its window on the X display \":4711\"; the log says more: " +
+                       logPath + "\n");
+    const std::string log = ReadFile(logPath);
+    for (const char* line : {"Can't connect to X display ':4711'", "Creating irrlicht device - Failed",
+                             "c Can't open the window, the program ends"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
 #endif
 
 }  // namespace

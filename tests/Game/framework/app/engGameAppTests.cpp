@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -133,7 +134,7 @@ TEST(AppBase, DestructionClearsTheApplicationPointer) {
 TEST(AppBase, WithoutAnEngineRunReturnsAndTheWrappersAnswerTheirDefaults) {
     ASSERT_EQ(g_Engine, nullptr);
     RecordingApp app;
-    app.Run();
+    EXPECT_FALSE(app.Run());
     EXPECT_TRUE(app.calls.empty());
     EXPECT_TRUE(app.IsWindowInactive());
     EXPECT_TRUE(app.IsWindowed());
@@ -144,7 +145,7 @@ TEST(AppBase, RunRegistersTheCallbacksInOrderAndStartsTheEngine) {
     AppWorld w;
     // An event posted before the start reaches the application before Init.
     w.engine.events.push_back(Event(IEngine::EVENT_SYSTEM, IEngine::SYSTEM_LAUNCHED));
-    w.app->Run();
+    EXPECT_TRUE(w.app->Run());
 
     std::vector<double> ids;
     for (const auto& call : w.engine.CallsNamed("SetCallback")) ids.push_back(call.numbers[0]);
@@ -153,6 +154,34 @@ TEST(AppBase, RunRegistersTheCallbacksInOrderAndStartsTheEngine) {
               "Run");
     // The recording engine's Init calls the init callback.
     EXPECT_EQ(w.app->calls, (std::vector<std::string>{"OnLaunched", "Init"}));
+}
+
+TEST(AppBase, AnEngineThatMadeNoWindowEndsTheRunWithItsLinesLoggedAndOneLineOnStderr) {
+    AppWorld w;
+    setenv("DISPLAY", ":4711", 1);
+    const std::wstring reason = L"Can't connect to X display ':4711'";
+    w.engine.eventsAtInit.push_back(
+        Event(IEngine::EVENT_LOG, 0, 0, 0, static_cast<int64_t>(reinterpret_cast<uintptr_t>(reason.c_str()))));
+    w.engine.initFails = true;
+    LogCapture log;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(w.app->Run());
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(w.engine.CountOf("Run"), 0u) << "no loop without a window";
+    EXPECT_TRUE(w.app->calls.empty()) << "Init is never called";
+    EXPECT_TRUE(log.Has(reason, engLog::LEVEL_INTERNAL));
+    EXPECT_TRUE(log.Has(L"Can't open the window, the program ends", engLog::LEVEL_CRITICAL));
+    EXPECT_EQ(err,
+              "Tolvane: could not open its window on the X display \":4711\"; the log says more: "
+              "/user/tolvane.log\n");
+
+    unsetenv("DISPLAY");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(w.app->Run());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Tolvane: could not open its window: no X display is set (DISPLAY is empty); the log "
+              "says more: /user/tolvane.log\n");
 }
 
 TEST(AppBase, CallbacksReachTheApplicationThroughTheGlobalPointer) {

@@ -101,8 +101,8 @@ TEST(Conversions, FloatTextIgnoresTheUserLocale) {
     // A locale with a decimal comma must not reach the text.
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = old ? old : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-        GTEST_SKIP() << "no locale with a decimal comma installed";
+    ASSERT_TRUE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
+        << "no locale with a decimal comma (scripts/setup generates de_DE.UTF-8)";
     EXPECT_EQ(FloatToString(0.5f), "0.500000");
     EXPECT_EQ(StringToInt("12,5"), 12);
     std::setlocale(LC_NUMERIC, saved.c_str());

@@ -169,8 +169,9 @@ TEST_F(XmlOverFake, IntegerAndBooleanReadersFollowPercentD) {
 }
 
 TEST_F(XmlOverFake, FloatsReadAndPrintInTheCLocaleWhateverTheUserLocale) {
-    // A locale whose decimal mark is the comma; skipped where it is missing.
-    const bool german = std::setlocale(LC_ALL, "de_DE.utf8") != nullptr;
+    // A locale whose decimal mark is the comma.
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.utf8"), nullptr)
+        << "de_DE.utf8 is missing (scripts/setup generates it)";
     struct Case {
         const char* text;
         float expected;  // -99: left as it was
@@ -195,7 +196,6 @@ TEST_F(XmlOverFake, FloatsReadAndPrintInTheCLocaleWhateverTheUserLocale) {
     EXPECT_TRUE(root.GetAttributeVec2("at", at));
     EXPECT_EQ(at, vec2<float>(1.25f, -3.0f));
     std::setlocale(LC_ALL, "C");
-    if (!german) GTEST_SKIP() << "de_DE.utf8 is not installed; read in the C locale only";
 }
 
 TEST_F(XmlOverFake, BarSeparatedReadersCountTheirParts) {
