@@ -1,7 +1,8 @@
-// Writes a zip archive from a folder tree plus single files:
-//   pack <output.zip> <folder> [<entry name>=<file> ...]
-// Entry names are relative, lower-cased, "/"-separated and stored in byte
-// order with a fixed time, so the same inputs always give the same archive.
+// Writes a zip archive from one or more folder trees:
+//   pack <output.zip> <folder> [<folder> ...]
+// Entry names are relative to their folder, lower-cased, "/"-separated and
+// stored in byte order with a fixed time, so the same inputs always give the
+// same archive. A name found in two folders is an error.
 #include <zip.h>
 
 #include <algorithm>
@@ -39,44 +40,41 @@ bool AddEntry(std::map<std::string, fs::path>& entries, const std::string& name,
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: pack <output.zip> <folder> [<entry>=<file> ...]\n");
-        return 2;
-    }
-    const std::string output = argv[1];
-    const fs::path root = argv[2];
-
-    std::map<std::string, fs::path> entries;
+// Adds every file below root under its name relative to root.
+bool AddFolder(std::map<std::string, fs::path>& entries, const fs::path& root) {
     std::error_code error;
     fs::recursive_directory_iterator it(root, error), end;
     if (error) {
         std::fprintf(stderr, "pack: cannot read folder '%s'\n", root.c_str());
-        return 1;
+        return false;
     }
     for (; it != end; it.increment(error)) {
         if (error) break;
         if (!it->is_regular_file()) continue;
         if (!AddEntry(entries, it->path().lexically_relative(root).generic_string(), it->path()))
-            return 1;
+            return false;
     }
     if (error) {
         std::fprintf(stderr, "pack: error walking '%s'\n", root.c_str());
-        return 1;
+        return false;
     }
-    for (int i = 3; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const size_t eq = arg.find('=');
-        if (eq == std::string::npos || !fs::is_regular_file(arg.substr(eq + 1))) {
-            std::fprintf(stderr, "pack: expected <entry>=<existing file>, got '%s'\n", arg.c_str());
-            return 1;
-        }
-        if (!AddEntry(entries, arg.substr(0, eq), arg.substr(eq + 1))) return 1;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: pack <output.zip> <folder> [<folder> ...]\n");
+        return 2;
     }
+    const std::string output = argv[1];
+    std::map<std::string, fs::path> entries;
+    for (int i = 2; i < argc; ++i)
+        if (!AddFolder(entries, argv[i])) return 1;
 
     // A fresh archive each time: nothing of an older one survives.
+    std::error_code error;
     fs::remove(output, error);
     int code = 0;
     zip_t* archive = zip_open(output.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);

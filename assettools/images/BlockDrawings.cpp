@@ -1,0 +1,224 @@
+// Block tiles, their border decorations and the dig cracks: earthy ground
+// with seamless noise, so neighbouring cells join without visible edges.
+#include <cmath>
+
+#include "Drawing.h"
+#include "Noise.h"
+
+namespace assets {
+namespace {
+
+constexpr float kB = static_cast<float>(kBlockSize);
+// Noise features per cell; the noise wraps at the cell, so tiles join.
+constexpr int kGrain = 5;
+
+float TileNoise(float x, float y, uint32_t seed, int octaves = 3) {
+    return Fractal(x / kB * kGrain, y / kB * kGrain, seed, octaves, kGrain);
+}
+
+// Ground of a natural block: base colour broken by noise, darker pockets and
+// a few pebbles.
+void Ground(Canvas& c, Rgba base, Rgba dark, uint32_t seed, int pebbles, Rgba pebble) {
+    c.Paint(0, 0, kB, kB, [&](float x, float y) {
+        const float n = TileNoise(x, y, seed);
+        Rgba colour = Mix(dark, base, std::fmin(1.0f, n * 1.6f));
+        const float fine = Random01(static_cast<int>(x * 2), static_cast<int>(y * 2), seed + 7);
+        return Shade(colour, (fine - 0.5f) * 0.12f);
+    });
+    Sequence random(seed * 31 + 5);
+    for (int i = 0; i < pebbles; ++i) {
+        const float px = random.Uniform(4, kB - 4);
+        const float py = random.Uniform(4, kB - 4);
+        const float r = random.Uniform(1.2f, 2.6f);
+        c.FillEllipse(px + 0.5f, py + 0.7f, r * 1.2f, r, Shade(pebble, -0.45f));
+        c.FillEllipse(px, py, r * 1.2f, r, pebble);
+        c.FillCircle(px - r * 0.4f, py - r * 0.4f, r * 0.35f, Shade(pebble, 0.35f));
+    }
+}
+
+// Hard rock: ground plus a few dark seams.
+void RockGround(Canvas& c, uint32_t seed) {
+    Ground(c, palette::Rock, palette::RockDark, seed, 3, palette::Stone);
+    Sequence random(seed + 99);
+    for (int i = 0; i < 2; ++i) {
+        float x = random.Uniform(6, kB - 6);
+        float y = random.Uniform(6, kB - 6);
+        for (int step = 0; step < 3; ++step) {
+            const float nx = x + random.Uniform(-7, 7);
+            const float ny = y + random.Uniform(-7, 7);
+            c.Line(x, y, nx, ny, 1.0f, WithAlpha(palette::Ink, 0.45f));
+            x = nx;
+            y = ny;
+        }
+    }
+}
+
+// Rock with nuggets of an ore: a dark rim and a light glint each.
+void Ore(Canvas& c, Rgba ore, uint32_t seed) {
+    RockGround(c, seed);
+    Sequence random(seed * 7 + 3);
+    for (int i = 0; i < 5; ++i) {
+        const float x = random.Uniform(7, kB - 7);
+        const float y = random.Uniform(7, kB - 7);
+        const float r = random.Uniform(2.5f, 4.0f);
+        std::vector<Point> shape;
+        for (int k = 0; k < 6; ++k) {
+            const float angle = k * 1.0471976f + random.Uniform(-0.3f, 0.3f);
+            const float radius = r * random.Uniform(0.75f, 1.15f);
+            shape.push_back({x + std::cos(angle) * radius, y + std::sin(angle) * radius});
+        }
+        std::vector<Point> rim = shape;
+        for (Point& p : rim) {
+            p.x += (p.x - x) * 0.3f;
+            p.y += (p.y - y) * 0.3f;
+        }
+        c.FillPolygon(rim, Shade(ore, -0.6f));
+        c.FillPolygon(shape, ore);
+        c.FillCircle(x - r * 0.35f, y - r * 0.35f, r * 0.3f, Shade(ore, 0.6f));
+    }
+}
+
+// Built wall of cut stones in courses, offset every other row.
+void StoneWall(Canvas& c) {
+    c.FillRect(0, 0, kB, kB, Shade(palette::Stone, -0.45f));  // mortar
+    const float course = kB / 4;
+    for (int row = 0; row < 4; ++row) {
+        const float offset = (row % 2) ? kB / 4 : 0.0f;
+        for (int col = -1; col < 2; ++col) {
+            const float x = offset + col * kB / 2 + 1;
+            const float y = row * course + 1;
+            const float w = kB / 2 - 2;
+            const float h = course - 2;
+            const float tone = (Random01(row, col + 2, 17) - 0.5f) * 0.2f;
+            c.FillRect(x, y, w, h, Shade(palette::Stone, tone));
+            c.FillRect(x, y, w, 1, Shade(palette::Stone, tone + 0.25f));
+            c.FillRect(x, y + h - 1, w, 1, Shade(palette::Stone, tone - 0.3f));
+        }
+    }
+}
+
+// Background planks, darker than anything in front.
+void WoodWall(Canvas& c) {
+    const float plank = kB / 4;
+    for (int i = 0; i < 4; ++i) {
+        const float x = i * plank;
+        const float tone = (Random01(i, 0, 23) - 0.5f) * 0.15f - 0.2f;
+        c.Paint(x, 0, x + plank, kB, [&](float px, float py) {
+            const float grain = ValueNoise(px * 0.8f, py / kB * 3, 40 + i, 0);
+            return Shade(palette::Wood, tone + (grain - 0.5f) * 0.2f);
+        });
+        c.FillRect(x, 0, 1, kB, Shade(palette::WoodDark, -0.3f));
+    }
+    for (float y : {6.0f, kB - 8}) {
+        for (int i = 0; i < 4; ++i) c.FillCircle(i * plank + plank / 2, y, 1.2f, palette::Ink);
+    }
+}
+
+// Tufts of grass standing on the top edge of a cell; the picture's bottom
+// rows overlap the block.
+void GrassTop(Canvas& c, uint32_t seed) {
+    const float h = c.LogicalHeight();
+    c.FillRect(0, h - 5, kB, 5, palette::GrassDark);
+    c.FillRect(0, h - 5, kB, 2, palette::Grass);
+    Sequence random(seed);
+    for (int i = 0; i < 16; ++i) {
+        const float x = random.Uniform(0, kB);
+        const float top = random.Uniform(1, h - 6);
+        const float lean = random.Uniform(-3, 3);
+        const Rgba colour = random.Below(3) ? palette::Grass : Shade(palette::Grass, 0.25f);
+        c.FillPolygon({{x - 1.6f, h - 3}, {x + 1.6f, h - 3}, {x + lean, top}}, colour);
+    }
+}
+
+// A rough lighter rim along one side of exposed rock.
+void RockRim(Canvas& c, bool horizontal, bool lit, uint32_t seed) {
+    const float w = c.LogicalWidth();
+    const float h = c.LogicalHeight();
+    const Rgba colour = lit ? Shade(palette::Stone, 0.15f) : Shade(palette::RockDark, -0.3f);
+    Sequence random(seed);
+    const int pieces = 9;
+    for (int i = 0; i < pieces; ++i) {
+        const float t = (i + 0.5f) / pieces;
+        const float r = random.Uniform(2.0f, 3.6f);
+        if (horizontal)
+            c.FillEllipse(t * w, h * 0.5f, r * 1.4f, r, colour);
+        else
+            c.FillEllipse(w * 0.5f, t * h, r, r * 1.4f, colour);
+    }
+}
+
+// Cracks of a block being dug: stage 0 to 2, more and longer with each stage.
+void Cracks(Canvas& c, int stage) {
+    Sequence random(1234);
+    const int branches = 3 + stage * 3;
+    for (int i = 0; i < branches; ++i) {
+        float x = kB / 2 + random.Uniform(-3, 3);
+        float y = kB / 2 + random.Uniform(-3, 3);
+        const float angle = random.Uniform(0, 6.2831853f);
+        const int steps = 2 + stage;
+        for (int s = 0; s < steps; ++s) {
+            const float a = angle + random.Uniform(-0.5f, 0.5f);
+            const float nx = x + std::cos(a) * 5.5f;
+            const float ny = y + std::sin(a) * 5.5f;
+            c.Line(x, y, nx, ny, 1.6f - s * 0.25f, WithAlpha(palette::Ink, 0.8f));
+            x = nx;
+            y = ny;
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<Drawing> BlockDrawings() {
+    using namespace palette;
+    constexpr int B = kBlockSize;
+    return {
+        // Numbered sequences (earth, earth1, earth2 ...) give cells variety.
+        {"gfx/level_tiles/blocks/earth", B, B, Drawing::Files, nullptr,
+         [](Canvas& c) { Ground(c, Earth, EarthDark, 11, 4, Clay); }},
+        {"gfx/level_tiles/blocks/earth1", B, B, Drawing::Files, nullptr,
+         [](Canvas& c) { Ground(c, Earth, EarthDark, 12, 3, Stone); }},
+        {"gfx/level_tiles/blocks/earth2", B, B, Drawing::Files, nullptr,
+         [](Canvas& c) { Ground(c, Earth, EarthDark, 13, 5, Clay); }},
+        {"gfx/level_tiles/blocks/earth_back", B, B, Drawing::Files, nullptr,
+         [](Canvas& c) { Ground(c, Shade(Earth, -0.45f), Shade(EarthDark, -0.5f), 14, 0, Clay); }},
+        {"gfx/level_tiles/blocks/clay", B, B, Drawing::Files, nullptr,
+         [](Canvas& c) { Ground(c, Clay, Shade(Clay, -0.35f), 21, 2, Sand); }},
+        {"gfx/level_tiles/blocks/sand", B, B, Drawing::Files, nullptr,
+         [](Canvas& c) { Ground(c, Sand, Shade(Sand, -0.25f), 31, 6, Shade(Sand, 0.3f)); }},
+        {"gfx/level_tiles/blocks/rock", B, B, Drawing::Files, nullptr,
+         [](Canvas& c) { RockGround(c, 41); }},
+        {"gfx/level_tiles/blocks/rock1", B, B, Drawing::Files, nullptr,
+         [](Canvas& c) { RockGround(c, 42); }},
+        {"gfx/level_tiles/blocks/coal_ore", B, B, Drawing::Files, nullptr,
+         [](Canvas& c) { Ore(c, Coal, 51); }},
+        {"gfx/level_tiles/blocks/iron_ore", B, B, Drawing::Files, nullptr,
+         [](Canvas& c) { Ore(c, Iron, 52); }},
+        {"gfx/level_tiles/blocks/gold_ore", B, B, Drawing::Files, nullptr,
+         [](Canvas& c) { Ore(c, Gold, 53); }},
+        {"gfx/level_tiles/blocks/stone_wall", B, B, Drawing::Files, nullptr, StoneWall},
+        {"gfx/level_tiles/blocks/wood_wall", B, B, Drawing::Files, nullptr, WoodWall},
+
+        {"gfx/level_tiles/borders/grass_top", B, 14, Drawing::Files, nullptr,
+         [](Canvas& c) { GrassTop(c, 61); }},
+        {"gfx/level_tiles/borders/grass_top1", B, 14, Drawing::Files, nullptr,
+         [](Canvas& c) { GrassTop(c, 62); }},
+        {"gfx/level_tiles/borders/rock_top", B, 8, Drawing::Files, nullptr,
+         [](Canvas& c) { RockRim(c, true, true, 71); }},
+        {"gfx/level_tiles/borders/rock_bottom", B, 8, Drawing::Files, nullptr,
+         [](Canvas& c) { RockRim(c, true, false, 72); }},
+        {"gfx/level_tiles/borders/rock_left", 8, B, Drawing::Files, nullptr,
+         [](Canvas& c) { RockRim(c, false, true, 73); }},
+        {"gfx/level_tiles/borders/rock_right", 8, B, Drawing::Files, nullptr,
+         [](Canvas& c) { RockRim(c, false, false, 74); }},
+
+        {"gfx/level_tiles/cracks/crack", B, B, Drawing::Files, nullptr,
+         [](Canvas& c) { Cracks(c, 0); }},
+        {"gfx/level_tiles/cracks/crack1", B, B, Drawing::Files, nullptr,
+         [](Canvas& c) { Cracks(c, 1); }},
+        {"gfx/level_tiles/cracks/crack2", B, B, Drawing::Files, nullptr,
+         [](Canvas& c) { Cracks(c, 2); }},
+    };
+}
+
+}  // namespace assets

@@ -1,0 +1,47 @@
+// The table of pictures the image generator makes. Each entry is one drawing
+// in logical pixels; the generator renders it once at twice the size and
+// derives every file from that one rendering, so the plain, "@hd" and "@sd"
+// files and the atlas sheets cannot drift apart.
+//
+// To add pictures, add entries to one of the lists below (or a new list,
+// joined in AllDrawings).
+#pragma once
+
+#include <vector>
+
+#include "Canvas.h"
+
+namespace assets {
+
+struct Drawing {
+    // The name the game asks for: lower case, no extension.
+    const char* name;
+    // Logical size; even, so the half-size "@sd" picture keeps whole pixels.
+    int width;
+    int height;
+    // Where it goes:
+    //   Files  - name.png, name@hd.png (double size) and name@sd.png (half size)
+    //   Plain  - name.png only, drawn at scale 1 (pixel-exact pictures)
+    //   Atlas  - a region of the sheet "gfx_atlas/<sheet>" and its index
+    enum Kind { Files, Plain, Atlas } kind;
+    const char* sheet;  // for Atlas
+    void (*draw)(Canvas& canvas);
+};
+
+// Size of a world cell in logical pixels: block tiles fill one cell.
+constexpr int kBlockSize = 40;
+
+std::vector<Drawing> BlockDrawings();
+std::vector<Drawing> InterfaceDrawings();
+std::vector<Drawing> IconDrawings();
+
+inline std::vector<Drawing> AllDrawings() {
+    std::vector<Drawing> all;
+    for (auto list : {BlockDrawings, InterfaceDrawings, IconDrawings}) {
+        std::vector<Drawing> part = list();
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+}  // namespace assets

@@ -1,0 +1,141 @@
+// Interface pieces: the mouse pointer, nine-slice frames, buttons in their
+// states, check boxes, inventory slots and bars. Frames and buttons keep
+// their corners within the outer 12 logical pixels, so they stretch cleanly.
+#include "Drawing.h"
+
+namespace assets {
+namespace {
+
+// ---- Mouse pointer ----------------------------------------------------------------
+
+// Classic pointer outline, tip at (0,0), which is the hot spot.
+const std::vector<Point> kArrow = {{0, 0},        {0, 25},   {6, 19.5f}, {10.5f, 29},
+                                   {14.5f, 27.2f}, {10.2f, 18.2f}, {18, 18}};
+
+// Pixel-exact: a pixel belongs to the arrow when a quarter of it or more is
+// covered, so the outline is one crisp pixel wide.
+void Cursor(Canvas& c) {
+    const int size = c.Width();
+    Canvas coverage(size, size, 1);
+    coverage.FillPolygon(kArrow, palette::White);
+    auto in = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= size || y >= size) return false;
+        // The tip pixel is the hot spot: visible however thin the tip is.
+        return (x == 0 && y == 0) || coverage.PixelAt(x, y).a >= 0.25f;
+    };
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            if (!in(x, y)) continue;
+            // The dark outline keeps the pointer visible on light ground.
+            const bool edge = !in(x - 1, y) || !in(x + 1, y) || !in(x, y - 1) || !in(x, y + 1);
+            const float body = (255 - y / 4) / 255.0f;  // faint top-lit body
+            c.BlendPixel(x, y, edge ? Hex(0x181818) : Rgba{body, body, body, 1});
+        }
+    }
+}
+
+// ---- Frames and buttons -----------------------------------------------------------
+
+// A panel: dark ground, brass rim, a faint inner light and a drop shadow.
+void Frame(Canvas& c) {
+    const float w = c.LogicalWidth();
+    const float h = c.LogicalHeight();
+    c.FillRoundRect(1, 2, w - 1, h - 2, 10, WithAlpha(palette::Ink, 0.5f));
+    c.FillRoundRect(0, 0, w - 2, h - 2, 10, palette::Panel);
+    c.FillRoundRectRing(0, 0, w - 2, h - 2, 10, 3, palette::PanelEdge);
+    c.FillRoundRectRing(3, 3, w - 8, h - 8, 7, 1, WithAlpha(palette::Light, 0.18f));
+}
+
+enum class ButtonState { Normal, Pressed, Disabled };
+
+void Button(Canvas& c, ButtonState state) {
+    const float w = c.LogicalWidth();
+    const float h = c.LogicalHeight();
+    const float sink = state == ButtonState::Pressed ? 2.0f : 0.0f;
+    const Rgba face = state == ButtonState::Disabled ? palette::Disabled
+                      : state == ButtonState::Pressed ? palette::ButtonDark
+                                                       : palette::Button;
+    if (state != ButtonState::Pressed)
+        c.FillRoundRect(0, 3, w, h - 3, 9, WithAlpha(palette::Ink, 0.6f));  // raised edge
+    c.FillRoundRect(0, sink, w, h - 3, 9, face);
+    // Light from above: the upper half brighter.
+    c.FillRoundRect(3, sink + 3, w - 6, (h - 3) * 0.45f, 6, WithAlpha(palette::Light, 0.16f));
+    c.FillRoundRectRing(0, sink, w, h - 3, 9, 2,
+                        state == ButtonState::Disabled ? Shade(palette::Disabled, -0.4f)
+                                                       : palette::PanelEdge);
+}
+
+void CheckBox(Canvas& c) {
+    const float s = c.LogicalWidth();
+    c.FillRoundRect(0, 0, s, s, 5, palette::PanelDark);
+    c.FillRoundRectRing(0, 0, s, s, 5, 2, palette::PanelEdge);
+    c.FillRect(3, 3, s - 6, 2, WithAlpha(palette::Ink, 0.5f));  // inner shadow
+}
+
+void Mark(Canvas& c) {
+    const float s = c.LogicalWidth();
+    c.Line(s * 0.18f, s * 0.55f, s * 0.42f, s * 0.78f, s * 0.2f, Shade(palette::Positive, -0.5f));
+    c.Line(s * 0.42f, s * 0.78f, s * 0.85f, s * 0.2f, s * 0.2f, Shade(palette::Positive, -0.5f));
+    c.Line(s * 0.18f, s * 0.5f, s * 0.42f, s * 0.72f, s * 0.14f, palette::Positive);
+    c.Line(s * 0.42f, s * 0.72f, s * 0.85f, s * 0.15f, s * 0.14f, palette::Positive);
+}
+
+// A recessed square: dark inside, shadow along the top and left.
+void Slot(Canvas& c, Rgba ground, Rgba rim) {
+    const float s = c.LogicalWidth();
+    c.FillRoundRect(0, 0, s, s, 6, rim);
+    c.FillRoundRect(3, 3, s - 6, s - 6, 4, ground);
+    c.FillRect(4, 4, s - 8, 3, WithAlpha(palette::Ink, 0.45f));
+    c.FillRect(4, 4, 3, s - 8, WithAlpha(palette::Ink, 0.3f));
+}
+
+void SelectedSlot(Canvas& c) {
+    const float s = c.LogicalWidth();
+    c.FillRoundRect(0, 0, s, s, 8, WithAlpha(palette::Accent, 0.45f));  // glow
+    Canvas inner(static_cast<int>(s) - 6, static_cast<int>(s) - 6, c.Scale());
+    Slot(inner, palette::PanelDark, palette::Accent);
+    c.Paste(inner, 3 * c.Scale(), 3 * c.Scale());
+}
+
+void BarBack(Canvas& c) {
+    const float w = c.LogicalWidth();
+    const float h = c.LogicalHeight();
+    c.FillRoundRect(0, 0, w, h, h / 2, palette::PanelDark);
+    c.FillRoundRectRing(0, 0, w, h, h / 2, 2, palette::PanelEdge);
+}
+
+void BarFill(Canvas& c) {
+    const float w = c.LogicalWidth();
+    const float h = c.LogicalHeight();
+    c.FillRoundRect(0, 0, w, h, h / 2, palette::Positive);
+    c.FillRoundRect(2, 1, w - 4, h * 0.4f, h / 4, WithAlpha(palette::Light, 0.35f));
+}
+
+}  // namespace
+
+std::vector<Drawing> InterfaceDrawings() {
+    return {
+        {"gfx/ui/cursor", 32, 32, Drawing::Plain, nullptr, Cursor},
+        {"gfx/ui/base/frame", 64, 64, Drawing::Files, nullptr, Frame},
+        {"gfx/ui/base/button", 128, 44, Drawing::Files, nullptr,
+         [](Canvas& c) { Button(c, ButtonState::Normal); }},
+        {"gfx/ui/base/button_pressed", 128, 44, Drawing::Files, nullptr,
+         [](Canvas& c) { Button(c, ButtonState::Pressed); }},
+        {"gfx/ui/base/button_disabled", 128, 44, Drawing::Files, nullptr,
+         [](Canvas& c) { Button(c, ButtonState::Disabled); }},
+        {"gfx/ui/base/checkbox", 28, 28, Drawing::Files, nullptr, CheckBox},
+        {"gfx/ui/base/mark", 28, 28, Drawing::Files, nullptr, Mark},
+        {"gfx/ui/base/bar_back", 128, 16, Drawing::Files, nullptr, BarBack},
+        {"gfx/ui/base/bar_fill", 128, 16, Drawing::Files, nullptr, BarFill},
+        {"gfx/ui/new_interface/inventory/slot", 56, 56, Drawing::Files, nullptr,
+         [](Canvas& c) { Slot(c, palette::PanelDark, palette::PanelEdge); }},
+        {"gfx/ui/new_interface/inventory/full_slot", 56, 56, Drawing::Files, nullptr,
+         [](Canvas& c) { Slot(c, palette::Panel, Shade(palette::PanelEdge, 0.25f)); }},
+        {"gfx/ui/new_interface/desk_slot", 64, 64, Drawing::Files, nullptr,
+         [](Canvas& c) { Slot(c, palette::PanelDark, palette::PanelEdge); }},
+        {"gfx/ui/new_interface/desk_slot_selekted", 64, 64, Drawing::Files, nullptr,
+         SelectedSlot},
+    };
+}
+
+}  // namespace assets

@@ -1,0 +1,267 @@
+// Synthesises the game's sound effects and its music loop and writes them
+// through libsndfile: short effects as WAV or OGG/Vorbis, the music as a
+// seamless OGG/Vorbis loop.
+//   make_sounds <output folder>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "Noise.h"
+#include "OggSerial.h"
+
+namespace fs = std::filesystem;
+using assets::Sequence;
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr float kPi = 3.14159265f;
+// Any fixed value will do; it only has to be the same in every build.
+constexpr uint32_t kOggSerial = 0x546F6C76u;
+
+// Mono or interleaved stereo samples, -1..1.
+struct Sound {
+    int channels = 1;
+    std::vector<float> samples;
+    size_t Frames() const { return samples.size() / channels; }
+};
+
+Sound Silence(float seconds, int channels = 1) {
+    Sound s;
+    s.channels = channels;
+    s.samples.assign(static_cast<size_t>(seconds * kRate) * channels, 0.0f);
+    return s;
+}
+
+float Time(size_t frame) { return static_cast<float>(frame) / kRate; }
+
+// White noise from a fixed seed, one-pole low-passed by smooth (0 none .. 1).
+class Noise {
+public:
+    Noise(uint32_t seed, float smooth) : random_(seed), smooth_(smooth) {}
+    float Next() {
+        last_ = last_ * smooth_ + random_.Uniform(-1, 1) * (1 - smooth_);
+        return last_;
+    }
+
+private:
+    Sequence random_;
+    float smooth_;
+    float last_ = 0;
+};
+
+// A plucked string (Karplus-Strong) added into the sound at a start time.
+void Pluck(Sound& s, float start, float frequency, float gain, float pan, uint32_t seed,
+           float damping = 0.996f) {
+    const size_t period = std::max<size_t>(2, static_cast<size_t>(kRate / frequency));
+    std::vector<float> ring(period);
+    Sequence random(seed);
+    for (float& v : ring) v = random.Uniform(-1, 1);
+    const size_t first = static_cast<size_t>(start * kRate);
+    const size_t length = static_cast<size_t>(2.5f * kRate);
+    for (size_t i = 0; i < length && first + i < s.Frames(); ++i) {
+        const size_t k = i % period;
+        const float value = ring[k];
+        ring[k] = damping * 0.5f * (ring[k] + ring[(k + 1) % period]);
+        if (s.channels == 1) {
+            s.samples[first + i] += value * gain;
+        } else {
+            s.samples[(first + i) * 2] += value * gain * (1 - pan);
+            s.samples[(first + i) * 2 + 1] += value * gain * pan;
+        }
+    }
+}
+
+// ---- Effects -------------------------------------------------------------------
+
+// A short dry tick for buttons.
+Sound Click() {
+    Sound s = Silence(0.04f);
+    Noise noise(7, 0.3f);
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        s.samples[i] = 0.5f * std::sin(2 * kPi * 1800 * t) * std::exp(-t / 0.006f) +
+                       0.35f * noise.Next() * std::exp(-t / 0.002f);
+    }
+    return s;
+}
+
+// A pick biting into earth: a falling thump, a burst of dull noise, then a
+// trickle of crumbs.
+Sound Dig() {
+    Sound s = Silence(0.45f);
+    Noise dull(11, 0.85f);
+    Noise crumbs(12, 0.5f);
+    Sequence grains(13);
+    std::vector<float> grainTimes;
+    for (int i = 0; i < 14; ++i) grainTimes.push_back(grains.Uniform(0.05f, 0.35f));
+    float phase = 0;
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        phase += 2 * kPi * (70 + 90 * std::exp(-t / 0.03f)) / kRate;
+        float v = 0.7f * std::sin(phase) * std::exp(-t / 0.06f);
+        v += 0.9f * dull.Next() * std::exp(-t / 0.07f);
+        float grain = 0;
+        for (float g : grainTimes)
+            if (t >= g && t < g + 0.012f) grain += std::exp(-(t - g) / 0.003f);
+        v += 0.25f * crumbs.Next() * grain;
+        s.samples[i] = v;
+    }
+    return s;
+}
+
+// Two hammer knocks on wood: a few damped partials over a click.
+Sound Build() {
+    Sound s = Silence(0.7f);
+    Noise click(21, 0.2f);
+    for (float start : {0.0f, 0.28f}) {
+        const size_t first = static_cast<size_t>(start * kRate);
+        for (size_t i = first; i < s.Frames(); ++i) {
+            const float t = Time(i - first);
+            float v = 0.45f * std::sin(2 * kPi * 210 * t) * std::exp(-t / 0.09f) +
+                      0.3f * std::sin(2 * kPi * 540 * t) * std::exp(-t / 0.05f) +
+                      0.15f * std::sin(2 * kPi * 1230 * t) * std::exp(-t / 0.02f) +
+                      0.4f * click.Next() * std::exp(-t / 0.004f);
+            s.samples[i] += v;
+        }
+    }
+    return s;
+}
+
+// Two alternating tones, bright and urgent, with soft edges.
+Sound Alarm() {
+    Sound s = Silence(1.6f);
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        const int note = static_cast<int>(t / 0.2f);
+        const float local = t - note * 0.2f;
+        const float frequency = note % 2 ? 660.0f : 880.0f;
+        float v = 0;
+        for (int h = 1; h <= 7; h += 2) v += std::sin(2 * kPi * frequency * h * t) / h;
+        const float edge = std::min({local / 0.01f, (0.2f - local) / 0.01f, 1.0f});
+        const float fade = std::min(1.0f, (1.6f - t) / 0.2f);
+        s.samples[i] = 0.35f * v * edge * fade;
+    }
+    return s;
+}
+
+// ---- Music ---------------------------------------------------------------------
+
+// A calm minor loop of 8 bars: a pad on the chords, a plucked bass and a
+// plucked melody from the chord tones. Sounds ringing past the end are folded
+// back onto the start, so the loop joins without a click.
+Sound Theme() {
+    constexpr float kBeat = 60.0f / 96.0f;
+    constexpr int kBars = 8;
+    const float length = kBars * 4 * kBeat;
+    const size_t loopFrames = static_cast<size_t>(length * kRate);
+    Sound s = Silence(length + 3.0f, 2);
+
+    // Roots in Hz and the chord tones above them (semitones): Am F C G.
+    const float roots[] = {110.0f, 87.31f, 130.81f, 98.0f};
+    const int minor[] = {0, 3, 7}, major[] = {0, 4, 7};
+    const int* chords[] = {minor, major, major, major};
+    auto semitone = [](float f, int n) { return f * std::pow(2.0f, n / 12.0f); };
+
+    Sequence melody(31);
+    for (int bar = 0; bar < kBars; ++bar) {
+        const float root = roots[bar % 4];
+        const int* chord = chords[bar % 4];
+        const float start = bar * 4 * kBeat;
+        // Pad: the three chord tones, an octave up, with slow attack and release.
+        const size_t first = static_cast<size_t>(start * kRate);
+        const size_t span = static_cast<size_t>((4 * kBeat + 0.6f) * kRate);
+        for (int k = 0; k < 3; ++k) {
+            const float f = semitone(root * 2, chord[k]);
+            for (size_t i = 0; i < span && first + i < s.Frames(); ++i) {
+                const float t = Time(i);
+                const float envelope =
+                    std::min(t / 0.5f, 1.0f) * std::min(1.0f, std::max(0.0f, (4 * kBeat + 0.6f - t) / 0.6f));
+                const float v = 0.05f * envelope *
+                                (std::sin(2 * kPi * f * t) + 0.3f * std::sin(2 * kPi * 2 * f * t));
+                s.samples[(first + i) * 2] += v * (k == 0 ? 0.7f : 0.5f);
+                s.samples[(first + i) * 2 + 1] += v * (k == 2 ? 0.7f : 0.5f);
+            }
+        }
+        // Bass on beats one and three.
+        Pluck(s, start, root / 2, 0.45f, 0.5f, 100 + bar, 0.995f);
+        Pluck(s, start + 2 * kBeat, root / 2, 0.35f, 0.5f, 200 + bar, 0.995f);
+        // Melody: eighth notes from the chord tones, some left out.
+        for (int step = 0; step < 8; ++step) {
+            if (melody.Below(3) == 0) continue;
+            const int tone = chord[melody.Below(3)] + 12 * melody.Below(2);
+            Pluck(s, start + step * kBeat / 2, semitone(root * 4, tone), 0.22f,
+                  0.3f + 0.4f * melody.Uniform(0, 1), 300 + bar * 8 + step);
+        }
+    }
+    for (size_t i = loopFrames * 2; i < s.samples.size(); ++i) s.samples[i - loopFrames * 2] += s.samples[i];
+    s.samples.resize(loopFrames * 2);
+    return s;
+}
+
+// ---- Writing -------------------------------------------------------------------
+
+// Scales the peak to the given level, so no file clips.
+void Normalise(Sound& s, float peak) {
+    float high = 0;
+    for (float v : s.samples) high = std::max(high, std::fabs(v));
+    if (high > 0)
+        for (float& v : s.samples) v *= peak / high;
+}
+
+bool Write(const fs::path& root, const std::string& name, Sound sound, bool ogg) {
+    const fs::path path = root / name;
+    std::error_code error;
+    fs::create_directories(path.parent_path(), error);
+    Normalise(sound, 0.8f);
+    SF_INFO info{};
+    info.samplerate = kRate;
+    info.channels = sound.channels;
+    info.format = ogg ? (SF_FORMAT_OGG | SF_FORMAT_VORBIS) : (SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file) {
+        std::fprintf(stderr, "make_sounds: cannot create '%s': %s\n", path.c_str(),
+                     sf_strerror(nullptr));
+        return false;
+    }
+    if (ogg) {
+        double quality = 0.4;
+        sf_command(file, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
+    }
+    const sf_count_t frames = static_cast<sf_count_t>(sound.Frames());
+    const bool written = sf_writef_float(file, sound.samples.data(), frames) == frames;
+    if (sf_close(file) != 0 || !written) {
+        std::fprintf(stderr, "make_sounds: cannot write '%s'\n", path.c_str());
+        return false;
+    }
+    return !ogg || assets::SetOggSerialOfFile(path.string(), kOggSerial);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_sounds <output folder>\n");
+        return 2;
+    }
+    const fs::path root = argv[1];
+    std::error_code error;
+    fs::remove_all(root, error);
+    fs::create_directories(root, error);
+    if (error) {
+        std::fprintf(stderr, "make_sounds: cannot make '%s'\n", root.c_str());
+        return 1;
+    }
+    const bool ok = Write(root, "sounds/click.wav", Click(), false) &&
+                    Write(root, "sounds/dig.ogg", Dig(), true) &&
+                    Write(root, "sounds/build.ogg", Build(), true) &&
+                    Write(root, "sounds/alarm.ogg", Alarm(), true) &&
+                    Write(root, "music/theme.ogg", Theme(), true);
+    return ok ? 0 : 1;
+}
