@@ -1,15 +1,22 @@
 // The content the build ships, loaded as the game loads it: both archives
 // mounted by the real engine, every XML file in them parsed, the localised
-// texts and the string table read, the cursor image decoded, and the version
-// file read.
+// texts and the string table read, every name the game spells resolved, the
+// generated fonts read back against their format, the pictures compared
+// across the scale modes, the sounds decoded, and the version file read.
+//
+// Issues that make the game read a new file add its name to kNamedByTheGame.
 #include <gtest/gtest.h>
 
 #include <zip.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +32,7 @@
 namespace {
 
 using testsupport::Narrow;
+using testsupport::Wide;
 
 // Entry names of a zip archive, as stored.
 std::vector<std::string> EntryNames(const std::string& archivePath) {
@@ -42,6 +50,16 @@ std::vector<std::string> EntryNames(const std::string& archivePath) {
 
 bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// An entry read whole through the engine's files, as the game opens it.
+bool ReadThroughEngine(IEngine& engine, const std::string& name, std::string* out) {
+    const int file = engine.OpenFile(Wide(name).c_str(), IEngine::FILE_READ);
+    if (file < 0) return false;
+    out->assign(static_cast<size_t>(std::max(engine.GetFileSize(file), 0)), '\0');
+    const int read = out->empty() ? 0 : engine.ReadFile(file, &(*out)[0], 1, static_cast<int>(out->size()));
+    engine.CloseFile(file);
+    return read == static_cast<int>(out->size());
 }
 
 struct ErrorLines : engLog::Listener {
@@ -79,6 +97,14 @@ protected:
         errors.reset();
         app.reset();
         engLog::ClearInstance();
+    }
+
+    // Starts the engine with a graphics device (Irrlicht's null device) and
+    // a sound device that plays nothing, so pictures and sounds decode.
+    void Start() {
+        if (!std::getenv("ALSOFT_DRIVERS")) setenv("ALSOFT_DRIVERS", "null", 1);
+        engine->SetOption(IEngine::OPTION_KEEP_WINDOWED, 1);
+        engine->Init();
     }
 
     testsupport::TempDir dir;
@@ -156,8 +182,7 @@ TEST_F(ShippedContent, StringTableHasAnEnglishColumnWithEveryRowFilled) {
 }
 
 TEST_F(ShippedContent, CursorImageLoadsWithItsSizeAndShape) {
-    if (!std::getenv("ALSOFT_DRIVERS")) setenv("ALSOFT_DRIVERS", "null", 1);
-    engine->Init();
+    Start();
     const int image = engine->LoadImage(L"gfx/ui/cursor");
     ASSERT_GE(image, 0);
     int width = 0;
@@ -183,12 +208,452 @@ TEST_F(ShippedContent, CursorImageLoadsWithItsSizeAndShape) {
 }
 
 TEST_F(ShippedContent, VersionFileHoldsTheVersionWithoutLineEnd) {
-    const int file = engine->OpenFile(L"version.txt", IEngine::FILE_READ);
-    ASSERT_GE(file, 0);
-    std::string text(static_cast<size_t>(engine->GetFileSize(file)), '\0');
-    if (!text.empty()) engine->ReadFile(file, &text[0], 1, static_cast<int>(text.size()));
-    engine->CloseFile(file);
+    std::string text;
+    ASSERT_TRUE(ReadThroughEngine(*engine, "version.txt", &text));
     EXPECT_EQ(text, "1.2.005");
+}
+
+// ---- Names as the game spells them ---------------------------------------------
+
+enum class Kind { File, Image, Sound, Music, Font };
+
+const char* KindName(Kind kind) {
+    switch (kind) {
+        case Kind::File: return "file";
+        case Kind::Image: return "image";
+        case Kind::Sound: return "sound";
+        case Kind::Music: return "music";
+        case Kind::Font: return "font";
+    }
+    return "?";
+}
+
+struct Named {
+    Kind kind;
+    std::string name;
+};
+
+// Every file, picture, sound and font the code names today, spelled as the
+// code spells it (the engine lower-cases; the content is stored lower case).
+const std::vector<Named> kNamedByTheGame = {
+    {Kind::File, "version.txt"},       // TolvaneApp reads the version
+    {Kind::File, "data/local.xml"},    // engLocal
+    {Kind::File, "lang/strings.csv"},  // StringTable
+    {Kind::File, "fonts/_fonts.txt"},  // FontRegistry: the font list
+    {Kind::Image, "gfx/ui/cursor"},    // TolvaneApp: the mouse pointer
+    {Kind::Font, "system"},            // TolvaneApp: its own text
+};
+
+// The font numbers of "fonts/_fonts.txt" as the registry reads them (to the
+// first empty line), and every line of the file.
+struct FontList {
+    std::vector<int> numbers;
+    std::vector<std::string> lines;
+};
+
+FontList ReadFontList(IEngine& engine) {
+    FontList list;
+    std::string text;
+    if (!ReadThroughEngine(engine, "fonts/_fonts.txt", &text)) return list;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        list.lines.push_back(line);
+        start = end + 1;
+    }
+    for (const std::string& line : list.lines) {
+        if (line.empty()) break;
+        list.numbers.push_back(std::atoi(line.c_str()));
+    }
+    return list;
+}
+
+std::string FontPath(int number) { return "fonts/font_" + std::to_string(number) + ".fnt"; }
+
+// The description a font file gives itself; empty when it does not load.
+std::string FontDescription(int number) {
+    engXml xml;
+    std::string description;
+    if (xml.LoadFile(FontPath(number))) xml.root.GetAttribute("Description", description);
+    return description;
+}
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// Whether the engine finds the name the way the game asks for it: files
+// opened, pictures as textures (atlas and scale variants included), sounds
+// and music decoded, fonts by the description of a listed font.
+bool Resolves(IEngine& engine, const Named& named) {
+    const std::wstring wide = Wide(named.name);
+    switch (named.kind) {
+        case Kind::File: {
+            std::string bytes;
+            return engine.FileExists(wide.c_str()) && ReadThroughEngine(engine, named.name, &bytes);
+        }
+        case Kind::Image: {
+            const int texture = engine.LoadTexture(wide.c_str(), 0);
+            if (texture >= 0) engine.DropTexture(texture);
+            return texture >= 0;
+        }
+        case Kind::Sound: {
+            const int sample = engine.LoadSound(wide.c_str());
+            if (sample >= 0) engine.ReleaseSound(sample);
+            return sample >= 0;
+        }
+        case Kind::Music: {
+            const int music = engine.LoadMusic(wide.c_str());
+            if (music >= 0) engine.ReleaseMusic(music);
+            return music >= 0;
+        }
+        case Kind::Font:
+            for (int number : ReadFontList(engine).numbers)
+                if (SameIgnoringCase(FontDescription(number), named.name)) return true;
+            return false;
+    }
+    return false;
+}
+
+// Success, or a failure naming every name that does not resolve.
+::testing::AssertionResult AllResolve(IEngine& engine, const std::vector<Named>& names) {
+    std::string missing;
+    for (const Named& named : names)
+        if (!Resolves(engine, named))
+            missing += " '" + named.name + "' (" + KindName(named.kind) + ")";
+    if (missing.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "not found in the shipped content:" << missing;
+}
+
+TEST_F(ShippedContent, EveryNameTheGameSpellsResolves) {
+    Start();
+    ASSERT_EQ(engine->GetOption(IEngine::OPTION_NO_SOUND), 0) << "no sound device to decode with";
+    EXPECT_TRUE(AllResolve(*engine, kNamedByTheGame));
+}
+
+TEST_F(ShippedContent, APlantedMissingNameFailsWithThatNameInTheMessage) {
+    Start();
+    for (const Named& planted : {Named{Kind::File, "data/planted_missing.xml"},
+                                 Named{Kind::Image, "gfx/ui/planted_missing"},
+                                 Named{Kind::Sound, "sounds/planted_missing"},
+                                 Named{Kind::Music, "music/planted_missing"},
+                                 Named{Kind::Font, "planted_missing"}}) {
+        std::vector<Named> names = kNamedByTheGame;
+        names.push_back(planted);
+        const ::testing::AssertionResult result = AllResolve(*engine, names);
+        EXPECT_FALSE(result) << planted.name;
+        const std::string message = result.message();
+        EXPECT_NE(message.find("'" + planted.name + "'"), std::string::npos) << message;
+        // Only the planted name is reported.
+        EXPECT_EQ(message.find("cursor"), std::string::npos) << message;
+    }
+}
+
+// The engine lower-cases what it is asked for: a capitalised spelling finds
+// the lower-case content, and the same object as the lower-case one.
+TEST_F(ShippedContent, NamesSpelledWithCapitalsResolveToTheLowerCaseContent) {
+    Start();
+    for (const char* name : {"Fonts/_Fonts.txt", "Data/Local.xml", "VERSION.TXT"}) {
+        std::string capitals, lower;
+        std::string lowered = name;
+        std::transform(lowered.begin(), lowered.end(), lowered.begin(), ::tolower);
+        ASSERT_TRUE(ReadThroughEngine(*engine, name, &capitals)) << name;
+        ASSERT_TRUE(ReadThroughEngine(*engine, lowered, &lower)) << lowered;
+        EXPECT_EQ(capitals, lower) << name;
+    }
+    // A picture of its own and one on an atlas sheet.
+    for (const auto& [capitals, lower] :
+         {std::pair<const wchar_t*, const wchar_t*>{L"GFX/UI/Cursor", L"gfx/ui/cursor"},
+          {L"Gfx/UI/Icons/Groups/Ico_Res", L"gfx/ui/icons/groups/ico_res"}}) {
+        const int first = engine->LoadTexture(capitals, 0);
+        ASSERT_GE(first, 0) << Narrow(capitals);
+        EXPECT_EQ(engine->LoadTexture(lower, 0), first) << Narrow(capitals);
+    }
+    const int sample = engine->LoadSound(L"Sounds/Click");
+    ASSERT_GE(sample, 0);
+    EXPECT_EQ(engine->LoadSound(L"sounds/click"), sample);
+    EXPECT_GE(engine->LoadMusic(L"Music/Theme"), 0);
+    EXPECT_TRUE(Resolves(*engine, {Kind::Font, "SYSTEM"}));
+}
+
+// ---- Generated fonts ------------------------------------------------------------
+
+// Reads a ".fnt" description back and lists every way it breaks the font
+// format: missing attributes, values beyond their field widths, glyph
+// rectangles outside the glyph image, kerning out of (c1, c2) order.
+std::vector<std::string> FontProblems(IEngine& engine, int number) {
+    std::vector<std::string> problems;
+    const std::string path = FontPath(number);
+    auto problem = [&](const std::string& what) { problems.push_back(path + ": " + what); };
+    engXml xml;
+    if (!xml.LoadFile(path) || !xml.root) {
+        problem("does not load");
+        return problems;
+    }
+    std::vector<std::string> rootNames = {
+        "FontName",       "Description",     "charBorderLeft", "charBorderRight",
+        "charBorderUp",   "charBorderDown",  "fontHeight",     "fontWidth",
+        "fontWeight",     "charDx",          "lineDy",         "imgWidth",
+        "imgHeight",      "spaceWidth"};
+    for (int i = 0; i < 16; ++i) rootNames.push_back("CharFlag" + std::to_string(i));
+    for (const std::string& name : rootNames) {
+        std::string value;
+        if (!xml.root.GetAttribute(name.c_str(), value)) problem("no root attribute " + name);
+    }
+    int spaceWidth = 0, imgWidth = 0, imgHeight = 0;
+    xml.root.GetAttributeInt("spaceWidth", spaceWidth);
+    xml.root.GetAttributeInt("imgWidth", imgWidth);
+    xml.root.GetAttributeInt("imgHeight", imgHeight);
+    if (spaceWidth <= 0) problem("space width " + std::to_string(spaceWidth));
+
+    // The glyph image has the same base name; its real size bounds the glyphs.
+    const std::string base = path.substr(0, path.size() - 4);
+    const int image = engine.LoadImage(Wide(base).c_str());
+    int width = 0, height = 0;
+    if (image < 0 || !engine.GetImageSize(image, &width, &height)) problem("no glyph image");
+    if (image >= 0) engine.DropImage(image);
+    if (width != imgWidth || height != imgHeight)
+        problem("image is " + std::to_string(width) + "x" + std::to_string(height) +
+                ", the description says " + std::to_string(imgWidth) + "x" +
+                std::to_string(imgHeight));
+
+    struct Field {
+        const char* name;
+        int low, high;
+    };
+    const Field fields[] = {{"code", 0, 65535}, {"x", 0, 65535}, {"y", 0, 65535},
+                            {"w", 0, 255},      {"h", 1, 255},   {"advx", 0, 255},
+                            {"dx", -255, 255},  {"dy", -255, 255}};
+    int glyphs = 0;
+    for (engXmlNode c = xml.root.FirstChildElement("char"); c; c = c.NextSiblingElement("char")) {
+        ++glyphs;
+        std::map<std::string, int> v;
+        for (const Field& f : fields) {
+            int value = 0;
+            if (!c.GetAttributeInt(f.name, value)) {
+                problem("a char without " + std::string(f.name));
+            } else if (value < f.low || value > f.high) {
+                problem("char " + std::to_string(v["code"]) + ": " + f.name + " " +
+                        std::to_string(value) + " beyond its field");
+            }
+            v[f.name] = value;
+        }
+        if (v["x"] + v["w"] > width || v["y"] + v["h"] > height)
+            problem("char " + std::to_string(v["code"]) + " lies outside the glyph image");
+    }
+    if (glyphs == 0) problem("no glyphs");
+
+    long previous = -1;
+    for (engXmlNode k = xml.root.FirstChildElement("kerning"); k;
+         k = k.NextSiblingElement("kerning")) {
+        int c1 = -1, c2 = -1, offset = 0;
+        if (!k.GetAttributeInt("c1", c1) || !k.GetAttributeInt("c2", c2) ||
+            !k.GetAttributeInt("offset", offset)) {
+            problem("a kerning pair without c1, c2 or offset");
+            continue;
+        }
+        const long key = static_cast<long>(c1) * 65536 + c2;
+        if (c1 < 0 || c1 > 65535 || c2 < 0 || c2 > 65535 || key <= previous)
+            problem("kerning " + std::to_string(c1) + "," + std::to_string(c2) +
+                    " out of ascending (c1, c2) order");
+        previous = key;
+    }
+    return problems;
+}
+
+TEST_F(ShippedContent, GeneratedFontsStayWithinTheFontFormat) {
+    Start();
+    const FontList list = ReadFontList(*engine);
+    // The registry stops at the first empty line: none may come before the end.
+    size_t filled = 0;
+    for (const std::string& line : list.lines) {
+        if (line.empty()) continue;
+        ++filled;
+        EXPECT_EQ(line.find_first_not_of("0123456789"), std::string::npos) << "'" << line << "'";
+    }
+    EXPECT_EQ(list.numbers.size(), filled) << "an empty line hides fonts from the registry";
+    // Callers take the first font, or the fifth when there are five.
+    ASSERT_GE(list.numbers.size(), 5u);
+
+    int systemFonts = 0;
+    std::vector<std::string> problems;
+    for (int number : list.numbers) {
+        if (SameIgnoringCase(FontDescription(number), "system")) ++systemFonts;
+        for (const std::string& p : FontProblems(*engine, number)) problems.push_back(p);
+    }
+    EXPECT_EQ(systemFonts, 1);
+    EXPECT_EQ(problems, std::vector<std::string>());
+}
+
+// Code points of UTF-8 text; the engine's wide text is UTF-32 here.
+std::set<uint32_t> CharactersOf(const std::string& utf8) {
+    std::set<uint32_t> codes;
+    for (wchar_t c : Wide(utf8)) codes.insert(static_cast<uint32_t>(c));
+    return codes;
+}
+
+TEST_F(ShippedContent, EveryCharacterOfTheShippedTextsHasAGlyphInEveryFont) {
+    Start();
+    std::set<uint32_t> wanted;
+    for (const char* pak : {TOLVANE_MAIN_PAK, TOLVANE_LANG_PAK})
+        for (const std::string& name : EntryNames(pak))
+            if (EndsWith(name, ".xml") || EndsWith(name, ".csv") || EndsWith(name, ".txt")) {
+                std::string text;
+                ASSERT_TRUE(ReadThroughEngine(*engine, name, &text)) << name;
+                for (uint32_t c : CharactersOf(text)) wanted.insert(c);
+            }
+    // Characters the font moves the pen for or skips without a glyph.
+    for (uint32_t c : {0x0Au, 0x0Du, 0x13u, 0x20u, 0xFEFFu, 0x3000u, 0x09u}) wanted.erase(c);
+    ASSERT_TRUE(wanted.count('P'));
+
+    for (int number : ReadFontList(*engine).numbers) {
+        engXml xml;
+        ASSERT_TRUE(xml.LoadFile(FontPath(number)));
+        std::set<uint32_t> glyphs;
+        for (engXmlNode c = xml.root.FirstChildElement("char"); c; c = c.NextSiblingElement("char")) {
+            int code = 0;
+            if (c.GetAttributeInt("code", code)) glyphs.insert(static_cast<uint32_t>(code));
+        }
+        std::string missing;
+        for (uint32_t c : wanted)
+            if (!glyphs.count(c)) missing += " U+" + std::to_string(c);
+        EXPECT_EQ(missing, "") << FontPath(number);
+    }
+}
+
+// ---- Sounds -----------------------------------------------------------------------
+
+TEST_F(ShippedContent, EverySoundAndMusicFileDecodesThroughTheEngine) {
+    Start();
+    ASSERT_EQ(engine->GetOption(IEngine::OPTION_NO_SOUND), 0) << "no sound device to decode with";
+    std::vector<Named> sounds;
+    for (const std::string& name : EntryNames(TOLVANE_MAIN_PAK)) {
+        const size_t dot = name.rfind('.');
+        if (!EndsWith(name, ".ogg") && !EndsWith(name, ".wav")) continue;
+        // Music is streamed, effects are loaded whole.
+        sounds.push_back({name.rfind("music/", 0) == 0 ? Kind::Music : Kind::Sound,
+                          name.substr(0, dot)});
+    }
+    ASSERT_GE(sounds.size(), 5u);
+    EXPECT_TRUE(AllResolve(*engine, sounds));
+}
+
+// ---- Pictures in the three scale modes ---------------------------------------------
+
+// What one scale mode shows of a picture: its logical size and its mean
+// premultiplied colour.
+struct Look {
+    int width = 0, height = 0;
+    double red = 0, green = 0, blue = 0, alpha = 0;
+};
+
+// Each picture is drawn once and its files are made from that one drawing:
+// in every scale mode the game gets the same logical size and, up to
+// rounding, the same colours; atlas pictures the same region size.
+TEST(ShippedPictures, EveryPictureLooksTheSameInEveryScaleMode) {
+    testsupport::TempDir dir;
+    namespace fs = std::filesystem;
+    fs::copy_file(TOLVANE_MAIN_PAK, fs::path(dir.path()) / "main.pak");
+    fs::copy_file(TOLVANE_LANG_PAK, fs::path(dir.path()) / "lang.pak");
+    setenv("XDG_DATA_HOME", (dir.path() + "/xdg").c_str(), 1);
+
+    const std::vector<std::string> entries = EntryNames(TOLVANE_MAIN_PAK);
+    std::set<std::string> pictures;  // game names: no extension, no variant tag
+    std::vector<std::string> indexes;
+    for (const std::string& name : entries) {
+        if (name.rfind("gfx_atlas/", 0) == 0) {
+            if (EndsWith(name, ".xml") && name.find("@sd") == std::string::npos)
+                indexes.push_back(name);
+        } else if (EndsWith(name, ".png") && name.rfind("fonts/", 0) != 0) {
+            std::string base = name.substr(0, name.size() - 4);
+            if (EndsWith(base, "@hd") || EndsWith(base, "@sd")) base.resize(base.size() - 3);
+            pictures.insert(base);
+        }
+    }
+    ASSERT_FALSE(pictures.empty());
+    ASSERT_FALSE(indexes.empty());
+
+    const int modes[] = {IEngine::SCALE_NORMAL, IEngine::SCALE_HD, IEngine::SCALE_SD};
+    std::map<int, std::map<std::string, Look>> looks;
+    std::map<int, std::map<std::string, std::pair<int, int>>> regions;
+    for (int mode : modes) {
+        auto engine = testsupport::MakeTestEngine(dir.path());
+        coretest::BoundEngine bound(engine.get());
+        engine->SetOption(IEngine::OPTION_KEEP_WINDOWED, 1);
+        engine->SetOption(IEngine::OPTION_NO_SOUND, 1);
+        engine->SetScaleMode(mode);
+        engine->Init();
+        ASSERT_EQ(engine->chosenScaleMode(), mode);
+        for (const std::string& name : pictures) {
+            // The game draws textures, whose size is logical whatever file
+            // is behind them; the image holds that file's own pixels.
+            Look look;
+            const int texture = engine->LoadTexture(Wide(name).c_str(), 0);
+            ASSERT_GE(texture, 0) << name << " in mode " << mode;
+            engine->GetTextureSize(texture, &look.width, &look.height);
+            engine->DropTexture(texture);
+            const int image = engine->LoadImage(Wide(name).c_str());
+            ASSERT_GE(image, 0) << name << " in mode " << mode;
+            int w = 0, h = 0;
+            ASSERT_TRUE(engine->GetImageSize(image, &w, &h));
+            const auto* pixels = static_cast<const uint32_t*>(engine->LockImage(image));
+            ASSERT_NE(pixels, nullptr) << name;
+            for (int i = 0; i < w * h; ++i) {
+                const double a = (pixels[i] >> 24) / 255.0;
+                look.alpha += a;
+                look.red += a * ((pixels[i] >> 16) & 0xFF) / 255.0;
+                look.green += a * ((pixels[i] >> 8) & 0xFF) / 255.0;
+                look.blue += a * (pixels[i] & 0xFF) / 255.0;
+            }
+            for (double* part : {&look.alpha, &look.red, &look.green, &look.blue}) *part /= w * h;
+            engine->UnlockImage(image);
+            engine->DropImage(image);
+            looks[mode][name] = look;
+        }
+        for (const std::string& index : indexes) {
+            engXml xml;
+            ASSERT_TRUE(xml.LoadFile(index)) << index;
+            for (engXmlNode list = xml.root.FirstChildElement("list"); list;
+                 list = list.NextSiblingElement("list"))
+                for (engXmlNode image = list.FirstChildElement("image"); image;
+                     image = image.NextSiblingElement("image")) {
+                    std::string path;
+                    int w = 0, h = 0;
+                    image.GetAttribute("path", path);
+                    image.GetAttributeInt("w", w);
+                    image.GetAttributeInt("h", h);
+                    const int texture = engine->LoadTexture(Wide(path).c_str(), 0);
+                    ASSERT_GE(texture, 0) << path << " in mode " << mode;
+                    std::pair<int, int> size;
+                    engine->GetTextureSize(texture, &size.first, &size.second);
+                    EXPECT_EQ(size, std::make_pair(w, h)) << path << " in mode " << mode;
+                    regions[mode][path] = size;
+                    engine->DropTexture(texture);
+                }
+        }
+    }
+    for (const std::string& name : pictures) {
+        const Look& normal = looks[IEngine::SCALE_NORMAL][name];
+        for (int mode : {IEngine::SCALE_HD, IEngine::SCALE_SD}) {
+            SCOPED_TRACE(name + " in mode " + std::to_string(mode));
+            const Look& other = looks[mode][name];
+            EXPECT_EQ(other.width, normal.width);
+            EXPECT_EQ(other.height, normal.height);
+            constexpr double kRounding = 3.0 / 255.0;
+            EXPECT_NEAR(other.alpha, normal.alpha, kRounding);
+            EXPECT_NEAR(other.red, normal.red, kRounding);
+            EXPECT_NEAR(other.green, normal.green, kRounding);
+            EXPECT_NEAR(other.blue, normal.blue, kRounding);
+        }
+    }
+    EXPECT_EQ(regions[IEngine::SCALE_HD], regions[IEngine::SCALE_NORMAL]);
+    EXPECT_EQ(regions[IEngine::SCALE_SD], regions[IEngine::SCALE_NORMAL]);
 }
 
 }  // namespace
