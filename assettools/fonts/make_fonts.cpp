@@ -19,6 +19,7 @@
 #include <system_error>
 #include <vector>
 
+#include "Files.h"
 #include "Png.h"
 
 namespace fs = std::filesystem;
@@ -296,14 +297,7 @@ bool WriteFont(FT_Library library, const fs::path& faceFolder, const FontSpec& s
     xml << "</font>\n";
     FT_Done_Face(face);
 
-    std::ofstream file(out / (base + ".fnt"), std::ios::binary);
-    file << xml.str();
-    file.close();
-    if (!file) {
-        std::fprintf(stderr, "make_fonts: cannot write '%s.fnt'\n", base.c_str());
-        return false;
-    }
-    return true;
+    return assets::WriteTextFile(out / (base + ".fnt"), xml.str());
 }
 
 }  // namespace
@@ -317,13 +311,7 @@ int main(int argc, char** argv) {
     const fs::path faceFolder = argv[2];
     std::vector<fs::path> textFolders(argv + 3, argv + argc);
 
-    std::error_code error;
-    fs::remove_all(out, error);
-    fs::create_directories(out / "fonts", error);
-    if (error) {
-        std::fprintf(stderr, "make_fonts: cannot make '%s'\n", out.c_str());
-        return 1;
-    }
+    if (!assets::MakeEmptyFolder(out)) return 1;
     const std::set<uint32_t> wanted = WantedCharacters(textFolders);
 
     FT_Library library = nullptr;
@@ -341,14 +329,5 @@ int main(int argc, char** argv) {
         list += std::to_string(spec.number);
     }
     FT_Done_FreeType(library);
-    if (!ok) return 1;
-
-    std::ofstream file(out / "fonts/_fonts.txt", std::ios::binary);
-    file << list;
-    file.close();
-    if (!file) {
-        std::fprintf(stderr, "make_fonts: cannot write the font list\n");
-        return 1;
-    }
-    return 0;
+    return ok && assets::WriteTextFile(out / "fonts/_fonts.txt", list) ? 0 : 1;
 }

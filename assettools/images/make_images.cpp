@@ -6,14 +6,14 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "Drawing.h"
+#include "Files.h"
 #include "Png.h"
 
 namespace fs = std::filesystem;
@@ -100,7 +100,7 @@ std::string XmlEscaped(const std::string& text) {
 // it describes (divisor 2 for the half-size sheet).
 bool WriteIndex(const fs::path& path, const std::string& sheet, const std::vector<Placed>& placed,
                 int divisor) {
-    std::ofstream out(path, std::ios::binary);
+    std::ostringstream out;
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<atlas>\n";
     out << "    <list name=\"" << XmlEscaped(sheet) << "\" count=\"" << placed.size() << "\">\n";
     for (const Placed& p : placed) {
@@ -110,9 +110,7 @@ bool WriteIndex(const fs::path& path, const std::string& sheet, const std::vecto
             << "\"/>\n";
     }
     out << "    </list>\n</atlas>\n";
-    out.close();
-    if (!out) std::fprintf(stderr, "make_images: cannot write '%s'\n", path.c_str());
-    return static_cast<bool>(out);
+    return WriteTextFile(path, out.str());
 }
 
 bool WriteSheet(const fs::path& root, const std::string& sheet,
@@ -139,13 +137,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path root = argv[1];
-    std::error_code error;
-    fs::remove_all(root, error);
-    fs::create_directories(root, error);
-    if (error) {
-        std::fprintf(stderr, "make_images: cannot make '%s'\n", root.c_str());
-        return 1;
-    }
+    if (!MakeEmptyFolder(root)) return 1;
 
     const std::vector<Drawing> drawings = AllDrawings();
     std::set<std::string> names;

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "Files.h"
 #include "Noise.h"
 #include "OggSerial.h"
 
@@ -251,13 +252,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path root = argv[1];
-    std::error_code error;
-    fs::remove_all(root, error);
-    fs::create_directories(root, error);
-    if (error) {
-        std::fprintf(stderr, "make_sounds: cannot make '%s'\n", root.c_str());
-        return 1;
-    }
+    if (!assets::MakeEmptyFolder(root)) return 1;
     const bool ok = Write(root, "sounds/click.wav", Click(), false) &&
                     Write(root, "sounds/dig.ogg", Dig(), true) &&
                     Write(root, "sounds/build.ogg", Build(), true) &&
