@@ -24,4 +24,18 @@ bool WriteTextFile(const std::filesystem::path& path, const std::string& text) {
     return static_cast<bool>(out);
 }
 
+std::string XmlEscaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
 }  // namespace assets

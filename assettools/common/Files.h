@@ -15,4 +15,7 @@ bool MakeEmptyFolder(const std::filesystem::path& folder);
 // line on stderr, when that fails.
 bool WriteTextFile(const std::filesystem::path& path, const std::string& text);
 
+// Text with &, <, > and " escaped, for an XML attribute value.
+std::string XmlEscaped(const std::string& text);
+
 }  // namespace assets

@@ -273,11 +273,12 @@ bool WriteFont(FT_Library library, const fs::path& faceFolder, const FontSpec& s
     }
 
     std::ostringstream xml;
-    xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<font FontName=\"" << face->family_name
-        << (face->style_name && std::string(face->style_name) != "Book"
-                ? std::string(" ") + face->style_name
-                : std::string())
-        << "\" Description=\"" << spec.description << "\"";
+    std::string fontName = face->family_name ? face->family_name : "";
+    if (face->style_name && std::string(face->style_name) != "Book")
+        fontName += std::string(" ") + face->style_name;
+    xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<font FontName=\""
+        << assets::XmlEscaped(fontName) << "\" Description=\""
+        << assets::XmlEscaped(spec.description) << "\"";
     for (int i = 0; i < 16; ++i) xml << " CharFlag" << i << "=\"0\"";
     xml << " charBorderLeft=\"0\" charBorderRight=\"0\" charBorderUp=\"0\" charBorderDown=\"0\""
         << " fontHeight=\"" << lineHeight << "\" fontWidth=\"" << spec.pixels

@@ -82,20 +82,6 @@ std::vector<Placed> Pack(std::vector<const Drawing*> items, int* sheetWidth, int
     return placed;
 }
 
-std::string XmlEscaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
 // The index the engine reads: coordinates in the pixels of the sheet file
 // it describes (divisor 2 for the half-size sheet).
 bool WriteIndex(const fs::path& path, const std::string& sheet, const std::vector<Placed>& placed,

@@ -66,9 +66,10 @@ void Pluck(Sound& s, float start, float frequency, float gain, float pan, uint32
     for (float& v : ring) v = random.Uniform(-1, 1);
     const size_t first = static_cast<size_t>(start * kRate);
     const size_t length = static_cast<size_t>(2.5f * kRate);
+    const size_t attack = kRate / 500;  // 2 ms, so the start does not click
     for (size_t i = 0; i < length && first + i < s.Frames(); ++i) {
         const size_t k = i % period;
-        const float value = ring[k];
+        const float value = ring[k] * std::min(1.0f, static_cast<float>(i) / attack);
         ring[k] = damping * 0.5f * (ring[k] + ring[(k + 1) % period]);
         if (s.channels == 1) {
             s.samples[first + i] += value * gain;
@@ -208,7 +209,8 @@ Sound Theme() {
 
 // ---- Writing -------------------------------------------------------------------
 
-// Scales the peak to the given level, so no file clips.
+// Scales the peak to the given level, so no file clips and the effects sit
+// at their intended loudness.
 void Normalise(Sound& s, float peak) {
     float high = 0;
     for (float v : s.samples) high = std::max(high, std::fabs(v));
@@ -216,11 +218,27 @@ void Normalise(Sound& s, float peak) {
         for (float& v : s.samples) v *= peak / high;
 }
 
-bool Write(const fs::path& root, const std::string& name, Sound sound, bool ogg) {
+// A millisecond ramp at each end: a sample that starts or stops away from
+// zero clicks when played.
+void SoftenEdges(Sound& s) {
+    const size_t ramp = std::min<size_t>(kRate / 1000, s.Frames() / 2);
+    for (size_t i = 0; i < ramp; ++i) {
+        const float gain = static_cast<float>(i) / ramp;
+        for (int c = 0; c < s.channels; ++c) {
+            s.samples[i * s.channels + c] *= gain;
+            s.samples[(s.Frames() - 1 - i) * s.channels + c] *= gain;
+        }
+    }
+}
+
+enum class Format { Wav, Ogg };
+
+bool Write(const fs::path& root, const std::string& name, Sound sound, Format format, float peak) {
+    const bool ogg = format == Format::Ogg;
     const fs::path path = root / name;
     std::error_code error;
     fs::create_directories(path.parent_path(), error);
-    Normalise(sound, 0.8f);
+    Normalise(sound, peak);
     SF_INFO info{};
     info.samplerate = kRate;
     info.channels = sound.channels;
@@ -253,10 +271,26 @@ int main(int argc, char** argv) {
     }
     const fs::path root = argv[1];
     if (!assets::MakeEmptyFolder(root)) return 1;
-    const bool ok = Write(root, "sounds/click.wav", Click(), false) &&
-                    Write(root, "sounds/dig.ogg", Dig(), true) &&
-                    Write(root, "sounds/build.ogg", Build(), true) &&
-                    Write(root, "sounds/alarm.ogg", Alarm(), true) &&
-                    Write(root, "music/theme.ogg", Theme(), true);
+    struct Effect {
+        const char* name;
+        Sound (*make)();
+        Format format;
+        float peak;
+    };
+    const Effect effects[] = {
+        {"sounds/click.wav", Click, Format::Wav, 0.6f},
+        {"sounds/dig.ogg", Dig, Format::Ogg, 0.8f},
+        {"sounds/build.ogg", Build, Format::Ogg, 0.8f},
+        // Steady tones sound louder than bursts of the same peak.
+        {"sounds/alarm.ogg", Alarm, Format::Ogg, 0.45f},
+    };
+    bool ok = true;
+    for (const Effect& effect : effects) {
+        Sound sound = effect.make();
+        SoftenEdges(sound);
+        ok = ok && Write(root, effect.name, std::move(sound), effect.format, effect.peak);
+    }
+    // The loop's ends meet each other, so they are left as they are.
+    ok = ok && Write(root, "music/theme.ogg", Theme(), Format::Ogg, 0.8f);
     return ok ? 0 : 1;
 }
