@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -521,8 +522,11 @@ TEST_F(ShippedContent, EveryCharacterOfTheShippedTextsHasAGlyphInEveryFont) {
             if (c.GetAttributeInt("code", code)) glyphs.insert(static_cast<uint32_t>(code));
         }
         std::string missing;
-        for (uint32_t c : wanted)
-            if (!glyphs.count(c)) missing += " U+" + std::to_string(c);
+        for (uint32_t c : wanted) {
+            char code[16];
+            std::snprintf(code, sizeof code, " U+%04X", c);
+            if (!glyphs.count(c)) missing += code;
+        }
         EXPECT_EQ(missing, "") << FontPath(number);
     }
 }
