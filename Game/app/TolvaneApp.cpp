@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Platform.h"
 #include "data/GameSettings.h"
 #include "data/Scale.h"
 #include "app/OnlineService.h"
@@ -158,7 +159,9 @@ void TolvaneApp::Init() {
 
     FontRegistry* fonts = FontRegistry::Instance();
     fonts->Load();
-    if (engFont* system = fonts->FindFont("system")) {
+    // An unknown name gives the default font: only a font so described counts.
+    engFont* system = fonts->GetFont("system");
+    if (system && Platform::string_compare(system->GetDescription(), "system", false) == 0) {
         fontRef = system->CreateRef();
         fontRef->SetColor(255, 255, 255, 255);
     }
@@ -294,10 +297,12 @@ void TolvaneApp::Draw() {
         g_Engine->SetColor(255, 255, 255, 255);
         const FontRegistry* fonts = FontRegistry::Instance();
         engFont* font = fonts->fonts.empty() ? fonts->defaultFont : fonts->fonts.front();
-        if (font) {
+        // Drawing needs the font's glyph page; only the system font is loaded
+        // by the app's own reference.
+        if (font && font->Load()) {
             std::string text = "%1";
             FormatArgInt(text, g_Engine->GetIntValue(IEngine::VALUE_FPS));
-            font->DrawText(vec2<float>(0.0f, 0.0f), text.c_str());
+            font->Draw(vec2<float>(0.0f, 0.0f), text.c_str());
         }
     }
 

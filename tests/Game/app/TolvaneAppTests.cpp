@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../media/MediaFixtures.h"
 #include "AppFixtures.h"
 #include "data/GameSettings.h"
 #include "data/Scale.h"
@@ -16,6 +17,7 @@
 #include "framework/media/FontRegistry.h"
 #include "framework/media/SpineAnimationEntity.h"
 #include "framework/media/engFont.h"
+#include "framework/media/engImage.h"
 #include "framework/ui/DialogManager.h"
 #include "framework/ui/engInput.h"
 #include "session/AnimationEntity.h"
@@ -115,18 +117,21 @@ TEST_F(AppTest, InitRunsItsStepsInOrderAndStartsTheGame) {
 }
 
 TEST_F(AppTest, TheSystemFontGivesAWhiteTextReference) {
-    FontRegistry::Instance()->fonts.push_back(new engFont("title"));
-    engFont* system = new engFont("System");
-    FontRegistry::Instance()->fonts.push_back(system);
+    engine.PutFile(L"fonts/_fonts.txt", "1\n2\n");
+    mediatest::PutFont(engine, 1, mediatest::FontXml("title", {}));
+    mediatest::PutFont(engine, 2, mediatest::FontXml("System", {}));
     Start();
     ASSERT_NE(app->fontRef, nullptr);
-    EXPECT_EQ(app->fontRef->font, system);
+    EXPECT_EQ(app->fontRef->GetFont(), FontRegistry::Instance()->GetFontAt(1));
     EXPECT_EQ(*app->fontRef->GetColor(), TBaseColor<int>(255, 255, 255, 255));
 }
 
 TEST_F(AppTest, WithoutASystemFontThereIsNoTextReference) {
-    FontRegistry::Instance()->fonts.push_back(new engFont("title"));
+    // The title font is the registry's default then, but not the app's.
+    engine.PutFile(L"fonts/_fonts.txt", "1\n");
+    mediatest::PutFont(engine, 1, mediatest::FontXml("title", {}));
     Start();
+    EXPECT_NE(FontRegistry::Instance()->GetDefaultFont(), nullptr);
     EXPECT_EQ(app->fontRef, nullptr);
 }
 
@@ -408,17 +413,6 @@ TEST_F(AppTest, AMissingCursorImageIsNotDropped) {
 
 // ---- Drawing --------------------------------------------------------------------
 
-class RecordingFont : public engFont {
-public:
-    using engFont::engFont;
-    void DrawText(const vec2<float>& position, const char* text) override {
-        drawn.push_back(text);
-        positions.push_back(position);
-    }
-    std::vector<std::string> drawn;
-    std::vector<vec2<float>> positions;
-};
-
 TEST_F(AppTest, DrawStartsWithAnOpaqueBlackScreen) {
     Start();
     engine.ClearCalls();
@@ -432,23 +426,36 @@ TEST_F(AppTest, DrawStartsWithAnOpaqueBlackScreen) {
 }
 
 TEST_F(AppTest, TheFrameRateIsDrawnWithTheFirstFontUnlessTheInterfaceIsHidden) {
-    auto* first = new RecordingFont("numbers");
-    FontRegistry::Instance()->fonts.push_back(first);
-    FontRegistry::Instance()->fonts.push_back(new RecordingFont("system"));
+    // Digits 5 and 9 of the first font, 4 pixels apart; the system font
+    // (second) has glyphs too, at other places in its picture.
+    engine.PutFile(L"fonts/_fonts.txt", "1\n2\n");
+    mediatest::PutFont(engine, 1, mediatest::FontXml("numbers", {{'5', 0, 0, 3, 8, 0, 1, 4},
+                                                                 {'9', 4, 0, 3, 8, 0, 1, 4}}));
+    mediatest::PutFont(engine, 2, mediatest::FontXml("system", {{'5', 32, 0, 3, 8, 0, 0, 4},
+                                                                {'9', 36, 0, 3, 8, 0, 0, 4}}));
     Start();
+    const int firstTexture = FontRegistry::Instance()->GetFontAt(0)->GetGlyphImage()->GetTexture();
     engine.intValues[IEngine::VALUE_FPS] = 59;
+    engine.ClearCalls();
     app->Draw();
-    EXPECT_TRUE(first->drawn.empty());  // the setting is off by default
+    EXPECT_EQ(engine.CountOf("DrawQuadTextured"), 0u);  // the setting is off by default
 
     GameSettings::Instance()->showFps = true;
+    engine.ClearCalls();
     app->Draw();
-    ASSERT_EQ(first->drawn, (std::vector<std::string>{"59"}));
-    EXPECT_EQ(first->positions[0], vec2<float>(0.0f, 0.0f));
+    const auto glyphs = engine.CallsNamed("DrawQuadTextured");
+    ASSERT_EQ(glyphs.size(), 2u);
+    // numbers: four x, four y, the texture, then the texture coordinates.
+    EXPECT_EQ(glyphs[0].numbers[0], 0.0);
+    EXPECT_EQ(glyphs[0].numbers[4], 1.0);
+    EXPECT_EQ(glyphs[1].numbers[0], 4.0);
+    EXPECT_EQ(glyphs[0].numbers[8], firstTexture);
     EXPECT_EQ(engine.colour[0], 255);
 
     FreeCameraMode = true;
+    engine.ClearCalls();
     app->Draw();
-    EXPECT_EQ(first->drawn.size(), 1u);
+    EXPECT_EQ(engine.CountOf("DrawQuadTextured"), 0u);
     FreeCameraMode = false;
 }
 
