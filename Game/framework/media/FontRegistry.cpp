@@ -1,6 +1,7 @@
 #include "framework/media/FontRegistry.h"
 
-#include <cstring>
+#include <algorithm>
+#include <string_view>
 
 #include "Platform.h"
 #include "framework/core/StringHelpers.h"
@@ -26,9 +27,7 @@ FontRegistry::~FontRegistry() {
 }
 
 uint32_t FontRegistry::TagHash(const char* name) {
-    char cut[TAG_NAME_LENGTH + 1] = {};
-    if (name) std::strncpy(cut, name, TAG_NAME_LENGTH);
-    return NameHash(cut);
+    return NameHash(std::string_view(name ? name : "").substr(0, TAG_NAME_LENGTH));
 }
 
 void FontRegistry::Load() {
@@ -62,7 +61,8 @@ void FontRegistry::LoadTags() {
     if (!xml.LoadFile(kColorsFile) || !xml.root) return;
     for (engXmlNode e = xml.root.FirstChildElement(); e; e = e.NextSiblingElement()) {
         ColorTag tag;
-        std::strncpy(tag.name, e.GetName().c_str(), TAG_NAME_LENGTH);
+        const std::string name = e.GetName().substr(0, TAG_NAME_LENGTH);
+        std::copy(name.begin(), name.end(), tag.name);
         tag.hash = TagHash(tag.name);
         if (e.GetAttributeColor3("color", tag.color)) tag.flags |= ColorTag::HAS_COLOR;
         if (e.GetAttributeInt("effect", tag.effect)) tag.flags |= ColorTag::HAS_EFFECT;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../media/MediaFixtures.h"
 #include "AppFixtures.h"
+#include "MediaFixtures.h"
 #include "data/GameSettings.h"
 #include "data/Scale.h"
 #include "app/TolvaneApp.h"
