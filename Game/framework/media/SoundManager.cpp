@@ -174,13 +174,13 @@ SoundManager::~SoundManager() {
 }
 
 std::wstring SoundManager::SampleKey(const std::wstring& name) {
+    // Lower case first, so that "DOOR.OGG" loses its extension too.
     std::wstring key = name;
-    const size_t ogg = key.rfind(L".ogg");
-    if (ogg != std::wstring::npos) key.erase(ogg);
-    key += L".ogg";
     for (wchar_t& c : key)
         if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-    return key;
+    const size_t ogg = key.rfind(L".ogg");
+    if (ogg != std::wstring::npos) key.erase(ogg);
+    return key + L".ogg";
 }
 
 engSound* SoundManager::CreateSound(const std::string& utf8Name) {
