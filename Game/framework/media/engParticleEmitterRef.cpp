@@ -17,7 +17,7 @@ namespace {
 using System = engParticleSystem;
 constexpr float kRadians = 3.14159265358979f / 180.0f;
 
-float Random() { return Platform::rand_float(); }
+float Random() { return g_ParticleRandom.Float(); }
 
 // Truncated and held to 0..255; not a number gives 0.
 int TruncByte(float v) {
@@ -193,7 +193,7 @@ void engParticleEmitterRef::InitParticleColor(const engParticleSystem::Emitter& 
         ApplyColor(p, Random() * e.colorGradient.keys.back().second, e);
     } else {
         const auto& keys = e.colorGradient.keys;
-        ApplyColor(p, keys[static_cast<size_t>(Platform::rand_int()) % keys.size()].second, e);
+        ApplyColor(p, keys[static_cast<size_t>(g_ParticleRandom.Int()) % keys.size()].second, e);
     }
 }
 
@@ -511,7 +511,7 @@ void engParticleEmitterRef::EmitParticle(float d, EmitterState& s, const vec2<fl
     p->life = Steps(E.Life.GetValue(f) * System(System::LIFE) * 0.01f * 2.0f);
     if (E.SingleParticle && p->life == 0) p->life = 100000;
     p->frame = E.RandomStartFrame && s.frames.size() > 1
-                   ? Platform::rand_int() % static_cast<int>(s.frames.size())
+                   ? g_ParticleRandom.Int() % static_cast<int>(s.frames.size())
                    : 0;
     p->x = point.x;
     p->y = point.y;

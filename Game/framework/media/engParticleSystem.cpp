@@ -102,7 +102,7 @@ float engParticleSystem::Channel1::GetValue(int step) const {
 
 float engParticleSystem::Channel1::GetSpread(int step) const {
     const float v = base.Evaluate(static_cast<float>(step));
-    return Platform::rand_float() * v - v * 0.5f;
+    return g_ParticleRandom.Float() * v - v * 0.5f;
 }
 
 bool engParticleSystem::Channel1::LoadCurve(Curve& curve, const engXmlNode& parent,
@@ -144,13 +144,13 @@ engParticleSystem::Channel2::Channel2(float y, float minimum_, float maximum_, f
 
 float engParticleSystem::Channel2::GetValue(int step) const {
     const float x = static_cast<float>(step);
-    return base.Evaluate(x) + Platform::rand_float() * variation.Evaluate(x);
+    return base.Evaluate(x) + g_ParticleRandom.Float() * variation.Evaluate(x);
 }
 
 float engParticleSystem::Channel2::GetSpread(int step) const {
     const float x = static_cast<float>(step);
     const float v = variation.Evaluate(x);
-    return base.Evaluate(x) + Platform::rand_float() * 2.0f * v - v;
+    return base.Evaluate(x) + g_ParticleRandom.Float() * 2.0f * v - v;
 }
 
 void engParticleSystem::Channel2::SaveToXml(engXmlNode& parent, const char* name) const {

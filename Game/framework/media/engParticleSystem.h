@@ -11,11 +11,20 @@
 #include <utility>
 #include <vector>
 
+#include "Platform.h"
 #include "framework/core/Colors.h"
 #include "framework/core/engXml.h"
 #include "framework/core/vec2.h"
 
 class engParticleEmitterRef;
+
+// Every draw of the particle code goes through here, so that tests can put
+// seeded generators in place of the engine's.
+struct ParticleRandom {
+    float (*Float)() = &Platform::rand_float;  // [0, 1)
+    int (*Int)() = &Platform::rand_int;        // 0..32767
+};
+inline ParticleRandom g_ParticleRandom;
 
 class engParticleSystem {
 public:
