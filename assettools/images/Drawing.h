@@ -34,10 +34,11 @@ constexpr int kBlockSize = 40;
 std::vector<Drawing> BlockDrawings();
 std::vector<Drawing> InterfaceDrawings();
 std::vector<Drawing> IconDrawings();
+std::vector<Drawing> EffectDrawings();
 
 inline std::vector<Drawing> AllDrawings() {
     std::vector<Drawing> all;
-    for (auto list : {BlockDrawings, InterfaceDrawings, IconDrawings}) {
+    for (auto list : {BlockDrawings, InterfaceDrawings, IconDrawings, EffectDrawings}) {
         std::vector<Drawing> part = list();
         all.insert(all.end(), part.begin(), part.end());
     }

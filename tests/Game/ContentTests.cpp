@@ -29,6 +29,12 @@
 #include "framework/core/engLocal.h"
 #include "framework/core/engLog.h"
 #include "framework/core/engXml.h"
+#include "framework/media/FontRegistry.h"
+#include "framework/media/engFont.h"
+#include "framework/media/engImagePack.h"
+#include "framework/media/engParticleEmitterRef.h"
+#include "framework/media/engParticleManager.h"
+#include "framework/media/engSprite.h"
 
 namespace {
 
@@ -241,6 +247,7 @@ const std::vector<Named> kNamedByTheGame = {
     {Kind::File, "data/local.xml"},    // engLocal
     {Kind::File, "lang/strings.csv"},  // StringTable
     {Kind::File, "fonts/_fonts.txt"},  // FontRegistry: the font list
+    {Kind::File, "data/colors.xml"},   // FontRegistry: the colour tags
     {Kind::Image, "gfx/ui/cursor"},    // TolvaneApp: the mouse pointer
     {Kind::Font, "system"},            // TolvaneApp: its own text
 };
@@ -381,6 +388,52 @@ TEST_F(ShippedContent, NamesSpelledWithCapitalsResolveToTheLowerCaseContent) {
     EXPECT_EQ(engine->LoadSound(L"sounds/click"), sample);
     EXPECT_GE(engine->LoadMusic(L"Music/Theme"), 0);
     EXPECT_TRUE(Resolves(*engine, {Kind::Font, "SYSTEM"}));
+}
+
+// ---- Media read through the media classes ------------------------------------------
+
+// The fonts, colour tags, the frame animation and the particle effect load as
+// the game loads them, with every picture they name and no warning.
+TEST_F(ShippedContent, FontsTagsAnimationAndEffectLoadThroughTheMediaClasses) {
+    Start();
+    FontRegistry* fonts = FontRegistry::Instance();
+    fonts->Load();
+    ASSERT_GE(fonts->GetFontCount(), 5);
+    ASSERT_NE(fonts->GetDefaultFont(), nullptr);
+    EXPECT_STREQ(fonts->GetDefaultFont()->GetDescription(), "system");
+    for (engFont* font : fonts->fonts) {
+        EXPECT_TRUE(font->IsValid()) << font->GetDescription();
+        EXPECT_TRUE(font->Load()) << font->GetDescription();
+    }
+    EXPECT_GT(fonts->GetDefaultFont()->GetTextWidth("0123456789"), 0);
+    for (const char* tag : {"red", "green", "gold", "title"})
+        EXPECT_NE(fonts->FindColorTag(tag), nullptr) << tag;
+
+    std::unique_ptr<engSprite> torch(engAnimation::LoadAnimation(L"gfx/anim/torch"));
+    auto* animation = dynamic_cast<engAnimation*>(torch.get());
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(animation->GetFrameCount(), 4);
+    EXPECT_EQ(animation->GetImage()->GetSize(), vec2<int>(32, 48));
+    EXPECT_FLOAT_EQ(animation->GetFrameDuration(3), 0.1f);
+
+    std::unique_ptr<engParticleEmitterRef> sparks(
+        engParticleManager::Instance()->CreateEmitter("sparks"));
+    ASSERT_NE(sparks, nullptr);
+    ASSERT_TRUE(sparks->Load());
+    ASSERT_EQ(sparks->GetStates().size(), 2u);
+    for (const auto& state : sparks->GetStates()) {
+        ASSERT_NE(state.picture, nullptr);
+        EXPECT_TRUE(state.picture->IsLoaded()) << state.emitter->Texture;
+    }
+    EXPECT_EQ(sparks->GetStates()[0].frames.size(), 4u);
+    sparks->Start(vec2<float>(100, 100));
+    for (int i = 0; i < 30; ++i) sparks->Step();
+    EXPECT_GT(sparks->GetLiveCount(), 10);
+
+    sparks.reset();
+    engParticleManager::ClearInstance();
+    FontRegistry::ClearInstance();
+    EXPECT_EQ(errors->lines, std::vector<std::string>());
 }
 
 // ---- Generated fonts ------------------------------------------------------------

@@ -1,0 +1,77 @@
+// Pictures of moving things: the frame sheet of a burning torch, and the
+// particle textures of the spark effect. Frames sit side by side, left to
+// right, as their ".txt" descriptions in content/ say; particle pictures are
+// white so that the effect's colour gradients tint them.
+#include <cmath>
+
+#include "Drawing.h"
+
+namespace assets {
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+// Four frames of 32 x 48: a wooden handle with a flame that sways and
+// flickers from frame to frame.
+void Torch(Canvas& c) {
+    constexpr int kFrames = 4;
+    const float frameWidth = c.LogicalWidth() / kFrames;
+    for (int i = 0; i < kFrames; ++i) {
+        const float x0 = i * frameWidth;
+        const float mid = x0 + frameWidth / 2;
+        const float sway = std::sin(i * kPi / 2) * 2.0f;
+        const float lift = (i % 2) * 2.0f;
+        c.FillRect(mid - 3, 26, 6, 20, palette::WoodDark);
+        c.FillRect(mid - 2, 26, 2, 20, palette::Wood);
+        c.FillRect(mid - 5, 22, 10, 5, palette::Iron);
+        // Flame: a red outer tongue, orange body, a light core.
+        const Rgba outer = WithAlpha(palette::Warning, 0.85f);
+        c.FillEllipse(mid + sway * 0.5f, 14 - lift * 0.5f, 8, 11 + lift, outer);
+        c.FillPolygon({{mid - 6, 16}, {mid + sway, 1 + lift}, {mid + 6, 16}}, outer);
+        c.FillEllipse(mid + sway * 0.7f, 15 - lift * 0.3f, 5.5f, 8 + lift * 0.5f,
+                      palette::Accent);
+        c.FillEllipse(mid + sway * 0.8f, 17, 3, 5, palette::Light);
+    }
+}
+
+// Four frames of 16 x 16: a four-pointed glint turning by a quarter of its
+// symmetry each frame.
+void Spark(Canvas& c) {
+    constexpr int kFrames = 4;
+    const float size = c.LogicalHeight();
+    for (int i = 0; i < kFrames; ++i) {
+        const float cx = i * size + size / 2;
+        const float cy = size / 2;
+        const float turn = i * kPi / 8;
+        std::vector<Point> star;
+        for (int k = 0; k < 8; ++k) {
+            const float angle = turn + k * kPi / 4;
+            const float radius = k % 2 ? 2.0f : 7.5f;
+            star.push_back({cx + std::cos(angle) * radius, cy + std::sin(angle) * radius});
+        }
+        c.FillPolygon(star, WithAlpha(palette::White, 0.9f));
+        c.FillCircle(cx, cy, 2.5f, palette::White);
+    }
+}
+
+// A soft round glow, opaque in the middle and fading to nothing at the rim.
+void Glow(Canvas& c) {
+    const float r = c.LogicalWidth() / 2;
+    c.Paint(0, 0, c.LogicalWidth(), c.LogicalHeight(), [r](float x, float y) {
+        const float d = std::sqrt((x - r) * (x - r) + (y - r) * (y - r)) / r;
+        const float a = d >= 1 ? 0.0f : (1 - d) * (1 - d);
+        return WithAlpha(palette::White, a);
+    });
+}
+
+}  // namespace
+
+std::vector<Drawing> EffectDrawings() {
+    return {
+        {"gfx/anim/torch", 128, 48, Drawing::Files, nullptr, Torch},
+        {"gfx/particles/spark", 64, 16, Drawing::Files, nullptr, Spark},
+        {"gfx/particles/glow", 32, 32, Drawing::Files, nullptr, Glow},
+    };
+}
+
+}  // namespace assets
