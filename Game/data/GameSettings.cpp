@@ -1,13 +1,20 @@
 #include "data/GameSettings.h"
 
 #include <cstring>
+#include <string>
 
+#include "data/LevelConfig.h"
+#include "framework/app/engGameApp.h"
 #include "framework/core/FileSystemHelper.h"
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/StringHelpers.h"
+#include "framework/core/TextConverter.h"
+#include "framework/core/XmlAttributeReaders.h"
 #include "framework/core/engLocal.h"
+#include "framework/core/engLog.h"
 #include "framework/core/engTextFile.h"
 #include "framework/core/engXml.h"
+#include "session/Sounds.h"
 
 namespace {
 
@@ -19,6 +26,12 @@ const char* const LANGUAGES[][2] = {
 std::wstring ConfigPath() { return FileSystemHelper::Instance()->GetUserFolder() + L"config.xml"; }
 std::wstring LanguageFilePath() {
     return FileSystemHelper::Instance()->GetUserFolder() + L"lang.txt";
+}
+
+void LogWriteFailure(const std::wstring& path) {
+    engLog::Instance()->Write(engLog::Message(
+        engLog::LEVEL_ERROR, "GameSettings: can't write '" +
+                                 TextConverter::Instance()->WideToUtf8(path.c_str()) + "'"));
 }
 
 // "true" in any letter case; anything else is false.
@@ -40,10 +53,8 @@ void Write(engXmlNode& group, const char* name, const std::string& value) {
 const char* BoolText(bool value) { return value ? "true" : "false"; }
 
 void WriteLanguageFile(const std::string& name) {
-    engTextFile file(LanguageFilePath().c_str(), engFile::MODE_WRITE);
-    if (!file.IsOpen()) return;
-    file.WriteString(name.c_str());
-    file.Close();
+    const std::wstring path = LanguageFilePath();
+    if (!FileSystemHelper::Instance()->ReplaceFile(path, name.data(), name.size())) LogWriteFailure(path);
 }
 
 }  // namespace
@@ -52,33 +63,67 @@ GameSettings::GameSettings() { Load(); }
 
 void GameSettings::Load() {
     const int engineClass = g_Engine ? g_Engine->GetIntValue(IEngine::VALUE_DEVICE_CLASS) : 0;
-    if (engineClass == 1) {
-        int width = 0;
-        int height = 0;
-        g_Engine->GetDesktopResolution(&width, &height);
-        deviceClass = width == 1136 ? 4 : 3;
-    } else if (engineClass == 2) {
-        deviceClass = 2;
-    } else if (engineClass == 0) {
-        deviceClass = g_Engine && g_Engine->GetIntValue(IEngine::VALUE_DISPLAY_CLASS) == 1 ? 1 : 0;
+    engXml document;
+    const bool loaded = g_Engine && g_Engine->FileExists(ConfigPath().c_str()) &&
+                        document.LoadFileWide(ConfigPath());
+    const engXmlNode display = document.root.FindElement("display");
+    const engXmlNode audio = document.root.FindElement("audio");
+    const engXmlNode game = document.root.FindElement("game");
+
+    maxVirtualHeight = ReadChildValueInt(display, "max_virtual_height", 1080);
+    if (maxVirtualHeight < 768) maxVirtualHeight = 768;
+    if (maxVirtualHeight > 4800) maxVirtualHeight = 4800;
+
+    if (engineClass >= 0 && engineClass <= 2) {
+        int desktopWidth = 0;
+        int desktopHeight = 0;
+        if (g_Engine) g_Engine->GetDesktopResolution(&desktopWidth, &desktopHeight);
+        width = width2 = desktopWidth;
+        height = height2 = desktopHeight;
+        if (engineClass == 1) {
+            touchInput = 1;
+            deviceClass = desktopWidth == 1136 ? 4 : 3;
+        } else if (engineClass == 2) {
+            touchInput = 1;
+            deviceClass = 2;
+        } else {
+            deviceClass = g_Engine && g_Engine->GetIntValue(IEngine::VALUE_DISPLAY_CLASS) == 1 ? 1 : 0;
+        }
     }
 
     ambientVolume = 0.7f;
     musicVolume = 0.7f;
     soundVolume = 1.0f;
+    bool fullscreen = true;
 
-    engXml document;
-    fileLoaded = g_Engine && g_Engine->FileExists(ConfigPath().c_str()) &&
-                 document.LoadFileWide(ConfigPath());
-    if (!fileLoaded) return;
-    const engXmlNode display = document.root.FindElement("display");
-    const engXmlNode audio = document.root.FindElement("audio");
-    const engXmlNode game = document.root.FindElement("game");
-    ReadBool(display, "fps", showFps);
-    ReadFloat(audio, "ambient", ambientVolume);
-    ReadFloat(audio, "music", musicVolume);
-    ReadFloat(audio, "sound", soundVolume);
-    ReadBool(game, "pause_on_focus_lost", pauseOnFocusLost);
+    if (loaded) {
+        const int readWidth = ReadChildValueInt(display, "width", width);
+        const int readHeight = ReadChildValueInt(display, "height", height);
+        // One unusable side keeps the whole screen size found at start.
+        if (readWidth >= 1 && readHeight >= 1) {
+            width = width2 = readWidth;
+            height = height2 = readHeight;
+        }
+        ReadBool(display, "fullscreen", fullscreen);
+        ReadBool(display, "fps", showFps);
+        ReadFloat(audio, "ambient", ambientVolume);
+        ReadFloat(audio, "music", musicVolume);
+        ReadFloat(audio, "sound", soundVolume);
+        maxResourcesCount = ReadChildValueInt(game, "max_resources_count", 999);
+        ReadBool(game, "pause_on_focus_lost", pauseOnFocusLost);
+        ReadBool(game, "disable_detail_degradation", disableDetailDegradation);
+        ReadBool(game, "show_minimap", showMinimap);
+        ReadBool(game, "two_touch_scroll", twoTouchScroll);
+        if (touchInput == 0) twoTouchScroll = false;
+    }
+
+    if (g_Engine) {
+        g_Engine->SetOption(IEngine::OPTION_LETTERBOX, 0);
+        g_Engine->SetOption(IEngine::OPTION_KEEP_WINDOWED, 1);
+        g_Engine->SetVideoMode(width, height, !fullscreen);
+    }
+    if (g_App) g_App->SetVideoMode(width, height);
+    fileLoaded = loaded;
 }
 
 bool GameSettings::Save() {
@@ -87,18 +132,35 @@ bool GameSettings::Save() {
     engXmlNode display = root.AddChildElement("display");
     engXmlNode audio = root.AddChildElement("audio");
     engXmlNode game = root.AddChildElement("game");
+    const int* screen = g_App ? g_App->GetScreenSize() : nullptr;
+    const bool windowed = g_App ? g_App->IsWindowed() : true;
+    const Sounds* bank = Sounds::Instance();
+    Write(display, "width", IntToString(screen ? screen[0] : width));
+    Write(display, "height", IntToString(screen ? screen[1] : height));
+    Write(display, "fullscreen", BoolText(!windowed));
     Write(display, "fps", BoolText(showFps));
-    Write(audio, "ambient", FloatToString(ambientVolume));
-    Write(audio, "music", FloatToString(musicVolume));
+    Write(display, "max_virtual_height", IntToString(maxVirtualHeight));
+    Write(audio, "ambient", FloatToString(bank->ambientVolume));
+    Write(audio, "music", FloatToString(bank->musicVolume));
     Write(audio, "sound", FloatToString(g_Engine ? g_Engine->GetSoundVolume() : soundVolume));
+    Write(game, "max_resources_count", IntToString(maxResourcesCount));
     Write(game, "pause_on_focus_lost", BoolText(pauseOnFocusLost));
-    return document.SaveWide(ConfigPath());
+    Write(game, "disable_detail_degradation", BoolText(disableDetailDegradation));
+    Write(game, "show_minimap", BoolText(showMinimap));
+    Write(game, "two_touch_scroll", BoolText(twoTouchScroll));
+    const bool saved = document.SaveWide(ConfigPath());
+    if (!saved) LogWriteFailure(ConfigPath());
+    return saved;
 }
 
 void GameSettings::Apply() {
+    Sounds* bank = Sounds::Instance();
+    bank->ambientVolume = ambientVolume;
+    bank->musicVolume = musicVolume;
     if (g_Engine) g_Engine->SetSoundVolume(soundVolume);
     if (!fileLoaded) Save();
     SettleLanguage();
+    UpdateLanguageWrap();
 }
 
 void GameSettings::SettleLanguage() {
@@ -122,4 +184,13 @@ void GameSettings::SettleLanguage() {
     }
     engLocal::Instance()->SetLanguage("english");
     WriteLanguageFile("english");
+}
+
+void GameSettings::UpdateLanguageWrap() {
+    const std::string& language = engLocal::Instance()->language;
+    LanguageWrapsAnywhere = language == "japanese" || language == "korean" || language == "chinese";
+}
+
+int32_t GameSettings::GetMaxResourcesCount() const {
+    return LevelConfig::Instance()->isBiome ? 200 : maxResourcesCount;
 }

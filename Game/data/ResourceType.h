@@ -1,46 +1,136 @@
-// Resource types: the kinds of things the colony holds in its stock. The
-// running level's World keeps them in one table whose positions are the
-// resource ids. For now only what the user profile reads of them.
+// Resource types: the kinds of things the colony holds in its stock (raw
+// materials, goods, blocks to place, furniture, tools and weapons, food,
+// creatures, money). The running level's World keeps them in one table whose
+// positions are the resource ids; saves name them by their name hash.
 #pragma once
 
-#include <bitset>
 #include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
+#include "data/Properties.h"
 #include "framework/core/HashStringBase.h"
+#include "framework/core/KeyedTables.h"
+#include "framework/core/ReferenceCount.h"
+#include "session/Sprite.h"
 
-// Property ids the profile tests.
-inline constexpr int PROPERTY_MONEY = 111;
-inline constexpr int PROPERTY_SAVE_PROFILE = 138;
+class BlockType;
+class Recipe;
+class World;
+class engXmlNode;
 
-// One bit per property id 0..325.
-class PropertyBits {
+// What a resource is used for ("application").
+enum ResourceApplication : int32_t {
+    APPLICATION_NONE = 0,
+    APPLICATION_MINING = 1,
+    APPLICATION_HALFSTUFF = 2,
+    APPLICATION_BLOCK = 3,
+    APPLICATION_CREATURE = 4,
+    APPLICATION_FURNITURE = 5,
+    APPLICATION_FOOD = 6,
+    APPLICATION_MONEY = 7,
+};
+
+// The character slot a resource is worn or held in ("class").
+enum EquipSlot : int32_t {
+    SLOT_HELMET = 0,
+    SLOT_BOOTS = 1,
+    SLOT_CLOTH = 2,
+    SLOT_TOOL1 = 3,
+    SLOT_TOOL2 = 4,
+    SLOT_WEAPON = 5,
+    SLOT_ITEM = 6,
+    SLOT_NONE = 7,
+};
+
+// What an object of the resource yields when it breaks: count units, each
+// with the chance in percent.
+struct ResourceComponent {
+    int32_t resource = -1;
+    int32_t count = 1;
+    float chance = 100.0f;
+};
+
+class ResourceType {
 public:
-    static constexpr int COUNT = 326;
+    // Builds the main image and the extra "file" children's images.
+    void LoadImages(const engXmlNode& element);
+    // Title and description from their localisation keys, when they have one.
+    void Relocalize();
+    // After the whole table is read: the container by name, and the default
+    // planets for a resource that no binding named.
+    void ResolveLinks(World& world);
+    // The block type at buildBlockIndex of the current World; null outside it.
+    BlockType* GetBuildBlockType() const;
+    bool IsInfinite() const { return properties.bits.Has(PROPERTY_INFINITY_COUNT); }
+    // The stock; 999 for a positive stock of an infinite resource.
+    int GetStockCount() const;
+    void SetStockCount(int count) { stock = count; }
 
-    bool Has(int id) const { return id >= 0 && id < COUNT && bits_.test(static_cast<size_t>(id)); }
-    void Set(int id) {
-        if (id >= 0 && id < COUNT) bits_.set(static_cast<size_t>(id));
-    }
-
-private:
-    std::bitset<COUNT> bits_;
-};
-
-struct Properties {
-    PropertyBits bits;
-};
-
-struct ResourceType {
     Properties properties;
     // Own position in the World's resource table.
     int32_t index = 0;
     HashStringBase<32> name;
-    // Amount in the colony's stock.
+    std::string file;
     int32_t stock = 0;
+    int32_t application = APPLICATION_NONE;
+    int32_t equipSlot = SLOT_NONE;
+    std::string desc;
+    std::string descParam1;
+    std::string descParam2;
+    // The description or title as written, when it is a "%key".
+    std::string descKey;
+    std::string titleKey;
+    int32_t buildBlockIndex = -1;
+    HashStringBase<32> buildName;
+    BlockType* buildBlockType = nullptr;
+    std::string title;
+    int32_t extractRatio = 0;
+    int32_t producingRecipeIndex = -1;
+    Recipe* producingRecipe = nullptr;
+    bool marked = false;
+    bool neverGained = true;
+    Ref<MaskSprite> mainImage;
+    std::vector<Ref<MaskSprite>> images;
+    int32_t containerIndex = -1;
+    HashStringBase<32> containerName;
+    // Exists on the current level's planet.
+    bool available = true;
+    int32_t shopCount = 1;
+    int32_t shopCost = 1;
+    bool unseen = true;
+    std::vector<ResourceComponent> components;
+    // Name hashes of the planets the resource exists on.
+    std::vector<uint32_t> planets;
+    KeyedStrings params;
 };
 
-// The record at index of the current world's resource table; null for an
-// index outside it or when there is no world.
+// Reads one "resource" element. Colour variants (the second colour on) come
+// back in variants, to follow the record in the table; components name only
+// resources already in the world's table.
+void ParseResource(ResourceType& record, const engXmlNode& element, World& world,
+                   std::vector<ResourceType>& variants);
+
+template <class Table>
+bool IsValidTypeIndex(const Table& table, int index) {
+    return index >= 0 && static_cast<size_t>(index) < table.size();
+}
+
+// Lookups over the current World's table; pointers stay valid until the
+// table is reloaded. Bad indices give null, 0, false or an empty text.
 ResourceType* GetResourceById(int index);
-// The first record holding the property; null when none does or id >= 326.
+std::string GetResourceName(int index);
+// Null for an empty name.
+ResourceType* FindResourceByName(const HashStringBase<32>& name);
+ResourceType* FindResourceByHash(uint32_t hash);
+// Null when none has it or id >= 326.
 ResourceType* FindResourceByProperty(int id);
+std::vector<ResourceType*> CollectResourcesWithProperty(int id);
+bool ResourceHasAnyProperty(int index, std::initializer_list<int> ids);
+ResourceType* GetResourceContainer(int index);
+bool IsMiningResource(int index);
+bool ResourceBuildsCrashBackBlock(int index);
+int GetResourceStockCount(int index);
+// The stock of the first "money" resource; 0 without one.
+int GetMoneyStockCount();

@@ -1,5 +1,6 @@
 // The zoom of the world view: a small table of zoom factors and the one in
-// use. Factor 5 is the free zoom that wheel and pinch rewrite.
+// use, and how much detail the world draws at that zoom. Factor 5 is the
+// free zoom that wheel and pinch rewrite.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +18,17 @@ public:
 
     float GetZoom() const { return factors[index >= 0 && index < 6 ? index : 0]; }
 
+    // Full detail is kept while forced here or by the user setting;
+    // otherwise detail drops at zoom 0.4 and fine detail at 0.59 and below.
+    bool IsDetailReduced() const;
+    bool ShowDetail() const;
+    bool ShowFineDetail() const;
+
     float factors[6] = {1.0f, 1.5f, 0.8f, 0.3f, 5.0f, 1.0f};
     int32_t index = 0;
     // Full detail at every zoom.
     bool forceDetail = false;
+
+private:
+    bool DetailForced() const;
 };

@@ -1,11 +1,15 @@
 #include "session/Game.h"
 
+#include "data/Config.h"
 #include "framework/app/engGameApp.h"
 #include "world/World.h"
 
 bool FreeCameraMode = false;
 
-Game::Game() : world(new World()) { CurrentWorld = world.Get(); }
+Game::Game() : world(new World()) {
+    CurrentWorld = world.Get();
+    new Config("data/world.xml");  // becomes the current Config
+}
 
 Game::~Game() = default;
 

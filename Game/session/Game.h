@@ -23,8 +23,8 @@ extern bool FreeCameraMode;
 
 class Game : public ReferenceCount, public IInstance<Game> {
 public:
-    // Becomes the current game, releasing any earlier one, and publishes its
-    // empty world.
+    // Becomes the current game, releasing any earlier one, publishes its
+    // empty world and loads the tuning parameters.
     Game();
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
@@ -38,6 +38,9 @@ public:
 
     // The running game into its save slot; nothing outside play.
     void SaveGameFile();
+    // A resource's stock changed: the panels that show it refresh (they
+    // come with the interface).
+    void NotifyStorageChanged(int) {}
     bool IsNetworkGame() const { return multiplayer != 0; }
     bool IsBiomeLevel() const { return false; }
 

@@ -1,12 +1,24 @@
 #include "world/World.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "data/BlockType.h"
+#include "data/Config.h"
+#include "data/GameSettings.h"
+#include "data/LevelConfig.h"
 #include "data/Scale.h"
+#include "framework/core/Random.h"
+#include "framework/core/engLocal.h"
+#include "objects/DynamicEntity.h"
+#include "session/Game.h"
 
 World* CurrentWorld = nullptr;
 
+World::World() = default;
+
 World::~World() {
+    for (BlockType* type : blockTypes) delete type;
     if (CurrentWorld == this) CurrentWorld = nullptr;
 }
 
@@ -23,4 +35,93 @@ void World::SetScroll(float x, float y) {
     const float minY = -(static_cast<float>(blockSize * height) - viewHeight);
     if (scroll.x < minX) scroll.x = minX;
     if (scroll.y < minY) scroll.y = minY;
+}
+
+int World::FindResourceIndex(const HashStringBase<32>& name) const {
+    for (const ResourceType& resource : resources)
+        if (resource.name.hash == name.hash) return resource.index;
+    return -1;
+}
+
+std::vector<int> World::ResourcesWithProperty(int id) const {
+    std::vector<int> found;
+    for (const ResourceType& resource : resources)
+        if (resource.properties.bits.Has(id)) found.push_back(resource.index);
+    return found;
+}
+
+int World::FindRecipeIndex(const HashStringBase<32>& name) const {
+    for (size_t i = 0; i < recipes.size(); ++i)
+        if (recipes[i].name.hash == name.hash && StringCompareNoCase(recipes[i].name.text, name.text) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+Recipe* World::FindRecipe(const HashStringBase<32>& name) {
+    const int index = FindRecipeIndex(name);
+    return index < 0 ? nullptr : &recipes[static_cast<size_t>(index)];
+}
+
+int World::GetResourceAmount(int resource) const {
+    if (!IsValidTypeIndex(resources, resource)) return 0;
+    return resources[static_cast<size_t>(resource)].GetStockCount();
+}
+
+bool World::ChangeResourceAmount(int resource, int delta, bool clearNew) {
+    if (delta == 0 || !IsValidTypeIndex(resources, resource)) return false;
+    ResourceType& record = resources[static_cast<size_t>(resource)];
+    const int old = GetResourceAmount(resource);
+    const int64_t next = int64_t{old} + delta;
+    if (next < 0 || !record.available) return false;
+
+    if (record.properties.bits.Has(PROPERTY_ADD_RES)) {
+        // Each resource of a chain gives its unit once: a chain that names
+        // itself again would never end.
+        static int depth = 0;
+        const EntityMessage& named = record.properties.FindValue(PROPERTY_ADD_RES).value;
+        const int other = FindResourceIndex(HashStringBase<32>(named.text));
+        if (depth < static_cast<int>(resources.size()) && other != resource) {
+            ++depth;
+            ChangeResourceAmount(other, 1, true);
+            --depth;
+        }
+    }
+    if (record.IsInfinite() && old > 0) return true;
+
+    int64_t cap = GameSettings::Instance()->maxResourcesCount;
+    if (LevelConfig::Instance()->isBiome) cap = record.properties.bits.Has(PROPERTY_DIRT) ? 50 : 200;
+    record.stock = static_cast<int32_t>(std::min(cap, next));
+    if (delta > 0 && clearNew) record.neverGained = false;
+    resourcesChanged = true;
+    if (Game* game = Game::PeekInstance()) game->NotifyStorageChanged(resource);
+    return true;
+}
+
+DynamicEntity* World::CreateDroppedResource(int resource, int recipe) {
+    Ref<DynamicEntity> object(new DynamicEntity(resource, recipe));
+    dynamicObjects.push_back(object);
+    return object.Get();
+}
+
+void World::SpawnResourceItems(std::vector<DynamicEntity*>& out, int resource, int recipe, int count,
+                               float x, float y, int owner) {
+    if (!IsValidTypeIndex(resources, resource)) return;
+    const int resourceSize = Config::Instance()->resourcesize;
+    float side = static_cast<float>(blockSize) * 0.6f;
+    if (recipe == -1 && resourceSize > 0) side = static_cast<float>(resourceSize);
+    for (int i = 0; i < count; ++i) {
+        DynamicEntity* object = CreateDroppedResource(resource, recipe);
+        object->position = vec2<float>(x, y);
+        object->size = vec2<float>(side, side);
+        const float vx = RandomUnit() * 160.0f - 80.0f;
+        const float vy = RandomUnit() * 160.0f - 80.0f;
+        object->velocity = vec2<float>(vx, vy);
+        object->owner = owner;
+        out.push_back(object);
+    }
+}
+
+void World::SpawnResource(std::vector<DynamicEntity*>& out, int resource, int count, float x, float y,
+                          int owner) {
+    SpawnResourceItems(out, resource, -1, count, x, y, owner);
 }

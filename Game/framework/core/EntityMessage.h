@@ -18,6 +18,9 @@ public:
     static constexpr int32_t KIND_FLOAT = 3;
     static constexpr int32_t KIND_TEXT = 4;
     static constexpr int32_t KIND_POINT = 5;
+    // Red, green, blue, alpha as floats in slots 0..3: on 0..255, or on 0..1.
+    static constexpr int32_t KIND_INT_COLOR = 6;
+    static constexpr int32_t KIND_FLOAT_COLOR = 7;
     static constexpr int32_t KIND_ID = 9;
     static constexpr int VALUE_BYTES = 16;
     static constexpr int SLOTS = VALUE_BYTES / 4;
@@ -29,6 +32,12 @@ public:
     static EntityMessage FromPoint(const vec2<float>& point);
     // Kind 5, the cell's x and y as floats.
     static EntityMessage FromCell(const vec2<int>& cell);
+
+    // Becomes a text value (kind 4).
+    void SetText(const std::string& value) {
+        kind = KIND_TEXT;
+        text = value;
+    }
 
     // Kinds 2 and 9 the int, kind 3 the float truncated toward zero, any
     // other kind fallback.

@@ -1,10 +1,14 @@
 #include "framework/core/FileSystemHelper.h"
 
+#include <cstring>
 #include <cwchar>
 #include <cwctype>
+#include <memory>
+#include <new>
 
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/TextConverter.h"
+#include "framework/core/engFile.h"
 
 namespace {
 
@@ -24,6 +28,17 @@ void StripEnds(std::string& text, char c) {
     size_t start = 0;
     while (start < text.size() && text[start] == c) ++start;
     text.erase(0, start);
+}
+
+// A write lost when the file was flushed only shows in what can be read back.
+bool FileHolds(const std::wstring& path, const char* bytes, size_t size) {
+    engFile check;
+    if (!check.Open(path.c_str(), engFile::MODE_MEMORY, true)) return false;
+    if (check.GetSize() < 0 || static_cast<size_t>(check.GetSize()) != size) return false;
+    std::unique_ptr<char[]> content(new (std::nothrow) char[size + 1]);
+    if (!content) return false;
+    if (size > 0 && !check.Read(content.get(), static_cast<unsigned>(size))) return false;
+    return std::memcmp(content.get(), bytes, size) == 0;
 }
 
 }  // namespace
@@ -89,6 +104,20 @@ bool FileSystemHelper::MoveFile(const wchar_t* source, const wchar_t* target) {
     if (!g_Engine->CopyFile(from.c_str(), EngineNormalPath(target).c_str())) return false;
     g_Engine->DeleteFile(from.c_str());
     return true;
+}
+
+bool FileSystemHelper::ReplaceFile(const std::wstring& path, const char* bytes, size_t size, bool* opened) {
+    if (opened) *opened = false;
+    if (!g_Engine || path.empty() || size > 0x7FFFFFFF) return false;
+    const std::wstring temporary = path + L".tmp";
+    engFile file;
+    if (!file.Open(temporary.c_str(), engFile::MODE_WRITE)) return false;
+    if (opened) *opened = true;
+    bool ok = file.CanWrite() && (size == 0 || file.Write(bytes, static_cast<unsigned>(size)));
+    file.Close();
+    ok = ok && FileHolds(temporary, bytes, size) && MoveFile(temporary.c_str(), path.c_str());
+    if (!ok) g_Engine->DeleteFile(EngineNormalPath(temporary).c_str());
+    return ok;
 }
 
 std::string JoinPath(const std::string& folder, const std::string& name) {

@@ -30,6 +30,11 @@ public:
     bool DeleteFile(const char* path);
     // Copy, then delete the source; a failed copy leaves both files alone.
     bool MoveFile(const wchar_t* source, const wchar_t* target);
+    // Writes the bytes to "<path>.tmp", reads them back (the engine's close
+    // reports nothing) and only then puts the file in place of path. False
+    // when any step fails; path is then untouched and the temporary gone.
+    // opened tells whether the temporary file could be made at all.
+    bool ReplaceFile(const std::wstring& path, const char* bytes, size_t size, bool* opened = nullptr);
 
     std::string lastFound;
 

@@ -63,6 +63,16 @@ bool ReadString(engFile& stream, std::string& out) {
     return true;
 }
 
+bool ReadRecordCount(engFile& stream, int32_t* count, int recordBytes) {
+    int32_t value = 0;
+    if (!ReadInt32(stream, &value)) return false;
+    if (!stream.IsValid()) value = 0;
+    const int64_t remaining = int64_t{stream.GetSize()} - stream.Tell();
+    if (value < 0 || int64_t{value} * recordBytes > remaining) return false;
+    if (count) *count = value;
+    return true;
+}
+
 bool WriteUInt32(engFile& stream, uint32_t value) {
     if (!stream.IsValid()) return false;
     const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),

@@ -23,6 +23,12 @@ bool ReadUInt8(engFile& stream, uint8_t* out);
 // bytes are then consumed); out keeps its value on every failure.
 bool ReadString(engFile& stream, std::string& out);
 
+// An int32 count of records of at least recordBytes each: false unless it is
+// 0 or more and that many records fit in the bytes that remain, so that no
+// loop or allocation trusts a count the stream cannot hold. A closed stream
+// reads 0.
+bool ReadRecordCount(engFile& stream, int32_t* count, int recordBytes);
+
 // False on a closed stream or a short write.
 bool WriteInt32(engFile& stream, int32_t value);
 bool WriteUInt32(engFile& stream, uint32_t value);

@@ -20,6 +20,8 @@ const wchar_t* const NOT_FOUND = L"NOT_FOUND";
 
 }  // namespace
 
+bool LanguageWrapsAnywhere = false;
+
 int StringCompareNoCase(const std::string& a, const std::string& b) {
     return Platform::string_compare(a.c_str(), b.c_str(), false);
 }

@@ -40,5 +40,9 @@ public:
     std::wstring lastResult;
 };
 
+// Set by the user settings for languages written without blanks between
+// words: text objects may then break a line between any two characters.
+extern bool LanguageWrapsAnywhere;
+
 // Not case-sensitive, as the engine compares: below 0, 0 or above 0.
 int StringCompareNoCase(const std::string& a, const std::string& b);

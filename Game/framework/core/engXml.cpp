@@ -80,18 +80,6 @@ std::string Joined(std::initializer_list<std::string> parts) {
     return text;
 }
 
-// The engine's close reports nothing, so a write lost when the file was
-// flushed only shows in what can be read back.
-bool FileHolds(const std::wstring& path, const char* bytes, size_t size) {
-    engFile check;
-    if (!check.Open(path.c_str(), engFile::MODE_MEMORY, true)) return false;
-    if (check.GetSize() < 0 || static_cast<size_t>(check.GetSize()) != size) return false;
-    std::unique_ptr<char[]> content(new (std::nothrow) char[size + 1]);
-    if (!content) return false;
-    if (size > 0 && !check.Read(content.get(), static_cast<unsigned>(size))) return false;
-    return std::memcmp(content.get(), bytes, size) == 0;
-}
-
 const char* RawAttribute(const TiXmlElement* element, const char* name) {
     return element && name ? element->Attribute(name) : nullptr;
 }
@@ -425,22 +413,14 @@ bool engXml::SaveWide(const std::wstring& path) {
         LogError(FormatArg(line, path));
         return false;
     }
-    engFile file;
-    if (!file.Open(temporary.c_str(), engFile::MODE_WRITE)) return false;
-
     TiXmlPrinter printer;
     printer.SetIndent("    ");
     printer.SetLineBreak("\n");
-    bool ok = document.Accept(&printer) && file.CanWrite() && printer.Size() <= INT_MAX &&
-              file.Write(printer.CStr(), static_cast<unsigned>(printer.Size()));
-    file.Close();
-
-    ok = ok && FileHolds(temporary, printer.CStr(), printer.Size()) &&
-         FileSystemHelper::Instance()->MoveFile(temporary.c_str(), path.c_str());
-    if (!ok) {
-        g_Engine->DeleteFile(EngineNormalPath(temporary).c_str());
-        WriteErrorDump({});
-    }
+    // A file that cannot even be made leaves no dump: nothing was written.
+    bool opened = false;
+    const bool ok = document.Accept(&printer) &&
+                    FileSystemHelper::Instance()->ReplaceFile(path, printer.CStr(), printer.Size(), &opened);
+    if (!ok && opened) WriteErrorDump({});
     return ok;
 }
 

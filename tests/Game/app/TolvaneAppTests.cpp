@@ -53,6 +53,9 @@ protected:
     void Make() {
         engine.strings[IEngine::STRING_USER_FOLDER] = L"/user/";
         engine.strings[IEngine::STRING_COMMAND_LINE] = L"tolvane";
+        // The user settings the application reads take the desktop's size.
+        engine.SetResult("GetDesktopResolution.width", 800);
+        engine.SetResult("GetDesktopResolution.height", 600);
         SetEngineInterface(&engine);
         app = new TolvaneApp();
     }

@@ -1,0 +1,35 @@
+// The colony's task board. For now only its table of craft requests, which
+// the recipes count for the crafting panel and the research forecast.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "framework/core/IInstance.h"
+#include "framework/core/ReferenceCount.h"
+
+// One item ordered in the crafting panel.
+struct RodadRequest {
+    // The property that marks the station's block type.
+    int32_t stationProperty = 0;
+    int32_t product = -1;
+    float workTime = 0.0f;
+    int32_t id = 0;
+};
+
+class AIManager : public ReferenceCount, public IInstance<AIManager> {
+public:
+    AIManager() = default;
+    AIManager(const AIManager&) = delete;
+    AIManager& operator=(const AIManager&) = delete;
+
+    // Requests whose product is the resource.
+    int CountRodadRequests(int product) const {
+        int count = 0;
+        for (const RodadRequest& request : rodadRequests)
+            if (request.product == product) ++count;
+        return count;
+    }
+
+    std::vector<RodadRequest> rodadRequests;
+};

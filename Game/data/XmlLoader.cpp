@@ -1,0 +1,37 @@
+#include "data/XmlLoader.h"
+
+#include "framework/core/XmlAttributeReaders.h"
+#include "session/Messager.h"
+
+XmlLoader::XmlLoader() { LoadTemplates(); }
+
+void XmlLoader::LoadTemplates() {
+    templates.LoadFile("data/templates.xml");
+    if (!creatures.LoadFile("data/creatures.xml")) {
+        Messager::Instance()->AddMessage(-1, "ERROR: Loading creatures.xml.", 2);
+        return;
+    }
+    creatureNodes.clear();
+    creatureIndex.clear();
+    for (engXmlNode e = creatures.root.FirstChildElement("creature"); e.IsValid();
+         e = e.NextSiblingElement("creature")) {
+        const HashStringBase<32> name(ReadAttributeString(e, "name", ""));
+        auto it = creatureIndex.find(name.hash);
+        if (it != creatureIndex.end() && it->second >= 0) {
+            creatureNodes[static_cast<size_t>(it->second)] = e;
+            continue;
+        }
+        creatureIndex[name.hash] = static_cast<int32_t>(creatureNodes.size());
+        creatureNodes.push_back(e);
+    }
+}
+
+engXmlNode XmlLoader::GetCreatureNode(const HashStringBase<32>& name) {
+    auto it = creatureIndex.find(name.hash);
+    if (it != creatureIndex.end() && it->second >= 0 &&
+        static_cast<size_t>(it->second) < creatureNodes.size())
+        return creatureNodes[static_cast<size_t>(it->second)];
+    creatureIndex[name.hash] = static_cast<int32_t>(creatureNodes.size());
+    creatureNodes.push_back(engXmlNode());
+    return creatureNodes.back();
+}

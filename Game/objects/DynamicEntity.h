@@ -1,0 +1,27 @@
+// A loose object of the level: a dropped resource or crafted item lying on
+// the ground. For now only what its creators set; its physics, drawing and
+// saving come with the world objects.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/core/ReferenceCount.h"
+#include "framework/core/vec2.h"
+
+class DynamicEntity : public ReferenceCount {
+public:
+    DynamicEntity(int32_t resource, int32_t recipe) : resourceIndex(resource), recipeIndex(recipe) {}
+
+    int32_t resourceIndex = -1;
+    // The recipe a recipe drop carries, or a crafted item's; -1 none.
+    int32_t recipeIndex = -1;
+    // Centre and extent, world pixels.
+    vec2<float> position;
+    vec2<float> size;
+    // Pixels per second; y grows downward.
+    vec2<float> velocity;
+    // The value the creator handed over with the object.
+    int32_t owner = 0;
+    // The recipe-drop mark: the object glows.
+    bool scrollGlow = false;
+};

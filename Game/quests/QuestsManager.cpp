@@ -1,0 +1,56 @@
+#include "quests/QuestsManager.h"
+
+#include "data/LevelConfig.h"
+#include "data/Reciper.h"
+#include "framework/core/StringHelpers.h"
+
+std::string QuestInstance::LocalizeKey(const std::string& key) {
+    if (LevelConfig::Instance()->IsTechTreeMode())
+        if (const std::string* text = FindTechLocaleText(HashStringBase<32>(key).hash)) return *text;
+    return LocalizeUtf8(key.c_str());
+}
+
+void QuestInstance::FormatText() {
+    titleText = titleKey;
+    if (!titleKey.empty() && titleKey[0] == '%') {
+        std::vector<std::string> parts;
+        SplitString(titleKey, ',', parts, 4, true);
+        titleText = LocalizeKey(parts[0].substr(1));
+        for (size_t i = 1; i < parts.size(); ++i) {
+            const std::string& part = parts[i];
+            std::string argument = part;
+            if (!part.empty() && part[0] == '#') {
+                const std::string* text = FindTechLocaleText(HashStringBase<32>(part.substr(1)).hash);
+                argument = text ? *text : std::string();
+            } else if (!part.empty() && part[0] == '%') {
+                argument = LocalizeKey(part.substr(1));
+            }
+            FormatArg(titleText, argument);
+        }
+    }
+    descText = descKey;
+    if (!descKey.empty() && descKey[0] == '%') descText = LocalizeKey(descKey.substr(1));
+}
+
+Ref<QuestInstance> QuestsManager::CreateQuest(const HashStringBase<32>& name) {
+    Ref<QuestInstance> quest(new QuestInstance());
+    quest->nameHash = name.hash;
+    quests.push_back(quest);
+    return quest;
+}
+
+void QuestsManager::ActivateQuest(QuestInstance& quest) { quest.active = true; }
+
+void QuestsManager::OnGameEvent(int kind, const std::vector<TaggedValue>& arguments) {
+    for (const Ref<QuestInstance>& quest : quests) {
+        if (!quest || !quest->active || quest->completed) continue;
+        for (const Ref<QuestRequire>& require : quest->requirements)
+            if (require) require->OnGameEvent(kind, arguments);
+    }
+}
+
+QuestInstance* QuestsManager::FindQuestOfRecipe(int recipeIndex) const {
+    for (const Ref<QuestInstance>& quest : quests)
+        if (quest && quest->recipeIndex == recipeIndex) return quest.Get();
+    return nullptr;
+}

@@ -1,0 +1,125 @@
+#include "session/GameSaveHeader.h"
+
+#include <vector>
+
+#include "framework/core/StreamHelpers.h"
+#include "framework/core/StringHelpers.h"
+#include "framework/core/engLog.h"
+
+int32_t SaveVersion = SAVE_FORMAT_VERSION;
+
+namespace {
+
+std::vector<uint16_t> ToUtf16(const std::wstring& text) {
+    std::vector<uint16_t> units;
+    units.reserve(text.size());
+    for (wchar_t c : text) {
+        const uint32_t code = static_cast<uint32_t>(c);
+        if (code > 0xFFFF && code <= 0x10FFFF) {
+            units.push_back(static_cast<uint16_t>(0xD800 + ((code - 0x10000) >> 10)));
+            units.push_back(static_cast<uint16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+        } else {
+            units.push_back(static_cast<uint16_t>(code > 0xFFFF ? 0xFFFD : code));
+        }
+    }
+    return units;
+}
+
+// Pairs join; a lone surrogate becomes U+FFFD. Stops at the first zero.
+std::wstring FromUtf16(const std::vector<uint16_t>& units) {
+    std::wstring text;
+    for (size_t i = 0; i < units.size() && units[i] != 0; ++i) {
+        const uint16_t u = units[i];
+        if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] < 0xE000) {
+            text.push_back(static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00)));
+            ++i;
+        } else if (u >= 0xD800 && u < 0xE000) {
+            text.push_back(static_cast<wchar_t>(0xFFFD));
+        } else {
+            text.push_back(static_cast<wchar_t>(u));
+        }
+    }
+    return text;
+}
+
+bool WideUnitsAreFourBytes(int32_t version) {
+    return (version >= 199 && version <= 229) || version > 259;
+}
+
+}  // namespace
+
+bool WriteWideString(engFile& stream, const std::wstring& text) {
+    const std::vector<uint16_t> units = ToUtf16(text);
+    if (units.size() + 1 > MAX_SAVE_STRING_FIELD) {
+        engLog::Instance()->Write(engLog::Message(
+            engLog::LEVEL_ERROR, "WriteWideString() text of " + std::to_string(units.size()) +
+                                     " units is longer than 999, not written"));
+        return false;
+    }
+    bool ok = WriteInt32(stream, static_cast<int32_t>(units.size() + 1));
+    for (uint16_t unit : units) ok = WriteUInt32(stream, unit) && ok;
+    return WriteUInt32(stream, 0) && ok;
+}
+
+bool ReadWideString(engFile& stream, std::wstring& out) {
+    if (!stream.IsOpen()) return true;
+    uint32_t count = 0;
+    if (!ReadUInt32(stream, &count) || count > MAX_SAVE_STRING_FIELD) return false;
+    const bool wide = WideUnitsAreFourBytes(SaveVersion);
+    std::vector<uint16_t> units(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (wide) {
+            uint32_t unit = 0;
+            if (!ReadUInt32(stream, &unit)) return false;
+            units[i] = static_cast<uint16_t>(unit);
+        } else {
+            uint8_t bytes[2];
+            if (stream.Read(bytes, 2) == 0) return false;
+            units[i] = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+        }
+    }
+    out = FromUtf16(units);
+    return true;
+}
+
+bool GameSaveHeader::Save(engFile& stream) const {
+    WriteInt32(stream, SAVE_FORMAT_VERSION);
+    WriteInt32(stream, techMode);
+    WriteInt32(stream, ruleMode);
+    WriteInt32(stream, difficulty);
+    WriteInt32(stream, singleLevel);
+    WriteInt32(stream, currentPart);
+    WriteInt32(stream, highestPart);
+    WriteFloat(stream, playTime);
+    // Cut rather than refused: a refused field would shift every later one.
+    for (std::string text : {planetName, sizeName, humidityName}) {
+        CutUtf8(text, MAX_SAVE_STRING_BYTES);
+        WriteString(stream, text);
+    }
+    std::wstring shortTitle = title.substr(0, MAX_SAVE_STRING_BYTES / 2);
+    return WriteWideString(stream, shortTitle);
+}
+
+bool GameSaveHeader::Load(engFile& stream) {
+    struct RestoreVersion {
+        int32_t saved = SaveVersion;
+        ~RestoreVersion() { SaveVersion = saved; }
+    } restore;
+    int32_t version = 0;
+    if (!ReadInt32(stream, &version)) return false;
+    SaveVersion = version;
+    for (int32_t* field : {&techMode, &ruleMode, &difficulty, &singleLevel, &currentPart, &highestPart})
+        if (!ReadInt32(stream, field)) return false;
+    if (currentPart > INT32_MIN && highestPart < currentPart - 1) highestPart = currentPart - 1;
+    if (version >= 130) {
+        if (!ReadFloat(stream, &playTime)) return false;
+    } else {
+        playTime = 0.0f;
+    }
+    if (!ReadString(stream, planetName) || !ReadString(stream, sizeName) ||
+        !ReadString(stream, humidityName))
+        return false;
+    if (version >= 177 && !ReadWideString(stream, title)) return false;
+    return true;
+}

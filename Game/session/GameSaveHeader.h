@@ -1,0 +1,57 @@
+// The header of a saved game: technology mode, rules, difficulty, which
+// level is current, play time and the world's planet, size and humidity. It
+// is written into each slot's "info" file and into every game file; the
+// running game's header is held by the level configuration.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "framework/core/ReferenceCount.h"
+
+class engFile;
+
+// The format version of the save data being read; readers compare it with
+// the versions that added their fields.
+extern int32_t SaveVersion;
+inline constexpr int32_t SAVE_FORMAT_VERSION = 273;
+
+enum TechMode : int32_t {
+    TechRodadTree = 0,
+    TechSandbox = 1,
+    TechTree = 2,
+};
+
+class GameSaveHeader : public ReferenceCount {
+public:
+    // Writes the record with the current format version first; the result
+    // of the last write.
+    bool Save(engFile& stream) const;
+    // Reads the record under its own version (SaveVersion holds it during
+    // the read and is restored after, whatever the outcome). False on a
+    // short read or a refused text; fields read before stay.
+    bool Load(engFile& stream);
+
+    int32_t techMode = TechRodadTree;
+    int32_t ruleMode = 0;
+    int32_t difficulty = 2;
+    // Non-zero: one custom level, read from "levels/default.xml".
+    int32_t singleLevel = 0;
+    std::wstring title;
+    int32_t currentPart = 1;
+    int32_t highestPart = 0;
+    int32_t slotIndex = 0;
+    float playTime = 0.0f;
+    std::string planetName;
+    std::string sizeName;
+    std::string humidityName;
+    std::vector<std::wstring> partFiles;
+};
+
+// A wide text in UTF-16 units: int32 units + 1, then the units and a zero.
+// Written with 4-byte units; read with 4-byte units for versions 199 to 229
+// and above 259, else with 2-byte ones. A count above 1000 is refused, and
+// the writer refuses a text its reader would refuse.
+bool WriteWideString(engFile& stream, const std::wstring& text);
+bool ReadWideString(engFile& stream, std::wstring& out);

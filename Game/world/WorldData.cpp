@@ -1,0 +1,283 @@
+// The World's type tables of the game data: their loaders, which of them
+// exist on the level, and their records in the World's save section.
+#include "data/LevelConfig.h"
+#include "framework/core/StreamHelpers.h"
+#include "framework/core/StringHelpers.h"
+#include "framework/core/XmlAttributeReaders.h"
+#include "framework/core/engLocal.h"
+#include "framework/core/engLog.h"
+#include "framework/core/engXml.h"
+#include "session/GameSaveHeader.h"
+#include "session/Messager.h"
+#include "world/PlanetTypes.h"
+#include "world/World.h"
+
+namespace {
+
+bool LoadDataFile(engXml& document, const std::string& file) {
+    if (document.LoadFile(file) && document.root.IsValid()) return true;
+    std::string text = "Error loading xml: %1 corrupt.";
+    Messager::Instance()->AddMessage(-1, FormatArg(text, file), 2);
+    return false;
+}
+
+void LogRefused(const char* what) {
+    engLog::Instance()->Write(engLog::Message(engLog::LEVEL_ERROR, std::string("World::Load() ") + what));
+}
+
+// The smallest recipe record of a save version, for the count check.
+int MinimalRecipeRecordBytes() {
+    int bytes = 4 + 1 + 4 + 1 + 4 + 1 + 1 + 1;
+    if (SaveVersion >= 121) bytes += 1;
+    if (SaveVersion >= 125) bytes += 1;
+    if (SaveVersion >= 133) bytes += 1;
+    if (SaveVersion >= 151) bytes += 4;
+    return bytes;
+}
+
+}  // namespace
+
+void World::RefreshResourceAvailability() {
+    if (gameMode == 0) return;
+    const LevelConfig* level = LevelConfig::Instance();
+    const bool noRevival = level->IsSandboxMode() || level->isBiome;
+    for (ResourceType& resource : resources) {
+        resource.available = false;
+        for (uint32_t planet : resource.planets)
+            if (planet == parallaxName.hash) resource.available = true;
+        if (noRevival && resource.properties.bits.Has(PROPERTY_REVIVAL)) resource.available = false;
+    }
+    for (Recipe& recipe : recipes) {
+        if (IsValidTypeIndex(resources, recipe.product) &&
+            !resources[static_cast<size_t>(recipe.product)].available)
+            recipe.allowed = false;
+        if (!recipe.allowed) continue;
+        for (const RecipeIngredient& ingredient : recipe.ingredients) {
+            if (!IsValidTypeIndex(resources, ingredient.resource) ||
+                resources[static_cast<size_t>(ingredient.resource)].available)
+                continue;
+            // Only the first missing ingredient is acted on: a recipe with
+            // random groups draws new ones, any other leaves the level.
+            if (recipe.randomGroups.empty())
+                recipe.allowed = false;
+            else
+                recipe.ShuffleIngredients();
+            break;
+        }
+    }
+}
+
+void World::ResetRecipeStates() {
+    for (Recipe& recipe : recipes) {
+        recipe.enabled = false;
+        recipe.reservedFlag = false;
+        recipe.reservedCount = 0;
+        recipe.requireMet = false;
+        recipe.eventCount = 0;
+        recipe.treeStart = false;
+        recipe.crafted = false;
+        recipe.visible = false;
+        recipe.rodadCount = 0;
+        recipe.allowed = recipe.allowedAsRead;
+    }
+}
+
+void World::LoadResourceBinds(const std::string& file) {
+    resources.clear();
+    engXml document;
+    if (LoadDataFile(document, file)) {
+        for (engXmlNode e = document.root.FirstChildElement("resource"); e.IsValid();
+             e = e.NextSiblingElement("resource")) {
+            ResourceType record;
+            record.index = static_cast<int32_t>(resources.size());
+            std::vector<ResourceType> variants;
+            ParseResource(record, e, *this, variants);
+            resources.push_back(record);
+            for (ResourceType& variant : variants) {
+                variant.index = static_cast<int32_t>(resources.size());
+                resources.push_back(variant);
+            }
+        }
+    }
+
+    engXml binds;
+    if (LoadDataFile(binds, "data/resource_bind.xml")) {
+        const PlanetTypes* planets = PlanetTypes::Instance();
+        for (engXmlNode e = binds.root.FirstChildElement("bind"); e.IsValid(); e = e.NextSiblingElement("bind")) {
+            const HashStringBase<32> name(ReadAttributeString(e, "res", ""));
+            const int index = name.text[0] ? FindResourceIndex(name) : -1;
+            if (index < 0) continue;
+            ResourceType& resource = resources[static_cast<size_t>(index)];
+            for (const PlanetType& planet : planets->planets) {
+                std::string value;
+                const bool written = e.GetAttribute(planet.name.text, value);
+                StringToLower(value);
+                if ((written && value == "true") || (!written && planet.id >= 5))
+                    resource.planets.push_back(planet.name.hash);
+            }
+        }
+    }
+
+    diverHelms = ResourcesWithProperty(PROPERTY_DIVER_HELM);
+    for (ResourceType& resource : resources) resource.ResolveLinks(*this);
+}
+
+void World::LoadRecipes(const std::string& file) {
+    recipes.clear();
+    engXml document;
+    if (!LoadDataFile(document, file)) return;
+    std::vector<engXmlNode> elements;
+    for (engXmlNode e = document.root.FirstChildElement("recipe"); e.IsValid(); e = e.NextSiblingElement("recipe"))
+        elements.push_back(e);
+    // The resources point at their recipes: the table must never move.
+    recipes.reserve(elements.size());
+    for (const engXmlNode& e : elements) {
+        Recipe record;
+        record.index = static_cast<int32_t>(recipes.size());
+        ParseRecipe(record, e, *this);
+        if (record.product < 0) continue;
+        recipes.push_back(record);
+        if (IsValidTypeIndex(resources, record.product))
+            resources[static_cast<size_t>(record.product)].producingRecipe = &recipes.back();
+    }
+}
+
+void World::SaveResourceStates(engFile& stream) const {
+    WriteInt32(stream, static_cast<int32_t>(resources.size()));
+    for (const ResourceType& resource : resources) {
+        WriteUInt32(stream, resource.name.hash);
+        WriteInt32(stream, resource.GetStockCount());
+        WriteUInt8(stream, resource.neverGained ? 1 : 0);
+        WriteUInt8(stream, resource.unseen ? 1 : 0);
+    }
+}
+
+bool World::LoadResourceStates(engFile& stream) {
+    const bool hasUnseen = SaveVersion >= 100;
+    int32_t count = 0;
+    if (!ReadRecordCount(stream, &count, hasUnseen ? 10 : 9)) {
+        LogRefused("resource count does not fit the file");
+        return false;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        uint32_t hash = 0;
+        int32_t stock = 0;
+        uint8_t neverGained = 0;
+        uint8_t unseen = 0;
+        if (!ReadUInt32(stream, &hash) || !ReadInt32(stream, &stock) || !ReadUInt8(stream, &neverGained) ||
+            (hasUnseen && !ReadUInt8(stream, &unseen)))
+            return false;
+        ResourceType* resource = nullptr;
+        for (ResourceType& candidate : resources)
+            if (candidate.name.hash == hash) {
+                resource = &candidate;
+                break;
+            }
+        if (!resource) continue;
+        resource->SetStockCount(stock);
+        resource->neverGained = neverGained != 0;
+        resource->unseen = unseen != 0;
+        Recipe* recipe = resource->producingRecipe;
+        if (stock > 0 && recipe && recipe->ingredients.empty() && recipe->randomGroups.empty()) {
+            recipe->enabled = true;
+            resource->neverGained = false;
+        }
+    }
+    return true;
+}
+
+void World::SaveRecipeStates(engFile& stream) const {
+    WriteInt32(stream, static_cast<int32_t>(recipes.size()));
+    for (const Recipe& recipe : recipes) {
+        WriteString(stream, recipe.name.ToString());
+        WriteUInt8(stream, recipe.enabled ? 1 : 0);
+        WriteInt32(stream, recipe.reservedCount);
+        WriteUInt8(stream, recipe.reservedFlag ? 1 : 0);
+        WriteInt32(stream, recipe.eventCount);
+        WriteUInt8(stream, recipe.allowed ? 1 : 0);
+        WriteUInt8(stream, recipe.requireMet ? 1 : 0);
+        WriteUInt8(stream, recipe.treeStart ? 1 : 0);
+        WriteUInt8(stream, recipe.crafted ? 1 : 0);
+        WriteUInt8(stream, recipe.visible ? 1 : 0);
+        WriteInt32(stream, recipe.rodadCount);
+        const bool shuffled = !recipe.randomGroups.empty();
+        WriteUInt8(stream, shuffled ? 1 : 0);
+        if (!shuffled) continue;
+        WriteInt32(stream, static_cast<int32_t>(recipe.ingredients.size()));
+        for (const RecipeIngredient& ingredient : recipe.ingredients) {
+            const bool known = IsValidTypeIndex(resources, ingredient.resource);
+            WriteUInt32(stream, known ? resources[static_cast<size_t>(ingredient.resource)].name.hash : 0u);
+            WriteInt32(stream, ingredient.cell);
+        }
+    }
+}
+
+bool World::LoadRecipeStates(engFile& stream) {
+    int32_t count = 0;
+    if (!ReadRecordCount(stream, &count, MinimalRecipeRecordBytes())) {
+        LogRefused("recipe count does not fit the file");
+        return false;
+    }
+    const LevelConfig* level = LevelConfig::Instance();
+    for (int32_t i = 0; i < count; ++i) {
+        std::string name;
+        uint8_t enabled = 0, reservedFlag = 0, allowed = 0, requireMet = 0;
+        uint8_t treeStart = 0, crafted = 0, visible = 0, shuffled = 0;
+        int32_t reservedCount = 0, eventCount = 0, rodadCount = 0;
+        if (!ReadString(stream, name) || !ReadUInt8(stream, &enabled) || !ReadInt32(stream, &reservedCount) ||
+            !ReadUInt8(stream, &reservedFlag) || !ReadInt32(stream, &eventCount) ||
+            !ReadUInt8(stream, &allowed) || !ReadUInt8(stream, &requireMet))
+            return false;
+        if ((SaveVersion >= 121 && !ReadUInt8(stream, &treeStart)) ||
+            (SaveVersion >= 125 && !ReadUInt8(stream, &crafted)) ||
+            (SaveVersion >= 133 && !ReadUInt8(stream, &visible)) ||
+            (SaveVersion >= 151 && !ReadInt32(stream, &rodadCount)) || !ReadUInt8(stream, &shuffled))
+            return false;
+
+        Recipe* recipe = FindRecipe(HashStringBase<32>(name));
+        if (shuffled) {
+            int32_t pairs = 0;
+            if (!ReadRecordCount(stream, &pairs, 8)) {
+                LogRefused("ingredient count does not fit the file");
+                return false;
+            }
+            if (recipe) recipe->ingredients.clear();
+            for (int32_t p = 0; p < pairs; ++p) {
+                int32_t resource = 0;
+                int32_t cell = 0;
+                if (!ReadInt32(stream, &resource) || !ReadInt32(stream, &cell)) return false;
+                if (SaveVersion >= 263) {
+                    const ResourceType* found = nullptr;
+                    for (const ResourceType& candidate : resources)
+                        if (candidate.name.hash == static_cast<uint32_t>(resource)) {
+                            found = &candidate;
+                            break;
+                        }
+                    resource = found ? found->index : -1;
+                }
+                // Cells outside the grid name no place to put an ingredient.
+                if (recipe && cell >= 1 && cell <= CRAFT_GRID_CELLS &&
+                    recipe->ingredients.size() < static_cast<size_t>(CRAFT_GRID_CELLS))
+                    recipe->ingredients.push_back(RecipeIngredient{resource, cell});
+            }
+        }
+        if (!recipe) continue;
+        // Restored as saved: the one-time hand-out of a spell happened when
+        // the recipe was first enabled, not on every load.
+        recipe->enabled = enabled != 0;
+        recipe->reservedCount = reservedCount;
+        recipe->reservedFlag = reservedFlag != 0;
+        recipe->eventCount = eventCount;
+        if (allowed) recipe->allowed = true;
+        recipe->requireMet = requireMet != 0;
+        recipe->treeStart = treeStart != 0;
+        recipe->crafted = crafted != 0;
+        recipe->visible = visible != 0;
+        recipe->rodadCount = rodadCount;
+        if (level->IsTreeMode() && StringCompareNoCase(recipe->name.text, "coal") == 0) recipe->visible = true;
+    }
+    if (level->IsSandboxMode())
+        for (Recipe& recipe : recipes)
+            if (recipe.allowed) recipe.visible = true;
+    return true;
+}

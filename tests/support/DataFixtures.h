@@ -1,0 +1,147 @@
+// The fixture of the game-data tests: the recording engine with its files
+// in memory, an application object, a World published as the current one,
+// and every singleton of the data code fresh at the start and gone at the
+// end. Streams over bytes built in the test stand in for save files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CoreFixtures.h"
+#include "SaveTestKit.h"
+#include "creatures/AIManager.h"
+#include "creatures/CharLevels.h"
+#include "data/Config.h"
+#include "data/GameSettings.h"
+#include "data/LevelConfig.h"
+#include "data/Reciper.h"
+#include "data/Scale.h"
+#include "data/XmlLoader.h"
+#include "framework/core/Random.h"
+#include "framework/core/engFile.h"
+#include "framework/core/engLocal.h"
+#include "framework/core/engLog.h"
+#include "quests/QuestsManager.h"
+#include "session/Messager.h"
+#include "session/Sounds.h"
+#include "world/PlanetTypes.h"
+#include "world/World.h"
+
+namespace datatest {
+
+// Every log line with its level.
+struct LogLines : engLog::Listener {
+    LogLines() { engLog::Instance()->AddListener(this); }
+    ~LogLines() override {
+        if (engLog* log = engLog::PeekInstance()) log->RemoveListener(this);
+    }
+    LogLines(const LogLines&) = delete;
+    LogLines& operator=(const LogLines&) = delete;
+    void OnLogMessage(const wchar_t* text, unsigned level) override {
+        lines.push_back({level, testsupport::Narrow(text)});
+    }
+    // Warnings, errors and critical lines.
+    std::vector<std::string> Problems() const {
+        std::vector<std::string> out;
+        for (const auto& [level, text] : lines)
+            if (level & (engLog::LEVEL_WARNING | engLog::LEVEL_ERROR | engLog::LEVEL_CRITICAL)) out.push_back(text);
+        return out;
+    }
+    std::vector<std::pair<unsigned, std::string>> lines;
+};
+
+inline void ClearDataSingletons() {
+    Reciper::ClearInstance();
+    QuestsManager::ClearInstance();
+    CharLevels::ClearInstance();
+    AIManager::ClearInstance();
+    LevelConfig::ClearInstance();
+    XmlLoader::ClearInstance();
+    PlanetTypes::ClearInstance();
+    Config::ClearInstance();
+    Scale::ClearInstance();
+    GameSettings::ClearInstance();
+    Sounds::ClearInstance();
+    Messager::ClearInstance();
+    engLocal::ClearInstance();
+}
+
+class DataTest : public ::testing::Test {
+protected:
+    DataTest() {
+        ClearDataSingletons();
+        SeedRandom(5489u);
+        world = new World();
+        world->gameMode = 1;
+        world->blockSize = 40;
+        CurrentWorld = world.Get();
+        log = std::make_unique<LogLines>();
+    }
+    ~DataTest() override {
+        log.reset();
+        ClearDataSingletons();
+        CurrentWorld = nullptr;
+        world.Reset();
+    }
+
+    void PutFile(const std::string& path, const std::string& text) {
+        engine.engine.PutFile(testsupport::Wide(path), text);
+    }
+    // The world's resource and recipe tables from the given elements; the
+    // planet list holds "usual_medium" (default) and "desert", and every
+    // resource is bound to "usual_medium", the world's planet.
+    void LoadTables(const std::string& resources, const std::string& recipes = "") {
+        PutFile("data/templates.xml",
+                "<templates><planets><planet id='0' name='usual_medium' default='true'/>"
+                "<planet id='1' name='desert'/></planets></templates>");
+        PutFile("data/creatures.xml", "<creatures/>");
+        PutFile("data/resource_bind.xml", "<binds/>");
+        PutFile("data/rodad_resources.xml", "<resources>" + resources + "</resources>");
+        PutFile("data/recipes.xml", "<recipes>" + recipes + "</recipes>");
+        world->parallaxName = HashStringBase<32>("usual_medium");
+        world->LoadResourceBinds("data/rodad_resources.xml");
+        world->LoadRecipes("data/recipes.xml");
+    }
+    int Resource(const char* name) const { return world->FindResourceIndex(HashStringBase<32>(name)); }
+    Recipe& RecipeNamed(const char* name) {
+        Recipe* recipe = world->FindRecipe(HashStringBase<32>(name));
+        EXPECT_NE(recipe, nullptr) << name;
+        static Recipe none;
+        return recipe ? *recipe : none;
+    }
+
+    // The on-screen message log's lines.
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> out;
+        if (Messager* messager = Messager::PeekInstance())
+            for (const MessageEntry& line : messager->lines) out.push_back(line.text);
+        return out;
+    }
+    // The technology mode of the running game.
+    void SetTechMode(int mode) { LevelConfig::Instance()->header->techMode = mode; }
+
+    // What a writer puts into a stream, as bytes.
+    template <class Write>
+    std::string Written(Write write) {
+        {
+            engFile file(L"stream.bin", engFile::MODE_WRITE);
+            write(file);
+            file.Close();
+        }
+        return engine.engine.FileContent(L"stream.bin").value_or("");
+    }
+    // A reading stream over bytes.
+    std::unique_ptr<engFile> Reading(const std::string& bytes) {
+        engine.engine.PutFile(L"stream.bin", bytes);
+        return std::make_unique<engFile>(L"stream.bin", engFile::MODE_MEMORY);
+    }
+
+    coretest::FakeEngineWorld engine;
+    Ref<World> world;
+    std::unique_ptr<LogLines> log;
+};
+
+}  // namespace datatest
