@@ -12,6 +12,7 @@
 
 #include "CoreFixtures.h"
 #include "SaveTestKit.h"
+#include "Platform.h"
 #include "creatures/AIManager.h"
 #include "creatures/CharLevels.h"
 #include "data/Config.h"
@@ -74,6 +75,7 @@ protected:
     DataTest() {
         ClearDataSingletons();
         SeedRandom(5489u);
+        Platform::rand_seed(1);
         world = new World();
         world->gameMode = 1;
         world->blockSize = 40;
@@ -98,7 +100,7 @@ protected:
                 "<templates><planets><planet id='0' name='usual_medium' default='true'/>"
                 "<planet id='1' name='desert'/></planets></templates>");
         PutFile("data/creatures.xml", "<creatures/>");
-        PutFile("data/resource_bind.xml", "<binds/>");
+        PutFile("data/resource_bind.xml", "<binds></binds>");
         PutFile("data/rodad_resources.xml", "<resources>" + resources + "</resources>");
         PutFile("data/recipes.xml", "<recipes>" + recipes + "</recipes>");
         world->parallaxName = HashStringBase<32>("usual_medium");
