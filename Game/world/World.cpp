@@ -75,16 +75,14 @@ bool World::ChangeResourceAmount(int resource, int delta, bool clearNew) {
     if (next < 0 || !record.available) return false;
 
     if (record.properties.bits.Has(PROPERTY_ADD_RES)) {
-        // Each resource of a chain gives its unit once: a chain that names
-        // itself again would never end.
-        static int depth = 0;
+        // Each resource of a chain gives its unit once: a chain that comes
+        // back to a resource already giving would never end.
+        static std::vector<int> giving;
         const EntityMessage& named = record.properties.FindValue(PROPERTY_ADD_RES).value;
         const int other = FindResourceIndex(HashStringBase<32>(named.text));
-        if (depth < static_cast<int>(resources.size()) && other != resource) {
-            ++depth;
-            ChangeResourceAmount(other, 1, true);
-            --depth;
-        }
+        giving.push_back(resource);
+        if (std::find(giving.begin(), giving.end(), other) == giving.end()) ChangeResourceAmount(other, 1, true);
+        giving.pop_back();
     }
     if (record.IsInfinite() && old > 0) return true;
 

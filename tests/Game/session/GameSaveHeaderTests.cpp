@@ -1,0 +1,113 @@
+// The save header record: its layout, the version gates of its reader, the
+// unit width of its wide title, and the save version around a read.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "DataFixtures.h"
+#include "session/GameSaveHeader.h"
+
+namespace {
+
+using savetest::Bytes;
+
+class SaveHeaderTest : public datatest::DataTest {
+protected:
+    ~SaveHeaderTest() override { SaveVersion = SAVE_FORMAT_VERSION; }
+
+    // A header as a writer of that version left it, with a title of UTF-16
+    // units of the given width.
+    static Bytes Header(int version, int unitBytes) {
+        Bytes b;
+        b.I32(version).I32(TechTree).I32(1).I32(4).I32(1).I32(5).I32(1);
+        if (version >= 130) b.F32(3725.0f);
+        b.Str("desert").Str("big").Str("dry");
+        if (version >= 177) {
+            const std::u16string title = u"Ab\U0001F600";
+            b.I32(static_cast<int32_t>(title.size() + 1));
+            for (size_t i = 0; i <= title.size(); ++i) {
+                const uint16_t unit = i < title.size() ? static_cast<uint16_t>(title[i]) : 0;
+                if (unitBytes == 4) {
+                    b.U32(unit);
+                } else {
+                    b.U8(static_cast<uint8_t>(unit & 0xFF)).U8(static_cast<uint8_t>(unit >> 8));
+                }
+            }
+        }
+        return b;
+    }
+};
+
+TEST_F(SaveHeaderTest, TheRecordReadsBackByteForByte) {
+    GameSaveHeader header;
+    header.techMode = TechSandbox;
+    header.difficulty = 5;
+    header.singleLevel = 1;
+    header.currentPart = 3;
+    header.highestPart = 7;
+    header.playTime = 12.5f;
+    header.planetName = "desert";
+    header.title = L"Zw\u00f6lf \U0001F600";
+    const std::string bytes = Written([&](engFile& f) { EXPECT_TRUE(header.Save(f)); });
+    EXPECT_EQ(savetest::I32At(bytes, 0), 273);
+
+    GameSaveHeader loaded;
+    SaveVersion = 100;
+    ASSERT_TRUE(loaded.Load(*Reading(bytes)));
+    EXPECT_EQ(SaveVersion, 100);
+    EXPECT_EQ(loaded.title, header.title);
+    EXPECT_EQ(loaded.planetName, "desert");
+    EXPECT_EQ(loaded.highestPart, 7);
+    EXPECT_EQ(Written([&](engFile& f) { loaded.Save(f); }), bytes);
+}
+
+TEST_F(SaveHeaderTest, VersionGatesAndTitleUnitWidths) {
+    const struct {
+        int version;
+        int unitBytes;
+        float playTime;
+        const wchar_t* title;
+    } cases[] = {{129, 2, 0.0f, L"kept"},     {176, 2, 3725.0f, L"kept"}, {177, 2, 3725.0f, L"Ab\U0001F600"},
+                 {198, 2, 3725.0f, L"Ab\U0001F600"}, {210, 4, 3725.0f, L"Ab\U0001F600"},
+                 {229, 4, 3725.0f, L"Ab\U0001F600"}, {240, 2, 3725.0f, L"Ab\U0001F600"},
+                 {259, 2, 3725.0f, L"Ab\U0001F600"}, {273, 4, 3725.0f, L"Ab\U0001F600"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        GameSaveHeader header;
+        header.title = L"kept";
+        header.playTime = 99.0f;
+        SaveVersion = 273;
+        ASSERT_TRUE(header.Load(*Reading(Header(c.version, c.unitBytes).data)));
+        EXPECT_EQ(SaveVersion, 273);
+        EXPECT_EQ(header.techMode, TechTree);
+        EXPECT_EQ(header.currentPart, 5);
+        // Raised to the part before the current one.
+        EXPECT_EQ(header.highestPart, 4);
+        EXPECT_EQ(header.playTime, c.playTime);
+        EXPECT_EQ(header.humidityName, "dry");
+        EXPECT_EQ(header.title, c.title);
+    }
+}
+
+TEST_F(SaveHeaderTest, AShortOrOversizedRecordFailsAndTheVersionReturns) {
+    const Bytes full = Header(273, 4);
+    for (size_t cut : {size_t{2}, size_t{20}, size_t{40}, full.size() - 1}) {
+        GameSaveHeader header;
+        SaveVersion = 150;
+        EXPECT_FALSE(header.Load(*Reading(full.data.substr(0, cut)))) << cut;
+        EXPECT_EQ(SaveVersion, 150);
+    }
+    Bytes longTitle = Bytes().I32(273).I32(0).I32(0).I32(2).I32(0).I32(1).I32(0).F32(0).Str("").Str("").Str("");
+    longTitle.I32(1001);
+    GameSaveHeader header;
+    EXPECT_FALSE(header.Load(*Reading(longTitle.data)));
+
+    // A title its reader would refuse is cut, so the record stays readable.
+    header.title = std::wstring(2000, L'x');
+    const std::string bytes = Written([&](engFile& f) { header.Save(f); });
+    GameSaveHeader loaded;
+    ASSERT_TRUE(loaded.Load(*Reading(bytes)));
+    EXPECT_EQ(loaded.title.size(), 499u);
+}
+
+}  // namespace
