@@ -116,4 +116,10 @@ private:
 std::unique_ptr<TestEngine> MakeTestEngine(const std::string& programFolder,
                                            bool nullDevice = true);
 
+// A TestEngine over the archives the build ships, copied into the folder
+// first (the engine mounts them while it is being made); its user folder
+// lies inside the folder too.
+std::unique_ptr<TestEngine> MakeEngineOverArchives(const TempDir& dir, const std::string& mainPak,
+                                                   const std::string& langPak);
+
 }  // namespace testsupport

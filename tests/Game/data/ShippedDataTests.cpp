@@ -1,0 +1,192 @@
+// The game data the build ships, loaded from the archives as the game loads
+// it: tuning parameters, templates, creatures, every level file, the resource
+// and recipe tables, and both trees of every planet, without one warning or
+// error line and with every text key localised.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "CoreFixtures.h"
+#include "DataFixtures.h"
+#include "TestSupport.h"
+#include "framework/core/StringHelpers.h"
+#include "framework/core/StringTable.h"
+#include "framework/core/XmlAttributeReaders.h"
+#include "framework/core/engXml.h"
+
+namespace {
+
+class ShippedData : public ::testing::Test {
+protected:
+    ShippedData()
+        : engine(testsupport::MakeEngineOverArchives(dir, TOLVANE_MAIN_PAK, TOLVANE_LANG_PAK)),
+          bound(engine.get()) {
+        engLog::ClearInstance();
+        app = std::make_unique<engGameApp>(L"1.2.3");
+        datatest::ClearDataSingletons();
+        log = std::make_unique<datatest::LogLines>();
+        world = new World();
+        world->gameMode = 1;
+        CurrentWorld = world.Get();
+    }
+    ~ShippedData() override {
+        CurrentWorld = nullptr;
+        world.Reset();
+        log.reset();
+        datatest::ClearDataSingletons();
+        StringTable::ClearInstance();
+        app.reset();
+        engLog::ClearInstance();
+    }
+
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> out;
+        if (Messager* messager = Messager::PeekInstance())
+            for (const MessageEntry& line : messager->lines) out.push_back(line.text);
+        return out;
+    }
+    // A "%key" text localises to something other than the missing marker.
+    void ExpectLocalised(const std::string& text) {
+        if (text.empty() || text[0] != '%') return;
+        EXPECT_NE(LocalizeUtf8(text.c_str() + 1), "NOT_FOUND") << text;
+    }
+
+    testsupport::TempDir dir;
+    std::unique_ptr<testsupport::TestEngine> engine;
+    coretest::BoundEngine bound;
+    std::unique_ptr<engGameApp> app;
+    std::unique_ptr<datatest::LogLines> log;
+    Ref<World> world;
+};
+
+TEST_F(ShippedData, TheTuningFileSetsEveryParameterOnce) {
+    engXml document;
+    ASSERT_TRUE(document.LoadFile("data/world.xml"));
+    std::set<std::string> written;
+    int elements = 0;
+    for (engXmlNode e = document.root.FirstChildElement("param"); e.IsValid(); e = e.NextSiblingElement(), ++elements) {
+        std::string name;
+        e.GetAttribute("name", name);
+        written.insert(name);
+    }
+    std::set<std::string> parameters;
+#define TOLVANE_CONFIG_NAME(type, name) parameters.insert(#name);
+    TOLVANE_CONFIG_PARAMETERS(TOLVANE_CONFIG_NAME)
+#undef TOLVANE_CONFIG_NAME
+    EXPECT_EQ(parameters.size(), 103u);
+    EXPECT_EQ(written, parameters);
+    EXPECT_EQ(elements, 103);
+
+    const Config& config = *new Config("data/world.xml");
+    EXPECT_GT(config.blocksize, 0);
+    EXPECT_GT(config.dayLength, 0.0f);
+    EXPECT_GT(config.skillscrollproportion, 0);
+    EXPECT_GT(config.techtreev2baseprocent, 0.0f);
+    EXPECT_TRUE(log->Problems().empty()) << log->Problems().front();
+}
+
+TEST_F(ShippedData, TemplatesCreaturesAndEveryLevelLoadClean) {
+    const XmlLoader* loader = XmlLoader::Instance();
+    EXPECT_TRUE(loader->templates.loaded);
+    EXPECT_FALSE(loader->creatureNodes.empty());
+    const PlanetTypes* planets = PlanetTypes::Instance();
+    ASSERT_FALSE(planets->planets.empty());
+    for (const PlanetType& planet : planets->planets) {
+        EXPECT_NE(LocalizeUtf8(planet.localName.c_str()), "NOT_FOUND") << planet.name.text;
+        EXPECT_FALSE(PlanetTypes::Instance()->GetPlanetName(planet.id).empty());
+    }
+    new Config("data/world.xml");
+    for (const char* file : {"levels/default.xml", "levels/1.xml", "levels/2.xml", "levels/3.xml", "levels/4.xml"}) {
+        SCOPED_TRACE(file);
+        const LevelConfig* level = new LevelConfig(file);
+        EXPECT_FALSE(level->name.empty());
+        EXPECT_NE(level->name, "NOT_FOUND");
+        EXPECT_GE(level->planetId, 0);
+        EXPECT_FALSE(level->planetName.empty());
+        EXPECT_TRUE(loader->templates.root.FindElement(("humidity/" + level->humidityTemplate).c_str()).IsValid());
+        EXPECT_TRUE(loader->templates.root.FindElement(("sizes/" + level->sizeTemplate).c_str()).IsValid());
+    }
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(log->Problems().empty()) << log->Problems().front();
+}
+
+TEST_F(ShippedData, ResourcesAndRecipesLoadCompletely) {
+    world->LoadResourceBinds("data/rodad_resources.xml");
+    world->LoadRecipes("data/recipes.xml");
+    EXPECT_TRUE(Messages().empty());
+    ASSERT_FALSE(world->resources.empty());
+    for (const ResourceType& resource : world->resources) {
+        SCOPED_TRACE(resource.name.text);
+        ExpectLocalised(resource.titleKey);
+        ExpectLocalised(resource.descKey);
+        EXPECT_FALSE(resource.planets.empty());
+        for (const PropertyValue& value : resource.properties.values) EXPECT_NE(value.id, 0);
+    }
+    EXPECT_NE(world->FindResourceIndex(HashStringBase<32>("recipe")), -1);
+    EXPECT_FALSE(world->ResourcesWithProperty(PROPERTY_SKILL_SCROLL).empty());
+
+    // Every recipe element became a recipe with every ingredient it names.
+    engXml document;
+    ASSERT_TRUE(document.LoadFile("data/recipes.xml"));
+    size_t elements = 0;
+    for (engXmlNode e = document.root.FirstChildElement("recipe"); e.IsValid(); e = e.NextSiblingElement("recipe")) {
+        const Recipe* recipe = world->FindRecipe(HashStringBase<32>(ReadAttributeString(e, "name", "")));
+        ASSERT_NE(recipe, nullptr) << ReadAttributeString(e, "name", "");
+        std::vector<std::string> items;
+        SplitStringSkipEmpty(ReadAttributeString(e, "ingredients", ""), ',', items, 9);
+        EXPECT_EQ(recipe->ingredients.size(), items.size()) << recipe->name.text;
+        ++elements;
+    }
+    EXPECT_EQ(world->recipes.size(), elements);
+    EXPECT_TRUE(log->Problems().empty()) << log->Problems().front();
+}
+
+TEST_F(ShippedData, EveryPlanetHasBothTreesAndTheirTextsExist) {
+    new Config("data/world.xml");
+    world->LoadResourceBinds("data/rodad_resources.xml");
+    world->LoadRecipes("data/recipes.xml");
+    for (const PlanetType& planet : PlanetTypes::Instance()->planets) {
+        for (int mode : {TechRodadTree, TechTree}) {
+            SCOPED_TRACE(std::string(planet.name.text) + (mode == TechTree ? " technology" : " craft"));
+            LevelConfig* level = new LevelConfig();
+            level->header->techMode = mode;
+            level->planetType = planet.name;
+            level->ApplyTemplates();
+            Reciper::ClearInstance();
+            Reciper* book = Reciper::Instance();
+            book->ReloadTrees();
+            size_t entries = 0;
+            for (const auto& column : book->rodadTree)
+                for (const RodadTreeEntry& entry : column) entries += entry.recipe ? 1 : 0;
+            EXPECT_GT(entries, 10u);
+            size_t nodes = 0;
+            for (const auto& tier : book->techTree) {
+                for (const TechNode& node : tier) {
+                    if (node.recipes.empty()) continue;
+                    ++nodes;
+                    EXPECT_FALSE(node.title.empty()) << node.name.text;
+                }
+            }
+            EXPECT_GT(nodes, 10u);
+            for (const char* start : {"basic_tools_making", "basic_timber_works", "basic_illuminating"})
+                EXPECT_NE(book->FindTechNodeByHash(HashStringBase<32>(start).hash), nullptr) << start;
+            // The quests the trees make find their texts.
+            book->MarkRodadTreeStarts();
+            for (const auto& column : book->rodadTree)
+                for (const RodadTreeEntry& entry : column)
+                    if (entry.recipe) book->AnnounceRecipe(entry.recipe->index);
+            book->StartResearch(*book->FindTechNodeByHash(HashStringBase<32>("basic_tools_making").hash));
+            for (const Ref<QuestInstance>& quest : QuestsManager::Instance()->quests) {
+                EXPECT_EQ(quest->titleText.find("NOT_FOUND"), std::string::npos) << quest->titleKey;
+                EXPECT_EQ(quest->descText.find("NOT_FOUND"), std::string::npos) << quest->descKey;
+            }
+            QuestsManager::ClearInstance();
+            world->ResetRecipeStates();
+        }
+    }
+    EXPECT_TRUE(log->Problems().empty()) << log->Problems().front();
+}
+
+}  // namespace
