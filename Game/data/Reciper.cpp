@@ -8,6 +8,7 @@
 #include "data/LevelConfig.h"
 #include "data/Recipe.h"
 #include "data/ResourceType.h"
+#include "data/ValueRange.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/core/engLocal.h"
@@ -42,8 +43,9 @@ int EnableFrom(const std::vector<int>& candidates, int group) {
     return chosen;
 }
 
-// The k-th drop comes after int(3 x k^1.3) counted gains.
-int32_t DropThreshold(float k) { return static_cast<int32_t>(3.0f * std::pow(k, 1.3f)); }
+// The k-th drop comes after int(3 x k^1.3) counted gains; counters from a
+// save can be anything, so the threshold is held in the int range.
+int32_t DropThreshold(float k) { return TruncateToInt(3.0f * std::pow(k, 1.3f)); }
 
 }  // namespace
 
