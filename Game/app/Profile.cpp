@@ -54,9 +54,7 @@ public:
     // records fit in the bytes that remain, so nothing is reserved for
     // records the file does not hold.
     bool Count(int32_t& count, int recordBytes, const char* what) {
-        if (!Int(count, what)) return false;
-        const int64_t remaining = int64_t{file_.GetSize()} - file_.Tell();
-        if (count < 0 || int64_t{count} * recordBytes > remaining) Fail(what);
+        if (ok() && !ReadRecordCount(file_, &count, recordBytes)) Fail(what);
         return ok();
     }
     bool SeekTo(int32_t offset, const char* what) {

@@ -34,26 +34,6 @@ std::string Text(const engXmlNode& level, const char* path, const char* fallback
 
 }  // namespace
 
-const BlockReplacements::Entry& BlockReplacements::Find(uint32_t fromHash) const {
-    auto it = index.find(fromHash);
-    return it == index.end() ? empty : entries[static_cast<size_t>(it->second)];
-}
-
-void BlockReplacements::Set(const HashStringBase<32>& from, const HashStringBase<32>& to) {
-    auto it = index.find(from.hash);
-    if (it != index.end()) {
-        entries[static_cast<size_t>(it->second)] = Entry{from, to};
-        return;
-    }
-    index.emplace(from.hash, static_cast<int32_t>(entries.size()));
-    entries.push_back(Entry{from, to});
-}
-
-void BlockReplacements::Clear() {
-    index.clear();
-    entries.clear();
-}
-
 LevelConfig::LevelConfig() : header(new GameSaveHeader()) {}
 
 LevelConfig::LevelConfig(const std::string& levelPath) : LevelConfig() { LoadFile(levelPath); }
@@ -193,9 +173,11 @@ void LevelConfig::ApplyTemplates() {
     if (planetName.empty()) return;
     const engXmlNode replacements =
         root.FirstChildElement("block_replace").FirstChildElement(planetName.c_str());
-    for (engXmlNode e = replacements.FirstChildElement(); e.IsValid(); e = e.NextSiblingElement())
-        blockReplacements.Set(HashStringBase<32>(e.GetName()),
-                              HashStringBase<32>(ReadAttributeString(e, "to", "")));
+    for (engXmlNode e = replacements.FirstChildElement(); e.IsValid(); e = e.NextSiblingElement()) {
+        const HashStringBase<32> from(e.GetName());
+        const HashStringBase<32> to(ReadAttributeString(e, "to", ""));
+        blockReplacements.Set(from.hash, BlockReplacement{from, to});
+    }
 }
 
 bool LevelConfig::IsTreeMode() const {

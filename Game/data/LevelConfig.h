@@ -6,35 +6,34 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "data/ValueRange.h"
 #include "framework/core/HashStringBase.h"
 #include "framework/core/IInstance.h"
+#include "framework/core/KeyedTables.h"
 #include "framework/core/ReferenceCount.h"
 #include "session/GameSaveHeader.h"
 
 class engFile;
 
-// Block types a planet's template replaces by others.
-class BlockReplacements {
+struct BlockReplacement {
+    HashStringBase<32> from;
+    HashStringBase<32> to;
+};
+
+// Block types a planet's template replaces by others, by the name hash of
+// the block replaced.
+class BlockReplacements : public KeyedValues<BlockReplacement> {
 public:
-    struct Entry {
-        HashStringBase<32> from;
-        HashStringBase<32> to;
-    };
-
     // The entry of a name hash; the empty entry when there is none.
-    const Entry& Find(uint32_t fromHash) const;
-    // Replaces the entry of from's hash or adds one.
-    void Set(const HashStringBase<32>& from, const HashStringBase<32>& to);
-    void Clear();
+    const BlockReplacement& Get(uint32_t fromHash) const {
+        const BlockReplacement* entry = Find(fromHash);
+        return entry ? *entry : empty;
+    }
 
-    std::map<uint32_t, int32_t> index;
-    std::vector<Entry> entries;
-    Entry empty;
+    BlockReplacement empty;
 };
 
 struct LevelAward {

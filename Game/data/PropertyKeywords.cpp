@@ -1,33 +1,17 @@
 #include "data/PropertyKeywords.h"
 
-#include <map>
-#include <vector>
+#include "framework/core/KeyedTables.h"
 
 namespace {
 
-// A word table keyed by name hash. A word looked up and not found is added
-// with value 0, so the table answers it the same way from then on.
-class WordTable {
-public:
-    bool Empty() const { return values_.empty(); }
-
-    int32_t& Get(uint32_t hash) {
-        auto it = index_.find(hash);
-        if (it != index_.end()) return values_[static_cast<size_t>(it->second)];
-        index_.emplace(hash, static_cast<int32_t>(values_.size()));
-        values_.push_back(0);
-        return values_.back();
-    }
-
-private:
-    std::map<uint32_t, int32_t> index_;
-    std::vector<int32_t> values_;
-};
+// A word looked up and not found joins its table with 0, so the table
+// answers it the same way from then on.
+using WordTable = KeyedValues<int32_t>;
 
 WordTable& Keywords() {
     static WordTable table;
-    if (table.Empty()) {
-#define TOLVANE_PROPERTY_ENTRY(id, name, word) table.Get(HashStringBase<32>(word).hash) = id;
+    if (table.values.empty()) {
+#define TOLVANE_PROPERTY_ENTRY(id, name, word) table.Set(HashStringBase<32>(word).hash, id);
         TOLVANE_PROPERTY_KEYWORDS(TOLVANE_PROPERTY_ENTRY)
 #undef TOLVANE_PROPERTY_ENTRY
     }
@@ -50,15 +34,15 @@ constexpr KindEntry KINDS[] = {
 
 WordTable& Kinds() {
     static WordTable table;
-    if (table.Empty())
-        for (const KindEntry& entry : KINDS) table.Get(HashStringBase<32>(entry.word).hash) = entry.mask;
+    if (table.values.empty())
+        for (const KindEntry& entry : KINDS) table.Set(HashStringBase<32>(entry.word).hash, entry.mask);
     return table;
 }
 
 }  // namespace
 
-int32_t PropertyIdByName(const HashStringBase<32>& word) { return Keywords().Get(word.hash); }
+int32_t PropertyIdByName(const HashStringBase<32>& word) { return Keywords().GetOrAdd(word.hash); }
 
 int32_t CreatureKindByName(const std::string& word) {
-    return Kinds().Get(HashStringBase<32>(word).hash);
+    return Kinds().GetOrAdd(HashStringBase<32>(word).hash);
 }

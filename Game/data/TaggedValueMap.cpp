@@ -23,24 +23,8 @@ int SlotsOfKind(int32_t kind) {
 }  // namespace
 
 const EntityMessage& TaggedValueMap::Get(const HashStringBase<32>& key) const {
-    auto it = index.find(key.hash);
-    if (it == index.end()) return empty;
-    return values[static_cast<size_t>(it->second)];
-}
-
-void TaggedValueMap::Set(uint32_t key, const EntityMessage& value) {
-    auto it = index.find(key);
-    if (it != index.end()) {
-        values[static_cast<size_t>(it->second)] = value;
-        return;
-    }
-    index.emplace(key, static_cast<int32_t>(values.size()));
-    values.push_back(value);
-}
-
-void TaggedValueMap::Clear() {
-    index.clear();
-    values.clear();
+    const EntityMessage* value = Find(key.hash);
+    return value ? *value : empty;
 }
 
 void TaggedValueMap::Save(engFile& stream) const {

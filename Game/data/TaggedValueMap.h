@@ -4,23 +4,19 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <vector>
 
 #include "framework/core/EntityMessage.h"
 #include "framework/core/HashStringBase.h"
+#include "framework/core/KeyedTables.h"
 
 class engFile;
 
-class TaggedValueMap {
+class TaggedValueMap : public KeyedValues<EntityMessage> {
 public:
     TaggedValueMap() { values.reserve(10); }
 
     // The value under the key's hash, or the empty value.
     const EntityMessage& Get(const HashStringBase<32>& key) const;
-    // Replaces the value of a known key, else appends it.
-    void Set(uint32_t key, const EntityMessage& value);
-    void Clear();
 
     // Writes to a stream that is not open are lost.
     void Save(engFile& stream) const;
@@ -28,8 +24,6 @@ public:
     // entries read before; a stream that is not open loads as empty.
     bool Load(engFile& stream);
 
-    std::map<uint32_t, int32_t> index;
-    std::vector<EntityMessage> values;
     EntityMessage empty;
 };
 

@@ -4,47 +4,26 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <vector>
 
-class KeyedInts {
+#include "framework/core/KeyedTables.h"
+
+class KeyedInts : public KeyedValues<int32_t> {
 public:
     KeyedInts() { values.reserve(10); }
-
-    // Replaces the value of a known key, else appends it.
-    void Set(uint32_t key, int32_t value) {
-        auto it = index.find(key);
-        if (it != index.end()) {
-            values[static_cast<size_t>(it->second)] = value;
-            return;
-        }
-        index.emplace(key, static_cast<int32_t>(values.size()));
-        values.push_back(value);
-    }
-
-    void Clear() {
-        index.clear();
-        values.clear();
-    }
 
     bool Has(uint32_t key) const { return index.count(key) != 0; }
     // The value of key, or fallback when the key is absent.
     int32_t Get(uint32_t key, int32_t fallback = 0) const {
-        auto it = index.find(key);
-        return it == index.end() ? fallback : values[static_cast<size_t>(it->second)];
+        const int32_t* value = Find(key);
+        return value ? *value : fallback;
     }
     size_t Size() const { return index.size(); }
     bool operator==(const KeyedInts& other) const {
         if (index.size() != other.index.size()) return false;
         for (const auto& [key, position] : index) {
-            auto it = other.index.find(key);
-            if (it == other.index.end() ||
-                values[static_cast<size_t>(position)] != other.values[static_cast<size_t>(it->second)])
-                return false;
+            const int32_t* theirs = other.Find(key);
+            if (!theirs || values[static_cast<size_t>(position)] != *theirs) return false;
         }
         return true;
     }
-
-    std::map<uint32_t, int32_t> index;
-    std::vector<int32_t> values;
 };

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "LogLines.h"
 #include "TestSupport.h"
 #include "framework/app/engGameApp.h"
 #include "CoreFixtures.h"
@@ -69,34 +70,14 @@ bool ReadThroughEngine(IEngine& engine, const std::string& name, std::string* ou
     return read == static_cast<int>(out->size());
 }
 
-struct ErrorLines : engLog::Listener {
-    ErrorLines() { engLog::Instance()->AddListener(this); }
-    ~ErrorLines() override {
-        if (engLog* log = engLog::PeekInstance()) log->RemoveListener(this);
-    }
-    void OnLogMessage(const wchar_t* text, unsigned level) override {
-        if (level & (engLog::LEVEL_WARNING | engLog::LEVEL_ERROR | engLog::LEVEL_CRITICAL))
-            lines.push_back(Narrow(text));
-    }
-    std::vector<std::string> lines;
-};
-
-// The paks are copied beside the program before the engine exists, since it
-// mounts them while it is being made.
-std::unique_ptr<testsupport::TestEngine> EngineOverShippedContent(const testsupport::TempDir& dir) {
-    namespace fs = std::filesystem;
-    fs::copy_file(TOLVANE_MAIN_PAK, fs::path(dir.path()) / "main.pak");
-    fs::copy_file(TOLVANE_LANG_PAK, fs::path(dir.path()) / "lang.pak");
-    setenv("XDG_DATA_HOME", (dir.path() + "/xdg").c_str(), 1);
-    return testsupport::MakeTestEngine(dir.path());
-}
-
 class ShippedContent : public ::testing::Test {
 protected:
-    ShippedContent() : engine(EngineOverShippedContent(dir)), bound(engine.get()) {
+    ShippedContent()
+        : engine(testsupport::MakeEngineOverArchives(dir, TOLVANE_MAIN_PAK, TOLVANE_LANG_PAK)),
+          bound(engine.get()) {
         engLog::ClearInstance();
         app = std::make_unique<engGameApp>(L"1.2.3");
-        errors = std::make_unique<ErrorLines>();
+        errors = std::make_unique<testsupport::LogLines>();
     }
     ~ShippedContent() override {
         engLocal::ClearInstance();
@@ -118,7 +99,7 @@ protected:
     std::unique_ptr<testsupport::TestEngine> engine;
     coretest::BoundEngine bound;
     std::unique_ptr<engGameApp> app;
-    std::unique_ptr<ErrorLines> errors;
+    std::unique_ptr<testsupport::LogLines> errors;
 };
 
 TEST_F(ShippedContent, EveryXmlFileInTheArchivesParses) {
@@ -133,7 +114,7 @@ TEST_F(ShippedContent, EveryXmlFileInTheArchivesParses) {
         EXPECT_TRUE(xml.LoadFile(name));
         EXPECT_TRUE(xml.root.IsValid());
     }
-    EXPECT_EQ(errors->lines, std::vector<std::string>());
+    EXPECT_EQ(errors->Problems(), std::vector<std::string>());
 }
 
 TEST_F(ShippedContent, ArchiveEntryNamesAreLowerCaseRelativePaths) {
@@ -169,7 +150,7 @@ TEST_F(ShippedContent, LocalisedTextsTheGameAsksForAreThere) {
         EXPECT_FALSE(text.empty()) << key;
         EXPECT_NE(text, "NOT_FOUND") << key;
     }
-    EXPECT_EQ(errors->lines, std::vector<std::string>());
+    EXPECT_EQ(errors->Problems(), std::vector<std::string>());
 }
 
 TEST_F(ShippedContent, StringTableHasAnEnglishColumnWithEveryRowFilled) {
@@ -433,7 +414,7 @@ TEST_F(ShippedContent, FontsTagsAnimationAndEffectLoadThroughTheMediaClasses) {
     sparks.reset();
     engParticleManager::ClearInstance();
     FontRegistry::ClearInstance();
-    EXPECT_EQ(errors->lines, std::vector<std::string>());
+    EXPECT_EQ(errors->Problems(), std::vector<std::string>());
 }
 
 // ---- Generated fonts ------------------------------------------------------------

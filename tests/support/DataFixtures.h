@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CoreFixtures.h"
+#include "LogLines.h"
 #include "SaveTestKit.h"
 #include "Platform.h"
 #include "creatures/AIManager.h"
@@ -33,26 +34,7 @@
 
 namespace datatest {
 
-// Every log line with its level.
-struct LogLines : engLog::Listener {
-    LogLines() { engLog::Instance()->AddListener(this); }
-    ~LogLines() override {
-        if (engLog* log = engLog::PeekInstance()) log->RemoveListener(this);
-    }
-    LogLines(const LogLines&) = delete;
-    LogLines& operator=(const LogLines&) = delete;
-    void OnLogMessage(const wchar_t* text, unsigned level) override {
-        lines.push_back({level, testsupport::Narrow(text)});
-    }
-    // Warnings, errors and critical lines.
-    std::vector<std::string> Problems() const {
-        std::vector<std::string> out;
-        for (const auto& [level, text] : lines)
-            if (level & (engLog::LEVEL_WARNING | engLog::LEVEL_ERROR | engLog::LEVEL_CRITICAL)) out.push_back(text);
-        return out;
-    }
-    std::vector<std::pair<unsigned, std::string>> lines;
-};
+using LogLines = testsupport::LogLines;
 
 inline void ClearDataSingletons() {
     Reciper::ClearInstance();

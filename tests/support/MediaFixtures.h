@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "LogLines.h"
 #include "RecordingEngine.h"
 #include "framework/core/engLog.h"
 
@@ -43,31 +44,6 @@ inline void PutFont(testsupport::RecordingEngine& engine, int number, const std:
     engine.PutFile(base + L".png", "png");
 }
 
-// Every accepted log line with its level, for one test.
-class LogLines : public engLog::Listener {
-public:
-    LogLines() { engLog::Instance()->AddListener(this); }
-    ~LogLines() override {
-        if (engLog* log = engLog::PeekInstance()) log->RemoveListener(this);
-    }
-    LogLines(const LogLines&) = delete;
-    LogLines& operator=(const LogLines&) = delete;
-
-    void OnLogMessage(const wchar_t* text, unsigned level) override {
-        lines.push_back({text ? text : L"", level});
-    }
-    bool Has(const std::wstring& text, unsigned level) const {
-        for (const auto& line : lines)
-            if (line.first == text && line.second == level) return true;
-        return false;
-    }
-    size_t Count(unsigned level) const {
-        size_t n = 0;
-        for (const auto& line : lines) n += line.second == level;
-        return n;
-    }
-
-    std::vector<std::pair<std::wstring, unsigned>> lines;
-};
+using LogLines = testsupport::LogLines;
 
 }  // namespace mediatest

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "framework/core/HashStringBase.h"
 #include "framework/core/iqArray.h"
@@ -48,4 +49,33 @@ public:
 
     iqArray<T*> values;
     std::map<HashStringBase<32>, int32_t> index;
+};
+
+// Values in order of arrival, found through an ordered index from a 32-bit
+// key (a name hash) to their position: walking the index visits the keys in
+// ascending unsigned order.
+template <class V>
+class KeyedValues {
+public:
+    const V* Find(uint32_t key) const {
+        auto it = index.find(key);
+        return it == index.end() ? nullptr : &values[static_cast<size_t>(it->second)];
+    }
+    // Replaces the value of a known key, else appends it.
+    void Set(uint32_t key, const V& value) { GetOrAdd(key) = value; }
+    // The value of a key; an absent key gets a new default value.
+    V& GetOrAdd(uint32_t key) {
+        auto it = index.find(key);
+        if (it != index.end()) return values[static_cast<size_t>(it->second)];
+        index.emplace(key, static_cast<int32_t>(values.size()));
+        values.emplace_back();
+        return values.back();
+    }
+    void Clear() {
+        index.clear();
+        values.clear();
+    }
+
+    std::map<uint32_t, int32_t> index;
+    std::vector<V> values;
 };

@@ -121,10 +121,10 @@ TEST_F(LevelConfigTest, HumidityWeatherAndBlockReplacementsComeFromTheTemplates)
     EXPECT_FLOAT_EQ(c->smallWaterRatio, 0.4f);
     EXPECT_EQ(c->waterPondsHeight, (IntRange{3, 5}));
     EXPECT_EQ(c->waterPondsWidth, (IntRange{5, 10}));
-    EXPECT_EQ(c->blockReplacements.entries.size(), 2u);
-    EXPECT_STREQ(c->blockReplacements.Find(HashStringBase<32>("grass").hash).to.text, "fern");
-    EXPECT_STREQ(c->blockReplacements.Find(HashStringBase<32>("dirt").hash).to.text, "clay");
-    EXPECT_STREQ(c->blockReplacements.Find(HashStringBase<32>("stone").hash).to.text, "");
+    EXPECT_EQ(c->blockReplacements.values.size(), 2u);
+    EXPECT_STREQ(c->blockReplacements.Get(HashStringBase<32>("grass").hash).to.text, "fern");
+    EXPECT_STREQ(c->blockReplacements.Get(HashStringBase<32>("dirt").hash).to.text, "clay");
+    EXPECT_STREQ(c->blockReplacements.Get(HashStringBase<32>("stone").hash).to.text, "");
 
     // An unknown humidity keeps the weather; a planet without replacements
     // empties them, and a planet the list lacks reads no planet's.
@@ -132,7 +132,7 @@ TEST_F(LevelConfigTest, HumidityWeatherAndBlockReplacementsComeFromTheTemplates)
     c->planetType = HashStringBase<32>("moon");
     c->ApplyTemplates();
     EXPECT_EQ(c->rainPercent, 20);
-    EXPECT_TRUE(c->blockReplacements.entries.empty());
+    EXPECT_TRUE(c->blockReplacements.values.empty());
 }
 
 TEST_F(LevelConfigTest, WithoutTemplatesTheWeatherStaysAndTheLogSaysSo) {
