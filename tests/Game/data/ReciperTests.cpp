@@ -141,6 +141,18 @@ TEST_F(ReciperTest, AGainOfNoResourceCountsNothingButCanStillDrop) {
     EXPECT_EQ(Book().gainCount, 4);
 }
 
+TEST_F(ReciperTest, CountersFromASaveCannotWrapTheDropThreshold) {
+    SetTechMode(TechSandbox);
+    LoadTables(Resources({"recipe", "axe"}), Recipes({{"axe", 1}}));
+    // 3 x (2^30)^1.3 is far beyond int: the threshold stays the largest int.
+    Book().recipeDrops = 1 << 30;
+    Book().skillScrollDrops = 1 << 30;
+    Book().gainCount = 5;
+    Book().OnResourceGained(vec2<int>(1, 1), Resource("axe"));
+    EXPECT_FALSE(RecipeNamed("axe").enabled);
+    EXPECT_TRUE(world->dynamicObjects.empty());
+}
+
 TEST_F(ReciperTest, AGainCountsTheResourcesRequireEvent) {
     LoadTables(Resources({"wood", "axe"}), "<recipe name='axe' produce='axe' require='wood-2'/>");
     Book().recipeDrops = 100;
