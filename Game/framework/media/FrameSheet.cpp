@@ -1,6 +1,8 @@
 #include "framework/media/FrameSheet.h"
 
 #include "framework/core/StringHelpers.h"
+#include "framework/core/TextConverter.h"
+#include "framework/core/engLog.h"
 #include "framework/core/engTextFile.h"
 
 bool ReadDescriptionLine(const std::wstring& path, int maxChars, std::vector<std::string>& parts) {
@@ -32,4 +34,20 @@ std::vector<ImageRect> CutFrames(int frameWidth, int frameHeight, int count,
         }
     }
     return frames;
+}
+
+void WarnShortDescription(const char* operation, const std::wstring& file) {
+    const std::string name = TextConverter::Instance()->WideToUtf8(file.c_str());
+    engLog::Instance()->Write(engLog::Message(
+        engLog::LEVEL_WARNING, std::string(operation) + " Can't read frame width, height and count from '" +
+                                   name + "'"));
+}
+
+void WarnFramesCut(const char* operation, const std::wstring& file, int asked, int kept) {
+    if (kept >= asked) return;
+    const std::string name = TextConverter::Instance()->WideToUtf8(file.c_str());
+    engLog::Instance()->Write(engLog::Message(
+        engLog::LEVEL_WARNING, std::string(operation) + " '" + name + "' asks for " +
+                                   IntToString(asked) + " frames, " + IntToString(kept) +
+                                   " lie inside the picture"));
 }

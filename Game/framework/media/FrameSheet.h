@@ -20,3 +20,8 @@ bool ReadDescriptionLine(const std::wstring& path, int maxChars, std::vector<std
 // reach outside the picture nor make an unbounded list.
 std::vector<ImageRect> CutFrames(int frameWidth, int frameHeight, int count,
                                  const vec2<int>& picture);
+
+// Warnings about a description that cannot be used as written: one with
+// fewer than three numbers, or one whose frames do not all fit the picture.
+void WarnShortDescription(const char* operation, const std::wstring& file);
+void WarnFramesCut(const char* operation, const std::wstring& file, int asked, int kept);

@@ -132,19 +132,25 @@ void engImagePack::LoadXml() {
 
 void engImagePack::LoadText() {
     Release();
+    static const char* const kOperation = "engImagePack::LoadText()";
     std::vector<std::string> numbers;
-    if (!ReadDescriptionLine(fileName + L".txt", 256, numbers) || numbers.size() < 3) return;
+    if (!ReadDescriptionLine(fileName + L".txt", 256, numbers)) return;
+    if (numbers.size() < 3) {
+        WarnShortDescription(kOperation, fileName + L".txt");
+        return;
+    }
     const int width = StringToInt(numbers[0]);
     const int height = StringToInt(numbers[1]);
-    int count = StringToInt(numbers[2]);
-    if (width <= 0 || height <= 0 || count <= 0) return;
+    const int asked = StringToInt(numbers[2]);
+    if (width <= 0 || height <= 0 || asked <= 0) return;
     // The parts must lie inside the picture: a count from the file is cut to
     // what one row of the picture holds.
     engImage probe;
     probe.SetFileName(fileName);
     if (!probe.Load()) return;
     const vec2<int> picture = probe.GetSize();
-    count = height > picture.y ? 0 : std::min(count, picture.x / width);
+    const int count = height > picture.y ? 0 : std::min(asked, picture.x / width);
+    WarnFramesCut(kOperation, fileName + L".txt", asked, count);
     pictureName_ = fileName;
     for (int k = 0; k < count; ++k) AddPart(ImageRect{k * width, 0, width, height});
     valid = !pictureName_.empty() && !parts_.empty();

@@ -16,6 +16,7 @@ namespace {
 
 using System = engParticleSystem;
 constexpr float kRadians = 3.14159265358979f / 180.0f;
+const char* const kFrameSheetOperation = "engParticleEmitterRef::LoadEmitterTexture()";
 
 float Random() { return g_ParticleRandom.Float(); }
 
@@ -107,12 +108,15 @@ void engParticleEmitterRef::LoadEmitterTexture(size_t index) {
     s.picture->SetFileName(name);
     std::vector<std::string> numbers;
     s.frameWidth = s.frameHeight = s.frameCount = 0;
-    if (ReadDescriptionLine(TextConverter::Instance()->Utf8ToWide((name + ".txt").c_str()), 128,
-                            numbers) &&
-        numbers.size() >= 3) {
-        s.frameWidth = StringToInt(numbers[0]);
-        s.frameHeight = StringToInt(numbers[1]);
-        s.frameCount = StringToInt(numbers[2]);
+    const std::wstring sheet = TextConverter::Instance()->Utf8ToWide((name + ".txt").c_str());
+    if (ReadDescriptionLine(sheet, 128, numbers)) {
+        if (numbers.size() >= 3) {
+            s.frameWidth = StringToInt(numbers[0]);
+            s.frameHeight = StringToInt(numbers[1]);
+            s.frameCount = StringToInt(numbers[2]);
+        } else {
+            WarnShortDescription(kFrameSheetOperation, sheet);
+        }
     }
     if (!loaded) return;
     s.picture->Load();
@@ -127,6 +131,8 @@ void engParticleEmitterRef::BuildFrames(size_t index) {
     if (!s.picture || !s.picture->IsLoaded() || s.frameCount <= 0) return;
     // Cut to the frames that lie inside the picture, whatever the file says.
     s.frames = CutFrames(s.frameWidth, s.frameHeight, s.frameCount, s.picture->GetSize());
+    WarnFramesCut(kFrameSheetOperation, s.picture->GetFileName() + L".txt", s.frameCount,
+                  static_cast<int>(s.frames.size()));
 }
 
 // ---- Values -----------------------------------------------------------------------------------

@@ -240,12 +240,19 @@ engSprite* engAnimation::LoadAnimation(const std::wstring& name) {
         sprite->SetImage(picture);
         return sprite;
     }
-    if (numbers.size() < 3) return nullptr;
+    static const char* const kOperation = "engAnimation::LoadAnimation()";
+    if (numbers.size() < 3) {
+        WarnShortDescription(kOperation, name + L".txt");
+        return nullptr;
+    }
     float duration = kDefaultFrameTime;
     if (numbers.size() > 3) duration = Platform::string_atof(numbers[3].c_str());
+    const int count = StringToInt(numbers[2]);
+    const std::vector<ImageRect> frames =
+        CutFrames(StringToInt(numbers[0]), StringToInt(numbers[1]), count, probe.GetSize());
+    WarnFramesCut(kOperation, name + L".txt", count, static_cast<int>(frames.size()));
     engAnimation* animation = new engAnimation();
-    for (const ImageRect& rect : CutFrames(StringToInt(numbers[0]), StringToInt(numbers[1]),
-                                           StringToInt(numbers[2]), probe.GetSize())) {
+    for (const ImageRect& rect : frames) {
         engImagePart* part = new engImagePart(rect);
         part->SetFileName(name);
         if (!part->Load()) {

@@ -183,18 +183,22 @@ TEST_F(ImageManagerTest, APackReadsItsXmlBeforeItsTextFile) {
 struct TextPackCase {
     const char* line;
     std::pair<int, int> picture;
-    std::vector<int> xs;  // part positions; empty: no valid pack
+    std::vector<int> xs;     // part positions; empty: no valid pack
+    const wchar_t* warning;  // the line logged, if any
 };
 
 TEST_F(ImageManagerTest, ATextPackCutsOneRowThatStaysInsideItsPicture) {
     const TextPackCase cases[] = {
-        {"16 16 4", {64, 16}, {0, 16, 32, 48}},
-        {"16  16   2  9", {64, 16}, {0, 16}},
-        {"16 16 100", {64, 16}, {0, 16, 32, 48}},
-        {"16 32 2", {64, 16}, {}},
-        {"16 0 4", {64, 16}, {}},
-        {"16 16", {64, 16}, {}},
-        {"0 16 4", {64, 16}, {}},
+        {"16 16 4", {64, 16}, {0, 16, 32, 48}, nullptr},
+        {"16  16   2  9", {64, 16}, {0, 16}, nullptr},
+        {"16 16 100", {64, 16}, {0, 16, 32, 48},
+         L"engImagePack::LoadText() 'anim.txt' asks for 100 frames, 4 lie inside the picture"},
+        {"16 32 2", {64, 16}, {},
+         L"engImagePack::LoadText() 'anim.txt' asks for 2 frames, 0 lie inside the picture"},
+        {"16 0 4", {64, 16}, {}, nullptr},
+        {"16 16", {64, 16}, {},
+         L"engImagePack::LoadText() Can't read frame width, height and count from 'anim.txt'"},
+        {"0 16 4", {64, 16}, {}, nullptr},
     };
     for (const TextPackCase& c : cases) {
         SCOPED_TRACE(c.line);
@@ -202,8 +206,13 @@ TEST_F(ImageManagerTest, ATextPackCutsOneRowThatStaysInsideItsPicture) {
         engine.PutFile(L"anim.txt", c.line);
         engine.PutFile(L"anim.png", "x");
         engine.textureDefaultSize = c.picture;
+        log.lines.clear();
         engImagePack* pack = Manager().CreatePack(std::wstring(L"anim"));
         EXPECT_EQ(pack->IsValid(), !c.xs.empty());
+        EXPECT_EQ(log.Count(engLog::LEVEL_WARNING), c.warning ? 1u : 0u);
+        if (c.warning) {
+            EXPECT_TRUE(log.Has(c.warning, engLog::LEVEL_WARNING));
+        }
         ASSERT_EQ(pack->GetCount(), static_cast<int>(c.xs.size()));
         for (int k = 0; k < pack->GetCount(); ++k) {
             const ImageRect& r = static_cast<engImagePart*>(pack->GetPart(k))->GetRect();

@@ -385,20 +385,30 @@ TEST_F(ParticleEmitterTest, FrameSheetsCutFramesInsideThePicture) {
         const char* line;
         std::pair<int, int> picture;
         std::vector<std::pair<int, int>> origins;
+        const wchar_t* warning;  // the line logged, if any
     };
     const Case cases[] = {
-        {"32 32 6", {64, 96}, {{0, 0}, {32, 0}, {0, 32}, {32, 32}, {0, 64}, {32, 64}}},
-        {"32 32 50", {64, 64}, {{0, 0}, {32, 0}, {0, 32}, {32, 32}}},
-        {"32 32", {64, 64}, {}},
-        {"32 32 0", {64, 64}, {}},
+        {"32 32 6", {64, 96}, {{0, 0}, {32, 0}, {0, 32}, {32, 32}, {0, 64}, {32, 64}}, nullptr},
+        {"32 32 50", {64, 64}, {{0, 0}, {32, 0}, {0, 32}, {32, 32}},
+         L"engParticleEmitterRef::LoadEmitterTexture() 'gfx/particles/sheet.txt' asks for 50 "
+         L"frames, 4 lie inside the picture"},
+        {"32 32", {64, 64}, {},
+         L"engParticleEmitterRef::LoadEmitterTexture() Can't read frame width, height and count "
+         L"from 'gfx/particles/sheet.txt'"},
+        {"32 32 0", {64, 64}, {}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         engine.PutFile(L"gfx/particles/sheet.png", "png");
         engine.PutFile(L"gfx/particles/sheet.txt", c.line);
         engine.textureDefaultSize = c.picture;
+        log.lines.clear();
         Make(Effect(kPoint, Emitter("Texture=\"sheet\" Animated=\"1\" RandomStartFrame=\"1\"")), "sheet");
         ASSERT_TRUE(emitter->Load());
+        EXPECT_EQ(log.Count(engLog::LEVEL_WARNING), c.warning ? 1u : 0u);
+        if (c.warning) {
+            EXPECT_TRUE(log.Has(c.warning, engLog::LEVEL_WARNING));
+        }
         const auto& frames = emitter->GetStates()[0].frames;
         ASSERT_EQ(frames.size(), c.origins.size());
         for (size_t i = 0; i < frames.size(); ++i) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CoreFixtures.h"
+#include "MediaFixtures.h"
 #include "framework/media/engImage.h"
 #include "framework/media/engImagePack.h"
 #include "framework/media/engSprite.h"
@@ -39,6 +40,7 @@ protected:
 
     coretest::FakeEngineWorld world;
     testsupport::RecordingEngine& engine = world.engine;
+    mediatest::LogLines log;
 };
 
 TEST_F(SpriteTest, ASpriteDrawsItsPictureInItsColourAndPlace) {
@@ -153,19 +155,23 @@ struct DescriptionCase {
     bool isAnimation;
     std::vector<std::pair<int, int>> origins;
     float duration;
+    const wchar_t* warning;  // the line logged, if any
 };
 
 TEST_F(SpriteTest, AnimationsComeFromAPictureAndItsDescription) {
     const DescriptionCase cases[] = {
         {"rows break", "32 32 6", {64, 96}, true, {{0, 0}, {32, 0}, {0, 32}, {32, 32}, {0, 64}, {32, 64}},
-         1.0f / 30.0f},
-        {"duration given", "32  32 2 0.25", {64, 32}, true, {{0, 0}, {32, 0}}, 0.25f},
-        {"duration of none", "32 32 2 0", {64, 32}, true, {{0, 0}, {32, 0}}, 1.0f / 30.0f},
+         1.0f / 30.0f, nullptr},
+        {"duration given", "32  32 2 0.25", {64, 32}, true, {{0, 0}, {32, 0}}, 0.25f, nullptr},
+        {"duration of none", "32 32 2 0", {64, 32}, true, {{0, 0}, {32, 0}}, 1.0f / 30.0f, nullptr},
         {"count cut to the picture", "32 32 50", {64, 64}, true,
-         {{0, 0}, {32, 0}, {0, 32}, {32, 32}}, 1.0f / 30.0f},
-        {"frames wider than the picture", "100 10 3", {64, 64}, true, {}, 0.0f},
-        {"fewer than three numbers", "32 32", {64, 32}, false, {}, 0.0f},
-        {"no description", nullptr, {64, 32}, false, {}, 0.0f},
+         {{0, 0}, {32, 0}, {0, 32}, {32, 32}}, 1.0f / 30.0f,
+         L"engAnimation::LoadAnimation() 'gfx/walk.txt' asks for 50 frames, 4 lie inside the picture"},
+        {"frames wider than the picture", "100 10 3", {64, 64}, true, {}, 0.0f,
+         L"engAnimation::LoadAnimation() 'gfx/walk.txt' asks for 3 frames, 0 lie inside the picture"},
+        {"fewer than three numbers", "32 32", {64, 32}, false, {}, 0.0f,
+         L"engAnimation::LoadAnimation() Can't read frame width, height and count from 'gfx/walk.txt'"},
+        {"no description", nullptr, {64, 32}, false, {}, 0.0f, nullptr},
     };
     for (const DescriptionCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -173,7 +179,12 @@ TEST_F(SpriteTest, AnimationsComeFromAPictureAndItsDescription) {
         engine.PutFile(L"gfx/walk.png", "x");
         if (c.line) engine.PutFile(L"gfx/walk.txt", c.line);
         engine.textureDefaultSize = c.picture;
+        log.lines.clear();
         std::unique_ptr<engSprite> made(engAnimation::LoadAnimation(L"gfx/walk"));
+        EXPECT_EQ(log.Count(engLog::LEVEL_WARNING), c.warning ? 1u : 0u);
+        if (c.warning) {
+            EXPECT_TRUE(log.Has(c.warning, engLog::LEVEL_WARNING));
+        }
         auto* animation = dynamic_cast<engAnimation*>(made.get());
         EXPECT_EQ(animation != nullptr, c.isAnimation);
         if (!c.isAnimation) {
