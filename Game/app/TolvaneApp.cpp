@@ -17,6 +17,7 @@
 #include "framework/core/engTextFile.h"
 #include "framework/media/FontRegistry.h"
 #include "framework/media/SpineAnimationEntity.h"
+#include "framework/media/ZoomDetail.h"
 #include "framework/media/engFont.h"
 #include "framework/ui/DialogManager.h"
 #include "framework/ui/engInput.h"
@@ -129,6 +130,10 @@ void TolvaneApp::LogListener::OnLogMessage(const wchar_t* text, unsigned) {
 TolvaneApp::TolvaneApp() : engGameApp(GetVersionTextWide().c_str()) {
     // Lives as long as the log: never removed.
     engLog::Instance()->AddListener(new LogListener(this));
+    // Mip-mapped pictures choose their level by the world's zoom.
+    g_ZoomDetail.showFineDetail = [] { return Scale::Instance()->ShowFineDetail(); };
+    g_ZoomDetail.showDetail = [] { return Scale::Instance()->ShowDetail(); };
+    g_ZoomDetail.isDetailReduced = [] { return Scale::Instance()->IsDetailReduced(); };
     GameSettings* settings = GameSettings::Instance();
     if (settings->IsMobileDevice() && g_Engine) {
         const char* model = g_Engine->GetDeviceModel();

@@ -16,6 +16,7 @@
 #include "app/TolvaneApp.h"
 #include "framework/media/FontRegistry.h"
 #include "framework/media/SpineAnimationEntity.h"
+#include "framework/media/ZoomDetail.h"
 #include "framework/media/engFont.h"
 #include "framework/media/engImage.h"
 #include "framework/ui/DialogManager.h"
@@ -136,6 +137,18 @@ TEST_F(AppTest, WithoutASystemFontThereIsNoTextReference) {
     Start();
     EXPECT_NE(FontRegistry::Instance()->GetDefaultFont(), nullptr);
     EXPECT_EQ(app->fontRef, nullptr);
+}
+
+TEST_F(AppTest, MipMappedPicturesAskTheWorldZoomForTheirDetail) {
+    Scale* scale = Scale::Instance();
+    scale->index = 0;
+    EXPECT_TRUE(g_ZoomDetail.ShowFineDetail());
+    EXPECT_FALSE(g_ZoomDetail.IsDetailReduced());
+    scale->index = 3;  // zoom 0.3
+    EXPECT_FALSE(g_ZoomDetail.ShowFineDetail());
+    EXPECT_FALSE(g_ZoomDetail.ShowDetail());
+    EXPECT_TRUE(g_ZoomDetail.IsDetailReduced());
+    scale->index = 0;
 }
 
 // ---- Modes ----------------------------------------------------------------------
