@@ -1,7 +1,8 @@
 // The program's one record of the input state: keys, modifiers, mouse
-// buttons, pointer position and this frame's wheel movement. The application
-// hands it every pointer and key event after handling the event itself; it
-// passes the events on to its listeners.
+// buttons, pointer position, this frame's wheel movement and the touches of
+// a touch screen. The application hands it every input event after handling
+// the event itself; it passes the events on to its listeners and turns
+// touches into mouse events, so the rest of the program only sees a mouse.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,17 @@ public:
         virtual void OnSensor(float, float, float) {}
     };
 
+    struct Touch {
+        int32_t id;
+        int32_t x;
+        int32_t y;
+    };
+
+    // Event kinds the desktop engine never posts itself.
+    static constexpr int32_t EVENT_TOUCH = 4;  // a phase, b touch id, c x, low half of d y
+    static constexpr int32_t EVENT_SENSOR = 5;
+    enum : int32_t { TOUCH_BEGAN = 0, TOUCH_MOVED = 1, TOUCH_ENDED = 2, TOUCH_CANCELLED = 3 };
+
     engInput() = default;
     engInput(const engInput&) = delete;
     engInput& operator=(const engInput&) = delete;
@@ -44,9 +56,20 @@ public:
     vec2<int> pointer;
     // Accumulated during the current frame.
     vec2<int> wheel;
+    // Down now, in the order they began.
+    std::vector<Touch> touches;
+    // The two-finger distance that the last wheel step was measured from.
+    float pinchDistance = 0.0f;
+    float doubleTapInterval = 0.3f;
+    // Engine seconds of the last tap that could start a double tap.
+    float lastTapTime = 0.0f;
 
     std::vector<Listener*> keyListeners;
     std::vector<Listener*> pointerListeners;
     std::vector<Listener*> touchListeners;
     std::vector<Listener*> sensorListeners;
+
+private:
+    void EmulateTouch(int phase, int id, int x, int y);
+    float TouchDistance() const;
 };

@@ -488,7 +488,12 @@ TEST(AppBase, EventsAreRoutedByKind) {
          {"OnKey 65 down"},
          {"key 65 down"}},
         {"key release", Event(3, 65, 'a', 0), {"OnKey 65 up"}, {"key 65 up"}},
-        {"touch", Event(4, 0, 7, 10), {}, {"touch 7 0"}},
+        // The input state posts a touch back as mouse input, which the same
+        // pump then drains.
+        {"touch",
+         Event(4, 0, 7, 10),
+         {"OnPointer 10 10 0", "OnPointer 4 10 0"},
+         {"touch 7 0", "pointer 10 10 0", "pointer 4 10 0"}},
         {"sensor", Event(5, 1, 2, 3), {}, {"sensor"}},
         {"kind 7", Event(7, 1, 2, 3), {}, {}},
         {"kind 9", Event(9, 1, 2, 3), {}, {}},
@@ -497,6 +502,8 @@ TEST(AppBase, EventsAreRoutedByKind) {
         SCOPED_TRACE(c.name);
         AppWorld w;
         InputSpy spy;
+        // Long after start: a first tap is no double tap.
+        w.engine.timeSeconds = 5.0f;
         w.engine.events.push_back(c.event);
         w.app->PumpEngineEvents();
         EXPECT_EQ(w.app->calls, c.appCalls);
