@@ -3,9 +3,9 @@
 // dropped when a new level or a language change makes them stale.
 #pragma once
 
+#include <memory>
 #include <vector>
 
-#include "framework/core/ReferenceCount.h"
 #include "framework/ui/engLayout.h"
 #include "framework/ui/engLayoutObject.h"
 
@@ -14,10 +14,11 @@ public:
     // The next chart builds its layout and boxes again.
     static void ReleaseSharedLayout() {
         boxes.clear();
-        layout.Reset();
+        layout.reset();
     }
 
-    static inline Ref<engLayout> layout;
+    // Layouts are owned, not counted: the chart deletes its own.
+    static inline std::unique_ptr<engLayout> layout;
     // Objects of the layout, in tier order and node order.
     static inline std::vector<engLayoutObject*> boxes;
 };

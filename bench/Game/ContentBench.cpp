@@ -12,21 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "EngineImplWin32.h"
+#include "BenchEngine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-class BenchEngine : public EngineImplWin32 {
-public:
-    explicit BenchEngine(std::wstring folder) : folder_(std::move(folder)) {}
-    std::wstring getProgramFolder() override { return folder_; }
-    std::wstring getCommandLine() override { return L"game_bench"; }
-
-private:
-    std::wstring folder_;
-};
 
 std::vector<std::wstring> EntryNames(const std::string& archivePath) {
     std::vector<std::wstring> names;

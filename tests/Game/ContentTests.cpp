@@ -36,6 +36,10 @@
 #include "framework/media/engParticleEmitterRef.h"
 #include "framework/media/engParticleManager.h"
 #include "framework/media/engSprite.h"
+#include "framework/ui/LayoutAnimationLibrary.h"
+#include "framework/ui/engLayout.h"
+#include "framework/ui/engLayoutAnimation.h"
+#include "framework/ui/engLayoutFactory.h"
 
 namespace {
 
@@ -226,6 +230,7 @@ struct Named {
 const std::vector<Named> kNamedByTheGame = {
     {Kind::File, "version.txt"},       // TolvaneApp reads the version
     {Kind::File, "data/local.xml"},    // engLocal
+    {Kind::File, "data/animation.xml"},  // LayoutAnimationLibrary
     {Kind::File, "lang/strings.csv"},  // StringTable
     {Kind::File, "fonts/_fonts.txt"},  // FontRegistry: the font list
     {Kind::File, "data/colors.xml"},   // FontRegistry: the colour tags
@@ -342,6 +347,38 @@ TEST_F(ShippedContent, APlantedMissingNameFailsWithThatNameInTheMessage) {
         // Only the planted name is reported.
         EXPECT_EQ(message.find("cursor"), std::string::npos) << message;
     }
+}
+
+// The named animations load, the folder's file replacing the main file's,
+// and the first layout loads with its objects and saves back unchanged.
+TEST_F(ShippedContent, LayoutAnimationsAndTheFirstLayoutLoad) {
+    Start();
+    LayoutAnimationLibrary::ClearInstance();
+    LayoutAnimationLibrary* library = LayoutAnimationLibrary::Instance();
+    for (const char* name : {"fadein", "fadeout", "popup", "slidedown", "pulse", "glow", "wobble"}) {
+        const engLayoutAnimation* animation = library->GetAnimation(library->FindAnimation(name));
+        ASSERT_NE(animation, nullptr) << name;
+        EXPECT_GT(animation->GetValueCount(), 0) << name;
+    }
+    EXPECT_EQ(library->GetAnimation(library->FindAnimation("fadein"))->GetDuration(), 0.5f);
+
+    engLayout layout;
+    ASSERT_TRUE(layout.Load("panel"));
+    for (const char* var : {"frame", "header", "slot", "close"})
+        EXPECT_NE(layout.FindObject(var), nullptr) << var;
+    std::vector<engLayoutObject*> slots;
+    EXPECT_EQ(layout.FindAllByVar("slot", slots), 3);
+    std::string shipped;
+    ASSERT_TRUE(ReadThroughEngine(*engine, "layouts/panel.xml", &shipped));
+    const std::string copy = Narrow(engine->GetString(IEngine::STRING_USER_FOLDER)) + "panel.xml";
+    ASSERT_TRUE(layout.SaveToFile(copy));
+    std::string saved;
+    ASSERT_TRUE(ReadThroughEngine(*engine, copy, &saved));
+    EXPECT_EQ(saved, shipped);
+    layout.Release();
+    LayoutAnimationLibrary::ClearInstance();
+    LayoutFactoryRegistry::ClearInstance();
+    EXPECT_EQ(errors->Problems(), std::vector<std::string>());
 }
 
 // The engine lower-cases what it is asked for: a capitalised spelling finds

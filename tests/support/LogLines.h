@@ -27,6 +27,11 @@ public:
             if (line.first == text && line.second == level) return true;
         return false;
     }
+    size_t CountContaining(const std::wstring& part) const {
+        size_t n = 0;
+        for (const auto& line : lines) n += line.first.find(part) != std::wstring::npos;
+        return n;
+    }
     size_t Count(unsigned level) const {
         size_t n = 0;
         for (const auto& line : lines) n += line.second == level;

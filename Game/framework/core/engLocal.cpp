@@ -100,3 +100,12 @@ void engLocal::LoadFile(const std::wstring& path) {
         strings[key] = std::move(wide);
     }
 }
+
+const char* const GAME_LANGUAGES[9] = {"russian", "english",  "german", "french", "italian",
+                                       "spanish", "japanese", "korean", "chinese"};
+
+bool IsLanguageFolder(const std::string& folder) {
+    for (const char* language : GAME_LANGUAGES)
+        if (folder == std::string("lang/") + language + "/") return true;
+    return false;
+}

@@ -3,6 +3,7 @@
 // after a load.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "DataFixtures.h"
@@ -160,8 +161,8 @@ TEST_F(TreesTest, PlanetFilesAndTheirFallbacks) {
 TEST_F(TreesTest, ReloadingDropsTheChartsSharedLayout) {
     SetTechMode(TechTree);
     Load(Produced({"axe"}));
-    TechTreeDialog::layout = new engLayout();
-    TechTreeDialog::boxes.push_back(TechTreeDialog::layout.Get());
+    TechTreeDialog::layout = std::make_unique<engLayout>();
+    TechTreeDialog::boxes.push_back(TechTreeDialog::layout.get());
     Book().ReloadTrees();
     EXPECT_FALSE(TechTreeDialog::layout);
     EXPECT_TRUE(TechTreeDialog::boxes.empty());

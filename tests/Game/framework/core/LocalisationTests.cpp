@@ -294,10 +294,14 @@ TEST_F(Localisation, AChangeReachesTheRatingPromptAndItsLayout) {
     auto* text = new CountingText();
     auto* hidden = new CountingText();
     auto* paused = new CountingText();
-    paused->paused = true;
-    prompt.children.emplace_back(text);
-    prompt.children.emplace_back(paused);
-    paused->children.emplace_back(hidden);
+    paused->SetFlag(engLayoutObject::FLAG_PAUSED, true);
+    prompt.AddChild(text, false, false);
+    prompt.AddChild(paused, false, false);
+    paused->AddChild(hidden, false, false);
+    text->Init();
+    paused->Init();
+    prompt.LoadAll();
+    text->updates.clear();
     rating->layout = &prompt;
 
     engLocal::Instance()->SetLanguage("English");

@@ -1,0 +1,44 @@
+#include "framework/ui/engLayoutFactory.h"
+
+#include "framework/core/HashStringBase.h"
+#include "framework/ui/engLayoutObject.h"
+
+void engLayoutFactory::Setup(engLayoutObject* object, const char* name) {
+    object->className = typeWord;
+    object->SetName(name ? name : "");
+    OnCreated(object);
+}
+
+LayoutFactoryRegistry::LayoutFactoryRegistry() {
+    // Widget types register beside it as they are built.
+    Register(new engLayoutFactoryConcrete<engLayoutObject>("object"));
+}
+
+LayoutFactoryRegistry::~LayoutFactoryRegistry() {
+    for (engLayoutFactory* factory : factories) delete factory;
+}
+
+uint32_t LayoutFactoryRegistry::KeyOf(const char* word) {
+    return HashStringBase<16>(word ? word : "").hash;
+}
+
+void LayoutFactoryRegistry::Register(engLayoutFactory* factory) {
+    if (!factory) return;
+    const uint32_t key = KeyOf(factory->GetTypeWord().c_str());
+    const auto found = index.find(key);
+    if (found != index.end() && found->second >= 0) {
+        delete factories[static_cast<size_t>(found->second)];
+        factories[static_cast<size_t>(found->second)] = factory;
+        return;
+    }
+    index[key] = static_cast<int>(factories.size());
+    factories.push_back(factory);
+}
+
+engLayoutFactory* LayoutFactoryRegistry::Find(const char* word) const {
+    const auto found = index.find(KeyOf(word));
+    if (found == index.end() || found->second < 0 ||
+        found->second >= static_cast<int>(factories.size()))
+        return nullptr;
+    return factories[static_cast<size_t>(found->second)];
+}
