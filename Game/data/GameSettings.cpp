@@ -18,11 +18,6 @@
 
 namespace {
 
-const char* const LANGUAGES[][2] = {
-    {"ru", "russian"}, {"en", "english"},  {"de", "german"}, {"fr", "french"},  {"it", "italian"},
-    {"es", "spanish"}, {"ja", "japanese"}, {"ko", "korean"}, {"zh", "chinese"},
-};
-
 std::wstring ConfigPath() { return FileSystemHelper::Instance()->GetUserFolder() + L"config.xml"; }
 std::wstring LanguageFilePath() {
     return FileSystemHelper::Instance()->GetUserFolder() + L"lang.txt";
@@ -168,8 +163,8 @@ void GameSettings::SettleLanguage() {
     if (!g_Engine->FileExists(LanguageFilePath().c_str())) {
         const char* locale = g_Engine->GetLocale();
         std::string name = "english";
-        for (const auto& entry : LANGUAGES)
-            if (locale && std::strncmp(locale, entry[0], 2) == 0) name = entry[1];
+        for (const GameLanguage& entry : GAME_LANGUAGES)
+            if (locale && std::strncmp(locale, entry.code, 2) == 0) name = entry.name;
         engLocal::Instance()->SetLanguage(name);
         WriteLanguageFile(name);
         return;
@@ -179,8 +174,8 @@ void GameSettings::SettleLanguage() {
     if (file.IsOpen()) {
         file.ReadLine(line, 0);
         file.Close();
-        for (const auto& entry : LANGUAGES)
-            if (line == entry[1]) return;
+        for (const GameLanguage& entry : GAME_LANGUAGES)
+            if (line == entry.name) return;
     }
     engLocal::Instance()->SetLanguage("english");
     WriteLanguageFile("english");

@@ -4,7 +4,6 @@
 // give the entries, the bytes and the archive sizes beside the rate, so the
 // growth of the content shows.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 #include <zip.h>
 
 #include <filesystem>
@@ -35,27 +34,18 @@ std::vector<std::wstring> EntryNames(const std::string& archivePath) {
 
 struct Setup {
     Setup() {
-        char pattern[] = "/tmp/tolvane-bench-XXXXXX";
-        if (const char* made = mkdtemp(pattern)) folder = made;
-        if (folder.empty()) return;
+        if (folder.path().empty()) return;
         std::error_code error;
-        fs::copy_file(TOLVANE_MAIN_PAK, fs::path(folder) / "main.pak", error);
-        fs::copy_file(TOLVANE_LANG_PAK, fs::path(folder) / "lang.pak", error);
+        fs::copy_file(TOLVANE_MAIN_PAK, fs::path(folder.path()) / "main.pak", error);
+        fs::copy_file(TOLVANE_LANG_PAK, fs::path(folder.path()) / "lang.pak", error);
         mainBytes = static_cast<double>(fs::file_size(TOLVANE_MAIN_PAK, error));
         langBytes = static_cast<double>(fs::file_size(TOLVANE_LANG_PAK, error));
         for (const char* pak : {TOLVANE_MAIN_PAK, TOLVANE_LANG_PAK})
             for (std::wstring& name : EntryNames(pak)) entries.push_back(std::move(name));
-        setenv("XDG_DATA_HOME", (folder + "/xdg").c_str(), 1);
-        engine = std::make_unique<BenchEngine>(std::wstring(folder.begin(), folder.end()));
-        engine->Construct();
-    }
-    ~Setup() {
-        engine.reset();
-        std::error_code error;
-        if (!folder.empty()) fs::remove_all(folder, error);
+        engine = MakeBenchEngine(folder.path());
     }
 
-    std::string folder;
+    BenchFolder folder{"tolvane-bench"};
     std::unique_ptr<BenchEngine> engine;
     std::vector<std::wstring> entries;
     double mainBytes = 0;

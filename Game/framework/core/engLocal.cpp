@@ -101,11 +101,13 @@ void engLocal::LoadFile(const std::wstring& path) {
     }
 }
 
-const char* const GAME_LANGUAGES[9] = {"russian", "english",  "german", "french", "italian",
-                                       "spanish", "japanese", "korean", "chinese"};
+const GameLanguage GAME_LANGUAGES[9] = {
+    {"ru", "russian"}, {"en", "english"},  {"de", "german"}, {"fr", "french"},  {"it", "italian"},
+    {"es", "spanish"}, {"ja", "japanese"}, {"ko", "korean"}, {"zh", "chinese"},
+};
 
 bool IsLanguageFolder(const std::string& folder) {
-    for (const char* language : GAME_LANGUAGES)
-        if (folder == std::string("lang/") + language + "/") return true;
+    for (const GameLanguage& language : GAME_LANGUAGES)
+        if (folder == std::string("lang/") + language.name + "/") return true;
     return false;
 }

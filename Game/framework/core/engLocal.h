@@ -47,7 +47,12 @@ extern bool LanguageWrapsAnywhere;
 // Not case-sensitive, as the engine compares: below 0, 0 or above 0.
 int StringCompareNoCase(const std::string& a, const std::string& b);
 
-// The interface languages of the game, as "lang.txt" names them.
-extern const char* const GAME_LANGUAGES[9];
+// The interface languages of the game: the two letters of a locale that
+// choose one, and its name as "lang.txt" holds it.
+struct GameLanguage {
+    const char* code;
+    const char* name;
+};
+extern const GameLanguage GAME_LANGUAGES[9];
 // The engine's folder of one of those languages ("lang/<name>/").
 bool IsLanguageFolder(const std::string& folder);

@@ -49,13 +49,16 @@ std::string engLayout::FilePath() const { return "Layouts/" + name + ".xml"; }
 
 // ---- Loading ------------------------------------------------------------------------
 
-bool engLayout::ReadTree(engXml& document) {
+void engLayout::ResetPlacement() {
     local = engTransform();
     transformDirty = true;
     if (g_AppContext) {
         const int* screen = g_AppContext->GetScreenSize();
         size = vec2<float>(static_cast<float>(screen[0]), static_cast<float>(screen[1]));
     }
+}
+
+bool engLayout::ReadTree(engXml& document) {
     document.root.GetAttributeVec2("size", size);
     document.root.GetAttribute("var", var);
     engLayoutObject::LoadFromXml(document.root);
@@ -66,6 +69,7 @@ bool engLayout::ReadTree(engXml& document) {
 
 void engLayout::Init() {
     if (valid) return;
+    ResetPlacement();
     const std::string path = FilePath();
     engXml document;
     if (!document.LoadFileWide(TextConverter::Instance()->Utf8ToWide(path.c_str()))) {
@@ -77,6 +81,7 @@ void engLayout::Init() {
 
 bool engLayout::LoadFromFile(engFile& file) {
     Release();
+    ResetPlacement();
     engXml document;
     if (!document.Load(file)) {
         Log(engLog::LEVEL_ERROR, "engLayout::Init() Can't load layout from file '" +
@@ -367,26 +372,24 @@ void engLayout::RefreshTexts() {
 
 // ---- Animations ---------------------------------------------------------------------
 
-bool engLayout::AddAnimationByNameToVar(const std::string& animation, int flags_,
-                                        const std::string& targetVar) {
+engLayoutObject* engLayout::AnimationTarget(const std::string& targetVar) {
     engLayoutObject* object = FindObject(targetVar);
-    if (!object) {
+    if (!object)
         Log(engLog::LEVEL_DEBUG, "engLayout::AddAnimation() Can't find '" + targetVar +
                                      "' object in layout '" + name + "'");
-        return false;
-    }
-    return AddAnimationByName(animation, flags_, object);
+    return object;
+}
+
+bool engLayout::AddAnimationByNameToVar(const std::string& animation, int flags_,
+                                        const std::string& targetVar) {
+    engLayoutObject* object = AnimationTarget(targetVar);
+    return object && AddAnimationByName(animation, flags_, object);
 }
 
 bool engLayout::AddAnimationToVar(const engLayoutAnimation& animation, int flags_,
                                   const std::string& targetVar) {
-    engLayoutObject* object = FindObject(targetVar);
-    if (!object) {
-        Log(engLog::LEVEL_DEBUG, "engLayout::AddAnimation() Can't find '" + targetVar +
-                                     "' object in layout '" + name + "'");
-        return false;
-    }
-    return AddAnimation(animation, flags_, object);
+    engLayoutObject* object = AnimationTarget(targetVar);
+    return object && AddAnimation(animation, flags_, object);
 }
 
 bool engLayout::AddAnimationByName(const std::string& animation, int flags_,

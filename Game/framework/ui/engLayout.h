@@ -135,7 +135,12 @@ public:
     std::string FilePath() const;
 
 private:
+    // Position 0, 0, no turn, scale 1 and the screen's size.
+    void ResetPlacement();
+    // The root's size and var, its objects, then Init over the tree.
     bool ReadTree(engXml& document);
+    // The object of the var, or null with a log line.
+    engLayoutObject* AnimationTarget(const std::string& targetVar);
     void RebuildVarIndex();
     // Ends animation i: hover at the pointer again, "animend", deleted.
     void EndAnimation(size_t index);

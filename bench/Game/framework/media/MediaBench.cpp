@@ -3,8 +3,6 @@
 // their quads built, a long paragraph measured and drawn in the system font,
 // and pictures found by name with and without their files.
 #include <benchmark/benchmark.h>
-#include <irrlicht.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -13,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "EngineImplWin32.h"
+#include "BenchEngine.h"
 #include "framework/core/GlobalObjects.h"
 #include "framework/media/FontRegistry.h"
 #include "framework/media/engFont.h"
@@ -24,22 +22,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-class NullDeviceEngine : public EngineImplWin32 {
-public:
-    explicit NullDeviceEngine(std::wstring folder) : folder_(std::move(folder)) {}
-    std::wstring getProgramFolder() override { return folder_; }
-    std::wstring getCommandLine() override { return L"game_bench"; }
-    irr::IrrlichtDevice* createGraphicsDevice(const irr::SIrrlichtCreationParameters& p) override {
-        irr::SIrrlichtCreationParameters params = p;
-        params.DriverType = irr::video::EDT_NULL;
-        params.Fullscreen = false;
-        return irr::createDeviceEx(params);
-    }
-
-private:
-    std::wstring folder_;
-};
 
 // A long-lived effect: every particle moves, falls, spins and jitters, so
 // each step runs the whole per-particle path.
@@ -73,25 +55,22 @@ constexpr int kPictureNames = 1000;
 
 struct Setup {
     Setup() {
-        char pattern[] = "/tmp/tolvane-media-bench-XXXXXX";
-        if (const char* made = mkdtemp(pattern)) folder = made;
-        if (folder.empty()) return;
+        if (folder.path().empty()) return;
+        const fs::path root(folder.path());
         std::error_code error;
-        fs::copy_file(TOLVANE_MAIN_PAK, fs::path(folder) / "main.pak", error);
-        fs::create_directories(fs::path(folder) / "gfx/particles", error);
-        fs::create_directories(fs::path(folder) / "gfx/bench", error);
-        std::ofstream(fs::path(folder) / "gfx/particles/bench.xml") << kEffect;
+        fs::copy_file(TOLVANE_MAIN_PAK, root / "main.pak", error);
+        fs::create_directories(root / "gfx/particles", error);
+        fs::create_directories(root / "gfx/bench", error);
+        std::ofstream(root / "gfx/particles/bench.xml") << kEffect;
         // Half of the pictures exist (a quarter only as "_" companions); the
         // rest cost all seven existence tests.
         for (int i = 0; i < kPictureNames; ++i) {
             const std::string n = std::to_string(i);
-            if (i % 4 == 0) std::ofstream(fs::path(folder) / ("gfx/bench/img_" + n + ".png")) << "x";
-            if (i % 4 == 1) std::ofstream(fs::path(folder) / ("gfx/bench/_img_" + n + ".tga")) << "x";
+            if (i % 4 == 0) std::ofstream(root / ("gfx/bench/img_" + n + ".png")) << "x";
+            if (i % 4 == 1) std::ofstream(root / ("gfx/bench/_img_" + n + ".tga")) << "x";
             pictures.push_back(i % 8 == 0 ? "gfx/bench/img_" + n + ".png" : "gfx/bench/img_" + n);
         }
-        setenv("XDG_DATA_HOME", (folder + "/xdg").c_str(), 1);
-        engine = std::make_unique<NullDeviceEngine>(std::wstring(folder.begin(), folder.end()));
-        engine->Construct();
+        engine = MakeBenchEngine(folder.path());
         engine->SetOption(IEngine::OPTION_NO_SOUND, 1);
         engine->SetOption(IEngine::OPTION_KEEP_WINDOWED, 1);
         engine->Init();
@@ -101,13 +80,10 @@ struct Setup {
         engParticleManager::ClearInstance();
         FontRegistry::ClearInstance();
         SetEngineInterface(nullptr);
-        engine.reset();
-        std::error_code error;
-        if (!folder.empty()) fs::remove_all(folder, error);
     }
 
-    std::string folder;
-    std::unique_ptr<NullDeviceEngine> engine;
+    BenchFolder folder{"tolvane-media-bench"};
+    std::unique_ptr<BenchEngine> engine;
     std::vector<std::string> pictures;
 };
 

@@ -4,7 +4,6 @@
 // 500 objects of one digit-ending name, which makes every insert search for
 // a free name.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -48,26 +47,19 @@ std::string LayoutText() {
 
 struct Setup {
     Setup() {
-        char pattern[] = "/tmp/tolvane-layout-bench-XXXXXX";
-        if (const char* made = mkdtemp(pattern)) folder = made;
-        if (folder.empty()) return;
+        if (folder.path().empty()) return;
         std::error_code error;
-        fs::create_directories(fs::path(folder) / "layouts", error);
-        std::ofstream(fs::path(folder) / "layouts/bench.xml") << LayoutText();
-        setenv("XDG_DATA_HOME", (folder + "/xdg").c_str(), 1);
-        engine = std::make_unique<BenchEngine>(std::wstring(folder.begin(), folder.end()));
-        engine->Construct();
+        fs::create_directories(fs::path(folder.path()) / "layouts", error);
+        std::ofstream(fs::path(folder.path()) / "layouts/bench.xml") << LayoutText();
+        engine = MakeBenchEngine(folder.path());
         SetEngineInterface(engine.get());
     }
     ~Setup() {
         LayoutFactoryRegistry::ClearInstance();
         SetEngineInterface(nullptr);
-        engine.reset();
-        std::error_code error;
-        if (!folder.empty()) fs::remove_all(folder, error);
     }
 
-    std::string folder;
+    BenchFolder folder{"tolvane-layout-bench"};
     std::unique_ptr<BenchEngine> engine;
 };
 
