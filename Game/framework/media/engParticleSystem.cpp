@@ -11,14 +11,14 @@ namespace {
 const char* const kShapeWords[] = {"point", "line", "circle", "area", "ellipse", "image",
                                    "areahollow"};
 
-struct SystemChannelSpec {
+struct SystemChannelDefault {
     const char* name;
     float y;
     float minimum;
     float maximum;
 };
 
-const SystemChannelSpec kSystemChannels[engParticleSystem::SYSTEM_CHANNEL_COUNT] = {
+const SystemChannelDefault kSystemChannels[engParticleSystem::SYSTEM_CHANNEL_COUNT] = {
     {"Life", 100, 0, 2000},         {"Number", 100, 0, 2000},     {"Size", 100, 0, 2000},
     {"Velocity", 100, 0, 2000},     {"Weight", 100, 0, 2000},     {"Spin", 100, 0, 2000},
     {"MotionRand", 100, 0, 2000},   {"Zoom", 100, 0, 2000},       {"Visibility", 100, 0, 100},
@@ -356,8 +356,8 @@ void engParticleSystem::Emitter::LoadColors(const engXmlNode& element) {
 
 engParticleSystem::engParticleSystem() {
     channels.reserve(SYSTEM_CHANNEL_COUNT);
-    for (const SystemChannelSpec& spec : kSystemChannels)
-        channels.emplace_back(spec.y, spec.minimum, spec.maximum);
+    for (const SystemChannelDefault& d : kSystemChannels)
+        channels.emplace_back(d.y, d.minimum, d.maximum);
 }
 
 engParticleSystem::~engParticleSystem() {
