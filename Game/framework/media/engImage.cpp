@@ -117,22 +117,27 @@ int engImage::GetTexture() {
     return texture;
 }
 
-bool engImage::BuildQuad(const Matrix3& m, const vec2<float>& c, QuadVertices& out, int flags) {
-    const float hw = static_cast<float>(size.x) * 0.5f;
-    const float hh = static_cast<float>(size.y) * 0.5f;
-    float s0 = 0.0f, s1 = 1.0f, t0 = 0.0f, t1 = 1.0f;
-    if (flags & 1) std::swap(s0, s1);
-    if (flags & 2) std::swap(t0, t1);
-    const float corners[4][4] = {{c.x - hw, c.y - hh, s0, t0},
-                                 {c.x + hw, c.y - hh, s1, t0},
-                                 {c.x + hw, c.y + hh, s1, t1},
-                                 {c.x - hw, c.y + hh, s0, t1}};
+void engImage::PlaceQuad(QuadVertices& out, const Matrix3& m, const vec2<float>& c, float w,
+                         float h, float u0, float v0, float u1, float v1, int flags) {
+    if (flags & 1) std::swap(u0, u1);
+    if (flags & 2) std::swap(v0, v1);
+    const float hw = w * 0.5f;
+    const float hh = h * 0.5f;
+    const float corners[4][4] = {{c.x - hw, c.y - hh, u0, v0},
+                                 {c.x + hw, c.y - hh, u1, v0},
+                                 {c.x + hw, c.y + hh, u1, v1},
+                                 {c.x - hw, c.y + hh, u0, v1}};
     for (int i = 0; i < 4; ++i) {
         out.vertices[i].x = m.TransformX(corners[i][0], corners[i][1]);
         out.vertices[i].y = m.TransformY(corners[i][0], corners[i][1]);
         out.vertices[i].u = corners[i][2];
         out.vertices[i].v = corners[i][3];
     }
+}
+
+bool engImage::BuildQuad(const Matrix3& m, const vec2<float>& c, QuadVertices& out, int flags) {
+    PlaceQuad(out, m, c, static_cast<float>(size.x), static_cast<float>(size.y), 0.0f, 0.0f, 1.0f,
+              1.0f, flags);
     out.texture = texture;
     return true;
 }

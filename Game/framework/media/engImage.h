@@ -88,6 +88,11 @@ public:
 protected:
     friend class engImageManager;
 
+    // A w x h quad centred on c, mapped through m, showing the texture from
+    // (u0, v0) to (u1, v1); flags bit 0 and 1 mirror it.
+    static void PlaceQuad(QuadVertices& out, const Matrix3& m, const vec2<float>& c, float w,
+                          float h, float u0, float v0, float u1, float v1, int flags);
+
     int32_t texture = -1;
     vec2<int> size;
     bool managed = false;

@@ -50,24 +50,11 @@ bool engImagePart::BuildQuad(const Matrix3& m, const vec2<float>& pivot, QuadVer
     int th = 0;
     if (!g_Engine || !g_Engine->GetTextureSize(texture, &tw, &th) || tw <= 0 || th <= 0)
         return false;
-    float uL = static_cast<float>(rect_.x) / tw;
-    float uR = static_cast<float>(rect_.x + rect_.width) / tw;
-    float vT = static_cast<float>(rect_.y) / th;
-    float vB = static_cast<float>(rect_.y + rect_.height) / th;
-    if (flags & 1) std::swap(uL, uR);
-    if (flags & 2) std::swap(vT, vB);
-    const float hw = static_cast<float>(rect_.width) / 2.0f;
-    const float hh = static_cast<float>(rect_.height) / 2.0f;
-    const float corners[4][4] = {{pivot.x - hw, pivot.y - hh, uL, vT},
-                                 {pivot.x + hw, pivot.y - hh, uR, vT},
-                                 {pivot.x + hw, pivot.y + hh, uR, vB},
-                                 {pivot.x - hw, pivot.y + hh, uL, vB}};
-    for (int i = 0; i < 4; ++i) {
-        out.vertices[i].x = m.TransformX(corners[i][0], corners[i][1]);
-        out.vertices[i].y = m.TransformY(corners[i][0], corners[i][1]);
-        out.vertices[i].u = corners[i][2];
-        out.vertices[i].v = corners[i][3];
-    }
+    const float w = static_cast<float>(rect_.width);
+    const float h = static_cast<float>(rect_.height);
+    PlaceQuad(out, m, pivot, w, h, static_cast<float>(rect_.x) / tw,
+              static_cast<float>(rect_.y) / th, (static_cast<float>(rect_.x) + w) / tw,
+              (static_cast<float>(rect_.y) + h) / th, flags);
     out.texture = texture;
     return true;
 }
