@@ -35,10 +35,12 @@ std::vector<Drawing> BlockDrawings();
 std::vector<Drawing> InterfaceDrawings();
 std::vector<Drawing> IconDrawings();
 std::vector<Drawing> EffectDrawings();
+std::vector<Drawing> SkeletonDrawings();
 
 inline std::vector<Drawing> AllDrawings() {
     std::vector<Drawing> all;
-    for (auto list : {BlockDrawings, InterfaceDrawings, IconDrawings, EffectDrawings}) {
+    for (auto list : {BlockDrawings, InterfaceDrawings, IconDrawings, EffectDrawings,
+                      SkeletonDrawings}) {
         std::vector<Drawing> part = list();
         all.insert(all.end(), part.begin(), part.end());
     }

@@ -35,11 +35,19 @@
 #include "framework/media/engImagePack.h"
 #include "framework/media/engParticleEmitterRef.h"
 #include "framework/media/engParticleManager.h"
+#include "framework/media/SpineAnimationEntity.h"
+#include "framework/media/SpineAnimator.h"
+#include "framework/media/SpineStateWrapper.h"
+#include "framework/media/engImage.h"
+#include "framework/media/engSpineSkeletonData.h"
 #include "framework/media/engSprite.h"
 #include "framework/ui/LayoutAnimationLibrary.h"
 #include "framework/ui/engLayout.h"
 #include "framework/ui/engLayoutAnimation.h"
 #include "framework/ui/engLayoutFactory.h"
+#include "skeleton/Atlas.h"
+#include "skeleton/Skeleton.h"
+#include "skeleton/SkeletonData.h"
 
 namespace {
 
@@ -236,6 +244,7 @@ const std::vector<Named> kNamedByTheGame = {
     {Kind::File, "data/colors.xml"},   // FontRegistry: the colour tags
     {Kind::Image, "gfx/ui/cursor"},    // TolvaneApp: the mouse pointer
     {Kind::Font, "system"},            // TolvaneApp: its own text
+    {Kind::File, "data/SpineAnimations.xml"},  // SpineAnimator
 };
 
 // The font numbers of "fonts/_fonts.txt" as the registry reads them (to the
@@ -451,6 +460,54 @@ TEST_F(ShippedContent, FontsTagsAnimationAndEffectLoadThroughTheMediaClasses) {
     sparks.reset();
     engParticleManager::ClearInstance();
     FontRegistry::ClearInstance();
+    EXPECT_EQ(errors->Problems(), std::vector<std::string>());
+}
+
+// The dwarf loads as the game loads it: through the registry with one picture
+// per part, and as a skeleton resource over its atlas page; every picture is
+// there and nothing is logged.
+TEST_F(ShippedContent, DwarfSkeletonLoadsThroughTheRegistryAndThroughItsAtlas) {
+    Start();
+    SpineAnimator* animator = SpineAnimator::Instance();
+    SpineAnimation* entry = animator->FindAnimation("dwarf");
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(entry->EnsureLoaded());
+    {
+        Ref<SpineAnimationEntity> dwarf(animator->CreateEntity(entry));
+        EXPECT_EQ(dwarf->GetAnimationNames(), (std::vector<std::string>{"idle", "walk", "dig"}));
+        EXPECT_EQ(dwarf->GetSkinNames(), (std::vector<std::string>{"default", "miner", "elder"}));
+        const skel::SkeletonData& data = *entry->GetSkeletonData();
+        int pictures = 0;
+        for (const auto& skin : data.skins) {
+            for (size_t slot = 0; slot < data.slots.size(); ++slot) {
+                for (const std::string& name : skin->GetAttachmentNames(static_cast<int>(slot))) {
+                    SCOPED_TRACE(skin->name + "/" + name);
+                    auto* image =
+                        static_cast<engImage*>(skin->GetAttachment(static_cast<int>(slot), name)->rendererObject);
+                    ASSERT_NE(image, nullptr);
+                    EXPECT_TRUE(image->Load());
+                    ++pictures;
+                }
+            }
+        }
+        EXPECT_EQ(pictures, 12);
+        EXPECT_TRUE(dwarf->SetSkin("miner"));
+        EXPECT_TRUE(dwarf->SetAnimationByName("dig", true));
+    }
+    SpineAnimator::ClearInstance();
+
+    engSpineSkeletonData resource;
+    resource.SetFileName(std::string("anim/dwarf/dwarf.json"));
+    ASSERT_TRUE(resource.Load());
+    EXPECT_TRUE(resource.UsesAtlas());
+    std::unique_ptr<SpineStateWrapper> instance(resource.CreateInstance());
+    ASSERT_NE(instance, nullptr);
+    instance->SetSkin("elder");
+    instance->Update(0.0f);
+    ASSERT_FALSE(instance->GetTriangles().empty());
+    for (const ColoredTriangle& triangle : instance->GetTriangles()) EXPECT_GE(triangle.texture, 0);
+    instance.reset();
+    resource.Unload();
     EXPECT_EQ(errors->Problems(), std::vector<std::string>());
 }
 

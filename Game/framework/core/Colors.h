@@ -121,6 +121,12 @@ public:
     // Compared with the shared zero colour.
     virtual bool IsZero() const { return r == Zero.r && g == Zero.g && b == Zero.b; }
 
+    // Component-wise x.c * y.c / 255, integer division: a light colour
+    // applied to a tint.
+    static TBaseColor3<int> Modulate(const TBaseColor3<int>& x, const TBaseColor3<int>& y) {
+        return TBaseColor3<int>(x.r * y.r / 255, x.g * y.g / 255, x.b * y.b / 255);
+    }
+
     constexpr bool operator==(const TBaseColor3& o) const {
         return r == o.r && g == o.g && b == o.b;
     }

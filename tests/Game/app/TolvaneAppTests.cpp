@@ -252,6 +252,7 @@ TEST_F(AppTest, TheAnimationEditorUpdatesOnlyItsCurrentLoadedItem) {
 TEST_F(AppTest, TheSkeletonViewerForcesItsCurrentEntityAlong) {
     class CountingSkeleton : public SpineAnimationEntity {
     public:
+        CountingSkeleton() : SpineAnimationEntity(nullptr) {}
         void Update(bool force, float dt) override {
             forced = force;
             steps.push_back(dt);
