@@ -18,6 +18,7 @@
 #include "framework/media/FontRegistry.h"
 #include "framework/media/SpineAnimationEntity.h"
 #include "framework/media/ZoomDetail.h"
+#include "framework/media/SpineWorldView.h"
 #include "framework/media/engFont.h"
 #include "framework/ui/DialogManager.h"
 #include "framework/ui/engInput.h"
@@ -134,6 +135,10 @@ TolvaneApp::TolvaneApp() : engGameApp(GetVersionTextWide().c_str()) {
     g_ZoomDetail.showFineDetail = [] { return Scale::Instance()->ShowFineDetail(); };
     g_ZoomDetail.showDetail = [] { return Scale::Instance()->ShowDetail(); };
     g_ZoomDetail.isDetailReduced = [] { return Scale::Instance()->IsDetailReduced(); };
+    // Skeletons drawn into the world take its zoom and view; their light
+    // stays white until the world's lighting answers.
+    g_SpineWorldView.zoom = [] { return Scale::Instance()->GetZoom(); };
+    g_SpineWorldView.viewPosition = [] { return CurrentWorld ? CurrentWorld->scroll : vec2<float>(); };
     GameSettings* settings = GameSettings::Instance();
     if (settings->IsMobileDevice() && g_Engine) {
         const char* model = g_Engine->GetDeviceModel();

@@ -17,6 +17,7 @@
 #include "framework/media/FontRegistry.h"
 #include "framework/media/SpineAnimationEntity.h"
 #include "framework/media/ZoomDetail.h"
+#include "framework/media/SpineWorldView.h"
 #include "framework/media/engFont.h"
 #include "framework/media/engImage.h"
 #include "framework/ui/DialogManager.h"
@@ -362,6 +363,17 @@ TEST_F(AppTest, ZoomKeepsThePointUnderThePointerInPlace) {
     // The world point under the pointer: pointer / zoom - scroll.
     EXPECT_NEAR(400.0f / 1.0f - (-100.0f), 400.0f / z - CurrentWorld->scroll.x, 1e-3f);
     EXPECT_NEAR(300.0f / 1.0f - (-50.0f), 300.0f / z - CurrentWorld->scroll.y, 1e-3f);
+}
+
+// Skeletons drawn in the world see the game's zoom and view.
+TEST_F(AppTest, SkeletonsSeeTheZoomAndTheViewOfTheWorld) {
+    Start();
+    ASSERT_NE(CurrentWorld, nullptr);
+    CurrentWorld->scroll = vec2<float>(-100.0f, -50.0f);
+    Scale::Instance()->index = Scale::FREE_ZOOM;
+    Scale::Instance()->factors[Scale::FREE_ZOOM] = 0.75f;
+    EXPECT_EQ(g_SpineWorldView.Zoom(), 0.75f);
+    EXPECT_EQ(g_SpineWorldView.ViewPosition(), vec2<float>(-100.0f, -50.0f));
 }
 
 TEST_F(AppTest, ZoomDropsForcedDetailWhileFarFromItsTarget) {
