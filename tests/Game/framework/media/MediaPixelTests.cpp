@@ -2,16 +2,13 @@
 // the frame, compared. Needs a display; skipped without one.
 #include <gtest/gtest.h>
 #include <irrlicht.h>
-#include <GL/gl.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <vector>
 
-#include "CoreFixtures.h"
 #include "MediaFixtures.h"
+#include "PixelFixtures.h"
 #include "ParticleFixtures.h"
 #include "framework/media/engFont.h"
 #include "framework/media/engParticleEmitterRef.h"
@@ -19,76 +16,28 @@
 
 namespace {
 
-std::function<void()> g_drawFrame;
-testsupport::TestEngine* g_pixelEngine = nullptr;
-std::vector<uint8_t> g_pixels;  // RGBA rows, bottom row first
-int g_width = 0;
-int g_height = 0;
-
-// The frame is read from the back buffer before it is shown: Irrlicht's
-// screenshot reads the front buffer, which Mesa under Xvfb leaves black.
-void OnRender() {
-    if (g_drawFrame) g_drawFrame();
-    g_pixelEngine->Flush();
-    const irr::core::dimension2du size = g_pixelEngine->device()->getVideoDriver()->getScreenSize();
-    g_width = static_cast<int>(size.Width);
-    g_height = static_cast<int>(size.Height);
-    g_pixels.assign(static_cast<size_t>(g_width) * g_height * 4, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, g_width, g_height, GL_RGBA, GL_UNSIGNED_BYTE, g_pixels.data());
-}
-
-class MediaPixels : public ::testing::Test {
+class MediaPixels : public pixeltest::PixelTest {
 protected:
-    void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-        setenv("XDG_DATA_HOME", (dir.path() + "/xdg").c_str(), 1);
-        engine = testsupport::MakeTestEngine(dir.path(), /*nullDevice=*/false);
-        engine->SetOption(IEngine::OPTION_KEEP_WINDOWED, 1);
-        engine->Init();
-        ASSERT_NE(engine->device(), nullptr);
-        ASSERT_EQ(engine->device()->getVideoDriver()->getDriverType(), irr::video::EDT_OPENGL);
-        bound = std::make_unique<coretest::BoundEngine>(engine.get());
-        g_pixelEngine = engine.get();
-        engine->SetCallback(IEngine::CALLBACK_RENDER, OnRender);
-    }
     void TearDown() override {
-        g_drawFrame = nullptr;
-        g_pixelEngine = nullptr;
+        PixelTest::TearDown();
         engParticleManager::ClearInstance();
     }
 
     // A picture in the program folder: white where inside says so, clear
     // elsewhere.
-    void WritePicture(const std::string& name, int width, int height,
+    void WritePicture(const std::string& name, int pictureWidth, int pictureHeight,
                       const std::function<bool(int, int)>& inside) {
         irr::video::IVideoDriver* driver = engine->device()->getVideoDriver();
         irr::video::IImage* image = driver->createImage(
             irr::video::ECF_A8R8G8B8,
-            irr::core::dimension2du(static_cast<uint32_t>(width), static_cast<uint32_t>(height)));
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
+            irr::core::dimension2du(static_cast<uint32_t>(pictureWidth), static_cast<uint32_t>(pictureHeight)));
+        for (int y = 0; y < pictureHeight; ++y)
+            for (int x = 0; x < pictureWidth; ++x)
                 image->setPixel(static_cast<uint32_t>(x), static_cast<uint32_t>(y),
                                 irr::video::SColor(inside(x, y) ? 0xFFFFFFFFu : 0x00000000u));
         ASSERT_TRUE(driver->writeImageToFile(image, (dir.path() + "/" + name).c_str()));
         image->drop();
     }
-
-    void Frame(std::function<void()> draw) {
-        g_drawFrame = std::move(draw);
-        engine->Render();
-        ASSERT_EQ(g_width, 800);
-        ASSERT_EQ(g_height, 600);
-    }
-    // 0xRRGGBB at (x, y) counted from the top-left, as the game draws.
-    static uint32_t At(int x, int y) {
-        const size_t at = (static_cast<size_t>(g_height - 1 - y) * g_width + x) * 4;
-        return (uint32_t{g_pixels[at]} << 16) | (uint32_t{g_pixels[at + 1]} << 8) | g_pixels[at + 2];
-    }
-
-    testsupport::TempDir dir;
-    std::unique_ptr<testsupport::TestEngine> engine;
-    std::unique_ptr<coretest::BoundEngine> bound;
 };
 
 TEST_F(MediaPixels, TextIsDrawnGlyphByGlyphInTheColourAndWithItsShadow) {

@@ -2,79 +2,36 @@
 // archive: drawn in two poses, read back from the frame, compared. Needs a
 // display; skipped without one.
 #include <gtest/gtest.h>
-#include <irrlicht.h>
-#include <GL/gl.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
-#include <memory>
 #include <vector>
 
-#include "CoreFixtures.h"
+#include "PixelFixtures.h"
 #include "framework/media/SpineAnimationEntity.h"
 #include "framework/media/SpineAnimator.h"
 
 namespace {
 
-std::function<void()> g_draw;
-testsupport::TestEngine* g_engine = nullptr;
-std::vector<uint8_t> g_frame;  // RGBA rows, bottom row first
-int g_width = 0;
-int g_height = 0;
-
-// Read from the back buffer before it is shown: Mesa under Xvfb leaves the
-// front buffer black.
-void OnRender() {
-    if (g_draw) g_draw();
-    g_engine->Flush();
-    const irr::core::dimension2du size = g_engine->device()->getVideoDriver()->getScreenSize();
-    g_width = static_cast<int>(size.Width);
-    g_height = static_cast<int>(size.Height);
-    g_frame.assign(static_cast<size_t>(g_width) * g_height * 4, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, g_width, g_height, GL_RGBA, GL_UNSIGNED_BYTE, g_frame.data());
-}
-
-class SpinePixels : public ::testing::Test {
+class SpinePixels : public pixeltest::PixelTest {
 protected:
-    void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-        namespace fs = std::filesystem;
-        fs::copy_file(TOLVANE_MAIN_PAK, fs::path(dir.path()) / "main.pak");
-        setenv("XDG_DATA_HOME", (dir.path() + "/xdg").c_str(), 1);
-        engine = testsupport::MakeTestEngine(dir.path(), /*nullDevice=*/false);
-        engine->SetOption(IEngine::OPTION_KEEP_WINDOWED, 1);
-        engine->Init();
-        ASSERT_NE(engine->device(), nullptr);
-        ASSERT_EQ(engine->device()->getVideoDriver()->getDriverType(), irr::video::EDT_OPENGL);
-        bound = std::make_unique<coretest::BoundEngine>(engine.get());
-        g_engine = engine.get();
-        engine->SetCallback(IEngine::CALLBACK_RENDER, OnRender);
+    void PrepareFolder() override {
+        std::filesystem::copy_file(TOLVANE_MAIN_PAK, std::filesystem::path(dir.path()) / "main.pak");
     }
     void TearDown() override {
-        g_draw = nullptr;
-        g_engine = nullptr;
         SpineAnimator::ClearInstance();
+        PixelTest::TearDown();
     }
 
     // One frame of the entity at (400, 450), five times its size.
-    std::vector<uint8_t> Frame(SpineAnimationEntity& dwarf) {
-        g_draw = [&dwarf] {
-            g_engine->SetMaterial(1);
-            g_engine->SetColor(255, 255, 255, 255);
+    std::vector<uint8_t> Shot(SpineAnimationEntity& dwarf) {
+        Frame([this, &dwarf] {
+            engine->SetMaterial(1);
+            engine->SetColor(255, 255, 255, 255);
             dwarf.Draw(vec2<float>(400, 450), false, 0);
-        };
-        engine->Render();
-        EXPECT_EQ(g_width, 800);
-        EXPECT_EQ(g_height, 600);
-        return g_frame;
-    }
-    // 0xRRGGBB at (x, y) from the top-left.
-    static uint32_t At(const std::vector<uint8_t>& frame, int x, int y) {
-        const size_t at = (static_cast<size_t>(g_height - 1 - y) * g_width + x) * 4;
-        return (uint32_t{frame[at]} << 16) | (uint32_t{frame[at + 1]} << 8) | frame[at + 2];
+        });
+        return pixels;
     }
     static bool Near(uint32_t rgb, uint32_t expected, int tolerance = 24) {
         for (int shift : {16, 8, 0}) {
@@ -83,10 +40,6 @@ protected:
         }
         return true;
     }
-
-    testsupport::TempDir dir;
-    std::unique_ptr<testsupport::TestEngine> engine;
-    std::unique_ptr<coretest::BoundEngine> bound;
 };
 
 TEST_F(SpinePixels, TheDwarfStandsAndDigs) {
@@ -98,10 +51,10 @@ TEST_F(SpinePixels, TheDwarfStandsAndDigs) {
 
     ASSERT_TRUE(dwarf->SetAnimationByName("idle", true));
     dwarf->Update(true, 0);
-    const std::vector<uint8_t> standing = Frame(*dwarf);
+    const std::vector<uint8_t> standing = Shot(*dwarf);
     ASSERT_TRUE(dwarf->SetAnimationByName("dig", false));
     dwarf->Update(true, 0.3f);
-    const std::vector<uint8_t> digging = Frame(*dwarf);
+    const std::vector<uint8_t> digging = Shot(*dwarf);
 
     // Black around him; the same boots and legs in both poses; the tunic
     // beside the arm; the belt's buckle shows once the arm is raised.
@@ -123,7 +76,7 @@ TEST_F(SpinePixels, TheDwarfStandsAndDigs) {
                                                              << " digging at " << p.x << "," << p.y;
     }
     // The pick's stone head: held forward at the hip, then raised behind the head.
-    auto stone = [](const std::vector<uint8_t>& frame, int x0, int y0, int x1, int y1) {
+    auto stone = [this](const std::vector<uint8_t>& frame, int x0, int y0, int x1, int y1) {
         int count = 0;
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) count += Near(At(frame, x, y), 0x9a938a, 30);
