@@ -81,7 +81,11 @@ RecordingEngine::~RecordingEngine() = default;
 EngineCall& RecordingEngine::Record(const char* name) {
     static EngineCall scratch;
     if (!recording) {
-        scratch = EngineCall{};
+        // Emptied, its room kept: a loop that draws without recording
+        // allocates nothing here.
+        scratch.name.clear();
+        scratch.numbers.clear();
+        scratch.texts.clear();
         return scratch;
     }
     calls_.push_back(EngineCall{name, {}, {}});

@@ -91,7 +91,8 @@ bool SpineAniWrapper::IsFinished() {
     return track->time >= track->endTime || !track->animation;
 }
 
-bool SpineAniWrapper::IsActive() { return active && entity && TrackAnimation() != nullptr; }
+// Asked by every update of the entity: never creates it.
+bool SpineAniWrapper::IsActive() { return active && entity && entity->created && TrackAnimation() != nullptr; }
 
 bool SpineAniWrapper::IsStopped() { return entity && entity->stopped; }
 

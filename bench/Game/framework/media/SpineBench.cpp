@@ -4,6 +4,7 @@
 // entities per millisecond.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,30 +89,51 @@ struct Crowd {
     std::vector<Ref<SpineAnimationEntity>> entities;
 };
 
-void EntitiesPerMs(benchmark::State& state) {
-    state.counters["entities_per_ms"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * kEntities / 1000.0, benchmark::Counter::kIsRate);
-}
+// Entities per millisecond of the timed part of each iteration, as a plain
+// number (a rate counter would print it per second).
+class PerMs {
+public:
+    void Start() { start_ = std::chrono::steady_clock::now(); }
+    void Stop() {
+        elapsed_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
+        entities_ += kEntities;
+    }
+    void Report(benchmark::State& state) const {
+        state.counters["entities_per_ms"] = elapsed_ > 0 ? entities_ / elapsed_ : 0;
+    }
+
+private:
+    std::chrono::steady_clock::time_point start_;
+    double elapsed_ = 0;
+    double entities_ = 0;
+};
 
 void BM_SpineUpdate100(benchmark::State& state) {
     Crowd crowd;
-    for (auto _ : state)
+    PerMs rate;
+    for (auto _ : state) {
+        rate.Start();
         for (auto& entity : crowd.entities) entity->Update(true, kFrame);
-    EntitiesPerMs(state);
+        rate.Stop();
+    }
+    rate.Report(state);
 }
 BENCHMARK(BM_SpineUpdate100)->Unit(benchmark::kMicrosecond);
 
 void BM_SpineDraw100(benchmark::State& state) {
     Crowd crowd;
+    PerMs rate;
     for (auto _ : state) {
         state.PauseTiming();
         for (auto& entity : crowd.entities) entity->Update(true, kFrame);
         state.ResumeTiming();
+        rate.Start();
         for (size_t i = 0; i < crowd.entities.size(); ++i)
             crowd.entities[i]->Draw(vec2<float>(static_cast<float>(i % 10) * 80, static_cast<float>(i / 10) * 60), i % 2,
                                     0);
+        rate.Stop();
     }
-    EntitiesPerMs(state);
+    rate.Report(state);
 }
 BENCHMARK(BM_SpineDraw100)->Unit(benchmark::kMicrosecond);
 
