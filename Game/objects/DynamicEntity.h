@@ -24,4 +24,15 @@ public:
     int32_t owner = 0;
     // The recipe-drop mark: the object glows.
     bool scrollGlow = false;
+
+    // Fades the object out over fadeLength seconds after delay seconds,
+    // then removes it.
+    void FadeOutAndRemove(float delay, float fadeLength) {
+        fadeDelay = delay;
+        this->fadeLength = fadeLength;
+        fading = true;
+    }
+    bool fading = false;
+    float fadeDelay = 0.0f;
+    float fadeLength = 0.0f;
 };

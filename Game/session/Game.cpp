@@ -5,6 +5,7 @@
 #include "world/World.h"
 
 bool FreeCameraMode = false;
+float GameClock = 0.0f;
 
 Game::Game() : world(new World()) {
     CurrentWorld = world.Get();

@@ -20,6 +20,8 @@ enum GameMode : int32_t {
 
 // Developer switch: the view without the interface.
 extern bool FreeCameraMode;
+// Seconds of game time of the running level; 0 for a new map.
+extern float GameClock;
 
 class Game : public ReferenceCount, public IInstance<Game> {
 public:

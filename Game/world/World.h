@@ -7,15 +7,46 @@
 #include <string>
 #include <vector>
 
+#include "data/Item.h"
 #include "data/Recipe.h"
 #include "data/ResourceType.h"
+#include "framework/core/Colors.h"
 #include "framework/core/HashStringBase.h"
 #include "framework/core/ReferenceCount.h"
 #include "framework/core/vec2.h"
 
 class BlockType;
 class DynamicEntity;
+class ItemEntity;
 class engFile;
+
+// One cell of the grid, 12 bytes, row-major.
+struct WorldCell {
+    int16_t fg = -1;
+    int16_t bg = -1;
+    uint16_t flags = 0;
+    uint8_t water = 0;
+    uint8_t extra = 0;
+    uint8_t shape = 255;
+    // High nibble the foreground variant, low nibble the background one.
+    uint8_t variants = 0;
+    uint8_t owner = 0;
+    uint8_t pad = 0;
+};
+
+// Cell flags.
+enum CellFlag : uint16_t {
+    CELL_UNREVEALED = 0x0002,
+    CELL_GRASS = 0x0010,
+    CELL_SNOW = 0x0200,
+    CELL_MIRRORED = 0x0400,
+};
+
+// A block in flight.
+struct FallingBlock {
+    int32_t x = 0;
+    int32_t y = 0;
+};
 
 class World : public ReferenceCount {
 public:
@@ -27,6 +58,21 @@ public:
     // In game mode the view is kept inside the level; elsewhere any value
     // is stored.
     void SetScroll(float x, float y);
+
+    // A grid of width × height cells without blocks, all unrevealed.
+    void AllocateCells(int w, int h);
+    bool IsInGrid(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+    // Null outside the grid.
+    WorldCell* CellAt(int x, int y);
+    const WorldCell* CellAt(int x, int y) const;
+    // The foreground type of the cell; null when empty or outside.
+    BlockType* GetBlockTypeAt(int x, int y) const;
+    // The background type; null when none or outside.
+    BlockType* GetBackTypeAt(int x, int y) const;
+    // False outside the grid.
+    bool TestCellFlag(int x, int y, int mask) const;
+    // The light at the cell's centre; white while there is no lighting.
+    TBaseColor3<int> LightColorAtCell(const vec2<int>& cell) const;
 
     // Type tables and lookups.
     // The first resource with the name's hash (an empty name included); -1.
@@ -56,10 +102,18 @@ public:
     // Every recipe back to its state as read, for a new game.
     void ResetRecipeStates();
 
+    // The item type with that name hash; null when none.
+    Item* FindItem(const HashStringBase<32>& name) const;
+    Item* FindItemWithProperty(int id) const;
+    BlockType* GetBlockType(int index) const;
+
     // Loaders of the data files; an unreadable file leaves its table empty
     // and says so on the message log.
     void LoadResourceBinds(const std::string& file);
     void LoadRecipes(const std::string& file);
+    void LoadItems(const std::string& file);
+    // The block types with their children, drops and sounds.
+    void LoadBlocks(const std::string& file);
 
     // The stock and recipe records of the World's save section.
     void SaveResourceStates(engFile& stream) const;
@@ -88,6 +142,10 @@ public:
     std::vector<Recipe> recipes;
     // Owned.
     std::vector<BlockType*> blockTypes;
+    std::vector<Ref<Item>> items;
+    std::vector<WorldCell> cells;
+    std::vector<FallingBlock> fallingBlocks;
+    std::vector<Ref<ItemEntity>> objects;
     std::vector<Ref<DynamicEntity>> dynamicObjects;
     // Indices of the resources with "diver_helm".
     std::vector<int> diverHelms;
@@ -96,3 +154,9 @@ public:
 
 // The current world, or null.
 extern World* CurrentWorld;
+
+// The size and offset of an image fitted into a square box by the sizing
+// properties ("scale", "max_image", "scale_yaxis", "scale_xaxis", the align
+// byte and the draw offsets). Offsets no rule sets keep their values.
+void ComputeTypeImageSize(const Properties& type, int imageWidth, int imageHeight, bool mirrored, float& offsetX,
+                          float& offsetY, float& width, float& height, float scale, float box);

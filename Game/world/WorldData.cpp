@@ -1,6 +1,9 @@
 // The World's type tables of the game data: their loaders, which of them
 // exist on the level, and their records in the World's save section.
+#include "Platform.h"
+#include "data/BlockType.h"
 #include "data/LevelConfig.h"
+#include "data/SoundBinder.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/core/XmlAttributeReaders.h"
@@ -280,4 +283,133 @@ bool World::LoadRecipeStates(engFile& stream) {
         for (Recipe& recipe : recipes)
             if (recipe.allowed) recipe.visible = true;
     return true;
+}
+
+void World::LoadItems(const std::string& file) {
+    items.clear();
+    engXml document;
+    if (!LoadDataFile(document, file)) return;
+    for (engXmlNode e = document.root.FirstChildElement("item"); e.IsValid(); e = e.NextSiblingElement("item")) {
+        Ref<Item> item(new Item());
+        item->ParseDefinition(e);
+        items.push_back(item);
+    }
+}
+
+namespace {
+
+// The "block" children of a container, as children of parent; trunk parts
+// count from 0 in each container.
+void LoadContainerChildren(World& world, const engXmlNode& container, BlockType& parent) {
+    int trunkCounter = 0;
+    for (engXmlNode element = container.FirstChildElement("block"); element;
+         element = element.NextSiblingElement("block")) {
+        BlockType* child = new BlockType();
+        child->index = static_cast<int32_t>(world.blockTypes.size());
+        child->parentIndex = parent.index;
+        world.blockTypes.push_back(child);
+        child->ParseBlockDefinition(element, &world, &parent);
+        const std::string written = child->name.ToString();
+        if (parent.containerKind == CONTAINER_CHILDS) {
+            child->name = HashStringBase<32>(parent.name.ToString() + "_" + written);
+            child->cornerGroup = parent.cornerGroup;
+            child->drawLayer = parent.drawLayer;
+            if (child->resource.empty()) child->resource = parent.resource;
+        } else {
+            std::string named = written + parent.name.ToString();
+            if (written == "top") {
+                parent.topPart = child->index;
+            } else if (written == "bottom") {
+                parent.bottomPart = child->index;
+            } else if (written == "pillar") {
+                parent.pillarPart = child->index;
+            } else if (written == "trunk") {
+                parent.trunkParts.push_back(child->index);
+                named += "_" + std::to_string(trunkCounter++);
+            } else if (parent.containerKind == CONTAINER_BORDER && written == "middle_left") {
+                parent.middleLeftPart = child->index;
+            } else if (parent.containerKind == CONTAINER_BORDER && written == "middle_right") {
+                parent.middleRightPart = child->index;
+            }
+            child->name = HashStringBase<32>(named);
+        }
+        parent.children.push_back(child);
+    }
+}
+
+void ResolveBlockResources(World& world, BlockType& type) {
+    std::vector<std::string> entries;
+    SplitString(type.resource, ',', entries, 0, false);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        std::vector<std::string> parts;
+        SplitString(entries[i], '-', parts, 0, false);
+        if (parts.empty()) continue;
+        const uint32_t hash = HashStringBase<32>(parts[0]).hash;
+        const int count = parts.size() > 1 ? StringToInt(parts[1]) : 1;
+        float chance = 100.0f;
+        if (parts.size() > 2) chance = Platform::string_atof(parts[2].c_str());
+        if (i == 0) {
+            // Resources built as this block point at it.
+            for (ResourceType& resource : world.resources) {
+                if (resource.buildName.hash != type.name.hash || resource.buildName.text[0] == 0) continue;
+                resource.buildBlockIndex = type.index;
+                resource.buildBlockType = &type;
+                resource.buildName = HashStringBase<32>();
+            }
+        }
+        for (ResourceType& resource : world.resources) {
+            if (resource.name.hash != hash) continue;
+            if (resource.application == APPLICATION_BLOCK && type.build == 0) type.build = 1;
+            if (i == 0) {
+                type.primaryResourceIndex = resource.index;
+                type.primaryResource = &resource;
+            }
+            type.drops.push_back({resource.index, count, chance});
+            type.resources.push_back(&resource);
+            break;
+        }
+    }
+    type.resource.clear();
+}
+
+}  // namespace
+
+void World::LoadBlocks(const std::string& file) {
+    for (BlockType* type : blockTypes) delete type;
+    blockTypes.clear();
+    engXml document;
+    if (!LoadDataFile(document, file)) return;
+    for (engXmlNode element = document.root.FirstChildElement("block"); element; element = element.NextSiblingElement()) {
+        BlockType* type = new BlockType();
+        type->index = static_cast<int32_t>(blockTypes.size());
+        type->parentIndex = -1;
+        blockTypes.push_back(type);
+        type->ParseBlockDefinition(element, this, nullptr);
+
+        engXmlNode container;
+        static const struct {
+            const char* tag;
+            int kind;
+        } kinds[] = {{"collumn", CONTAINER_COLUMN}, {"row", CONTAINER_ROW}, {"border", CONTAINER_BORDER},
+                     {"childs", CONTAINER_CHILDS}};
+        for (const auto& kind : kinds) {
+            container = element.FirstChildElement(kind.tag);
+            if (!container) continue;
+            type->containerKind = kind.kind;
+            break;
+        }
+        if (!container) continue;
+        const std::string importFrom = ReadAttributeString(container, "import_from", "");
+        if (!importFrom.empty()) {
+            for (engXmlNode other = document.root.FirstChildElement("block"); other;
+                 other = other.NextSiblingElement("block")) {
+                if (ReadAttributeString(other, "name", "") != importFrom) continue;
+                LoadContainerChildren(*this, other.FirstChildElement("childs"), *type);
+                break;
+            }
+        }
+        LoadContainerChildren(*this, container, *type);
+    }
+    for (BlockType* type : blockTypes) ResolveBlockResources(*this, *type);
+    SoundBinder::Instance()->ApplyToBlocks();
 }

@@ -36,11 +36,12 @@ std::vector<Drawing> InterfaceDrawings();
 std::vector<Drawing> IconDrawings();
 std::vector<Drawing> EffectDrawings();
 std::vector<Drawing> SkeletonDrawings();
+std::vector<Drawing> WorldDrawings();
 
 inline std::vector<Drawing> AllDrawings() {
     std::vector<Drawing> all;
     for (auto list : {BlockDrawings, InterfaceDrawings, IconDrawings, EffectDrawings,
-                      SkeletonDrawings}) {
+                      SkeletonDrawings, WorldDrawings}) {
         std::vector<Drawing> part = list();
         all.insert(all.end(), part.begin(), part.end());
     }

@@ -245,6 +245,11 @@ const std::vector<Named> kNamedByTheGame = {
     {Kind::Image, "gfx/ui/cursor"},    // TolvaneApp: the mouse pointer
     {Kind::Font, "system"},            // TolvaneApp: its own text
     {Kind::File, "data/SpineAnimations.xml"},  // SpineAnimator
+    {Kind::File, "data/blocks.xml"},           // World::LoadBlocks
+    {Kind::File, "data/items.xml"},            // World::LoadItems
+    {Kind::File, "data/borders.xml"},          // Borderer
+    {Kind::File, "data/sound_bind.xml"},       // SoundBinder
+    {Kind::File, "data/sounds.xml"},           // Sounds
 };
 
 // The font numbers of "fonts/_fonts.txt" as the registry reads them (to the

@@ -16,6 +16,14 @@
 #include "Platform.h"
 #include "creatures/AIManager.h"
 #include "creatures/CharLevels.h"
+#include "creatures/IEnemyBase.h"
+#include "creatures/MonstersManager.h"
+#include "data/Backgrounds.h"
+#include "data/BlockType.h"
+#include "data/Border.h"
+#include "data/CrashVisitHistory.h"
+#include "data/Farms.h"
+#include "data/SoundBinder.h"
 #include "data/Config.h"
 #include "data/GameSettings.h"
 #include "data/LevelConfig.h"
@@ -27,7 +35,9 @@
 #include "framework/core/engLocal.h"
 #include "framework/core/engLog.h"
 #include "quests/QuestsManager.h"
+#include "session/Animator.h"
 #include "session/Messager.h"
+#include "session/Render.h"
 #include "session/Sounds.h"
 #include "world/PlanetTypes.h"
 #include "world/World.h"
@@ -37,6 +47,16 @@ namespace datatest {
 using LogLines = testsupport::LogLines;
 
 inline void ClearDataSingletons() {
+    FarmManager::ClearInstance();
+    MonstersManager::ClearInstance();
+    EnemyManager::ClearInstance();
+    SoundBinder::ClearInstance();
+    Borderer::ClearInstance();
+    Backgrounds::ClearInstance();
+    CrashVisitHistory::ClearInstance();
+    Frustum::ClearInstance();
+    Render::ClearInstance();
+    Animator::ClearInstance();
     Reciper::ClearInstance();
     QuestsManager::ClearInstance();
     CharLevels::ClearInstance();
@@ -69,6 +89,17 @@ protected:
         ClearDataSingletons();
         CurrentWorld = nullptr;
         world.Reset();
+    }
+
+    // The block types of a blocks file with these definitions.
+    void LoadBlocks(const std::string& definitions) {
+        PutFile("data/blocks.xml", "<blocks>" + definitions + "</blocks>");
+        world->LoadBlocks("data/blocks.xml");
+    }
+    BlockType* Block(const char* name) const {
+        BlockType* type = FindBlockTypeByHash(HashStringBase<32>(name).hash);
+        EXPECT_NE(type, nullptr) << name;
+        return type;
     }
 
     void PutFile(const std::string& path, const std::string& text) {

@@ -33,3 +33,22 @@ int32_t LocalDateTime::GetTimestamp() {
     }
     return timestamp;
 }
+
+bool LocalDateTime::IsAtOrAfter(LocalDateTime& other) {
+    const int32_t own = GetTimestamp();
+    return own >= other.GetTimestamp();
+}
+
+bool LocalDateTime::IsAtOrBefore(LocalDateTime& other) {
+    const int32_t own = GetTimestamp();
+    return own <= other.GetTimestamp();
+}
+
+void LocalDateTime::UpdateWeekday() {
+    // Zeller-style count with March as the first month; 7000 keeps the sum
+    // positive for any year the fields can hold.
+    const int a = (14 - month) / 12;
+    const int y = year - a;
+    const int m = month + 12 * a - 2;
+    weekday = static_cast<uint8_t>((day + y + y / 4 - y / 100 + y / 400 + (31 * m) / 12 + 7000) % 7);
+}

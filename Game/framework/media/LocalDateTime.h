@@ -14,6 +14,12 @@ public:
     void SetFromTimestamp(int32_t t);
     // Recomputes the timestamp from the fields when they changed since.
     int32_t GetTimestamp();
+    // Both timestamps brought up to date first.
+    bool IsAtOrAfter(LocalDateTime& other);
+    bool IsAtOrBefore(LocalDateTime& other);
+    // The day of the week from year, month and day alone; the time zone and
+    // the timestamp play no part.
+    void UpdateWeekday();
 
     uint8_t month = 0;
     uint8_t pad = 0;

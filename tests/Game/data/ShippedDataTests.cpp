@@ -11,6 +11,8 @@
 #include "CoreFixtures.h"
 #include "DataFixtures.h"
 #include "TestSupport.h"
+#include "session/Sounds.h"
+#include "framework/core/FileSystemHelper.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/core/StringTable.h"
 #include "framework/core/XmlAttributeReaders.h"
@@ -185,6 +187,91 @@ TEST_F(ShippedData, EveryPlanetHasBothTreesAndTheirTextsExist) {
             QuestsManager::ClearInstance();
             world->ResetRecipeStates();
         }
+    }
+    EXPECT_TRUE(log->Problems().empty()) << log->Problems().front();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShippedData, BlocksItemsBordersSoundsAndBackgroundsLoadClean) {
+    world->LoadResourceBinds("data/rodad_resources.xml");
+    world->LoadRecipes("data/recipes.xml");
+    world->LoadItems("data/items.xml");
+    world->LoadBlocks("data/blocks.xml");
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(log->Problems().empty()) << log->Problems().front();
+
+    ASSERT_FALSE(world->items.empty());
+    for (const Ref<Item>& item : world->items) {
+        SCOPED_TRACE(item->name.text);
+        for (const auto& image : item->images) EXPECT_TRUE(image->IsValid());
+        for (const ItemPart& part : item->parts) EXPECT_NE(part.resource, -1) << part.name;
+    }
+
+    // Every block that names pictures, a border or an item finds them.
+    engXml document;
+    ASSERT_TRUE(document.LoadFile("data/blocks.xml"));
+    for (engXmlNode e = document.root.FirstChildElement("block"); e; e = e.NextSiblingElement()) {
+        const std::string name = ReadAttributeString(e, "name", "");
+        SCOPED_TRACE(name);
+        const BlockType* type = FindBlockTypeByHash(HashStringBase<32>(name).hash);
+        ASSERT_NE(type, nullptr);
+        if (!ReadAttributeString(e, "file", "").empty()) EXPECT_FALSE(type->images.empty());
+        if (!ReadAttributeString(e, "border", "").empty()) EXPECT_TRUE(type->border);
+        if (!ReadAttributeString(e, "grass_border", "").empty()) EXPECT_TRUE(type->grassBorder);
+        if (!ReadAttributeString(e, "item", "").empty()) EXPECT_NE(type->item, nullptr);
+        if (!ReadAttributeString(e, "resource", "").empty()) EXPECT_NE(type->primaryResource, nullptr);
+    }
+    const BlockType* dirt = FindBlockTypeByHash(HashStringBase<32>("dirt").hash);
+    ASSERT_NE(dirt, nullptr);
+    EXPECT_TRUE(dirt->properties.bits.Has(PROPERTY_DIRT));
+    EXPECT_TRUE(dirt->border);
+    const BlockType* farm = FindBlockTypeByHash(HashStringBase<32>("farm").hash);
+    ASSERT_NE(farm, nullptr);
+    EXPECT_TRUE(farm->properties.bits.Has(PROPERTY_FARM));
+    ASSERT_GE(farm->layers.size(), 3u);
+    EXPECT_NE(farm->layers[2].firstImage, nullptr);
+
+    // Borders: every image set has its pictures; one border animates.
+    ASSERT_NE(Borderer::Instance()->Find(HashStringBase<32>("snow_surface")), nullptr);
+    bool animated = false;
+    for (const Ref<Border>& border : Borderer::Instance()->borders) {
+        SCOPED_TRACE(border->name.text);
+        EXPECT_FALSE(border->imageSets.empty());
+        for (const BorderImageSet& set : border->imageSets) EXPECT_FALSE(set.images.empty());
+        for (const Ref<Animation>& animation : border->animations) {
+            animated = true;
+            ASSERT_FALSE(animation->layers.empty());
+            EXPECT_TRUE(FileSystemHelper::Instance()->FileExists((animation->layers[0].file + ".png").c_str()));
+        }
+    }
+    EXPECT_TRUE(animated);
+
+    // Every bound sound is in the bank, and every named block exists.
+    for (const auto& kind : SoundBinder::Instance()->bindings)
+        for (const SoundBinding& binding : kind) {
+            EXPECT_NE(binding.sound, nullptr);
+            for (uint32_t hash : binding.blockHashes) EXPECT_NE(FindBlockTypeByHash(hash), nullptr);
+            for (int32_t id : binding.propertyIds) EXPECT_NE(id, 0);
+        }
+    for (const Ref<Sound>& sound : Sounds::Instance()->sounds)
+        for (const std::string& file : sound->files)
+            EXPECT_TRUE(FileSystemHelper::Instance()->FileExists(file.c_str())) << file;
+    EXPECT_NE(FindBlockTypeByHash(HashStringBase<32>("stone").hash)->sounds[SOUND_HIT], nullptr);
+
+    // Every planet has backgrounds whose pictures exist.
+    for (const PlanetType& planet : PlanetTypes::Instance()->planets) {
+        SCOPED_TRACE(planet.name.text);
+        Backgrounds* backgrounds = new Backgrounds();
+        backgrounds->Load(planet.name.ToString());
+        ASSERT_FALSE(backgrounds->layers.empty());
+        for (const BackgroundLayer* layer : backgrounds->layers)
+            for (const auto& picture : layer->pictures) {
+                ASSERT_TRUE(picture);
+                EXPECT_TRUE(picture->IsValid());
+            }
     }
     EXPECT_TRUE(log->Problems().empty()) << log->Problems().front();
 }

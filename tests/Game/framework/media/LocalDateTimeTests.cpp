@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "framework/media/LocalDateTime.h"
 
@@ -66,3 +67,57 @@ TEST(LocalDateTime, ChangedFieldsGiveANewTimestamp) {
 }
 
 }  // namespace
+
+TEST(LocalDateTime, WeekdayFromTheDateAlone) {
+    struct Case {
+        int year, month, day, weekday;
+    };
+    const Case cases[] = {
+        {2000, 1, 1, 6},   // Saturday
+        {2016, 2, 29, 1},  // leap day, Monday
+        {2016, 3, 1, 2},
+        {1969, 12, 31, 3},
+        {2024, 12, 25, 3},
+    };
+    // The zone must not matter: the same answers east and west of UTC.
+    for (const char* zone : {"UTC0", "EST5", "JST-9"}) {
+        UseTimeZone(zone);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(zone) + " " + std::to_string(c.year) + "-" + std::to_string(c.month) +
+                         "-" + std::to_string(c.day));
+            LocalDateTime d;
+            d.SetFromTimestamp(1700000000);
+            d.year = static_cast<uint16_t>(c.year);
+            d.month = static_cast<uint8_t>(c.month);
+            d.day = static_cast<uint16_t>(c.day);
+            d.UpdateWeekday();
+            EXPECT_EQ(d.weekday, c.weekday);
+            EXPECT_FALSE(d.dirty);
+            EXPECT_EQ(d.timestamp, 1700000000);
+        }
+    }
+}
+
+TEST(LocalDateTime, ComparisonsBringBothTimestampsUpToDate) {
+    UseTimeZone("UTC0");
+    LocalDateTime a;
+    a.SetFromTimestamp(1700000000);
+    LocalDateTime b;
+    b.SetFromTimestamp(1700000000);
+    EXPECT_TRUE(a.IsAtOrAfter(a));
+    EXPECT_TRUE(a.IsAtOrBefore(a));
+    EXPECT_TRUE(a.IsAtOrAfter(b));
+    EXPECT_TRUE(a.IsAtOrBefore(b));
+
+    // A changed field of the other value counts although its stored
+    // timestamp is stale.
+    b.day = static_cast<uint16_t>(b.day + 1);
+    b.dirty = true;
+    EXPECT_FALSE(a.IsAtOrAfter(b));
+    EXPECT_FALSE(b.dirty);
+    EXPECT_TRUE(a.IsAtOrBefore(b));
+    a.year = static_cast<uint16_t>(a.year + 1);
+    a.dirty = true;
+    EXPECT_TRUE(a.IsAtOrAfter(b));
+    EXPECT_FALSE(a.IsAtOrBefore(b));
+}

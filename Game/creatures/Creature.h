@@ -1,0 +1,30 @@
+// A creature that is not a dwarf: for now its type name, where it is, its
+// health and the farm-animal flag that the farms set and read.
+#pragma once
+
+#include <cstdint>
+
+#include "creatures/IEnemyBase.h"
+
+class Creature : public IEnemyBase {
+public:
+    Creature(const HashStringBase<32>& typeName, const vec2<int>& cell, int32_t kind = 0);
+
+    int GetKind() override { return kind; }
+    const HashStringBase<32>& GetName() override { return typeName; }
+    vec2<float> GetPosition() override { return position; }
+    vec2<int> GetCell() override { return cell; }
+    bool IsAlive() override { return health > 0.0f && !removed; }
+    bool IsTame() override { return farmAnimal; }
+    void OnDamage(IEnemyBase* attacker, float amount, int damageKind) override;
+
+    HashStringBase<32> typeName;
+    int32_t kind = 0;
+    // Pixels of the cell's centre until the creature moves.
+    vec2<float> position;
+    vec2<int> cell;
+    float health = 1.0f;
+    bool removed = false;
+    // Lives on a farm area; saved with the creature.
+    bool farmAnimal = false;
+};

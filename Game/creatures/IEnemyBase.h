@@ -1,0 +1,47 @@
+// What attackers, blocks and farms know of a target: its kind, name, place
+// and life, and the damage it takes. Every live target is listed in the
+// EnemyManager while it exists.
+#pragma once
+
+#include "framework/core/HashStringBase.h"
+#include "framework/core/IInstance.h"
+#include "framework/core/ReferenceCount.h"
+#include "framework/core/vec2.h"
+
+#include <vector>
+
+class IEnemyBase : public ReferenceCount {
+public:
+    // Registers the target.
+    IEnemyBase();
+    IEnemyBase(const IEnemyBase&) = delete;
+    IEnemyBase& operator=(const IEnemyBase&) = delete;
+    ~IEnemyBase() override;
+
+    // The kind mask: the species in bits 0-9, categories in bits 10-15; 1 is
+    // a dwarf.
+    virtual int GetKind() = 0;
+    // The creature type name; empty for targets without one.
+    virtual const HashStringBase<32>& GetName();
+    // Pixels.
+    virtual vec2<float> GetPosition() = 0;
+    virtual vec2<int> GetCell() = 0;
+    virtual bool IsAlive() = 0;
+    // A creature kept on a farm.
+    virtual bool IsTame() { return false; }
+    virtual void OnDamage(IEnemyBase* attacker, float amount, int damageKind) = 0;
+};
+
+// The registry of live targets, in the order they were made.
+class EnemyManager : public ReferenceCount, public IInstance<EnemyManager> {
+public:
+    EnemyManager() = default;
+    EnemyManager(const EnemyManager&) = delete;
+    EnemyManager& operator=(const EnemyManager&) = delete;
+
+    void Register(IEnemyBase* target) { targets.push_back(target); }
+    void Unregister(IEnemyBase* target);
+
+    // Not counted: a target leaves the list as it goes.
+    std::vector<IEnemyBase*> targets;
+};

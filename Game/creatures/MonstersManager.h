@@ -1,0 +1,25 @@
+// The registry and factory of the level's creatures. For now it makes a
+// creature of a type that the creature definitions know, and keeps it.
+#pragma once
+
+#include <vector>
+
+#include "framework/core/HashStringBase.h"
+#include "framework/core/IInstance.h"
+#include "framework/core/ReferenceCount.h"
+#include "framework/core/vec2.h"
+
+class Creature;
+
+class MonstersManager : public ReferenceCount, public IInstance<MonstersManager> {
+public:
+    MonstersManager() = default;
+    MonstersManager(const MonstersManager&) = delete;
+    MonstersManager& operator=(const MonstersManager&) = delete;
+
+    // A creature of the type at the cell, listed here; null for a type that
+    // "data/creatures.xml" does not define.
+    Creature* CreateCreature(const HashStringBase<32>& typeName, const vec2<int>* cell, int rebind);
+
+    std::vector<Ref<Creature>> creatures;
+};

@@ -1,0 +1,209 @@
+// Animal farms: areas joined from farm cells, their capacity and spawn
+// column, and breeding and production with creatures made in the test.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "DataFixtures.h"
+#include "creatures/Creature.h"
+#include "data/Farms.h"
+#include "objects/DynamicEntity.h"
+
+namespace {
+
+constexpr int kRow = 5;
+
+class FarmsTest : public datatest::DataTest {
+protected:
+    FarmsTest() {
+        LoadTables("<resource name='wool' properties='spawn_hide=12'/><resource name='egg'/>");
+        PutFile("data/creatures.xml",
+                "<creatures><creature name='chicken'><params><farm_population_ratio value='1'/></params></creature>"
+                "<creature name='sheep'><params><farm_population_ratio value='1'/><farm_resource value='wool'/>"
+                "</params></creature>"
+                "<creature name='goat'><params><farm_population_ratio value='2.5'/><farm_resource value='cheese'/>"
+                "</params></creature>"
+                "<creature name='wolf'><params><farm_population_ratio value='0'/></params></creature></creatures>");
+        XmlLoader::ClearInstance();
+        LoadBlocks("<block name='farm' properties='farm'/><block name='pen' properties='farm,count=4,ratio=2.7'/>"
+                   "<block name='dirt' properties='dirt'><childs><block name='dry'/></childs></block>"
+                   "<block name='rock'/>");
+        world->AllocateCells(40, 10);
+    }
+    ~FarmsTest() override { farms.clear(); }
+
+    void Place(int x, const char* type = "farm") { farms[x] = new Farm({x, kRow}, Block(type)->index); }
+    void Remove(int x) { farms.erase(x); }
+    Farms& Area(int x) {
+        Farms* area = FarmManager::Instance()->FindFarmAt({x, kRow});
+        EXPECT_NE(area, nullptr) << x;
+        static Farms none;
+        return area ? *area : none;
+    }
+    std::vector<std::pair<int, int>> Spans() const {
+        std::vector<std::pair<int, int>> spans;
+        for (const auto& area : FarmManager::Instance()->areas) spans.emplace_back(area->first, area->last);
+        return spans;
+    }
+    Creature* Animal(const char* kind, int x) {
+        Ref<Creature> creature(new Creature(HashStringBase<32>(kind), {x, kRow}));
+        creature->farmAnimal = true;
+        animals.push_back(creature);
+        return creature.Get();
+    }
+    void Ground(int first, int last, const char* type, bool back = false) {
+        for (int x = first; x <= last; ++x) {
+            WorldCell* cell = world->CellAt(x, kRow + 1);
+            (back ? cell->bg : cell->fg) = static_cast<int16_t>(Block(type)->index);
+        }
+    }
+
+    std::map<int, Ref<Farm>> farms;
+    std::vector<Ref<Creature>> animals;
+};
+
+TEST_F(FarmsTest, CreatureKindsWithARatioAreFarmAnimals) {
+    const auto& kinds = FarmManager::Instance()->creatureKinds;
+    EXPECT_EQ(kinds.values.size(), 3u);
+    const FarmKind* sheep = kinds.Find(HashStringBase<32>("sheep").hash);
+    ASSERT_NE(sheep, nullptr);
+    EXPECT_EQ(sheep->resourceIndex, Resource("wool"));
+    EXPECT_FLOAT_EQ(sheep->ratio, 1.0f);
+    // A resource that does not exist: the kind breeds.
+    EXPECT_EQ(kinds.Find(HashStringBase<32>("goat").hash)->resourceIndex, -1);
+    EXPECT_EQ(kinds.Find(HashStringBase<32>("wolf").hash), nullptr);
+}
+
+TEST_F(FarmsTest, CapacityNeedsTheMinimumWidthAndTheSpawnColumnStartsAtFirstPlusTwo) {
+    for (int x = 10; x <= 13; ++x) Place(x);
+    EXPECT_EQ(Spans(), (std::vector<std::pair<int, int>>{{10, 13}}));
+    EXPECT_EQ(Area(10).capacity, 0);
+    EXPECT_EQ(Area(10).spawnColumn, -1);
+    EXPECT_FALSE(FarmManager::Instance()->HasFreePlace());
+    Place(14);
+    // "count" falls back to 5, "ratio" to 1.5 cut to 1.
+    EXPECT_EQ(Area(10).capacity, 5);
+    EXPECT_EQ(Area(10).spawnColumn, 12);
+    EXPECT_TRUE(FarmManager::Instance()->HasFreePlace());
+    EXPECT_EQ(FarmManager::Instance()->FindFarmAt({15, kRow}), nullptr);
+    EXPECT_EQ(FarmManager::Instance()->FindFarmAt({12, kRow + 1}), nullptr);
+}
+
+TEST_F(FarmsTest, TheSpawnColumnStaysWhileItFitsAndIsClampedWhenNot) {
+    for (int x = 10; x <= 12; ++x) Place(x, "pen");
+    EXPECT_EQ(Area(10).spawnColumn, -1);
+    Place(13, "pen");
+    EXPECT_EQ(Area(10).spawnColumn, 12);
+    EXPECT_EQ(Area(10).capacity, 4 * 2);  // "ratio" 2.7 cut to 2
+    for (int x = 14; x <= 19; ++x) Place(x, "pen");
+    EXPECT_EQ(Area(10).spawnColumn, 12);
+    for (int x = 19; x >= 14; --x) Remove(x);
+    EXPECT_EQ(Spans(), (std::vector<std::pair<int, int>>{{10, 13}}));
+    EXPECT_EQ(Area(10).spawnColumn, 11);
+
+    // A spawn column of exactly 0 moves to the middle.
+    for (int x = 0; x <= 4; ++x) farms[x] = new Farm({x, 8}, Block("pen")->index);
+    Farms& low = *FarmManager::Instance()->FindFarmAt({0, 8});
+    low.spawnColumn = 0;
+    low.Refresh();
+    EXPECT_EQ(low.spawnColumn, 2);
+}
+
+TEST_F(FarmsTest, AreasMergeAcrossAGapAndSplitAroundARemovedCell) {
+    for (int x : {10, 11, 12, 14, 15, 16}) Place(x);
+    EXPECT_EQ(Spans(), (std::vector<std::pair<int, int>>{{10, 12}, {14, 16}}));
+    Place(13);
+    EXPECT_EQ(Spans(), (std::vector<std::pair<int, int>>{{10, 16}}));
+    EXPECT_EQ(Area(10).capacity, 7);
+    Remove(13);
+    EXPECT_EQ(Spans(), (std::vector<std::pair<int, int>>{{10, 12}, {14, 16}}));
+    EXPECT_EQ(Area(10).capacity, 0);
+    EXPECT_EQ(Area(14).capacity, 0);
+    Remove(10);
+    Remove(11);
+    Remove(12);
+    EXPECT_EQ(Spans(), (std::vector<std::pair<int, int>>{{14, 16}}));
+
+    // A farm that moves leaves its area and joins the one it comes to.
+    farms[16]->OnMove({16, kRow}, {17, kRow});
+    EXPECT_EQ(farms[16]->Cell(), vec2<int>(17, kRow));
+    EXPECT_EQ(Spans(), (std::vector<std::pair<int, int>>{{14, 15}, {17, 17}}));
+}
+
+TEST_F(FarmsTest, ProgressGrowsWithCountRatioAndEarthBelow) {
+    for (int x = 10; x <= 19; ++x) Place(x);
+    // Five cells of earth: three own, one through the parent, one behind an
+    // empty foreground; rock does not count.
+    Ground(10, 12, "dirt");
+    Ground(13, 13, "dirt_dry");
+    Ground(14, 14, "dirt", true);
+    Ground(15, 16, "rock");
+    for (int i = 0; i < 4; ++i) Animal("chicken", 11 + i);
+    Animal("chicken", 25);  // not on the area
+    Area(10).Refresh();
+    ASSERT_EQ(Area(10).creatures.size(), 4u);
+    const FarmKind& kind = Area(10).kinds.values.at(0);
+    EXPECT_EQ(kind.count, 4);
+    // sqrt(4) x 1 x 5/10 x dt / 60: one birth a minute.
+    FarmManager::Instance()->UpdateAll(15.0f);
+    EXPECT_FLOAT_EQ(Area(10).kinds.values.at(0).progress, 0.25f);
+    for (int i = 0; i < 3; ++i) FarmManager::Instance()->UpdateAll(15.0f);
+    // The fourth step made a chicken at the spawn column and refreshed.
+    EXPECT_EQ(Area(10).creatures.size(), 5u);
+    EXPECT_FLOAT_EQ(Area(10).kinds.values.at(0).progress, 0.0f);
+    ASSERT_EQ(MonstersManager::Instance()->creatures.size(), 1u);
+    Creature& born = *MonstersManager::Instance()->creatures[0];
+    EXPECT_EQ(born.GetCell(), vec2<int>(12, kRow));
+    EXPECT_TRUE(born.farmAnimal);
+}
+
+TEST_F(FarmsTest, ABirthEndsThePassAndTheNextFrameWeighsTheCapacityAgain) {
+    for (int x = 10; x <= 14; ++x) Place(x);  // capacity 5
+    Ground(10, 14, "dirt");
+    for (int i = 0; i < 2; ++i) Animal("chicken", 10 + i);
+    for (int i = 0; i < 2; ++i) Animal("goat", 12 + i);
+    Area(10).Refresh();
+    for (FarmKind& kind : Area(10).kinds.values) kind.progress = 0.99f;
+    FarmManager::Instance()->UpdateAll(60.0f);
+    // Chickens come first and breed; the goats' record was rebuilt unread.
+    EXPECT_EQ(Area(10).creatures.size(), 5u);
+    EXPECT_EQ(MonstersManager::Instance()->creatures.size(), 1u);
+    for (const FarmKind& kind : Area(10).kinds.values) EXPECT_FLOAT_EQ(kind.progress, 0.0f);
+    // At capacity nothing grows any more.
+    FarmManager::Instance()->UpdateAll(600.0f);
+    EXPECT_EQ(MonstersManager::Instance()->creatures.size(), 1u);
+    EXPECT_FALSE(FarmManager::Instance()->HasFreePlace());
+}
+
+TEST_F(FarmsTest, ProducersDropTheirResourceAtOneOfThem) {
+    for (int x = 10; x <= 14; ++x) Place(x);
+    Ground(10, 14, "dirt");
+    Creature* sheep = Animal("sheep", 13);
+    Area(10).Refresh();
+    Area(10).kinds.values.at(0).progress = 0.999f;
+    FarmManager::Instance()->UpdateAll(1.0f);
+    ASSERT_EQ(world->dynamicObjects.size(), 1u);
+    const DynamicEntity& wool = *world->dynamicObjects[0];
+    EXPECT_EQ(wool.resourceIndex, Resource("wool"));
+    EXPECT_EQ(wool.position, sheep->GetPosition());
+    const float side = static_cast<float>(Config::Instance()->resourcesize);
+    EXPECT_EQ(wool.size, vec2<float>(side, side));
+    EXPECT_TRUE(wool.fading);
+    EXPECT_FLOAT_EQ(wool.fadeDelay, 12.0f);
+    EXPECT_FLOAT_EQ(wool.fadeLength, 0.0f);
+    EXPECT_TRUE(MonstersManager::Instance()->creatures.empty());
+}
+
+TEST_F(FarmsTest, ShrinkingBelowTheMinimumSetsTheAnimalsFree) {
+    for (int x = 10; x <= 14; ++x) Place(x);
+    Creature* inside = Animal("chicken", 10);
+    Creature* edge = Animal("chicken", 14);
+    Area(10).Refresh();
+    Remove(14);
+    EXPECT_EQ(Area(10).capacity, 0);
+    EXPECT_FALSE(inside->farmAnimal);
+    EXPECT_FALSE(edge->farmAnimal);
+    EXPECT_TRUE(Area(10).creatures.empty());
+}
+
+}  // namespace
