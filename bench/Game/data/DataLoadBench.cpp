@@ -4,20 +4,17 @@
 // program; and the recipe book's per-gain walk over 300 recipes that wait
 // for events.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 
-#include "EngineImplWin32.h"
+#include "ShippedEngine.h"
 #include "data/Config.h"
 #include "data/LevelConfig.h"
 #include "data/Reciper.h"
 #include "data/XmlLoader.h"
-#include "framework/core/GlobalObjects.h"
 #include "framework/core/engFile.h"
 #include "framework/core/engLocal.h"
 #include "framework/core/engLog.h"
@@ -33,27 +30,6 @@ const char* const SHIPPED_FILES[] = {
     "levels/1.xml",             "data/rodad_resources.xml",  "data/resource_bind.xml",
     "data/recipes.xml",         "data/usual_medium_crafttree.csv", "data/usual_medium_techtree.csv",
     "data/tech_locale.csv",     "data/local/resources.xml",
-};
-
-// The real engine over the program's own folder, where the build puts
-// main.pak; its user folder is a temporary one.
-struct ShippedEngine {
-    ShippedEngine() {
-        char pattern[] = "/tmp/tolvane-bench-XXXXXX";
-        if (const char* made = mkdtemp(pattern)) home = made;
-        setenv("XDG_DATA_HOME", home.c_str(), 1);
-        engine = std::make_unique<EngineImplWin32>();
-        engine->Construct();
-        SetEngineInterface(engine.get());
-        engLog::Instance()->mask = 0;
-    }
-    ~ShippedEngine() {
-        SetEngineInterface(nullptr);
-        std::error_code ignored;
-        std::filesystem::remove_all(home, ignored);
-    }
-    std::string home;
-    std::unique_ptr<EngineImplWin32> engine;
 };
 
 void ClearData() {

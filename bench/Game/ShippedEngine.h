@@ -1,0 +1,37 @@
+// The real engine over the program's own folder, where the build puts
+// main.pak, with a temporary user folder; it counts the existence probes
+// that reach it, for benchmarks that report how much a loader looks around.
+#pragma once
+
+#include <stdlib.h>
+
+#include <memory>
+
+#include "BenchEngine.h"
+#include "framework/core/GlobalObjects.h"
+#include "framework/core/engLog.h"
+
+class CountingEngine : public EngineImplWin32 {
+public:
+    bool FileExists(const wchar_t* path) override {
+        ++probes;
+        return EngineImplWin32::FileExists(path);
+    }
+    long probes = 0;
+};
+
+struct ShippedEngine {
+    ShippedEngine() : home("tolvane-bench") {
+        setenv("XDG_DATA_HOME", home.path().c_str(), 1);
+        engine = std::make_unique<CountingEngine>();
+        engine->Construct();
+        SetEngineInterface(engine.get());
+        engLog::Instance()->mask = 0;
+    }
+    ~ShippedEngine() { SetEngineInterface(nullptr); }
+    ShippedEngine(const ShippedEngine&) = delete;
+    ShippedEngine& operator=(const ShippedEngine&) = delete;
+
+    BenchFolder home;
+    std::unique_ptr<CountingEngine> engine;
+};
