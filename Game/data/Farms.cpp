@@ -13,11 +13,18 @@
 #include "framework/core/XmlAttributeReaders.h"
 #include "framework/core/engLocal.h"
 #include "objects/DynamicEntity.h"
+#include "session/Render.h"
 #include "world/World.h"
 
 namespace {
 
 const BlockType* TypeOf(int index) { return CurrentWorld ? CurrentWorld->GetBlockType(index) : nullptr; }
+
+// A variant draws with its parent's layers.
+const BlockType* DrawnType(int index) {
+    const BlockType* type = TypeOf(index);
+    return type && type->parent ? type->parent : type;
+}
 
 // The foreground block of the cell, or its background when it has none.
 bool IsSoil(const World& world, int x, int y) {
@@ -52,12 +59,44 @@ void Farm::Update(float) {}
 
 void Farm::Process(float) { RefreshDecoration(); }
 
-void Farm::RefreshDecoration() {}
+void Farm::RefreshDecoration() {
+    Farms* area = FarmManager::Instance()->FindFarmAt(Cell());
+    if (!area || area->spawnColumn != cellX) {
+        if (shown && !leaving) {
+            if (decoration) {
+                leaving = true;
+            } else {
+                shown = false;
+            }
+        }
+        return;
+    }
+    leaving = false;
+    shown = true;
+}
 
-void Farm::DrawToLayers(const vec2<float>&) {
+void Farm::DrawToLayers(const vec2<float>& viewOffset) {
     if (pending) {
         RefreshDecoration();
         pending = false;
+    }
+    World* world = CurrentWorld;
+    const BlockType* type = DrawnType(typeIndex);
+    if (!shown || !world || !type || type->layers.size() < 3 || !Frustum::Instance()->IsCellVisible(Cell())) return;
+    const TBaseColor3<int> light = world->LightColorAtCell(Cell());
+    const TBaseColor<int> color(light.r, light.g, light.b, 255);
+    const float b = static_cast<float>(world->blockSize);
+    if (iqMPImage* fence = type->layers[2].firstImage) {
+        fence->Load();
+        float offsetX = 0.0f;
+        float offsetY = 0.0f;
+        float width = 0.0f;
+        float height = 0.0f;
+        ComputeTypeImageSize(type->layers[2].properties, fence->GetSize().x, fence->GetSize().y, false, offsetX, offsetY,
+                             width, height, 1.0f, b);
+        const vec2<float> corner(viewOffset.x + static_cast<float>(cellX) * b + offsetX,
+                                 viewOffset.y + static_cast<float>(cellY) * b + offsetY);
+        Render::Instance()->AddImage(FENCE_LAYER, corner, vec2<float>(width, height), fence, color);
     }
 }
 

@@ -20,6 +20,9 @@ class IEnemyBase;
 // The farm field of one cell.
 class Farm : public BlockInstance {
 public:
+    // The render layer of the fence picture.
+    static constexpr int FENCE_LAYER = 80;
+
     // Joins the manager's areas.
     Farm(const vec2<int>& cell, int typeIndex);
     ~Farm() override;

@@ -81,6 +81,14 @@ void Item::ParseDefinition(const engXmlNode& element) {
     }
 }
 
+void Item::LoadLayout() {
+    if (layoutRef.Get() || layout.empty()) return;
+    layoutRef = SharedRef<engLayout>(new engLayout());
+    if (!layoutRef.Get()->Load(layout)) return;
+    layoutRef.Get()->ClearEvents();
+    if (engLayoutObject* root = layoutRef.Get()->GetRootObject()) layoutSize = root->GetSize();
+}
+
 bool Item::Precache() {
     if (!precacheWanted || precached) return true;
     bool found = true;

@@ -14,6 +14,7 @@
 #include "framework/core/KeyedTables.h"
 #include "framework/core/ReferenceCount.h"
 #include "framework/media/iqMPImage.h"
+#include "framework/ui/engLayout.h"
 
 class Animation;
 class SpineAnimation;
@@ -59,6 +60,9 @@ public:
     // Looks the frame animation up, else the skeletal one; a lookup that
     // finds nothing turns precaching off (false once).
     bool Precache() override;
+    // Loads the layout once and takes its root object's size; a layout that
+    // does not load stays, empty.
+    void LoadLayout();
     // The state of that name, appended empty when absent.
     ItemState& GetState(const std::string& stateName);
 
@@ -84,6 +88,7 @@ public:
     // The "file" image first, then the "images" children.
     std::vector<Ref<iqMPImage>> images;
     std::vector<ItemPart> parts;
+    SharedRef<engLayout> layoutRef;
     // "param" values by name, and each state's animation by the state's name.
     KeyedStrings params;
     std::string effect;

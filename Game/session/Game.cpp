@@ -1,6 +1,7 @@
 #include "session/Game.h"
 
 #include "data/Config.h"
+#include "data/Farms.h"
 #include "framework/app/engGameApp.h"
 #include "world/World.h"
 
@@ -16,7 +17,10 @@ Game::~Game() = default;
 
 // The loading steps and the modal screens join later; until then the game
 // stays in its loading phase with the main menu pending.
-void Game::Update(float) { WorldZoomEnabled = mode == Play; }
+void Game::Update(float dt) {
+    WorldZoomEnabled = mode == Play;
+    if (mode == Play) FarmManager::Instance()->UpdateAll(dt);
+}
 
 void Game::Draw() {}
 

@@ -207,3 +207,35 @@ TEST_F(FarmsTest, ShrinkingBelowTheMinimumSetsTheAnimalsFree) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FarmsTest, TheFenceIsQueuedAtTheSpawnColumnOnly) {
+    PutFile("gfx/fence.png", "png");
+    engine.engine.textureDefaultSize = {20, 40};
+    LoadBlocks("<block name='pen' properties='farm,count=4'><layers count='3'><layer file='gfx/field'/>"
+               "<layer file='gate'/><layer file='gfx/fence' properties='scale_yaxis'/></layers>"
+               "<childs><block name='muddy'/></childs></block>");
+    world->viewportSize = vec2<int>(2000, 1000);
+    for (int x = 10; x <= 13; ++x) farms[x] = new Farm({x, kRow}, Block(x == 12 ? "pen_muddy" : "pen")->index);
+    const vec2<float> view(-100.0f, -50.0f);
+    for (auto& [x, farm] : farms) farm->DrawToLayers(view);
+    EXPECT_TRUE(farms[12]->shown);
+    EXPECT_FALSE(farms[12]->pending);
+    EXPECT_FALSE(farms[11]->shown);
+    // The variant at the spawn column draws with its parent's layers: the
+    // fence 20 x 40 fitted to the block's height, left in the cell.
+    const auto& queued = Render::Instance()->layers[Farm::FENCE_LAYER];
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].position, vec2<float>(-100.0f + 12 * 40, -50.0f + kRow * 40));
+    EXPECT_EQ(queued[0].size, vec2<float>(20.0f, 40.0f));
+    EXPECT_EQ(queued[0].colors[0], 0xffffffffu);
+
+    // Too narrow, the area loses its spawn column and the decoration goes.
+    Remove(13);
+    EXPECT_EQ(Area(10).spawnColumn, -1);
+    farms[12]->Process(1.0f);
+    EXPECT_FALSE(farms[12]->shown);
+}
+
+}  // namespace

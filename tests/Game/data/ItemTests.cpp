@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "DataFixtures.h"
+#include "UiFixtures.h"
 #include "data/Item.h"
 
 namespace {
@@ -117,6 +118,33 @@ TEST_F(ItemTest, TheWorldFindsItemsByNameAndProperty) {
     world->LoadItems("data/items.xml");
     EXPECT_TRUE(world->items.empty());
     EXPECT_EQ(Messages().back(), "Error loading xml: data/items.xml corrupt.");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ItemTest, TheLayoutLoadsOnceAndGivesItsRootObjectsSize) {
+    uitest::ResetUiSingletons();
+    PutFile("layouts/chest_ui.xml", "<root><obj class='object' name='panel' size='64|32'/></root>");
+    PutFile("data/items.xml", "<items><item name='chest' layout='chest_ui'/><item name='broken' layout='gone'/>"
+                              "<item name='plain'/></items>");
+    world->LoadItems("data/items.xml");
+    Item& chest = *world->items[0];
+    chest.LoadLayout();
+    ASSERT_NE(chest.layoutRef.Get(), nullptr);
+    EXPECT_EQ(chest.layoutSize, vec2<float>(64.0f, 32.0f));
+    engLayout* loaded = chest.layoutRef.Get();
+    chest.LoadLayout();
+    EXPECT_EQ(chest.layoutRef.Get(), loaded);
+
+    Item& broken = *world->items[1];
+    broken.LoadLayout();
+    EXPECT_NE(broken.layoutRef.Get(), nullptr);  // kept, empty
+    EXPECT_EQ(broken.layoutSize, vec2<float>(0.0f, 0.0f));
+    world->items[2]->LoadLayout();
+    EXPECT_EQ(world->items[2]->layoutRef.Get(), nullptr);
+    uitest::ResetUiSingletons();
 }
 
 }  // namespace

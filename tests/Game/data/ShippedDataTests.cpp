@@ -218,11 +218,12 @@ TEST_F(ShippedData, BlocksItemsBordersSoundsAndBackgroundsLoadClean) {
         SCOPED_TRACE(name);
         const BlockType* type = FindBlockTypeByHash(HashStringBase<32>(name).hash);
         ASSERT_NE(type, nullptr);
-        if (!ReadAttributeString(e, "file", "").empty()) EXPECT_FALSE(type->images.empty());
-        if (!ReadAttributeString(e, "border", "").empty()) EXPECT_TRUE(type->border);
-        if (!ReadAttributeString(e, "grass_border", "").empty()) EXPECT_TRUE(type->grassBorder);
-        if (!ReadAttributeString(e, "item", "").empty()) EXPECT_NE(type->item, nullptr);
-        if (!ReadAttributeString(e, "resource", "").empty()) EXPECT_NE(type->primaryResource, nullptr);
+        const auto written = [&](const char* attribute) { return !ReadAttributeString(e, attribute, "").empty(); };
+        EXPECT_EQ(!type->images.empty(), written("file"));
+        EXPECT_EQ(bool(type->border), written("border"));
+        EXPECT_EQ(bool(type->grassBorder), written("grass_border"));
+        EXPECT_EQ(type->item != nullptr, written("item"));
+        EXPECT_EQ(type->primaryResource != nullptr, written("resource"));
     }
     const BlockType* dirt = FindBlockTypeByHash(HashStringBase<32>("dirt").hash);
     ASSERT_NE(dirt, nullptr);
