@@ -53,14 +53,12 @@ int32_t DrawLayerFromText(const std::string& text) {
     if (text == "front") return DRAW_LAYER_FRONT;
     if (text == "top") return DRAW_LAYER_TOP;
     if (text.compare(0, 7, "front_a") == 0) {
-        const std::string rest = text.substr(7);
-        if (rest.empty()) return DRAW_LAYER_FRONT_A;
-        // Layers above 29 belong to other draws; such a number is a typing
-        // error, not a depth.
-        char* end = nullptr;
+        // The number as its leading digits read (none reads 0). Layers above
+        // 29 belong to other draws: such a number is a typing error, not a
+        // depth.
         errno = 0;
-        const long n = std::strtol(rest.c_str(), &end, 10);
-        if (errno == 0 && end && *end == 0 && n >= 0 && n <= 26) return DRAW_LAYER_FRONT_A + static_cast<int32_t>(n);
+        const long n = std::strtol(text.c_str() + 7, nullptr, 10);
+        if (errno == 0 && n >= 0 && n <= 26) return DRAW_LAYER_FRONT_A + static_cast<int32_t>(n);
         engLog::Instance()->Write(engLog::Message(
             engLog::LEVEL_WARNING, "ParseBlockDefinition() draw_layer '" + text + "' is not front_a0 to front_a26"));
     }

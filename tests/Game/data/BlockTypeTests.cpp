@@ -35,7 +35,7 @@ TEST_F(BlockTypeTest, DrawLayerTexts) {
         {"back", 0, false},    {"normal", 1, false},     {"front", 2, false},     {"top", 29, false},
         {"front_a", 3, false}, {"front_a2", 5, false},   {"front_a7", 10, false}, {"front_a26", 29, false},
         {"Front", 1, false},   {"", 1, false},           {"front_a27", 1, true},  {"front_a-1", 1, true},
-        {"front_ax", 1, true}, {"front_a99999999999", 1, true},
+        {"front_ax", 3, false}, {"front_a2x", 5, false}, {"front_a99999999999", 1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
