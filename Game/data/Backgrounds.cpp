@@ -10,6 +10,8 @@
 #include "framework/core/StringHelpers.h"
 #include "framework/core/XmlAttributeReaders.h"
 #include "framework/core/engXml.h"
+#include "framework/media/SpineAnimator.h"
+#include "skeleton/AnimationState.h"
 #include "world/PlanetTypes.h"
 #include "world/World.h"
 
@@ -66,6 +68,53 @@ void Backgrounds::Update(float seconds) {
     for (BackgroundLayer* layer : layers) {
         for (BackgroundCloud& cloud : layer->clouds) cloud.x += cloud.speed * seconds;
         if (layer->skeleton) layer->skeleton->Update(true, seconds);
+    }
+}
+
+void Backgrounds::SetPhase(const std::string& phase, bool loop, float progress) {
+    for (BackgroundLayer* layer : layers) {
+        if (!layer->skeleton && !layer->skeletonName.empty()) {
+            SpineAnimator* animator = SpineAnimator::Instance();
+            if (SpineAnimation* found = animator->FindAnimation(HashStringBase<32>(layer->skeletonName)))
+                layer->skeleton = animator->CreateEntity(found);
+        }
+        if (!layer->skeleton) continue;
+        SpineAnimationEntity& entity = *layer->skeleton;
+        entity.SetAnimationByName(layer->animations.Get(HashStringBase<32>(phase)).c_str(), loop);
+        const skel::TrackEntry* track = entity.GetTrack();
+        if (progress > 0.0f && track && entity.GetState()) entity.GetState()->Update(progress * track->endTime);
+    }
+}
+
+void Backgrounds::DrawSpine(const vec2<float>& view) {
+    int vw = 0;
+    int vh = 0;
+    ScreenSize(vw, vh);
+    std::vector<vec2<float>> positions;
+    for (BackgroundLayer* layer : layers) {
+        const int sw = layer->skeletonWidth;
+        const int sh = layer->skeletonHeight;
+        // Tiles step by sw - 1: below 2 the walk would never advance.
+        if (!layer->skeleton || !layer->repeat || sw < 2) continue;
+        const float top = static_cast<float>(vh - sh) - layer->offset.y + layer->parallaxRatio.y * view.y;
+        if (top > static_cast<float>(vh)) continue;
+        const float half = static_cast<float>(sw / 2);
+        const float bottom = top + static_cast<float>(sh);
+        positions.clear();
+        float p = std::fmod(layer->parallaxRatio.x * view.x, static_cast<float>(sw));
+        if (p != 0.0f) {
+            if (p <= 0.0f) p += static_cast<float>(sw);
+            positions.emplace_back(p - half, bottom);
+        }
+        for (float x = p; static_cast<float>(vw) > x;) {
+            x += static_cast<float>(sw - 1);
+            positions.emplace_back(x - half, bottom);
+        }
+        layer->skeleton->SetScale(1.0f);
+        for (const vec2<float>& at : positions) {
+            if (g_Engine) g_Engine->SetColor(255, 255, 255, 255);
+            layer->skeleton->Draw(at, false, 0.0f);
+        }
     }
 }
 

@@ -83,6 +83,11 @@ public:
     void LoadLayers(const engXmlNode& element);
     // Moves the clouds and advances the skeletal scenery.
     void Update(float seconds);
+    // The skeletal scenery plays the phase's animation ("day", "night",
+    // "day_night", "night_day"), progress (0..1) of the way in.
+    void SetPhase(const std::string& phase, bool loop, float progress);
+    // Draws the repeating skeletal layers, tile by tile.
+    void DrawSpine(const vec2<float>& view);
 
     std::vector<BackgroundLayer*> layers;
 

@@ -13,6 +13,7 @@
 #include "framework/core/engLog.h"
 #include "framework/core/engXml.h"
 #include "framework/media/SpineAnimationEntity.h"
+#include "framework/media/SpineAnimator.h"
 #include "framework/media/engParticleManager.h"
 #include "objects/ItemEntity.h"
 #include "session/Animator.h"
@@ -190,6 +191,7 @@ void BlockType::ParseBlockDefinition(const engXmlNode& element, World* world, co
         }
     }
     if (spineText.empty()) spineNames.clear();
+    if (!spineNames.empty()) spineAnimation = SpineAnimator::Instance()->FindAnimation(HashStringBase<32>(spineNames[0]));
     if (spineNames.size() >= 2) spineSecondName = spineNames[1];
 
     ParseProperties(properties, element);

@@ -8,10 +8,12 @@
 #include "data/BlockType.h"
 #include "data/Config.h"
 #include "data/ParamReaders.h"
+#include "data/Scale.h"
 #include "data/XmlLoader.h"
 #include "framework/core/Random.h"
 #include "framework/core/XmlAttributeReaders.h"
 #include "framework/core/engLocal.h"
+#include "framework/media/SpineAnimator.h"
 #include "objects/DynamicEntity.h"
 #include "session/Render.h"
 #include "world/World.h"
@@ -55,7 +57,14 @@ void Farm::OnMove(const vec2<int>& from, const vec2<int>& to) {
     manager->AddFarmCell(this);
 }
 
-void Farm::Update(float) {}
+void Farm::Update(float dt) {
+    if (!shown || !decoration) return;
+    decoration->Update(true, dt);
+    if (leaving && decoration->IsFinished()) {
+        decoration = nullptr;
+        shown = false;
+    }
+}
 
 void Farm::Process(float) { RefreshDecoration(); }
 
@@ -64,12 +73,28 @@ void Farm::RefreshDecoration() {
     if (!area || area->spawnColumn != cellX) {
         if (shown && !leaving) {
             if (decoration) {
+                decoration->SetAnimationByName("destroy", false);
                 leaving = true;
             } else {
                 shown = false;
             }
         }
         return;
+    }
+    if (!decoration) {
+        const BlockType* type = DrawnType(typeIndex);
+        SpineAnimation* skeleton = nullptr;
+        if (type && type->layers.size() >= 2)
+            skeleton = SpineAnimator::Instance()->FindAnimation(HashStringBase<32>(type->layers[1].file));
+        if (skeleton) {
+            decoration = SpineAnimator::Instance()->CreateEntity(skeleton);
+            if (pending) {
+                decoration->SetAnimationByName("main", true);
+            } else {
+                decoration->SetAnimationByName("arrive", false);
+                decoration->AddAnimationByName("main", true);
+            }
+        }
     }
     leaving = false;
     shown = true;
@@ -98,6 +123,22 @@ void Farm::DrawToLayers(const vec2<float>& viewOffset) {
                                  viewOffset.y + static_cast<float>(cellY) * b + offsetY);
         Render::Instance()->AddImage(FENCE_LAYER, corner, vec2<float>(width, height), fence, color);
     }
+    if (decoration) {
+        const float zoom = Scale::Instance()->GetZoom();
+        const vec2<float> bottomCentre((viewOffset.x + static_cast<float>(cellX) * b + b / 2) * zoom,
+                                       (viewOffset.y + static_cast<float>(cellY) * b + b) * zoom);
+        Render::Instance()->AddDrawCallback(DECORATION_LAYER, new SpineSimplyDrawer(bottomCentre, 1.0f, decoration.Get()),
+                                            color);
+    }
+}
+
+SpineSimplyDrawer::SpineSimplyDrawer(const vec2<float>& position_, float scale_, SpineAnimationEntity* entity_)
+    : position(position_), scale(scale_), entity(entity_) {}
+
+void SpineSimplyDrawer::Draw() {
+    if (!entity) return;
+    entity->SetScale(Scale::Instance()->GetZoom() * scale);
+    entity->Draw(position, flags != 0, 0.0f);
 }
 
 // ---- Farms ------------------------------------------------------------------

@@ -14,14 +14,16 @@
 #include "framework/core/KeyedTables.h"
 #include "framework/core/ReferenceCount.h"
 #include "framework/media/SpineAnimationEntity.h"
+#include "session/Render.h"
 
 class IEnemyBase;
 
 // The farm field of one cell.
 class Farm : public BlockInstance {
 public:
-    // The render layer of the fence picture.
+    // The render layers of the fence picture and the decoration.
     static constexpr int FENCE_LAYER = 80;
+    static constexpr int DECORATION_LAYER = 76;
 
     // Joins the manager's areas.
     Farm(const vec2<int>& cell, int typeIndex);
@@ -94,4 +96,19 @@ public:
 
 private:
     void RemoveArea(Farms* area);
+};
+
+// Draws one skeletal animation entity, scaled by the zoom, when its layer is
+// drawn.
+class SpineSimplyDrawer : public Drawer {
+public:
+    SpineSimplyDrawer(const vec2<float>& position, float scale, SpineAnimationEntity* entity);
+    void Draw() override;
+
+    // Screen pixels.
+    vec2<float> position;
+    float scale = 1.0f;
+    // Handed to the entity's draw: non-zero mirrors.
+    int32_t flags = 0;
+    Ref<SpineAnimationEntity> entity;
 };

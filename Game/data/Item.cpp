@@ -2,6 +2,7 @@
 
 #include "framework/core/XmlAttributeReaders.h"
 #include "framework/core/engXml.h"
+#include "framework/media/SpineAnimator.h"
 #include "session/Animator.h"
 #include "world/World.h"
 
@@ -95,6 +96,9 @@ bool Item::Precache() {
     if (!frameAnimation && !animation.empty()) {
         frameAnimation = Animator::Instance()->FindAnimation(HashStringBase<32>(animation));
         found = frameAnimation != nullptr;
+    } else if (!spineAnimation && !spine.empty()) {
+        spineAnimation = SpineAnimator::Instance()->FindAnimation(HashStringBase<32>(spine));
+        found = spineAnimation != nullptr;
     } else {
         return true;
     }

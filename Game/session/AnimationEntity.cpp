@@ -1,5 +1,6 @@
 #include "session/AnimationEntity.h"
 
+#include "framework/core/GlobalObjects.h"
 #include "session/DrawFunctions.h"
 
 AnimationEntity::AnimationEntity(Animation* animation_) : animation(animation_) {
@@ -17,7 +18,7 @@ void AnimationEntity::Play(bool loop) {
     if (animation) animation->continuously = loop;
 }
 
-bool AnimationEntity::IsFinished() const {
+bool AnimationEntity::IsFinished() {
     if (!playing || !animation || animation->order.empty()) return false;
     return orderPosition >= static_cast<int>(animation->order.size()) - 1;
 }
@@ -55,5 +56,25 @@ void AnimationEntity::Draw(const vec2<float>& position, const vec2<float>& size,
         float v[4] = {0.0f, 0.0f, 1.0f, 1.0f};
         DrawImageRegionZoomed(u, v, false, texture, position.x + origin.x, position.y + origin.y, size.x, size.y,
                               angle);
+    }
+}
+
+void AnimationEntity::Draw(const vec2<float>& pos, float scale, bool mirror, int angle) {
+    const int frame = CurrentFrame();
+    if (frame < 0 || !g_Engine) return;
+    const float s = animation->scale * scale;
+    for (AnimationLayer& layer : animation->layers) {
+        if (!layer.show || !layer.sprite || layer.frames <= 0) continue;
+        const int texture = layer.sprite->GetImageHandle();
+        int width = 0;
+        int height = 0;
+        if (texture < 0 || !g_Engine->GetTextureSize(texture, &width, &height)) continue;
+        const int g = frame % layer.frames;
+        const float n = static_cast<float>(layer.frames);
+        float u[4] = {g / n, (g + 1) / n, (g + 1) / n, g / n};
+        float v[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+        DrawImageRegionZoomed(u, v, mirror, texture, pos.x + origin.x, pos.y + origin.y,
+                              static_cast<float>(width) / n * s, static_cast<float>(height) * s,
+                              static_cast<float>(angle));
     }
 }

@@ -1,8 +1,9 @@
-// The dwarf skeleton's part pictures, each at the size its atlas region
-// declares, and the atlas page "anim/dwarf/dwarf" that holds them all at the
-// places content/main/anim/dwarf/dwarf.atlas gives. Parts are drawn along
+// The skeletons' part pictures, each at the size its atlas region declares,
+// and each skeleton's atlas page ("anim/dwarf/dwarf", "anim/farm_gate/
+// farm_gate") that holds them all at the places its ".atlas" gives. Parts are drawn along
 // their bone: arms and legs run from the joint (left) to the hand or foot
 // (right), the tools lie across the hand with their working end right.
+#include <deque>
 #include <iterator>
 #include <string>
 
@@ -88,6 +89,24 @@ void Shovel(Canvas& c) {
     c.FillRoundRect(13, 1, 6, 6, 2.5f, palette::Iron);
 }
 
+// The farm gate: two posts, a beam across them and a swinging sign.
+void Post(Canvas& c) {
+    c.FillRoundRect(0, 0, 30, 6, 1.5f, palette::Ink);
+    c.FillRect(1, 1, 28, 4, palette::Wood);
+    c.Line(4, 2, 26, 2, 0.6f, palette::WoodDark);
+}
+
+void Beam(Canvas& c) {
+    c.FillRoundRect(0, 0, 44, 6, 2, palette::Ink);
+    c.FillRect(1, 1, 42, 4, palette::WoodDark);
+}
+
+void Sign(Canvas& c) {
+    c.FillRoundRect(0, 0, 16, 12, 2, palette::Ink);
+    c.FillRoundRect(1, 1, 14, 10, 1.5f, palette::Wood);
+    c.FillCircle(8, 6, 2.5f, palette::Light);  // an egg painted on it
+}
+
 struct Part {
     const char* name;
     int x, y, width, height;
@@ -103,28 +122,48 @@ constexpr Part kParts[] = {
     {"pickaxe", 36, 20, 22, 10, Pickaxe},  {"shovel", 16, 36, 20, 8, Shovel},
 };
 
-void DwarfPage(Canvas& c) {
-    for (const Part& part : kParts) {
+constexpr Part kGateParts[] = {
+    {"post", 0, 0, 30, 6, Post},
+    {"sign", 32, 0, 16, 12, Sign},
+    {"beam", 0, 14, 44, 6, Beam},
+};
+
+template <size_t N>
+void Page(Canvas& c, const Part (&parts)[N]) {
+    for (const Part& part : parts) {
         Canvas picture(part.width, part.height, c.Scale());
         part.draw(picture);
         c.Paste(picture, part.x * c.Scale(), part.y * c.Scale());
     }
 }
 
+void DwarfPage(Canvas& c) { Page(c, kParts); }
+void GatePage(Canvas& c) { Page(c, kGateParts); }
+
+// Names live as long as the program: the table keeps pointers to them.
+const char* KeptName(const std::string& name) {
+    static std::deque<std::string> names;
+    names.push_back(name);
+    return names.back().c_str();
+}
+
+// The parts of a skeleton under its folder, then its page.
+template <size_t N>
+void AddSkeleton(std::vector<Drawing>& list, const std::string& folder, const Part (&parts)[N], int pageWidth,
+                 int pageHeight, void (*page)(Canvas&)) {
+    for (const Part& part : parts)
+        list.push_back({KeptName(folder + part.name), part.width, part.height, Drawing::Plain, nullptr, part.draw});
+    const std::string leaf = folder.substr(folder.rfind('/', folder.size() - 2) + 1);
+    list.push_back({KeptName(folder + leaf.substr(0, leaf.size() - 1)), pageWidth, pageHeight, Drawing::Plain,
+                    nullptr, page});
+}
+
 }  // namespace
 
 std::vector<Drawing> SkeletonDrawings() {
-    // Names live as long as the program: the table keeps pointers to them.
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> out;
-        for (const Part& part : kParts) out.push_back(std::string("anim/dwarf/") + part.name);
-        return out;
-    }();
     std::vector<Drawing> list;
-    for (size_t i = 0; i < std::size(kParts); ++i)
-        list.push_back({names[i].c_str(), kParts[i].width, kParts[i].height, Drawing::Plain, nullptr,
-                        kParts[i].draw});
-    list.push_back({"anim/dwarf/dwarf", 64, 64, Drawing::Plain, nullptr, DwarfPage});
+    AddSkeleton(list, "anim/dwarf/", kParts, 64, 64, DwarfPage);
+    AddSkeleton(list, "anim/farm_gate/", kGateParts, 64, 32, GatePage);
     return list;
 }
 

@@ -31,6 +31,7 @@
 #include "data/Scale.h"
 #include "data/XmlLoader.h"
 #include "framework/core/Random.h"
+#include "framework/media/SpineAnimator.h"
 #include "framework/core/engFile.h"
 #include "framework/core/engLocal.h"
 #include "framework/core/engLog.h"
@@ -57,6 +58,7 @@ inline void ClearDataSingletons() {
     Frustum::ClearInstance();
     Render::ClearInstance();
     Animator::ClearInstance();
+    SpineAnimator::ClearInstance();
     Reciper::ClearInstance();
     QuestsManager::ClearInstance();
     CharLevels::ClearInstance();

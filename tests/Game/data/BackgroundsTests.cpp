@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "DataFixtures.h"
+#include "SpineFixtures.h"
 #include "data/Backgrounds.h"
+#include "skeleton/AnimationState.h"
 
 namespace {
 
@@ -198,6 +200,82 @@ TEST_F(BackgroundsTest, CloudsAreMadeFromTheSeededGeneratorAndWrapAround) {
     clouds.clouds[0].x = 1950.0f;
     clouds.Draw(view, 0, 128, fullBand);
     EXPECT_FLOAT_EQ(clouds.clouds[0].x, -512.0f - 10.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// Records where it is drawn instead of drawing.
+class TileProbe : public SpineAnimationEntity {
+public:
+    TileProbe() : SpineAnimationEntity(nullptr) {}
+    void Draw(const vec2<float>& pos, bool, float) override { drawn.push_back(pos); }
+    std::vector<vec2<float>> drawn;
+};
+
+TEST_F(BackgroundsTest, SkeletalSceneryIsDrawnTileByTileWithOnePixelOverlap) {
+    Backgrounds& backgrounds = *new Backgrounds();
+    document = std::make_unique<engXml>();
+    ASSERT_TRUE(document->Parse("<layers><layer repeat='true' spine='trees' spine_size='100,50'/>"
+                                "<layer repeat='true' spine='thin' spine_size='1,50'/>"
+                                "<layer repeat='true' spine='none' spine_size='0,0'/>"
+                                "<layer spine='still' spine_size='100,50'/></layers>"));
+    backgrounds.LoadLayers(document->root);
+    std::vector<Ref<TileProbe>> probes;
+    for (BackgroundLayer* layer : backgrounds.layers) {
+        probes.push_back(new TileProbe());
+        layer->skeleton = probes.back().Get();
+    }
+    const struct {
+        float view;
+        size_t count;
+        float first, second, last;
+    } cases[] = {
+        {1000.0f, 20, 49.0f, 148.0f, 1930.0f},  // phase 0: no partial tile
+        {1050.0f, 21, -45.0f, 54.0f, 1935.0f},  // phase 5: a partial tile first
+        {-1050.0f, 20, 45.0f, 144.0f, 1926.0f},  // phase -5 moved to 95
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.view);
+        probes[0]->drawn.clear();
+        backgrounds.DrawSpine(vec2<float>(c.view, 0.0f));
+        const auto& drawn = probes[0]->drawn;
+        ASSERT_EQ(drawn.size(), c.count);
+        EXPECT_FLOAT_EQ(drawn[0].x, c.first);
+        EXPECT_FLOAT_EQ(drawn[1].x, c.second);
+        EXPECT_FLOAT_EQ(drawn.back().x, c.last);
+        EXPECT_FLOAT_EQ(drawn[0].y, 1080.0f);
+    }
+    // Tiles narrower than 2 pixels would never advance; layers that do not
+    // repeat are not skeletal scenery.
+    for (size_t i = 1; i < probes.size(); ++i) EXPECT_TRUE(probes[i]->drawn.empty()) << i;
+}
+
+TEST_F(BackgroundsTest, APhaseSetsTheLayersAnimationPartWayIn) {
+    engine.engine.PutFile(L"anim/gate/gate.json", R"({ "bones": [ { "name": "root" } ], "animations": {
+        "sway": { "bones": { "root": { "rotate": [ { "time": 0, "angle": 0 }, { "time": 4, "angle": 10 } ] } } },
+        "wake": { "bones": { "root": { "rotate": [ { "time": 0, "angle": 0 }, { "time": 2, "angle": 10 } ] } } } } })");
+    spinetest::PutRegistry(engine.engine, "<gate path='anim/gate/' json='gate.json'/>");
+    Backgrounds& backgrounds = *new Backgrounds();
+    document = std::make_unique<engXml>();
+    ASSERT_TRUE(document->Parse("<layers><layer repeat='true' spine='GATE' spine_size='64,64'>"
+                                "<anims><day anim='sway'/><night_day anim='wake'/></anims></layer>"
+                                "<layer repeat='true' spine='unknown'/><layer/></layers>"));
+    backgrounds.LoadLayers(document->root);
+    backgrounds.SetPhase("day", true, 0.25f);
+    SpineAnimationEntity* entity = backgrounds.layers[0]->skeleton.Get();
+    ASSERT_NE(entity, nullptr);
+    EXPECT_EQ(entity->GetCurrentAnimationName(), "sway");
+    EXPECT_TRUE(entity->IsLooping());
+    EXPECT_FLOAT_EQ(entity->GetTrack()->time, 1.0f);
+    EXPECT_FALSE(backgrounds.layers[1]->skeleton);
+    backgrounds.SetPhase("night_day", false, 0.0f);
+    EXPECT_EQ(backgrounds.layers[0]->skeleton.Get(), entity);
+    EXPECT_EQ(entity->GetCurrentAnimationName(), "wake");
+    EXPECT_FLOAT_EQ(entity->GetTrack()->time, 0.0f);
+    backgrounds.Update(0.5f);
+    EXPECT_FLOAT_EQ(entity->GetTrack()->time, 0.5f);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "DataFixtures.h"
 #include "creatures/Creature.h"
 #include "data/Farms.h"
+#include "SpineFixtures.h"
 #include "objects/DynamicEntity.h"
 
 namespace {
@@ -235,6 +236,67 @@ TEST_F(FarmsTest, TheFenceIsQueuedAtTheSpawnColumnOnly) {
     Remove(13);
     EXPECT_EQ(Area(10).spawnColumn, -1);
     farms[12]->Process(1.0f);
+    EXPECT_FALSE(farms[12]->shown);
+}
+
+}  // namespace
+
+namespace {
+
+// A skeleton with the farm decoration's three animations, each turning the
+// root: "main" 2 s, "arrive" and "destroy" 0.5 s.
+const char* const kGateJson = R"({
+  "bones": [ { "name": "root" } ],
+  "animations": {
+    "main": { "bones": { "root": { "rotate": [ { "time": 0, "angle": 0 }, { "time": 2, "angle": 10 } ] } } },
+    "arrive": { "bones": { "root": { "rotate": [ { "time": 0, "angle": 0 }, { "time": 0.5, "angle": 10 } ] } } },
+    "destroy": { "bones": { "root": { "rotate": [ { "time": 0, "angle": 0 }, { "time": 0.5, "angle": 10 } ] } } }
+  }
+})";
+
+class FarmDecorationTest : public FarmsTest {
+protected:
+    FarmDecorationTest() {
+        engine.engine.PutFile(L"anim/gate/gate.json", kGateJson);
+        spinetest::PutRegistry(engine.engine, "<gate path='anim/gate/' json='gate.json'/>");
+        LoadBlocks("<block name='pen' properties='farm,count=4'><layers count='3'><layer file='gfx/field'/>"
+                   "<layer file='gate'/><layer file='gfx/fence'/></layers></block>");
+        world->viewportSize = vec2<int>(2000, 1000);
+        for (int x = 10; x <= 13; ++x) Place(x, "pen");
+    }
+    std::string Playing(int x) { return farms[x]->decoration->GetCurrentAnimationName(); }
+};
+
+TEST_F(FarmDecorationTest, TheFirstDrawShowsMainAndAMovedColumnArrivesThenLeaves) {
+    for (auto& [x, farm] : farms) farm->DrawToLayers(vec2<float>(-100.0f, 0.0f));
+    ASSERT_TRUE(farms[12]->decoration);
+    EXPECT_EQ(Playing(12), "main");
+    EXPECT_TRUE(farms[12]->decoration->IsLooping());
+    EXPECT_FALSE(farms[11]->decoration);
+    // Its drawer stands at the cell's bottom centre, in screen pixels.
+    const auto& drawers = Render::Instance()->layers[Farm::DECORATION_LAYER];
+    ASSERT_EQ(drawers.size(), 1u);
+    const auto* drawer = dynamic_cast<const SpineSimplyDrawer*>(drawers[0].drawable.get());
+    ASSERT_NE(drawer, nullptr);
+    EXPECT_EQ(drawer->position, vec2<float>(-100.0f + 12 * 40 + 20, (kRow + 1) * 40.0f));
+    EXPECT_EQ(drawer->entity.Get(), farms[12]->decoration.Get());
+
+    // The area grows: the column stays; shrunk back it moves to 11, which
+    // arrives while 12 plays "destroy" and then lets its decoration go.
+    Remove(13);
+    Place(9, "pen");
+    EXPECT_EQ(Area(9).spawnColumn, 11);
+    farms[11]->Process(1.0f);
+    farms[12]->Process(1.0f);
+    EXPECT_EQ(Playing(11), "arrive");
+    EXPECT_EQ(Playing(12), "destroy");
+    EXPECT_TRUE(farms[12]->leaving);
+    for (int i = 0; i < 10; ++i) {
+        farms[11]->Update(0.1f);
+        farms[12]->Update(0.1f);
+    }
+    EXPECT_EQ(Playing(11), "main");
+    EXPECT_FALSE(farms[12]->decoration);
     EXPECT_FALSE(farms[12]->shown);
 }
 

@@ -11,6 +11,7 @@
 #include "CoreFixtures.h"
 #include "DataFixtures.h"
 #include "TestSupport.h"
+#include "framework/media/SpineAnimationEntity.h"
 #include "session/Sounds.h"
 #include "framework/core/FileSystemHelper.h"
 #include "framework/core/StringHelpers.h"
@@ -234,6 +235,13 @@ TEST_F(ShippedData, BlocksItemsBordersSoundsAndBackgroundsLoadClean) {
     EXPECT_TRUE(farm->properties.bits.Has(PROPERTY_FARM));
     ASSERT_GE(farm->layers.size(), 3u);
     EXPECT_NE(farm->layers[2].firstImage, nullptr);
+    // Its second layer names the decoration skeleton, which plays all three
+    // animations the farm asks for.
+    SpineAnimation* gate = SpineAnimator::Instance()->FindAnimation(HashStringBase<32>(farm->layers[1].file));
+    ASSERT_NE(gate, nullptr);
+    Ref<SpineAnimationEntity> decoration(SpineAnimator::Instance()->CreateEntity(gate));
+    for (const char* name : {"main", "arrive", "destroy"})
+        EXPECT_TRUE(decoration->SetAnimationByName(name, false)) << name;
 
     // Borders: every image set has its pictures; one border animates.
     ASSERT_NE(Borderer::Instance()->Find(HashStringBase<32>("snow_surface")), nullptr);

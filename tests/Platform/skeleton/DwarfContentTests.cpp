@@ -1,6 +1,6 @@
-// The dwarf skeleton we ship reads cleanly, with and without its atlas, and
-// has what the game plays of it: two skins, idle, walk, dig with its events,
-// and the tool attachments.
+// The skeletons we ship read cleanly, with and without their atlas, and have
+// what the game plays of them: the dwarf two skins, idle, walk, dig with its
+// events and the tool attachments; the farm gate its three animations.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -16,30 +16,43 @@
 namespace {
 
 const std::string kDwarf = std::string(TOLVANE_CONTENT_MAIN) + "/anim/dwarf/dwarf";
+const std::string kFarmGate = std::string(TOLVANE_CONTENT_MAIN) + "/anim/farm_gate/farm_gate";
 
 TEST(DwarfContent, ReadsWithItsAtlasEveryAttachmentOnARegion) {
-    skel::SetProgramHooks({});
-    std::string error;
-    auto atlas = skel::Atlas::ReadFile(kDwarf + ".atlas", &error);
-    ASSERT_TRUE(atlas) << error;
-    EXPECT_EQ(atlas->pages.size(), 1u);
-    skel::SkeletonJson reader(atlas.get());
-    auto data = reader.ReadSkeletonDataFile(kDwarf + ".json");
-    ASSERT_TRUE(data) << reader.GetError();
+    for (const std::string& skeleton : {kDwarf, kFarmGate}) {
+        SCOPED_TRACE(skeleton);
+        skel::SetProgramHooks({});
+        std::string error;
+        auto atlas = skel::Atlas::ReadFile(skeleton + ".atlas", &error);
+        ASSERT_TRUE(atlas) << error;
+        EXPECT_EQ(atlas->pages.size(), 1u);
+        skel::SkeletonJson reader(atlas.get());
+        auto data = reader.ReadSkeletonDataFile(skeleton + ".json");
+        ASSERT_TRUE(data) << reader.GetError();
 
-    // Regions lie inside their page and do not overlap.
-    for (size_t i = 0; i < atlas->regions.size(); ++i) {
-        const skel::AtlasRegion& a = atlas->regions[i];
-        SCOPED_TRACE(a.name);
-        EXPECT_LE(a.x + a.width, a.page->width);
-        EXPECT_LE(a.y + a.height, a.page->height);
-        for (size_t j = i + 1; j < atlas->regions.size(); ++j) {
-            const skel::AtlasRegion& b = atlas->regions[j];
-            const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y ||
-                               b.y + b.height <= a.y;
-            EXPECT_TRUE(apart) << b.name;
+        // Regions lie inside their page and do not overlap.
+        for (size_t i = 0; i < atlas->regions.size(); ++i) {
+            const skel::AtlasRegion& a = atlas->regions[i];
+            SCOPED_TRACE(a.name);
+            EXPECT_LE(a.x + a.width, a.page->width);
+            EXPECT_LE(a.y + a.height, a.page->height);
+            for (size_t j = i + 1; j < atlas->regions.size(); ++j) {
+                const skel::AtlasRegion& b = atlas->regions[j];
+                const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y ||
+                                   b.y + b.height <= a.y;
+                EXPECT_TRUE(apart) << b.name;
+            }
         }
     }
+}
+
+TEST(DwarfContent, TheFarmGateHasItsThreeAnimations) {
+    skel::SetProgramHooks({});
+    skeltest::RecordingLoader loader;
+    skel::SkeletonJson reader(&loader);
+    auto data = reader.ReadSkeletonDataFile(kFarmGate + ".json");
+    ASSERT_TRUE(data) << reader.GetError();
+    for (const char* name : {"main", "arrive", "destroy"}) EXPECT_NE(data->FindAnimation(name), nullptr) << name;
 }
 
 TEST(DwarfContent, HasTwoSkinsTheAnimationsTheirEventsAndATool) {
