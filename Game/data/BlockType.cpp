@@ -181,16 +181,8 @@ void BlockType::ParseBlockDefinition(const engXmlNode& element, World* world, co
     std::string spineText = ReadAttributeString(element, "spine", "");
     StringToLower(spineText);
     std::vector<std::string> spineNames;
-    std::string part;
-    for (char c : spineText + "\\") {
-        if (c == '\\') {
-            spineNames.push_back(Trim(part));
-            part.clear();
-        } else {
-            part += c;
-        }
-    }
-    if (spineText.empty()) spineNames.clear();
+    if (!spineText.empty()) SplitString(spineText, '\\', spineNames, 0, true);
+    for (std::string& spineName : spineNames) spineName = Trim(spineName);
     if (!spineNames.empty()) spineAnimation = SpineAnimator::Instance()->FindAnimation(HashStringBase<32>(spineNames[0]));
     if (spineNames.size() >= 2) spineSecondName = spineNames[1];
 

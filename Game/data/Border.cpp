@@ -6,6 +6,7 @@
 #include "data/BlockType.h"
 #include "data/Scale.h"
 #include "framework/core/Random.h"
+#include "framework/core/StringHelpers.h"
 #include "framework/core/XmlAttributeReaders.h"
 #include "framework/core/engLocal.h"
 #include "framework/core/engXml.h"
@@ -271,15 +272,7 @@ void Borderer::ImportLayers(const engXmlNode& root) {
             }
         if (!source) continue;
         std::vector<std::string> excluded;
-        std::string item;
-        for (char c : border->exclude + ",") {
-            if (c == ',') {
-                excluded.push_back(item);
-                item.clear();
-            } else {
-                item += c;
-            }
-        }
+        SplitString(border->exclude, ',', excluded, 0, false);
         const std::string prefix = border->importPath.empty() ? "" : border->importPath + "\\";
         for (engXmlNode layer = source.FindElement("layers/layer"); layer; layer = layer.NextSiblingElement("layer")) {
             const std::string layerName = ReadAttributeString(layer, "name", "");

@@ -11,15 +11,7 @@
 std::vector<int32_t> ParseAnimationOrder(const std::string& text, int frames) {
     std::vector<int32_t> order;
     std::vector<std::string> items;
-    std::string item;
-    for (char c : text + ",") {
-        if (c != ',') {
-            item += c;
-        } else if (!item.empty()) {
-            items.push_back(item);
-            item.clear();
-        }
-    }
+    SplitString(text, ',', items, 0, false);
     if (items.size() >= 2) {
         for (const std::string& number : items) order.push_back(StringToInt(number));
     } else {

@@ -4,6 +4,7 @@
 
 #include "DataFixtures.h"
 #include "data/BlockType.h"
+#include "SpineFixtures.h"
 #include "objects/ItemEntity.h"
 
 namespace {
@@ -271,6 +272,28 @@ TEST_F(BlockTypeTest, BlocksFallIntoEmptyCellsAndOntoFallingBlocks) {
     chest->occupiesCell = false;
     EXPECT_TRUE(CanBlockFall({2, 0}));
     EXPECT_TRUE(CanBlockFall({0, 2}));  // below the grid
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BlockTypeTest, SkeletonsItemsAndAnimationsAreFoundByName) {
+    engine.engine.PutFile(L"anim/tree/tree.json", spinetest::kHeroJson);
+    spinetest::PutRegistry(engine.engine, "<tree path='anim/tree/' json='tree.json'/>");
+    engXml ani;
+    ASSERT_TRUE(ani.Parse("<ani name='Flicker' frames='2'/>"));
+    Animation* flicker = Animator::Instance()->AddAnimation(ani.root);
+    LoadBlocks("<block name='oak' spine=' Tree \\ Shake ' animation='flicker'/><block name='bare' spine='none'/>"
+               "<block name='plain'/>");
+    const BlockType& oak = *Block("oak");
+    ASSERT_NE(oak.spineAnimation, nullptr);
+    EXPECT_EQ(oak.spineAnimation, SpineAnimator::Instance()->FindAnimation(HashStringBase<32>("tree")));
+    EXPECT_EQ(oak.spineSecondName, "shake");
+    EXPECT_EQ(oak.animation, flicker);
+    EXPECT_EQ(Block("bare")->spineAnimation, nullptr);
+    EXPECT_EQ(Block("bare")->spineSecondName, "");
+    EXPECT_EQ(Block("plain")->animation, nullptr);
 }
 
 }  // namespace
