@@ -90,14 +90,10 @@ std::vector<Ref<iqMPImage>> LoadImageSequence(const std::string& base) {
 }
 
 int ReadAttributeInt(const engXmlNode& element, const char* name, int fallback) {
-    std::string text;
-    if (!element.GetAttribute(name, text)) return fallback;
-    const std::string trimmed = Trim(text);
-    if (trimmed.empty()) return fallback;
-    char* end = nullptr;
-    const long value = std::strtol(trimmed.c_str(), &end, 10);
-    if (end == trimmed.c_str()) return fallback;
-    return StringToInt(std::to_string(value));
+    // A text that does not start like a number leaves the fallback.
+    int value = fallback;
+    element.GetAttributeInt(name, value);
+    return value;
 }
 
 void BlockType::ParseBlockDefinition(const engXmlNode& element, World* world, const BlockType* parentType) {

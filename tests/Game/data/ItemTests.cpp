@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "DataFixtures.h"
+#include "SpineFixtures.h"
 #include "UiFixtures.h"
 #include "data/Item.h"
 
@@ -145,6 +146,22 @@ TEST_F(ItemTest, TheLayoutLoadsOnceAndGivesItsRootObjectsSize) {
     world->items[2]->LoadLayout();
     EXPECT_EQ(world->items[2]->layoutRef.Get(), nullptr);
     uitest::ResetUiSingletons();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ItemTest, PrecacheFallsBackToTheSkeleton) {
+    engine.engine.PutFile(L"anim/box/box.json", spinetest::kHeroJson);
+    spinetest::PutRegistry(engine.engine, "<box path='anim/box/' json='box.json'/>");
+    PutFile("data/items.xml", "<items><item name='a' spine='BOX'/><item name='b' spine='crate'/></items>");
+    world->LoadItems("data/items.xml");
+    EXPECT_TRUE(world->items[0]->Precache());
+    EXPECT_EQ(world->items[0]->spineAnimation, SpineAnimator::Instance()->FindAnimation(HashStringBase<32>("box")));
+    EXPECT_NE(world->items[0]->spineAnimation, nullptr);
+    EXPECT_FALSE(world->items[1]->Precache());
+    EXPECT_FALSE(world->items[1]->precacheWanted);
 }
 
 }  // namespace
