@@ -25,8 +25,8 @@ public:
     // The recipe-drop mark: the object glows.
     bool scrollGlow = false;
 
-    // Fades the object out over fadeLength seconds after delay seconds,
-    // then removes it.
+    // Asks for the object to fade out over fadeLength seconds after delay
+    // seconds and then go; the fading comes with the objects' update.
     void FadeOutAndRemove(float delay, float fadeLength) {
         fadeDelay = delay;
         this->fadeLength = fadeLength;
