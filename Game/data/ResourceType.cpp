@@ -156,20 +156,28 @@ void ParseResource(ResourceType& record, const engXmlNode& element, World& world
         variants.push_back(variant);
     }
 
+    for (const ResourceListItem& item : ParseResourceList(ReadAttributeString(element, "resource", ""))) {
+        const ResourceType* found = FindByNameIn(world.resources, item.name);
+        if (!found) continue;
+        record.components.push_back({found->index, item.count, item.chance});
+    }
+}
+
+std::vector<ResourceListItem> ParseResourceList(const std::string& text) {
+    std::vector<ResourceListItem> list;
     std::vector<std::string> items;
-    SplitStringSkipEmpty(ReadAttributeString(element, "resource", ""), ',', items, 4);
+    SplitStringSkipEmpty(text, ',', items, 4);
     for (const std::string& item : items) {
         std::vector<std::string> parts;
         SplitStringSkipEmpty(item, '-', parts, 3);
         if (parts.empty()) continue;
-        const ResourceType* found = FindByNameIn(world.resources, HashStringBase<32>(parts[0]));
-        if (!found) continue;
-        ResourceComponent component;
-        component.resource = found->index;
-        if (parts.size() > 1) component.count = ReadInt(parts[1]);
-        if (parts.size() > 2) component.chance = Platform::string_atof(parts[2].c_str());
-        record.components.push_back(component);
+        ResourceListItem read;
+        read.name = HashStringBase<32>(parts[0]);
+        if (parts.size() > 1) read.count = ReadInt(parts[1]);
+        if (parts.size() > 2) read.chance = Platform::string_atof(parts[2].c_str());
+        list.push_back(read);
     }
+    return list;
 }
 
 ResourceType* GetResourceById(int index) {

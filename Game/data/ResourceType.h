@@ -106,6 +106,16 @@ public:
     KeyedStrings params;
 };
 
+// One item of a resource list "name-count-chance,...": count 1 and chance
+// 100 when not written.
+struct ResourceListItem {
+    HashStringBase<32> name;
+    int32_t count = 1;
+    float chance = 100.0f;
+};
+// The items of a list, empty items skipped.
+std::vector<ResourceListItem> ParseResourceList(const std::string& text);
+
 // Reads one "resource" element. Colour variants (the second colour on) come
 // back in variants, to follow the record in the table; components name only
 // resources already in the world's table.

@@ -1,6 +1,5 @@
 // The World's type tables of the game data: their loaders, which of them
 // exist on the level, and their records in the World's save section.
-#include "Platform.h"
 #include "data/BlockType.h"
 #include "data/LevelConfig.h"
 #include "data/SoundBinder.h"
@@ -338,16 +337,8 @@ void LoadContainerChildren(World& world, const engXmlNode& container, BlockType&
 }
 
 void ResolveBlockResources(World& world, BlockType& type) {
-    std::vector<std::string> entries;
-    SplitString(type.resource, ',', entries, 0, false);
-    for (size_t i = 0; i < entries.size(); ++i) {
-        std::vector<std::string> parts;
-        SplitString(entries[i], '-', parts, 0, false);
-        if (parts.empty()) continue;
-        const uint32_t hash = HashStringBase<32>(parts[0]).hash;
-        const int count = parts.size() > 1 ? StringToInt(parts[1]) : 1;
-        float chance = 100.0f;
-        if (parts.size() > 2) chance = Platform::string_atof(parts[2].c_str());
+    const std::vector<ResourceListItem> items = ParseResourceList(type.resource);
+    for (size_t i = 0; i < items.size(); ++i) {
         if (i == 0) {
             // Resources built as this block point at it.
             for (ResourceType& resource : world.resources) {
@@ -358,13 +349,13 @@ void ResolveBlockResources(World& world, BlockType& type) {
             }
         }
         for (ResourceType& resource : world.resources) {
-            if (resource.name.hash != hash) continue;
+            if (resource.name.hash != items[i].name.hash) continue;
             if (resource.application == APPLICATION_BLOCK && type.build == 0) type.build = 1;
             if (i == 0) {
                 type.primaryResourceIndex = resource.index;
                 type.primaryResource = &resource;
             }
-            type.drops.push_back({resource.index, count, chance});
+            type.drops.push_back({resource.index, items[i].count, items[i].chance});
             type.resources.push_back(&resource);
             break;
         }
