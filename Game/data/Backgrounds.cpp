@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "data/ValueRange.h"
 #include "data/XmlLoader.h"
 #include "framework/app/engGameApp.h"
 #include "framework/core/DrawHelper.h"
@@ -136,8 +137,8 @@ void BackgroundLayer::LoadFromXml(const engXmlNode& element) {
     skeletonName = ReadAttributeString(element, "spine", "");
     if (skeletonName.empty()) return;
     const vec2<float> size = ReadAttributeVec2(element, "spine_size", 0.0f, 0.0f);
-    skeletonWidth = static_cast<int32_t>(std::floor(size.x + 0.5f));
-    skeletonHeight = static_cast<int32_t>(std::floor(size.y + 0.5f));
+    skeletonWidth = RoundHalfUp(size.x);
+    skeletonHeight = RoundHalfUp(size.y);
     for (engXmlNode anim = element.FirstChildElement("anims").FirstChildElement(); anim;
          anim = anim.NextSiblingElement())
         animations.Get(HashStringBase<32>(anim.GetName())) = ReadAttributeString(anim, "anim", "");
@@ -217,8 +218,7 @@ void BackgroundLayer::DrawClouds(iqMPImage& picture, const vec2<float>& view, in
         const int count = 1 + RandomRange(0, 1);
         for (int i = 0; i < count; ++i) {
             BackgroundCloud made;
-            made.speed = -static_cast<float>(
-                RandomRange(static_cast<int>(velocity.x), static_cast<int>(velocity.y)));
+            made.speed = -static_cast<float>(RandomRange(TruncateToInt(velocity.x), TruncateToInt(velocity.y)));
             const float x = static_cast<float>(RandomRange(-pw, viewport.x));
             const float y = static_cast<float>(RandomRange(-ph, viewport.y / 3 - ph));
             made.x = x - shareX;

@@ -5,6 +5,7 @@
 
 #include "data/BlockType.h"
 #include "data/Scale.h"
+#include "data/ValueRange.h"
 #include "framework/core/Random.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/core/XmlAttributeReaders.h"
@@ -212,8 +213,8 @@ void Border::DrawImageSet(const int cell[2], const float pos[2], int blockSize, 
 
 void Border::StartAnimationAt(const float cell[2]) {
     if (animations.empty()) return;
-    const int x = static_cast<int>(std::floor(cell[0] + 0.5f));
-    const int y = static_cast<int>(std::floor(cell[1] + 0.5f));
+    const int x = RoundHalfUp(cell[0]);
+    const int y = RoundHalfUp(cell[1]);
     Animation* first = animations.front().Get();
     for (const BorderRunning& entry : running)
         if (entry.cellX == x && entry.cellY == y && entry.entity && entry.entity->animation.Get() == first) return;

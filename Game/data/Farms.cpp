@@ -9,6 +9,7 @@
 #include "data/Config.h"
 #include "data/ParamReaders.h"
 #include "data/Scale.h"
+#include "data/ValueRange.h"
 #include "data/XmlLoader.h"
 #include "framework/core/Random.h"
 #include "framework/core/XmlAttributeReaders.h"
@@ -146,8 +147,8 @@ void SpineSimplyDrawer::Draw() {
 void Farms::Refresh() {
     const int previousCapacity = capacity;
     if (const BlockType* type = TypeOf(typeIndex)) {
-        const int minWidth = static_cast<int>(type->properties.GetFloat(PROPERTY_COUNT, 0.0f, 5.0f));
-        const int perCell = static_cast<int>(type->properties.GetFloat(PROPERTY_RATIO, 0.0f, 1.5f));
+        const int minWidth = TruncateToInt(type->properties.GetFloat(PROPERTY_COUNT, 0.0f, 5.0f));
+        const int perCell = TruncateToInt(type->properties.GetFloat(PROPERTY_RATIO, 0.0f, 1.5f));
         const int width = last - first + 1;
         if (width < minWidth) {
             capacity = 0;

@@ -70,6 +70,11 @@ TEST_F(BackgroundsTest, LayerAttributesAndSkeletonSettings) {
     EXPECT_EQ(read.animations.Get(HashStringBase<32>("night_day")), "wake");
     EXPECT_EQ(read.animations.Get(HashStringBase<32>("day")), "sway");
 
+    // Sizes beyond the int range are held at its limit instead of wrapping.
+    BackgroundLayer& huge = Layer("spine='hills' spine_size='1e30,-1e30'");
+    EXPECT_EQ(huge.skeletonWidth, INT32_MAX);
+    EXPECT_EQ(huge.skeletonHeight, INT32_MIN);
+
     BackgroundLayer& plain = Layer("type='Cloud'", "<anims><day anim='x'/></anims>");
     EXPECT_EQ(plain.parallaxRatio, vec2<float>(0.1f, 0.1f));
     EXPECT_EQ(plain.cloud, 0);
