@@ -50,7 +50,7 @@ void AnimationEntity::Draw(const vec2<float>& position, const vec2<float>& size,
         if (!layer.show || !layer.sprite || layer.frames <= 0) continue;
         const int texture = layer.sprite->GetImageHandle();
         if (texture < 0) continue;
-        const int g = (frameOffset > 0 ? frame + frameOffset : frame) % layer.frames;
+        const int g = (frame % layer.frames + (frameOffset > 0 ? frameOffset % layer.frames : 0)) % layer.frames;
         const float n = static_cast<float>(layer.frames);
         float u[4] = {g / n, (g + 1) / n, (g + 1) / n, g / n};
         float v[4] = {0.0f, 0.0f, 1.0f, 1.0f};

@@ -20,8 +20,11 @@ std::vector<int32_t> ParseAnimationOrder(const std::string& text, int frames) {
             order.push_back(c == '0' ? 10 : c - '0');
         }
     }
+    // An entity's position in the order is a signed byte: a longer default
+    // order could never be played, and a hostile frame count would only
+    // cost memory.
     if (order.empty())
-        for (int i = 1; i <= frames; ++i) order.push_back(i);
+        for (int i = 1; i <= frames && i <= MAX_ORDER_LENGTH; ++i) order.push_back(i);
     return order;
 }
 

@@ -47,7 +47,10 @@ public:
     float scale = 1.0f;
 };
 
-// "1230" is 1, 2, 3, 10; "12,14" is 12, 14; empty is 1..frames.
+// The longest order an entity can step through.
+inline constexpr int MAX_ORDER_LENGTH = 128;
+// "1230" is 1, 2, 3, 10; "12,14" is 12, 14; empty is 1..frames (at most
+// MAX_ORDER_LENGTH of them).
 std::vector<int32_t> ParseAnimationOrder(const std::string& text, int frames);
 
 class Animator : public ReferenceCount, public IInstance<Animator> {

@@ -27,6 +27,8 @@ TEST_F(AnimatorTest, OrderTexts) {
         {"1230", 0, {1, 2, 3, 10}}, {"12,14", 0, {12, 14}}, {"", 3, {1, 2, 3}}, {"7,", 0, {7}}, {"", 0, {}},
     };
     for (const auto& c : cases) EXPECT_EQ(ParseAnimationOrder(c.text, c.frames), c.order) << c.text;
+    // A default order stops where an entity's signed-byte position ends.
+    EXPECT_EQ(ParseAnimationOrder("", 2000000000).size(), static_cast<size_t>(MAX_ORDER_LENGTH));
 }
 
 TEST_F(AnimatorTest, DescriptionsAreFoundByNameAndReplacedInPlace) {
