@@ -20,6 +20,7 @@
 #include "framework/media/ZoomDetail.h"
 #include "framework/media/SpineWorldView.h"
 #include "framework/media/engFont.h"
+#include "framework/ui/DeviceClass.h"
 #include "framework/ui/DialogManager.h"
 #include "framework/ui/engInput.h"
 #include "net/Lobby.h"
@@ -139,6 +140,8 @@ TolvaneApp::TolvaneApp() : engGameApp(GetVersionTextWide().c_str()) {
     // stays white until the world's lighting answers.
     g_SpineWorldView.zoom = [] { return Scale::Instance()->GetZoom(); };
     g_SpineWorldView.viewPosition = [] { return CurrentWorld ? CurrentWorld->scroll : vec2<float>(); };
+    // Dialogs choose their phone layouts by the settings' device class.
+    g_DeviceClass.usesPhoneLayouts = [] { return GameSettings::Instance()->UsesPhoneLayouts(); };
     GameSettings* settings = GameSettings::Instance();
     if (settings->IsMobileDevice() && g_Engine) {
         const char* model = g_Engine->GetDeviceModel();

@@ -5,7 +5,7 @@
 
 class OptionsDialog : public Dialog {
 public:
-    OptionsDialog() = default;
+    OptionsDialog() : Dialog(true, "dialog_options") {}
 
     // The full-screen switch follows the application's window mode.
     void RefreshFullscreen();

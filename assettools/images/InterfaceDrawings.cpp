@@ -46,15 +46,16 @@ void Frame(Canvas& c) {
     c.FillRoundRectRing(3, 3, w - 8, h - 8, 7, 1, WithAlpha(palette::Light, 0.18f));
 }
 
-enum class ButtonState { Normal, Pressed, Disabled };
+enum class ButtonState { Normal, Hover, Pressed, Disabled };
 
 void Button(Canvas& c, ButtonState state) {
     const float w = c.LogicalWidth();
     const float h = c.LogicalHeight();
     const float sink = state == ButtonState::Pressed ? 2.0f : 0.0f;
-    const Rgba face = state == ButtonState::Disabled ? palette::Disabled
+    const Rgba face = state == ButtonState::Disabled  ? palette::Disabled
                       : state == ButtonState::Pressed ? palette::ButtonDark
-                                                       : palette::Button;
+                      : state == ButtonState::Hover   ? Shade(palette::Button, 0.18f)
+                                                      : palette::Button;
     if (state != ButtonState::Pressed)
         c.FillRoundRect(0, 3, w, h - 3, 9, WithAlpha(palette::Ink, 0.6f));  // raised edge
     c.FillRoundRect(0, sink, w, h - 3, 9, face);
@@ -62,7 +63,13 @@ void Button(Canvas& c, ButtonState state) {
     c.FillRoundRect(3, sink + 3, w - 6, (h - 3) * 0.45f, 6, WithAlpha(palette::Light, 0.16f));
     c.FillRoundRectRing(0, sink, w, h - 3, 9, 2,
                         state == ButtonState::Disabled ? Shade(palette::Disabled, -0.4f)
+                        : state == ButtonState::Hover  ? palette::Accent
                                                        : palette::PanelEdge);
+}
+
+// The backdrop behind a message: the world shows through, darkened.
+void Dimmer(Canvas& c) {
+    c.FillRect(0, 0, c.LogicalWidth(), c.LogicalHeight(), WithAlpha(palette::Ink, 0.6f));
 }
 
 void CheckBox(Canvas& c) {
@@ -119,10 +126,13 @@ std::vector<Drawing> InterfaceDrawings() {
         {"gfx/ui/base/frame", 64, 64, Drawing::Files, nullptr, Frame},
         {"gfx/ui/base/button", 128, 44, Drawing::Files, nullptr,
          [](Canvas& c) { Button(c, ButtonState::Normal); }},
+        {"gfx/ui/base/button_hover", 128, 44, Drawing::Files, nullptr,
+         [](Canvas& c) { Button(c, ButtonState::Hover); }},
         {"gfx/ui/base/button_pressed", 128, 44, Drawing::Files, nullptr,
          [](Canvas& c) { Button(c, ButtonState::Pressed); }},
         {"gfx/ui/base/button_disabled", 128, 44, Drawing::Files, nullptr,
          [](Canvas& c) { Button(c, ButtonState::Disabled); }},
+        {"gfx/ui/base/dimmer", 64, 64, Drawing::Files, nullptr, Dimmer},
         {"gfx/ui/base/checkbox", 28, 28, Drawing::Files, nullptr, CheckBox},
         {"gfx/ui/base/mark", 28, 28, Drawing::Files, nullptr, Mark},
         {"gfx/ui/base/bar_back", 128, 16, Drawing::Files, nullptr, BarBack},

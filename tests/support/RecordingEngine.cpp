@@ -447,7 +447,10 @@ int RecordingEngine::LoadTexture(const wchar_t* path, int flags) {
     call.numbers = {double(flags)};
     call.texts = {Utf8(path)};
     int handle = Handle("LoadTexture", nextTexture_);
-    if (handle >= 0 && !textureSizes.count(handle)) textureSizes[handle] = textureDefaultSize;
+    if (handle >= 0 && !textureSizes.count(handle)) {
+        const auto sized = path ? textureSizesByPath.find(Normalize(path)) : textureSizesByPath.end();
+        textureSizes[handle] = sized != textureSizesByPath.end() ? sized->second : textureDefaultSize;
+    }
     return handle;
 }
 

@@ -87,6 +87,9 @@ public:
     // Sizes of textures; LoadTexture answers a texture of textureDefaultSize.
     std::map<int, std::pair<int, int>> textureSizes;
     std::pair<int, int> textureDefaultSize{64, 64};
+    // Sizes of the textures LoadTexture makes from these paths (in the
+    // engine's normal form), before textureDefaultSize.
+    std::map<std::wstring, std::pair<int, int>> textureSizesByPath;
 
     // ---- Files ------------------------------------------------------------
     // File contents by path. Relative paths are kept in the engine's normal

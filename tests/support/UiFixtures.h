@@ -4,11 +4,14 @@
 // hooks.
 #pragma once
 
+#include <tinyxml.h>
+
 #include <string>
 #include <vector>
 
 #include "CoreFixtures.h"
 #include "LogLines.h"
+#include "framework/core/engXml.h"
 #include "framework/ui/LayoutAnimationLibrary.h"
 #include "framework/ui/engInput.h"
 #include "framework/ui/engLayout.h"
@@ -66,6 +69,34 @@ inline Probe* PlacedProbe(engLayoutObject& parent, float x, float y, float w, fl
     probe->calls.clear();
     probe->moves.clear();
     return probe;
+}
+
+// An object made by the factory from one "obj" element, attached to parent,
+// initialised, loaded and placed; null when the class has no factory.
+inline engLayoutObject* MakeObject(engLayoutObject& parent, const std::string& xml) {
+    engXml document;
+    if (!document.Parse(xml)) return nullptr;
+    std::string word;
+    document.root.GetAttribute("class", word);
+    engLayoutFactory* factory = LayoutFactoryRegistry::Instance()->Find(word.c_str());
+    if (!factory) return nullptr;
+    std::string name;
+    document.root.GetAttribute("name", name);
+    engLayoutObject* object = factory->Create(name.c_str());
+    parent.AddChild(object, false, true);
+    object->LoadFromXml(document.root);
+    object->Init();
+    object->LoadAll();
+    object->Update(0.0f);
+    return object;
+}
+
+// One element as TinyXML streams it: no indent, no line ends.
+inline std::string PrintElement(const engXmlNode& node) {
+    TiXmlPrinter printer;
+    printer.SetStreamPrinting();
+    if (node.element) node.element->Accept(&printer);
+    return printer.Str();
 }
 
 }  // namespace uitest

@@ -1,7 +1,10 @@
 #include "framework/ui/engLayoutFactory.h"
 
 #include "framework/core/HashStringBase.h"
+#include "framework/ui/engLayoutButton.h"
+#include "framework/ui/engLayoutImageHolder.h"
 #include "framework/ui/engLayoutObject.h"
+#include "framework/ui/engLayoutText.h"
 
 void engLayoutFactory::Setup(engLayoutObject* object, const char* name) {
     object->className = typeWord;
@@ -10,8 +13,13 @@ void engLayoutFactory::Setup(engLayoutObject* object, const char* name) {
 }
 
 LayoutFactoryRegistry::LayoutFactoryRegistry() {
-    // Widget types register beside it as they are built.
+    // In the order of the type table; the remaining widgets join it as they
+    // are built.
     Register(new engLayoutFactoryConcrete<engLayoutObject>("object"));
+    Register(new engLayoutFactoryConcrete<engLayoutText>("text"));
+    Register(new engLayoutFactoryConcrete<engLayoutImage>("image"));
+    Register(new engLayoutFactoryConcrete<engLayoutButton>("button"));
+    Register(new engLayoutFactoryConcrete<engLayoutCheckbox>("checkbox"));
 }
 
 LayoutFactoryRegistry::~LayoutFactoryRegistry() {

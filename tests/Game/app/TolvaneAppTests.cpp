@@ -523,8 +523,8 @@ TEST_F(AppTest, NoPauseWhenTheSettingIsOffOrInANetworkGame) {
 
 TEST_F(AppTest, ResizeRefreshesAnOpenOptionsDialog) {
     class SubOptions : public OptionsDialog {};
+    // A dialog registers itself.
     SubOptions options;
-    DialogManager::Instance()->dialogs.push_back(&options);
     engine.videoWindowed = false;
     // Before the game exists nothing is laid out.
     app->OnResize();
@@ -533,7 +533,6 @@ TEST_F(AppTest, ResizeRefreshesAnOpenOptionsDialog) {
     Send({Event(IEngine::EVENT_SYSTEM, IEngine::SYSTEM_MODE_CHANGED)});
     EXPECT_TRUE(options.fullscreenSwitch);
     EXPECT_EQ(FindOptionsDialog(DialogManager::Instance()), &options);
-    DialogManager::Instance()->dialogs.clear();
 }
 
 TEST_F(AppTest, ShutdownSavesTheSettings) {

@@ -2,9 +2,14 @@
 // characters, later registrations replacing earlier ones in place.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "UiFixtures.h"
+#include "framework/ui/engLayoutButton.h"
+#include "framework/ui/engLayoutImageHolder.h"
+#include "framework/ui/engLayoutText.h"
 
 namespace {
 
@@ -46,7 +51,7 @@ TEST(LayoutFactory, WordsMatchInAnyLetterCaseAndByTheirFirstFifteenCharacters) {
         {"fifteenletters0", wide},
         {"FIFTEENLETTERS0 and more", wide},
         {"fifteenletters", nullptr},
-        {"button", nullptr},
+        {"input", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word ? c.word : "(null)");
@@ -62,13 +67,14 @@ TEST(LayoutFactory, ASecondRegistrationReplacesTheFirstAtItsPosition) {
     auto* first = new CountingFactory("probe");
     auto* other = new CountingFactory("other");
     auto* second = new CountingFactory("PROBE");
+    const size_t builtIn = registry->factories.size();
     registry->Register(first);
     registry->Register(other);
     registry->Register(second);
     EXPECT_EQ(CountingFactory::deleted, 1) << "the first one is deleted";
-    ASSERT_EQ(registry->factories.size(), 3u);
-    EXPECT_EQ(registry->factories[1], second);
-    EXPECT_EQ(registry->factories[2], other);
+    ASSERT_EQ(registry->factories.size(), builtIn + 2);
+    EXPECT_EQ(registry->factories[builtIn], second);
+    EXPECT_EQ(registry->factories[builtIn + 1], other);
     EXPECT_EQ(registry->Find("probe"), second);
 
     engLayoutObject* made = registry->Find("Probe")->Create("thing");
@@ -78,6 +84,46 @@ TEST(LayoutFactory, ASecondRegistrationReplacesTheFirstAtItsPosition) {
     delete made;
     LayoutFactoryRegistry::ClearInstance();
     EXPECT_EQ(CountingFactory::deleted, 3);
+}
+
+// The widgets built so far stand in the order of the type table; each word,
+// in any letter case, makes its class, which keeps the registered word.
+TEST(LayoutFactory, WidgetWordsMakeTheirClassesInTheOrderOfTheTypeTable) {
+    UiWorld w;
+    LayoutFactoryRegistry* registry = LayoutFactoryRegistry::Instance();
+    const std::vector<std::string> words = {"object", "text", "image", "button", "checkbox"};
+    ASSERT_GE(registry->factories.size(), words.size());
+    for (size_t i = 0; i < words.size(); ++i)
+        EXPECT_EQ(registry->factories[i]->GetTypeWord(), words[i]);
+
+    struct Case {
+        const char* word;
+        const char* className;
+        bool (*made)(engLayoutObject*);
+    };
+    const Case cases[] = {
+        {"TeXt", "text", [](engLayoutObject* o) { return dynamic_cast<engLayoutText*>(o) != nullptr; }},
+        {"IMAGE", "image",
+         [](engLayoutObject* o) { return dynamic_cast<engLayoutImage*>(o) != nullptr; }},
+        {"bUtToN", "button",
+         [](engLayoutObject* o) {
+             auto* b = dynamic_cast<engLayoutButton*>(o);
+             return b && !dynamic_cast<engLayoutCheckbox*>(o) && !b->IsCheckable();
+         }},
+        {"CheckBox", "checkbox",
+         [](engLayoutObject* o) {
+             auto* b = dynamic_cast<engLayoutCheckbox*>(o);
+             return b && b->IsCheckable();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        engLayoutFactory* factory = registry->Find(c.word);
+        ASSERT_NE(factory, nullptr);
+        std::unique_ptr<engLayoutObject> made(factory->Create("w"));
+        EXPECT_TRUE(c.made(made.get()));
+        EXPECT_EQ(made->GetClassName(), c.className);
+    }
 }
 
 }  // namespace
