@@ -31,6 +31,7 @@
 #include "framework/core/engLog.h"
 #include "framework/core/engXml.h"
 #include "framework/media/FontRegistry.h"
+#include "framework/media/SoundManager.h"
 #include "framework/media/engFont.h"
 #include "framework/media/engImagePack.h"
 #include "framework/media/engParticleEmitterRef.h"
@@ -41,10 +42,13 @@
 #include "framework/media/engImage.h"
 #include "framework/media/engSpineSkeletonData.h"
 #include "framework/media/engSprite.h"
+#include "framework/ui/DialogManager.h"
 #include "framework/ui/LayoutAnimationLibrary.h"
 #include "framework/ui/engLayout.h"
 #include "framework/ui/engLayoutAnimation.h"
+#include "framework/ui/engLayoutButton.h"
 #include "framework/ui/engLayoutFactory.h"
+#include "framework/ui/engLayoutText.h"
 #include "skeleton/Atlas.h"
 #include "skeleton/Skeleton.h"
 #include "skeleton/SkeletonData.h"
@@ -392,6 +396,59 @@ TEST_F(ShippedContent, LayoutAnimationsAndTheFirstLayoutLoad) {
     layout.Release();
     LayoutAnimationLibrary::ClearInstance();
     LayoutFactoryRegistry::ClearInstance();
+    EXPECT_EQ(errors->Problems(), std::vector<std::string>());
+}
+
+// The yes/no question loads as a dialog: its text, its two buttons and its
+// shadow, with their fonts, pictures, slice descriptions and sound; the file
+// is kept in the layout writer's form.
+TEST_F(ShippedContent, TheQuestionLayoutLoadsWithEveryPictureFontAndSoundItNames) {
+    Start();
+    FontRegistry::Instance()->Load();
+    {
+        YesNoDialog question("mess_quit");
+        engLayout* layout = question.GetLayout();
+        ASSERT_TRUE(layout->IsValid());
+        std::string shipped;
+        ASSERT_TRUE(ReadThroughEngine(*engine, "layouts/mess_quit.xml", &shipped));
+        const std::string copy =
+            Narrow(engine->GetString(IEngine::STRING_USER_FOLDER)) + "mess_quit.xml";
+        ASSERT_TRUE(layout->SaveToFile(copy));
+        std::string saved;
+        ASSERT_TRUE(ReadThroughEngine(*engine, copy, &saved));
+        EXPECT_EQ(saved, shipped);
+
+        // Opening hides the shadow, which shows only while the dialog draws.
+        question.Open();
+        for (const char* var : {"shad", "frame", "question", "yes", "yes_label", "no", "no_label"}) {
+            engLayoutObject* object = layout->FindObject(var);
+            ASSERT_NE(object, nullptr) << var;
+            EXPECT_TRUE(object->IsLoaded()) << var;
+        }
+        auto* question_text = dynamic_cast<engLayoutText*>(layout->FindObject("question"));
+        ASSERT_NE(question_text, nullptr);
+        EXPECT_GT(question_text->GetRuns().size(), 1u) << "the question wraps";
+        auto* yes = dynamic_cast<engLayoutButton*>(layout->FindObject("yes"));
+        ASSERT_NE(yes, nullptr);
+        const float* metrics = yes->GetSliceMetrics(0);
+        EXPECT_EQ(std::vector<float>(metrics, metrics + 6),
+                  (std::vector<float>{12, 12, 104, 20, 12, 12}))
+            << "from gfx/ui/base/button.txt";
+        EXPECT_EQ(yes->GetPartCount(), 9);
+
+        std::vector<std::string> names;
+        layout->CollectResources(names);
+        std::vector<Named> named;
+        for (const std::string& name : names)
+            named.push_back({name.rfind("sounds/", 0) == 0 ? Kind::Sound : Kind::Image, name});
+        EXPECT_GE(named.size(), 10u);
+        EXPECT_TRUE(AllResolve(*engine, named));
+
+    }
+    DialogManager::ClearInstance();
+    LayoutFactoryRegistry::ClearInstance();
+    FontRegistry::ClearInstance();
+    SoundManager::ClearInstance();
     EXPECT_EQ(errors->Problems(), std::vector<std::string>());
 }
 

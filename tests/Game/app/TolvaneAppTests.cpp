@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AppFixtures.h"
@@ -18,6 +19,7 @@
 #include "framework/media/SpineAnimationEntity.h"
 #include "framework/media/ZoomDetail.h"
 #include "framework/media/SpineWorldView.h"
+#include "framework/ui/DeviceClass.h"
 #include "framework/media/engFont.h"
 #include "framework/media/engImage.h"
 #include "framework/ui/DialogManager.h"
@@ -150,6 +152,17 @@ TEST_F(AppTest, MipMappedPicturesAskTheWorldZoomForTheirDetail) {
     EXPECT_FALSE(g_ZoomDetail.ShowDetail());
     EXPECT_TRUE(g_ZoomDetail.IsDetailReduced());
     scale->index = 0;
+}
+
+TEST_F(AppTest, DialogsLoadPhoneLayoutsOnDeviceClassesThreeAndFour) {
+    GameSettings* settings = GameSettings::Instance();
+    const int saved = settings->deviceClass;
+    for (const auto& [deviceClass, phone] :
+         {std::pair{0, false}, {1, false}, {2, false}, {3, true}, {4, true}}) {
+        settings->deviceClass = deviceClass;
+        EXPECT_EQ(g_DeviceClass.UsesPhoneLayouts(), phone) << deviceClass;
+    }
+    settings->deviceClass = saved;
 }
 
 // ---- Modes ----------------------------------------------------------------------
