@@ -120,7 +120,6 @@ std::unique_ptr<TestEngine> MakeTestEngine(const std::string& programFolder,
 // first (the engine mounts them while it is being made); its user folder
 // lies inside the folder too.
 std::unique_ptr<TestEngine> MakeEngineOverArchives(const TempDir& dir, const std::string& mainPak,
-                                                   const std::string& langPak,
-                                                   bool nullDevice = true);
+                                                   const std::string& langPak);
 
 }  // namespace testsupport
