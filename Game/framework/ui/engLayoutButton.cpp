@@ -66,6 +66,16 @@ void engLayoutButton::TellParent() {
                                TaggedValue::FromBool(checked));
 }
 
+void engLayoutButton::ShowCheckedState() {
+    if (checked) {
+        pointerState = LOOK_PRESSED;
+        StartEffect();
+    } else {
+        pointerState = hovered ? LOOK_HOVER : LOOK_NORMAL;
+        StopEffect(0);
+    }
+}
+
 void engLayoutButton::SetCheckable(bool on) {
     if (on == checkable) return;
     if (!on && checked) SetChecked(false);
@@ -77,13 +87,7 @@ void engLayoutButton::SetChecked(bool on) {
     checked = on;
     if (!checkable) return;
     PlaySound(SOUND_PRESS);
-    if (on) {
-        pointerState = LOOK_PRESSED;
-        StartEffect();
-    } else {
-        pointerState = hovered ? LOOK_HOVER : LOOK_NORMAL;
-        StopEffect(0);
-    }
+    ShowCheckedState();
     TellParent();
     PostCheckState();
 }
@@ -95,13 +99,7 @@ bool engLayoutButton::OnRequest(const engLayoutRequest& request) {
         if (request.value.ToBool(on)) {
             // Silently: no sound, no events.
             checked = on;
-            if (on) {
-                pointerState = LOOK_PRESSED;
-                StartEffect();
-            } else {
-                pointerState = hovered ? LOOK_HOVER : LOOK_NORMAL;
-                StopEffect(0);
-            }
+            ShowCheckedState();
             return true;
         }
         if (request.value.kind == TaggedValue::KIND_EMPTY) {

@@ -42,6 +42,8 @@ protected:
     void PostCheckState();
     // The parent's child-event hook hears the checked state.
     void TellParent();
+    // Pressed and playing its effect while checked; else by the pointer.
+    void ShowCheckedState();
 
     bool checkable = false;
     bool checked = false;

@@ -335,18 +335,23 @@ TEST(LayoutText, MarkupTagsSwitchStylesBreakLinesAndUnknownTagsAreDropped) {
     }
 }
 
+// The colours the text sets while it draws, in order.
+std::vector<std::vector<double>> DrawColours(TextWorld& w, engLayoutText& text) {
+    w.layout.LoadAll();
+    w.engine.ClearCalls();
+    text.DrawSelf();
+    std::vector<std::vector<double>> colours;
+    for (const auto& call : w.engine.CallsNamed("SetColor")) colours.push_back(call.numbers);
+    return colours;
+}
+
 TEST(LayoutText, TaggedRunsDrawInTheTagColourAndTheRestInTheObjectColour) {
     TextWorld w;
     engLayoutText* text = w.AddText(L"a<red>b</red>c");
     text->SetColor(10, 20, 30, 255);
-    w.layout.LoadAll();
-    w.engine.ClearCalls();
-    text->DrawSelf();
-    std::vector<std::vector<double>> colours;
-    for (const auto& call : w.engine.CallsNamed("SetColor")) colours.push_back(call.numbers);
     const std::vector<std::vector<double>> expected = {
         {10, 20, 30, 255}, {255, 0, 0, 255}, {10, 20, 30, 255}};
-    EXPECT_EQ(colours, expected);
+    EXPECT_EQ(DrawColours(w, *text), expected);
     EXPECT_EQ(text->GetRuns()[0].style.color, TBaseColor3<int>(10, 20, 30));
     EXPECT_EQ(text->GetRuns()[1].style.color, TBaseColor3<int>(255, 0, 0));
 }
@@ -357,14 +362,9 @@ TEST(LayoutText, TheShadowDrawsBlackFirstWithTheTagEffectAdded) {
     text->SetEffectType(engLayoutText::EFFECT_SHADOW);
     text->SetEffectValue(100);
     text->SetPosition(200.0f, 100.0f);
-    w.layout.LoadAll();
-    w.engine.ClearCalls();
-    text->DrawSelf();
-    std::vector<std::vector<double>> colours;
-    for (const auto& call : w.engine.CallsNamed("SetColor")) colours.push_back(call.numbers);
     const std::vector<std::vector<double>> expected = {
         {0, 0, 0, 100}, {255, 255, 255, 255}, {0, 0, 0, 160}, {240, 192, 64, 255}};
-    EXPECT_EQ(colours, expected);
+    EXPECT_EQ(DrawColours(w, *text), expected);
     // Glyphs of the shadow lie 2 pixels right and down of the text's.
     const auto glyphs = w.engine.CallsNamed("DrawTextureRegionTransformed");
     ASSERT_EQ(glyphs.size(), 4u);
