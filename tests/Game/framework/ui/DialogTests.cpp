@@ -329,6 +329,45 @@ TEST(Dialog, UnlessInputIsHandledNothingReachesTheLayout) {
     EXPECT_TRUE(dialog.OnInput(IEngine::MOUSE_LEFT_DOWN, yes.x, yes.y));
 }
 
+TEST(Dialog, HelpersCheckOneButtonOfAGroupAndFindTheVarUnderAPoint) {
+    DialogWorld w;
+    auto box = [](const char* var, int x) {
+        return "<obj class=\"button\" name=\"" + std::string(var) + "\" center=\"" +
+               std::to_string(x) + "|0\" image0=\"gfx/button\" checkable=\"1\" var=\"" + var +
+               "\"/>";
+    };
+    w.PutLayout("choice", LayoutOf("400|200", "<obj class=\"object\" name=\"group\" "
+                                              "center=\"200|100\" var=\"group\">" +
+                                                  box("b1", -100) + box("b2", 0) + box("b3", 100) +
+                                                  "</obj>"));
+    Dialog dialog(false, "choice");
+    dialog.Open();
+    engLayout* layout = dialog.GetLayout();
+    auto button = [layout](const char* var) {
+        return dynamic_cast<engLayoutButton*>(layout->FindObject(var));
+    };
+    auto states = [&] {
+        return std::vector<bool>{button("b1")->IsChecked(), button("b2")->IsChecked(),
+                                 button("b3")->IsChecked()};
+    };
+    dialog.CheckOnly(button("b2"));
+    EXPECT_EQ(states(), (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(layout->GetEventCount(), 0) << "the events of the change are dropped";
+    button("b1")->SetChecked(true);
+    dialog.UncheckOthers(layout->FindObject("group"), button("b1"));
+    EXPECT_EQ(states(), (std::vector<bool>{true, false, false}));
+    dialog.UncheckAllByVar("group");
+    EXPECT_EQ(states(), (std::vector<bool>{false, false, false}));
+    dialog.UncheckAllByVar("nothing");
+
+    // The layout opens at (200, 200); b1 lies around (300, 300).
+    EXPECT_TRUE(dialog.IsPointOverVar(vec2<int>(300, 300), "b1"));
+    EXPECT_FALSE(dialog.IsPointOverVar(vec2<int>(300, 300), "b2"));
+    EXPECT_FALSE(dialog.IsPointOverVar(vec2<int>(300, 300), "B1")) << "exactly that var";
+    EXPECT_TRUE(dialog.IsPointOverVar(vec2<int>(300, 300), "group")) << "hit through a child";
+    EXPECT_FALSE(dialog.IsPointOverVar(vec2<int>(300, 300), "b1", layout->FindObject("b2")));
+}
+
 // ---- Drawing and layout -------------------------------------------------------------
 
 TEST(Dialog, TheShadowIsDrawnWithTheDialogButNeverThereForThePointer) {
@@ -416,6 +455,38 @@ TEST(DialogManager, ADialogAboveSilencesTheOnesBelowUntilItGoes) {
               (std::vector<Dialog*>{&bottom, &keeper}));
     EXPECT_EQ(DialogManager::Instance()->FindDialog("ask"), &bottom);
     EXPECT_EQ(DialogManager::Instance()->FindDialog("ASK"), nullptr);
+}
+
+// Keeps the characters it is given while it has the focus.
+class Field : public engLayoutObject {
+public:
+    bool OnChar(int character) override {
+        typed += static_cast<char>(character);
+        return true;
+    }
+    std::string typed;
+};
+
+TEST(DialogManager, CharactersReachTheFocusOfEveryActiveDialogThatHandlesInput) {
+    DialogWorld w;
+    Dialog lower(false, "ask");
+    Dialog upper(false, "ask");
+    Dialog hidden(false, "ask");
+    lower.Open();
+    upper.Open();
+    std::vector<Field*> fields;
+    for (Dialog* dialog : {&lower, &upper, &hidden}) {
+        fields.push_back(new Field());
+        dialog->GetLayout()->AddChild(fields.back(), false, false);
+        dialog->GetLayout()->SetFocus(fields.back());
+    }
+    upper.handlesInput = false;
+    DialogManager::Instance()->OnChar('a');
+    upper.handlesInput = true;
+    DialogManager::Instance()->OnChar('b');
+    EXPECT_EQ(fields[0]->typed, "ab");
+    EXPECT_EQ(fields[1]->typed, "b");
+    EXPECT_EQ(fields[2]->typed, "") << "not shown";
 }
 
 // ---- Drag and drop ------------------------------------------------------------------

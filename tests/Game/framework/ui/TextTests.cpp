@@ -3,6 +3,8 @@
 // monospaced: every glyph and the space are 10 pixels wide, lines 20 high.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -488,6 +490,36 @@ TEST(LayoutText, ShrinkingHalvesATextTwiceAsWideAsItsBoxAndCentresOnTheShrunkLin
     // The second line is 30 of the shrunk 50: centred, 10 in.
     EXPECT_FLOAT_EQ(runs[1].x, -15.0f);
     EXPECT_FLOAT_EQ(runs[1].y, -30.0f);
+}
+
+TEST(LayoutText, TheDebugOutlineShowsTheWrapWidthBesideTheAlignedBox) {
+    TextWorld w;
+    // A 30 x 30 box at (50, 50) wrapping at 100.
+    const std::pair<int, float> cases[] = {{0, 35}, {1, 0}, {2, -35}, {3, 0}};
+    for (const auto& [h, shift] : cases) {
+        SCOPED_TRACE(h);
+        engLayoutText* text = w.AddText(L"ab", 100);
+        text->SetPosition(50.0f, 50.0f);
+        text->SetAlign(h);
+        text->Update(0.0f);
+        w.engine.ClearCalls();
+        text->DrawContent();
+        const auto lines = w.engine.CallsNamed("DrawLine");
+        if (h > 2) {
+            EXPECT_TRUE(lines.empty());
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 4u);
+        float left = 1e9f, right = -1e9f;
+        for (const auto& line : lines) {
+            left = std::min({left, float(line.numbers[0]), float(line.numbers[2])});
+            right = std::max({right, float(line.numbers[0]), float(line.numbers[2])});
+        }
+        EXPECT_FLOAT_EQ(left, 50.0f + shift - 50.0f);
+        EXPECT_FLOAT_EQ(right, 50.0f + shift + 50.0f);
+        EXPECT_EQ(w.engine.CallsNamed("SetColor").back().numbers,
+                  (std::vector<double>{200, 0, 200, 255}));
+    }
 }
 
 // ---- The string table ---------------------------------------------------------------
