@@ -490,6 +490,15 @@ TEST(LayoutText, ShrinkingHalvesATextTwiceAsWideAsItsBoxAndCentresOnTheShrunkLin
     // The second line is 30 of the shrunk 50: centred, 10 in.
     EXPECT_FLOAT_EQ(runs[1].x, -15.0f);
     EXPECT_FLOAT_EQ(runs[1].y, -30.0f);
+
+    // The spacing does not shrink: a gap taller than the box never fits,
+    // and the text is shrunk once, not again and again.
+    text->SetExpand(6);
+    text->SetSpacing(300);
+    text->SetExpand(4);
+    text->Update(0.0f);
+    EXPECT_FLOAT_EQ(text->GetTextScale().x, 80.0f / 340.0f);
+    EXPECT_GT(text->GetContentSize().y, 80.0f);
 }
 
 TEST(LayoutText, TheDebugOutlineShowsTheWrapWidthBesideTheAlignedBox) {
