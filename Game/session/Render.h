@@ -34,7 +34,7 @@ struct RenderEntry {
     // Degrees, about the quad's centre.
     float angle = 0.0f;
     // Owned by the entry from the moment it is queued.
-    std::shared_ptr<Drawer> drawable;
+    std::unique_ptr<Drawer> drawable;
     // ARGB, top-left, top-right, bottom-right, bottom-left.
     uint32_t colors[4] = {0, 0, 0, 0};
 };
