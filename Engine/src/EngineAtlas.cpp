@@ -7,6 +7,8 @@
 #include <cstring>
 #include <cwctype>
 
+#include <tinyxml.h>
+
 #include "EngineImpl.h"
 
 namespace {
@@ -27,8 +29,8 @@ bool SameNameIgnoringCase(const std::wstring& a, const std::wstring& b) {
 
 // A numeric attribute; absent or not a number reads as 0. Values are kept in
 // a range whose doubled sums still fit in 32 bits.
-int32_t NumberAttribute(irr::io::IXMLReaderUTF8* reader, const char* name) {
-    const char* text = reader->getAttributeValue(name);
+int32_t NumberAttribute(const TiXmlElement& element, const char* name) {
+    const char* text = element.Attribute(name);
     if (!text) return 0;
     while (*text == ' ' || *text == '\t') ++text;
     if (*text == '+') ++text;
@@ -46,6 +48,66 @@ std::wstring WithoutExtension(const std::wstring& name) {
     const size_t slash = name.rfind(L'/');
     if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return name;
     return name.substr(0, dot);
+}
+
+// TinyXML reads and frees a document recursively, one level of the stack per
+// level of elements: a file nested deeper than any index would be overflows
+// it. Refused before parsing.
+constexpr size_t kMaxXmlDepth = 512;
+
+// The deepest nesting of elements in an XML text, never less than TinyXML
+// would find: comments, character data, declarations and end tags are
+// skipped as it skips them, quoted attribute values included.
+size_t XmlNestingDepth(const std::string& text) {
+    size_t depth = 0;
+    size_t deepest = 0;
+    size_t at = 0;
+    const auto skipPast = [&text, &at](const char* end) {
+        const size_t found = text.find(end, at);
+        at = found == std::string::npos ? text.size() : found + std::strlen(end);
+    };
+    while ((at = text.find('<', at)) != std::string::npos) {
+        if (text.compare(at, 4, "<!--") == 0) {
+            at += 4;
+            skipPast("-->");
+        } else if (text.compare(at, 9, "<![CDATA[") == 0) {
+            at += 9;
+            skipPast("]]>");
+        } else if (text.compare(at, 2, "<?") == 0 || text.compare(at, 2, "<!") == 0) {
+            at += 2;
+            skipPast(">");
+        } else if (text.compare(at, 2, "</") == 0) {
+            if (depth > 0) --depth;
+            at += 2;
+            skipPast(">");
+        } else {
+            char quote = 0;
+            bool opens = true;
+            for (++at; at < text.size(); ++at) {
+                const char c = text[at];
+                if (quote) {
+                    if (c == quote) quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    opens = text[at - 1] != '/';
+                    break;
+                }
+            }
+            if (opens) deepest = std::max(deepest, ++depth);
+        }
+    }
+    return deepest;
+}
+
+// The element after this one in document order: its first child, else the
+// next sibling of it or of the nearest parent that has one. A loop rather
+// than recursion, so deep nesting costs no stack.
+const TiXmlElement* NextInDocument(const TiXmlElement* element) {
+    if (const TiXmlElement* child = element->FirstChildElement()) return child;
+    for (const TiXmlNode* node = element; node; node = node->Parent())
+        if (const TiXmlElement* sibling = node->NextSiblingElement()) return sibling;
+    return nullptr;
 }
 
 }  // namespace
@@ -73,53 +135,62 @@ void EngineImpl::LoadAtlasIndex() {
         }
         if (!input) input = OpenReadFile(full);
         if (!input) continue;
-        irr::io::IXMLReaderUTF8* reader = fileSystem_->createXMLReaderUTF8(input);
+        std::string text;
+        const bool read = ReadWholeFile(input, text);
         input->drop();
-        if (!reader) continue;
-
-        while (reader->read()) {
-            if (reader->getNodeType() != irr::io::EXN_ELEMENT) continue;
-            const char* element = reader->getNodeName();
-            if (SameLetters(element, "list")) {
-                const char* sheetName = reader->getAttributeValue("name");
-                if (!sheetName) {
-                    LogMessage(L"Atlas index '%ls': a list without a name is skipped",
-                               full.c_str());
-                    continue;
-                }
-                AtlasSheet sheet;
-                sheet.path = NormalizedPath((atlasFolder_ + L"/" + Utf8ToWideString(sheetName)).c_str());
-                atlasSheets_.push_back(sheet);
-                const char* wholePath = reader->getAttributeValue("path");
-                if (NumberAttribute(reader, "count") <= 1 && wholePath) {
-                    AtlasImage image;
-                    image.sheet = static_cast<int32_t>(atlasSheets_.size() - 1);
-                    image.name = WithoutExtension(NormalizedPath(Utf8ToWideString(wholePath).c_str()));
-                    atlasNames_[NameHash(image.name.c_str())].push_back(
-                        static_cast<int32_t>(atlasImages_.size()));
-                    atlasImages_.push_back(image);
-                }
-            } else if (SameLetters(element, "image")) {
-                if (atlasSheets_.empty()) continue;
-                const char* path = reader->getAttributeValue("path");
-                if (!path) {
-                    LogMessage(L"Atlas index '%ls': an image without a path is skipped",
-                               full.c_str());
-                    continue;
-                }
-                AtlasImage image;
-                image.sheet = static_cast<int32_t>(atlasSheets_.size() - 1);
-                image.name = WithoutExtension(NormalizedPath(Utf8ToWideString(path).c_str()));
-                image.x0 = factor * NumberAttribute(reader, "x");
-                image.y0 = factor * NumberAttribute(reader, "y");
-                image.x1 = image.x0 + factor * NumberAttribute(reader, "w");
-                image.y1 = image.y0 + factor * NumberAttribute(reader, "h");
-                atlasNames_[NameHash(image.name.c_str())].push_back(
-                    static_cast<int32_t>(atlasImages_.size()));
-                atlasImages_.push_back(image);
-            }
+        TiXmlDocument document;
+        bool parsed = read && XmlNestingDepth(text) <= kMaxXmlDepth;
+        if (parsed) {
+            document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+            parsed = !document.Error();
         }
-        reader->drop();
+        if (!parsed) {
+            LogMessage(L"Atlas index '%ls' is damaged and is skipped", full.c_str());
+            continue;
+        }
+        for (const TiXmlElement* element = document.FirstChildElement(); element;
+             element = NextInDocument(element))
+            ReadAtlasElement(*element, full, factor);
+    }
+}
+
+void EngineImpl::ReadAtlasElement(const TiXmlElement& element, const std::wstring& file,
+                                  int32_t factor) {
+    const char* tag = element.Value();
+    if (SameLetters(tag, "list")) {
+        const char* sheetName = element.Attribute("name");
+        if (!sheetName) {
+            LogMessage(L"Atlas index '%ls': a list without a name is skipped", file.c_str());
+            return;
+        }
+        AtlasSheet sheet;
+        sheet.path = NormalizedPath((atlasFolder_ + L"/" + Utf8ToWideString(sheetName)).c_str());
+        atlasSheets_.push_back(sheet);
+        const char* wholePath = element.Attribute("path");
+        if (NumberAttribute(element, "count") <= 1 && wholePath) {
+            AtlasImage image;
+            image.sheet = static_cast<int32_t>(atlasSheets_.size() - 1);
+            image.name = WithoutExtension(NormalizedPath(Utf8ToWideString(wholePath).c_str()));
+            atlasNames_[NameHash(image.name.c_str())].push_back(
+                static_cast<int32_t>(atlasImages_.size()));
+            atlasImages_.push_back(image);
+        }
+    } else if (SameLetters(tag, "image")) {
+        if (atlasSheets_.empty()) return;
+        const char* path = element.Attribute("path");
+        if (!path) {
+            LogMessage(L"Atlas index '%ls': an image without a path is skipped", file.c_str());
+            return;
+        }
+        AtlasImage image;
+        image.sheet = static_cast<int32_t>(atlasSheets_.size() - 1);
+        image.name = WithoutExtension(NormalizedPath(Utf8ToWideString(path).c_str()));
+        image.x0 = factor * NumberAttribute(element, "x");
+        image.y0 = factor * NumberAttribute(element, "y");
+        image.x1 = image.x0 + factor * NumberAttribute(element, "w");
+        image.y1 = image.y0 + factor * NumberAttribute(element, "h");
+        atlasNames_[NameHash(image.name.c_str())].push_back(static_cast<int32_t>(atlasImages_.size()));
+        atlasImages_.push_back(image);
     }
 }
 

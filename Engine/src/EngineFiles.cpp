@@ -63,169 +63,6 @@ irr::io::IReadFile* OpenDiskFile(const std::string& path) {
     return irr::io::createReadFile(irr::io::path(path.c_str()));
 }
 
-// ---- Zip structure check ---------------------------------------------------
-//
-// The library's zip reader trusts every size and offset it reads: a cut or
-// forged archive makes it read entries past the end of the file, allocate
-// what a header claims, or loop forever over a bad extra field. So an
-// archive is mounted only when every entry the reader will see lies wholly
-// inside the file, with sizes that its compression method can produce.
-
-constexpr uint32_t kLocalSignature = 0x04034b50;
-constexpr uint32_t kCentralSignature = 0x02014b50;
-constexpr uint32_t kEndSignature = 0x06054b50;
-constexpr long kLocalHeaderSize = 30;
-constexpr long kCentralHeaderSize = 46;
-constexpr long kEndRecordSize = 22;
-constexpr uint16_t kFlagEncrypted = 0x0001;
-constexpr uint16_t kFlagDataDescriptor = 0x0008;
-constexpr uint16_t kMethodStored = 0;
-constexpr uint16_t kMethodDeflated = 8;
-constexpr uint16_t kMethodAes = 99;
-// Deflate cannot expand data by more than this factor.
-constexpr uint64_t kDeflateMaxRatio = 1032;
-
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-class ZipCheck {
-public:
-    explicit ZipCheck(irr::io::IReadFile* file) : file_(file), size_(file->getSize()) {}
-
-    bool Sound() {
-        uint8_t signature[4];
-        if (!ReadAt(0, signature, 4) || Le32(signature) != kLocalSignature) return false;
-        long centralOffset = 0;
-        long centralEnd = 0;
-        if (!FindEndRecord(centralOffset, centralEnd)) return false;
-        return LocalChainSound() && CentralDirectorySound(centralOffset, centralEnd);
-    }
-
-private:
-    bool ReadAt(long position, uint8_t* buffer, long count) {
-        if (position < 0 || count < 0 || position > size_ - count) return false;
-        return file_->seek(position) &&
-               file_->read(buffer, static_cast<irr::u32>(count)) == static_cast<irr::s32>(count);
-    }
-
-    // The end record nearest to the end of the file, as the reader finds it.
-    bool FindEndRecord(long& centralOffset, long& centralEnd) {
-        if (size_ < kEndRecordSize) return false;
-        const long maxTail = kEndRecordSize + 0xFFFF;
-        long tailStart = size_ > maxTail ? size_ - maxTail : 0;
-        std::vector<uint8_t> tail(static_cast<size_t>(size_ - tailStart));
-        if (!ReadAt(tailStart, tail.data(), static_cast<long>(tail.size()))) return false;
-        for (long at = static_cast<long>(tail.size()) - kEndRecordSize; at >= 0; --at) {
-            const uint8_t* record = tail.data() + at;
-            if (Le32(record) != kEndSignature) continue;
-            uint32_t directorySize = Le32(record + 12);
-            uint32_t directoryOffset = Le32(record + 16);
-            long recordPosition = tailStart + at;
-            // Split archives and zip64 are not read by the library.
-            if (Le16(record + 4) != 0 || Le16(record + 6) != 0) return false;
-            if (directoryOffset == 0xFFFFFFFFu || directorySize == 0xFFFFFFFFu) return false;
-            if (static_cast<uint64_t>(directoryOffset) + directorySize >
-                static_cast<uint64_t>(recordPosition))
-                return false;
-            centralOffset = static_cast<long>(directoryOffset);
-            centralEnd = recordPosition;
-            return true;
-        }
-        return false;
-    }
-
-    // One entry as the reader sees it: the local header at headerOffset,
-    // with the sizes given (the local ones, or the central ones).
-    bool EntrySound(long headerOffset, long limit, bool sizesFromCentral, uint32_t compressed,
-                    uint32_t uncompressed, long* dataEnd, uint16_t* flagsOut) {
-        uint8_t header[kLocalHeaderSize];
-        if (headerOffset > limit - kLocalHeaderSize ||
-            !ReadAt(headerOffset, header, kLocalHeaderSize))
-            return false;
-        if (Le32(header) != kLocalSignature) return false;
-        uint16_t flags = Le16(header + 6);
-        uint16_t method = Le16(header + 8);
-        if (!sizesFromCentral) {
-            compressed = Le32(header + 18);
-            uncompressed = Le32(header + 22);
-        }
-        long nameLength = Le16(header + 26);
-        long extraLength = Le16(header + 28);
-        long dataStart = headerOffset + kLocalHeaderSize + nameLength + extraLength;
-        if (dataStart > limit) return false;
-        if (flagsOut) *flagsOut = flags;
-        // With a data descriptor the local sizes are not used; the central
-        // directory gives them and is checked on its own.
-        bool sizesKnown = sizesFromCentral || !(flags & kFlagDataDescriptor);
-        if (sizesKnown) {
-            if (static_cast<uint64_t>(compressed) > static_cast<uint64_t>(limit - dataStart))
-                return false;
-            if (uncompressed > static_cast<uint32_t>(INT_MAX)) return false;
-            if (method == kMethodStored && !(flags & kFlagEncrypted) && uncompressed != compressed)
-                return false;
-            if ((method == kMethodDeflated || method == kMethodAes) &&
-                uncompressed > static_cast<uint64_t>(compressed) * kDeflateMaxRatio + 1024)
-                return false;
-        }
-        if (method == kMethodAes && (flags & kFlagEncrypted) &&
-            !AesFieldLeads(headerOffset + kLocalHeaderSize + nameLength, extraLength))
-            return false;
-        if (dataEnd) *dataEnd = dataStart + (sizesKnown ? static_cast<long>(compressed) : 0);
-        return true;
-    }
-
-    // The reader looks for the AES record only at the front of the extra
-    // field, and counts the field's length in 16 signed bits: anything else
-    // sends its scan backwards or round forever.
-    bool AesFieldLeads(long extraOffset, long extraLength) {
-        uint8_t record[11];
-        if (extraLength < 11 || extraLength > 0x7FFF || !ReadAt(extraOffset, record, 11))
-            return false;
-        return Le16(record) == 0x9901 && record[6] == 'A' && record[7] == 'E';
-    }
-
-    // The local headers one after the other from the start of the file, the
-    // way the reader walks them (wherever they lead) until one has a data
-    // descriptor.
-    bool LocalChainSound() {
-        long position = 0;
-        uint8_t signature[4];
-        while (ReadAt(position, signature, 4) && Le32(signature) == kLocalSignature) {
-            long dataEnd = 0;
-            uint16_t flags = 0;
-            if (!EntrySound(position, size_, false, 0, 0, &dataEnd, &flags)) return false;
-            if (flags & kFlagDataDescriptor) return true;
-            position = dataEnd;
-        }
-        return true;
-    }
-
-    bool CentralDirectorySound(long centralOffset, long centralEnd) {
-        long position = centralOffset;
-        uint8_t header[kCentralHeaderSize];
-        while (position <= centralEnd - kCentralHeaderSize &&
-               ReadAt(position, header, kCentralHeaderSize) && Le32(header) == kCentralSignature) {
-            uint32_t compressed = Le32(header + 20);
-            uint32_t uncompressed = Le32(header + 24);
-            long recordLength =
-                kCentralHeaderSize + Le16(header + 28) + Le16(header + 30) + Le16(header + 32);
-            long localOffset = static_cast<long>(Le32(header + 42));
-            if (position + recordLength > centralEnd) return false;
-            if (!EntrySound(localOffset, centralOffset, true, compressed, uncompressed, nullptr,
-                            nullptr))
-                return false;
-            position += recordLength;
-        }
-        return true;
-    }
-
-    irr::io::IReadFile* file_;
-    long size_;
-};
-
 }  // namespace
 
 // ---- Paths ------------------------------------------------------------------
@@ -240,35 +77,42 @@ bool EngineImpl::IsAbsolutePath(const std::wstring& path) const {
 
 // ---- Internal opens ----------------------------------------------------------
 
-namespace {
-
-// The most recently mounted archive that holds the name, then the disk. An
-// absolute path is a disk path only.
-irr::io::IReadFile* OpenFromMountsOrDisk(const std::vector<EngineArchive>& archives,
-                                         const std::wstring& path, const std::string& diskPath) {
+irr::io::IReadFile* EngineImpl::OpenArchivedOrDisk(const std::wstring& path) {
     if (!path.empty() && path[0] != L'/') {
-        for (auto it = archives.rbegin(); it != archives.rend(); ++it) {
+        for (auto it = archives_.rbegin(); it != archives_.rend(); ++it) {
             auto found = it->files.find(path);
             if (found == it->files.end()) continue;
-            // An entry that cannot be read (a wrong password) leaves the
-            // search to the archives below it.
-            if (irr::io::IReadFile* file = it->archive->createAndOpenFile(found->second))
-                return file;
+            std::unique_ptr<char[]> data;
+            const ZipArchive::ReadResult result = it->zip->Read(found->second, it->password, data);
+            if (result == ZipArchive::ReadResult::Ok) {
+                const long size = static_cast<long>(it->zip->Entries()[found->second].size);
+                return irr::io::createMemoryReadFile(data.release(), size,
+                                                     irr::io::path(WideToUtf8String(path).c_str()),
+                                                     true);
+            }
+            if (result == ZipArchive::ReadResult::Damaged)
+                LogMessage(L"Can't read '%ls' from archive '%ls' (damaged)", path.c_str(),
+                           Utf8ToWideString(it->absolutePath.c_str()).c_str());
+            // An entry that cannot be read leaves the search to the archives
+            // below it.
         }
     }
-    return OpenDiskFile(diskPath);
+    return OpenDiskFile(WideToUtf8String(path));
 }
 
-}  // namespace
+bool EngineImpl::ReadWholeFile(irr::io::IReadFile* file, std::string& bytes) {
+    const long size = file->getSize();
+    bytes.assign(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+    return file->seek(0) &&
+           (bytes.empty() || file->read(bytes.data(), static_cast<irr::u32>(bytes.size())) ==
+                                 static_cast<irr::s32>(bytes.size()));
+}
 
 irr::io::IReadFile* EngineImpl::OpenReadFile(const std::wstring& path) {
     if (!fileSystem_) return nullptr;
     irr::io::IReadFile* file = nullptr;
-    if (!IsAbsolutePath(path) && !languageFolder_.empty()) {
-        std::wstring localized = languageFolder_ + path;
-        file = OpenFromMountsOrDisk(archives_, localized, WideToUtf8String(localized));
-    }
-    if (!file) file = OpenFromMountsOrDisk(archives_, path, WideToUtf8String(path));
+    if (!IsAbsolutePath(path) && !languageFolder_.empty()) file = OpenArchivedOrDisk(languageFolder_ + path);
+    if (!file) file = OpenArchivedOrDisk(path);
     return file;
 }
 
@@ -322,7 +166,7 @@ int EngineImpl::OpenResourceFile(const wchar_t* path) {
     if (!fileSystem_ || !path) return INVALID_HANDLE;
     std::wstring normal = NormalizedPath(path);
     int handle = AllocFileSlot();
-    irr::io::IReadFile* read = OpenFromMountsOrDisk(archives_, normal, WideToUtf8String(normal));
+    irr::io::IReadFile* read = OpenArchivedOrDisk(normal);
     files_[static_cast<size_t>(handle)].read = read;
     return read ? handle : INVALID_HANDLE;
 }
@@ -547,43 +391,37 @@ bool EngineImpl::AddArchive(const wchar_t* path, const char* password) {
     if (error) return false;
     for (EngineArchive& mounted : archives_) {
         if (mounted.absolutePath != canonical) continue;
-        if (key[0]) mounted.archive->Password = key;
+        if (key[0]) mounted.password = key;
         return true;
     }
     if (!fs::is_regular_file(canonical, error)) return false;
 
-    irr::io::IReadFile* file = irr::io::createReadFile(irr::io::path(canonical.c_str()));
-    if (!file) return false;
-    if (!ZipCheck(file).Sound()) {
-        file->drop();
+    EngineArchive record;
+    record.zip = ZipArchive::Open(canonical);
+    if (!record.zip) {
         LogMessage(L"Can't mount archive '%ls' (not a zip archive or damaged)", normal.c_str());
         return false;
     }
-    file->seek(0);
-    irr::io::IFileArchive* archive = nullptr;
-    bool mounted = fileSystem_->addFileArchive(file, true, false, irr::io::EFAT_ZIP,
-                                               irr::core::stringc(key), &archive);
-    file->drop();
-    if (!mounted || !archive) return false;
-
-    EngineArchive record;
-    record.archive = archive;
+    record.password = key;
     record.absolutePath = canonical;
-    const irr::io::IFileList* list = archive->getFileList();
-    irr::u32 count = list ? list->getFileCount() : 0;
-    record.entries.reserve(count);
-    record.files.reserve(count);
-    for (irr::u32 i = 0; i < count; ++i) {
+    const std::vector<ZipArchive::Entry>& list = record.zip->Entries();
+    record.entries.reserve(list.size());
+    record.files.reserve(list.size());
+    for (uint32_t i = 0; i < list.size(); ++i) {
         // A name that is no valid UTF-8 cannot be asked for; it stays hidden.
-        std::wstring full = Utf8ToWideString(list->getFullFileName(i).c_str());
+        std::wstring full = Utf8ToWideString(list[i].name.c_str());
         if (full.empty()) continue;
         EngineArchive::Entry entry;
-        entry.isFolder = list->isDirectory(i);
-        SplitFolder(full, entry.folder, entry.name);
+        entry.isFolder = list[i].isFolder;
         if (!entry.isFolder) {
             std::wstring normalName = normalizePath(full);
             if (!normalName.empty()) record.files.emplace(normalName, i);
+        } else {
+            full.pop_back();
         }
+        // Listed in lower case, as names found on disk are.
+        for (wchar_t& c : full) c = FoldAsciiLetter(c);
+        SplitFolder(full, entry.folder, entry.name);
         if (!entry.name.empty()) record.entries.push_back(std::move(entry));
     }
     archives_.push_back(std::move(record));

@@ -3,22 +3,19 @@
 #include <irrlicht.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
+#include <string>
 
 #include "EngineImpl.h"
+#include "PictureDecoder.h"
 
 using irr::video::ECOLOR_FORMAT;
 using irr::video::IImage;
 using irr::video::ITexture;
 
 namespace {
-
-// Images larger than this are refused: the graphics library sizes its pixel
-// buffers in 32 bits, so bigger ones would wrap around.
-constexpr uint64_t kMaxImageBytes = 1ull << 30;
 
 // Names of made textures count up for the life of the process.
 int g_createdCounter = 0;
@@ -37,7 +34,7 @@ uint32_t LargestPowerOfTwoNotAbove(uint32_t value) {
 }
 
 bool SizeAllowed(uint64_t width, uint64_t height) {
-    return width > 0 && height > 0 && width * height * 4 <= kMaxImageBytes;
+    return width > 0 && height > 0 && width * height * 4 <= picture::kMaxBytes;
 }
 
 // Logical size of a picture found under an "@hd" or "@sd" file.
@@ -94,94 +91,6 @@ IImage* ToArgb(irr::video::IVideoDriver* driver, IImage* image) {
 
 uint32_t* ArgbRow(IImage* image, uint8_t* pixels, uint32_t y) {
     return reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(y) * image->getPitch());
-}
-
-// ---- Picture headers --------------------------------------------------------
-//
-// The picture decoders trust the size a file declares, so the size is read
-// here first and a picture too large to hold is refused before decoding.
-
-uint32_t Be16(const uint8_t* p) { return static_cast<uint32_t>((p[0] << 8) | p[1]); }
-uint32_t Be32(const uint8_t* p) {
-    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
-}
-
-bool ReadAt(irr::io::IReadFile* file, long position, uint8_t* buffer, irr::u32 count) {
-    return file->seek(position) && file->read(buffer, count) == static_cast<irr::s32>(count);
-}
-
-bool JpegSize(irr::io::IReadFile* file, uint32_t* width, uint32_t* height) {
-    long position = 2;
-    uint8_t marker[4];
-    for (int segments = 0; segments < 4096; ++segments) {
-        if (!ReadAt(file, position, marker, 2) || marker[0] != 0xFF) return false;
-        const uint8_t code = marker[1];
-        if (code == 0xFF) {  // fill byte
-            ++position;
-            continue;
-        }
-        if (code == 0x01 || (code >= 0xD0 && code <= 0xD8)) {
-            position += 2;
-            continue;
-        }
-        if (code == 0xD9 || code == 0xDA) return false;  // no frame header before the data
-        if (!ReadAt(file, position + 2, marker, 2)) return false;
-        const uint32_t length = Be16(marker);
-        if (length < 2) return false;
-        const bool frame = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 &&
-                           code != 0xCC;
-        if (frame) {
-            uint8_t header[5];
-            if (!ReadAt(file, position + 4, header, 5)) return false;
-            *height = Be16(header + 1);
-            *width = Be16(header + 3);
-            return true;
-        }
-        position += 2 + static_cast<long>(length);
-    }
-    return false;
-}
-
-bool EndsWithTga(const irr::io::path& name) {
-    const irr::u32 size = name.size();
-    if (size < 4) return false;
-    const char* text = name.c_str() + size - 4;
-    return text[0] == '.' && std::tolower(static_cast<unsigned char>(text[1])) == 't' &&
-           std::tolower(static_cast<unsigned char>(text[2])) == 'g' &&
-           std::tolower(static_cast<unsigned char>(text[3])) == 'a';
-}
-
-// The declared size of a PNG, JPEG, BMP or TGA file; false for other files.
-bool DeclaredSize(irr::io::IReadFile* file, uint32_t* width, uint32_t* height) {
-    static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    uint8_t head[26];
-    const long size = file->getSize();
-    bool known = false;
-    if (size >= 24 && ReadAt(file, 0, head, 24) && std::memcmp(head, kPng, 8) == 0) {
-        *width = Be32(head + 16);
-        *height = Be32(head + 20);
-        known = true;
-    } else if (size >= 4 && ReadAt(file, 0, head, 2) && head[0] == 0xFF && head[1] == 0xD8) {
-        known = JpegSize(file, width, height);
-    } else if (size >= 26 && ReadAt(file, 0, head, 26) && head[0] == 'B' && head[1] == 'M') {
-        const auto le32 = [](const uint8_t* p) {
-            return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                                        (static_cast<uint32_t>(p[2]) << 16) |
-                                        (static_cast<uint32_t>(p[3]) << 24));
-        };
-        const int64_t w = le32(head + 18);
-        const int64_t h = le32(head + 22);
-        *width = static_cast<uint32_t>(std::min<int64_t>(w < 0 ? -w : w, UINT32_MAX));
-        *height = static_cast<uint32_t>(std::min<int64_t>(h < 0 ? -h : h, UINT32_MAX));
-        known = true;
-    } else if (size >= 18 && EndsWithTga(file->getFileName()) && ReadAt(file, 0, head, 18)) {
-        *width = static_cast<uint32_t>(head[12] | (head[13] << 8));
-        *height = static_cast<uint32_t>(head[14] | (head[15] << 8));
-        known = true;
-    }
-    file->seek(0);
-    return known;
 }
 
 }  // namespace
@@ -301,32 +210,44 @@ int FreeImageSlot(const std::vector<EngineImageEntry>& images) {
 IImage* EngineImpl::FindImageFile(const std::wstring& name, int* variant) {
     *variant = SCALE_NORMAL;
     if (!driver_) return nullptr;
+    std::wstring found = name;
     irr::io::IReadFile* file = OpenReadFile(name);
+    const auto tryName = [this, &file, &found](const std::wstring& candidate) {
+        if (file) return;
+        file = OpenReadFile(candidate);
+        if (file) found = candidate;
+    };
     if (scaleMode_ == SCALE_HD || scaleMode_ == SCALE_SD) {
         const wchar_t* tag = scaleMode_ == SCALE_HD ? L"@hd" : L"@sd";
         for (const wchar_t* extension : {L".png", L".jpg", L".tga"})
-            if (!file) file = OpenReadFile(name + tag + extension);
+            tryName(name + tag + extension);
         if (file) *variant = scaleMode_;
     }
-    for (const wchar_t* extension : {L".png", L".jpg", L".tga"})
-        if (!file) file = OpenReadFile(name + extension);
+    for (const wchar_t* extension : {L".png", L".jpg", L".tga"}) tryName(name + extension);
     if (!file) return nullptr;
 
-    IImage* image = nullptr;
-    uint32_t width = 0;
-    uint32_t height = 0;
-    if (DeclaredSize(file, &width, &height) && !SizeAllowed(width, height)) {
-        LogMessage(L"LoadImage() Can't load image '%ls' of size %ux%u", name.c_str(), width,
-                   height);
-    } else {
-        image = driver_->createImageFromFile(file);
-    }
+    // Decoded from memory: the whole file is read once.
+    std::string bytes;
+    const bool read = ReadWholeFile(file, bytes);
     file->drop();
-    if (image && !SizeAllowed(image->getDimension().Width, image->getDimension().Height)) {
-        image->drop();
-        image = nullptr;
+    picture::Picture decoded;
+    const picture::Result result =
+        read ? picture::Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                               picture::HasTgaEnding(WideToUtf8String(found).c_str()), decoded)
+             : picture::Result::Unreadable;
+    if (result == picture::Result::TooLarge) {
+        LogMessage(L"LoadImage() Can't load image '%ls' of size %ux%u", name.c_str(),
+                   decoded.width, decoded.height);
+        return nullptr;
     }
-    return image;
+    if (result != picture::Result::Ok) {
+        LogMessage(L"LoadImage() Can't load image '%ls' (unreadable or damaged)", name.c_str());
+        return nullptr;
+    }
+    // The image takes the pixels over and frees them with delete[].
+    return driver_->createImageFromData(irr::video::ECF_A8R8G8B8,
+                                        irr::core::dimension2du(decoded.width, decoded.height),
+                                        decoded.pixels.release(), true, true);
 }
 
 IImage* EngineImpl::LoadImageFile(const std::wstring& name, int* variant) {
@@ -450,6 +371,8 @@ int EngineImpl::CreateImageFromTexture(int texture, int x, int y, int width, int
         image->unlock();
     }
     source->unlock();
+    // Handed out as every image is, whatever the texture's own format.
+    if (image) image = ToArgb(driver_, image);
     if (!image) return INVALID_HANDLE;
     return StoreImage(images_, slot, image);
 }

@@ -18,7 +18,10 @@
 
 #include "CoordsClipperHelper.h"
 #include "IEngine.h"
+#include "ZipArchive.h"
 #include "sound/SoundSystem.h"
+
+class TiXmlElement;
 
 namespace irr {
 class IrrlichtDevice;
@@ -35,7 +38,6 @@ namespace io {
 class IFileSystem;
 class IReadFile;
 class IWriteFile;
-class IFileArchive;
 }  // namespace io
 }  // namespace irr
 
@@ -69,7 +71,8 @@ struct EngineFileSlot {
 // One mounted archive with its entries indexed by their normal-form names, so
 // that lookups never walk the entry list.
 struct EngineArchive {
-    irr::io::IFileArchive* archive = nullptr;
+    std::unique_ptr<ZipArchive> zip;
+    std::string password;  // for encrypted entries; empty for none
     std::string absolutePath;
     std::unordered_map<std::wstring, uint32_t> files;  // normal name -> entry index
     struct Entry {
@@ -429,6 +432,11 @@ public:
     // Files.
     std::wstring NormalizedPath(const wchar_t* path);
     irr::io::IReadFile* OpenReadFile(const std::wstring& path);
+    // The newest mounted archive that holds the normal path, then the disk
+    // (an absolute path is a disk path only); no language folder.
+    irr::io::IReadFile* OpenArchivedOrDisk(const std::wstring& path);
+    // The whole of an open file from its start; false when it reads short.
+    static bool ReadWholeFile(irr::io::IReadFile* file, std::string& bytes);
     irr::io::IWriteFile* OpenWriteFile(const std::wstring& path, bool append);
     int AllocFileSlot();
     bool ResourceExists(const std::wstring& path);
@@ -498,6 +506,8 @@ public:
     irr::video::IImage* LoadImageFile(const std::wstring& name, int* variant);
     bool LoadTextureFile(int slot, const std::wstring& name, int flags);
     int LoadAtlasTexture(const std::wstring& name, int flags);
+    // One element of an index file: a sheet or a picture on the last sheet.
+    void ReadAtlasElement(const TiXmlElement& element, const std::wstring& file, int32_t factor);
     void PaddedTextureSize(uint32_t width, uint32_t height, uint32_t* paddedWidth,
                            uint32_t* paddedHeight) const;
     // The device's texture limits, lowered by textureSizeLimit_ when set.

@@ -93,10 +93,9 @@ size_t Next(size_t i) { return (i + 7919) % kEntries; }
 bool ExistsByScan(BenchEngine& engine, const std::wstring& path) {
     std::wstring wanted = engine.normalizePath(path);
     for (const EngineArchive& mounted : engine.archives()) {
-        const irr::io::IFileList* list = mounted.archive->getFileList();
-        for (irr::u32 i = 0; i < list->getFileCount(); ++i) {
-            if (list->isDirectory(i)) continue;
-            std::wstring name = engine.Utf8ToWideString(list->getFullFileName(i).c_str());
+        for (const ZipArchive::Entry& entry : mounted.zip->Entries()) {
+            if (entry.isFolder) continue;
+            std::wstring name = engine.Utf8ToWideString(entry.name.c_str());
             if (engine.normalizePath(name) == wanted) return true;
         }
     }

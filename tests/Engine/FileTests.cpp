@@ -37,10 +37,7 @@ public:
     void SetDumpFile(irr::io::IWriteFile* file) { dumpFile_ = file; }
     size_t MountCount() const { return archives_.size(); }
     std::string NewestArchivePassword() const {
-        return archives_.empty() ? std::string() : archives_.back().archive->Password.c_str();
-    }
-    irr::u32 LibraryMountCount() const {
-        return fileSystemDevice_->getFileSystem()->getFileArchiveCount();
+        return archives_.empty() ? std::string() : archives_.back().password;
     }
 
     bool platformFileQuery(const wchar_t* path, int a, int b) override {
@@ -557,7 +554,6 @@ TEST(EngineFileArchives, MountingOverridesAndMountsOnce) {
     EXPECT_TRUE(engine->AddArchive(L"extra.pak", ""));
     EXPECT_EQ(engine->NewestArchivePassword(), "secret");
     EXPECT_EQ(engine->MountCount(), 3u);
-    EXPECT_EQ(engine->LibraryMountCount(), 3u);
     EXPECT_FALSE(engine->AddArchive(nullptr, nullptr));
 }
 
@@ -582,23 +578,28 @@ uint32_t Le32At(const std::string& bytes, size_t at) {
     return value;
 }
 
-// The zip as a streaming writer leaves it: the sizes only in the central
-// directory, each local header flagged as followed by a data descriptor.
+size_t FirstCentralHeader(const std::string& bytes) {
+    return Le32At(bytes, bytes.size() - 22 + 16);
+}
+
+// The zip as a streaming writer leaves it: checksum and sizes only in the
+// central directory, every entry flagged as followed by a data descriptor.
 std::string WithDataDescriptors(std::string bytes) {
     size_t at = 0;
     while (at + 30 <= bytes.size() && Le32At(bytes, at) == 0x04034b50u) {
         size_t next = at + 30 + (Le32At(bytes, at + 26) & 0xFFFF) +
                       (Le32At(bytes, at + 28) & 0xFFFF) + Le32At(bytes, at + 18);
         bytes[at + 6] = static_cast<char>(bytes[at + 6] | 0x08);
+        PatchLe32(bytes, at + 14, 0);
         PatchLe32(bytes, at + 18, 0);
         PatchLe32(bytes, at + 22, 0);
         at = next;
     }
+    for (at = FirstCentralHeader(bytes); at + 46 <= bytes.size() && Le32At(bytes, at) == 0x02014b50u;
+         at += 46 + (Le32At(bytes, at + 28) & 0xFFFF) + (Le32At(bytes, at + 30) & 0xFFFF) +
+               (Le32At(bytes, at + 32) & 0xFFFF))
+        bytes[at + 8] = static_cast<char>(bytes[at + 8] | 0x08);
     return bytes;
-}
-
-size_t FirstCentralHeader(const std::string& bytes) {
-    return Le32At(bytes, bytes.size() - 22 + 16);
 }
 
 TEST(EngineFileArchives, DataDescriptorArchivesAreReadThroughTheCentralDirectory) {
@@ -677,7 +678,6 @@ TEST(EngineFileArchives, BadFilesAreRefusedAndChangeNothing) {
         PutBytes(dir.path() + "/bad.pak", c.bytes());
         EXPECT_FALSE(engine->AddArchive(L"bad.pak", nullptr)) << c.name;
         EXPECT_EQ(engine->MountCount(), 0u) << c.name;
-        EXPECT_EQ(engine->LibraryMountCount(), 0u) << c.name;
     }
     EXPECT_FALSE(engine->AddArchive(L"missing.pak", nullptr));
     fs::create_directories(dir.path() + "/folder.pak");

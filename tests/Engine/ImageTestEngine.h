@@ -3,6 +3,7 @@
 #pragma once
 
 #include <irrlicht.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -142,6 +143,28 @@ public:
 private:
     irr::IrrlichtDevice* device_ = nullptr;
 };
+
+// One PNG chunk: length, type, data and the checksum over type and data.
+inline std::string PngChunk(const char* type, const std::string& data) {
+    std::string chunk(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        chunk[static_cast<size_t>(i)] = static_cast<char>(data.size() >> (24 - 8 * i));
+    const std::string body = std::string(type, 4) + data;
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()),
+                            static_cast<uInt>(body.size()));
+    chunk += body;
+    for (int i = 0; i < 4; ++i) chunk.push_back(static_cast<char>(crc >> (24 - 8 * i)));
+    return chunk;
+}
+
+// The signature and a sound header of a width x height 8-bit RGBA PNG.
+inline std::string PngHeaderOnly(uint32_t width, uint32_t height) {
+    std::string header;
+    for (uint32_t value : {width, height})
+        for (int i = 0; i < 4; ++i) header.push_back(static_cast<char>(value >> (24 - 8 * i)));
+    header += std::string("\x08\x06\0\0\0", 5);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header);
+}
 
 // A colour that tells every pixel of a picture apart.
 inline uint32_t Pattern(uint32_t x, uint32_t y) {

@@ -1,6 +1,7 @@
 // The image and texture tables, headless over the null driver: file lookup,
 // masks, padding, split images, references, names and handle checks.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -9,10 +10,12 @@
 #include <vector>
 
 #include "ImageTestEngine.h"
+#include "PictureEncoders.h"
 
 using imagetest::ImageTestEngine;
 using imagetest::MakeImageEngine;
 using imagetest::Pattern;
+using imagetest::PngHeaderOnly;
 using imagetest::PictureWriter;
 using testsupport::TempDir;
 
@@ -150,9 +153,7 @@ TEST_F(ImageTest, ImageSizesBeyondWhatMemoryCanAddressAreRefused) {
     EXPECT_EQ(engine->CreateImage(1 << 30, 2), -1);
 
     // Files that declare such a size are refused before they are decoded.
-    std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x9c\x40\0\0\x9c\x40\x08\x06\0\0\0", 29);
-    png += std::string(4, '\0') + std::string(64, 'x');
-    dir.Write("gfx/huge.png", png);
+    dir.Write("gfx/huge.png", PngHeaderOnly(40000, 40000) + std::string(64, 'x'));
     std::string tga(18, '\0');
     tga[2] = 2;
     tga[12] = tga[13] = tga[14] = tga[15] = static_cast<char>(0xFF);
@@ -160,20 +161,8 @@ TEST_F(ImageTest, ImageSizesBeyondWhatMemoryCanAddressAreRefused) {
     dir.Write("gfx/wide.tga", tga + std::string(64, 'x'));
     EXPECT_EQ(engine->LoadImage(L"gfx/huge"), -1);
     EXPECT_TRUE(HasLogLine(L"LoadImage() Can't load image 'gfx/huge' of size 40000x40000"));
-    EXPECT_EQ(engine->LoadImage(L"gfx/wide"), -1);
+    EXPECT_EQ(engine->LoadTexture(L"gfx/wide", 0), -1);
     EXPECT_TRUE(HasLogLine(L"LoadImage() Can't load image 'gfx/wide' of size 65535x65535"));
-    // A bitmap under the exact name, its rows stored top-down (negative height).
-    std::string bmp = "BM" + std::string(24, '\0');
-    bmp[18] = static_cast<char>(0xA0);
-    bmp[19] = static_cast<char>(0x86);
-    bmp[20] = 0x01;  // width 100000
-    bmp[22] = 0x60;
-    bmp[23] = 0x79;
-    bmp[24] = static_cast<char>(0xFE);
-    bmp[25] = static_cast<char>(0xFF);  // height -100000
-    dir.Write("gfx/tall", bmp + std::string(64, 'x'));
-    EXPECT_EQ(engine->LoadTexture(L"gfx/tall", 0), -1);
-    EXPECT_TRUE(HasLogLine(L"LoadImage() Can't load image 'gfx/tall' of size 100000x100000"));
 }
 
 // ---- Image file lookup ----------------------------------------------------------
@@ -285,6 +274,83 @@ TEST_F(ImageTest, AFileThatDoesNotDecodeEndsTheSearch) {
     EXPECT_EQ(engine->LoadImage(L"gfx/cut"), -1);
 }
 
+// Every image is read the way the game reads one: uint32 ARGB pixels, row
+// after row, width pixels per row.
+TEST_F(ImageTest, EveryLoadedImageIsArgbWithFourBytesAPixel) {
+    picturetest::PngPicture rgb;
+    rgb.width = 5;
+    rgb.height = 3;
+    rgb.colourType = PNG_COLOR_TYPE_RGB;
+    picturetest::PngPicture grey = rgb;
+    grey.colourType = PNG_COLOR_TYPE_GRAY;
+    picturetest::JpegPicture jpeg;
+    jpeg.width = 5;
+    jpeg.height = 3;
+    jpeg.components = 3;
+    for (uint32_t i = 0; i < 15; ++i) {
+        const uint16_t level = static_cast<uint16_t>(i * 16);
+        rgb.samples.insert(rgb.samples.end(), {level, static_cast<uint16_t>(255 - level), 7});
+        grey.samples.push_back(level);
+        jpeg.samples.insert(jpeg.samples.end(), 3, 128);
+    }
+    dir.Write("gfx/rgb.png", picturetest::EncodePng(rgb));
+    dir.Write("gfx/grey.png", picturetest::EncodePng(grey));
+    dir.Write("gfx/photo.jpg", picturetest::EncodeJpeg(jpeg));
+    ASSERT_NO_FATAL_FAILURE(Start());
+
+    const auto readAsTheGame = [this](const wchar_t* name) {
+        std::vector<uint32_t> pixels;
+        const int image = engine->LoadImage(name);
+        int width = 0;
+        int height = 0;
+        if (image < 0 || !engine->GetImageSize(image, &width, &height)) return pixels;
+        EXPECT_EQ(engine->image(image).image->getColorFormat(), irr::video::ECF_A8R8G8B8);
+        EXPECT_EQ(engine->image(image).image->getPitch(), static_cast<irr::u32>(width) * 4);
+        const auto* locked = static_cast<const uint32_t*>(engine->LockImage(image));
+        pixels.assign(locked, locked + width * height);
+        engine->UnlockImage(image);
+        engine->DropImage(image);
+        return pixels;
+    };
+    const std::vector<uint32_t> fromRgb = readAsTheGame(L"gfx/rgb");
+    const std::vector<uint32_t> fromGrey = readAsTheGame(L"gfx/grey");
+    const std::vector<uint32_t> fromJpeg = readAsTheGame(L"gfx/photo");
+    ASSERT_EQ(fromRgb.size(), 15u);
+    ASSERT_EQ(fromGrey.size(), 15u);
+    ASSERT_EQ(fromJpeg.size(), 15u);
+    for (uint32_t i = 0; i < 15; ++i) {
+        const uint32_t level = i * 16;
+        EXPECT_EQ(fromRgb[i], 0xFF000007u | level << 16 | (255 - level) << 8) << i;
+        EXPECT_EQ(fromGrey[i], 0xFF000000u | level * 0x010101u) << i;
+        EXPECT_EQ(fromJpeg[i], 0xFF808080u) << i;
+    }
+}
+
+// A picture of another format or cut short, where the game loads its cursor:
+// one log line, no image, and the engine goes on loading.
+TEST_F(ImageTest, HostilePicturesAreRefusedWithALogLine) {
+    picturetest::JpegPicture jpeg;
+    jpeg.width = jpeg.height = 32;
+    jpeg.samples.assign(32 * 32 * 3, 90);
+    const std::string photo = picturetest::EncodeJpeg(jpeg);
+    std::string pcx("\x0A\x05\x01\x08\0\0\0\0\x0F\0\x0F\0", 12);
+    dir.Write("gfx/ui/cursor.png", pcx + std::string(90, '\xCC'));
+    dir.Write("gfx/ui/wait.jpg", photo.substr(0, photo.size() / 2));
+    dir.Write("gfx/ui/hand.png", std::string("\x89PNG\r\n\x1a\n", 8));
+    ASSERT_TRUE(pictures.Fill(At("gfx/ui/ok.png"), 4, 4, 0xFF00FF00u));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    for (const wchar_t* name : {L"gfx/ui/cursor", L"gfx/ui/wait", L"gfx/ui/hand"}) {
+        SCOPED_TRACE(testsupport::Narrow(name));
+        EXPECT_EQ(engine->LoadImage(name), -1);
+        EXPECT_TRUE(HasLogLine(L"LoadImage() Can't load image '" + std::wstring(name) +
+                               L"' (unreadable or damaged)"));
+    }
+    EXPECT_EQ(engine->LoadTexture(L"gfx/ui/cursor.png", 0), -1);
+    const int ok = engine->LoadImage(L"gfx/ui/ok");
+    ASSERT_GE(ok, 0);
+    EXPECT_EQ(PixelOf(ok, 3, 3), 0xFF00FF00u);
+}
+
 // ---- Alpha masks ------------------------------------------------------------------
 
 struct MaskCase {
@@ -356,7 +422,8 @@ TEST_F(ImageTest, MaskTurnsAPictureWithoutAlphaIntoA32BitOne) {
     int variant = 0;
     irr::video::IImage* plain = engine->FindImageFile(L"gfx/x", &variant);
     ASSERT_NE(plain, nullptr);
-    EXPECT_EQ(plain->getColorFormat(), irr::video::ECF_R8G8B8);
+    EXPECT_EQ(plain->getColorFormat(), irr::video::ECF_A8R8G8B8);
+    EXPECT_EQ(plain->getPixel(1, 0).color, 0xFF405060u);
     plain->drop();
     const int image = engine->LoadImage(L"gfx/x");
     ASSERT_GE(image, 0);
@@ -741,7 +808,7 @@ TEST_F(ImageCopyTest, ScaledAndFilteredCopies) {
 }
 
 TEST_F(ImageCopyTest, SavedImagesReadBackTheSame) {
-    for (const char* file : {"saved.png", "saved.tga", "saved.bmp"}) {
+    for (const char* file : {"saved.png", "saved.tga"}) {
         SCOPED_TRACE(file);
         const std::wstring path = testsupport::Wide(At(file));
         ASSERT_TRUE(engine->SaveImage(source, path.c_str()));
@@ -754,6 +821,9 @@ TEST_F(ImageCopyTest, SavedImagesReadBackTheSame) {
         engine->DropImage(back);
     }
     EXPECT_FALSE(engine->SaveImage(source, testsupport::Wide(At("saved.unknown")).c_str()));
+    // The writers know more formats than the engine reads back.
+    EXPECT_TRUE(engine->SaveImage(source, testsupport::Wide(At("saved.bmp")).c_str()));
+    EXPECT_EQ(engine->LoadImage(testsupport::Wide(At("saved.bmp")).c_str()), -1);
 }
 
 // ---- Texture updates and totals --------------------------------------------------

@@ -155,7 +155,7 @@ TEST_F(TextureStateTest, ImagesComeBackWithTheirSizesAndPixels) {
     engine->UnlockImage(made);
     const int loaded = engine->LoadImage(L"gfx/rgb");
     ASSERT_GE(loaded, 0);
-    ASSERT_EQ(engine->image(loaded).image->getColorFormat(), irr::video::ECF_R8G8B8);
+    ASSERT_EQ(engine->image(loaded).image->getColorFormat(), irr::video::ECF_A8R8G8B8);
     const int dropped = engine->CreateImage(2, 2);
     engine->DropImage(dropped);
 

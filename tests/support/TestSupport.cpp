@@ -1,6 +1,9 @@
 #include "TestSupport.h"
 
 #include <irrlicht.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <cstdlib>
@@ -67,6 +70,32 @@ bool MakeZip(const std::string& path,
         }
     }
     return zip_close(archive) == 0;
+}
+
+bool RunsWithinMemory(size_t extraBytes, const std::function<void()>& body) {
+#if defined(TOLVANE_SANITIZE)
+    (void)extraBytes;
+    body();
+    return true;
+#else
+    // The first field of statm is the address space in pages.
+    std::ifstream statm("/proc/self/statm");
+    unsigned long pages = 0;
+    if (!(statm >> pages)) return false;
+    const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
+                         static_cast<rlim_t>(extraBytes);
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        const rlimit cap{limit, limit};
+        if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(2);
+        body();
+        _exit(0);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+#endif
 }
 
 bool DecodeUtf8(const char* text, std::wstring& out) {

@@ -2,6 +2,7 @@
 // engine object that runs over a folder of the test's own.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -34,6 +35,12 @@ private:
 // an entry name ending in "/" is a folder.
 bool MakeZip(const std::string& path,
              const std::vector<std::pair<std::string, std::string>>& entries);
+
+// Runs body in a child process whose address space may grow by at most
+// extraBytes; true when it ended normally. So a test shows that a hostile
+// file asks for no more memory than its size explains. Under the sanitizers,
+// whose shadow memory makes such a cap meaningless, body runs uncapped here.
+bool RunsWithinMemory(size_t extraBytes, const std::function<void()>& body);
 
 // Strict UTF-8, as the engine converts it: false for overlong forms,
 // surrogates, values above U+10FFFF and cut sequences.
