@@ -142,7 +142,9 @@ void EngineImpl::LoadAtlasIndex() {
         bool parsed = read && XmlNestingDepth(text) <= kMaxXmlDepth;
         if (parsed) {
             document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-            parsed = !document.Error();
+            // TinyXML lets a text cut inside a comment or a declaration pass
+            // as a document without elements.
+            parsed = !document.Error() && document.RootElement();
         }
         if (!parsed) {
             LogMessage(L"Atlas index '%ls' is damaged and is skipped", full.c_str());

@@ -133,11 +133,15 @@ void EngineImpl::SetLanguage(const std::wstring& language) {
 bool EngineImpl::ReadLanguageFile(const std::wstring& path) {
     irr::io::IReadFile* file = OpenReadFile(NormalizedPath(path.c_str()));
     if (!file) return false;
+    // The first line without its line end and the blanks around it: an
+    // editor's "english\n" names the language "english".
     std::string line;
     char c = 0;
-    while (file->read(&c, 1) == 1 && c != '\r') line.push_back(c);
+    while (file->read(&c, 1) == 1 && c != '\r' && c != '\n') line.push_back(c);
     file->drop();
-    if (line.empty()) return false;
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos) return false;
+    line = line.substr(first, line.find_last_not_of(" \t") - first + 1);
     std::wstring language = Utf8ToWideString(line.c_str());
     if (language.empty() || language.size() > 63) return false;
     SetLanguage(language);

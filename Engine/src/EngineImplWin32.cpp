@@ -347,6 +347,21 @@ bool EngineImplWin32::deleteFile(const std::wstring& path) {
     return SystemPath(path, bytes) && unlink(bytes.c_str()) == 0;
 }
 
+namespace {
+
+// After a rename, the folder entry reaches the disk only when the folder
+// itself is flushed.
+void FlushFolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int handle = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0) return;
+    fsync(handle);
+    close(handle);
+}
+
+}  // namespace
+
 bool EngineImplWin32::copyFile(const std::wstring& from, const std::wstring& to) {
     std::string source;
     std::string target;
@@ -354,24 +369,40 @@ bool EngineImplWin32::copyFile(const std::wstring& from, const std::wstring& to)
     int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     struct stat sourceInfo;
-    struct stat targetInfo;
+    struct stat otherInfo;
     bool ok = fstat(in, &sourceInfo) == 0 && S_ISREG(sourceInfo.st_mode);
+    const auto sameFile = [&sourceInfo, &otherInfo](const std::string& path) {
+        return stat(path.c_str(), &otherInfo) == 0 && otherInfo.st_dev == sourceInfo.st_dev &&
+               otherInfo.st_ino == sourceInfo.st_ino;
+    };
     // Copying a file onto itself would truncate it first.
-    if (ok && stat(target.c_str(), &targetInfo) == 0 && targetInfo.st_dev == sourceInfo.st_dev &&
-        targetInfo.st_ino == sourceInfo.st_ino)
-        ok = false;
+    if (ok && sameFile(target)) ok = false;
     if (!ok) {
         close(in);
         return false;
     }
-    // Written beside the target and renamed over it, so a failed copy
-    // leaves the old target as it was.
-    std::string temporary = target + ".XXXXXX";
-    int out = mkostemp(temporary.data(), O_CLOEXEC);
-    ok = out >= 0 && CopyContent(in, out) && fchmod(out, sourceInfo.st_mode & 0777) == 0;
+    // Written beside the target under one name per target, flushed to disk
+    // and renamed over it, so a failed or killed copy leaves the old target
+    // as it was, and the next copy replaces what a killed one left.
+    const std::string temporary = target + ".tmp";
+    if (sameFile(temporary)) {
+        // The source is that very file, as a writer's "name.tmp" moved into
+        // place: it only needs to reach the disk and take the target's name.
+        ok = fsync(in) == 0;
+        close(in);
+        if (ok && rename(temporary.c_str(), target.c_str()) != 0) ok = false;
+        if (ok) FlushFolderOf(target);
+        return ok;
+    }
+    // O_EXCL after the unlink: a link left in its place is never followed.
+    unlink(temporary.c_str());
+    int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ok = out >= 0 && CopyContent(in, out) && fchmod(out, sourceInfo.st_mode & 0777) == 0 &&
+         fsync(out) == 0;
     if (out >= 0 && close(out) != 0) ok = false;
     close(in);
     if (ok && rename(temporary.c_str(), target.c_str()) != 0) ok = false;
+    if (ok) FlushFolderOf(target);
     if (!ok && out >= 0) unlink(temporary.c_str());
     return ok;
 }

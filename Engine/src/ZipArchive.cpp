@@ -4,7 +4,9 @@
 #include <zip.h>
 
 #include <climits>
+#include <cstdio>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -29,12 +31,71 @@ bool SizesPossible(const zip_stat_t& entry, uint64_t archiveSize) {
     return true;
 }
 
+uint32_t Le16(const unsigned char* p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
+uint32_t Le32(const unsigned char* p) {
+    return Le16(p) | Le16(p + 2) << 16;
+}
+
+bool ReadAt(FILE* file, long position, unsigned char* buffer, size_t count) {
+    return std::fseek(file, position, SEEK_SET) == 0 && std::fread(buffer, 1, count, file) == count;
+}
+
+// The central directory fills exactly the room before the end record, one
+// whole record after another, as many as the end record counts. libzip reads
+// only the records counted and lets bytes around them pass; the engine
+// refuses such an archive rather than guess what its maker meant.
+bool DirectoryFillsItsRoom(const std::string& path) {
+    constexpr long kEndSize = 22;
+    constexpr long kRecordSize = 46;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    bool sound = false;
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+    // The end record whose comment runs to the end of the file.
+    const long from = size > kEndSize + 0xFFFF ? size - kEndSize - 0xFFFF : 0;
+    std::vector<unsigned char> tail(size > from ? static_cast<size_t>(size - from) : 0);
+    long end = -1;
+    if (size >= kEndSize && ReadAt(file, from, tail.data(), tail.size())) {
+        for (long at = size - kEndSize - from; at >= 0 && end < 0; --at) {
+            const unsigned char* p = tail.data() + at;
+            if (Le32(p) == 0x06054b50u && from + at + kEndSize + static_cast<long>(Le16(p + 20)) == size)
+                end = from + at;
+        }
+    }
+    if (end >= 0) {
+        const unsigned char* record = tail.data() + (end - from);
+        const uint32_t count = Le16(record + 10);
+        const uint32_t directorySize = Le32(record + 12);
+        const uint32_t directoryOffset = Le32(record + 16);
+        if (count == 0xFFFF || directorySize == 0xFFFFFFFFu || directoryOffset == 0xFFFFFFFFu) {
+            sound = true;  // zip64: libzip's own checks hold
+        } else if (static_cast<uint64_t>(directoryOffset) + directorySize == static_cast<uint64_t>(end)) {
+            long at = directoryOffset;
+            uint32_t records = 0;
+            unsigned char header[kRecordSize];
+            while (at + kRecordSize <= end && ReadAt(file, at, header, kRecordSize) &&
+                   Le32(header) == 0x02014b50u) {
+                at += kRecordSize + Le16(header + 28) + Le16(header + 30) + Le16(header + 32);
+                ++records;
+            }
+            sound = at == end && records == count;
+        }
+    }
+    std::fclose(file);
+    return sound;
+}
+
 }  // namespace
 
 std::unique_ptr<ZipArchive> ZipArchive::Open(const std::string& path) {
     int code = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!archive) return nullptr;
+    if (!DirectoryFillsItsRoom(path)) {
+        zip_discard(archive);
+        return nullptr;
+    }
     std::unique_ptr<ZipArchive> result(new ZipArchive(archive));
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     // The archive's own size bounds what its entries can hold.

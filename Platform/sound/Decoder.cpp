@@ -102,7 +102,9 @@ std::unique_ptr<Decoder> Decoder::Open(const StreamSource& source, void* user) {
     sf_command(file, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
     decoder->format_.channels = info.channels;
     decoder->format_.rate = info.samplerate;
-    decoder->format_.frames = info.frames;
+    // A damaged Ogg leaves its length unknown, which the decoder reports as
+    // the largest count.
+    decoder->format_.frames = info.frames == SF_COUNT_MAX ? -1 : info.frames;
     return decoder;
 }
 

@@ -21,7 +21,7 @@ struct StreamSource {
 struct PcmFormat {
     int channels = 0;
     int rate = 0;
-    int64_t frames = 0;  // as the file states it
+    int64_t frames = 0;  // as the file states it; -1 when it cannot tell (a damaged file)
 };
 
 class Decoder {

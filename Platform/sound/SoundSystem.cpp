@@ -701,7 +701,7 @@ bool SoundSystem::ChannelSetPosition(Handle handle, int64_t bytes) {
     const PcmFormat* format = FormatOf(handle);
     if (!format || bytes < 0) return false;
     const int64_t frame = bytes / (format->channels * static_cast<int64_t>(sizeof(int16_t)));
-    if (frame > format->frames) return false;
+    if (format->frames >= 0 && frame > format->frames) return false;
     if (Voice* voice = VoiceOf(handle)) {
         SyncVoice(*voice);
         if ((voice->run == Run::Playing || voice->run == Run::Paused) && frame >= format->frames) {
@@ -735,7 +735,10 @@ int64_t SoundSystem::ChannelPosition(Handle handle) {
 int64_t SoundSystem::ChannelLength(Handle handle) {
     const PcmFormat* format = FormatOf(handle);
     if (!format) return -1;
-    return format->frames * format->channels * static_cast<int64_t>(sizeof(int16_t));
+    const int64_t frameBytes = format->channels * static_cast<int64_t>(sizeof(int16_t));
+    if (format->frames < 0 || format->frames > std::numeric_limits<int64_t>::max() / frameBytes)
+        return -1;
+    return format->frames * frameBytes;
 }
 
 // ---- Housekeeping ---------------------------------------------------------------

@@ -103,7 +103,7 @@ public:
     bool ChannelIsSliding(Handle channel, Attribute attribute);
 
     // Positions and lengths count bytes of decoded 16-bit frames; -1 is a
-    // failure.
+    // failure, or a length the file does not tell.
     int64_t ChannelSecondsToBytes(Handle channel, double seconds);
     double ChannelBytesToSeconds(Handle channel, int64_t bytes);
     bool ChannelSetPosition(Handle channel, int64_t bytes);

@@ -122,6 +122,37 @@ TEST_F(AtlasTest, ElementsWithoutTheirNamingAttributeAreSkippedWithALogLine) {
     EXPECT_TRUE(HasLogLine(L"Atlas index 'gfx_atlas/odd.xml': an image without a path is skipped"));
 }
 
+// Index files cut short or nested beyond reason: each is skipped with a log
+// line, and the sound one beside them is read.
+TEST_F(AtlasTest, DamagedIndexFilesAreSkippedWithALogLine) {
+    const auto repeated = [](const std::string& text, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i) out += text;
+        return out;
+    };
+    const std::vector<std::pair<std::string, std::string>> damaged = {
+        {"cut_in_a_tag", "<a b"},
+        {"cut_in_a_comment", "<!--"},
+        {"cut_in_a_declaration", "<!DOCTYPE"},
+        {"cut_in_an_attribute", R"(<atlas><list name="x.png"/><image path="y.png" x="1)"},
+        {"nested_deeply", repeated("<a>", 200000)},
+        // A quoted "/>" does not end an element.
+        {"nested_behind_quotes", repeated("<b y=\"/>\">", 200000) + repeated("</b>", 200000)},
+        {"empty", ""},
+    };
+    for (const auto& [name, text] : damaged) dir.Write("gfx_atlas/" + name + ".xml", text);
+    dir.Write("gfx_atlas/sound.xml", R"(<a><list name="s.png"/><image path="p.png" w="2" h="2"/></a>)");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    for (const auto& [name, text] : damaged) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(HasLogLine(L"Atlas index 'gfx_atlas/" + testsupport::Wide(name) +
+                               L".xml' is damaged and is skipped"));
+    }
+    ASSERT_EQ(engine->atlasSheets().size(), 1u);
+    ASSERT_EQ(engine->atlasImages().size(), 1u);
+    EXPECT_EQ(engine->atlasImages()[0].name, L"p");
+}
+
 TEST_F(AtlasTest, NoAtlasOptionOrEmptyFolderLeavesTheIndexEmpty) {
     ASSERT_NO_FATAL_FAILURE(WriteUiAtlas());
     ASSERT_TRUE(pictures.Fill(At("gfx/ui/button.png"), 4, 4, 0xFFFFFFFFu));

@@ -83,7 +83,10 @@ TEST(EngineStrings, LanguageFileFirstLine) {
     };
     const std::vector<Case> cases = {
         {"Deutsch\r\nignored", L"Deutsch"},
-        {"Polski\nsecond", L"Polski\nsecond"},  // only a carriage return ends the line
+        {"Polski\nsecond", L"Polski"},
+        {"english\n", L"english"},
+        {" Italiano\t \r\n", L"Italiano"},
+        {"  \n", L"English"},
         {"Fran\xC3\xA7" "ais", L"Fran\u00E7ais"},
         {"", L"English"},
         {"\r\nDeutsch", L"English"},

@@ -691,6 +691,85 @@ TEST(EngineFileArchives, BadFilesAreRefusedAndChangeNothing) {
     EXPECT_EQ(ReadThrough(*engine, L"data/three.txt"), "third");
 }
 
+// The zip with bytes between its central directory and its end record, the
+// directory's stated size counting them or not.
+std::string WithGapBeforeTheEnd(const std::string& zip, size_t gap, bool counted) {
+    const size_t end = zip.size() - 22;
+    std::string out = zip.substr(0, end) + std::string(gap, 'Z') + zip.substr(end);
+    if (counted) PatchLe32(out, end + gap + 12, Le32At(zip, end + 12) + static_cast<uint32_t>(gap));
+    return out;
+}
+
+// One more directory record than the directory holds, starting in a gap of
+// less than a record before the end record and running on over it into a
+// long comment: a stored 11-byte entry said to unpack to 2 GB.
+std::string WithARecordOverTheEnd(const std::string& zip) {
+    std::string record = std::string("PK\x01\x02\x14\0\x14\0\0\0\0\0", 12) + std::string(8, '\0');
+    record += std::string("\x0B\0\0\0\xF0\xFF\xFF\x7F\x04\0", 10) + std::string(16, '\0') + "evil";
+    const size_t end = zip.size() - 22;
+    std::string tail = zip.substr(end);
+    PatchLe32(tail, 8, Le32At(tail, 8) + 0x00010001u);  // one more entry, on disk and in all
+    PatchLe32(tail, 12, Le32At(tail, 12) + 30);
+    const std::string comment = record.substr(30) + std::string(40, 'c');
+    tail[20] = static_cast<char>(comment.size());
+    tail[21] = 0;
+    return zip.substr(0, end) + record.substr(0, 30) + tail + comment;
+}
+
+// The directory record of the first entry saying it unpacks to 2 GB.
+std::string WithAHugeFirstEntry(const std::string& zip, uint16_t method) {
+    std::string bytes = zip;
+    const size_t central = FirstCentralHeader(bytes);
+    bytes[central + 10] = static_cast<char>(method);
+    PatchLe32(bytes, central + 24, 0x7FFFFFF0u);
+    return bytes;
+}
+
+TEST(EngineFileArchives, HostileArchivesAreRefusedQuicklyAndWithinTheirSize) {
+    TempDir dir;
+    auto engine = MakeFileEngine(dir);
+    const std::string zip = SampleZip(dir);
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"a gap before the end record", WithGapBeforeTheEnd(zip, 30, false)},
+        {"a gap the directory counts", WithGapBeforeTheEnd(zip, 30, true)},
+        {"a record over the end record", WithARecordOverTheEnd(zip)},
+        {"a stored entry of 2 GB", WithAHugeFirstEntry(zip, 0)},
+        {"a deflated entry of 2 GB", WithAHugeFirstEntry(zip, 8)},
+    };
+    for (const auto& [label, bytes] : cases) {
+        SCOPED_TRACE(label);
+        PutBytes(dir.path() + "/dlc1.pak", bytes);
+        const auto before = engine->QueuedLogLines();
+        // A few MB: the archive's own bytes, and nothing of what it claims.
+        EXPECT_TRUE(testsupport::RunsWithinMemory(32u << 20, [&engine] {
+            if (engine->AddArchive(L"dlc1.pak", nullptr)) std::_Exit(1);
+        }));
+        EXPECT_FALSE(engine->AddArchive(L"dlc1.pak", nullptr));
+        EXPECT_EQ(NewLines(before, engine->QueuedLogLines()),
+                  std::vector<std::wstring>{
+                      L"Can't mount archive 'dlc1.pak' (not a zip archive or damaged)"});
+        EXPECT_EQ(engine->MountCount(), 0u);
+    }
+}
+
+TEST(EngineFileArchives, AnEntryWhoseDataIsDamagedIsNotReadAndTheSearchGoesOn) {
+    TempDir dir;
+    ASSERT_TRUE(MakeZip(dir.path() + "/main.pak", {{"data/one.txt", "from main"}}));
+    auto engine = MakeFileEngine(dir);
+    std::string zip = SampleZip(dir);
+    const size_t data = zip.find("first entry");
+    ASSERT_NE(data, std::string::npos);
+    zip[data] = 'F';  // the checksum no longer holds
+    PutBytes(dir.path() + "/dlc1.pak", zip);
+    ASSERT_TRUE(engine->AddArchive(L"dlc1.pak", nullptr));
+    const auto before = engine->QueuedLogLines();
+    EXPECT_EQ(ReadThrough(*engine, L"data/one.txt"), "from main");
+    const auto lines = NewLines(before, engine->QueuedLogLines());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind(L"Can't read 'data/one.txt' from archive '", 0), 0u);
+    EXPECT_EQ(ReadThrough(*engine, L"data/three.txt"), "third");
+}
+
 TEST(EngineFileArchives, RefusalIsLoggedOnlyForFilesThatExist) {
     TempDir dir;
     dir.Write("bad.pak", "nope");

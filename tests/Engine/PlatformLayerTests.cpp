@@ -1,10 +1,12 @@
 // The platform layer of the engine object and the interface operations that
 // only reach the operating system.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <climits>
 #include <cstdarg>
@@ -216,6 +218,82 @@ TEST(PlatformLayerFiles, FailedCopyLeavesTheTargetAlone) {
     EXPECT_FALSE(layer.copyFile(base, base + L"/folder-copy"));  // a folder is no file
     EXPECT_EQ(dir.Read("to.txt"), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A copy killed half way leaves "target.tmp"; the next copy of that target
+// takes the name over, and nothing accumulates however often that happens.
+TEST(PlatformLayerFiles, ACopyReplacesWhatAKilledCopyLeft) {
+    LayerProbe layer;
+    TempDir dir;
+    dir.Write("from.txt", "new content");
+    dir.Write("to.txt", "old");
+    dir.Write("to.txt.tmp", "half of a copy");
+    dir.Write("elsewhere.txt", "someone else's");
+    const std::wstring base = Wide(dir.path());
+    EXPECT_TRUE(layer.copyFile(base + L"/from.txt", base + L"/to.txt"));
+    EXPECT_EQ(dir.Read("to.txt"), "new content");
+    EXPECT_EQ(FolderNames(dir.path()),
+              (std::vector<std::string>{"elsewhere.txt", "from.txt", "to.txt"}));
+
+    // What lies at the temporary name is replaced, never written through.
+    fs::create_symlink(dir.path() + "/elsewhere.txt", dir.path() + "/to.txt.tmp");
+    dir.Write("from.txt", "newer");
+    EXPECT_TRUE(layer.copyFile(base + L"/from.txt", base + L"/to.txt"));
+    EXPECT_EQ(dir.Read("to.txt"), "newer");
+    EXPECT_EQ(dir.Read("elsewhere.txt"), "someone else's");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() + "/to.txt.tmp")));
+}
+
+// Copies killed wherever they are: besides source and target at most the one
+// temporary is left, and the next copy takes it away.
+TEST(PlatformLayerFiles, KilledCopiesLeaveOneTemporaryAtMost) {
+    LayerProbe layer;
+    TempDir dir;
+    dir.Write("from.bin", std::string(1 << 20, 'x'));
+    const std::wstring from = Wide(dir.path() + "/from.bin");
+    const std::wstring to = Wide(dir.path() + "/to.bin");
+    for (int round = 0; round < 10; ++round) {
+        int started[2];
+        ASSERT_EQ(pipe(started), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(started[0]);
+            for (bool first = true;; first = false) {
+                layer.copyFile(from, to);
+                if (first && write(started[1], "c", 1) != 1) _exit(1);
+            }
+        }
+        close(started[1]);
+        char byte = 0;
+        ASSERT_EQ(read(started[0], &byte, 1), 1);  // one copy done, the next under way
+        close(started[0]);
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        for (const std::string& name : FolderNames(dir.path()))
+            EXPECT_TRUE(name == "from.bin" || name == "to.bin" || name == "to.bin.tmp") << name;
+        ASSERT_TRUE(layer.copyFile(from, to));
+        EXPECT_EQ(FolderNames(dir.path()), (std::vector<std::string>{"from.bin", "to.bin"}));
+    }
+}
+
+// A writer's "name.tmp" copied onto "name" is moved into place whole.
+TEST(PlatformLayerFiles, AWritersTemporaryFileIsRenamedOntoItsTarget) {
+    LayerProbe layer;
+    TempDir dir;
+    dir.Write("profile", "old");
+    dir.Write("profile.tmp", "written in full");
+    const std::wstring base = Wide(dir.path());
+    EXPECT_TRUE(layer.copyFile(base + L"/profile.tmp", base + L"/profile"));
+    EXPECT_EQ(dir.Read("profile"), "written in full");
+    EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"profile"});
 }
 
 TEST(PlatformLayerFiles, DeleteOnlyFiles) {

@@ -444,6 +444,15 @@ TEST_F(EngineMusic, ADamagedFileIsRefusedAndClosed) {
     EXPECT_TRUE(HasLine(engine_->QueuedLogLines(), L"Can't open music 'music/bad' (unreadable or damaged)"));
 }
 
+TEST_F(EngineMusic, MusicWhoseLengthIsUnknownHasNoLength) {
+    dir_.Write("music/broken.ogg",
+               soundtest::WithoutItsLength(MakeSoundFile(Container::Ogg, Tone{2, 44100, 44100})));
+    Start();
+    const int music = engine_->LoadMusic(L"music/broken");
+    ASSERT_NE(music, -1);
+    EXPECT_EQ(engine_->GetMusicLength(music), 0.0);
+}
+
 TEST_F(EngineMusic, AStoredArchiveEntryPlaysWhileTheGameReadsTheSameArchive) {
     std::string level(300000, '\0');
     for (size_t i = 0; i < level.size(); ++i) level[i] = static_cast<char>((i * 131) >> 3);

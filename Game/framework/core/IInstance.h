@@ -4,6 +4,8 @@
 // current instance and the holder keeps one count of it.
 #pragma once
 
+#include <type_traits>
+
 #include "framework/core/ReferenceCount.h"
 
 template <class T>
@@ -12,33 +14,42 @@ public:
     // Creates a T with its default constructor when there is none.
     static T* Instance() {
         if (!current_) new T();  // registers itself in IInstance()
-        return current_;
+        return PeekInstance();
     }
 
     // Makes p the current instance, dropping the holder's count on the last.
-    static void SetInstance(T* p) {
-        if (p == current_) return;
-        if (p) static_cast<ReferenceCount*>(p)->AddReference();
-        T* previous = current_;
-        // The new instance is current before the previous one can be
-        // deleted, so its destructor never finds itself through Instance().
-        current_ = p;
-        if (p) RegisterExitRelease();
-        if (previous) static_cast<ReferenceCount*>(previous)->ReleaseReference();
-    }
+    static void SetInstance(T* p) { Replace(p, p); }
 
-    static void ClearInstance() { SetInstance(nullptr); }
+    static void ClearInstance() { Replace(nullptr, nullptr); }
 
     // The current instance without creating one.
-    static T* PeekInstance() { return current_; }
+    static T* PeekInstance() { return current_ ? static_cast<T*>(current_) : nullptr; }
 
 protected:
-    IInstance() { SetInstance(static_cast<T*>(this)); }
-    IInstance(const IInstance&) { SetInstance(static_cast<T*>(this)); }
+    // The new object is kept as its IInstance part and its count part: it
+    // becomes a T only when its own constructor runs, so it is not converted
+    // to one before then.
+    IInstance() {
+        static_assert(std::is_base_of_v<ReferenceCount, T>, "a singleton is counted");
+        Replace(this, ReferenceCount::TakeLastBuilt());
+    }
+    IInstance(const IInstance&) : IInstance() {}
     IInstance& operator=(const IInstance&) { return *this; }
     ~IInstance() = default;
 
 private:
+    static void Replace(IInstance* instance, ReferenceCount* count) {
+        if (instance == current_) return;
+        if (count) count->AddReference();
+        ReferenceCount* previous = currentCount_;
+        // The new instance is current before the previous one can be
+        // deleted, so its destructor never finds itself through Instance().
+        current_ = instance;
+        currentCount_ = count;
+        if (instance) RegisterExitRelease();
+        if (previous) previous->ReleaseReference();
+    }
+
     // At normal exit the holder gives its count back; an instance that is
     // still referenced elsewhere outlives it. The holder itself is a plain
     // pointer, so code running later at exit still finds a valid (empty) one.
@@ -50,5 +61,6 @@ private:
         (void)release;
     }
 
-    static inline T* current_ = nullptr;
+    static inline IInstance* current_ = nullptr;
+    static inline ReferenceCount* currentCount_ = nullptr;
 };

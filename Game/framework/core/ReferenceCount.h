@@ -9,11 +9,20 @@
 
 class ReferenceCount {
 public:
-    ReferenceCount() = default;
+    ReferenceCount() { lastBuilt_ = this; }
     // A copy is a new object: it starts without holders.
-    ReferenceCount(const ReferenceCount&) : referenceCount(0) {}
+    ReferenceCount(const ReferenceCount&) : referenceCount(0) { lastBuilt_ = this; }
     ReferenceCount& operator=(const ReferenceCount&) { return *this; }
     virtual ~ReferenceCount() = default;
+
+    // The count built last on this thread, once: a singleton's IInstance
+    // base, built right after its ReferenceCount base, takes its count
+    // through it, while the whole object may not yet be named as its class.
+    static ReferenceCount* TakeLastBuilt() {
+        ReferenceCount* built = lastBuilt_;
+        lastBuilt_ = nullptr;
+        return built;
+    }
 
     void AddReference() { ++referenceCount; }
     // Drops one count; deletes the object when the count was 1. True when deleted.
@@ -27,6 +36,9 @@ public:
     int32_t GetReferenceCount() const { return referenceCount; }
 
     int32_t referenceCount = 0;
+
+private:
+    static inline thread_local ReferenceCount* lastBuilt_ = nullptr;
 };
 
 // Holds one count of its object while it holds it.

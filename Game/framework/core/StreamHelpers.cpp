@@ -59,6 +59,8 @@ bool ReadString(engFile& stream, std::string& out) {
         return false;
     size_t end = 0;
     while (end < bytes.size() && bytes[end] != 0) ++end;
+    // A text WriteString would refuse is refused here too.
+    if (end > MAX_SAVE_STRING_BYTES) return false;
     out.assign(bytes.data(), end);
     return true;
 }

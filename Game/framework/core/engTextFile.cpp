@@ -49,7 +49,12 @@ int engTextFile::ReadLineWide(std::wstring& out, int maxChars) {
     // character, a surrogate without its partner becomes U+FFFD.
     auto readUnit = [this](uint32_t& unit) {
         uint8_t two[2];
-        if (!Read(two, 2)) return false;
+        if (!Read(two, 2)) {
+            // An odd byte at the end is no unit: it is taken, so that the file
+            // reaches its end and a read-to-end loop stops.
+            Read(two, 1);
+            return false;
+        }
         unit = static_cast<uint32_t>(two[0]) | (static_cast<uint32_t>(two[1]) << 8);
         return true;
     };

@@ -578,10 +578,12 @@ TEST(ProfileOnDisk, SavesAndLoadsThroughTheEngineFileLayer) {
     p->metCreatures = {5, 6};
     p->usedRooms.Set(77, 1);
     p->gameNumber = 2;
-    ASSERT_TRUE(p->Save());
     const std::string folder = testsupport::Narrow(world.UserFolder());
     ASSERT_EQ(folder.rfind(world.dir.path(), 0), 0u) << "the user folder lies in the test's folder";
     const std::string relative = folder.substr(world.dir.path().size() + 1);
+    // What a save killed half way leaves is gone after the next one.
+    world.dir.Write(relative + "profile.tmp", "half a profile");
+    ASSERT_TRUE(p->Save());
     ASSERT_TRUE(world.dir.Exists(relative + "profile"));
     EXPECT_FALSE(world.dir.Exists(relative + "profile.tmp"));
     const std::string bytes = world.dir.Read(relative + "profile");

@@ -472,6 +472,19 @@ TEST_F(SoundStream, PositionsPausesAndStops) {
     EXPECT_FALSE(system_.ChannelSetPosition(stream, system_.ChannelLength(stream) + 2));
 }
 
+// A damaged Ogg whose decoder cannot tell its length (and then decodes
+// nothing): the length is unknown, not a number wrapped around.
+TEST_F(SoundStream, AStreamWhoseLengthIsUnknownSaysSo) {
+    file_.data = soundtest::WithoutItsLength(MakeSoundFile(Container::Ogg, Tone{2, 44100, 44100}));
+    const Handle stream = system_.StreamCreate(MemoryFile::Callbacks(), &file_);
+    ASSERT_NE(stream, 0u);
+    EXPECT_EQ(system_.ChannelLength(stream), -1);
+    EXPECT_LT(system_.ChannelBytesToSeconds(stream, system_.ChannelLength(stream)), 0.0);
+    ASSERT_TRUE(system_.ChannelPlay(stream, true));
+    Frame(16);
+    EXPECT_EQ(system_.ChannelActivity(stream), ChannelState::Stopped);
+}
+
 TEST_F(SoundStream, AnOggStreamSeeksCloseToTheAskedPlace) {
     const Handle stream = Open(Container::Ogg, Tone{1, 44100, 88200});
     system_.ChannelPlay(stream, true);

@@ -132,6 +132,14 @@ sound::StreamSource MemoryFile::Callbacks() {
     return source;
 }
 
+std::string WithoutItsLength(std::string ogg) {
+    // The granule position: 8 bytes from byte 6 of the page.
+    const size_t lastPage = ogg.rfind("OggS");
+    if (lastPage == std::string::npos || lastPage + 14 > ogg.size()) return ogg;
+    for (size_t i = 6; i < 14; ++i) ogg[lastPage + i] = '\xFF';
+    return ogg;
+}
+
 int Peak(const std::vector<int16_t>& mix, int channel) {
     int peak = 0;
     for (size_t i = static_cast<size_t>(channel); i < mix.size(); i += 2)

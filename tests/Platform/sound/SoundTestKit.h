@@ -26,6 +26,10 @@ struct Tone {
 // A sine tone encoded as a whole file; empty when the encoder refuses.
 std::string MakeSoundFile(Container container, const Tone& tone);
 
+// The Ogg file with the end position of its last page damaged, as a cut or
+// broken download leaves it: the decoder can no longer tell its length.
+std::string WithoutItsLength(std::string ogg);
+
 // Installs itself into a SoundSystem: output on a loopback device, time from
 // `now`. Audio time moves only through Advance.
 class LoopbackRig {

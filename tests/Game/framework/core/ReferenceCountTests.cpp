@@ -222,6 +222,31 @@ TEST_F(SingletonTest, SetInstanceOfTheCurrentOneChangesNothing) {
     EXPECT_EQ(Manager::destroyed, 0);
 }
 
+// A singleton whose count is not its first base, whose constructor finds
+// itself through Instance(), as the string table's does.
+struct Base {
+    virtual ~Base() = default;
+    int filler = 0;
+};
+struct LateCounted : Base, ReferenceCount, IInstance<LateCounted> {
+    LateCounted() : seenWhileBuilt(Instance()) {}
+    ~LateCounted() override { ++destroyed; }
+    LateCounted* seenWhileBuilt;
+    static int destroyed;
+};
+int LateCounted::destroyed = 0;
+
+TEST(SingletonBuild, AnInstanceIsCurrentAndCountedWhileItIsBuilt) {
+    LateCounted* made = LateCounted::Instance();
+    EXPECT_EQ(made->seenWhileBuilt, made);
+    EXPECT_EQ(made->GetReferenceCount(), 1);
+    Ref<LateCounted> kept(made);
+    LateCounted::ClearInstance();
+    EXPECT_EQ(LateCounted::destroyed, 0);
+    kept.Reset();
+    EXPECT_EQ(LateCounted::destroyed, 1);
+}
+
 // A destructor that reports being run at exit through the exit status.
 struct ExitReporter : ReferenceCount, IInstance<ExitReporter> {
     ~ExitReporter() override { std::_Exit(7); }

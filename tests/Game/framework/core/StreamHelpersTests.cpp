@@ -99,6 +99,9 @@ TEST_F(StreamHelpers, ReaderTakesLengthsUpTo1000AndTextBeforeTheFirstZero) {
         {"no zero: all bytes", Bytes().I32(3).Raw("abc").data, true, "abc", 7},
         {"length 1000 is taken", Bytes().I32(1000).Raw(std::string(999, 'z')).U8(0).data, true,
          std::string(999, 'z'), 1004},
+        // The writer refuses a text of 1000 bytes; the reader does too.
+        {"1000 bytes without their zero refused", Bytes().I32(1000).Raw(std::string(1000, 'z')).data,
+         false, "previous", 1004},
         {"length 1001 refused, text left unread", Bytes().I32(1001).Raw(std::string(1001, 'z')).data, false,
          "previous", 4},
         {"negative length refused", Bytes().I32(-1).Raw("abc").data, false, "previous", 4},

@@ -599,6 +599,8 @@ TEST_F(XmlOnDisk, SaveReplacesTheFileAndLeavesNothingBeside) {
     first.CreateRoot("settings").SetAttributeInt("count", 1);
     ASSERT_TRUE(first.SaveWide(path));
 
+    // What a save killed half way leaves is gone after the next one.
+    std::ofstream(UserFolder() + "rateapp.xml.tmp") << "<settings cou";
     engXml second;
     BuildGoldenDocument(second);
     ASSERT_TRUE(second.SaveWide(path));

@@ -286,6 +286,24 @@ TEST_F(EngFileReal, ReadLineWideJoinsSurrogatePairsAndDropsCr) {
     EXPECT_TRUE(file.IsEof());
 }
 
+TEST_F(EngFileReal, ReadLineWideEndsAtAnOddTrailingByte) {
+    world.dir.Write("odd.txt", std::string("a\0\n\0b\0\x63", 7));
+    for (int mode : {engFile::MODE_READ, engFile::MODE_MEMORY}) {
+        SCOPED_TRACE(mode);
+        engTextFile file(Path("odd.txt").c_str(), mode);
+        ASSERT_TRUE(file.IsOpen());
+        std::vector<std::wstring> lines;
+        std::wstring line;
+        // A read-to-end loop, bounded here only so that a fault shows as a failure.
+        for (int i = 0; i < 5 && !file.IsEof(); ++i) {
+            file.ReadLineWide(line, 0);
+            lines.push_back(line);
+        }
+        EXPECT_TRUE(file.IsEof());
+        EXPECT_EQ(lines, (std::vector<std::wstring>{L"a", L"b"}));
+    }
+}
+
 TEST_F(EngFileReal, WriteWideWritesLongTextWhole) {
     // Far beyond any small fixed buffer: 3000 two-byte and 1000 four-byte characters.
     std::wstring text(3000, L'\u00E9');
