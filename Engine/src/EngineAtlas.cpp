@@ -10,6 +10,7 @@
 #include <tinyxml.h>
 
 #include "EngineImpl.h"
+#include "XmlNesting.h"
 
 namespace {
 
@@ -48,56 +49,6 @@ std::wstring WithoutExtension(const std::wstring& name) {
     const size_t slash = name.rfind(L'/');
     if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return name;
     return name.substr(0, dot);
-}
-
-// TinyXML reads and frees a document recursively, one level of the stack per
-// level of elements: a file nested deeper than any index would be overflows
-// it. Refused before parsing.
-constexpr size_t kMaxXmlDepth = 512;
-
-// The deepest nesting of elements in an XML text, never less than TinyXML
-// would find: comments, character data, declarations and end tags are
-// skipped as it skips them, quoted attribute values included.
-size_t XmlNestingDepth(const std::string& text) {
-    size_t depth = 0;
-    size_t deepest = 0;
-    size_t at = 0;
-    const auto skipPast = [&text, &at](const char* end) {
-        const size_t found = text.find(end, at);
-        at = found == std::string::npos ? text.size() : found + std::strlen(end);
-    };
-    while ((at = text.find('<', at)) != std::string::npos) {
-        if (text.compare(at, 4, "<!--") == 0) {
-            at += 4;
-            skipPast("-->");
-        } else if (text.compare(at, 9, "<![CDATA[") == 0) {
-            at += 9;
-            skipPast("]]>");
-        } else if (text.compare(at, 2, "<?") == 0 || text.compare(at, 2, "<!") == 0) {
-            at += 2;
-            skipPast(">");
-        } else if (text.compare(at, 2, "</") == 0) {
-            if (depth > 0) --depth;
-            at += 2;
-            skipPast(">");
-        } else {
-            char quote = 0;
-            bool opens = true;
-            for (++at; at < text.size(); ++at) {
-                const char c = text[at];
-                if (quote) {
-                    if (c == quote) quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>') {
-                    opens = text[at - 1] != '/';
-                    break;
-                }
-            }
-            if (opens) deepest = std::max(deepest, ++depth);
-        }
-    }
-    return deepest;
 }
 
 // The element after this one in document order: its first child, else the
@@ -139,7 +90,7 @@ void EngineImpl::LoadAtlasIndex() {
         const bool read = ReadWholeFile(input, text);
         input->drop();
         TiXmlDocument document;
-        bool parsed = read && XmlNestingDepth(text) <= kMaxXmlDepth;
+        bool parsed = read && XmlNestingDepth(text) <= kMaxXmlNesting;
         if (parsed) {
             document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
             // TinyXML lets a text cut inside a comment or a declaration pass

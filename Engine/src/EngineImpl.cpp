@@ -67,6 +67,9 @@ EngineImpl::~EngineImpl() {
         if (slot.read) slot.read->drop();
         if (slot.write) slot.write->drop();
     }
+    // Images live until the engine goes, and then go with it.
+    for (EngineImageEntry& entry : images_)
+        if (entry.image) entry.image->drop();
     ResetEventQueue();
     if (device_) {
         device_->closeDevice();

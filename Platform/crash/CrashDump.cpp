@@ -4,6 +4,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#if defined(TOLVANE_SANITIZE)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "crash/FixedText.h"
 #include "crash/ProcMaps.h"
 
@@ -118,6 +122,11 @@ void WriteStack(DumpWriter& out, const FaultInfo& fault) {
     out.U32(static_cast<uint32_t>(8 + size));
     out.U64(fault.stackPointer);
     if (size == 0) return;
+#if defined(TOLVANE_SANITIZE)
+    // The stack goes out as it lies, the red zones between its frames too:
+    // AddressSanitizer is told the copy is meant.
+    __asan_unpoison_memory_region(reinterpret_cast<const void*>(fault.stackPointer), size);
+#endif
     size_t written = out.Direct(reinterpret_cast<const void*>(fault.stackPointer), size);
     if (written != size) out.Patch(lengthAt, static_cast<uint32_t>(8 + written));
 }

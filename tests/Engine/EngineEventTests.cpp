@@ -29,6 +29,16 @@ void operator delete[](void* block) noexcept {
 
 void operator delete[](void* block, std::size_t) noexcept { operator delete[](block); }
 
+// The forms that do not throw too, so that every array form meets its own
+// kind of release.
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    void* block = std::malloc(size ? size : 1);
+    if (block) ++g_liveArrays;
+    return block;
+}
+
+void operator delete[](void* block, const std::nothrow_t&) noexcept { operator delete[](block); }
+
 using testsupport::MakeTestEngine;
 using testsupport::TempDir;
 using testsupport::TestEngine;

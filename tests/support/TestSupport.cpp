@@ -59,9 +59,10 @@ bool MakeZip(const std::string& path,
             }
             continue;
         }
-        // libzip reads the buffer at close time, so it must own a copy.
-        void* copy = std::malloc(content.size() ? content.size() : 1);
-        std::copy(content.begin(), content.end(), static_cast<char*>(copy));
+        // libzip reads the buffer at close time, so it must own a copy (it
+        // frees none for an empty entry).
+        void* copy = content.empty() ? nullptr : std::malloc(content.size());
+        if (copy) std::copy(content.begin(), content.end(), static_cast<char*>(copy));
         zip_source_t* source = zip_source_buffer(archive, copy, content.size(), 1);
         if (!source || zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
             if (source) zip_source_free(source);
@@ -73,11 +74,6 @@ bool MakeZip(const std::string& path,
 }
 
 bool RunsWithinMemory(size_t extraBytes, const std::function<void()>& body) {
-#if defined(TOLVANE_SANITIZE)
-    (void)extraBytes;
-    body();
-    return true;
-#else
     // The first field of statm is the address space in pages.
     std::ifstream statm("/proc/self/statm");
     unsigned long pages = 0;
@@ -87,15 +83,16 @@ bool RunsWithinMemory(size_t extraBytes, const std::function<void()>& body) {
     const pid_t child = fork();
     if (child < 0) return false;
     if (child == 0) {
+#if !defined(TOLVANE_SANITIZE)
         const rlimit cap{limit, limit};
         if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(2);
+#endif
         body();
         _exit(0);
     }
     int status = 0;
     if (waitpid(child, &status, 0) != child) return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-#endif
 }
 
 bool DecodeUtf8(const char* text, std::wstring& out) {

@@ -39,7 +39,7 @@ bool MakeZip(const std::string& path,
 // Runs body in a child process whose address space may grow by at most
 // extraBytes; true when it ended normally. So a test shows that a hostile
 // file asks for no more memory than its size explains. Under the sanitizers,
-// whose shadow memory makes such a cap meaningless, body runs uncapped here.
+// whose shadow memory makes such a cap meaningless, the child runs uncapped.
 bool RunsWithinMemory(size_t extraBytes, const std::function<void()>& body);
 
 // Strict UTF-8, as the engine converts it: false for overlong forms,

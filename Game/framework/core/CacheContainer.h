@@ -12,10 +12,12 @@
 template <class T>
 class CacheContainer {
 public:
-    CacheContainer() { List().push_back(static_cast<T*>(this)); }
+    // Listed as the CacheContainer part: while this part is built or torn
+    // down the object is no T, so it is never converted to one then.
+    CacheContainer() { List().push_back(this); }
     CacheContainer(const CacheContainer&) : CacheContainer() {}
     CacheContainer& operator=(const CacheContainer&) { return *this; }
-    virtual ~CacheContainer() { RemovePtrSwap(List(), static_cast<T*>(this)); }
+    virtual ~CacheContainer() { RemovePtrSwap(List(), this); }
 
     virtual bool IsCacheEnabled() { return true; }
     // Whether the object occupies the cell; the classes answer from their cells.
@@ -25,20 +27,20 @@ public:
     }
 
     // Order is not kept: removal swaps the last object into the gap.
-    static const std::vector<T*>& GetCacheList() { return List(); }
+    static const std::vector<CacheContainer*>& GetCacheList() { return List(); }
 
     // The first listed object that occupies the cell, or null.
     static T* FindAtCell(const vec2<int>& cell) {
-        for (T* object : List())
-            if (static_cast<CacheContainer*>(object)->IsAtCell(cell)) return object;
+        for (CacheContainer* object : List())
+            if (object->IsAtCell(cell)) return static_cast<T*>(object);
         return nullptr;
     }
 
 private:
     // Never destroyed: objects with static lifetime may unlist themselves
     // during exit.
-    static std::vector<T*>& List() {
-        static std::vector<T*>* list = new std::vector<T*>();
+    static std::vector<CacheContainer*>& List() {
+        static auto* list = new std::vector<CacheContainer*>();
         return *list;
     }
 };

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "framework/core/NameHash.h"
 
@@ -30,7 +31,10 @@ public:
         UpdateHash();
     }
 
-    constexpr void UpdateHash() { hash = NameHash(static_cast<const char*>(text)); }
+    // Over a view of the whole buffer, which stops at the terminator: a null
+    // test of the member's own address is no constant expression to gcc with
+    // UBSan's null checks.
+    constexpr void UpdateHash() { hash = NameHash(std::string_view(text, static_cast<size_t>(N))); }
 
     std::string ToString() const { return std::string(text); }
     constexpr const char* c_str() const { return text; }

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "Platform.h"
+#include "XmlNesting.h"
 #include "framework/core/FileSystemHelper.h"
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/StringHelpers.h"
@@ -364,6 +365,11 @@ bool engXml::LoadFileWide(const std::wstring& path) {
 
 bool engXml::Parse(const std::string& utf8Text) {
     Clear();
+    // Refused unparsed: TinyXML would overflow the stack on it.
+    if (XmlNestingDepth(utf8Text) > kMaxXmlNesting) {
+        LogError(L"engXml::Parse() Parse error 'elements nested too deeply'");
+        return loaded;
+    }
     document.Parse(utf8Text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     if (document.Error()) {
         std::vector<std::string> lines;

@@ -5,6 +5,7 @@
 #include <irrlicht.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -177,6 +179,49 @@ TEST(AppRun, RunsFramesInGameModeAndLogsItsEnd) {
     EXPECT_TRUE(dir.Exists("xdg/Quillmoss/Tolvane/config.xml"));
 }
 
+// A program folder with a downloaded "dlc1.pak" whose directory leaves bytes
+// before its end record, and a cursor picture that is not one: a PCX under
+// the PNG's name, or a PNG cut short.
+void WriteHostileContent(const std::string& folder, bool cutCursor) {
+    ASSERT_TRUE(testsupport::MakeZip(folder + "/dlc1.pak", {{"data/extra.xml", "<extra/>"}}));
+    std::string pak = ReadFile(folder + "/dlc1.pak");
+    pak.insert(pak.size() - 22, 30, 'Z');
+    std::ofstream(folder + "/dlc1.pak", std::ios::binary | std::ios::trunc) << pak;
+    const std::string cursor = folder + "/gfx/ui/cursor.png";
+    ASSERT_TRUE(WriteCursor(cursor, 0xFFFFFFFF));
+    const std::string png = ReadFile(cursor);
+    std::string pcx("\x0A\x05\x01\x08\0\0\0\0\x0F\0\x0F\0", 12);
+    std::ofstream(cursor, std::ios::binary | std::ios::trunc)
+        << (cutCursor ? png.substr(0, png.size() / 2) : pcx + std::string(90, '\xCC'));
+}
+
+const std::vector<std::string> kRefusals = {
+    "Can't mount archive 'dlc1.pak' (not a zip archive or damaged)",
+    "LoadImage() Can't load image 'gfx/ui/cursor' (unreadable or damaged)"};
+
+void RunOverHostileContent(bool cutCursor) {
+    TempDir dir;
+    setenv("XDG_DATA_HOME", (dir.path() + "/xdg").c_str(), 1);
+    ASSERT_NO_FATAL_FAILURE(WriteHostileContent(dir.path(), cutCursor));
+    EngineRun run(testsupport::MakeTestEngine(dir.path(), true));
+    auto* app = new FrameLimitedApp(30);
+    app->Run();
+    EXPECT_EQ(app->updates, 30);
+    EXPECT_EQ(app->gameModeFrames, 30);
+    ExpectRunRecords(dir.path());
+    const std::string log = ReadFile(dir.path() + "/xdg/Quillmoss/Tolvane/tolvane.log");
+    for (const std::string& line : kRefusals)
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+TEST(AppRun, AHostileDlcAndACursorOfAnotherFormatAreRefusedAndTheRunGoesOn) {
+    RunOverHostileContent(false);
+}
+
+TEST(AppRun, AHostileDlcAndACursorCutShortAreRefusedAndTheRunGoesOn) {
+    RunOverHostileContent(true);
+}
+
 // The engine with access to its image table; the platform takes every
 // cursor picture, as a desktop would.
 class ImageCountingEngine : public testsupport::TestEngine {
@@ -307,34 +352,44 @@ bool IsProgramWindow(Display* display, Window window) {
     return ours;
 }
 
-TEST(AppProgram, StartsRunsAndEndsWithExitCodeZeroWhenItsWindowCloses) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    PrivateDisplay server;
-    if (!server.Ready()) GTEST_SKIP() << "no X server of its own";
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) GTEST_SKIP() << "display cannot be opened";
-    TempDir dir;
+// Starts the program in the folder on the display and closes its window once
+// it shows and its log holds every line wanted; answers the program's exit
+// status (-1 when it did not end normally).
+int RunProgramUntilItsWindowCloses(Display* display, const std::string& folder, bool* closeSent,
+                                   const std::vector<std::string>& logLines = {}) {
     // The program and its engine beside each other, as the build places them.
     namespace fs = std::filesystem;
-    fs::copy_file(TOLVANE_PROGRAM_PATH, dir.path() + "/tolvane");
+    fs::copy_file(TOLVANE_PROGRAM_PATH, folder + "/tolvane");
     fs::copy_file(TOLVANE_ENGINE_PATH,
-                  dir.path() + "/" + fs::path(TOLVANE_ENGINE_PATH).filename().string());
+                  folder + "/" + fs::path(TOLVANE_ENGINE_PATH).filename().string());
+    // The log is written a line at a time, each closed when written.
+    const std::string logFolder = folder + "/xdg/Quillmoss/Tolvane";
+    fs::create_directories(logFolder);
+    const int logWatch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (logWatch < 0 || inotify_add_watch(logWatch, logFolder.c_str(), IN_CLOSE_WRITE) < 0) return -1;
+    const auto logHoldsAll = [&logFolder, &logLines] {
+        const std::string log = ReadFile(logFolder + "/tolvane.log");
+        for (const std::string& line : logLines)
+            if (log.find(line) == std::string::npos) return false;
+        return true;
+    };
 
     const Window root = DefaultRootWindow(display);
     XSelectInput(display, root, SubstructureNotifyMask);
     XSync(display, False);
 
-    setenv("XDG_DATA_HOME", (dir.path() + "/xdg").c_str(), 1);
+    setenv("XDG_DATA_HOME", (folder + "/xdg").c_str(), 1);
     setenv("ALSOFT_DRIVERS", "null", 1);
-    const pid_t pid = Spawn({dir.path() + "/tolvane"});
-    ASSERT_GT(pid, 0);
+    const pid_t pid = Spawn({folder + "/tolvane"});
+    if (pid <= 0) return -1;
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    ASSERT_GE(pidfd, 0);
+    if (pidfd < 0) return -1;
 
-    // Waits on the X connection and the process, never on a clock.
-    bool closeSent = false;
+    // Waits on the X connection, the log folder and the process, never on a
+    // clock.
+    *closeSent = false;
     bool exited = false;
-    std::vector<Window> candidates;
+    Window programWindow = 0;
     while (!exited) {
         while (XPending(display)) {
             XEvent event;
@@ -343,28 +398,69 @@ TEST(AppProgram, StartsRunsAndEndsWithExitCodeZeroWhenItsWindowCloses) {
             if (event.type == MapNotify) window = event.xmap.window;
             if (event.type == PropertyNotify && event.xproperty.atom == XA_WM_NAME)
                 window = event.xproperty.window;
-            if (!window || closeSent) continue;
+            if (!window || programWindow) continue;
             if (IsProgramWindow(display, window)) {
-                SendClose(display, window);
-                closeSent = true;
+                programWindow = window;
             } else if (event.type == MapNotify) {
                 // Named later, perhaps.
                 XSelectInput(display, window, PropertyChangeMask);
             }
         }
+        if (programWindow && !*closeSent && logHoldsAll()) {
+            SendClose(display, programWindow);
+            *closeSent = true;
+        }
         XFlush(display);
-        pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {pidfd, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) break;
+        pollfd fds[3] = {
+            {ConnectionNumber(display), POLLIN, 0}, {pidfd, POLLIN, 0}, {logWatch, POLLIN, 0}};
+        if (poll(fds, 3, -1) < 0) break;
         if (fds[1].revents & POLLIN) exited = true;
+        char events[4096];
+        while (read(logWatch, events, sizeof events) > 0) {
+        }
     }
     int status = -1;
     waitpid(pid, &status, 0);
     close(pidfd);
-    XCloseDisplay(display);
+    close(logWatch);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
-    EXPECT_TRUE(closeSent);
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+// The program in a folder of its own, on an X server of the test's own.
+class ProgramWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+        server = std::make_unique<PrivateDisplay>();
+        if (!server->Ready()) GTEST_SKIP() << "no X server of its own";
+        display = XOpenDisplay(nullptr);
+        if (!display) GTEST_SKIP() << "display cannot be opened";
+    }
+    void TearDown() override {
+        if (display) XCloseDisplay(display);
+    }
+    // Runs the program until its window shows and closes; its exit status.
+    int Run(const std::vector<std::string>& logLines = {}) {
+        const int status = RunProgramUntilItsWindowCloses(display, dir.path(), &closeSent, logLines);
+        EXPECT_TRUE(closeSent);
+        return status;
+    }
+
+    std::unique_ptr<PrivateDisplay> server;
+    Display* display = nullptr;
+    TempDir dir;
+    bool closeSent = false;
+};
+
+TEST_F(ProgramWindow, StartsRunsAndEndsWithExitCodeZeroWhenItsWindowCloses) {
+    EXPECT_EQ(Run(), 0);
+    ExpectRunRecords(dir.path());
+}
+
+// Closed only once both refusals are in its log: it ran on past them.
+TEST_F(ProgramWindow, AHostileDlcAndCursorAreRefusedAndTheProgramRunsOn) {
+    ASSERT_NO_FATAL_FAILURE(WriteHostileContent(dir.path(), false));
+    EXPECT_EQ(Run(kRefusals), 0);
     ExpectRunRecords(dir.path());
 }
 

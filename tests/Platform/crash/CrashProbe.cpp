@@ -39,7 +39,8 @@ __attribute__((noinline)) int Recurse(int depth) {
     return Recurse(depth + 1) + frame[depth % 512];
 }
 
-__attribute__((noinline)) void Fault(const std::string& kind) {
+// The faults are meant: UBSan is told so, and lets them reach the handlers.
+__attribute__((noinline, no_sanitize("undefined"))) void Fault(const std::string& kind) {
     if (kind == "write-null") {
         volatile int* volatile target = nullptr;
         *target = 7;

@@ -593,6 +593,8 @@ TEST_F(SoundLayer, HandlesThatNameNothingAreRefused) {
     }
     EXPECT_EQ(system_.ChannelActivity(stream), ChannelState::Stopped);
     EXPECT_TRUE(system_.ChannelPlay(stream, true));
+    // The stream reads the test's own file: it goes before the file does.
+    EXPECT_TRUE(system_.StreamFree(stream));
 }
 
 }  // namespace

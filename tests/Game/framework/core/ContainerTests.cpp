@@ -168,23 +168,24 @@ struct Elevator : CacheContainer<Elevator> {
 };
 
 TEST(CacheContainer, ListsLiveObjectsAndFindsThemByCell) {
+    using Listed = std::vector<CacheContainer<Elevator>*>;
     ASSERT_TRUE(Elevator::GetCacheList().empty());
     {
         Elevator a({1, 1});
         auto* b = new Elevator({2, 2});
         Elevator c({3, 3});
-        EXPECT_EQ(Elevator::GetCacheList(), (std::vector<Elevator*>{&a, b, &c}));
+        EXPECT_EQ(Elevator::GetCacheList(), (Listed{&a, b, &c}));
         EXPECT_EQ(Elevator::FindAtCell({2, 2}), b);
         EXPECT_EQ(Elevator::FindAtCell({4, 4}), nullptr);
         EXPECT_TRUE(a.IsCacheEnabled());
 
         delete b;  // the last one fills the gap
-        EXPECT_EQ(Elevator::GetCacheList(), (std::vector<Elevator*>{&a, &c}));
+        EXPECT_EQ(Elevator::GetCacheList(), (Listed{&a, &c}));
         EXPECT_EQ(Elevator::FindAtCell({2, 2}), nullptr);
 
         Elevator copy = a;  // a copy is another live object
         EXPECT_EQ(Elevator::GetCacheList().size(), 3u);
-        EXPECT_EQ(Elevator::GetCacheList().back(), &copy);
+        EXPECT_EQ(Elevator::GetCacheList().back(), static_cast<CacheContainer<Elevator>*>(&copy));
     }
     EXPECT_TRUE(Elevator::GetCacheList().empty());
 }

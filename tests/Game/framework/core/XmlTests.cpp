@@ -506,6 +506,23 @@ TEST_F(XmlOverFake, ABrokenFileIsDumpedWithItsNumberedLines) {
                                          L"/user/_temp/2031.07.04-09:05:03.001"}));
 }
 
+// Nested deeper than the parser's stack holds: refused before it parses,
+// and the document stays empty.
+TEST_F(XmlOverFake, AFileNestedBeyondReasonIsRefusedUnparsed) {
+    std::string nested;
+    for (int i = 0; i < 200000; ++i) nested += "<a>";
+    for (int i = 0; i < 200000; ++i) nested += "</a>";
+    world.engine.PutFile(L"Data/Deep.xml", nested);
+    engXml xml;
+    EXPECT_FALSE(xml.LoadFile("Data/Deep.xml"));
+    EXPECT_FALSE(xml.root);
+    EXPECT_EQ(log.errors, (std::vector<std::string>{
+                              "engXml::Parse() Parse error 'elements nested too deeply'",
+                              "engXml::Load() Error parse from file 'Data/Deep.xml'"}));
+    // Ordinary nesting still parses.
+    EXPECT_TRUE(xml.Parse("<a><b><c><d><e><f/></e></d></c></b></a>"));
+}
+
 TEST_F(XmlOverFake, DumpsFollowTheLogMaskAndReportTheirOwnFailure) {
     engLog::Instance()->mask = engLog::LEVEL_PLAIN | engLog::LEVEL_CRITICAL;
     engXml xml;

@@ -1,0 +1,105 @@
+// Seeds for the fuzz targets that the shipped content has no files for, made
+// from our own content: a content PNG written again as JPEG and TGA, a saved
+// profile and a stream of save fields. Usage: fuzz_seeds <png> <folder>.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "PictureDecoder.h"
+#include "PictureEncoders.h"
+#include "app/Profile.h"
+#include "framework/core/StreamHelpers.h"
+#include "framework/core/engFile.h"
+#include "net/MultiplayerMaps.h"
+#include "world/World.h"
+
+namespace {
+
+void Put(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Jpeg(const picture::Picture& p, bool progressive) {
+    picturetest::JpegPicture jpeg;
+    jpeg.width = p.width;
+    jpeg.height = p.height;
+    jpeg.progressive = progressive;
+    for (size_t i = 0; i < static_cast<size_t>(p.width) * p.height; ++i)
+        for (int channel : {2, 1, 0}) jpeg.samples.push_back(p.pixels[i * 4 + channel]);
+    return picturetest::EncodeJpeg(jpeg, 90);
+}
+
+// 32-bit, top row first; coded as runs of equal pixels when asked.
+std::string Tga(const picture::Picture& p, bool coded) {
+    std::string bytes = picturetest::TgaHeader(coded ? 10 : 2, p.width, p.height, 32, 0x28);
+    const char* pixels = reinterpret_cast<const char*>(p.pixels.get());
+    const size_t count = static_cast<size_t>(p.width) * p.height;
+    for (size_t i = 0; i < count;) {
+        size_t run = 1;
+        while (coded && run < 128 && i + run < count &&
+               std::string(pixels + i * 4, 4) == std::string(pixels + (i + run) * 4, 4))
+            ++run;
+        if (coded) bytes.push_back(static_cast<char>(0x80 | (run - 1)));
+        bytes.append(pixels + i * 4, coded ? 4 : run * 4);
+        i += run;
+    }
+    return bytes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: fuzz_seeds <png> <folder>\n");
+        return 2;
+    }
+    const std::string folder = argv[2];
+    std::ifstream in(argv[1], std::ios::binary);
+    const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    picture::Picture decoded;
+    if (picture::Decode(reinterpret_cast<const uint8_t*>(png.data()), png.size(), false, decoded) !=
+        picture::Result::Ok) {
+        std::fprintf(stderr, "fuzz_seeds: %s is no picture\n", argv[1]);
+        return 1;
+    }
+    Put(folder + "/picture.jpg", Jpeg(decoded, false));
+    Put(folder + "/picture-progressive.jpg", Jpeg(decoded, true));
+    Put(folder + "/picture.tga", Tga(decoded, false));
+    Put(folder + "/picture-coded.tga", Tga(decoded, true));
+
+    // A profile as the game saves it.
+    testsupport::RecordingEngine& engine = fuzzsupport::World().world.engine;
+    World level;
+    level.resources.resize(3);
+    for (size_t i = 0; i < level.resources.size(); ++i) level.resources[i].index = static_cast<int32_t>(i);
+    CurrentWorld = &level;
+    multiplayerMaps.assign(5, MultiplayerMap{});
+    multiplayerMapOrder = {4, 3, 2, 1, 0};
+    Profile* profile = Profile::Instance();
+    profile->metCreatures = {11, 22, 33};
+    profile->pendingWorkers = {1, 2, 3};
+    profile->usedRooms.Set(7, 2);
+    if (profile->Save()) Put(folder + "/profile", *engine.FileContent(L"/user/profile"));
+    Profile::ClearInstance();
+    CurrentWorld = nullptr;
+
+    // Save fields, each behind the kind byte the stream target reads first.
+    {
+        engFile out(L"fields.sav", engFile::MODE_WRITE);
+        const uint8_t kinds[] = {0, 1, 2, 3};
+        out.Write(&kinds[0], 1);
+        WriteInt32(out, -5);
+        out.Write(&kinds[1], 1);
+        WriteUInt32(out, 70000);
+        out.Write(&kinds[2], 1);
+        WriteFloat(out, 0.5f);
+        out.Write(&kinds[3], 1);
+        WriteString(out, "dwarf");
+    }
+    Put(folder + "/fields.sav", *engine.FileContent(L"fields.sav"));
+    return 0;
+}
