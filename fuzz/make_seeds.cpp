@@ -1,6 +1,6 @@
 // Seeds for the fuzz targets that the shipped content has no files for, made
-// from our own content: a content PNG written again as JPEG and TGA, a saved
-// profile and a stream of save fields. Usage: fuzz_seeds <png> <folder>.
+// from our own content: a content PNG written again as JPEG and TGA and
+// packed in a small pak, a saved profile and a stream of save fields. Usage: fuzz_seeds <png> <folder>.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -70,6 +70,11 @@ int main(int argc, char** argv) {
     Put(folder + "/picture-progressive.jpg", Jpeg(decoded, true));
     Put(folder + "/picture.tga", Tga(decoded, false));
     Put(folder + "/picture-coded.tga", Tga(decoded, true));
+    // A small pak: a folder, a picture (stored, it packs no smaller) and a
+    // text (deflated).
+    testsupport::MakeZip(folder + "/small.pak", {{"gfx/", ""},
+                                                 {"gfx/picture.png", png},
+                                                 {"data/items.xml", "<items><item name=\"a\"/></items>"}});
 
     // A profile as the game saves it.
     testsupport::RecordingEngine& engine = fuzzsupport::World().world.engine;

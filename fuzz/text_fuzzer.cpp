@@ -10,8 +10,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::PutInput(L"lang/strings.csv", data, size);
-    StringTable table;
-    for (int row = 0; row < table.GetRowCount() && row < 64; ++row) table.GetText(row);
+    StringTable* table = StringTable::Instance();
+    table->Load(StringTable::FILE_NAME);
+    table->SelectLanguage("english");
+    for (int row = 0; row < table->GetRowCount() && row < 64; ++row) table->GetText(row);
 
     for (int mode : {engFile::MODE_READ, engFile::MODE_MEMORY}) {
         engTextFile bytes(L"lang/strings.csv", mode);

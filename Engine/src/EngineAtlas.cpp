@@ -10,7 +10,7 @@
 #include <tinyxml.h>
 
 #include "EngineImpl.h"
-#include "XmlNesting.h"
+#include "TinyXmlGuard.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ void EngineImpl::LoadAtlasIndex() {
         TiXmlDocument document;
         bool parsed = read && XmlNestingDepth(text) <= kMaxXmlNesting;
         if (parsed) {
-            document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+            document.Parse(PaddedForTinyXml(text).c_str(), nullptr, TIXML_ENCODING_UTF8);
             // TinyXML lets a text cut inside a comment or a declaration pass
             // as a document without elements.
             parsed = !document.Error() && document.RootElement();

@@ -115,6 +115,7 @@ std::unique_ptr<ZipArchive> ZipArchive::Open(const std::string& path) {
         entry.isFolder = !entry.name.empty() && entry.name.back() == '/';
         entry.size = found.size;
         entry.readable = found.comp_method == ZIP_CM_STORE || found.comp_method == ZIP_CM_DEFLATE;
+        entry.encryption = found.encryption_method;
         result->entries_.push_back(std::move(entry));
     }
     return result;
@@ -126,6 +127,12 @@ ZipArchive::ReadResult ZipArchive::Read(uint32_t index, const std::string& passw
                                         std::unique_ptr<char[]>& data) {
     data.reset();
     if (index >= entries_.size() || !entries_[index].readable) return ReadResult::Damaged;
+    // libzip is asked only for what it can decrypt: its refusal of another
+    // method keeps memory it never gives back.
+    const uint16_t encryption = entries_[index].encryption;
+    if (encryption != ZIP_EM_NONE &&
+        (password.empty() || !zip_encryption_method_supported(encryption, 0)))
+        return ReadResult::Locked;
     const size_t size = static_cast<size_t>(entries_[index].size);
     zip_file_t* file =
         zip_fopen_index_encrypted(archive_, index, 0, password.empty() ? nullptr : password.c_str());

@@ -17,6 +17,7 @@ public:
         bool isFolder = false;
         uint64_t size = 0;     // unpacked bytes
         bool readable = true;  // stored or deflated: the packings read here
+        uint16_t encryption = 0;  // libzip's ZIP_EM_ value; 0 for none
     };
 
     enum class ReadResult {

@@ -770,6 +770,24 @@ TEST(EngineFileArchives, AnEntryWhoseDataIsDamagedIsNotReadAndTheSearchGoesOn) {
     EXPECT_EQ(ReadThrough(*engine, L"data/three.txt"), "third");
 }
 
+// An entry encrypted by a method libzip does not decrypt (strong encryption)
+// is passed over quietly, even with a password, for the archives below it.
+TEST(EngineFileArchives, AnEntryNoPasswordCanOpenIsLeftToTheArchivesBelow) {
+    TempDir dir;
+    ASSERT_TRUE(MakeZip(dir.path() + "/main.pak", {{"data/one.txt", "from main"}}));
+    auto engine = MakeFileEngine(dir);
+    std::string zip = SampleZip(dir);
+    const size_t central = FirstCentralHeader(zip);
+    zip[6] = static_cast<char>(zip[6] | 0x41);
+    zip[central + 8] = static_cast<char>(zip[central + 8] | 0x41);
+    PutBytes(dir.path() + "/dlc1.pak", zip);
+    ASSERT_TRUE(engine->AddArchive(L"dlc1.pak", "secret"));
+    const auto before = engine->QueuedLogLines();
+    EXPECT_EQ(ReadThrough(*engine, L"data/one.txt"), "from main");
+    EXPECT_TRUE(NewLines(before, engine->QueuedLogLines()).empty());
+    EXPECT_EQ(ReadThrough(*engine, L"data/three.txt"), "third");
+}
+
 TEST(EngineFileArchives, RefusalIsLoggedOnlyForFilesThatExist) {
     TempDir dir;
     dir.Write("bad.pak", "nope");

@@ -388,9 +388,11 @@ TEST(ImageMasks, MaskGreyLevelsBecomeAlpha) {
         SCOPED_TRACE(c.label);
         const std::string folder = root.path() + "/case" + std::to_string(number++);
         std::filesystem::create_directories(folder);
-        for (const auto& [path, row] : c.files)
-            ASSERT_TRUE(pictures.Write(folder + "/" + path, static_cast<uint32_t>(row.size()), 1,
+        for (const auto& file : c.files) {
+            const std::vector<uint32_t>& row = file.second;
+            ASSERT_TRUE(pictures.Write(folder + "/" + file.first, static_cast<uint32_t>(row.size()), 1,
                                        [&row](uint32_t x, uint32_t) { return row[x]; }));
+        }
         auto engine = MakeImageEngine(folder);
         engine->Init();
         const int image = engine->LoadImage(testsupport::Wide(c.name).c_str());

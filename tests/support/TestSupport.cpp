@@ -74,16 +74,18 @@ bool MakeZip(const std::string& path,
 }
 
 bool RunsWithinMemory(size_t extraBytes, const std::function<void()>& body) {
-    // The first field of statm is the address space in pages.
-    std::ifstream statm("/proc/self/statm");
-    unsigned long pages = 0;
-    if (!(statm >> pages)) return false;
-    const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
-                         static_cast<rlim_t>(extraBytes);
     const pid_t child = fork();
     if (child < 0) return false;
     if (child == 0) {
-#if !defined(TOLVANE_SANITIZE)
+#if defined(TOLVANE_SANITIZE)
+        (void)extraBytes;
+#else
+        // The first field of statm is the address space in pages.
+        std::ifstream statm("/proc/self/statm");
+        unsigned long pages = 0;
+        if (!(statm >> pages)) _exit(2);
+        const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
+                             static_cast<rlim_t>(extraBytes);
         const rlimit cap{limit, limit};
         if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(2);
 #endif

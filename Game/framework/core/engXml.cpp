@@ -10,7 +10,7 @@
 #include <new>
 
 #include "Platform.h"
-#include "XmlNesting.h"
+#include "TinyXmlGuard.h"
 #include "framework/core/FileSystemHelper.h"
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/StringHelpers.h"
@@ -370,7 +370,7 @@ bool engXml::Parse(const std::string& utf8Text) {
         LogError(L"engXml::Parse() Parse error 'elements nested too deeply'");
         return loaded;
     }
-    document.Parse(utf8Text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    document.Parse(PaddedForTinyXml(utf8Text).c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     if (document.Error()) {
         std::vector<std::string> lines;
         SplitStringSkipEmpty(utf8Text, '\n', lines, 0);

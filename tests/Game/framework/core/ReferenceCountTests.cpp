@@ -129,12 +129,13 @@ TEST(SharedRef, LastCopyDeletesObjectAndCounter) {
 }
 
 TEST(SharedRef, NullObjectStillHasACounter) {
+    // Outlives every holder: the last one to go deletes the object.
+    int deaths = 0;
     SharedRef<Plain> empty;
     EXPECT_FALSE(empty.IsValid());
     EXPECT_EQ(empty.GetCount(), 1);
     SharedRef<Plain> copy = empty;
     EXPECT_EQ(empty.GetCount(), 2);
-    int deaths = 0;
     SharedRef<Plain> full(new Plain(&deaths));
     copy = full;  // drops one count of the null pair, deletes nothing
     EXPECT_EQ(empty.GetCount(), 1);

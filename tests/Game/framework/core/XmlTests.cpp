@@ -523,6 +523,19 @@ TEST_F(XmlOverFake, AFileNestedBeyondReasonIsRefusedUnparsed) {
     EXPECT_TRUE(xml.Parse("<a><b><c><d><e><f/></e></d></c></b></a>"));
 }
 
+// TinyXML steps over a UTF-8 sequence by the length its first byte gives,
+// here past the end of the text; behind the end lie bytes that would close
+// the element. Only the text itself is read: it stays unfinished.
+TEST_F(XmlOverFake, ATextCutInsideACharacterIsNotReadPastItsEnd) {
+    // UTF-8 by its byte order mark; a four-byte sequence begins at the end.
+    std::string text = std::string("\xEF\xBB\xBF<a b=\"\xF3") + "_xx\"/>";
+    text.resize(10);  // the bytes after the end stay where they were
+    ASSERT_EQ(text.c_str()[13], '"');
+    engXml xml;
+    EXPECT_FALSE(xml.Parse(text));
+    EXPECT_FALSE(xml.root);
+}
+
 TEST_F(XmlOverFake, DumpsFollowTheLogMaskAndReportTheirOwnFailure) {
     engLog::Instance()->mask = engLog::LEVEL_PLAIN | engLog::LEVEL_CRITICAL;
     engXml xml;

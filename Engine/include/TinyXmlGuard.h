@@ -1,16 +1,28 @@
+// What TinyXML as shipped needs of a text so that outside data cannot make it
+// fail badly; the engine (atlas index) and the game (engXml) both apply it.
+// Header only: it adds nothing to the engine library's interface.
+//
 // TinyXML reads and frees a document recursively, a level of the stack for
-// each level of elements: a text nested deep enough overflows the stack. The
-// engine (atlas index) and the game (engXml) both measure a text first and
-// refuse what nests deeper than any file of theirs would. Header only: it
-// adds nothing to the engine library's interface.
+// each level of elements: a text nested deep enough overflows the stack, so
+// a text nested deeper than any file of ours is refused unparsed. And it
+// steps over a UTF-8 sequence by the length its first byte announces, even
+// past the end of a text cut inside one: it is given its text padded.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
+#include <string>
 #include <string_view>
 
 constexpr size_t kMaxXmlNesting = 512;
+
+// The text up to its first NUL, then NULs enough for TinyXML's longest step
+// past its end.
+inline std::string PaddedForTinyXml(std::string_view text) {
+    std::string padded(text.substr(0, text.find('\0')));
+    padded.append(4, '\0');
+    return padded;
+}
 
 // The deepest nesting of elements in an XML text, never less than TinyXML
 // would find: comments, character data, declarations and end tags are
