@@ -98,6 +98,16 @@ void StringTrim(std::string& text, const std::string& chars) {
 
 void TrimChar(std::string& text, char c) { StringTrim(text, std::string(1, c)); }
 
+void WStringTrim(std::wstring& text) {
+    const size_t first = text.find_first_not_of(L' ');
+    if (first == std::wstring::npos) {
+        text.clear();
+        return;
+    }
+    text.erase(text.find_last_not_of(L' ') + 1);
+    text.erase(0, first);
+}
+
 std::string SubString(const std::string& text, int start, int count) {
     return SubStringOf(text, start, count);
 }

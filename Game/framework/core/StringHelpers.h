@@ -56,6 +56,8 @@ void CutUtf8(std::string& text, size_t maxBytes);
 std::string LocalizeUtf8(const char* key);
 
 std::wstring WStringFromInt(int value);
+// Removes U+0020 (and no other blank) from both ends.
+void WStringTrim(std::wstring& text);
 // The text up to its first NUL.
 std::wstring WStringCopy(const std::wstring& text);
 std::wstring WideSubstring(const std::wstring& text, int start, int count);

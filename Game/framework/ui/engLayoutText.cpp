@@ -17,16 +17,6 @@ namespace {
 constexpr float kRadiansPerDegree = 3.14159265358979f / 180.0f;
 constexpr float kDefaultSide = 30.0f;
 
-void TrimSpaces(std::wstring& text) {
-    const size_t first = text.find_first_not_of(L' ');
-    if (first == std::wstring::npos) {
-        text.clear();
-        return;
-    }
-    text.erase(text.find_last_not_of(L' ') + 1);
-    text.erase(0, first);
-}
-
 // The name cut as the registry cuts tag names.
 std::string TagName(const std::string& lowered) {
     return lowered.substr(0, FontRegistry::TAG_NAME_LENGTH);
@@ -358,9 +348,9 @@ void engLayoutText::AddRun(const wchar_t* piece, const ColorTag& style) {
         std::wstring line = rest.substr(0, breakAt);
         lineWidth = 0.0f;
         if (LanguageWrapsAnywhere) {
-            TrimSpaces(line);
+            WStringTrim(line);
             rest.erase(0, breakAt);
-            TrimSpaces(rest);
+            WStringTrim(rest);
         } else {
             rest.erase(0, breakAt + 1);
         }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CoreFixtures.h"
@@ -154,6 +155,14 @@ TEST(StringHelpers, TrimAndLower) {
     std::string quoted = "\"name\"";
     TrimChar(quoted, '"');
     EXPECT_EQ(quoted, "name");
+    // Only U+0020 goes: tabs and the ideographic space stay.
+    for (const auto& [wide, trimmed] :
+         {std::pair<std::wstring, std::wstring>{L"  a b  ", L"a b"}, {L"   ", L""}, {L"", L""},
+          {L"\ta\t", L"\ta\t"}, {L" \u3000x ", L"\u3000x"}}) {
+        std::wstring text = wide;
+        WStringTrim(text);
+        EXPECT_EQ(text, trimmed);
+    }
 
     std::string mixed = "Gfx/UI/\xC4rger_Z@[";
     StringToLower(mixed);
