@@ -53,8 +53,11 @@ inline uint8_t FrontSides(const World& world, int x, int y, const BlockType& typ
 }
 
 // Queues the borders of cells [x0, x1) × [y0, y1); snow is the World's
-// "snow_surface" border (may be null).
-inline void QueueBorders(World& world, Render& render, int x0, int y0, int x1, int y1, Border* snow) {
+// "snow_surface" border (may be null). The row below horizonRow shows the
+// underground backdrop where there is no background block, with the top
+// border of the type "dirt" along it.
+inline void QueueBorders(World& world, Render& render, int x0, int y0, int x1, int y1, Border* snow,
+                         int horizonRow = -2) {
     const Scale& scale = *Scale::Instance();
     const bool detail = scale.ShowDetail();
     const bool fineDetail = scale.ShowFineDetail();
@@ -69,6 +72,15 @@ inline void QueueBorders(World& world, Render& render, int x0, int y0, int x1, i
             const float pos[2] = {static_cast<float>(x * b) + world.scroll.x, static_cast<float>(y * b) + world.scroll.y};
             const vec2<int> at(x, y);
             BlockType* back = world.GetBlockType(cell->bg);
+            if (!back && y == horizonRow + 1 && fineDetail) {
+                const BlockType* dirt = FindBlockTypeByHash(HashStringBase<32>("dirt").hash, &world);
+                if (dirt && dirt->border) {
+                    const TBaseColor3<int> shade = (cell->flags & CELL_UNREVEALED) ? TBaseColor3<int>(0, 0, 0)
+                                                                                  : TBaseColor3<int>(30, 30, 30);
+                    const TBaseColor3<int> ground[4] = {shade, shade, shade, shade};
+                    dirt->border->QueueDraw(pos, b, cell->variants & 15, SIDE_TOP, 6, true, ground);
+                }
+            }
             if (back && detail) {
                 Border* border = back->border ? back->border.Get() : (back->parent ? back->parent->border.Get() : nullptr);
                 if (border) {

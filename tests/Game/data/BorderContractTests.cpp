@@ -18,11 +18,13 @@ protected:
                 "<border name='wall' align_back='1234'><files><file path='gfx/rim'/></files></border>"
                 "<border name='sway' auto_animate='true' align_back='1'><files><file path='gfx/rim'/></files></border>"
                 "<border name='row' row_animate='true' align='1'><files><file path='gfx/rim'/></files></border>"
-                "<border name='snow_surface' align='1'><files><file path='gfx/rim'/></files></border></borders>");
+                "<border name='snow_surface' align='1'><files><file path='gfx/rim'/></files></border>"
+                "<border name='ground' align_back='1'><files><file path='gfx/rim'/></files></border></borders>");
         LoadTables("");
         LoadBlocks("<block name='rock' border='rim'/><block name='glass' border='rim' draw_layer='front'/>"
                    "<block name='deep' border='rim' draw_layer='front_a2'/><block name='wall' border='wall'/>"
-                   "<block name='hedge' border='sway'/><block name='reed' border='row'/><block name='plain'/>");
+                   "<block name='hedge' border='sway'/><block name='reed' border='row'/><block name='plain'/>"
+                   "<block name='dirt' border='ground'/>");
         world->blockSize = 40;
     }
     // One character per cell: the foreground block by its initial, '.' none.
@@ -38,10 +40,10 @@ protected:
                     cell.bg = static_cast<int16_t>(Block(names.at(backs[y][x]))->index);
             }
     }
-    void Queue() {
+    void Queue(int horizonRow = -2) {
         Render::Instance()->Clear();
         bordercontract::QueueBorders(*world, *Render::Instance(), 0, 0, world->width, world->height,
-                                     Borderer::Instance()->Find(HashStringBase<32>("snow_surface")));
+                                     Borderer::Instance()->Find(HashStringBase<32>("snow_surface")), horizonRow);
     }
     // The angles queued on a layer, which name the sides: 0 top, 180
     // bottom, 90 left, -90 right.
@@ -103,6 +105,21 @@ TEST_F(BorderContractTest, BackgroundsSnowGrassAndAnimatedBorders) {
     Scale::Instance()->index = 3;
     Queue();
     for (const auto& layer : Render::Instance()->layers) EXPECT_TRUE(layer.empty());
+}
+
+TEST_F(BorderContractTest, TheGroundLineBelowTheHorizonTakesTheDirtBorder) {
+    Map({"...", "..."}, {"...", "w.."});
+    world->CellAt(2, 1)->flags = 0;  // revealed; the others stay unrevealed
+    Queue(0);
+    // Row 1 without a background block: cells 1 and 2, in black and grey.
+    const auto& ground = Render::Instance()->layers[6];
+    ASSERT_EQ(ground.size(), 2u);
+    EXPECT_EQ(ground[0].colors[0], PackColor(TBaseColor3<int>(0, 0, 0)));
+    EXPECT_EQ(ground[1].colors[2], PackColor(TBaseColor3<int>(30, 30, 30)));
+    EXPECT_FLOAT_EQ(ground[1].position.x, 80.0f);
+    EXPECT_FLOAT_EQ(ground[1].angle, 0.0f);
+    Queue(1);  // no row below the grid's last
+    EXPECT_TRUE(Render::Instance()->layers[6].empty());
 }
 
 }  // namespace
