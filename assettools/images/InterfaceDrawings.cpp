@@ -1,6 +1,8 @@
 // Interface pieces: the mouse pointer, nine-slice frames, buttons in their
 // states, check boxes, inventory slots and bars. Frames and buttons keep
 // their corners within the outer 12 logical pixels, so they stretch cleanly.
+#include <cmath>
+
 #include "Drawing.h"
 
 namespace assets {
@@ -118,6 +120,53 @@ void BarFill(Canvas& c) {
     c.FillRoundRect(2, 1, w - 4, h * 0.4f, h / 4, WithAlpha(palette::Light, 0.35f));
 }
 
+// The band between a bar's two values.
+void BarBand(Canvas& c) {
+    const float w = c.LogicalWidth();
+    const float h = c.LogicalHeight();
+    c.FillRoundRect(0, 0, w, h, h / 2, palette::Accent);
+    c.FillRoundRect(2, 1, w - 4, h * 0.4f, h / 4, WithAlpha(palette::Light, 0.3f));
+}
+
+// A slider's groove and its knob, which stands taller than the groove.
+void SliderTrack(Canvas& c) {
+    const float w = c.LogicalWidth();
+    const float h = c.LogicalHeight();
+    c.FillRoundRect(0, 0, w, h, h / 2, palette::PanelDark);
+    c.FillRoundRectRing(0, 0, w, h, h / 2, 1.5f, palette::PanelEdge);
+}
+
+void SliderThumb(Canvas& c) {
+    const float w = c.LogicalWidth();
+    const float h = c.LogicalHeight();
+    c.FillRoundRect(1, 2, w - 2, h - 2, 5, WithAlpha(palette::Ink, 0.6f));
+    c.FillRoundRect(0, 0, w - 2, h - 2, 5, palette::PanelEdge);
+    c.FillRoundRect(3, 3, w - 8, (h - 2) * 0.4f, 3, WithAlpha(palette::Light, 0.3f));
+}
+
+// The text cursor of input fields.
+void Caret(Canvas& c) {
+    c.FillRect(c.LogicalWidth() / 2 - 1, 0, 2, c.LogicalHeight(), palette::Light);
+}
+
+// A strip that repeats seamlessly side by side: rolling hills under a band
+// of sky, for scrolling pictures.
+void ScrollStrip(Canvas& c) {
+    const float w = c.LogicalWidth();
+    const float h = c.LogicalHeight();
+    c.FillRect(0, 0, w, h, Shade(palette::Crystal, -0.35f));
+    std::vector<Point> hills = {{0, h}};
+    for (int i = 0; i <= 32; ++i) {
+        const float x = w * static_cast<float>(i) / 32.0f;
+        // Whole periods across the width, so both ends meet.
+        const float y = h * 0.62f - h * 0.16f * std::sin(x / w * 6.2831853f * 2.0f);
+        hills.push_back({x, y});
+    }
+    hills.push_back({w, h});
+    c.FillPolygon(hills, palette::Grass);
+    c.FillRect(0, h - 3, w, 3, palette::GrassDark);
+}
+
 }  // namespace
 
 std::vector<Drawing> InterfaceDrawings() {
@@ -137,6 +186,11 @@ std::vector<Drawing> InterfaceDrawings() {
         {"gfx/ui/base/mark", 28, 28, Drawing::Files, nullptr, Mark},
         {"gfx/ui/base/bar_back", 128, 16, Drawing::Files, nullptr, BarBack},
         {"gfx/ui/base/bar_fill", 128, 16, Drawing::Files, nullptr, BarFill},
+        {"gfx/ui/base/bar_band", 128, 16, Drawing::Files, nullptr, BarBand},
+        {"gfx/ui/base/slider_track", 200, 10, Drawing::Files, nullptr, SliderTrack},
+        {"gfx/ui/base/slider_thumb", 20, 28, Drawing::Files, nullptr, SliderThumb},
+        {"gfx/ui/base/caret", 4, 24, Drawing::Files, nullptr, Caret},
+        {"gfx/ui/base/scroll_strip", 128, 32, Drawing::Files, nullptr, ScrollStrip},
         {"gfx/ui/new_interface/inventory/slot", 56, 56, Drawing::Files, nullptr,
          [](Canvas& c) { Slot(c, palette::PanelDark, palette::PanelEdge); }},
         {"gfx/ui/new_interface/inventory/full_slot", 56, 56, Drawing::Files, nullptr,

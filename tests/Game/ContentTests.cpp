@@ -27,6 +27,7 @@
 #include "CoreFixtures.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/core/StringTable.h"
+#include "framework/core/engFile.h"
 #include "framework/core/engLocal.h"
 #include "framework/core/engLog.h"
 #include "framework/core/engXml.h"
@@ -48,6 +49,8 @@
 #include "framework/ui/engLayoutAnimation.h"
 #include "framework/ui/engLayoutButton.h"
 #include "framework/ui/engLayoutFactory.h"
+#include "framework/ui/engLayoutHint.h"
+#include "framework/ui/engLayoutSound.h"
 #include "framework/ui/engLayoutText.h"
 #include "skeleton/Atlas.h"
 #include "skeleton/Skeleton.h"
@@ -449,6 +452,89 @@ TEST_F(ShippedContent, TheQuestionLayoutLoadsWithEveryPictureFontAndSoundItNames
     LayoutFactoryRegistry::ClearInstance();
     FontRegistry::ClearInstance();
     SoundManager::ClearInstance();
+    EXPECT_EQ(errors->Problems(), std::vector<std::string>());
+}
+
+// The widget gallery holds every type word of the factory, loads with every
+// picture, effect, skeleton and sound it names, lays out, and is kept in the
+// layout writer's form: load, save, load, save gives the same file.
+TEST_F(ShippedContent, TheGalleryHoldsEveryWidgetAndSavesBackUnchanged) {
+    Start();
+    FontRegistry::Instance()->Load();
+    {
+        engLayout layout;
+        ASSERT_TRUE(layout.Load("gallery"));
+        layout.LoadAll();
+        for (int frame = 0; frame < 3; ++frame) layout.Update(1.0f / 60.0f);
+        std::set<std::string> words;
+        layout.ForEachObject(
+            [](engLayoutObject* object, void* user) {
+                static_cast<std::set<std::string>*>(user)->insert(object->GetClassName());
+                return true;
+            },
+            &words);
+        std::set<std::string> all;
+        for (engLayoutFactory* factory : LayoutFactoryRegistry::Instance()->factories)
+            all.insert(factory->GetTypeWord());
+        EXPECT_EQ(all.size(), 15u);
+        EXPECT_EQ(words, all);
+        // Every object that shows something has loaded it; the sound object
+        // holds the name code gives it.
+        for (const char* var : {"frame", "title", "name", "ok", "progress", "volume", "first", "gem1",
+                                "strip", "sparks", "dwarf", "tip_back"}) {
+            engLayoutObject* object = layout.FindObject(var);
+            ASSERT_NE(object, nullptr) << var;
+            EXPECT_TRUE(object->IsLoaded()) << var;
+        }
+        auto* tune = dynamic_cast<engLayoutSound*>(layout.FindObject("tune"));
+        ASSERT_NE(tune, nullptr);
+        tune->SetSoundName("sounds/click");
+        EXPECT_TRUE(layout.ThrowRequest(engLayoutRequest::KIND_VALUE, "tune", TaggedValue::FromBool(true)));
+        EXPECT_TRUE(tune->IsPlaying());
+        // The arrange sized itself round its three pictures.
+        EXPECT_EQ(layout.FindObject("row")->GetSize(), vec2<float>(3 * 28 + 2 * 8 + 16, 28 + 16));
+        // The hint's tooltip is there to be found.
+        engLayoutHint hint(&layout, "tip", 0.5f, engLayoutHint::TRIGGER_REST);
+        hint.RegisterHints();
+        ASSERT_NE(hint.GetTextObject(), nullptr);
+        EXPECT_EQ(hint.GetEntries().size(), 1u) << "the button's hint";
+
+        std::vector<std::string> names;
+        layout.CollectResources(names);
+        std::vector<Named> named;
+        for (const std::string& name : names) {
+            if (name.rfind("gfx/particles/", 0) == 0)
+                named.push_back({Kind::File, name + ".xml"});
+            else
+                named.push_back({name.rfind("sounds/", 0) == 0 ? Kind::Sound : Kind::Image, name});
+        }
+        named.push_back({Kind::File, "anim/dwarf/dwarf.json"});
+        EXPECT_TRUE(AllResolve(*engine, named));
+        layout.Release();
+    }
+    const std::string folder = Narrow(engine->GetString(IEngine::STRING_USER_FOLDER));
+    std::string shipped, first, second;
+    ASSERT_TRUE(ReadThroughEngine(*engine, "layouts/gallery.xml", &shipped));
+    {
+        engLayout layout;
+        ASSERT_TRUE(layout.Load("gallery"));
+        ASSERT_TRUE(layout.SaveToFile(folder + "gallery1.xml"));
+        ASSERT_TRUE(ReadThroughEngine(*engine, folder + "gallery1.xml", &first));
+    }
+    {
+        engLayout layout;
+        engFile file;
+        ASSERT_TRUE(file.OpenUtf8((folder + "gallery1.xml").c_str(), engFile::MODE_READ));
+        ASSERT_TRUE(layout.LoadFromFile(file));
+        ASSERT_TRUE(layout.SaveToFile(folder + "gallery2.xml"));
+        ASSERT_TRUE(ReadThroughEngine(*engine, folder + "gallery2.xml", &second));
+    }
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(first, shipped) << "shipped in the writer's form";
+    LayoutFactoryRegistry::ClearInstance();
+    FontRegistry::ClearInstance();
+    SoundManager::ClearInstance();
+    engParticleManager::ClearInstance();
     EXPECT_EQ(errors->Problems(), std::vector<std::string>());
 }
 

@@ -91,6 +91,18 @@ inline engLayoutObject* MakeObject(engLayoutObject& parent, const std::string& x
     return object;
 }
 
+// Each queued event of the layout as "name kind value", the queue emptied.
+inline std::vector<std::string> DrainEvents(engLayout& layout) {
+    std::vector<std::string> out;
+    engLayoutRequest event;
+    while (layout.PopEvent(event)) {
+        std::string value;
+        event.value.ToString(value);
+        out.push_back(std::string(event.name.c_str()) + " " + std::to_string(event.kind) + " " + value);
+    }
+    return out;
+}
+
 // One element as TinyXML streams it: no indent, no line ends.
 inline std::string PrintElement(const engXmlNode& node) {
     TiXmlPrinter printer;

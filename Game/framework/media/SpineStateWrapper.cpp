@@ -85,6 +85,13 @@ void SpineStateWrapper::SetAngle(float degrees) {
     transformDirty = true;
 }
 
+void SpineStateWrapper::SetFlip(bool x, bool y) {
+    if (!skeleton || (skeleton->flipX == x && skeleton->flipY == y)) return;
+    skeleton->flipX = x;
+    skeleton->flipY = y;
+    geometryDirty = true;
+}
+
 void SpineStateWrapper::Update(float dt) {
     if (!skeleton) return;
     skeleton->Update(dt);

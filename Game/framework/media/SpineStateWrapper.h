@@ -37,6 +37,8 @@ public:
     void SetPosition(const vec2<float>& p);
     void SetScale(float s);
     void SetAngle(float degrees);
+    // Mirrors the skeleton; a change rebuilds its triangles at the next update.
+    void SetFlip(bool x, bool y);
 
     // What Update produced: the triangles to draw.
     const std::vector<ColoredTriangle>& GetTriangles() const { return worldTriangles; }

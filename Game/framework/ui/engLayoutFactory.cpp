@@ -1,9 +1,18 @@
 #include "framework/ui/engLayoutFactory.h"
 
 #include "framework/core/HashStringBase.h"
+#include "framework/ui/engLayoutArrange.h"
+#include "framework/ui/engLayoutBar.h"
 #include "framework/ui/engLayoutButton.h"
+#include "framework/ui/engLayoutEffect.h"
+#include "framework/ui/engLayoutGroup.h"
 #include "framework/ui/engLayoutImageHolder.h"
+#include "framework/ui/engLayoutImageScroll.h"
+#include "framework/ui/engLayoutInput.h"
 #include "framework/ui/engLayoutObject.h"
+#include "framework/ui/engLayoutSound.h"
+#include "framework/ui/engLayoutSpine.h"
+#include "framework/ui/engLayoutTarget.h"
 #include "framework/ui/engLayoutText.h"
 
 void engLayoutFactory::Setup(engLayoutObject* object, const char* name) {
@@ -13,13 +22,22 @@ void engLayoutFactory::Setup(engLayoutObject* object, const char* name) {
 }
 
 LayoutFactoryRegistry::LayoutFactoryRegistry() {
-    // In the order of the type table; the remaining widgets join it as they
-    // are built.
+    // Positions 0 to 14 in this order.
     Register(new engLayoutFactoryConcrete<engLayoutObject>("object"));
     Register(new engLayoutFactoryConcrete<engLayoutText>("text"));
+    Register(new engLayoutFactoryConcrete<engLayoutInput>("input"));
     Register(new engLayoutFactoryConcrete<engLayoutImage>("image"));
     Register(new engLayoutFactoryConcrete<engLayoutButton>("button"));
+    Register(new engLayoutFactoryConcrete<engLayoutBar>("bar"));
+    Register(new engLayoutFactoryConcrete<engLayoutEffect>("effect"));
+    Register(new engLayoutFactoryConcrete<engLayoutGroup>("group"));
     Register(new engLayoutFactoryConcrete<engLayoutCheckbox>("checkbox"));
+    Register(new engLayoutFactoryConcrete<engLayoutSlider>("slider"));
+    Register(new engLayoutFactoryConcrete<engLayoutTarget>("target"));
+    Register(new engLayoutFactoryConcrete<engLayoutArrange>("arrange"));
+    Register(new engLayoutFactoryConcrete<engLayoutImageScroll>("scroll"));
+    Register(new engLayoutFactoryConcrete<engLayoutSound>("sound"));
+    Register(new engLayoutFactoryConcrete<engLayoutSpine>("spine"));
 }
 
 LayoutFactoryRegistry::~LayoutFactoryRegistry() {

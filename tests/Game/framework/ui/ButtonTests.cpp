@@ -68,17 +68,7 @@ struct ButtonWorld : uitest::UiWorld {
         }
     }
     // Each queued event as "name kind value".
-    std::vector<std::string> Events() {
-        std::vector<std::string> out;
-        engLayoutRequest event;
-        while (layout.PopEvent(event)) {
-            std::string value;
-            event.value.ToString(value);
-            out.push_back(std::string(event.name.c_str()) + " " + std::to_string(event.kind) + " " +
-                          value);
-        }
-        return out;
-    }
+    std::vector<std::string> Events() { return uitest::DrainEvents(layout); }
     void Mobile(bool on) {
         engine.intValues[IEngine::VALUE_DEVICE_CLASS] = on ? 1 : 0;
         app = std::make_unique<engGameApp>(L"1.2.3");

@@ -2,13 +2,24 @@
 // characters, later registrations replacing earlier ones in place.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "UiFixtures.h"
+#include "framework/ui/engLayoutArrange.h"
+#include "framework/ui/engLayoutBar.h"
 #include "framework/ui/engLayoutButton.h"
+#include "framework/ui/engLayoutEffect.h"
+#include "framework/ui/engLayoutGroup.h"
 #include "framework/ui/engLayoutImageHolder.h"
+#include "framework/ui/engLayoutImageScroll.h"
+#include "framework/ui/engLayoutInput.h"
+#include "framework/ui/engLayoutSound.h"
+#include "framework/ui/engLayoutSpine.h"
+#include "framework/ui/engLayoutTarget.h"
 #include "framework/ui/engLayoutText.h"
 
 namespace {
@@ -51,7 +62,7 @@ TEST(LayoutFactory, WordsMatchInAnyLetterCaseAndByTheirFirstFifteenCharacters) {
         {"fifteenletters0", wide},
         {"FIFTEENLETTERS0 and more", wide},
         {"fifteenletters", nullptr},
-        {"input", nullptr},
+        {"inputs", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word ? c.word : "(null)");
@@ -86,43 +97,60 @@ TEST(LayoutFactory, ASecondRegistrationReplacesTheFirstAtItsPosition) {
     EXPECT_EQ(CountingFactory::deleted, 3);
 }
 
-// The widgets built so far stand in the order of the type table; each word,
-// in any letter case, makes its class, which keeps the registered word.
-TEST(LayoutFactory, WidgetWordsMakeTheirClassesInTheOrderOfTheTypeTable) {
+// The fifteen words stand in the order of the type table; each word, in any
+// letter case, makes its class, which keeps the registered word and writes
+// it back.
+TEST(LayoutFactory, TheFifteenWordsMakeTheirClassesInTheOrderOfTheTypeTable) {
     UiWorld w;
     LayoutFactoryRegistry* registry = LayoutFactoryRegistry::Instance();
-    const std::vector<std::string> words = {"object", "text", "image", "button", "checkbox"};
-    ASSERT_GE(registry->factories.size(), words.size());
-    for (size_t i = 0; i < words.size(); ++i)
-        EXPECT_EQ(registry->factories[i]->GetTypeWord(), words[i]);
-
     struct Case {
         const char* word;
-        const char* className;
+        const char* spelled;
         bool (*made)(engLayoutObject*);
     };
     const Case cases[] = {
-        {"TeXt", "text", [](engLayoutObject* o) { return dynamic_cast<engLayoutText*>(o) != nullptr; }},
-        {"IMAGE", "image",
-         [](engLayoutObject* o) { return dynamic_cast<engLayoutImage*>(o) != nullptr; }},
-        {"bUtToN", "button",
+        {"object", "OBJECT", [](engLayoutObject* o) { return typeid(*o) == typeid(engLayoutObject); }},
+        {"text", "TeXt", [](engLayoutObject* o) { return typeid(*o) == typeid(engLayoutText); }},
+        {"input", "Input", [](engLayoutObject* o) { return typeid(*o) == typeid(engLayoutInput); }},
+        {"image", "IMAGE", [](engLayoutObject* o) { return typeid(*o) == typeid(engLayoutImage); }},
+        {"button", "bUtToN",
          [](engLayoutObject* o) {
-             auto* b = dynamic_cast<engLayoutButton*>(o);
-             return b && !dynamic_cast<engLayoutCheckbox*>(o) && !b->IsCheckable();
+             return typeid(*o) == typeid(engLayoutButton) && !static_cast<engLayoutButton*>(o)->IsCheckable();
          }},
-        {"CheckBox", "checkbox",
+        {"bar", "BAR", [](engLayoutObject* o) { return typeid(*o) == typeid(engLayoutBar); }},
+        {"effect", "Effect", [](engLayoutObject* o) { return typeid(*o) == typeid(engLayoutEffect); }},
+        {"group", "gROUP", [](engLayoutObject* o) { return typeid(*o) == typeid(engLayoutGroup); }},
+        {"checkbox", "CheckBox",
          [](engLayoutObject* o) {
-             auto* b = dynamic_cast<engLayoutCheckbox*>(o);
-             return b && b->IsCheckable();
+             return typeid(*o) == typeid(engLayoutCheckbox) && static_cast<engLayoutButton*>(o)->IsCheckable();
          }},
+        {"slider", "Slider", [](engLayoutObject* o) { return typeid(*o) == typeid(engLayoutSlider); }},
+        {"target", "TARGET", [](engLayoutObject* o) { return typeid(*o) == typeid(engLayoutTarget); }},
+        {"arrange", "ArRaNgE", [](engLayoutObject* o) { return typeid(*o) == typeid(engLayoutArrange); }},
+        {"scroll", "Scroll", [](engLayoutObject* o) { return typeid(*o) == typeid(engLayoutImageScroll); }},
+        {"sound", "SOUND", [](engLayoutObject* o) { return typeid(*o) == typeid(engLayoutSound); }},
+        {"spine", "sPiNe", [](engLayoutObject* o) { return typeid(*o) == typeid(engLayoutSpine); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.word);
-        engLayoutFactory* factory = registry->Find(c.word);
-        ASSERT_NE(factory, nullptr);
+    ASSERT_EQ(registry->factories.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.spelled);
+        EXPECT_EQ(registry->factories[i]->GetTypeWord(), c.word);
+        engLayoutFactory* factory = registry->Find(c.spelled);
+        ASSERT_EQ(factory, registry->factories[i]);
         std::unique_ptr<engLayoutObject> made(factory->Create("w"));
         EXPECT_TRUE(c.made(made.get()));
-        EXPECT_EQ(made->GetClassName(), c.className);
+        EXPECT_EQ(made->GetClassName(), c.word);
+        engXml out;
+        engXmlNode element = out.CreateRoot("obj");
+        made->SaveToXml(element);
+        std::string written;
+        element.GetAttribute("class", written);
+        EXPECT_EQ(written, c.word);
+        // A copy is made by the same word.
+        std::unique_ptr<engLayoutObject> copy(made->Clone());
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(typeid(*copy), typeid(*made));
     }
 }
 
