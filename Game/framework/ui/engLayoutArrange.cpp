@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "framework/core/StringHelpers.h"
+#include "framework/core/engLocal.h"
 #include "framework/core/engXml.h"
+#include "framework/ui/engLayout.h"
 
 engLayoutArrange::engLayoutArrange() {
     flags &= ~(1u << FLAG_FITS_CONTENT);

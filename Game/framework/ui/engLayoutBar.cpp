@@ -5,6 +5,7 @@
 
 #include "framework/core/DrawHelper.h"
 #include "framework/core/StringHelpers.h"
+#include "framework/core/engLocal.h"
 #include "framework/core/TextConverter.h"
 #include "framework/core/engXml.h"
 #include "framework/media/engSprite.h"

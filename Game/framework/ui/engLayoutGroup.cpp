@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/core/StringHelpers.h"
+#include "framework/core/engLocal.h"
 #include "framework/core/engXml.h"
 
 engLayoutGroup::engLayoutGroup() { skipFocusPick = true; }

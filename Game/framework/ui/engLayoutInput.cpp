@@ -249,7 +249,8 @@ void engLayoutInput::OnUpdate(float dt) {
         refreshPending = false;
         UpdateText();
     }
-    if (blinkTimer > 0.0f) {
+    // A timer that lands exactly on 0 must still flip, or the caret would stop blinking.
+    if (blinkTimer >= 0.0f) {
         blinkTimer -= dt;
         if (blinkTimer < 0.0f) {
             blinkTimer = BLINK_SECONDS;

@@ -4,6 +4,7 @@
 
 #include "framework/core/DrawHelper.h"
 #include "framework/core/StringHelpers.h"
+#include "framework/core/engLocal.h"
 #include "framework/core/engXml.h"
 #include "framework/media/SpineStateWrapper.h"
 #include "framework/media/engSpineSkeletonData.h"

@@ -8,6 +8,7 @@
 
 #include "UiFixtures.h"
 #include "framework/ui/engLayoutArrange.h"
+#include "framework/ui/engLayoutFactory.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ TEST(LayoutArrange, PassesItsSizeAndPositionOnToItsParentButNeverToAnArrange) {
 
     // Inside another arrange, or directly in the layout, it stays off.
     engLayoutArrange* outer = w.Make("", {});
-    auto* inner = new engLayoutArrange();
+    auto* inner = static_cast<engLayoutArrange*>(LayoutFactoryRegistry::Instance()->Find("arrange")->Create("inner"));
     outer->AddChild(inner, false, false);
     inner->SetResizeParent(true);
     EXPECT_FALSE(inner->GetResizeParent());

@@ -16,6 +16,14 @@ namespace {
 
 using uitest::DrainEvents;
 
+// The events but the text object's kind-10 size reports, which every rebuild posts.
+std::vector<std::string> FieldEvents(engLayout& layout) {
+    std::vector<std::string> out;
+    for (std::string& event : DrainEvents(layout))
+        if (event.rfind("name 10 ", 0) != 0) out.push_back(std::move(event));
+    return out;
+}
+
 // Glyphs 33..126 and 'ß', each 10 wide; "a" before "b" is kerned by -4.
 std::vector<mediatest::Glyph> Glyphs() {
     std::vector<mediatest::Glyph> glyphs;
@@ -153,18 +161,18 @@ TEST(LayoutInput, EveryChangePostsTheWholeTextAndRequestsSetItSilently) {
     w.Type(L"ab");
     w.layout.Key(engLayoutInput::KEY_BACKSPACE, true);
     w.layout.Key(engLayoutInput::KEY_HOME, true);
-    EXPECT_EQ(DrainEvents(w.layout), (std::vector<std::string>{"name 9 a", "name 9 ab", "name 9 a"}));
+    EXPECT_EQ(FieldEvents(w.layout), (std::vector<std::string>{"name 9 a", "name 9 ab", "name 9 a"}));
     input->SendValue(TaggedValue("set by code"), 0);
     EXPECT_EQ(input->GetInput(), L"set by code");
     EXPECT_EQ(input->GetCaretIndex(), 11) << "focused: the caret goes to the end";
-    EXPECT_EQ(DrainEvents(w.layout), std::vector<std::string>{});
+    EXPECT_EQ(FieldEvents(w.layout), std::vector<std::string>{});
     input->SendValue(TaggedValue(), 0);
-    EXPECT_EQ(DrainEvents(w.layout), std::vector<std::string>{"name 9 set by code"});
+    EXPECT_EQ(FieldEvents(w.layout), std::vector<std::string>{"name 9 set by code"});
     // A press posts "click" and puts the caret at the end.
     w.layout.Key(engLayoutInput::KEY_HOME, true);
     input->OnButton(0, true);
     EXPECT_EQ(input->GetCaretIndex(), 11);
-    EXPECT_EQ(DrainEvents(w.layout), std::vector<std::string>{"name 1 click"});
+    EXPECT_EQ(FieldEvents(w.layout), std::vector<std::string>{"name 1 click"});
     // A new filter or limit clears what was typed.
     input->SetType(engLayoutInput::TYPE_DIGITS);
     EXPECT_EQ(input->GetInput(), L"");
@@ -203,6 +211,7 @@ TEST(LayoutInput, TheCaretShowsForHalfASecondAfterEachMoveThenBlinks) {
         input->Update(0.25f);
         visible.push_back(input->IsCaretVisible());
     }
+    // Steps of 0.25 land the timer exactly on 0: it must blink all the same.
     EXPECT_EQ(visible, (std::vector<bool>{true, true, false, false, false, true}));
     w.Type(L"x");
     EXPECT_TRUE(input->IsCaretVisible());

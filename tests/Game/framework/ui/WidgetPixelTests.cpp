@@ -140,7 +140,7 @@ TEST_F(WidgetPixels, TheGalleryLooksLikeItsReference) {
     engLayout* layout = gallery.GetLayout();
     ASSERT_TRUE(layout->IsValid());
     gallery.Open();
-    layout->ThrowRequest(engLayoutRequest::KIND_VALUE, "name", TaggedValue("Urist"));
+    layout->ThrowRequest(engLayoutRequest::KIND_VALUE, "name", TaggedValue("Brannoc"));
     layout->ThrowRequest(engLayoutRequest::KIND_VALUE, "progress", TaggedValue(0.4f));
     layout->ThrowRequest(engLayoutRequest::KIND_VALUE + 1, "progress", TaggedValue(0.7f));
     for (int frame = 0; frame < 30; ++frame) gallery.Update(1.0f / 60.0f);
