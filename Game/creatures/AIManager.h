@@ -7,6 +7,7 @@
 
 #include "framework/core/IInstance.h"
 #include "framework/core/ReferenceCount.h"
+#include "framework/core/vec2.h"
 
 // One item ordered in the crafting panel.
 struct RodadRequest {
@@ -30,6 +31,17 @@ public:
             if (request.product == product) ++count;
         return count;
     }
+
+    // Told of a cell before its unrevealed flag is cleared; the colony's
+    // reaction comes with the dwarves.
+    void OnCellRevealed(const vec2<int>& cell) { (void)cell; }
+
+    // Render hooks: creatures and dwarves of a draw layer, the work-order
+    // marks of a layer, and the overlays of those in view. They come with
+    // the dwarves.
+    void DrawAgents(int layer) { (void)layer; }
+    void DrawOrderMarks(int layer) { (void)layer; }
+    void DrawOverlays() {}
 
     std::vector<RodadRequest> rodadRequests;
 };

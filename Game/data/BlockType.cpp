@@ -243,8 +243,8 @@ bool CanBlockFall(const vec2<int>& cell) {
     if (!world) return true;
     const int x = cell.x;
     const int y = cell.y + 1;
-    for (const FallingBlock& falling : world->fallingBlocks)
-        if (falling.x == x && falling.y == y) return true;
+    for (const FallingBlockRecord& falling : world->fallingBlocks)
+        if (falling.fromX == x && falling.fromY == y) return true;
     if (world->GetBlockTypeAt(x, y)) return false;
     for (const Ref<ItemEntity>& object : world->objects) {
         if (!object || !object->occupiesCell) continue;
@@ -253,8 +253,9 @@ bool CanBlockFall(const vec2<int>& cell) {
     return true;
 }
 
+Frustum::Frustum() : world(CurrentWorld) {}
+
 bool Frustum::IsPointVisible(const float point[2]) const {
-    const World* world = CurrentWorld;
     if (!world) return false;
     const float zoom = Scale::Instance()->GetZoom();
     const float sx = (world->scroll.x + point[0]) * zoom;
@@ -266,7 +267,15 @@ bool Frustum::IsPointVisible(const float point[2]) const {
 }
 
 bool Frustum::IsCellVisible(const vec2<int>& cell) const {
-    const float b = CurrentWorld ? static_cast<float>(CurrentWorld->blockSize) : 0.0f;
+    const float b = world ? static_cast<float>(world->blockSize) : 0.0f;
     const float centre[2] = {static_cast<float>(cell.x) * b + b / 2, static_cast<float>(cell.y) * b + b / 2};
     return IsPointVisible(centre);
+}
+
+bool Frustum::IsPointVisibleWithMargin(const float point[2], int margin) const {
+    if (!world) return false;
+    const float m = static_cast<float>(margin);
+    const float wx = world->scroll.x + point[0];
+    const float wy = world->scroll.y + point[1];
+    return -m < wx && wx < world->viewSizeWorld.x + m && -m < wy && wy < world->viewSizeWorld.y + m;
 }

@@ -185,15 +185,21 @@ int GetDiagonalBlockAlign(const vec2<int>& cell, const BlockType* type = nullptr
 // Whether a block at the cell may fall into the cell below.
 bool CanBlockFall(const vec2<int>& cell);
 
-// View culling over the current World's view: the screen widened by one
-// block on every side, bounds included.
+// View culling over one World's view (the current World's when made on
+// first use): the screen widened by one block on every side, bounds
+// included.
 class Frustum : public ReferenceCount, public IInstance<Frustum> {
 public:
-    Frustum() = default;
+    Frustum();
+    explicit Frustum(World* world_) : world(world_) {}
     Frustum(const Frustum&) = delete;
     Frustum& operator=(const Frustum&) = delete;
 
     // A point in world pixels.
     bool IsPointVisible(const float point[2]) const;
     bool IsCellVisible(const vec2<int>& cell) const;
+    // Inside the view widened by margin world pixels, bounds excluded.
+    bool IsPointVisibleWithMargin(const float point[2], int margin) const;
+
+    World* world = nullptr;
 };

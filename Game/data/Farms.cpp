@@ -32,7 +32,7 @@ const BlockType* DrawnType(int index) {
 // The foreground block of the cell, or its background when it has none.
 bool IsSoil(const World& world, int x, int y) {
     const BlockType* type = world.GetBlockTypeAt(x, y);
-    if (!type) type = world.GetBackTypeAt(x, y);
+    if (!type) type = world.GetBackBlockTypeAt(x, y);
     return type && type->HasPropertyOrParent(PROPERTY_DIRT);
 }
 

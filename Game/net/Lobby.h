@@ -13,4 +13,6 @@ public:
     virtual void Update(float dt);
     // Ends the current session and closes its network peer.
     virtual void Leave();
+    // The local player's index in the network game; 0 without a session.
+    virtual int GetOwnPlayerIndex() const { return 0; }
 };

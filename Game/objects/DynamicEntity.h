@@ -8,9 +8,20 @@
 #include "framework/core/ReferenceCount.h"
 #include "framework/core/vec2.h"
 
+// Set whenever a dynamic object is made or destroyed: the lighting then
+// rebuilds its list of glowing objects. 1 at program start.
+extern uint8_t GlowListDirty;
+
 class DynamicEntity : public ReferenceCount {
 public:
-    DynamicEntity(int32_t resource, int32_t recipe) : resourceIndex(resource), recipeIndex(recipe) {}
+    DynamicEntity(int32_t resource, int32_t recipe) : resourceIndex(resource), recipeIndex(recipe) {
+        GlowListDirty = 1;
+    }
+    ~DynamicEntity() override { GlowListDirty = 1; }
+
+    // Draws the object at its position plus the scroll; the looks come
+    // with the world objects.
+    virtual void Render(const vec2<float>& scroll) { (void)scroll; }
 
     int32_t resourceIndex = -1;
     // The recipe a recipe drop carries, or a crafted item's; -1 none.
@@ -20,9 +31,11 @@ public:
     vec2<float> size;
     // Pixels per second; y grows downward.
     vec2<float> velocity;
+    // The render group the object is drawn with.
+    int32_t kind = 0;
     // The value the creator handed over with the object.
     int32_t owner = 0;
-    // The recipe-drop mark: the object glows.
+    // The recipe-drop mark: the object glows (lights its surroundings).
     bool scrollGlow = false;
 
     // Asks for the object to fade out over fadeLength seconds after delay

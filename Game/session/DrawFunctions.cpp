@@ -81,3 +81,46 @@ void DrawImageRegionZoomed(float u[4], float v[4], bool mirror, int texture, flo
     }
     Submit(texture, cx, cy, w, h, angle, drawn, v);
 }
+
+namespace {
+
+void SubmitColored(int texture, float x, float y, float w, float h, bool zoomed, float angle, const float u[4],
+                   const float v[4], const uint32_t colors[4]) {
+    const float zoom = zoomed ? Scale::Instance()->GetZoom() : 1.0f;
+    float xs[4];
+    float ys[4];
+    Corners((x + w / 2) * zoom, (y + h / 2) * zoom, w * zoom, h * zoom, angle, xs, ys);
+    if (texture < 0) {
+        g_Engine->DrawQuadColored(xs, ys, colors);
+        return;
+    }
+    g_Engine->DrawQuadTexturedColored(xs, ys, texture, u, v, colors);
+}
+
+}  // namespace
+
+void DrawImageColored(bool mirror, int texture, float x, float y, float w, float h, bool zoomed, float angle,
+                      const uint32_t colors[4]) {
+    if (!g_Engine) return;
+    float du = 0.0f;
+    float dv = 0.0f;
+    Insets(texture, du, dv);
+    float u[4] = {du, 1 - du, 1 - du, du};
+    const float v[4] = {dv, dv, 1 - dv, 1 - dv};
+    if (mirror) {
+        std::swap(u[0], u[1]);
+        std::swap(u[2], u[3]);
+    }
+    SubmitColored(texture, x, y, w, h, zoomed, angle, u, v, colors);
+}
+
+void DrawImageRegionColored(int texture, bool zoomed, float x, float y, float w, float h, float uLeft, float vTop,
+                            float uRight, float vBottom, const uint32_t colors[4]) {
+    if (!g_Engine) return;
+    float du = 0.0f;
+    float dv = 0.0f;
+    Insets(texture, du, dv);
+    const float u[4] = {uLeft + du, uRight - du, uRight - du, uLeft + du};
+    const float v[4] = {vTop + dv, vTop + dv, vBottom - dv, vBottom - dv};
+    SubmitColored(texture, x, y, w, h, zoomed, 0.0f, u, v, colors);
+}

@@ -6,6 +6,7 @@
 #include "world/World.h"
 
 bool FreeCameraMode = false;
+bool NoLightingSwitch = false;
 float GameClock = 0.0f;
 
 Game::Game() : world(new World()) {

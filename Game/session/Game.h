@@ -20,6 +20,8 @@ enum GameMode : int32_t {
 
 // Developer switch: the view without the interface.
 extern bool FreeCameraMode;
+// Developer switch: every light query answers white.
+extern bool NoLightingSwitch;
 // Seconds of game time of the running level; 0 for a new map.
 extern float GameClock;
 
@@ -44,11 +46,14 @@ public:
     // come with the interface).
     void NotifyStorageChanged(int) {}
     bool IsNetworkGame() const { return multiplayer != 0; }
+    // This side hosts the network game.
+    bool IsNetworkServer() const { return IsNetworkGame() && networkServer; }
     bool IsBiomeLevel() const { return false; }
 
     // Input is locked while the level loads.
     bool loading = true;
     int32_t multiplayer = 0;
+    bool networkServer = false;
     Ref<World> world;
     int32_t mode = MainMenuPending;
 };

@@ -1,7 +1,8 @@
 // The frame's draw queue of the world view: 95 numbered layers of queued
-// draws, filled while the world and its objects prepare the frame and drawn
-// in layer order afterwards, so the layer number is the depth. For now the
-// queue itself: what is queued, in which layer and order.
+// draws (image quads, particle emitters, drawables), filled while the world
+// and its objects prepare the frame and drawn in layer order afterwards, so
+// the layer number is the depth. Some layers first run a hook in which
+// effects, block instances, creatures and weather draw themselves.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "framework/core/vec2.h"
 
 class engImage;
+class engParticleEmitterRef;
 
 // Something that draws itself when its layer is drawn.
 class Drawer {
@@ -24,7 +26,7 @@ public:
 };
 
 struct RenderEntry {
-    // Top-left corner in unzoomed view pixels, and the size.
+    // Top-left corner in unzoomed view pixels (world plus scroll), and the size.
     vec2<float> position;
     vec2<float> size;
     bool mirror = false;
@@ -33,8 +35,17 @@ struct RenderEntry {
     bool zoomed = true;
     // Degrees, about the quad's centre.
     float angle = 0.0f;
+    // Kept alive by the caller until the layers are drawn.
+    engParticleEmitterRef* emitter = nullptr;
     // Owned by the entry from the moment it is queued.
     std::unique_ptr<Drawer> drawable;
+    // Screen pixels; all zero: no clipping.
+    int32_t clip[4] = {0, 0, 0, 0};
+    // The corner colours come from the world light when drawn.
+    bool lit = false;
+    float emitterScale = 1.0f;
+    // Left u, top v, right u, bottom v; all zero: the whole texture.
+    float uv[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     // ARGB, top-left, top-right, bottom-right, bottom-left.
     uint32_t colors[4] = {0, 0, 0, 0};
 };
@@ -47,22 +58,39 @@ public:
     Render(const Render&) = delete;
     Render& operator=(const Render&) = delete;
 
-    // The returned entry stays valid until the next entry of that layer.
+    // Each Add returns the new entry, valid until the next entry of that
+    // layer; null (nothing queued) for a layer outside 0..94.
+    RenderEntry* AddImage(int layer, const vec2<float>& position, const vec2<float>& size, int image, float angle,
+                          const TBaseColor<int>& color);
+    RenderEntry* AddImage(int layer, const vec2<float>& position, float side, int image, const TBaseColor<int>& color);
+    RenderEntry* AddImage(int layer, const vec2<float>& position, float side, engImage* image,
+                          const TBaseColor<int>& color);
     RenderEntry* AddImage(int layer, const vec2<float>& position, const vec2<float>& size, engImage* image,
                           const TBaseColor<int>& color);
+    RenderEntry* AddImageCornerColors(int layer, const vec2<float>& position, float side, engImage* image,
+                                      const TBaseColor3<int> colors[4]);
     RenderEntry* AddImageCornerColors(int layer, const float position[2], const float size[2], bool mirror,
                                       engImage* image, float angle, const TBaseColor3<int> colors[4]);
-    // The layer takes the drawable.
+    // Always layer 7, the open-air water strips; uv0 and uv1 are the
+    // top-left and bottom-right texture coordinates.
+    RenderEntry* AddImageUV(const vec2<float>& position, const vec2<float>& size, int image,
+                            const TBaseColor<int>& color, const vec2<float>& uv0, const vec2<float>& uv1);
+    RenderEntry* AddEmitter(int layer, const vec2<float>& position, float side, engParticleEmitterRef* emitter,
+                            const TBaseColor<int>& color, bool mirror);
+    // The layer takes the drawable (deleted at once on a refused layer).
     void AddDrawCallback(int layer, Drawer* drawable, const TBaseColor<int>& color);
     // Empties every layer, destroying the drawables; the arrays keep their
     // room for the next frame.
     void Clear();
+    // Every layer that is not disabled, 0 to 94: its hook, then its entries.
+    void DrawLayers();
 
     bool disabled[LAYER_COUNT] = {};
     std::vector<RenderEntry> layers[LAYER_COUNT];
 
 private:
-    RenderEntry& Append(int layer);
+    RenderEntry* Append(int layer);
+    void DrawEntry(const RenderEntry& entry, float zoom);
 };
 
 // a<<24 | r<<16 | g<<8 | b.

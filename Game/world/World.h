@@ -7,46 +7,33 @@
 #include <string>
 #include <vector>
 
+#include <initializer_list>
+#include <map>
+#include <memory>
+
 #include "data/Item.h"
 #include "data/Recipe.h"
 #include "data/ResourceType.h"
 #include "framework/core/Colors.h"
 #include "framework/core/HashStringBase.h"
 #include "framework/core/ReferenceCount.h"
+#include "data/TaggedValueMap.h"
 #include "framework/core/vec2.h"
+#include "session/BAEContainer.h"
+#include "world/CellOrder.h"
+#include "world/StaticLights.h"
+#include "world/WorldCell.h"
+#include "world/WorldRecords.h"
 
 class BlockType;
+class CharTask;
+class Border;
 class DynamicEntity;
 class ItemEntity;
 class engFile;
-
-// One cell of the grid, 12 bytes, row-major.
-struct WorldCell {
-    int16_t fg = -1;
-    int16_t bg = -1;
-    uint16_t flags = 0;
-    uint8_t water = 0;
-    uint8_t extra = 0;
-    uint8_t shape = 255;
-    // High nibble the foreground variant, low nibble the background one.
-    uint8_t variants = 0;
-    uint8_t owner = 0;
-    uint8_t pad = 0;
-};
-
-// Cell flags.
-enum CellFlag : uint16_t {
-    CELL_UNREVEALED = 0x0002,
-    CELL_GRASS = 0x0010,
-    CELL_SNOW = 0x0200,
-    CELL_MIRRORED = 0x0400,
-};
-
-// A block in flight.
-struct FallingBlock {
-    int32_t x = 0;
-    int32_t y = 0;
-};
+class engImageData;
+class engParticleEmitterRef;
+class iqMPImage;
 
 class World : public ReferenceCount {
 public:
@@ -55,32 +42,202 @@ public:
     World& operator=(const World&) = delete;
     ~World() override;
 
-    // In game mode the view is kept inside the level; elsewhere any value
-    // is stored.
-    void SetScroll(float x, float y);
+    // Grid lifetime.
+    // An empty level: grid, objects and level state go; the type tables,
+    // the scroll and the phase timer stay. keepTypes false also resets the
+    // block types' drawing state.
+    void Clear(bool keepTypes);
+    // Clear, then a fresh grid with random tile variants.
+    void Create(int w, int h);
+    // A fresh grid and coarse array, nothing else cleared; a new Frustum
+    // and the view sizes. Level generation fills it.
+    void InitGrid(int w, int h);
+    // Keeps the overlapping cells; new cells are revealed and empty; the
+    // coarse records start over.
+    void Resize(int w, int h);
+    // Editor operations over the used area.
+    void CropToUsedArea();
+    void CenterUsedArea();
+    void ComputeUsedBounds();
+    vec2<int> GetUsedAreaMin() const { return usedArea[0]; }
+    vec2<int> GetUsedAreaMax() const { return usedArea[1]; }
 
-    // A grid of width × height cells without blocks, all unrevealed.
-    void AllocateCells(int w, int h);
+    // Cell access. (x, y) addresses index x + y × width, so an x outside the
+    // row reaches a neighbouring row; anything outside the grid reads as
+    // none and is not written.
+    bool IsValidIndex(int index) const { return index >= 0 && index < width * height; }
+    // Strictly inside the rectangle, for code that must not wrap rows.
     bool IsInGrid(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
-    // Null outside the grid.
-    WorldCell* CellAt(int x, int y);
-    const WorldCell* CellAt(int x, int y) const;
-    // The foreground type of the cell; null when empty or outside.
-    BlockType* GetBlockTypeAt(int x, int y) const;
-    // The background type; null when none or outside.
-    BlockType* GetBackTypeAt(int x, int y) const;
-    // False outside the grid.
-    bool TestCellFlag(int x, int y, int mask) const;
-    // The light at the cell's centre; white while there is no lighting.
-    TBaseColor3<int> LightColorAtCell(const vec2<int>& cell) const;
+    int CellIndex(int x, int y) const { return x + y * width; }
+    WorldCell* CellAt(int x, int y) { return CellAtIndex(CellIndex(x, y)); }
+    const WorldCell* CellAt(int x, int y) const { return CellAtIndex(CellIndex(x, y)); }
+    WorldCell* CellAtIndex(int index) { return IsValidIndex(index) ? &cells[static_cast<size_t>(index)] : nullptr; }
+    const WorldCell* CellAtIndex(int index) const {
+        return IsValidIndex(index) ? &cells[static_cast<size_t>(index)] : nullptr;
+    }
+    uint16_t GetCellFlags(int index) const;
+    bool TestCellFlag(int x, int y, uint16_t mask) const;
+    bool IsCellUnrevealed(int index) const;
+    void SetCellFlags(int x, int y, uint16_t bits);
+    void ClearCellFlags(int x, int y, uint16_t bits);
+    void SetCellFlagsWord(int x, int y, uint16_t value);
+    uint8_t GetCellExtraBits(int index) const;
+    void SetCellExtraBits(uint8_t bits, int index);
+    void ClearCellExtraBits(uint8_t bits, int index);
+    uint8_t GetCellVariants(int index) const;
+    void SetCellVariants(uint8_t value, int index);
+    void SetCellOwner(int player, int index);
+    vec2<int> IndexToCell(int index) const;
+    vec2<float> CellCenter(const vec2<int>& cell) const;
+    bool HasAnyBlockAtIndex(int index) const;
+    // Radius 1 reveals the cell alone, unannounced; others a disc.
+    void RevealCell(const vec2<int>& cell, int8_t radius);
+    // Clears CELL_UNREVEALED on a disc, telling the colony of each cell.
+    void RevealAround(const vec2<int>& c, int r);
+    const CoarseCell* CoarseAt(int index) const;
+    int CoarseCount() const { return static_cast<int>(coarseCells.size()); }
 
     // Type tables and lookups.
+    int FindBlockTypeIndex(const HashStringBase<32>& name) const;
+    BlockType* FindBlockType(const HashStringBase<32>& name) const;
     // The first resource with the name's hash (an empty name included); -1.
     int FindResourceIndex(const HashStringBase<32>& name) const;
-    std::vector<int> ResourcesWithProperty(int id) const;
     // The recipe whose name matches by hash and, ignoring case, by text.
     Recipe* FindRecipe(const HashStringBase<32>& name);
     int FindRecipeIndex(const HashStringBase<32>& name) const;
+    int FindRecipeIndexByHash(uint32_t hash) const;
+    std::vector<int> BlockTypesWithProperty(int id) const;
+    std::vector<int> BlockTypesWithAllProperties(std::initializer_list<int> ids) const;
+    int FindResourceWithProperty(int id) const;
+    std::vector<int> ResourcesWithProperty(int id) const;
+    // Case-sensitive name parts; nothing for an empty text.
+    std::vector<int> FindBlockTypesByNamePart(const std::string& text) const;
+    // Diving helmets ("base_helmet") whose name holds the text.
+    std::vector<int> ResourcesByNamePart(const std::string& text) const;
+    // typeRemap from the level's block replacements.
+    void IndexBlockTypes();
+
+    // Cell queries.
+    int GetBlockIndexAt(int x, int y) const;
+    int GetBackBlockIndexAt(int index) const;
+    bool HasBlockAtIndex(int index) const;
+    bool IsBackOnlyAtIndex(int index) const;
+    BlockType* GetBlockType(int typeIndex) const;
+    BlockType* GetBlockTypeAt(int x, int y) const;
+    BlockType* GetBackBlockTypeAt(int x, int y) const;
+    BlockType* GetAnyBlockTypeAt(int x, int y) const;
+    BlockType* GetAnyBlockTypeAtPoint(const vec2<int>& cell) const { return GetAnyBlockTypeAt(cell.x, cell.y); }
+    const PropertyValue& GetBlockParamAt(const vec2<int>& cell, int id) const;
+    bool CellHasProperty(int x, int y, int id) const;
+    bool CellHasPropertyAt(const vec2<int>& cell, int id) const { return CellHasProperty(cell.x, cell.y, id); }
+    bool CellHasPropertyIn(int x, int y, const std::vector<int>& ids, bool withParent) const;
+    bool CellHasAnyProperty(int x, int y, bool withParent, std::initializer_list<int> ids) const;
+    bool IsCaveGravestoneAt(int x, int y) const;
+    bool CellHoldsType(const vec2<int>& cell, int typeIndex) const;
+    iqMPImage* GetFgVariantObject(int typeIndex, int index) const;
+    iqMPImage* GetFgVariantImage(int typeIndex, int index) const;
+    iqMPImage* GetBgVariantImage(int typeIndex, int index) const;
+    // The light at the cell's centre.
+    TBaseColor3<int> LightColorAtCell(const vec2<int>& cell);
+
+    // Passability and cell tests. A from of (0, 0) is no origin.
+    bool IsBlocked(int x, int y, bool passDoors, bool strict, const vec2<int>& from) const;
+    bool CanMoveBetween(const vec2<int>& from, const vec2<int>& to, bool passIfTargetFree, bool strict) const;
+    bool IsSupportCell(int x, int y) const;
+    bool CanPrecipitationPass(int x, int y) const;
+    bool CanReplaceBlock(int x, int y, int typeIndex, bool foreground) const;
+    bool IsCellCovered(int index) const;
+    bool IsBackgroundVisible(int x, int y, bool ignoreOpen) const;
+    bool IsSnowSurfaceCell(int x, int y) const;
+    bool IsGrassCell(int x, int y) const;
+    // 0 nothing, 1 held, 5 dig or fetch water, 6 harvest. Mode bit 2 asks
+    // about water, bit 1 about blocks.
+    int GetCellActionCode(const vec2<int>& cell, int mode) const;
+    int GetCellActionCodeAt(int x, int y, int mode) const { return GetCellActionCode(vec2<int>(x, y), mode); }
+    // The same decision for a dig order; 0 without one.
+    int GetOrderActionCode(const CharTask* task) const;
+    void UpdateCellShapes(int x, int y);
+    uint8_t ComputeShapeAt(int x, int y) const;
+
+    // Setting and placing blocks; -1 removes.
+    void SetBlock(int x, int y, int typeIndex, bool randomVariant);
+    void SetBackBlock(int x, int y, int typeIndex);
+    // Expands composite types.
+    void PlaceBlock(int x, int y, int typeIndex, bool randomVariant);
+    void PlaceBackBlock(int x, int y, int typeIndex);
+    void SetColumnCache(int column, int value);
+    int GetColumnCache(int column) const;
+    // The object's position in the network creations (changes); -1 when
+    // this side does not announce.
+    int NetAnnounceEntity(ItemEntity* object);
+    int NetQueueObjectChange(ItemEntity* object, bool evenOnClient);
+
+    // Composite blocks.
+    bool IsFamilyPart(int x, int y, int kind, int familyType) const;
+    bool GetColumnExtent(int x, int y, int& top, int& bottom) const;
+    int ColumnHeight(int x, int y) const;
+    void RefitRowBlocks(int x, int y, int typeIndex, bool placeFirst);
+    void RefitFrameBlocks(int x, int y, int typeIndex);
+
+    // Network change messages.
+    void SendBlockChange(const vec2<int>& cell, int typeIndex, uint8_t foreground, uint8_t instance,
+                         uint8_t fall);
+    void SendFallStart(const FallingBlockRecord& record);
+    void QueueCellFlagsChange(const vec2<int>& cell, uint16_t flags);
+
+    // View, scroll and camera.
+    void ResetView();
+    void UpdateViewport();
+    // In game mode the view is kept inside the level; elsewhere any value
+    // is stored.
+    void SetScroll(float x, float y);
+    void ApplyScrollDelta();
+    void CenterView();
+    void CenterViewOn(const vec2<float>& point);
+    vec2<int> ViewCenterCell() const;
+    vec2<float> ScreenToWorld(float sx, float sy) const;
+    vec2<float> ScreenToWorldPoint(const vec2<float>& point) const { return ScreenToWorld(point.x, point.y); }
+    vec2<float> WorldToScreen(const vec2<float>& point) const;
+    void ScreenToCell(int sx, int sy, int* cx, int* cy) const;
+    vec2<int> ScreenToCellPoint(const vec2<float>& point) const;
+    void DrawSquareOutline(float x, float y, float size) const;
+
+    // Sky light. Reading it reveals unrevealed surface cells that touch
+    // open air (never announced to the peer).
+    TBaseColor3<int> AmbientLightAt(const vec2<float>& point);
+    TBaseColor3<int> AmbientLightAtCell(const vec2<int>& cell);
+    // open receives the open neighbour, or the last one looked at.
+    bool FindOpenNeighbour(const vec2<int>& cell, vec2<int>* open) const;
+    TBaseColor3<int> CoarseLightColor(const vec2<int>& cell) const;
+    bool IsEnclosedCell(int x, int y) const;
+    bool IsEnclosedCoarse(int cx, int cy) const;
+    // Top-left, top-right, bottom-right, bottom-left.
+    void CellCornerColors(const vec2<int>& cell, uint16_t flags, TBaseColor3<int> out[4]);
+
+    // Render hook: the dynamic objects of a kind, lit, at fine detail only.
+    void DrawDynamicObjectsOfKind(int kind);
+
+    // World drawing: queues the frame's entries into the Render layers.
+    // Runs after UpdateViewport and before Render::DrawLayers.
+    void Draw();
+    // True once (erasing the stamp) when the cell was built or dug more
+    // than 5 seconds of game time ago.
+    bool TouchTimedMarker(int cellIndex);
+    uint8_t BackBorderMask(int x, int y) const;
+    uint8_t ForegroundBorderMask(const BlockType* type, int x, int y) const;
+    void DrawTypeLayers(const vec2<int>& cell, const vec2<float>& position, bool mirrored, BlockType* type,
+                        const TBaseColor3<int> colors[4]);
+    void DrawCornerFills(int cellIndex, const vec2<float>& position, uint8_t cornerBits,
+                         const TBaseColor3<int> colors[4]);
+    // Effects the drawing starts; their running comes with the update.
+    void AddResourceGlow(const vec2<float>& point);
+    void PlayCellSound(const vec2<int>& cell, const std::string& name);
+    void StopCellSound(const vec2<int>& cell);
+
+    // Static light records; the tree is rebuilt after every change.
+    int FindStaticLight(const vec2<int>& cell) const;
+    void RemoveStaticLight(int index);
+    void RebuildStaticLights();
 
     // Stock and dropped resources.
     // The stock; a positive stock of an infinite resource reads 999.
@@ -102,11 +259,6 @@ public:
     // Every recipe back to its state as read, for a new game.
     void ResetRecipeStates();
 
-    // The item type with that name hash; null when none.
-    Item* FindItem(const HashStringBase<32>& name) const;
-    Item* FindItemWithProperty(int id) const;
-    BlockType* GetBlockType(int index) const;
-
     // Loaders of the data files; an unreadable file leaves its table empty
     // and says so on the message log.
     void LoadResourceBinds(const std::string& file);
@@ -114,6 +266,9 @@ public:
     void LoadItems(const std::string& file);
     // The block types with their children, drops and sounds.
     void LoadBlocks(const std::string& file);
+    // The item type with that name hash; null for an empty name or none.
+    Item* FindItem(const HashStringBase<32>& name) const;
+    Item* FindItemWithProperty(int id) const;
 
     // The stock and recipe records of the World's save section.
     void SaveResourceStates(engFile& stream) const;
@@ -121,42 +276,147 @@ public:
     void SaveRecipeStates(engFile& stream) const;
     bool LoadRecipeStates(engFile& stream);
 
+    // Light of the open sky, 0..255.
+    int32_t dayLight = 255;
+    TBaseColor3<int> ambientTint = TBaseColor3<int>(255, 255, 255);
+    // The day and night gradient; owned.
+    engImageData* dayNightGradient = nullptr;
+    // The resource table; a record's position is its resource id.
+    std::vector<ResourceType> resources;
+    bool resourcesChanged = false;
+    // The recipe table; only recipes with a product.
+    std::vector<Recipe> recipes;
+    // The colony's home cell.
+    vec2<int> trackedCell;
+    std::vector<vec2<int>> spawnCells;
+    // 1 while a level is played, 0 in the editor and previews.
+    uint8_t gameMode = 1;
+    // The surface row.
+    int32_t horizonRow = 0;
+    int32_t dayPhase = 0;
+    int32_t dayExtra0 = -1;
+    int32_t dayAlpha = 255;
+    int32_t dayExtra1 = -1;
+    int32_t sunsetAlpha = 0;
+    int32_t dayExtra2 = -1;
+    int32_t nightAlpha = 0;
+    float phaseTimer = 0.0f;
+    vec2<float> previousScroll;
+    std::vector<FallingBlockRecord> fallingBlocks;
+    std::vector<MovingBlockRecord> movingBlocks;
+    // Min and max of the cells that hold a block.
+    vec2<int> usedArea[2];
+    std::vector<StaticLight> staticLightRecords;
+    // Owned.
+    std::vector<BlockType*> blockTypes;
+    engParticleEmitterRef* highlightEmitters[6] = {};
+    std::vector<ResourceGlowRecord> resourceGlows;
+    std::vector<CellSoundRecord> cellSounds;
+    float effectThrottle = 0.0f;
+    float slowUpdateTimer = 0.0f;
+    std::vector<Ref<DynamicEntity>> dynamicObjects;
+    std::vector<Ref<ItemEntity>> objects;
+    Ref<ReferenceCount> houses;
+    Ref<ReferenceCount> trees;
+    int32_t sandType = -1;
+    int32_t lavaType = -1;
+    int32_t dirtType = -1;
+    StaticLightsTree staticLights{this};
+    // Screen position of the cursor light; (0, 0) none.
+    vec2<int> cursorLight;
+    std::vector<DigRecord> digHistory;
+    std::vector<ItemEntity*> warehouses;
+    int32_t trackedObjectId = 0;
+    std::vector<BlinkRecord> blinks;
+    BAEContainer blockEffects;
+    // Light of cells the sky does not reach.
+    int32_t darkLevel = 35;
+    std::vector<SegmentRecord> segments;
+    // 1 after ResetView: the update skips its simulation.
+    uint8_t previewMode = 0;
+    TaggedValueMap levelProperties;
+    std::vector<vec2<int>> compassTargets;
+    vec2<float> scrollDragTotal;
+    std::vector<BoxRecord> boxes;
+    std::vector<ZoneRecord> zones;
+    std::vector<RodadAreaRecord> rodadAreas;
+    std::vector<AreaPointRecord> areaPoints;
+    std::vector<CoarseCell> coarseCells;
+    std::vector<int32_t> loadRemap;
+    std::vector<Ref<ItemEntity>> netCreations;
+    std::vector<Ref<ItemEntity>> netChanges;
+    std::vector<CellFlagChange> cellFlagChanges;
+    std::vector<int32_t> typeRemap;
+    // Names the background set and the planet data of the level.
+    HashStringBase<32> parallaxName;
+    std::vector<FallCheckRecord> fallChecks;
+    uint8_t digHistoryEnabled = 1;
+    int32_t depthCounter = 0;
+    // Cell index -> GameClock stamp of the last build or dig there.
+    std::map<int32_t, float> timedMarkers;
+    CellOrders cellOrders;
+    ScheduledRemovals scheduledRemovals;
+    // Screen pixels of the view.
+    vec2<int> viewportSize;
+    // The view in world pixels.
+    vec2<float> viewSizeWorld;
+    std::vector<WorldCell> cells;
     // World pixels; normally at most 0 on both axes.
     vec2<float> scroll;
+    vec2<float> scaledScroll;
     // Size in cells.
     int32_t width = 0;
     int32_t height = 0;
+    uint8_t showGrid = 0;
     // Pixels per cell side.
-    int32_t blockSize = 0;
-    // Screen pixels of the view.
-    vec2<int> viewportSize;
-    // 1 while a level is played, 0 in the editor.
-    int32_t gameMode = 0;
-    // The colony's home cell.
-    vec2<int> trackedCell;
-    // Names the background set and the planet data of the level.
-    HashStringBase<32> parallaxName;
-    // The resource table; a record's position is its resource id.
-    std::vector<ResourceType> resources;
-    // The recipe table; only recipes with a product.
-    std::vector<Recipe> recipes;
-    // Owned.
-    std::vector<BlockType*> blockTypes;
+    int32_t blockSize = 40;
+    float scaledBlockSize = 40.0f;
+    std::vector<vec2<int>> releasedCells[2];
     std::vector<Ref<Item>> items;
-    std::vector<WorldCell> cells;
-    std::vector<FallingBlock> fallingBlocks;
-    std::vector<Ref<ItemEntity>> objects;
-    std::vector<Ref<DynamicEntity>> dynamicObjects;
+    std::vector<int32_t> crackFrames;
+    std::vector<CaveBackground> caveBackgrounds;
+    std::vector<UndergroundLayer> undergroundLayers;
+    std::vector<EdgeImage> edgeImages;
+    vec2<float> scrollVelocity;
+    int32_t buildError = 0;
+    vec2<int> buildBlockedCell;
+    float updateTimer = 0.0f;
+    Border* snowBorder = nullptr;
+    int32_t coinCounter = 0;
+    int32_t coinThreshold = -1;
+    // One row per column, -1 none; made on first use.
+    std::vector<int32_t> columnCache;
+    std::vector<BlockType*> drawnBlockTypes;
     // Indices of the resources with "diver_helm".
     std::vector<int> diverHelms;
-    bool resourcesChanged = false;
+
+private:
+    void AllocateGrid(int w, int h);
+    // One cell of Draw; false when the cell was skipped.
+    bool DrawCell(int x, int y, int x0, int y0, int previousY, const TBaseColor3<int> above[4],
+                  TBaseColor3<int> corners[4], std::vector<TBaseColor3<int>>& rowCache, std::vector<uint8_t>& rowValid);
+    void RevealQuietly(const vec2<int>& cell);
+    void RefreshViewSizes();
+    void ClampScroll(float viewWidth, float viewHeight);
+    uint8_t NeighbourMaskAt(int index) const;
+    int EffectiveDirections(const WorldCell& cell, bool strict, bool mirrorCollide, bool mirrorDoor) const;
 };
 
 // The current world, or null.
 extern World* CurrentWorld;
+// Cell changes go to the network peer while set; cleared while a change
+// that came from the peer is applied.
+extern bool NetSendEnabled;
+// Set around block changes the world makes by itself (falls, expiry).
+extern uint8_t SystemBlockChange;
+// Set around the block changes of a falling block's landing.
+extern uint8_t BlockFallFlag;
 
 // The size and offset of an image fitted into a square box by the sizing
 // properties ("scale", "max_image", "scale_yaxis", "scale_xaxis", the align
 // byte and the draw offsets). Offsets no rule sets keep their values.
 void ComputeTypeImageSize(const Properties& type, int imageWidth, int imageHeight, bool mirrored, float& offsetX,
                           float& offsetY, float& width, float& height, float scale, float box);
+
+// The Render layer of a block's foreground image by its layer kind.
+int LayerForKind(int layerKind);

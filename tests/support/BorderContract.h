@@ -31,7 +31,7 @@ constexpr Sides kNeighbours[4] = {
 inline uint8_t BackSides(const World& world, int x, int y) {
     uint8_t sides = 0;
     for (const Sides& n : kNeighbours)
-        if (world.IsInGrid(x + n.dx, y + n.dy) && !world.GetBackTypeAt(x + n.dx, y + n.dy)) sides |= n.plain;
+        if (world.IsInGrid(x + n.dx, y + n.dy) && !world.GetBackBlockTypeAt(x + n.dx, y + n.dy)) sides |= n.plain;
     return sides;
 }
 
@@ -91,7 +91,7 @@ inline void QueueBorders(World& world, Render& render, int x0, int y0, int x1, i
                     else
                         border->QueueDraw(pos, b, cell->variants & 15, sides, 8, true, colors);
                 }
-                if (cell->flags & CELL_GRASS) render.AddDrawCallback(12, new GrassDrawer(world.scroll, back, at, cell->variants & 15), white);
+                if (cell->flags & CELL_MARK) render.AddDrawCallback(12, new GrassDrawer(world.scroll, back, at, cell->variants & 15), white);
             }
             BlockType* front = world.GetBlockType(cell->fg);
             if (!front) continue;
@@ -104,9 +104,9 @@ inline void QueueBorders(World& world, Render& render, int x0, int y0, int x1, i
                     front->border->QueueDraw(pos, b, cell->variants >> 4, sides, kBlockLayer, false, colors);
             }
             if (!detail) continue;
-            if ((cell->flags & CELL_SNOW) && snow)
+            if ((cell->flags & CELL_SNOW_SURFACE) && snow)
                 snow->QueueDraw(pos, b, cell->variants >> 4, SIDE_TOP, 86, false, colors);
-            else if (cell->flags & CELL_GRASS)
+            else if (cell->flags & CELL_MARK)
                 render.AddDrawCallback(86, new GrassDrawer(world.scroll, front, at, cell->variants >> 4), white);
         }
     }

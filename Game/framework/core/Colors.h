@@ -121,11 +121,31 @@ public:
     // Compared with the shared zero colour.
     virtual bool IsZero() const { return r == Zero.r && g == Zero.g && b == Zero.b; }
 
-    // Component-wise x.c * y.c / 255, integer division: a light colour
-    // applied to a tint.
+    // Light arithmetic over int colours, truncating divisions.
+    // Per component x × y / 255.
     static TBaseColor3<int> Modulate(const TBaseColor3<int>& x, const TBaseColor3<int>& y) {
         return TBaseColor3<int>(x.r * y.r / 255, x.g * y.g / 255, x.b * y.b / 255);
     }
+    // Per component c × k / 255.
+    static TBaseColor3<int> Scaled(const TBaseColor3<int>& c, int k) {
+        return TBaseColor3<int>(c.r * k / 255, c.g * k / 255, c.b * k / 255);
+    }
+    // Per component sum, limited to 0..255.
+    static TBaseColor3<int> AddClamped(const TBaseColor3<int>& x, const TBaseColor3<int>& y) {
+        TBaseColor3<int> sum(x.r + y.r, x.g + y.g, x.b + y.b);
+        sum.Clamp();
+        return sum;
+    }
+    static TBaseColor3<int> Average4(const TBaseColor3<int> c[4]) {
+        return TBaseColor3<int>((c[0].r + c[1].r + c[2].r + c[3].r) / 4, (c[0].g + c[1].g + c[2].g + c[3].g) / 4,
+                                (c[0].b + c[1].b + c[2].b + c[3].b) / 4);
+    }
+    // Per component trunc(f × 255), limited to 0..255.
+    static TBaseColor3<int> FromFloat(float fr, float fg, float fb) {
+        TBaseColor3<int> c(ToByte(fr), ToByte(fg), ToByte(fb));
+        return c;
+    }
+    bool IsWhite() const { return r >= 255 && g >= 255 && b >= 255; }
 
     constexpr bool operator==(const TBaseColor3& o) const {
         return r == o.r && g == o.g && b == o.b;
@@ -145,6 +165,13 @@ private:
         } else {
             return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
         }
+    }
+    static int ToByte(float v) {
+        // Limited before the conversion, which is undefined outside int.
+        const float scaled = v * 255.0f;
+        if (!(scaled > 0.0f)) return 0;
+        if (scaled >= 255.0f) return 255;
+        return static_cast<int>(scaled);
     }
 };
 

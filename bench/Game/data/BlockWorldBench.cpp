@@ -76,7 +76,7 @@ void BM_QueueBordersOfAScreen(benchmark::State& state) {
     world->LoadBlocks("data/blocks.xml");
     const int16_t dirt = TypeIndex("dirt"), stone = TypeIndex("stone"), water = TypeIndex("water"),
                   wall = TypeIndex("stone_wall");
-    world->AllocateCells(60, 34);
+    world->InitGrid(60, 34);
     for (int y = 0; y < 34; ++y)
         for (int x = 0; x < 60; ++x) {
             WorldCell& cell = *world->CellAt(x, y);
@@ -85,7 +85,7 @@ void BM_QueueBordersOfAScreen(benchmark::State& state) {
             const int surface = 10 + (x % 9) / 3;
             if (y < surface) continue;
             cell.bg = wall;
-            if (y == surface) cell.flags |= (x % 5 == 0) ? CELL_SNOW : CELL_GRASS;
+            if (y == surface) cell.flags |= (x % 5 == 0) ? CELL_SNOW_SURFACE : CELL_MARK;
             if ((x + y) % 11 == 0) continue;  // caves
             cell.fg = y < surface + 4 ? dirt : ((x / 6 + y / 5) % 4 == 0 ? water : stone);
         }
@@ -162,7 +162,7 @@ void BM_FarmsUpdateWithFiftyAreas(benchmark::State& state) {
     }
     world->blockTypes[0]->properties.bits.Set(PROPERTY_FARM);
     world->blockTypes[1]->properties.bits.Set(PROPERTY_DIRT);
-    world->AllocateCells(500, 22);
+    world->InitGrid(500, 22);
     FarmManager* manager = FarmManager::Instance();
     FarmKind& chicken = manager->creatureKinds.GetOrAdd(HashStringBase<32>("chicken").hash);
     chicken.name = HashStringBase<32>("chicken");

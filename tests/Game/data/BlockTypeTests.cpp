@@ -221,7 +221,7 @@ TEST_F(BlockTypeTest, PropertyQueriesReachTheParent) {
 TEST_F(BlockTypeTest, DiagonalAlignTurnsWithTheMirroredFlag) {
     LoadBlocks("<block name='right' properties='diagonal,align=right'/><block name='left' properties='diagonal,align=left'/>"
                "<block name='up' properties='diagonal,align=up'/><block name='flat' properties='align=right'/>");
-    world->AllocateCells(4, 1);
+    world->InitGrid(4, 1);
     for (int x = 0; x < 4; ++x) world->cells[static_cast<size_t>(x)].fg = static_cast<int16_t>(x);
     world->cells[0].flags |= CELL_MIRRORED;
     world->cells[1].flags |= CELL_MIRRORED;
@@ -259,9 +259,12 @@ TEST_F(BlockTypeTest, FrustumIsTheScreenWidenedByOneBlock) {
 
 TEST_F(BlockTypeTest, BlocksFallIntoEmptyCellsAndOntoFallingBlocks) {
     LoadBlocks("<block name='sand'/>");
-    world->AllocateCells(3, 3);
+    world->InitGrid(3, 3);
     world->CellAt(0, 1)->fg = 0;
-    world->fallingBlocks.push_back({1, 1});
+    FallingBlockRecord falling;
+    falling.fromX = 1;
+    falling.fromY = 1;
+    world->fallingBlocks.push_back(falling);
     world->CellAt(1, 1)->fg = 0;  // a falling block lets what is above fall with it
     Ref<ItemEntity> chest(new ItemEntity());
     chest->cell = vec2<int>(2, 1);

@@ -29,7 +29,7 @@ protected:
     }
     // One character per cell: the foreground block by its initial, '.' none.
     void Map(const std::vector<std::string>& rows, const std::vector<std::string>& backs = {}) {
-        world->AllocateCells(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
+        world->InitGrid(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
         const std::map<char, const char*> names = {{'r', "rock"}, {'g', "glass"}, {'d', "deep"}, {'w', "wall"},
                                                    {'h', "hedge"}, {'e', "reed"}, {'p', "plain"}};
         for (size_t y = 0; y < rows.size(); ++y)
@@ -83,9 +83,9 @@ TEST_F(BorderContractTest, SidesFollowTheDrawLayersOfTheNeighbours) {
 
 TEST_F(BorderContractTest, BackgroundsSnowGrassAndAnimatedBorders) {
     Map({"r.e", "..."}, {"ww.", "h.."});
-    world->CellAt(0, 0)->flags |= CELL_SNOW;
-    world->CellAt(2, 0)->flags |= CELL_GRASS;
-    world->CellAt(0, 1)->flags |= CELL_GRASS;
+    world->CellAt(0, 0)->flags |= CELL_SNOW_SURFACE;
+    world->CellAt(2, 0)->flags |= CELL_MARK;
+    world->CellAt(0, 1)->flags |= CELL_MARK;
     Queue();
     // Of the walls only (1, 0) is open: below and to the right.
     EXPECT_EQ(Angles(8), (std::vector<float>{180, -90}));

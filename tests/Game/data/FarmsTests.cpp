@@ -29,7 +29,7 @@ protected:
         LoadBlocks("<block name='farm' properties='farm'/><block name='pen' properties='farm,count=4,ratio=2.7'/>"
                    "<block name='dirt' properties='dirt'><childs><block name='dry'/></childs></block>"
                    "<block name='rock'/>");
-        world->AllocateCells(40, 10);
+        world->InitGrid(40, 10);
     }
     ~FarmsTest() override { farms.clear(); }
 

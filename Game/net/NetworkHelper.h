@@ -1,0 +1,28 @@
+// The network game's outgoing queue: messages that game code builds during
+// a frame, sent in the order they were queued. For now the queue itself;
+// the sending comes with the multiplayer layer.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "framework/core/IInstance.h"
+#include "framework/core/ReferenceCount.h"
+
+struct OutgoingMessage {
+    bool reliable = true;
+    // The first byte is the message kind.
+    std::vector<uint8_t> data;
+};
+
+class NetworkHelper : public ReferenceCount, public IInstance<NetworkHelper> {
+public:
+    NetworkHelper() = default;
+    NetworkHelper(const NetworkHelper&) = delete;
+    NetworkHelper& operator=(const NetworkHelper&) = delete;
+
+    // The queue owns the bytes from here on.
+    void Queue(bool reliable, std::vector<uint8_t> data) { outgoing.push_back({reliable, std::move(data)}); }
+
+    std::vector<OutgoingMessage> outgoing;
+};

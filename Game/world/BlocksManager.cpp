@@ -1,0 +1,13 @@
+#include "world/BlocksManager.h"
+
+#include "world/World.h"
+
+void BlocksManager::DrawPass(int pass, const vec2<float>& scroll, const World& world) {
+    for (auto& entry : instances) {
+        BlockInstance* instance = entry.second.Get();
+        if (!instance) continue;
+        // A cell outside the grid counts as revealed.
+        if (world.TestCellFlag(instance->cellX, instance->cellY, CELL_UNREVEALED)) continue;
+        instance->Draw(scroll, pass);
+    }
+}

@@ -1,0 +1,31 @@
+// The behaviour instances of single cells, by cell. For now what drawing
+// asks of it: the instance at a cell and the instances' draw passes; the
+// registry's life comes with the world's simulation.
+#pragma once
+
+#include <map>
+
+#include "data/BlockInstance.h"
+#include "framework/core/IInstance.h"
+#include "framework/core/ReferenceCount.h"
+#include "framework/core/vec2.h"
+
+class World;
+
+class BlocksManager : public ReferenceCount, public IInstance<BlocksManager> {
+public:
+    BlocksManager() = default;
+    BlocksManager(const BlocksManager&) = delete;
+    BlocksManager& operator=(const BlocksManager&) = delete;
+
+    // Null when the cell has none.
+    BlockInstance* FindAt(int cellIndex) const {
+        auto it = instances.find(cellIndex);
+        return it == instances.end() ? nullptr : it->second.Get();
+    }
+    // Every instance of a revealed cell draws its pass.
+    void DrawPass(int pass, const vec2<float>& scroll, const World& world);
+
+    // By cell index.
+    std::map<int, Ref<BlockInstance>> instances;
+};

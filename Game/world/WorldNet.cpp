@@ -1,0 +1,73 @@
+// What the World puts into the network messages of block changes and of
+// the start of a block fall, and its queue of cell-flag changes.
+#include <cstring>
+
+#include "net/Lobby.h"
+#include "net/LobbyInstance.h"
+#include "net/NetworkHelper.h"
+#include "session/Game.h"
+#include "world/World.h"
+
+namespace {
+
+constexpr uint8_t MSG_SET_BLOCK = 22;
+constexpr uint8_t MSG_WORLD_AREA = 47;
+
+void PutInt32(std::vector<uint8_t>& data, size_t offset, int32_t value) {
+    const uint32_t bits = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i) data[offset + static_cast<size_t>(i)] = static_cast<uint8_t>(bits >> (8 * i));
+}
+
+void PutFloat(std::vector<uint8_t>& data, size_t offset, float value) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    PutInt32(data, offset, static_cast<int32_t>(bits));
+}
+
+}  // namespace
+
+void World::SendBlockChange(const vec2<int>& cell, int typeIndex, uint8_t foreground, uint8_t instance,
+                            uint8_t fall) {
+    int32_t player = -1;
+    if (!fall) {
+        Lobby* lobby = LobbyInstance::Instance()->GetLobby();
+        player = lobby ? lobby->GetOwnPlayerIndex() : 0;
+        SetCellOwner(player, CellIndex(cell.x, cell.y));
+    }
+    std::vector<uint8_t> data(24, 0);
+    data[0] = MSG_SET_BLOCK;
+    PutInt32(data, 4, cell.x);
+    PutInt32(data, 8, cell.y);
+    PutInt32(data, 12, typeIndex);
+    data[16] = foreground;
+    data[17] = instance;
+    data[18] = fall;
+    PutInt32(data, 20, player);
+    NetworkHelper::Instance()->Queue(true, std::move(data));
+}
+
+void World::SendFallStart(const FallingBlockRecord& record) {
+    Game* game = Game::PeekInstance();
+    if (!game || !game->IsNetworkServer()) return;
+    std::vector<uint8_t> data(28, 0);
+    PutInt32(data, 0, MSG_WORLD_AREA);
+    PutInt32(data, 4, record.fromX);
+    PutInt32(data, 8, record.fromY);
+    PutInt32(data, 12, record.toX);
+    PutInt32(data, 16, record.toY);
+    PutFloat(data, 20, record.timer);
+    PutInt32(data, 24, record.typeIndex);
+    NetworkHelper::Instance()->Queue(true, std::move(data));
+}
+
+void World::QueueCellFlagsChange(const vec2<int>& cell, uint16_t flags) {
+    for (CellFlagChange& change : cellFlagChanges) {
+        if (change.x != cell.x || change.y != cell.y) continue;
+        if (change.flags != flags) {
+            change.flags = flags;
+            change.sent = 0;
+        }
+        return;
+    }
+    cellFlagChanges.push_back({cell.x, cell.y, flags, 0});
+}
