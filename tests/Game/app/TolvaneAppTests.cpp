@@ -367,6 +367,8 @@ TEST_F(AppTest, ZoomGlidesToItsTargetAndEndsExactlyOnIt) {
 TEST_F(AppTest, ZoomKeepsThePointUnderThePointerInPlace) {
     Start();
     ASSERT_NE(CurrentWorld, nullptr);
+    // A level large enough that the scroll stays inside it.
+    CurrentWorld->InitGrid(100, 100);
     CurrentWorld->scroll = vec2<float>(-100.0f, -50.0f);
     Send({Event(IEngine::EVENT_MOUSE, IEngine::MOUSE_MOVE, 400, 300)});
     app->zoomTarget = 0.5f;
