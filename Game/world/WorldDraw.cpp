@@ -698,13 +698,19 @@ bool World::DrawCell(int x, int y, int x0, int y0, int previousY, const TBaseCol
 
     // 15. Work order: the crack of the digging.
     if (detail && (cell.flags & CELL_ORDER)) {
+        // A flag, not a (0, 0) position: the cell drawn at the view's
+        // corner shows its crack too.
         vec2<float> crackAt;
-        if (fg && fg->crack)
+        bool cracks = false;
+        if (fg && fg->crack) {
             crackAt = position;
-        else if (!fg && bg && bg->crack)
+            cracks = true;
+        } else if (!fg && bg && bg->crack) {
             crackAt = backPosition;
+            cracks = true;
+        }
         const CellOrder* order = cellOrders.Find(i);
-        if (!crackAt.IsZero() && order) {
+        if (cracks && order) {
             // An order without work and without duration counts as done.
             float progress = 1.0f;
             if (order->workTotal == 0.0f) {
