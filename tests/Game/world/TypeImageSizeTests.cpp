@@ -1,6 +1,8 @@
 // The size and offset of a type's picture fitted into a cell-sized box.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "DataFixtures.h"
 #include "world/World.h"
 
@@ -42,6 +44,34 @@ TEST_F(TypeImageSizeTest, SizingPropertiesAndAlignment) {
         EXPECT_FLOAT_EQ(height, c.height);
         EXPECT_FLOAT_EQ(x, c.x);
         EXPECT_FLOAT_EQ(y, c.y);
+    }
+}
+
+// "max_image" as defined scales by the image's own width over the limit:
+// a 20-wide image under a limit of 40 is drawn at half its size squared.
+// Our content does not use it. A zero image size or a limit of 0 or less
+// keeps the box: nothing is divided by zero.
+TEST_F(TypeImageSizeTest, MaxImageAndZeroSizesKeepTheBox) {
+    const struct {
+        const char* properties;
+        int w, h;
+        float width, height;
+    } cases[] = {
+        {"max_image=40", 20, 10, 10, 5},
+        {"max_image=0", 20, 10, 40, 40},
+        {"max_image=-5", 20, 10, 40, 40},
+        {"scale=0.5", 0, 0, 40, 40},
+        {"scale_yaxis", 20, 0, 40, 40},
+        {"scale_xaxis", 0, 20, 40, 40},
+        {"align=right", 0, 0, 40, 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.properties);
+        float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f;
+        ComputeTypeImageSize(Parsed(c.properties), c.w, c.h, false, x, y, width, height, 1.0f, 40.0f);
+        EXPECT_FLOAT_EQ(width, c.width);
+        EXPECT_FLOAT_EQ(height, c.height);
+        EXPECT_TRUE(std::isfinite(x) && std::isfinite(y));
     }
 }
 
