@@ -10,6 +10,7 @@
 #include "data/Scale.h"
 #include "framework/core/Random.h"
 #include "framework/core/engLocal.h"
+#include "framework/media/engImage.h"
 #include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
 #include "session/Game.h"
@@ -24,6 +25,7 @@ World::World() = default;
 
 World::~World() {
     Clear(true);
+    delete dayNightGradient;
     for (BlockType* type : blockTypes) delete type;
     if (CurrentWorld == this) CurrentWorld = nullptr;
 }

@@ -32,6 +32,7 @@ class DynamicEntity;
 class ItemEntity;
 class engFile;
 class engImageData;
+class engXmlNode;
 class engParticleEmitterRef;
 class iqMPImage;
 
@@ -266,9 +267,19 @@ public:
     void LoadItems(const std::string& file);
     // The block types with their children, drops and sounds.
     void LoadBlocks(const std::string& file);
+    // Edge-shading masks, crack frames, cave backgrounds with their
+    // underground layers (appended), the day and night gradient.
+    void LoadMasks(const std::string& file);
     // The item type with that name hash; null for an empty name or none.
     Item* FindItem(const HashStringBase<32>& name) const;
+    Item* FindItemByHash(uint32_t hash) const;
     Item* FindItemWithProperty(int id) const;
+    std::vector<Item*> CollectTeslaTowerTypes() const;
+    // Builds the block a resource builds, as the colony does.
+    void BuildResourceBlock(int x, int y, int resource, bool forceFront);
+    // A block built at the cell; for now it is placed, the builder's side
+    // effects come with the building of blocks.
+    void BuildBlock(int x, int y, int typeIndex, int placedType, bool byColony, bool forceFront);
 
     // The stock and recipe records of the World's save section.
     void SaveResourceStates(engFile& stream) const;
@@ -420,3 +431,10 @@ void ComputeTypeImageSize(const Properties& type, int imageWidth, int imageHeigh
 
 // The Render layer of a block's foreground image by its layer kind.
 int LayerForKind(int layerKind);
+
+// Whether the element has an attribute of exactly that name.
+bool XmlNodeHasAttribute(const engXmlNode& node, const std::string& name);
+
+// A colour of a save stream in the form of its SaveVersion; true without
+// reading when the stream is not open. The colour changes only on success.
+bool ReadColorFromStream(engFile& stream, TBaseColor3<int>& color);

@@ -1,6 +1,11 @@
 // The World's type tables of the game data: their loaders, which of them
 // exist on the level, and their records in the World's save section.
+#include "IEngine.h"
 #include "data/BlockType.h"
+#include "data/XmlLoader.h"
+#include "framework/core/GlobalObjects.h"
+#include "framework/core/TextConverter.h"
+#include "framework/media/engImage.h"
 #include "data/LevelConfig.h"
 #include "data/SoundBinder.h"
 #include "framework/core/StreamHelpers.h"
@@ -402,5 +407,116 @@ void World::LoadBlocks(const std::string& file) {
         LoadContainerChildren(*this, container, *type);
     }
     for (BlockType* type : blockTypes) ResolveBlockResources(*this, *type);
+    for (const BlockType* type : blockTypes) {
+        if (!type->properties.bits.Has(PROPERTY_LAYER)) continue;
+        const float layer = type->properties.GetFloat(PROPERTY_LAYER, 1.0f, -1.0f);
+        // Drawing falls back to the type's own layer for such a value.
+        if (!(layer >= 0.0f && layer <= 94.0f))
+            engLog::Instance()->Write(engLog::Message(
+                engLog::LEVEL_ERROR, "Block type " + type->name.ToString() + ": layer " +
+                                         std::to_string(static_cast<int>(layer)) + " is outside 0..94, not used"));
+    }
     SoundBinder::Instance()->ApplyToBlocks();
+}
+
+bool XmlNodeHasAttribute(const engXmlNode& node, const std::string& name) {
+    for (const std::string& attribute : node.GetAttributeNames())
+        if (attribute == name) return true;
+    return false;
+}
+
+namespace {
+
+// Bit n for every position n < 8 of the text whose character is not '0'.
+uint8_t MaskFromText(const std::string& text) {
+    uint8_t mask = 0;
+    for (size_t n = 0; n < text.size() && n < 8; ++n)
+        if (text[n] != '0') mask = static_cast<uint8_t>(mask | (1u << n));
+    return mask;
+}
+
+}  // namespace
+
+void World::LoadMasks(const std::string& file) {
+    edgeImages.clear();
+    engXml document;
+    if (LoadDataFile(document, file)) {
+        for (engXmlNode e = document.root.FirstChildElement("mask"); e.IsValid(); e = e.NextSiblingElement("mask")) {
+            EdgeImage edge;
+            edge.name = ReadAttributeString(e, "name", "");
+            const std::wstring path = TextConverter::Instance()->Utf8ToWide(ReadAttributeString(e, "file", "").c_str());
+            edge.texture = g_Engine ? g_Engine->LoadTexture(path.c_str(), 0) : -1;
+            edgeImages.push_back(edge);
+        }
+    }
+    crackFrames.clear();
+    for (int n = 1; g_Engine; ++n) {
+        const std::wstring path = TextConverter::Instance()->Utf8ToWide(("gfx/level_tiles/cracks/crack" + std::to_string(n)).c_str());
+        const int texture = g_Engine->LoadTexture(path.c_str(), 0);
+        if (texture < 0) break;
+        crackFrames.push_back(texture);
+    }
+    const engXmlNode layers = XmlLoader::Instance()->templates.root.FirstChildElement("underground_layers");
+    for (engXmlNode e = layers.FirstChildElement(); e.IsValid(); e = e.NextSiblingElement()) {
+        UndergroundLayer layer;
+        Properties properties;
+        ParseProperties(properties, e);
+        for (Ref<iqMPImage>& image : LoadImageSequence(ReadAttributeString(e, "file", ""))) {
+            image->Load();
+            layer.backgrounds.push_back(static_cast<int32_t>(caveBackgrounds.size()));
+            caveBackgrounds.push_back(CaveBackground{properties, image});
+        }
+        layer.mask = MaskFromText(ReadAttributeString(e, "mask", ""));
+        layer.emptyMask = MaskFromText(ReadAttributeString(e, "empty_mask", ""));
+        undergroundLayers.push_back(layer);
+    }
+    delete dayNightGradient;
+    dayNightGradient = new engImageData(L"gfx/templates/day_night");
+}
+
+Item* World::FindItemByHash(uint32_t hash) const {
+    if (hash == 0) return nullptr;
+    for (const Ref<Item>& item : items)
+        if (item && item->name.hash == hash) return item.Get();
+    return nullptr;
+}
+
+std::vector<Item*> World::CollectTeslaTowerTypes() const {
+    std::vector<Item*> found;
+    for (const Ref<Item>& item : items)
+        if (item && item->bits.Has(PROPERTY_TESLA_TOWER)) found.push_back(item.Get());
+    return found;
+}
+
+void World::BuildResourceBlock(int x, int y, int resource, bool forceFront) {
+    if (resource < 0 || static_cast<size_t>(resource) >= resources.size()) return;
+    const int type = resources[static_cast<size_t>(resource)].buildBlockIndex;
+    if (!GetBlockType(type)) return;
+    BuildBlock(x, y, type, type, true, forceFront);
+}
+
+void World::BuildBlock(int x, int y, int typeIndex, int placedType, bool byColony, bool forceFront) {
+    (void)placedType;
+    (void)byColony;
+    (void)forceFront;
+    PlaceBlock(x, y, typeIndex, true);
+}
+
+bool ReadColorFromStream(engFile& stream, TBaseColor3<int>& color) {
+    if (!stream.IsOpen()) return true;
+    const bool packed = (SaveVersion >= 198 && SaveVersion <= 229) || SaveVersion >= 260;
+    if (packed) {
+        uint32_t value = 0;
+        if (!ReadUInt32(stream, &value)) return false;
+        color = TBaseColor3<int>(static_cast<int>((value >> 16) & 0xFF), static_cast<int>((value >> 8) & 0xFF),
+                                 static_cast<int>(value & 0xFF));
+        return true;
+    }
+    // The old form: an object header, then the three components.
+    int32_t header = 0;
+    int32_t r = 0, g = 0, b = 0;
+    if (!ReadInt32(stream, &header) || !ReadInt32(stream, &r) || !ReadInt32(stream, &g) || !ReadInt32(stream, &b))
+        return false;
+    color = TBaseColor3<int>(r, g, b);
+    return true;
 }

@@ -218,6 +218,10 @@ std::vector<Drawing> BlockDrawings() {
          [](Canvas& c) { Cracks(c, 1); }},
         {"gfx/level_tiles/cracks/crack2", B, B, Drawing::Files, nullptr,
          [](Canvas& c) { Cracks(c, 2); }},
+        {"gfx/level_tiles/cracks/crack3", B, B, Drawing::Files, nullptr,
+         [](Canvas& c) { Cracks(c, 3); }},
+        {"gfx/level_tiles/cracks/crack4", B, B, Drawing::Files, nullptr,
+         [](Canvas& c) { Cracks(c, 4); }},
     };
 }
 

@@ -37,11 +37,12 @@ std::vector<Drawing> IconDrawings();
 std::vector<Drawing> EffectDrawings();
 std::vector<Drawing> SkeletonDrawings();
 std::vector<Drawing> WorldDrawings();
+std::vector<Drawing> LightingDrawings();
 
 inline std::vector<Drawing> AllDrawings() {
     std::vector<Drawing> all;
     for (auto list : {BlockDrawings, InterfaceDrawings, IconDrawings, EffectDrawings,
-                      SkeletonDrawings, WorldDrawings}) {
+                      SkeletonDrawings, WorldDrawings, LightingDrawings}) {
         std::vector<Drawing> part = list();
         all.insert(all.end(), part.begin(), part.end());
     }

@@ -257,6 +257,10 @@ const std::vector<Named> kNamedByTheGame = {
     {Kind::File, "data/borders.xml"},          // Borderer
     {Kind::File, "data/sound_bind.xml"},       // SoundBinder
     {Kind::File, "data/sounds.xml"},           // Sounds
+    {Kind::File, "data/masks.xml"},            // World::LoadMasks
+    {Kind::Image, "gfx/level_tiles/cracks/crack1"},  // World::LoadMasks: the crack frames
+    {Kind::Image, "gfx/level_tiles/cracks/crack4"},
+    {Kind::Image, "gfx/templates/day_night"},        // World::LoadMasks: the day and night gradient
 };
 
 // The font numbers of "fonts/_fonts.txt" as the registry reads them (to the

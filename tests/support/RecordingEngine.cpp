@@ -446,6 +446,12 @@ int RecordingEngine::LoadTexture(const wchar_t* path, int flags) {
     EngineCall& call = Record("LoadTexture");
     call.numbers = {double(flags)};
     call.texts = {Utf8(path)};
+    if (texturesNeedFiles && path) {
+        const std::wstring name(path);
+        if (!LookUp(name.c_str(), true) && !LookUp((name + L".png").c_str(), true) &&
+            !LookUp((name + L".jpg").c_str(), true))
+            return -1;
+    }
     int handle = Handle("LoadTexture", nextTexture_);
     if (handle >= 0 && !textureSizes.count(handle)) {
         const auto sized = path ? textureSizesByPath.find(Normalize(path)) : textureSizesByPath.end();

@@ -40,6 +40,10 @@ public:
     std::vector<std::string> CallNames(const std::set<std::string>& filter = {}) const;
     void ClearCalls() { calls_.clear(); }
     bool recording = true;
+    // LoadTexture fails unless the file (as named, or with ".png" or
+    // ".jpg") is among the files; code that loads numbered textures until
+    // one is missing needs this.
+    bool texturesNeedFiles = false;
 
     // ---- Configurable answers ---------------------------------------------
     // Fixes the answer of an operation that returns a number, a bool or a

@@ -76,6 +76,7 @@ protected:
     const std::vector<OutgoingMessage>& Sent() { return NetworkHelper::Instance()->outgoing; }
 
     WorldTest() {
+        engine.engine.texturesNeedFiles = true;
         legend['.'] = MapSymbol{};
         legend['#'] = MapSymbol{"stone", "", 0, 0};
         legend['d'] = MapSymbol{"dirt", "", 0, 0};

@@ -18,6 +18,7 @@
 #include "framework/core/StringTable.h"
 #include "framework/core/XmlAttributeReaders.h"
 #include "framework/core/engXml.h"
+#include "framework/media/engImage.h"
 
 namespace {
 
@@ -283,6 +284,40 @@ TEST_F(ShippedData, BlocksItemsBordersSoundsAndBackgroundsLoadClean) {
             }
     }
     EXPECT_TRUE(log->Problems().empty()) << log->Problems().front();
+}
+
+}  // namespace
+
+namespace {
+
+// The lit world's data: one edge mask per shape row, the crack frames, the
+// cave backgrounds of every underground layer and the day gradient. This
+// engine has no video driver, so the pictures are checked as files.
+TEST_F(ShippedData, MasksCracksCavesAndTheGradientLoadClean) {
+    XmlLoader::Instance()->LoadTemplates();
+    world->LoadResourceBinds("data/rodad_resources.xml");
+    world->LoadBlocks("data/blocks.xml");
+    world->LoadMasks("data/masks.xml");
+    EXPECT_TRUE(Messages().empty());
+    FileSystemHelper* files = FileSystemHelper::Instance();
+    engXml masks;
+    ASSERT_TRUE(masks.LoadFile("data/masks.xml"));
+    ASSERT_EQ(world->edgeImages.size(), 14u);
+    for (engXmlNode e = masks.root.FirstChildElement("mask"); e; e = e.NextSiblingElement("mask"))
+        EXPECT_TRUE(files->FileExists((ReadAttributeString(e, "file", "") + ".png").c_str()));
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_TRUE(files->FileExists(("gfx/level_tiles/cracks/crack" + std::to_string(n) + ".png").c_str())) << n;
+    ASSERT_FALSE(world->undergroundLayers.empty());
+    for (const UndergroundLayer& layer : world->undergroundLayers) EXPECT_EQ(layer.backgrounds.size(), 2u);
+    EXPECT_TRUE(files->FileExists("gfx/templates/day_night.png"));
+    // The blocks that show the light and composite rules.
+    for (const char* name : {"window", "torch_holder", "lava", "stone_pillar", "plank_bridge"})
+        EXPECT_NE(world->FindBlockType(HashStringBase<32>(name)), nullptr) << name;
+    const BlockType* pillar = world->FindBlockType(HashStringBase<32>("stone_pillar"));
+    EXPECT_EQ(pillar->containerKind, CONTAINER_COLUMN);
+    EXPECT_EQ(pillar->trunkParts.size(), 2u);
+    EXPECT_EQ(world->FindBlockType(HashStringBase<32>("plank_bridge"))->containerKind, CONTAINER_ROW);
+    EXPECT_TRUE(world->FindBlockType(HashStringBase<32>("torch_holder"))->properties.bits.Has(PROPERTY_TWO_LAYERS));
 }
 
 }  // namespace
