@@ -46,17 +46,26 @@ void Submit(int texture, float cx, float cy, float w, float h, float angle, cons
 
 }  // namespace
 
-void DrawImageZoomed(bool mirror, int texture, float cx, float cy, float w, float h, float angle) {
-    if (!g_Engine) return;
+// The whole texture inside its half-texel insets, flipped when mirrored.
+static void WholeTexture(int texture, bool mirror, float u[4], float v[4]) {
     float du = 0.0f;
     float dv = 0.0f;
     Insets(texture, du, dv);
-    float u[4] = {du, 1 - du, 1 - du, du};
-    const float v[4] = {dv, dv, 1 - dv, 1 - dv};
+    u[0] = u[3] = du;
+    u[1] = u[2] = 1 - du;
+    v[0] = v[1] = dv;
+    v[2] = v[3] = 1 - dv;
     if (mirror) {
         std::swap(u[0], u[1]);
         std::swap(u[2], u[3]);
     }
+}
+
+void DrawImageZoomed(bool mirror, int texture, float cx, float cy, float w, float h, float angle) {
+    if (!g_Engine) return;
+    float u[4];
+    float v[4];
+    WholeTexture(texture, mirror, u, v);
     Submit(texture, cx, cy, w, h, angle, u, v);
 }
 
@@ -102,15 +111,9 @@ void SubmitColored(int texture, float x, float y, float w, float h, bool zoomed,
 void DrawImageColored(bool mirror, int texture, float x, float y, float w, float h, bool zoomed, float angle,
                       const uint32_t colors[4]) {
     if (!g_Engine) return;
-    float du = 0.0f;
-    float dv = 0.0f;
-    Insets(texture, du, dv);
-    float u[4] = {du, 1 - du, 1 - du, du};
-    const float v[4] = {dv, dv, 1 - dv, 1 - dv};
-    if (mirror) {
-        std::swap(u[0], u[1]);
-        std::swap(u[2], u[3]);
-    }
+    float u[4];
+    float v[4];
+    WholeTexture(texture, mirror, u, v);
     SubmitColored(texture, x, y, w, h, zoomed, angle, u, v, colors);
 }
 

@@ -8,9 +8,10 @@
 
 class BlockType;
 
-class SpineAnimDrawer : public Drawer {
+// The cell and block an animation drawer draws, and whether it plays.
+class CellAnimationDrawer : public Drawer {
 public:
-    SpineAnimDrawer(const vec2<float>& viewOffset_, BlockType* type_, const vec2<int>& cell_, bool play_)
+    CellAnimationDrawer(const vec2<float>& viewOffset_, BlockType* type_, const vec2<int>& cell_, bool play_)
         : viewOffset(viewOffset_), type(type_), cell(cell_), play(play_) {}
     void Draw() override {}
 
@@ -20,14 +21,12 @@ public:
     bool play;
 };
 
-class AnimDrawer : public Drawer {
+class SpineAnimDrawer : public CellAnimationDrawer {
 public:
-    AnimDrawer(const vec2<float>& viewOffset_, BlockType* type_, const vec2<int>& cell_, bool play_)
-        : viewOffset(viewOffset_), type(type_), cell(cell_), play(play_) {}
-    void Draw() override {}
+    using CellAnimationDrawer::CellAnimationDrawer;
+};
 
-    vec2<float> viewOffset;
-    BlockType* type;
-    vec2<int> cell;
-    bool play;
+class AnimDrawer : public CellAnimationDrawer {
+public:
+    using CellAnimationDrawer::CellAnimationDrawer;
 };

@@ -12,10 +12,34 @@ void QuadTree::Init(float size, std::vector<StaticLight>* records_) {
     FreeNode(root);
     root = nullptr;
     minLeafSize = 10;
-    root = Subdivide(0.0f, 0.0f, size, size);
+    std::vector<int> all;
+    if (records) {
+        all.reserve(records->size());
+        for (size_t i = 0; i < records->size(); ++i) all.push_back(static_cast<int>(i));
+    }
+    root = Build(0.0f, 0.0f, size, size, all);
 }
 
 QuadTreeNode* QuadTree::Subdivide(float x1, float y1, float x2, float y2) {
+    std::vector<int> all;
+    if (records)
+        for (size_t i = 0; i < records->size(); ++i) all.push_back(static_cast<int>(i));
+    return Build(x1, y1, x2, y2, all);
+}
+
+QuadTreeNode* QuadTree::Build(float x1, float y1, float x2, float y2, const std::vector<int>& candidates) {
+    // The same tree as testing every record at every leaf: a record outside
+    // a node's square lies outside every child's.
+    std::vector<int> inside;
+    inside.reserve(candidates.size());
+    if (records)
+        for (int i : candidates) {
+            const StaticLight& light = (*records)[static_cast<size_t>(i)];
+            const float x = static_cast<float>(light.x);
+            const float y = static_cast<float>(light.y);
+            if (x1 <= x && x <= x2 && y1 <= y && y <= y2) inside.push_back(i);
+        }
+    if (inside.empty()) return nullptr;
     QuadTreeNode* node = new QuadTreeNode();
     node->x1 = x1;
     node->y1 = y1;
@@ -33,7 +57,7 @@ QuadTreeNode* QuadTree::Subdivide(float x1, float y1, float x2, float y2) {
         for (int k = 0; k < 4; ++k) {
             const float cx = x1 + offsets[k][0];
             const float cy = y1 + offsets[k][1];
-            node->children[k] = Subdivide(cx, cy, cx + h, cy + h);
+            node->children[k] = Build(cx, cy, cx + h, cy + h, inside);
             if (node->children[k]) {
                 any = true;
                 node->margin = std::max(node->margin, node->children[k]->margin);
@@ -46,7 +70,10 @@ QuadTreeNode* QuadTree::Subdivide(float x1, float y1, float x2, float y2) {
         return node;
     }
     node->leaf = 1;
-    if (!FillLeaf(node)) {
+    candidates_ = &inside;
+    const bool kept = FillLeaf(node);
+    candidates_ = nullptr;
+    if (!kept) {
         FreeNode(node);
         return nullptr;
     }
@@ -65,13 +92,13 @@ void QuadTree::FreeNode(QuadTreeNode* node) {
 bool QuadTree::FillLeaf(QuadTreeNode*) { return false; }
 
 bool StaticLightsTree::FillLeaf(QuadTreeNode* node) {
-    if (!records) return false;
-    for (size_t i = 0; i < records->size(); ++i) {
-        const StaticLight& light = (*records)[i];
+    if (!records || !candidates_) return false;
+    for (int i : *candidates_) {
+        const StaticLight& light = (*records)[static_cast<size_t>(i)];
         const float x = static_cast<float>(light.x);
         const float y = static_cast<float>(light.y);
         if (node->x1 <= x && x <= node->x2 && node->y1 <= y && y <= node->y2) {
-            node->records.push_back(static_cast<int>(i));
+            node->records.push_back(i);
             // Grows by one with every light: the reach is kept as defined.
             node->margin = std::max(node->margin, light.radius / 2) + 1;
         }

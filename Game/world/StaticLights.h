@@ -46,6 +46,15 @@ public:
     QuadTreeNode* root = nullptr;
     int32_t minLeafSize = 10;
     std::vector<StaticLight>* records = nullptr;
+
+protected:
+    // The records that can lie in the node being built, in table order:
+    // each node hands its own down, so a build visits every light once per
+    // level instead of once per node. Leaves fill from them.
+    const std::vector<int>* candidates_ = nullptr;
+
+private:
+    QuadTreeNode* Build(float x1, float y1, float x2, float y2, const std::vector<int>& candidates);
 };
 
 class StaticLightsTree : public QuadTree {

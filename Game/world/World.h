@@ -407,6 +407,7 @@ private:
     bool DrawCell(int x, int y, int x0, int y0, int previousY, const TBaseColor3<int> above[4],
                   TBaseColor3<int> corners[4], std::vector<TBaseColor3<int>>& rowCache, std::vector<uint8_t>& rowValid);
     void RevealQuietly(const vec2<int>& cell);
+    bool SkyBeforeFalloff(const vec2<int>& q, TBaseColor3<int>& out, int& r, vec2<int>& o);
     void RefreshViewSizes();
     void ClampScroll(float viewWidth, float viewHeight);
     uint8_t NeighbourMaskAt(int index) const;

@@ -55,18 +55,48 @@ void World::RevealQuietly(const vec2<int>& cell) {
     NetSendEnabled = send;
 }
 
-TBaseColor3<int> World::AmbientLightAt(const vec2<float>& p) {
-    if (NoLightingSwitch) return kWhite;
+// The part both sky queries share: white, the dark level, an open
+// neighbour's colour, or (false) the row r above with an opening at o.
+bool World::SkyBeforeFalloff(const vec2<int>& q, TBaseColor3<int>& out, int& r, vec2<int>& o) {
+    if (NoLightingSwitch) {
+        out = kWhite;
+        return true;
+    }
     const int h4 = horizonRow == 0 ? 0 : horizonRow + 4;
-    const vec2<int> q(static_cast<int>(p.x) / blockSize, static_cast<int>(p.y) / blockSize);
     const bool unrevealed = TestCellFlag(q.x, q.y, CELL_UNREVEALED);
-    if (q.y > h4 && unrevealed) return Grey(darkLevel);
-    vec2<int> o;
+    if (q.y > h4 && unrevealed) {
+        out = Grey(darkLevel);
+        return true;
+    }
     if (FindOpenNeighbour(q, &o)) {
         if (q.y < h4 && unrevealed) RevealQuietly(q);
-        return CoarseLightColor(o);
+        out = CoarseLightColor(o);
+        return true;
     }
-    if (q.y > h4) return Grey(darkLevel);
+    if (q.y > h4) {
+        out = Grey(darkLevel);
+        return true;
+    }
+    for (r = q.y - 1; r >= q.y - 3; --r)
+        if (FindOpenNeighbour(vec2<int>(q.x, r), &o)) break;
+    if (r < q.y - 3) {
+        out = Grey(darkLevel);
+        return true;
+    }
+    if (r < h4 && TestCellFlag(q.x, r, CELL_UNREVEALED)) RevealQuietly(vec2<int>(q.x, r));
+    if (r == q.y - 3) {
+        out = Grey(darkLevel + 1);
+        return true;
+    }
+    return false;
+}
+
+TBaseColor3<int> World::AmbientLightAt(const vec2<float>& p) {
+    const vec2<int> q(static_cast<int>(p.x) / blockSize, static_cast<int>(p.y) / blockSize);
+    TBaseColor3<int> light;
+    int r = 0;
+    vec2<int> o;
+    if (SkyBeforeFalloff(q, light, r, o)) return light;
     // As computed the left side adds 0 and an open right side 1 (of 255).
     int h = 0;
     const float b = static_cast<float>(blockSize);
@@ -75,36 +105,19 @@ TBaseColor3<int> World::AmbientLightAt(const vec2<float>& p) {
         if (FindOpenNeighbour(n, nullptr))
             h = static_cast<int>(static_cast<float>(h) + (1.0f - (p.x - (static_cast<float>(n.x) + 0.5f) * b) / b) * 0.7f);
     }
-    int r = q.y - 1;
-    for (; r >= q.y - 3; --r)
-        if (FindOpenNeighbour(vec2<int>(q.x, r), &o)) break;
-    if (r < q.y - 3) return Grey(darkLevel);
-    if (r < h4 && TestCellFlag(q.x, r, CELL_UNREVEALED)) RevealQuietly(vec2<int>(q.x, r));
-    if (r == q.y - 3) return Grey(darkLevel + 1);
     const int g = static_cast<int>((1.0f - (p.y - (static_cast<float>(r) + 0.5f) * b) / (3.0f * b)) * 0.7f * 255.0f +
                                    static_cast<float>(h));
     if (g <= 0) return Grey(darkLevel + 1);
+    const int h4 = horizonRow == 0 ? 0 : horizonRow + 4;
     if (q.y < h4 && TestCellFlag(q.x, q.y, CELL_UNREVEALED)) RevealQuietly(q);
     return TBaseColor3<int>::Scaled(CoarseLightColor(o), g);
 }
 
 TBaseColor3<int> World::AmbientLightAtCell(const vec2<int>& q) {
-    if (NoLightingSwitch) return kWhite;
-    const int h4 = horizonRow == 0 ? 0 : horizonRow + 4;
-    const bool unrevealed = TestCellFlag(q.x, q.y, CELL_UNREVEALED);
-    if (q.y > h4 && unrevealed) return Grey(darkLevel);
+    TBaseColor3<int> light;
+    int r = 0;
     vec2<int> o;
-    if (FindOpenNeighbour(q, &o)) {
-        if (q.y < h4 && unrevealed) RevealQuietly(q);
-        return CoarseLightColor(o);
-    }
-    if (q.y > h4) return Grey(darkLevel);
-    int r = q.y - 1;
-    for (; r >= q.y - 3; --r)
-        if (FindOpenNeighbour(vec2<int>(q.x, r), &o)) break;
-    if (r < q.y - 3) return Grey(darkLevel);
-    if (r < h4 && TestCellFlag(q.x, r, CELL_UNREVEALED)) RevealQuietly(vec2<int>(q.x, r));
-    if (r == q.y - 3) return Grey(darkLevel + 1);
+    if (SkyBeforeFalloff(q, light, r, o)) return light;
     const float third = 1.0f / 3.0f;
     const int g = static_cast<int>((1.0f - static_cast<float>(q.y - r) * third) * 0.7f * 255.0f);
     if (g <= 0) return Grey(darkLevel + 1);

@@ -1,0 +1,274 @@
+// The lit world's hot path over a 500 × 500 level the benchmark builds
+// (surface, caves, 300 static lights, 100 glowing dynamic objects) seen
+// through a 1920 × 1080 view: one World::Draw (queueing and light queries)
+// at zoom 1.0 and 0.3, drawing those layers into the engine's null device,
+// light queries in open sky and in a lit cave, the static light tree built
+// over 1,000 lights, and loading the shipped world data. Each prints its
+// figure beside its budget; the frame also prints its heap allocations.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+
+#include "BenchEngine.h"
+#include "ShippedEngine.h"
+#include "data/BlockType.h"
+#include "data/Scale.h"
+#include "data/XmlLoader.h"
+#include "framework/app/engGameApp.h"
+#include "framework/core/GlobalObjects.h"
+#include "framework/core/Random.h"
+#include "framework/core/engFile.h"
+#include "objects/DynamicEntity.h"
+#include "session/Render.h"
+#include "world/DynamicLighting.h"
+#include "world/World.h"
+
+namespace {
+std::atomic<long> g_allocations{0};
+std::atomic<bool> g_counting{false};
+}  // namespace
+
+// Counts the allocations of the measured frames only.
+void* operator new(std::size_t size) {
+    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr int kSize = 500;
+constexpr int kSurface = 60;
+
+// Block types made here: earth, rock, a back wall and lava.
+BlockType* MakeType(World& world, const char* name, int layer, bool through) {
+    BlockType* type = new BlockType();
+    type->index = static_cast<int32_t>(world.blockTypes.size());
+    type->name = HashStringBase<32>(name);
+    type->drawLayer = layer;
+    type->through = through;
+    world.blockTypes.push_back(type);
+    return type;
+}
+
+// The level: sky over a surface at row 60, rock below with 60 caves whose
+// walls show, 300 lamps in the caves and on the surface, 100 glowing drops.
+Ref<World> BuildLevel() {
+    Ref<World> world(new World());
+    CurrentWorld = world.Get();
+    const int earth = MakeType(*world, "earth", DRAW_LAYER_NORMAL, false)->index;
+    const int rock = MakeType(*world, "rock", DRAW_LAYER_NORMAL, false)->index;
+    const int wall = MakeType(*world, "wall", DRAW_LAYER_BACK, false)->index;
+    world->lavaType = MakeType(*world, "lava", DRAW_LAYER_FRONT, true)->index;
+    world->InitGrid(kSize, kSize);
+    world->horizonRow = kSurface;
+    SeedRandom(2024u);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            WorldCell& cell = *world->CellAt(x, y);
+            cell.flags = y < kSurface + 20 ? 0 : CELL_UNREVEALED;
+            cell.variants = static_cast<uint8_t>(RandomBelow(256));
+            if (y >= kSurface) cell.fg = static_cast<int16_t>(y < kSurface + 8 ? earth : rock);
+        }
+    for (int cave = 0; cave < 60; ++cave) {
+        const int cx = RandomRange(5, kSize - 20);
+        const int cy = RandomRange(kSurface + 5, kSize - 10);
+        for (int y = cy; y < cy + 6; ++y)
+            for (int x = cx; x < cx + 14; ++x) {
+                WorldCell& cell = *world->CellAt(x, y);
+                cell.fg = -1;
+                cell.bg = static_cast<int16_t>(wall);
+                cell.flags = 0;
+            }
+        world->CellAt(cx + 3, cy + 5)->fg = static_cast<int16_t>(world->lavaType);
+    }
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) world->CellAt(x, y)->shape = world->ComputeShapeAt(x, y);
+    for (int i = 0; i < 300; ++i) {
+        StaticLight light;
+        light.x = RandomRange(0, kSize - 1);
+        light.y = i < 60 ? kSurface - 1 : RandomRange(kSurface, kSize - 1);
+        light.radius = RandomRange(3, 7);
+        light.color = TBaseColor3<int>(255, 220, 160);
+        light.centreX = static_cast<float>(light.x * 40 + 20);
+        light.centreY = static_cast<float>(light.y * 40 + 20);
+        world->staticLightRecords.push_back(light);
+    }
+    world->RebuildStaticLights();
+    for (int i = 0; i < 100; ++i) {
+        DynamicEntity* drop = world->CreateDroppedResource(-1, -1);
+        drop->scrollGlow = true;
+        drop->position = vec2<float>(static_cast<float>(RandomRange(0, kSize * 40)),
+                                     static_cast<float>(RandomRange(kSurface * 40, 120 * 40)));
+    }
+    return world;
+}
+
+// The headless engine, its application and the level, seen from a view at
+// the surface over a cave region.
+struct Frame {
+    Frame() : folder("tolvane-world-bench") {
+        if (folder.path().empty()) return;
+        engine = MakeBenchEngine(folder.path());
+        engine->SetOption(IEngine::OPTION_NO_SOUND, 1);
+        engine->SetOption(IEngine::OPTION_KEEP_WINDOWED, 1);
+        engine->Init();
+        SetEngineInterface(engine.get());
+        app = std::make_unique<engGameApp>(L"bench");
+        world = BuildLevel();
+        world->viewportSize = vec2<int>(1920, 1080);
+    }
+    ~Frame() {
+        Render::ClearInstance();
+        CurrentWorld = nullptr;
+        world.Reset();
+        Frustum::ClearInstance();
+        app.reset();
+        SetEngineInterface(nullptr);
+    }
+    void View(float zoom) {
+        Scale::Instance()->factors[0] = zoom;
+        Scale::Instance()->index = 0;
+        world->scroll = vec2<float>(-200 * 40, -(kSurface - 8) * 40);
+        world->UpdateViewport();
+    }
+
+    BenchFolder folder;
+    std::unique_ptr<BenchEngine> engine;
+    std::unique_ptr<engGameApp> app;
+    Ref<World> world;
+};
+
+void DrawWorld(benchmark::State& state, float zoom, double budgetMs) {
+    Frame frame;
+    if (!frame.world) {
+        state.SkipWithError("no engine");
+        return;
+    }
+    frame.View(zoom);
+    frame.world->Draw();  // warm: capacities and the glow list
+    size_t entries = 0;
+    long allocations = 0;
+    for (auto _ : state) {
+        g_allocations = 0;
+        g_counting = true;
+        frame.world->Draw();
+        g_counting = false;
+        allocations = g_allocations;
+        entries = 0;
+        for (const auto& layer : Render::Instance()->layers) entries += layer.size();
+    }
+    const float b = 40.0f * zoom;
+    state.counters["cells"] = (1920.0 / b + 3) * (1080.0 / b + 3);
+    state.counters["entries"] = static_cast<double>(entries);
+    state.counters["allocations"] = static_cast<double>(allocations);
+    state.counters["budget_ms"] = budgetMs;
+}
+
+void BM_WorldDrawZoom1(benchmark::State& state) { DrawWorld(state, 1.0f, 1.0); }
+BENCHMARK(BM_WorldDrawZoom1)->Unit(benchmark::kMillisecond);
+
+void BM_WorldDrawZoom03(benchmark::State& state) { DrawWorld(state, 0.3f, 5.0); }
+BENCHMARK(BM_WorldDrawZoom03)->Unit(benchmark::kMillisecond);
+
+void BM_RenderDrawLayers(benchmark::State& state) {
+    Frame frame;
+    if (!frame.world) {
+        state.SkipWithError("no engine");
+        return;
+    }
+    frame.View(1.0f);
+    frame.world->Draw();
+    long allocations = 0;
+    for (auto _ : state) {
+        g_allocations = 0;
+        g_counting = true;
+        Render::Instance()->DrawLayers();
+        g_counting = false;
+        allocations = g_allocations;
+    }
+    state.counters["allocations"] = static_cast<double>(allocations);
+}
+BENCHMARK(BM_RenderDrawLayers)->Unit(benchmark::kMillisecond);
+
+void LightQueries(benchmark::State& state, bool cave) {
+    Frame frame;
+    if (!frame.world) {
+        state.SkipWithError("no engine");
+        return;
+    }
+    frame.View(1.0f);
+    // A lit cave: a lamp placed in the first cave found; open sky: row 10.
+    vec2<int> at(250, 10);
+    if (cave) {
+        const StaticLight& lamp = frame.world->staticLightRecords[100];
+        at = vec2<int>(lamp.x, lamp.y);
+        frame.world->CellAt(at.x, at.y)->flags = 0;
+    }
+    float point[2] = {static_cast<float>(at.x * 40 + 13), static_cast<float>(at.y * 40 + 27)};
+    for (auto _ : state) {
+        point[0] += 0.5f;
+        if (point[0] > at.x * 40 + 60) point[0] = static_cast<float>(at.x * 40);
+        benchmark::DoNotOptimize(DynamicLighting::LightColorAt(*frame.world, point, 0, -1));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_LightColorAtOpenSky(benchmark::State& state) { LightQueries(state, false); }
+BENCHMARK(BM_LightColorAtOpenSky);
+
+void BM_LightColorAtLitCave(benchmark::State& state) { LightQueries(state, true); }
+BENCHMARK(BM_LightColorAtLitCave);
+
+void BM_StaticLightTreeOf1000(benchmark::State& state) {
+    Ref<World> world(new World());
+    world->InitGrid(kSize, kSize);
+    SeedRandom(99u);
+    for (int i = 0; i < 1000; ++i) {
+        StaticLight light;
+        light.x = RandomRange(0, kSize - 1);
+        light.y = RandomRange(0, kSize - 1);
+        light.radius = RandomRange(2, 8);
+        world->staticLightRecords.push_back(light);
+    }
+    for (auto _ : state) {
+        world->RebuildStaticLights();
+        benchmark::DoNotOptimize(world->staticLights.root);
+    }
+    state.counters["budget_ms"] = 1.0;
+    Frustum::ClearInstance();
+}
+BENCHMARK(BM_StaticLightTreeOf1000)->Unit(benchmark::kMillisecond);
+
+void BM_LoadShippedWorldData(benchmark::State& state) {
+    ShippedEngine shipped;
+    int64_t bytes = 0;
+    for (const char* file : {"data/rodad_resources.xml", "data/resource_bind.xml", "data/recipes.xml",
+                             "data/items.xml", "data/blocks.xml", "data/masks.xml", "data/templates.xml"}) {
+        engFile f;
+        if (f.OpenUtf8(file, engFile::MODE_READ)) bytes += f.GetSize();
+    }
+    if (bytes == 0) {
+        state.SkipWithError("main.pak is not beside the program");
+        return;
+    }
+    for (auto _ : state) {
+        Ref<World> world(new World());
+        CurrentWorld = world.Get();
+        world->LoadResourceBinds("data/rodad_resources.xml");
+        world->LoadRecipes("data/recipes.xml");
+        world->LoadItems("data/items.xml");
+        world->LoadBlocks("data/blocks.xml");
+        world->LoadMasks("data/masks.xml");
+        CurrentWorld = nullptr;
+    }
+    state.counters["bytes_read"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_LoadShippedWorldData)->Unit(benchmark::kMillisecond);
+
+}  // namespace
