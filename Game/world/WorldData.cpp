@@ -375,7 +375,8 @@ void World::LoadBlocks(const std::string& file) {
     blockTypes.clear();
     engXml document;
     if (!LoadDataFile(document, file)) return;
-    for (engXmlNode element = document.root.FirstChildElement("block"); element; element = element.NextSiblingElement()) {
+    for (engXmlNode element = document.root.FirstChildElement("block"); element;
+         element = element.NextSiblingElement("block")) {
         BlockType* type = new BlockType();
         type->index = static_cast<int32_t>(blockTypes.size());
         type->parentIndex = -1;

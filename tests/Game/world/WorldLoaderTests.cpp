@@ -31,6 +31,8 @@ TEST_F(WorldTest, BlockResourceListsGiveDropsAndTheOwnResource) {
 TEST_F(WorldTest, CompositeChildrenFollowTheirParentAndImportsComeFirst) {
     LoadBlocks("<block name='col'><collumn><block name='top'/><block name='trunk'/><block name='bottom'/></collumn></block>"
                "<block name='next'/>"
+               // Only "block" elements are block types.
+               "<group name='skip'/>"
                "<block name='plain'><childs import_from='next'><block name='own'/></childs></block>"
                "<block name='shared'><childs><block name='a'/><block name='b'/></childs></block>"
                "<block name='user'><childs import_from='shared'><block name='c'/></childs></block>");

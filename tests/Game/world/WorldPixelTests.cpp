@@ -69,7 +69,8 @@ TEST_F(WorldPixels, AFixtureLevelIsDrawnWithItsLight) {
 
     // 20 × 15 cells fill the 800 × 600 frame: open sky over a dirt surface
     // on row 5, stone below with a lit cave (columns 2..7, rows 10..12), an
-    // unrevealed cave (columns 13..17, rows 10..12) and a lava cell.
+    // unrevealed cave (columns 13..17, rows 10..12) and a lava cell on the
+    // left edge, where no cached corner of a neighbour stands in for its own.
     world->InitGrid(20, 15);
     world->horizonRow = 5;
     world->viewportSize = vec2<int>(800, 600);
@@ -83,7 +84,7 @@ TEST_F(WorldPixels, AFixtureLevelIsDrawnWithItsLight) {
         for (int x = 2; x <= 7; ++x) Put(x, y, -1, -1);
         for (int x = 13; x <= 17; ++x) Put(x, y, -1, -1, CELL_UNREVEALED);
     }
-    Put(10, 12, world->lavaType, -1);
+    Put(0, 12, world->lavaType, -1);
     for (CoarseCell& coarse : world->coarseCells) {
         coarse.background = 0;
         coarse.open = 0;
@@ -105,19 +106,20 @@ TEST_F(WorldPixels, AFixtureLevelIsDrawnWithItsLight) {
         Render::Instance()->DrawLayers();
     });
 
-    const int sky = Brightness(8, 5);       // the dirt surface under the sky
+    const int sky = Brightness(8, 5);  // the dirt surface under the sky
     const int unrevealed = Brightness(15, 11);
-    const int nearLamp = Brightness(4, 11);
+    const int caveNearLamp = Brightness(4, 11);
     const int farInCave = Brightness(7, 12);
-    const int lava = Brightness(10, 12);
-    const int deepStone = Brightness(10, 13);
+    const int stoneNearLamp = Brightness(3, 13);
+    const int lava = Brightness(0, 12);
+    const int deepStone = Brightness(10, 14);
     EXPECT_EQ(At(15 * 40 + 20, 11 * 40 + 20), 0u);  // black: no light reaches it
     EXPECT_EQ(unrevealed, 0);
-    EXPECT_GT(sky, 40);
-    EXPECT_GT(nearLamp, farInCave);
-    EXPECT_GT(nearLamp, 20);
+    EXPECT_GT(sky, deepStone + 40);
+    EXPECT_GT(caveNearLamp, farInCave);
+    EXPECT_GT(stoneNearLamp, deepStone + 20);
     EXPECT_GT(lava, deepStone + 40);
-    EXPECT_GT((At(10 * 40 + 20, 12 * 40 + 20) >> 16) & 0xFF, 150u);  // lava's red at full light
+    EXPECT_GT((At(0 * 40 + 20, 12 * 40 + 20) >> 16) & 0xFF, 150u);  // lava's red at full light
 }
 
 }  // namespace
