@@ -1,6 +1,7 @@
 // Seeds for the fuzz targets that the shipped content has no files for, made
 // from our own content: a content PNG written again as JPEG and TGA and
-// packed in a small pak, a saved profile and a stream of save fields. Usage: fuzz_seeds <png> <folder>.
+// packed in a small pak, a saved profile, a stream of save fields and a
+// crash-visit history section. Usage: fuzz_seeds <png> <folder>.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "PictureDecoder.h"
 #include "PictureEncoders.h"
 #include "app/Profile.h"
+#include "data/CrashVisitHistory.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/engFile.h"
 #include "net/MultiplayerMaps.h"
@@ -106,5 +108,21 @@ int main(int argc, char** argv) {
         WriteString(out, "dwarf");
     }
     Put(folder + "/fields.sav", *engine.FileContent(L"fields.sav"));
+
+    // A crash-visit history of three cells in a level 100 cells wide.
+    {
+        World visited;
+        visited.AllocateCells(100, 60);
+        CurrentWorld = &visited;
+        CrashVisitHistory& history = *new CrashVisitHistory();
+        for (const vec2<int>& cell : {vec2<int>(3, 4), vec2<int>(5, 4), vec2<int>(99, 59)}) history.Record(cell);
+        {
+            engFile out(L"visits.sav", engFile::MODE_WRITE);
+            history.Save(out);
+        }
+        CrashVisitHistory::ClearInstance();
+        CurrentWorld = nullptr;
+    }
+    Put(folder + "/visits.sav", *engine.FileContent(L"visits.sav"));
     return 0;
 }

@@ -154,7 +154,8 @@ void Farms::Refresh() {
             capacity = 0;
             spawnColumn = -1;
         } else {
-            capacity = width * perCell;
+            // A huge "ratio" fills the int range instead of wrapping.
+            capacity = TruncateToInt(static_cast<double>(width) * perCell);
             if (spawnColumn == 0) {
                 spawnColumn = first + width / 2;
             } else if (spawnColumn < first + 2) {

@@ -110,6 +110,18 @@ TEST_F(FarmsTest, TheSpawnColumnStaysWhileItFitsAndIsClampedWhenNot) {
     EXPECT_EQ(low.spawnColumn, 2);
 }
 
+TEST_F(FarmsTest, AHugeRatioGivesTheLargestCapacityInsteadOfWrapping) {
+    LoadBlocks("<block name='huge' properties='farm,ratio=999999999'/>"
+               "<block name='sink' properties='farm,ratio=-999999999'/>");
+    for (int x = 10; x <= 14; ++x) Place(x, "huge");
+    EXPECT_EQ(Area(10).capacity, INT32_MAX);
+    EXPECT_TRUE(FarmManager::Instance()->HasFreePlace());
+    farms.clear();
+    for (int x = 10; x <= 14; ++x) Place(x, "sink");
+    EXPECT_EQ(Area(10).capacity, INT32_MIN);
+    EXPECT_FALSE(FarmManager::Instance()->HasFreePlace());
+}
+
 TEST_F(FarmsTest, AreasMergeAcrossAGapAndSplitAroundARemovedCell) {
     for (int x : {10, 11, 12, 14, 15, 16}) Place(x);
     EXPECT_EQ(Spans(), (std::vector<std::pair<int, int>>{{10, 12}, {14, 16}}));
