@@ -100,6 +100,16 @@ void RunHook(int layer, World* world) {
 
 }  // namespace
 
+Matrix3 EmitterTransform(const RenderEntry& entry, float zoom) {
+    const float s = entry.emitterScale;
+    Matrix3 transform;
+    transform.m00 = entry.mirror ? -s * zoom : s * zoom;
+    transform.m11 = s * zoom;
+    transform.m02 = (entry.position.x + entry.size.x / 2) * zoom;
+    transform.m12 = (entry.position.y + entry.size.y / 2) * zoom;
+    return transform;
+}
+
 uint32_t PackColor(const TBaseColor<int>& color) {
     return Byte(color.a) << 24 | Byte(color.r) << 16 | Byte(color.g) << 8 | Byte(color.b);
 }
@@ -219,13 +229,7 @@ void Render::DrawEntry(const RenderEntry& entry, float zoom) {
         return;
     }
     if (entry.emitter) {
-        const float s = entry.emitterScale;
-        const float k = entry.mirror ? -s * zoom : s * zoom;
-        Matrix3 transform;
-        transform.m00 = k;
-        transform.m11 = s * zoom;
-        transform.m02 = (entry.position.x + entry.size.x / 2) * zoom;
-        transform.m12 = (entry.position.y + entry.size.y / 2) * zoom;
+        const Matrix3 transform = EmitterTransform(entry, zoom);
         engParticleEmitterRef* emitter = entry.emitter;
         if (emitter->GetAlpha() != 1.0f) emitter->SetAlpha(1.0f);
         emitter->tint = TBaseColor3<int>(first.r, first.g, first.b);

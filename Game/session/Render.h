@@ -93,6 +93,12 @@ private:
     void DrawEntry(const RenderEntry& entry, float zoom);
 };
 
+struct Matrix3;
+// Where an emitter entry draws its particles: scaled by its emitter scale
+// (the horizontal one negated when mirrored) about the entry's centre, then
+// zoomed.
+Matrix3 EmitterTransform(const RenderEntry& entry, float zoom);
+
 // a<<24 | r<<16 | g<<8 | b.
 uint32_t PackColor(const TBaseColor<int>& color);
 uint32_t PackColor(const TBaseColor3<int>& color);

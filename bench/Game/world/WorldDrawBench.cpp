@@ -109,6 +109,14 @@ Ref<World> BuildLevel() {
     return world;
 }
 
+// The application as a 1920 × 1080 screen, whatever the null device says.
+struct FullHdApp : engGameApp {
+    FullHdApp() : engGameApp(L"bench") {
+        screenSize[0] = 1920;
+        screenSize[1] = 1080;
+    }
+};
+
 // The headless engine, its application and the level, seen from a view at
 // the surface over a cave region.
 struct Frame {
@@ -119,9 +127,8 @@ struct Frame {
         engine->SetOption(IEngine::OPTION_KEEP_WINDOWED, 1);
         engine->Init();
         SetEngineInterface(engine.get());
-        app = std::make_unique<engGameApp>(L"bench");
+        app = std::make_unique<FullHdApp>();
         world = BuildLevel();
-        world->viewportSize = vec2<int>(1920, 1080);
     }
     ~Frame() {
         Render::ClearInstance();
@@ -163,8 +170,13 @@ void DrawWorld(benchmark::State& state, float zoom, double budgetMs) {
         entries = 0;
         for (const auto& layer : Render::Instance()->layers) entries += layer.size();
     }
-    const float b = 40.0f * zoom;
-    state.counters["cells"] = (1920.0 / b + 3) * (1080.0 / b + 3);
+    // The visited range, as the pass computes it.
+    const World& w = *frame.world;
+    const int x0 = -1 - static_cast<int>(w.scroll.x / 40.0f);
+    const int y0 = -1 - static_cast<int>(w.scroll.y / 40.0f);
+    const int x1 = static_cast<int>(w.viewSizeWorld.x / 40.0f + static_cast<float>(x0) + 2.0f);
+    const int y1 = static_cast<int>(w.viewSizeWorld.y / 40.0f + static_cast<float>(y0) + 2.0f);
+    state.counters["cells"] = static_cast<double>((x1 - x0 + 1) * (y1 - y0 + 1));
     state.counters["entries"] = static_cast<double>(entries);
     state.counters["allocations"] = static_cast<double>(allocations);
     state.counters["budget_ms"] = budgetMs;

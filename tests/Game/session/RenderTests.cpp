@@ -6,6 +6,7 @@
 #include <set>
 
 #include "WorldFixtures.h"
+#include "framework/media/Matrix3.h"
 #include "session/Render.h"
 
 namespace {
@@ -134,6 +135,28 @@ TEST_F(RenderTest, LayersOutsideTheRangeAreRefused) {
     render->AddDrawCallback(200, new CountingDrawer(&draws, &deaths), TBaseColor<int>());
     EXPECT_EQ(deaths, 1);
     EXPECT_EQ(log->Problems().size(), 3u);
+}
+
+TEST_F(RenderTest, AMirroredEmitterIsFlippedAboutTheEntryCentre) {
+    RenderEntry* entry = render->AddEmitter(81, vec2<float>(100, 40), 40.0f, nullptr, TBaseColor<int>(), false);
+    ASSERT_NE(entry, nullptr);
+    entry->emitterScale = 0.5f;
+    const struct {
+        bool mirror;
+        float zoom;
+        // Where a particle 10 pixels right of and 4 below the emitter lands.
+        float x, y;
+    } cases[] = {
+        {false, 1.0f, 125.0f, 62.0f},
+        {true, 1.0f, 115.0f, 62.0f},
+        {true, 2.0f, 230.0f, 124.0f},
+    };
+    for (const auto& c : cases) {
+        entry->mirror = c.mirror;
+        const vec2<float> at = EmitterTransform(*entry, c.zoom).Transform(vec2<float>(10, 4));
+        EXPECT_FLOAT_EQ(at.x, c.x) << c.mirror << " " << c.zoom;
+        EXPECT_FLOAT_EQ(at.y, c.y) << c.mirror << " " << c.zoom;
+    }
 }
 
 }  // namespace
