@@ -5,10 +5,13 @@
 
 #include <stdlib.h>
 
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
 
 #include "BenchEngine.h"
 #include "framework/core/GlobalObjects.h"
+#include "framework/core/engFile.h"
 #include "framework/core/engLog.h"
 
 class CountingEngine : public EngineImplWin32 {
@@ -35,3 +38,18 @@ struct ShippedEngine {
     BenchFolder home;
     std::unique_ptr<CountingEngine> engine;
 };
+
+// The bytes of the named files as the engine reads them: 0 when main.pak is
+// not beside the program.
+template <class Files>
+int64_t ShippedBytes(const Files& files) {
+    int64_t bytes = 0;
+    for (const char* file : files) {
+        engFile f;
+        if (f.OpenUtf8(file, engFile::MODE_READ)) bytes += f.GetSize();
+    }
+    return bytes;
+}
+inline int64_t ShippedBytes(std::initializer_list<const char*> files) {
+    return ShippedBytes<std::initializer_list<const char*>>(files);
+}

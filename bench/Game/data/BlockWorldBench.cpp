@@ -110,11 +110,7 @@ BENCHMARK(BM_QueueBordersOfAScreen)->Unit(benchmark::kMicrosecond);
 
 void BM_LoadShippedBlocks(benchmark::State& state) {
     ShippedEngine shipped;
-    int64_t bytes = 0;
-    for (const char* file : {"data/blocks.xml", "data/borders.xml", "data/sound_bind.xml", "data/sounds.xml"}) {
-        engFile f;
-        if (f.OpenUtf8(file, engFile::MODE_READ)) bytes += f.GetSize();
-    }
+    const int64_t bytes = ShippedBytes({"data/blocks.xml", "data/borders.xml", "data/sound_bind.xml", "data/sounds.xml"});
     if (bytes == 0) {
         state.SkipWithError("main.pak is not beside the program");
         return;

@@ -44,11 +44,7 @@ void ClearData() {
 
 void BM_LoadShippedData(benchmark::State& state) {
     ShippedEngine shipped;
-    int64_t bytes = 0;
-    for (const char* file : SHIPPED_FILES) {
-        engFile f;
-        if (f.OpenUtf8(file, engFile::MODE_READ)) bytes += f.GetSize();
-    }
+    const int64_t bytes = ShippedBytes(SHIPPED_FILES);
     if (bytes == 0) {
         state.SkipWithError("main.pak is not beside the program");
         return;

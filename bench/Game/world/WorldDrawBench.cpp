@@ -31,7 +31,10 @@ std::atomic<long> g_allocations{0};
 std::atomic<bool> g_counting{false};
 }  // namespace
 
-// Counts the allocations of the measured frames only.
+// Counts the allocations of the measured frames only. The replacements pair
+// malloc with free, which g++ cannot see through.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1)) return p;
@@ -39,6 +42,7 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -259,12 +263,8 @@ BENCHMARK(BM_StaticLightTreeOf1000)->Unit(benchmark::kMillisecond);
 
 void BM_LoadShippedWorldData(benchmark::State& state) {
     ShippedEngine shipped;
-    int64_t bytes = 0;
-    for (const char* file : {"data/rodad_resources.xml", "data/resource_bind.xml", "data/recipes.xml",
-                             "data/items.xml", "data/blocks.xml", "data/masks.xml", "data/templates.xml"}) {
-        engFile f;
-        if (f.OpenUtf8(file, engFile::MODE_READ)) bytes += f.GetSize();
-    }
+    const int64_t bytes = ShippedBytes({"data/rodad_resources.xml", "data/resource_bind.xml", "data/recipes.xml",
+                             "data/items.xml", "data/blocks.xml", "data/masks.xml", "data/templates.xml"});
     if (bytes == 0) {
         state.SkipWithError("main.pak is not beside the program");
         return;
