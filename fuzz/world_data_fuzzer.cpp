@@ -44,7 +44,9 @@ void PutDefaults() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    fuzzsupport::World();
+    // Textures exist only where a file does, as on a real device: the crack
+    // frames are counted until one is missing.
+    fuzzsupport::World().world.engine.texturesNeedFiles = true;
     PutDefaults();
     const char* file = kFiles[data[0] % (sizeof kFiles / sizeof kFiles[0])];
     fuzzsupport::PutInput(std::wstring(file, file + std::char_traits<char>::length(file)), data + 1, size - 1);
