@@ -1,8 +1,8 @@
-// The World's data loaders: the input's first byte picks the file it
-// stands for (resources, planet binds, recipes, items, blocks, masks, or
-// the templates that hold the underground layers), the rest is its text. The
-// other files are small and fixed, so that block resource lists, recipes
-// and composite children resolve against real tables.
+// The World's data files that fuzz_blocks does not read: the input's first
+// byte picks the file it stands for (resources, planet binds, recipes,
+// masks, or the templates that hold the underground layers), the rest is
+// its text. The other files are small and fixed, so that recipes, block
+// resource lists and resource blocks resolve against real tables.
 #include <cstdint>
 #include <string>
 
@@ -15,8 +15,7 @@
 namespace {
 
 const char* const kFiles[] = {"data/rodad_resources.xml", "data/resource_bind.xml", "data/recipes.xml",
-                              "data/items.xml",          "data/blocks.xml",        "data/masks.xml",
-                              "data/templates.xml"};
+                              "data/masks.xml", "data/templates.xml"};
 
 void PutDefaults() {
     auto put = [](const char* path, const char* text) {
