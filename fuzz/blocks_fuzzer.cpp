@@ -41,7 +41,7 @@ World& Level() {
         made->blockSize = 40;
         made->viewportSize = vec2<int>(1920, 1080);
         made->parallaxName = HashStringBase<32>("usual_medium");
-        made->AllocateCells(32, 4);
+        made->InitGrid(32, 4);
         CurrentWorld = made;
         made->LoadResourceBinds("data/rodad_resources.xml");
         return made;

@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     // A crash-visit history of three cells in a level 100 cells wide.
     {
         World visited;
-        visited.AllocateCells(100, 60);
+        visited.InitGrid(100, 60);
         CurrentWorld = &visited;
         CrashVisitHistory& history = *new CrashVisitHistory();
         for (const vec2<int>& cell : {vec2<int>(3, 4), vec2<int>(5, 4), vec2<int>(99, 59)}) history.Record(cell);

@@ -15,7 +15,7 @@ namespace {
 World& Level() {
     static World* level = [] {
         World* made = new World();
-        made->AllocateCells(100, 60);
+        made->InitGrid(100, 60);
         CurrentWorld = made;
         return made;
     }();
