@@ -1,19 +1,26 @@
 // Seeds for the fuzz targets that the shipped content has no files for, made
 // from our own content: a content PNG written again as JPEG and TGA and
-// packed in a small pak, a saved profile, a stream of save fields and a
-// crash-visit history section. Usage: fuzz_seeds <png> <folder>.
+// packed in a small pak, a saved profile, a stream of save fields, a
+// crash-visit history section, the user's settings and the game-data save
+// sections. Usage: fuzz_seeds <png> <folder>.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "GameData.h"
 #include "PictureDecoder.h"
 #include "PictureEncoders.h"
 #include "app/Profile.h"
 #include "data/CrashVisitHistory.h"
+#include "data/GameSettings.h"
+#include "data/LevelConfig.h"
+#include "data/Reciper.h"
+#include "data/TaggedValueMap.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/engFile.h"
 #include "net/MultiplayerMaps.h"
@@ -124,5 +131,39 @@ int main(int argc, char** argv) {
         CurrentWorld = nullptr;
     }
     Put(folder + "/visits.sav", *engine.FileContent(L"visits.sav"));
+
+    // The user's settings as the game writes them.
+    GameSettings::Instance()->Save();
+    Put(folder + "/config.xml", *engine.FileContent(L"/user/config.xml"));
+    GameSettings::ClearInstance();
+
+    // The game-data save sections over the shipped tables, each behind the
+    // section byte and the save version (less 100) the datasave target
+    // reads first.
+    {
+        fuzzsupport::DataWorld scope(true);
+        LevelConfig* config = new LevelConfig("levels/1.xml");
+        Reciper* book = Reciper::Instance();
+        book->OnResourceGained(vec2<int>(0, 0), 1);
+        TaggedValueMap table;
+        table.Set(HashStringBase<32>("size").hash, EntityMessage::FromInt(3));
+        table.Set(HashStringBase<32>("name").hash, EntityMessage::FromText("dwarf"));
+        const std::function<void(engFile&)> sections[] = {
+            [&](engFile& out) { config->Save(out); },
+            [&](engFile& out) { book->Save(out); },
+            [&](engFile& out) { scope.world->SaveResourceStates(out); },
+            [&](engFile& out) { scope.world->SaveRecipeStates(out); },
+            [&](engFile& out) { table.Save(out); },
+        };
+        for (uint8_t section = 0; section < 5; ++section) {
+            {
+                engFile out(L"section.sav", engFile::MODE_WRITE);
+                const uint8_t prefix[2] = {section, static_cast<uint8_t>(SAVE_FORMAT_VERSION - 100)};
+                out.Write(prefix, 2);
+                sections[section](out);
+            }
+            Put(folder + "/section" + std::to_string(section) + ".sav", *engine.FileContent(L"section.sav"));
+        }
+    }
     return 0;
 }

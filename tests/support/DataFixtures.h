@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CoreFixtures.h"
+#include "DataSingletons.h"
 #include "LogLines.h"
 #include "SaveTestKit.h"
 #include "Platform.h"
@@ -46,33 +47,6 @@
 namespace datatest {
 
 using LogLines = testsupport::LogLines;
-
-inline void ClearDataSingletons() {
-    FarmManager::ClearInstance();
-    MonstersManager::ClearInstance();
-    EnemyManager::ClearInstance();
-    SoundBinder::ClearInstance();
-    Borderer::ClearInstance();
-    Backgrounds::ClearInstance();
-    CrashVisitHistory::ClearInstance();
-    Frustum::ClearInstance();
-    Render::ClearInstance();
-    Animator::ClearInstance();
-    SpineAnimator::ClearInstance();
-    Reciper::ClearInstance();
-    QuestsManager::ClearInstance();
-    CharLevels::ClearInstance();
-    AIManager::ClearInstance();
-    LevelConfig::ClearInstance();
-    XmlLoader::ClearInstance();
-    PlanetTypes::ClearInstance();
-    Config::ClearInstance();
-    Scale::ClearInstance();
-    GameSettings::ClearInstance();
-    Sounds::ClearInstance();
-    Messager::ClearInstance();
-    engLocal::ClearInstance();
-}
 
 class DataTest : public ::testing::Test {
 protected:

@@ -1,0 +1,58 @@
+// Every singleton of the game-data code made fresh: for the data tests and
+// the fuzz targets of the data readers, which start each case from none.
+#pragma once
+
+#include "creatures/AIManager.h"
+#include "creatures/CharLevels.h"
+#include "creatures/IEnemyBase.h"
+#include "creatures/MonstersManager.h"
+#include "data/Backgrounds.h"
+#include "data/Border.h"
+#include "data/Config.h"
+#include "data/CrashVisitHistory.h"
+#include "data/Farms.h"
+#include "data/GameSettings.h"
+#include "data/LevelConfig.h"
+#include "data/Reciper.h"
+#include "data/Scale.h"
+#include "data/SoundBinder.h"
+#include "data/XmlLoader.h"
+#include "framework/core/engLocal.h"
+#include "framework/media/SpineAnimator.h"
+#include "quests/QuestsManager.h"
+#include "session/Animator.h"
+#include "session/Messager.h"
+#include "session/Render.h"
+#include "session/Sounds.h"
+#include "world/PlanetTypes.h"
+
+namespace datatest {
+
+inline void ClearDataSingletons() {
+    FarmManager::ClearInstance();
+    MonstersManager::ClearInstance();
+    EnemyManager::ClearInstance();
+    SoundBinder::ClearInstance();
+    Borderer::ClearInstance();
+    Backgrounds::ClearInstance();
+    CrashVisitHistory::ClearInstance();
+    Frustum::ClearInstance();
+    Render::ClearInstance();
+    Animator::ClearInstance();
+    SpineAnimator::ClearInstance();
+    Reciper::ClearInstance();
+    QuestsManager::ClearInstance();
+    CharLevels::ClearInstance();
+    AIManager::ClearInstance();
+    LevelConfig::ClearInstance();
+    XmlLoader::ClearInstance();
+    PlanetTypes::ClearInstance();
+    Config::ClearInstance();
+    Scale::ClearInstance();
+    GameSettings::ClearInstance();
+    Sounds::ClearInstance();
+    Messager::ClearInstance();
+    engLocal::ClearInstance();
+}
+
+}  // namespace datatest
