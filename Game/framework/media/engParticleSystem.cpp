@@ -46,15 +46,19 @@ Rgb Values(const TBaseColor3<int>& c) {
     return Rgb{{static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b)}};
 }
 Rgb Values(unsigned char a) { return Rgb{{static_cast<float>(a), 0.0f, 0.0f}}; }
+// Components keep the low 8 bits of their whole part. Keys from a file may
+// lie anywhere in the int range, where a float no longer converts back to
+// an int: the bits are taken in double.
+int LowByte(float v) {
+    if (!std::isfinite(v)) return 0;
+    double low = std::fmod(std::floor(static_cast<double>(v)), 256.0);
+    if (low < 0.0) low += 256.0;
+    return static_cast<int>(low);
+}
 void Store(TBaseColor3<int>& out, const float* v) {
-    // Components keep their low 8 bits.
-    out = TBaseColor3<int>(static_cast<int>(std::floor(v[0])) & 0xFF,
-                           static_cast<int>(std::floor(v[1])) & 0xFF,
-                           static_cast<int>(std::floor(v[2])) & 0xFF);
+    out = TBaseColor3<int>(LowByte(v[0]), LowByte(v[1]), LowByte(v[2]));
 }
-void Store(unsigned char& out, const float* v) {
-    out = static_cast<unsigned char>(static_cast<int>(std::floor(v[0])) & 0xFF);
-}
+void Store(unsigned char& out, const float* v) { out = static_cast<unsigned char>(LowByte(v[0])); }
 
 }  // namespace
 

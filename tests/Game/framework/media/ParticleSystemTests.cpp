@@ -3,6 +3,7 @@
 // elements, and channels written back and read again.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -130,6 +131,19 @@ TEST(ParticleGradient, KeysFillTheTableOverTheLastKeysTime) {
     EXPECT_EQ(kept.Get(3), 9);
     EXPECT_EQ(kept.Get(-5), kept.Get(0));
     EXPECT_EQ(kept.Get(600), kept.Get(499));
+}
+
+// Colour keys of a file may hold any int: the table keeps the low 8 bits of
+// each component, also where an int no longer fits a float exactly.
+TEST(ParticleGradient, ColourKeysAtTheEndsOfTheIntRangeKeepTheirLowBits) {
+    engParticleSystem::Gradient<TBaseColor3<int>> g;
+    g.keys = {{TBaseColor3<int>(INT_MAX, INT_MIN, -1), 0.0f}, {TBaseColor3<int>(300, 0, 0), 1.0f}};
+    g.Build();
+    EXPECT_EQ(g.Get(0), TBaseColor3<int>(0, 0, 255));
+    for (int i = 0; i < engParticleSystem::GRADIENT_SIZE; ++i) {
+        const TBaseColor3<int> c = g.Get(i);
+        for (int component : {c.r, c.g, c.b}) ASSERT_TRUE(component >= 0 && component <= 255) << i;
+    }
 }
 
 TEST_F(ParticleSystemTest, AnEffectFileFillsTheDescription) {
