@@ -1,6 +1,6 @@
 // The tuning parameters and the templates: the input as "data/world.xml",
-// then as the templates and creature files a shipped level is completed
-// from.
+// then as the templates file (planet list and templates) a shipped level
+// is completed from. The creatures file is fuzz_blocks'.
 #include <cstdint>
 
 #include "GameData.h"
@@ -14,7 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Config::Instance()->Load("data/world.xml");
 
     fuzzsupport::PutInput(L"data/templates.xml", data, size);
-    fuzzsupport::PutInput(L"data/creatures.xml", data, size);
     XmlLoader::Instance();
     LevelConfig* level = new LevelConfig();
     level->LoadFile("levels/1.xml");
