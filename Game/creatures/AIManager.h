@@ -2,9 +2,12 @@
 // the recipes count for the crafting panel and the research forecast.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "creatures/CharTask.h"
 #include "framework/core/IInstance.h"
 #include "framework/core/ReferenceCount.h"
 #include "framework/core/vec2.h"
@@ -43,5 +46,20 @@ public:
     void DrawOrderMarks(int layer) { (void)layer; }
     void DrawOverlays() {}
 
+    // The first order that works on the object; null when none.
+    CharTask* FindTaskOfObject(const ItemEntity* object) const {
+        for (const std::unique_ptr<CharTask>& task : tasks)
+            if (task->targetObject == object) return task.get();
+        return nullptr;
+    }
+    // Takes the order off the board; its worker's release comes with the
+    // dwarves.
+    void RemoveTask(CharTask* task) {
+        tasks.erase(std::remove_if(tasks.begin(), tasks.end(),
+                                   [task](const std::unique_ptr<CharTask>& t) { return t.get() == task; }),
+                    tasks.end());
+    }
+
     std::vector<RodadRequest> rodadRequests;
+    std::vector<std::unique_ptr<CharTask>> tasks;
 };

@@ -6,6 +6,8 @@
 
 #include "framework/core/vec2.h"
 
+class ItemEntity;
+
 class CharTask {
 public:
     vec2<int> cell;
@@ -14,4 +16,6 @@ public:
     // 1 foreground, 0 background.
     int32_t layer = 1;
     bool forced = false;
+    // The world object the order works on; not held.
+    ItemEntity* targetObject = nullptr;
 };

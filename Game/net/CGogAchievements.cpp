@@ -11,3 +11,10 @@ CGogAchievements::UserStatsAndAchievementsRetrieveListener::~UserStatsAndAchieve
 }
 
 void CGogAchievements::UserStatsAndAchievementsRetrieveListener::OnStatsRetrieved(uint64_t) {}
+
+// The achievements themselves join with the multiplayer code; until then the
+// service never reports them ready.
+bool CGogAchievements::SetAchievement(const char* name) {
+    (void)name;
+    return false;
+}

@@ -29,6 +29,10 @@ public:
         online::Service* service_;
     };
 
+    // True once the achievement is set; false while the service or its
+    // achievements are not ready.
+    static bool SetAchievement(const char* name);
+
     // The statistics listener while the achievements run; null otherwise.
     static inline UserStatsAndAchievementsRetrieveListener* statsListener = nullptr;
 };

@@ -15,4 +15,6 @@ public:
     virtual void Leave();
     // The local player's index in the network game; 0 without a session.
     virtual int GetOwnPlayerIndex() const { return 0; }
+    // The option bits of the session, as the host set them.
+    virtual int GetOptions() const { return 0; }
 };

@@ -2,10 +2,13 @@
 // makes it shake ("on_attack") and close again.
 #pragma once
 
+#include "objects/ItemEntity.h"
 #include "objects/StateEntity.h"
 
-class ChestEntity {
+class ChestEntity : public ItemEntity {
 public:
+    explicit ChestEntity(const Item* type) : ItemEntity(type) {}
+
     static constexpr int STATE_COUNT = 4;
     static constexpr StateRecord STATES[STATE_COUNT] = {
         {"closed", true, ""},

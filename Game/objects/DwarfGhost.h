@@ -1,10 +1,13 @@
 // The ghost of a dead dwarf: arrives, then flies.
 #pragma once
 
+#include "objects/ItemEntity.h"
 #include "objects/StateEntity.h"
 
-class DwarfGhost {
+class DwarfGhost : public ItemEntity {
 public:
+    explicit DwarfGhost(const Item* type) : ItemEntity(type) {}
+
     static constexpr int STATE_COUNT = 2;
     static constexpr StateRecord STATES[STATE_COUNT] = {
         {"arrive", false, "fly"},

@@ -22,6 +22,8 @@ public:
     // Draws the object at its position plus the scroll; the looks come
     // with the world objects.
     virtual void Render(const vec2<float>& scroll) { (void)scroll; }
+    // One frame of the object; the physics come with the world objects.
+    virtual void Update(float dt) { (void)dt; }
 
     int32_t resourceIndex = -1;
     // The recipe a recipe drop carries, or a crafted item's; -1 none.
@@ -37,6 +39,8 @@ public:
     int32_t owner = 0;
     // The recipe-drop mark: the object glows (lights its surroundings).
     bool scrollGlow = false;
+    // Cleared when the object is finished: the World drops it.
+    bool alive = true;
 
     // Asks for the object to fade out over fadeLength seconds after delay
     // seconds and then go; the fading comes with the objects' update.

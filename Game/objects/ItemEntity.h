@@ -1,17 +1,14 @@
-// A world object built from an item definition. For now its definition,
-// the cell it stands on and the cell tests the world asks of it.
+// A world object built from an item definition: its type, the cell it
+// stands on, the cell tests the world asks of it, its removal and its save
+// record. Subclasses add the behaviour of their kind.
 #pragma once
 
 #include "data/Item.h"
-#include "framework/core/BaseIdentifierItem.h"
-#include "framework/core/ReferenceCount.h"
-#include "framework/core/vec2.h"
+#include "objects/Entity.h"
 
-class ItemEntity : public ReferenceCount, public BaseIdentifierItem {
+class ItemEntity : public Entity {
 public:
-    explicit ItemEntity(Item* item_ = nullptr) : item(item_) {}
-    ItemEntity(const ItemEntity&) = delete;
-    ItemEntity& operator=(const ItemEntity&) = delete;
+    explicit ItemEntity(const Item* type = nullptr) : item(const_cast<Item*>(type)) {}
 
     virtual vec2<int> GetCell() const { return cell; }
     // Whether the object stands on the cell.
@@ -24,9 +21,27 @@ public:
     // property's radius.
     bool BlocksDigBelow(const vec2<int>& at) const;
 
+    // The object's record: a subclass writes its own fields first, then
+    // calls these, which write the ItemEntity block and the Entity block.
+    virtual bool Save(engFile& stream) const;
+    virtual bool Load(engFile& stream);
+
     Ref<Item> item;
-    vec2<int> cell;
     // Objects that do not hold their cell (carried, flying) are passed over
     // by the cell tests.
     bool occupiesCell = true;
+    // Set: the World removes the object once removeCountdown runs out.
+    uint8_t removed = 0;
+    float removeCountdown = 0.0f;
+    // Never announced to the network peer.
+    uint8_t localOnly = 0;
+    uint8_t falling = 0;
+    float fallDelay = 0.0f;
+    // The block type the object stands for; -1 none.
+    int32_t blockIndex = -1;
+    uint8_t storedFlag2 = 0;
+    // What the peer is told of the object's creation: the item type it
+    // builds (a "_fake" twin when one exists) and where.
+    uint32_t announcedType = 0;
+    vec2<float> announcedPosition;
 };

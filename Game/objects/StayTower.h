@@ -2,10 +2,13 @@
 // which it stays as a ruin ("death_idle").
 #pragma once
 
+#include "objects/ItemEntity.h"
 #include "objects/StateEntity.h"
 
-class StayTower {
+class StayTower : public ItemEntity {
 public:
+    explicit StayTower(const Item* type) : ItemEntity(type) {}
+
     static constexpr int STATE_COUNT = 4;
     static constexpr StateRecord STATES[STATE_COUNT] = {
         {"on_attack", false, "idle"},

@@ -5,9 +5,12 @@
 #include <cstdint>
 
 #include "framework/core/NameHash.h"
+#include "objects/ItemEntity.h"
 
-class TrolleyEntity {
+class TrolleyEntity : public ItemEntity {
 public:
+    explicit TrolleyEntity(const Item* type) : ItemEntity(type) {}
+
     static constexpr uint32_t KEY_STATE = NameHash("TrolleyEntityState");
     static constexpr uint32_t KEY_BUSY = NameHash("TrolleyEntityBusy");
     static constexpr uint32_t KEY_GOTO = NameHash("TrolleyEntityGoto");

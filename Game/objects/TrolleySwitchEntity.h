@@ -4,8 +4,11 @@
 #include <cstdint>
 
 #include "framework/core/NameHash.h"
+#include "objects/ItemEntity.h"
 
-class TrolleySwitchEntity {
+class TrolleySwitchEntity : public ItemEntity {
 public:
+    explicit TrolleySwitchEntity(const Item* type) : ItemEntity(type) {}
+
     static constexpr uint32_t KEY_STATE = NameHash("TrolleySwitchEntityState");
 };

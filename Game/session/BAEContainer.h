@@ -23,5 +23,8 @@ public:
         return it == byCell.end() || it->second.empty() ? nullptr : &it->second;
     }
 
+    // The effects' life comes with the block effects.
+    void Update(float dt) { (void)dt; }
+
     std::map<int, std::vector<BlockEffectOffset>> byCell;
 };

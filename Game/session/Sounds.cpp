@@ -33,3 +33,41 @@ Sound* Sounds::GetSound(const char* name) {
         if (StringCompareNoCase(sound->name.text, wanted.text) == 0) return sound.Get();
     return nullptr;
 }
+
+SoundInstance* Sounds::Play(Sound* sound, const vec2<float>& position, float hearingBoxX, float hearingBoxY) {
+    if (!sound || sound->files.empty()) return nullptr;
+    if (sound->properties.bits.Has(PROPERTY_COUNT)) {
+        const int limit = static_cast<int>(sound->properties.GetFloat(PROPERTY_COUNT, 1.0f, 0.0f));
+        const bool replace = sound->properties.bits.Has(PROPERTY_REPLACE);
+        int count = 0;
+        for (const Ref<SoundInstance>& live : instances) {
+            if (live->state == SoundInstance::STOPPED) continue;
+            if (live->sound.Get() == sound) {
+                if (replace)
+                    StopInstance(live.Get(), 0.5f);
+                else
+                    ++count;
+            }
+            if (!replace && count >= limit) return nullptr;
+        }
+    }
+    Ref<SoundInstance> instance(new SoundInstance());
+    instance->sound = sound;
+    instance->position = position;
+    instance->hearingBox = vec2<float>(hearingBoxX, hearingBoxY);
+    instance->ownedByBank = true;
+    instance->timer = sound->properties.GetFloat(PROPERTY_TIME, 1.0f, 0.0f);
+    instance->state = instance->timer > 0.0f ? SoundInstance::WAITING : SoundInstance::PLAYING;
+    instances.push_back(instance);
+    return instance.Get();
+}
+
+void Sounds::StopInstance(SoundInstance* instance, float fadeTime) {
+    for (const Ref<SoundInstance>& live : instances) {
+        if (live.Get() != instance) continue;
+        if (instance->state == SoundInstance::STOPPED) return;
+        instance->state = SoundInstance::FADING_OUT;
+        instance->timer = instance->fadeOutTime = fadeTime;
+        return;
+    }
+}

@@ -11,3 +11,9 @@ void BlocksManager::DrawPass(int pass, const vec2<float>& scroll, const World& w
         instance->Draw(scroll, pass);
     }
 }
+
+BlockInstance* BlocksManager::GetOrCreate(const vec2<int>& cell, int typeIndex, bool local, const World& world) {
+    (void)typeIndex;
+    (void)local;
+    return FindAt(world.CellIndex(cell.x, cell.y));
+}

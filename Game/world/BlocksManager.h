@@ -24,6 +24,9 @@ public:
         return it == instances.end() ? nullptr : it->second.Get();
     }
     // Every instance of a revealed cell draws its pass.
+    // The behaviour instance of the cell. Which types make one comes with
+    // the block behaviours; until then only an existing one is answered.
+    BlockInstance* GetOrCreate(const vec2<int>& cell, int typeIndex, bool local, const World& world);
     void DrawPass(int pass, const vec2<float>& scroll, const World& world);
 
     // By cell index.

@@ -3,6 +3,7 @@
 // reads their progress for the crack frames.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -19,12 +20,37 @@ struct CellOrder {
     uint8_t breakEffectPending = 0;
 };
 
-// Orders in a dense vector, found by cell index.
+// Orders in a dense vector in insertion order, found by cell index.
 struct CellOrders {
     // Null when the cell has none.
     const CellOrder* Find(int cellIndex) const {
         auto it = index.find(cellIndex);
         return it == index.end() ? nullptr : &orders[static_cast<size_t>(it->second)];
+    }
+    CellOrder* Find(int cellIndex) {
+        return const_cast<CellOrder*>(static_cast<const CellOrders&>(*this).Find(cellIndex));
+    }
+    // A zeroed order for the cell, appended; the existing one when it has one.
+    CellOrder& Add(int cellIndex) {
+        if (CellOrder* found = Find(cellIndex)) return *found;
+        index[cellIndex] = static_cast<int32_t>(orders.size());
+        keys.push_back(cellIndex);
+        orders.emplace_back();
+        return orders.back();
+    }
+    // Removes the order at a position; the later ones keep their order.
+    void EraseAt(size_t position) {
+        if (position >= orders.size()) return;
+        index.erase(keys[position]);
+        orders.erase(orders.begin() + static_cast<std::ptrdiff_t>(position));
+        keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(position));
+        for (auto& entry : index)
+            if (entry.second > static_cast<int32_t>(position)) --entry.second;
+    }
+    void Clear() {
+        index.clear();
+        orders.clear();
+        keys.clear();
     }
 
     std::map<int32_t, int32_t> index;

@@ -186,6 +186,16 @@ public:
     void SendFallStart(const FallingBlockRecord& record);
     void QueueCellFlagsChange(const vec2<int>& cell, uint16_t flags);
 
+    // The per-frame pass of the cell work orders.
+    void UpdateCellOrders(float dt);
+    // Day and night: one step of the cycle per frame.
+    void UpdateDayCycle(float dt);
+
+    // One frame of everything the World owns, with the game step.
+    void Update(float dt);
+    // A highlight of the cell that blinks "blinkcount" times.
+    void AddBlink(const vec2<int>& cell, int value);
+
     // View, scroll and camera.
     void ResetView();
     void UpdateViewport();
@@ -281,6 +291,47 @@ public:
     // effects come with the building of blocks.
     void BuildBlock(int x, int y, int typeIndex, int placedType, bool byColony, bool forceFront);
 
+    // Level map files: a version and the map block. ReadMap resolves block
+    // type names and item types in source when given, else in this World;
+    // a failed read leaves what was read so far (LoadMapFile clears it).
+    void WriteMap(engFile& stream);
+    bool ReadMap(engFile& stream, World* source);
+    // Written whole in memory, then put in place of the old file.
+    bool SaveMapFile(const std::wstring& path);
+    bool LoadMapFile(World* source, const std::wstring& path);
+    // The version, the used area and the level properties alone.
+    bool LoadMapFilePreview(const std::wstring& path);
+
+    // The entity factory: builds, announces, places, lights and registers a
+    // world object of the type. Null for no type, or when the object became
+    // a creature. Cell (0, 0) means not placed yet: no sound, no light.
+    ItemEntity* CreateEntity(const Item* type, const vec2<int>& cell);
+    // The object of the class the type's keywords choose, not registered.
+    static ItemEntity* ConstructEntity(const Item* type);
+    // Null for id 0.
+    ItemEntity* FindEntityById(int id) const;
+    ItemEntity* FindEntityByItem(const HashStringBase<32>& name) const;
+    ItemEntity* FindEntityWithProperty(int id) const;
+
+    // Level setup: what a World derives from its filled cells (revealed
+    // sky, shapes, objects of object blocks, static lights, frozen or
+    // active water, block instances, home and shop cells, warehouses).
+    void FinishLevelSetup();
+    // Copies the used area of a room World into this one, centred on
+    // (x, y); land types follow this level's layers.
+    void StampRoom(int x, int y, World& room);
+    // The land block type for a cell of the level's layers; -1 for none.
+    int LandTypeAt(const vec2<int>& cell, const std::vector<int>& landTypes) const;
+    // Completes a World read from a save game.
+    void AfterLoad();
+    // Whether a block of the type (the cell's own when null) at the cell
+    // leans the other way.
+    bool ShouldMirrorAt(BlockType* type, const vec2<int>& cell) const;
+    // A cell whose block may start to fall, looked at by the falling blocks.
+    void QueueFallCheck(int cellIndex, uint8_t delayed, uint8_t immediate, int originRow);
+    // The day phase's background animation at its place in the phase.
+    void RestoreDayPhaseBackground();
+
     // The stock and recipe records of the World's save section.
     void SaveResourceStates(engFile& stream) const;
     bool LoadResourceStates(engFile& stream);
@@ -299,6 +350,8 @@ public:
     std::vector<Recipe> recipes;
     // The colony's home cell.
     vec2<int> trackedCell;
+    // The cell of the level's shop object.
+    vec2<int> shopCell;
     std::vector<vec2<int>> spawnCells;
     // 1 while a level is played, 0 in the editor and previews.
     uint8_t gameMode = 1;
@@ -348,7 +401,7 @@ public:
     TaggedValueMap levelProperties;
     std::vector<vec2<int>> compassTargets;
     vec2<float> scrollDragTotal;
-    std::vector<BoxRecord> boxes;
+    std::vector<BBox> boxes;
     std::vector<ZoneRecord> zones;
     std::vector<RodadAreaRecord> rodadAreas;
     std::vector<AreaPointRecord> areaPoints;
@@ -356,6 +409,8 @@ public:
     std::vector<int32_t> loadRemap;
     std::vector<Ref<ItemEntity>> netCreations;
     std::vector<Ref<ItemEntity>> netChanges;
+    // Persistent ids of removed objects, for the peer.
+    std::vector<uint32_t> objectRemovals;
     std::vector<CellFlagChange> cellFlagChanges;
     std::vector<int32_t> typeRemap;
     // Names the background set and the planet data of the level.
@@ -403,6 +458,13 @@ public:
 
 private:
     void AllocateGrid(int w, int h);
+    // Steps of Update.
+    void UpdateBlinks(float dt);
+    void UpdateCellSounds();
+    void UpdateScheduledRemovals();
+    void EraseScheduledRemoval(size_t position);
+    void UpdateObjects(float dt);
+    void RemoveObject(ItemEntity* object);
     // One cell of Draw; false when the cell was skipped.
     bool DrawCell(int x, int y, int x0, int y0, int previousY, const TBaseColor3<int> above[4],
                   TBaseColor3<int> corners[4], std::vector<TBaseColor3<int>>& rowCache, std::vector<uint8_t>& rowValid);
@@ -432,6 +494,9 @@ void ComputeTypeImageSize(const Properties& type, int imageWidth, int imageHeigh
 
 // The Render layer of a block's foreground image by its layer kind.
 int LayerForKind(int layerKind);
+
+// Lets a test ask for the miner achievement again; it is asked once a run.
+void ResetMinerMasterMarks();
 
 // Whether the element has an attribute of exactly that name.
 bool XmlNodeHasAttribute(const engXmlNode& node, const std::string& name);

@@ -11,11 +11,13 @@
 #include "IEngine.h"
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/engLog.h"
+#include "framework/media/engParticleManager.h"
 #include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
 #include "session/Effecter.h"
 #include "session/Game.h"
 #include "session/Render.h"
+#include "session/Sounds.h"
 #include "world/BlockDrawers.h"
 #include "world/BlocksManager.h"
 #include "world/DynamicLighting.h"
@@ -199,7 +201,9 @@ void World::AddResourceGlow(const vec2<float>& point) {
             return;
         }
     if (effectThrottle > 0.0f) return;
-    resourceGlows.push_back({x, y, nullptr, 1});
+    engParticleEmitterRef* emitter = engParticleManager::Instance()->CreateEmitter("res_glow");
+    if (emitter) emitter->Start(vec2<float>(static_cast<float>(x), static_cast<float>(y)));
+    resourceGlows.push_back({x, y, emitter, 1});
     effectThrottle = 0.5f;
 }
 
@@ -207,9 +211,24 @@ void World::PlayCellSound(const vec2<int>& cell, const std::string& name) {
     if (effectThrottle > 0.0f) return;
     for (const CellSoundRecord& record : cellSounds)
         if (record.cellX == cell.x && record.cellY == cell.y) return;
-    if (!Frustum::Instance()->IsCellVisible(cell)) return;
-    cellSounds.push_back({cell.x, cell.y, name, 0});
-    effectThrottle = 0.5f;
+    const float half = static_cast<float>(blockSize / 2);
+    const float centre[2] = {static_cast<float>(cell.x * blockSize) + half, static_cast<float>(cell.y * blockSize) + half};
+    if (!Frustum::Instance()->IsPointVisible(centre)) return;
+    Sounds* bank = Sounds::Instance();
+    Sound* sound = bank->GetSound(name.c_str());
+    if (SoundInstance* instance = bank->Play(sound, vec2<float>(centre[0], centre[1]))) {
+        cellSounds.push_back({cell.x, cell.y, Ref<SoundInstance>(instance), 0});
+        effectThrottle = 0.5f;
+        return;
+    }
+    // The bank's voices of this sound are all in use: one serves both cells.
+    for (size_t i = 0; i < cellSounds.size(); ++i) {
+        const Ref<SoundInstance> shared = cellSounds[i].instance;
+        if (shared && sound && shared->sound.Get() == sound) {
+            cellSounds.push_back({cell.x, cell.y, shared, 0});
+            return;
+        }
+    }
 }
 
 void World::StopCellSound(const vec2<int>& cell) {

@@ -87,6 +87,7 @@ void World::Clear(bool keepTypes) {
     scheduledRemovals.records.clear();
     zones.clear();
     boxes.clear();
+    cellOrders.Clear();
     for (ResourceGlowRecord& glow : resourceGlows) {
         if (glow.emitter) glow.emitter->Stop(0);
         delete glow.emitter;

@@ -14,6 +14,8 @@
 #include "framework/core/ReferenceCount.h"
 #include "framework/media/iqMPImage.h"
 #include "framework/core/vec2.h"
+#include "session/BBox.h"
+#include "session/Sounds.h"
 
 class engParticleEmitterRef;
 
@@ -72,11 +74,11 @@ struct ResourceGlowRecord {
     uint8_t seen = 0;
 };
 
-// A sound playing at a cell; its voice comes with the World's update.
+// A sound playing at a cell; several cells may share one voice.
 struct CellSoundRecord {
     int32_t cellX = 0;
     int32_t cellY = 0;
-    std::string name;
+    Ref<SoundInstance> instance;
     uint8_t stopRequested = 0;
 };
 
@@ -109,25 +111,22 @@ struct DigRecord {
     int32_t actor = 0;
 };
 
-// A rectangle of the level, kept in map files.
+// A rectangle of the level, kept in map files: min is its top-left cell,
+// max the cell past its bottom-right corner (min + size).
 struct SegmentRecord {
     vec2<int> min;
     vec2<int> max;
+    // The repetition range, in either order.
     int32_t first = 0;
     int32_t second = 0;
+    // Group number, -1 none.
     int32_t number = 0;
     TBaseColor3<int> color;
 };
 
-struct BoxRecord {
-    vec2<int> min;
-    vec2<int> max;
-};
-
 // A named area of the level, such as "iceCave".
 struct ZoneRecord {
-    vec2<int> min;
-    vec2<int> max;
+    BBox box;
     uint8_t flag = 0;
     int32_t first = 0;
     int32_t second = 0;

@@ -1,0 +1,33 @@
+#include "objects/Entity.h"
+
+#include "framework/core/StreamHelpers.h"
+#include "session/GameSaveHeader.h"
+#include "world/World.h"
+
+void Entity::SetCell(int x, int y) {
+    cell = vec2<int>(x, y);
+    const int b = CurrentWorld ? CurrentWorld->blockSize : 40;
+    position = vec2<float>(static_cast<float>(x * b + b / 2), static_cast<float>(y * b + b / 2));
+}
+
+bool Entity::SaveEntity(engFile& stream) const {
+    bool ok = WriteUInt32(stream, id) && WriteUInt8(stream, frozen) && WriteFloat(stream, position.x) &&
+              WriteFloat(stream, position.y) && WriteUInt8(stream, visible) && WriteFloat(stream, extent.x) &&
+              WriteFloat(stream, extent.y) && WriteUInt8(stream, storedFlag);
+    if (ok && stream.IsValid()) ok = WriteInt32(stream, SAVE_END_MARKER);
+    return ok;
+}
+
+bool Entity::LoadEntity(engFile& stream) {
+    if (SaveVersion > 153 && (!ReadUInt32(stream, &id) || !ReadUInt8(stream, &frozen))) return false;
+    if (!ReadFloat(stream, &position.x) || !ReadFloat(stream, &position.y) || !ReadUInt8(stream, &visible) ||
+        !ReadFloat(stream, &extent.x) || !ReadFloat(stream, &extent.y))
+        return false;
+    if (SaveVersion > 186 && !ReadUInt8(stream, &storedFlag)) return false;
+    int32_t marker = 0;
+    if (stream.IsValid() && !ReadInt32(stream, &marker)) return false;
+    // The record keeps the position only; the cell is the one under it.
+    const float b = static_cast<float>(CurrentWorld && CurrentWorld->blockSize > 0 ? CurrentWorld->blockSize : 40);
+    cell = vec2<int>(static_cast<int>(position.x / b), static_cast<int>(position.y / b));
+    return true;
+}

@@ -1,0 +1,46 @@
+// The base of everything placed in the level that updates, draws and saves
+// itself: its position and extent in world pixels, its cell, its draw layer.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/core/BaseIdentifierItem.h"
+#include "framework/core/ReferenceCount.h"
+#include "framework/core/vec2.h"
+
+class engFile;
+
+class Entity : public ReferenceCount, public BaseIdentifierItem {
+public:
+    Entity() = default;
+    Entity(const Entity&) = delete;
+    Entity& operator=(const Entity&) = delete;
+
+    virtual bool Update(float dt) {
+        (void)dt;
+        return true;
+    }
+    // Runs about once a second, right after Update.
+    virtual void SlowUpdate(float dt) { (void)dt; }
+    virtual void Render(const vec2<float>& scroll) { (void)scroll; }
+    // Restores what a loaded object cannot store (links to other objects).
+    virtual void AfterLoad() {}
+    // Sets the cell and centres the position in it.
+    virtual void SetCell(int x, int y);
+
+    // The Entity block of an object's save record.
+    bool SaveEntity(engFile& stream) const;
+    bool LoadEntity(engFile& stream);
+
+    vec2<float> position;
+    vec2<float> extent;
+    vec2<int> cell;
+    // The Render layer the object is drawn on.
+    int32_t drawLayer = 15;
+    uint8_t frozen = 0;
+    uint8_t visible = 1;
+    uint8_t storedFlag = 0;
+};
+
+// Ends each block of an object's save record.
+inline constexpr int32_t SAVE_END_MARKER = 0x7FFFFFFF;

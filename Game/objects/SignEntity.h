@@ -1,0 +1,10 @@
+// A sign with a text. For now it is built from its item type;
+// its behaviour comes with its own subsystem.
+#pragma once
+
+#include "objects/ItemEntity.h"
+
+class SignEntity : public ItemEntity {
+public:
+    explicit SignEntity(const Item* type) : ItemEntity(type) {}
+};

@@ -1,0 +1,10 @@
+// A totem with an aura. For now it is built from its item type;
+// its behaviour comes with its own subsystem.
+#pragma once
+
+#include "objects/ItemEntity.h"
+
+class TotemEntity : public ItemEntity {
+public:
+    explicit TotemEntity(const Item* type) : ItemEntity(type) {}
+};

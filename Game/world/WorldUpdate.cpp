@@ -1,0 +1,194 @@
+// One frame of what the World owns: block effects, the day and night cycle,
+// blinks, emitters, cell sounds, cell orders, expiring blocks, dynamic and
+// world objects.
+#include "creatures/AIManager.h"
+#include "data/BlockType.h"
+#include "data/Border.h"
+#include "data/Config.h"
+#include "framework/media/engParticleEmitterRef.h"
+#include "objects/DynamicEntity.h"
+#include "objects/ItemEntity.h"
+#include "session/Effecter.h"
+#include "session/Game.h"
+#include "session/Sounds.h"
+#include "world/World.h"
+
+namespace {
+
+void AdvanceEmitter(engParticleEmitterRef* emitter, float dt) {
+    if (emitter) emitter->Update(dt);
+}
+
+bool InNetworkGame() {
+    Game* game = Game::PeekInstance();
+    return game && game->IsNetworkGame();
+}
+
+// Unordered removal: the last record fills the gap.
+template <class T>
+void RemoveAt(std::vector<T>& list, size_t i) {
+    if (i + 1 != list.size()) list[i] = std::move(list.back());
+    list.pop_back();
+}
+
+}  // namespace
+
+void World::AddBlink(const vec2<int>& cell, int value) {
+    const Config* config = Config::Instance();
+    blinks.push_back({cell.x, cell.y, config->blinktime, 2 * config->blinkcount, static_cast<uint8_t>(value)});
+}
+
+void World::Update(float dt) {
+    blockEffects.Update(dt);
+    if (gameMode) UpdateDayCycle(dt);
+    UpdateBlinks(dt);
+
+    for (BlockType* type : drawnBlockTypes) {
+        if (!type) continue;
+        AdvanceEmitter(type->effectEmitter.get(), dt);
+        AdvanceEmitter(type->secondEffectEmitter.get(), dt);
+        if (type->border) type->border->Update(dt);
+    }
+    for (engParticleEmitterRef* emitter : highlightEmitters) AdvanceEmitter(emitter, dt);
+    effectThrottle -= dt;
+    for (ResourceGlowRecord& glow : resourceGlows) {
+        AdvanceEmitter(glow.emitter, dt);
+        glow.seen = 0;
+    }
+
+    UpdateCellSounds();
+    UpdateCellOrders(dt);
+    UpdateScheduledRemovals();
+    // Falling and moving blocks join here (outside preview mode) with the
+    // world's timed changes.
+
+    for (size_t i = 0; i < dynamicObjects.size();) {
+        DynamicEntity* object = dynamicObjects[i].Get();
+        if (object) object->Update(dt);
+        if (!object || !object->alive)
+            RemoveAt(dynamicObjects, i);
+        else
+            ++i;
+    }
+    fallChecks.clear();
+
+    slowUpdateTimer -= dt;
+    UpdateObjects(dt);
+    if (slowUpdateTimer <= 0.0f) slowUpdateTimer = 1.0f;
+    // The trees and houses of a played level run here once the world
+    // simulation brings them.
+}
+
+void World::UpdateBlinks(float dt) {
+    const float interval = Config::Instance()->blinktime;
+    for (size_t i = 0; i < blinks.size();) {
+        BlinkRecord& blink = blinks[i];
+        blink.timeLeft -= dt;
+        if (blink.timeLeft <= 0.0f) {
+            blink.timeLeft = interval;
+            --blink.togglesLeft;
+        }
+        if (blink.togglesLeft < 1)
+            RemoveAt(blinks, i);
+        else
+            ++i;
+    }
+}
+
+void World::UpdateCellSounds() {
+    Frustum* frustum = Frustum::Instance();
+    const float half = static_cast<float>(blockSize / 2);
+    auto centreOf = [&](const CellSoundRecord& record) {
+        return vec2<float>(static_cast<float>(record.cellX * blockSize) + half,
+                           static_cast<float>(record.cellY * blockSize) + half);
+    };
+    for (size_t i = 0; i < cellSounds.size();) {
+        CellSoundRecord& record = cellSounds[i];
+        SoundInstance* instance = record.instance.Get();
+        const vec2<float> centre = centreOf(record);
+        const float point[2] = {centre.x, centre.y};
+        const bool fading = instance && (instance->state == SoundInstance::FADING_OUT ||
+                                         instance->state == SoundInstance::FADING_IN);
+        if (instance && frustum->IsPointVisible(point) && !record.stopRequested && !fading) {
+            ++i;
+            continue;
+        }
+        if (instance) {
+            const CellSoundRecord* other = nullptr;
+            if (instance->sound && instance->sound->ambient)
+                for (size_t j = 0; j < cellSounds.size() && !other; ++j)
+                    if (j != i && cellSounds[j].instance.Get() == instance) other = &cellSounds[j];
+            if (other)
+                instance->position = centreOf(*other);
+            else
+                Sounds::Instance()->StopInstance(instance, 2.0f);
+        }
+        RemoveAt(cellSounds, i);
+    }
+}
+
+void World::UpdateScheduledRemovals() {
+    for (size_t i = 0; i < scheduledRemovals.records.size(); ++i) {
+        ScheduledRemovalRecord& record = scheduledRemovals.records[i];
+        const vec2<int> cell = IndexToCell(record.cellIndex);
+        if (GameClock > record.removeAt - 1.0f && !record.warned) {
+            record.warned = 1;
+            const vec2<float> centre = CellCenter(cell);
+            Effecter::Instance()->Spawn("tile_break_ground", centre, 0, 0, 3.0f, 93, 0.0f, 1, 1, 0.0f, 0.0f);
+        }
+        if (GameClock <= record.removeAt) continue;
+        if (GetBlockIndexAt(cell.x, cell.y) == record.typeIndex)
+            SetBlock(cell.x, cell.y, -1, true);
+        else if (GetBackBlockIndexAt(record.cellIndex) == record.typeIndex)
+            SetBackBlock(cell.x, cell.y, -1);
+        EraseScheduledRemoval(i);
+        // At most one block expires per frame.
+        return;
+    }
+}
+
+void World::EraseScheduledRemoval(size_t position) {
+    ScheduledRemovals& removals = scheduledRemovals;
+    if (position >= removals.records.size()) return;
+    removals.index.erase(removals.records[position].cellIndex);
+    removals.records.erase(removals.records.begin() + static_cast<std::ptrdiff_t>(position));
+    for (auto& entry : removals.index)
+        if (entry.second > static_cast<int32_t>(position)) --entry.second;
+}
+
+void World::UpdateObjects(float dt) {
+    const bool slowTick = slowUpdateTimer <= 0.0f;
+    for (size_t i = 0; i < objects.size();) {
+        ItemEntity* object = objects[i].Get();
+        if (!object) {
+            objects.erase(objects.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        object->Update(dt);
+        if (slowTick) object->SlowUpdate(dt);
+        if (object->removed) {
+            object->removeCountdown -= dt;
+            if (object->removeCountdown <= 0.0f) {
+                RemoveObject(object);
+                objects.erase(objects.begin() + static_cast<std::ptrdiff_t>(i));
+                continue;
+            }
+        }
+        ++i;
+    }
+}
+
+// What goes with a world object when the World drops it: its work order,
+// its light, and, in a network game, the peer's copy.
+void World::RemoveObject(ItemEntity* object) {
+    AIManager* board = AIManager::Instance();
+    if (CharTask* task = board->FindTaskOfObject(object)) board->RemoveTask(task);
+    if (object->item && object->item->light > 0) {
+        const int light = FindStaticLight(object->GetCell());
+        if (light >= 0) {
+            RemoveStaticLight(light);
+            RebuildStaticLights();
+        }
+    }
+    if (InNetworkGame() && !object->localOnly) objectRemovals.push_back(object->id);
+}

@@ -1,0 +1,107 @@
+// One frame of the World: blinks, cell sounds, scheduled removals and the
+// removal of world objects.
+#include <gtest/gtest.h>
+
+#include "WorldFixtures.h"
+#include "data/Config.h"
+#include "session/Sounds.h"
+
+namespace {
+
+class WorldUpdateTest : public worldtest::WorldTest {
+protected:
+    WorldUpdateTest() {
+        LoadFixtureBlocks();
+        world->gameMode = 0;
+        Frustum::SetInstance(new Frustum(world.Get()));
+        world->viewportSize = vec2<int>(200, 200);
+        GameClock = 0.0f;
+    }
+    ~WorldUpdateTest() override { GameClock = 0.0f; }
+};
+
+TEST_F(WorldUpdateTest, ABlinkOfCountThreeTogglesSixTimesThenGoes) {
+    Config::Instance()->blinktime = 0.25f;
+    Config::Instance()->blinkcount = 3;
+    Map({"..", ".."});
+    world->AddBlink(vec2<int>(1, 1), 2);
+    ASSERT_EQ(world->blinks[0].togglesLeft, 6);
+    int frames = 0;
+    while (!world->blinks.empty() && frames < 100) {
+        world->Update(0.125f);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 12);
+}
+
+TEST_F(WorldUpdateTest, OneScheduledRemovalPerFrameAndAReplacedBlockStays) {
+    Map({"##d", "..."});
+    const int stone = TypeIndex("stone");
+    auto schedule = [&](int index, float at) {
+        world->scheduledRemovals.index[index] = static_cast<int32_t>(world->scheduledRemovals.records.size());
+        world->scheduledRemovals.records.push_back({index, at, stone, 0});
+    };
+    schedule(0, 1.0f);
+    schedule(1, 1.0f);
+    schedule(2, 1.0f);
+    GameClock = 0.5f;
+    world->Update(0.0f);
+    EXPECT_EQ(Effecter::Instance()->slots.size(), 3u);
+    GameClock = 1.5f;
+    world->Update(0.0f);
+    EXPECT_EQ(world->CellAt(0, 0)->fg, -1);
+    EXPECT_EQ(world->CellAt(1, 0)->fg, stone);
+    world->Update(0.0f);
+    EXPECT_EQ(world->CellAt(1, 0)->fg, -1);
+    world->Update(0.0f);
+    EXPECT_EQ(world->CellAt(2, 0)->fg, TypeIndex("dirt"));
+    EXPECT_TRUE(world->scheduledRemovals.records.empty());
+    EXPECT_TRUE(world->scheduledRemovals.index.empty());
+}
+
+TEST_F(WorldUpdateTest, AnObjectGoesOnTheFrameItsCountdownRunsOut) {
+    Map({"...", "..."});
+    PutFile("data/items.xml", "<items><item name='lamp' light='2'/></items>");
+    world->LoadItems("data/items.xml");
+    ItemEntity* lamp = world->CreateEntity(world->items[0].Get(), vec2<int>(1, 1));
+    ASSERT_EQ(world->staticLightRecords.size(), 1u);
+    lamp->removed = 1;
+    lamp->removeCountdown = 0.3f;
+    world->Update(0.1f);
+    world->Update(0.1f);
+    EXPECT_EQ(world->objects.size(), 1u);
+    world->Update(0.1f);
+    EXPECT_TRUE(world->objects.empty());
+    EXPECT_TRUE(world->staticLightRecords.empty());
+}
+
+TEST_F(WorldUpdateTest, ASharedAmbientVoiceMovesAndOtherVoicesFadeOut) {
+    PutFile("data/sounds.xml",
+            "<sounds><sound name='wind' file='a.ogg' properties='ambient,count=1'/>"
+            "<sound name='drip' file='b.ogg' properties='count=1'/></sounds>");
+    Map({"....", "...."});
+    for (const char* name : {"wind", "drip"}) {
+        SCOPED_TRACE(name);
+        world->cellSounds.clear();
+        Sounds::Instance()->instances.clear();
+        world->effectThrottle = 0.0f;
+        world->PlayCellSound(vec2<int>(0, 0), name);
+        world->effectThrottle = 0.0f;
+        world->PlayCellSound(vec2<int>(1, 0), name);
+        ASSERT_EQ(world->cellSounds.size(), 2u);
+        SoundInstance* voice = world->cellSounds[0].instance.Get();
+        EXPECT_EQ(world->cellSounds[1].instance.Get(), voice);
+        world->StopCellSound(vec2<int>(0, 0));
+        world->Update(0.0f);
+        ASSERT_EQ(world->cellSounds.size(), 1u);
+        if (std::string(name) == "wind") {
+            EXPECT_EQ(voice->state, SoundInstance::PLAYING);
+            EXPECT_EQ(voice->position, vec2<float>(60, 20));
+        } else {
+            EXPECT_EQ(voice->state, SoundInstance::FADING_OUT);
+            EXPECT_EQ(voice->fadeOutTime, 2.0f);
+        }
+    }
+}
+
+}  // namespace
