@@ -4,6 +4,7 @@
 
 #include "SaveTestKit.h"
 #include "WorldFixtures.h"
+#include "framework/core/StreamHelpers.h"
 #include "framework/core/engMemoryFile.h"
 #include "objects/ItemEntity.h"
 #include "session/GameSaveHeader.h"

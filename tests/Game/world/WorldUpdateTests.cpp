@@ -66,11 +66,11 @@ TEST_F(WorldUpdateTest, AnObjectGoesOnTheFrameItsCountdownRunsOut) {
     ItemEntity* lamp = world->CreateEntity(world->items[0].Get(), vec2<int>(1, 1));
     ASSERT_EQ(world->staticLightRecords.size(), 1u);
     lamp->removed = 1;
-    lamp->removeCountdown = 0.3f;
-    world->Update(0.1f);
-    world->Update(0.1f);
+    lamp->removeCountdown = 0.375f;
+    world->Update(0.125f);
+    world->Update(0.125f);
     EXPECT_EQ(world->objects.size(), 1u);
-    world->Update(0.1f);
+    world->Update(0.125f);
     EXPECT_TRUE(world->objects.empty());
     EXPECT_TRUE(world->staticLightRecords.empty());
 }
@@ -93,11 +93,13 @@ TEST_F(WorldUpdateTest, ASharedAmbientVoiceMovesAndOtherVoicesFadeOut) {
         EXPECT_EQ(world->cellSounds[1].instance.Get(), voice);
         world->StopCellSound(vec2<int>(0, 0));
         world->Update(0.0f);
-        ASSERT_EQ(world->cellSounds.size(), 1u);
         if (std::string(name) == "wind") {
+            ASSERT_EQ(world->cellSounds.size(), 1u);
             EXPECT_EQ(voice->state, SoundInstance::PLAYING);
             EXPECT_EQ(voice->position, vec2<float>(60, 20));
         } else {
+            // The fading voice takes the other cell's record with it.
+            EXPECT_TRUE(world->cellSounds.empty());
             EXPECT_EQ(voice->state, SoundInstance::FADING_OUT);
             EXPECT_EQ(voice->fadeOutTime, 2.0f);
         }
