@@ -95,6 +95,23 @@ TEST(LayoutHint, ARestingPointerShowsTheHintWhenTheTimerDropsStrictlyBelowZero) 
     EXPECT_EQ(w.Shown(), L"Hint of a");
 }
 
+// Following the pointer is for a shown hint: moves before the delay would
+// otherwise show it at once and the pointer would never need to rest.
+TEST(LayoutHint, MovesInsideTheObjectWaitForTheDelayAndAShownHintFollowsThePointer) {
+    HintWorld w;
+    auto hint = w.MakeHint(0.5f, engLayoutHint::TRIGGER_REST);
+    w.Pointer(*hint, IEngine::MOUSE_MOVE, 100, 100);
+    w.Pointer(*hint, IEngine::MOUSE_MOVE, 104, 102);
+    EXPECT_FALSE(hint->IsShown());
+    hint->Update(0.6f);
+    ASSERT_TRUE(hint->IsShown());
+    engLayoutObject* tip = w.layout.FindObject("tipHint");
+    EXPECT_EQ(tip->GetPosition().y, 102.0f);
+    w.Pointer(*hint, IEngine::MOUSE_MOVE, 104, 110);
+    EXPECT_TRUE(hint->IsShown());
+    EXPECT_EQ(tip->GetPosition().y, 110.0f);
+}
+
 TEST(LayoutHint, EachKeepModeDecidesWhenAShownHintGoes) {
     struct Step {
         int kind;
