@@ -379,7 +379,7 @@ void TolvaneApp::OnKey(int key, bool down) {
         // The modifiers are those of the previous key event: the input state
         // takes this one after the application.
         const engInput* input = engInput::Instance();
-        const bool mainMenuPending = game && game->mode == MainMenuPending;
+        const bool mainMenuPending = game && game->mode == GameMode::MainMenuPending;
         switch (key) {
             case KEY_A:
                 if (input->control && mode == MODE_GAME && mainMenuPending)

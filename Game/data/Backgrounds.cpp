@@ -72,7 +72,10 @@ void Backgrounds::Update(float seconds) {
     }
 }
 
-void Backgrounds::SetPhase(const std::string& phase, bool loop, float progress) {
+void Backgrounds::SetPhase(const std::string& name, bool loop, float progress) {
+    phase = name;
+    phaseLoop = loop;
+    phaseProgress = progress;
     for (BackgroundLayer* layer : layers) {
         if (!layer->skeleton && !layer->skeletonName.empty()) {
             SpineAnimator* animator = SpineAnimator::Instance();
@@ -81,7 +84,7 @@ void Backgrounds::SetPhase(const std::string& phase, bool loop, float progress) 
         }
         if (!layer->skeleton) continue;
         SpineAnimationEntity& entity = *layer->skeleton;
-        entity.SetAnimationByName(layer->animations.Get(HashStringBase<32>(phase)).c_str(), loop);
+        entity.SetAnimationByName(layer->animations.Get(HashStringBase<32>(name)).c_str(), loop);
         const skel::TrackEntry* track = entity.GetTrack();
         if (progress > 0.0f && track && entity.GetState()) entity.GetState()->Update(progress * track->endTime);
     }

@@ -90,6 +90,10 @@ public:
     void DrawSpine(const vec2<float>& view);
 
     std::vector<BackgroundLayer*> layers;
+    // What the scenery plays now.
+    std::string phase;
+    bool phaseLoop = false;
+    float phaseProgress = 0.0f;
 
 private:
     void DeleteLayers();

@@ -1,29 +1,620 @@
 #include "session/Game.h"
 
+#include <chrono>
+#include <cstddef>
+#include <ctime>
+#include <cmath>
+
+#include "IEngine.h"
+#include "Platform.h"
+#include "creatures/AIManager.h"
+#include "creatures/CharLevels.h"
+#include "creatures/IEnemyBase.h"
+#include "data/Backgrounds.h"
 #include "data/Config.h"
+#include "data/CrashVisitHistory.h"
 #include "data/Farms.h"
+#include "data/LevelConfig.h"
+#include "data/PropertyKeywords.h"
+#include "data/Reciper.h"
+#include "data/Scale.h"
 #include "framework/app/engGameApp.h"
+#include "framework/core/GlobalObjects.h"
+#include "framework/core/Random.h"
+#include "framework/core/engLog.h"
+#include "framework/media/FontRegistry.h"
+#include "framework/media/SpineAnimationEntity.h"
+#include "framework/media/SpineAnimator.h"
+#include "framework/media/engFont.h"
+#include "framework/media/engParticleEmitterRef.h"
+#include "framework/media/engParticleManager.h"
+#include "framework/ui/DialogManager.h"
+#include "framework/ui/engInput.h"
+#include "objects/CollisionManager.h"
+#include "session/Effecter.h"
+#include "session/Messager.h"
+#include "session/NotifyManager.h"
+#include "session/Render.h"
+#include "session/Sprite.h"
+#include "ui/FastPanelDialog.h"
+#include "ui/LoadingDialog.h"
+#include "ui/StartDialog.h"
+#include "world/BlocksManager.h"
+#include "world/LevelGenerator.h"
+#include "world/Water.h"
+#include "world/Weather.h"
 #include "world/World.h"
 
+bool DeveloperMode = false;
 bool FreeCameraMode = false;
+bool StormRainSwitch = false;
+bool CrasherMode = false;
+bool HousesDebugView = false;
+bool AiDrawPathSwitch = false;
+bool AiDrawAllPathPointsSwitch = false;
+bool InGameEditorSwitch = false;
 bool NoLightingSwitch = false;
+bool WaterDebugView = false;
+bool GoldRushSwitch = false;
 float GameClock = 0.0f;
+int32_t SaveVersion = 273;
+uint32_t GameStartSeed = 0;
 
-Game::Game() : world(new World()) {
-    CurrentWorld = world.Get();
+void ResetDeveloperSwitches() {
+    DeveloperMode = FreeCameraMode = StormRainSwitch = CrasherMode = HousesDebugView = false;
+    AiDrawPathSwitch = AiDrawAllPathPointsSwitch = InGameEditorSwitch = NoLightingSwitch = false;
+    WaterDebugView = GoldRushSwitch = false;
+}
+
+namespace {
+
+void LogPlain(const char* text) { engLog::Instance()->Write(engLog::Message(engLog::LEVEL_PLAIN, text)); }
+
+// Windows file-time units (100 ns since 1601) are not needed: only the low
+// 32 bits of a fine clock seed the generator.
+uint32_t StartSeed() {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() / 100);
+}
+
+bool IsPlayUpdateMode(int mode) {
+    switch (mode) {
+        case GameMode::Play:
+        case GameMode::GameMenu:
+        case GameMode::LevelUp:
+        case GameMode::Diary:
+        case GameMode::Character:
+        case GameMode::Inventory:
+        case GameMode::TechTree:
+        case GameMode::Recruit: return true;
+        default: return false;
+    }
+}
+
+bool HudShownIn(int mode) {
+    switch (mode) {
+        case GameMode::Play:
+        case GameMode::Recipe:
+        case GameMode::Shop:
+        case GameMode::LevelUp:
+        case GameMode::Diary:
+        case GameMode::TaskComplete:
+        case GameMode::Character:
+        case GameMode::Inventory:
+        case GameMode::TechTree:
+        case GameMode::Idle:
+        case GameMode::Recruit: return true;
+        default: return false;
+    }
+}
+
+// Irrlicht key codes, which equal the virtual-key values.
+constexpr int KEY_LEFT = 0x25;
+constexpr int KEY_UP = 0x26;
+constexpr int KEY_RIGHT = 0x27;
+constexpr int KEY_DOWN = 0x28;
+
+}  // namespace
+
+Game::Game() {
+    if (g_Engine) g_Engine->GetVideoMode(&screenWidth, &screenHeight, nullptr);
     new Config("data/world.xml");  // becomes the current Config
+    new Effecter();
+    world = new World();
+    CurrentWorld = world.Get();
+    world->InitGrid(0, 0);
+    Platform::rand_seed(static_cast<unsigned>(std::time(nullptr)));
+    GameStartSeed = StartSeed();
+    SeedRandom(GameStartSeed);
+    hud = new FastPanelDialog();
 }
 
-Game::~Game() = default;
+Game::~Game() {
+    bird.Reset();
+    targetMarker.Reset();
+    mainMenuDialog.Reset();
+    flyingItems.clear();
+    loadingDialog.Reset();
+    hud.Reset();
+    if (CurrentWorld == world.Get()) CurrentWorld = nullptr;
+    world.Reset();
+    timedSpawns.clear();
+}
 
-// The loading steps and the modal screens join later; until then the game
-// stays in its loading phase with the main menu pending.
+std::string Game::CampaignLevelFile(int levelNumber) {
+    // The remainder keeps the dividend's sign, so 0 and below fall outside 1..4.
+    const int part = (levelNumber - 1) % 4 + 1;
+    if (part >= 1 && part <= 4) return "levels/" + std::to_string(part) + ".xml";
+    return "levels/default.xml";
+}
+
+// ---- Mana ---------------------------------------------------------------------------
+
+void Game::UpdateMaxMana() {
+    if (multiplayer == 1) {
+        maxMana = 200.0f;
+    } else {
+        const float level = static_cast<float>(CharLevels::Instance()->level);
+        maxMana = level * level + 5.0f;
+    }
+}
+
+void Game::AddMana(float amount) {
+    mana += amount;
+    if (mana > maxMana) mana = maxMana;
+    if (mana < 0.0f) mana = 0.0f;
+}
+
+void Game::RegenerateMana(float step) {
+    if (mana < 0.0f) mana = 0.0f;
+    if (mana < maxMana) {
+        manaTimer -= step;
+        if (manaTimer <= 0.0f) {
+            const float restore = static_cast<float>(Config::Instance()->manarestoretime);
+            manaTimer = IsBiomeLevel() ? restore / 3.0f : restore;
+            mana += 1.0f;
+        }
+    }
+    const int seconds = static_cast<int>(manaTimer);
+    if (seconds != manaTimerShown && mana < maxMana && manaTimer > 0.0f) manaTimerShown = seconds;
+}
+
+// ---- Start kit ----------------------------------------------------------------------
+
+int Game::GiveResourceByName(const std::string& name, int amount) {
+    const int index = world->FindResourceIndex(HashStringBase<32>(name.c_str()));
+    if (index >= 0) world->ChangeResourceAmount(index, amount, true);
+    return index;
+}
+
+void Game::GiveStartKit() {
+    struct KitRow {
+        const char* name;
+        int amount;
+        int slot;
+    };
+    static const KitRow kit[] = {
+        {"smithy", 1, 7},      {"workbench", 1, 8},     {"wood", 24, -1},      {"ladder", 10, 0},
+        {"stone", 12, -1},     {"leaves", 12, -1},      {"torch", 40, 1},      {"totem", 1, 6},
+        {"beware", 5, 2},      {"healt_elexir", 3, -1}, {"beer", 10, 9},       {"meat_cooked", 10, 10},
+        {"greed_salad", 10, 11}, {"bun", 10, 12},       {"fried_fish", 10, 13},
+    };
+    static const KitRow spells[] = {{"mportal", 0, 3}, {"mimp", 0, 4}, {"mlight", 0, 5}};
+    static const char* const lockedRecipes[] = {"staging", "mexplosion", "portal_biome", "warehouse_biome_upgrade",
+                                                "soul_keep"};
+
+    const int portal = world->FindResourceIndex(HashStringBase<32>("mportal"));
+    if (portal >= 0) {
+        for (Recipe& recipe : world->recipes)
+            if (recipe.product == portal) {
+                recipe.SetEnabled(true);
+                break;
+            }
+        world->ChangeResourceAmount(portal, 1, true);
+    }
+    if (multiplayer == 1) {
+        for (const char* name : lockedRecipes) {
+            if (Recipe* recipe = world->FindRecipe(HashStringBase<32>(name))) {
+                recipe->allowed = false;
+                recipe->SetEnabled(false);
+            }
+        }
+        for (const KitRow& row : kit) {
+            const int index = GiveResourceByName(row.name, row.amount);
+            if (row.slot >= 0) hud->quickSlots[row.slot] = index;
+        }
+        for (const KitRow& row : spells)
+            hud->quickSlots[row.slot] = world->FindResourceIndex(HashStringBase<32>(row.name));
+    }
+    if (LevelConfig::Instance()->IsSandboxMode()) {
+        const int totem = world->FindResourceWithProperty(PROPERTY_TOTEM);
+        if (totem >= 0) world->ChangeResourceAmount(totem, 1, false);
+    } else {
+        const int beware = world->FindResourceWithProperty(PROPERTY_BEWARE);
+        if (beware >= 0) world->ChangeResourceAmount(beware, 3, false);
+    }
+}
+
+// ---- Level creation -----------------------------------------------------------------
+
+void Game::NewMap(bool atStartup, bool customLevel) {
+    StopGameplayMusic();
+    new CharLevels();
+    siegeMode = 0;
+    multiplayer = 0;
+    std::string levelFile = LevelConfig::Instance()->path;
+    if (!customLevel) {
+        levelFile = CampaignLevelFile(levelNumber);
+        new LevelConfig(levelFile);
+    }
+    GameClock = 0.0f;
+    new Water();
+    new BlocksManager();
+    new CollisionManager();
+    new CrashVisitHistory();
+    new EnemyManager();
+    aiManager = new AIManager();
+    UpdateMaxMana();
+    mana = maxMana;
+    Scale* scale = Scale::Instance();
+    const int deviceClass = g_Engine ? g_Engine->GetIntValue(20) : 0;
+    scale->index = deviceClass;
+    world->UpdateViewport();
+
+    const int parameters[2] = {2, 5};
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (LevelGenerator::Generate(parameters, *world, levelFile)) break;
+        if (attempt == 0) aiManager = new AIManager();
+    }
+    playTime = 0.0f;
+    new Effecter();
+    new Reciper();
+    new NotifyManager();
+    new Weather();
+    GiveStartKit();
+    world->dayPhase = 5;
+    world->phaseTimer = 0.0f;
+    world->dayAlpha = 0;
+    autoSaveTimer = Config::Instance()->autosavetime;
+    (void)atStartup;
+    world->RestoreDayPhaseBackground();
+}
+
+void Game::InitLevel(bool generate) {
+    StopGameplayMusic();
+    siegeMode = 0;
+    multiplayer = 1;
+    GameClock = 0.0f;
+    new Water();
+    new BlocksManager();
+    new CollisionManager();
+    new CrashVisitHistory();
+    new EnemyManager();
+    new Effecter();
+    aiManager = new AIManager();
+    UpdateMaxMana();
+    mana = maxMana / 3.0f;
+    world->UpdateViewport();
+    const int parameters[2] = {2, 5};
+    const std::string levelFile = LevelConfig::Instance()->path;
+    if (generate) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (LevelGenerator::Generate(parameters, *world, levelFile)) break;
+            if (attempt == 0) aiManager = new AIManager();
+        }
+    } else {
+        world->Clear(true);
+    }
+    playTime = 0.0f;
+    new Reciper();
+    new NotifyManager();
+    new Weather();
+    world->dayPhase = 5;
+    world->phaseTimer = 0.0f;
+    autoSaveTimer = Config::Instance()->autosavetime;
+    if (generate) {
+        world->RestoreDayPhaseBackground();
+        GiveStartKit();
+    }
+    const int money = world->FindResourceWithProperty(PROPERTY_MONEY);
+    if (money >= 0) world->ChangeResourceAmount(money, -world->GetResourceAmount(money), true);
+}
+
+void Game::OpenMainMenu() {
+    mainMenuDialog = new StartDialog();
+    mainMenuDialog->Open();
+    mode = GameMode::MainMenu;
+    paused = true;
+}
+
+void Game::StopGameplayMusic() {}
+
+// ---- Loading ------------------------------------------------------------------------
+
+void Game::InitUi() {
+    touchTrail = engParticleManager::Instance()->CreateEmitter("screen_touch");
+    targetMarker = new Sprite();
+    targetMarker->SetImage("gfx/ui/base/mark");
+    hud->selection[0] = hud->selection[1] = -1;
+    Render* render = Render::Instance();
+    for (bool& disabled : render->disabled) disabled = false;
+    Messager::Instance()->mask = 16;
+    SpineAnimator* animator = SpineAnimator::Instance();
+    if (SpineAnimation* found = animator->FindAnimation(HashStringBase<32>("bird"))) {
+        bird = animator->CreateEntity(found);
+        if (bird) bird->SetAnimationByName("fly_forw", true);
+    }
+    birdSpeed = 150.0f;
+}
+
+void Game::RunLoadingStep() {
+    switch (loadingStep) {
+        case -1:
+            loadingDialog = new LoadingDialog();
+            loadingDialog->Open();
+            break;
+        case 0: LogPlain("Loading resources..."); break;
+        case 1:
+            world->LoadResourceBinds("data/rodad_resources.xml");
+            LogPlain("Loading recipes...");
+            break;
+        case 2:
+            world->LoadRecipes("data/recipes.xml");
+            LogPlain("Loading items...");
+            break;
+        case 3:
+            world->LoadItems("data/items.xml");
+            LogPlain("Loading blocks...");
+            break;
+        case 4:
+            world->LoadBlocks("data/blocks.xml");
+            LogPlain("Loading images...");
+            break;
+        case 5:
+            world->LoadMasks("data/masks.xml");
+            LogPlain("Loading extra...");
+            break;
+        case 6:
+            world->LoadSkyTextures();
+            LogPlain("Loading helpers...");
+            break;
+        case 7:
+            LogPlain("Initializing UI...");
+            break;
+        case 8:
+            InitUi();
+            LogPlain("Load profile..");
+            break;
+        case 9: break;
+        case 10:
+            LogPlain("Generate new map..");
+            NewMap(true, false);
+            ++loadingStep;
+            LogPlain("Post loading..");
+            break;
+        case 11: LogPlain("Start game.."); break;
+        case 12:
+            hud->Open();
+            OpenMainMenu();
+            break;
+        case 13:
+            loading = false;
+            if (loadingDialog) loadingDialog->Hide();
+            loadingDialog.Reset();
+            return;
+        default: return;
+    }
+    ++loadingStep;
+}
+
+// ---- Update -------------------------------------------------------------------------
+
 void Game::Update(float dt) {
-    WorldZoomEnabled = mode == Play;
-    if (mode == Play) FarmManager::Instance()->UpdateAll(dt);
+    if (dt == 0.0f) engLog::Instance()->Write(engLog::Message(engLog::LEVEL_ERROR, "deltaTime is zero"));
+    gameSpeed = selectedSpeed;
+    const float step = gameSpeed * dt;
+    WorldZoomEnabled = mode == GameMode::Play;
+    if (!paused) GameClock += step;
+    if (!world) return;
+
+    if (loading) {
+        RunLoadingStep();
+        if (loadingDialog) {
+            loadingDialog->SetProgress(static_cast<float>(loadingStep) * 100.0f * (1.0f / 12.0f));
+            loadingDialog->Update(dt);
+        }
+        Messager::Instance()->Update(dt);
+        return;
+    }
+
+    RegenerateMana(step);
+    switch (mode) {
+        case GameMode::MainMenuPending: OpenMainMenu(); break;
+        case GameMode::MainMenu:
+        case GameMode::CustomGame:
+        case GameMode::SelectSlot:
+            if (mainMenuDialog && mode == GameMode::MainMenu) mainMenuDialog->Update(dt);
+            UpdateMenuBackdrop(dt);
+            break;
+        case GameMode::Idle: break;
+        default:
+            if (IsPlayUpdateMode(mode)) UpdatePlay(dt, step);
+            break;
+    }
+    UpdateCommonTail(dt);
 }
 
-void Game::Draw() {}
+void Game::UpdatePlay(float dt, float step) {
+    const engInput* input = engInput::Instance();
+    const auto held = [input](int a, int b) { return input->keys[a] != 0 || input->keys[b] != 0; };
+    scrollKeys[0] = held('A', KEY_LEFT);
+    scrollKeys[1] = held('D', KEY_RIGHT);
+    scrollKeys[2] = held('W', KEY_UP);
+    scrollKeys[3] = held('S', KEY_DOWN);
+    if (pressTimer >= 0.0f) pressTimer += dt;
+
+    const float t = g_Engine ? g_Engine->GetFrameDelta() : dt;
+    vec2<float>& pending = world->scrollVelocity;
+    if (scrollKeys[0]) pending.x += 800.0f * t;
+    if (scrollKeys[1]) pending.x -= 800.0f * t;
+    if (scrollKeys[2]) pending.y += 800.0f * t;
+    if (scrollKeys[3]) pending.y -= 800.0f * t;
+    if (!dragging) {
+        // Inertia: the fling slows down and stops once slow enough.
+        if (scrollVelocity.x * scrollVelocity.x + scrollVelocity.y * scrollVelocity.y > 2.0f) {
+            scrollVelocity = scrollVelocity - vec2<float>(scrollVelocity.x * 2.5f * t, scrollVelocity.y * 2.5f * t);
+            pending = pending + vec2<float>(scrollVelocity.x * t, scrollVelocity.y * t);
+        } else {
+            scrollVelocity = vec2<float>();
+        }
+    }
+    world->ApplyScrollDelta();
+    zoomAnimation.UpdateAnimations(dt);
+    if (multiplayer == 1 || IsBiomeLevel()) paused = false;
+    if (paused) return;
+
+    if (mana > maxMana) mana = maxMana;
+    if (mana < 0.0f) mana = 0.0f;
+    UpdateBird(step);
+    cameraOffsetAnimation.UpdateAnimations(dt);
+    world->Update(step);
+    SpineAnimator::Instance()->UpdateAll(step);
+    Backgrounds::Instance()->Update(step);
+    FarmManager::Instance()->UpdateAll(step);
+
+    for (size_t i = 0; i < timedSpawns.size();) {
+        timedSpawns[i].delay -= dt;
+        if (timedSpawns[i].delay > 0.0f) {
+            ++i;
+            continue;
+        }
+        timedSpawns.erase(timedSpawns.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+
+    autoSaveTimer -= dt;
+    if (autoSaveTimer <= 0.0f) {
+        autoSaveTimer = Config::Instance()->autosavetime;
+        SaveGameFile();
+        Messager::Instance()->AddMessage(-1, "Auto save.", 64);
+    }
+}
+
+void Game::UpdateBird(float step) {
+    if (!bird) return;
+    if (birdPos.y == 0.0f) {
+        birdPos.y = static_cast<float>((world->horizonRow - RandomRange(6, 9)) * world->blockSize);
+        birdSpeedFactor = (RandomUnit() + 1.0f) * 0.5f;
+    }
+    birdWait -= step;
+    if (birdWait > 0.0f) return;
+    if (!LevelConfig::Instance()->underground) bird->Update(true, step);
+    birdPos.x += birdSpeed * step * birdSpeedFactor;
+    if (birdPos.x < 0.0f || birdPos.x > static_cast<float>(world->width * world->blockSize)) {
+        birdSpeed = -birdSpeed;
+        birdPos.y = 0.0f;
+        birdWait = RandomUnit() * 20.0f + 5.0f;
+    }
+}
+
+void Game::UpdateMenuBackdrop(float dt) {
+    World& w = *world;
+    const float rightmost = static_cast<float>(w.width * w.blockSize) - static_cast<float>(w.viewportSize.x);
+    if (menuScrollDirection == 0) menuScrollDirection = 1;
+    if ((w.scroll.x >= 0.0f && menuScrollDirection > 0) || (w.scroll.x <= -rightmost && menuScrollDirection < 0))
+        menuScrollDirection = -menuScrollDirection;
+
+    const vec2<int> centre = w.ViewCenterCell();
+    int row = w.horizonRow - 10;
+    for (; row < w.horizonRow - 4; ++row) {
+        const WorldCell* cell = w.CellAt(centre.x, row);
+        if (row >= 0 && cell && cell->fg >= 0) break;
+    }
+    const float dy = static_cast<float>(row - centre.y) * 10.0f;
+    w.scrollVelocity.x += static_cast<float>(menuScrollDirection * Config::Instance()->worldscrollspeed) * dt;
+    w.scrollVelocity.y -= dy * dt;
+    w.ApplyScrollDelta();
+    w.darkLevel = 70;
+    w.Update(dt);
+    w.darkLevel = 35;
+    SpineAnimator::Instance()->UpdateAll(dt);
+}
+
+void Game::UpdateCommonTail(float dt) {
+    if ((mode == GameMode::Play && !paused) || mode == GameMode::Diary || mode == GameMode::Character ||
+        mode == GameMode::Inventory)
+        playTime += dt;
+    if (hud) hud->Update(dt);
+    Messager::Instance()->Update(dt);
+    NotifyManager::Instance()->Update(dt);
+}
+
+// ---- Drawing ------------------------------------------------------------------------
+
+void Game::Draw() {
+    if (loading) {
+        DialogManager::Instance()->Draw();
+        return;
+    }
+    switch (mode) {
+        case GameMode::MainMenu:
+        case GameMode::CustomGame:
+        case GameMode::SelectSlot:
+            DrawMenuBackdrop();
+            break;
+        case GameMode::MainMenuPending: Messager::Instance()->Draw(); break;
+        case GameMode::ChooseLevel:
+        case GameMode::ResetWorldConfirm:
+        case GameMode::StartLevelConfirm: DialogManager::Instance()->Draw(); break;
+        default:
+            if (world) DrawWorldPass();
+            if (hud && mode != GameMode::SaveCorrupt) hud->SetShown(HudShownIn(mode));
+            if (!FreeCameraMode) DialogManager::Instance()->Draw();
+            break;
+    }
+    DrawFinal();
+}
+
+void Game::DrawMenuBackdrop() {
+    if (!world) return;
+    WorldZoomEnabled = false;
+    world->UpdateViewport();
+    world->Draw();
+    Render::Instance()->DrawLayers();
+    if (hud) hud->Draw();
+    if (mode == GameMode::MainMenu && mainMenuDialog) mainMenuDialog->Draw();
+}
+
+void Game::DrawWorldPass() {
+    WorldZoomEnabled = true;
+    world->UpdateViewport();
+    const vec2<float> kept = world->scroll;
+    const vec2<float> offset = cameraOffsetAnimation.GetPosition();
+    world->SetScroll(kept.x + offset.x, kept.y + offset.y);
+    world->Draw();
+    Render::Instance()->DrawLayers();
+    Messager::Instance()->Draw();
+    world->SetScroll(kept.x, kept.y);
+}
+
+void Game::DrawFinal() {
+    if (!DeveloperMode || !g_Engine) return;
+    g_Engine->SetColor(255, 255, 255, 255);
+    const FontRegistry* fonts = FontRegistry::Instance();
+    engFont* font = fonts->fonts.empty() ? fonts->GetDefaultFont() : fonts->fonts.front();
+    if (!font || !font->Load()) return;
+    const float h = static_cast<float>(world ? world->viewportSize.y : screenHeight);
+    font->Draw(vec2<float>(50.0f, h - 50.0f), "Cheat mode");
+    if (gameSpeed != 1.0f) {
+        std::string speed;
+        if (gameSpeed == 1.5f)
+            speed = "1.5";
+        else if (gameSpeed == 2.0f)
+            speed = "2";
+        else
+            speed = std::to_string(static_cast<int>(gameSpeed));
+        font->Draw(vec2<float>(50.0f, h - 35.0f), ("Speed up: " + speed + "x").c_str());
+    }
+}
 
 void Game::OnPointer(int, int, int) {}
 

@@ -4,31 +4,121 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "framework/core/AnimationContainer.h"
 #include "framework/core/IInstance.h"
 #include "framework/core/ReferenceCount.h"
+#include "framework/core/vec2.h"
 
+class AIManager;
+class Dialog;
+class FastPanelDialog;
+class LoadingDialog;
+class SpineAnimationEntity;
+class Sprite;
+class StartDialog;
 class World;
+class engParticleEmitterRef;
 
-// Which modal screen owns the game.
-enum GameMode : int32_t {
+// Which modal screen owns the game; the Game keeps it as an int32, and
+// every dialog gives back the mode that was current when it opened.
+namespace GameMode {
+enum Value : int32_t {
     Play = 0,
+    QuitConfirm = 3,
+    Recipe = 4,
+    Shop = 5,
+    GameMenu = 6,
+    LevelUp = 7,
+    Diary = 8,
+    TaskComplete = 9,
+    Character = 10,
+    Inventory = 11,
+    RestartConfirm = 12,
+    Sign = 13,
     MainMenu = 15,
     // The next update after loading opens the main menu.
     MainMenuPending = 16,
+    ChooseLevel = 17,
+    ResetWorldConfirm = 18,
+    StartLevelConfirm = 19,
+    LevelFinished = 20,
+    Options = 21,
+    PortalPassing = 22,
+    TechTree = 23,
+    CustomGame = 24,
+    SelectSlot = 25,
+    // Nothing is updated.
+    Idle = 26,
+    SaveCorrupt = 27,
+    EndNetGame = 28,
+    BiomeEnterConfirm = 29,
+    MultiplayerSettings = 30,
+    Recruit = 31,
+};
+}  // namespace GameMode
+
+// Developer switches: process-wide, false at start, never saved.
+extern bool DeveloperMode;
+// The view without the interface.
+extern bool FreeCameraMode;
+extern bool StormRainSwitch;
+extern bool CrasherMode;
+extern bool HousesDebugView;
+extern bool AiDrawPathSwitch;
+extern bool AiDrawAllPathPointsSwitch;
+extern bool InGameEditorSwitch;
+// Every light query answers white.
+extern bool NoLightingSwitch;
+extern bool WaterDebugView;
+extern bool GoldRushSwitch;
+// Back to false, for tests.
+void ResetDeveloperSwitches();
+
+// Seconds of game time of the running level, speed-scaled; 0 for a new map.
+extern float GameClock;
+// The format version of the data being read; the map and save readers set it.
+extern int32_t SaveVersion;
+// Low 32 bits of the time in 100 ns units at the Game's construction; it
+// seeds the game's Mersenne Twister.
+extern uint32_t GameStartSeed;
+
+// Creatures to create after a delay.
+struct TimedSpawn {
+    // Counts down with the unscaled frame time.
+    float delay = 0.0f;
+    int32_t count = 0;
+    // World pixels.
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t homeX = 0;
+    int32_t homeY = 0;
+    std::string kind;
 };
 
-// Developer switch: the view without the interface.
-extern bool FreeCameraMode;
-// Developer switch: every light query answers white.
-extern bool NoLightingSwitch;
-// Seconds of game time of the running level; 0 for a new map.
-extern float GameClock;
+// An item flying from the world to the HUD.
+struct FlyingItem {
+    Ref<ReferenceCount> item;
+    // 0 the inventory button, 1 the characters button.
+    int32_t target = 0;
+    engParticleEmitterRef* trail = nullptr;
+    float scale = 1.0f;
+    // HUD quick slot 0..17 to flash on arrival; -1 none.
+    int32_t slot = -1;
+    // 0 drawn with the world, 1 over the HUD.
+    int32_t layer = 0;
+    bool pausable = false;
+    bool soundPending = false;
+};
 
 class Game : public ReferenceCount, public IInstance<Game> {
 public:
+    static constexpr int LAST_LOADING_STEP = 13;
+
     // Becomes the current game, releasing any earlier one, publishes its
-    // empty world and loads the tuning parameters.
+    // empty world, loads the tuning parameters and creates the HUD.
     Game();
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
@@ -40,6 +130,26 @@ public:
     void OnKey(int key, bool down);
     void OnChar(int character);
 
+    // Level creation in place: a single-player level (campaign or custom)
+    // and a multiplayer one (generated on the server, received on a client).
+    void NewMap(bool atStartup, bool customLevel);
+    void InitLevel(bool generate);
+    // "levels/%1.xml" of the campaign level number, else the default level.
+    static std::string CampaignLevelFile(int levelNumber);
+
+    // Mana.
+    void UpdateMaxMana();
+    void AddMana(float amount);
+    void RegenerateMana(float step);
+
+    // The start kit of a new level; the stock of a named resource.
+    void GiveStartKit();
+    // The resource's index, -1 when none has that name.
+    int GiveResourceByName(const std::string& name, int amount);
+
+    void OpenMainMenu();
+    void StopGameplayMusic();
+
     // The running game into its save slot; nothing outside play.
     void SaveGameFile();
     // A resource's stock changed: the panels that show it refresh (they
@@ -50,10 +160,73 @@ public:
     bool IsNetworkServer() const { return IsNetworkGame() && networkServer; }
     bool IsBiomeLevel() const { return false; }
 
+    // The loading step of the given number (-1..13).
+    void RunLoadingStep();
+    void InitUi();
+
+    std::vector<TimedSpawn> timedSpawns;
+    bool paused = false;
     // Input is locked while the level loads.
     bool loading = true;
+    float playTime = 0.0f;
     int32_t multiplayer = 0;
-    bool networkServer = false;
     Ref<World> world;
-    int32_t mode = MainMenuPending;
+    Ref<FastPanelDialog> hud;
+    Ref<LoadingDialog> loadingDialog;
+    float maxMana = 10.0f;
+    float mana = 10.0f;
+    // Eased camera moves: added to the scroll while drawing.
+    AnimationContainer cameraOffsetAnimation;
+    AnimationContainer zoomAnimation;
+    int32_t mode = GameMode::MainMenuPending;
+    int32_t levelNumber = 1;
+    std::vector<FlyingItem> flyingItems;
+    // Pointer state.
+    bool clickPending = true;
+    vec2<int> pressPoint;
+    vec2<int> lastDragPoint{-1, -1};
+    // px/s.
+    vec2<float> scrollVelocity;
+    vec2<int> lastPointer;
+    bool dragging = false;
+    int32_t siegeMode = 0;
+    float gameSpeed = 1.0f;
+    // Left, right, up, down.
+    bool scrollKeys[4] = {};
+    float selectedSpeed = 1.0f;
+    float peerSpeed = 1.0f;
+    float autoSaveTimer = 0.0f;
+    // Not counted.
+    AIManager* aiManager = nullptr;
+    vec2<int> pointerCell;
+    int32_t screenWidth = 0;
+    int32_t screenHeight = 0;
+    // Seconds since the current press; -1 none.
+    float pressTimer = -1.0f;
+    // The main menu.
+    Ref<StartDialog> mainMenuDialog;
+    engParticleEmitterRef* touchTrail = nullptr;
+    int32_t loadingStep = -1;
+    float manaTimer = 0.0f;
+    int32_t manaTimerShown = -1;
+    Ref<Sprite> targetMarker;
+    // +1 or -1: the main-menu backdrop's scroll direction.
+    int32_t menuScrollDirection = 0;
+    Ref<SpineAnimationEntity> bird;
+    // World pixels; y 0 asks for a new height.
+    vec2<float> birdPos;
+    // px/s; the sign is the direction.
+    float birdSpeed = 0.0f;
+    float birdSpeedFactor = 0.0f;
+    float birdWait = 0.0f;
+    bool networkServer = false;
+
+private:
+    void UpdatePlay(float dt, float step);
+    void UpdateBird(float step);
+    void UpdateMenuBackdrop(float dt);
+    void UpdateCommonTail(float dt);
+    void DrawWorldPass();
+    void DrawMenuBackdrop();
+    void DrawFinal();
 };

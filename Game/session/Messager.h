@@ -28,6 +28,9 @@ public:
     // line has faded.
     void AddMessage(int id, const std::string& text, int category);
     void Update(float dt);
+    // Stacked at the right edge from y 350 down, oldest first, each line
+    // ending 110 px from the edge.
+    void Draw();
 
     int32_t limit = 30;
     int32_t mask = 0xffff;

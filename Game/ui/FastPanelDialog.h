@@ -1,11 +1,24 @@
-// The main in-game panel. Its skeletal-animation buttons play these
-// animations; a finished animation is matched against them by hash, then text.
+// The main in-game panel, the HUD (layout "ui_game"). Its skeletal-animation
+// buttons play these animations; a finished animation is matched against
+// them by hash, then text. Its panels come with the HUD.
 #pragma once
 
 #include "framework/core/HashStringBase.h"
+#include "framework/ui/Dialog.h"
 
-class FastPanelDialog {
+class FastPanelDialog : public Dialog {
 public:
+    FastPanelDialog() : Dialog(false, "ui_game") {}
+    // The Game decides per mode whether the HUD shows.
+    void SetShown(bool value) { shown = value; }
+
+    // The two selection indices; -1 none.
+    int32_t selection[2] = {-1, -1};
+    // The resource of the selected quick slot; -1 none.
+    int32_t selectedResource = -1;
+    // The 18 quick slots' resources; -1 none.
+    int32_t quickSlots[18] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
     static constexpr HashStringBase<32> ANI_1{"1"};
     static constexpr HashStringBase<32> ANI_2{"2"};
     static constexpr HashStringBase<32> ANI_1_IDLE{"1_idle"};

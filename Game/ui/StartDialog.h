@@ -1,12 +1,15 @@
-// The start menu. Its skeletal-animation buttons appear, rest, disappear and
-// play a press animation; when the goblin button's press ends, the program
-// quits.
+// The start menu (layout "menu"). Its skeletal-animation buttons appear,
+// rest, disappear and play a press animation; when the goblin button's
+// press ends, the program quits. Its choices come with the menus.
 #pragma once
 
 #include "framework/core/HashStringBase.h"
+#include "framework/ui/Dialog.h"
 
-class StartDialog {
+class StartDialog : public Dialog {
 public:
+    StartDialog() : Dialog(false, "menu") {}
+
     static constexpr HashStringBase<32> ANI_OCCURRENCE{"occurrence"};
     static constexpr HashStringBase<32> ANI_OCCUR{"occur"};
     static constexpr HashStringBase<32> ANI_MAIN{"main"};

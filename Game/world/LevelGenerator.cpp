@@ -6,6 +6,7 @@
 #include "Platform.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/core/engXml.h"
+#include "world/World.h"
 
 FloatRange LevelGenerator::ReadRange(const engXmlNode& element, const char* name,
                                      const FloatRange& fallback) {
@@ -16,4 +17,10 @@ FloatRange LevelGenerator::ReadRange(const engXmlNode& element, const char* name
     if (parts.size() == 1) parts.push_back(parts[0]);
     if (parts.size() != 2) return FloatRange{};
     return FloatRange{Platform::string_atof(parts[0].c_str()), Platform::string_atof(parts[1].c_str())};
+}
+
+bool LevelGenerator::Generate(const int[2], World& world, const std::string&) {
+    if (!world.LoadMapFile(nullptr, ORIGINAL_LEVEL)) return false;
+    world.FinishLevelSetup();
+    return true;
 }

@@ -11,6 +11,7 @@
 #include "framework/core/Random.h"
 #include "framework/core/engLocal.h"
 #include "framework/media/engImage.h"
+#include "framework/media/engParticleEmitterRef.h"
 #include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
 #include "session/Game.h"
@@ -26,6 +27,7 @@ World::World() = default;
 World::~World() {
     Clear(true);
     delete dayNightGradient;
+    for (engParticleEmitterRef* emitter : highlightEmitters) delete emitter;
     for (BlockType* type : blockTypes) delete type;
     if (CurrentWorld == this) CurrentWorld = nullptr;
 }

@@ -186,10 +186,20 @@ public:
     void SendFallStart(const FallingBlockRecord& record);
     void QueueCellFlagsChange(const vec2<int>& cell, uint16_t flags);
 
-    // The per-frame pass of the cell work orders.
+    // Cell work orders; a cell outside the grid is ignored.
+    void AddCellOrder(float work, const vec2<int>& cell);
+    // A timed order; a work order in progress only takes the time.
+    void SetCellOrder(float duration, const vec2<int>& cell);
+    // True when the order's work is done.
+    bool ProgressCellOrder(float amount, const vec2<int>& cell);
+    void FinishCellOrder(const vec2<int>& cell, uint8_t showBreakEffect);
+    // The per-frame pass of the cell work orders: break effects, idle and
+    // timed orders ending, finished ones removed.
     void UpdateCellOrders(float dt);
     // Day and night: one step of the cycle per frame.
     void UpdateDayCycle(float dt);
+    // Sky and marker textures, the snow border and the highlight effects.
+    void LoadSkyTextures();
 
     // One frame of everything the World owns, with the game step.
     void Update(float dt);
@@ -448,6 +458,11 @@ public:
     vec2<int> buildBlockedCell;
     float updateTimer = 0.0f;
     Border* snowBorder = nullptr;
+    // Storm, day, sunset and night; engine texture handles.
+    static constexpr int SKY_TEXTURE_COUNT = 4;
+    int32_t skyTextures[SKY_TEXTURE_COUNT] = {-1, -1, -1, -1};
+    // Activity ban and lock markers.
+    int32_t markerTextures[2] = {-1, -1};
     int32_t coinCounter = 0;
     int32_t coinThreshold = -1;
     // One row per column, -1 none; made on first use.

@@ -1,0 +1,133 @@
+// The Game: its loading steps with their log lines and progress, the main
+// menu after them, level files, mana, the speed-scaled clock, the start kit.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DataFixtures.h"
+#include "data/Config.h"
+#include "session/Game.h"
+#include "session/NotifyManager.h"
+#include "ui/FastPanelDialog.h"
+#include "world/World.h"
+
+namespace {
+
+struct GameTest : datatest::DataTest {
+    GameTest() { GameClock = 0.0f; }
+    ~GameTest() override {
+        Game::ClearInstance();
+        NotifyManager::ClearInstance();
+        GameClock = 0.0f;
+        ResetDeveloperSwitches();
+    }
+    // The plain lines written while the Game loaded.
+    std::vector<std::string> PlainLines() const {
+        std::vector<std::string> out;
+        for (const auto& [text, level] : log->lines)
+            if (level == engLog::LEVEL_PLAIN) out.push_back(testsupport::Narrow(text));
+        return out;
+    }
+};
+
+TEST_F(GameTest, AFreshInstallLogsEveryStepAndOpensTheMenuAtThe14thUpdate) {
+    Game* game = new Game();
+    EXPECT_EQ(game->mode, GameMode::MainMenuPending);
+    EXPECT_TRUE(game->loading);
+    int updates = 0;
+    while (game->mode != GameMode::MainMenu && updates < 40) {
+        game->Update(0.016f);
+        ++updates;
+        if (updates < 13) {
+            EXPECT_TRUE(game->loading);
+            EXPECT_EQ(game->mode, GameMode::MainMenuPending) << "loading leaves the mode alone";
+        }
+    }
+    EXPECT_EQ(updates, 14);
+    game->Update(0.016f);
+    EXPECT_FALSE(game->loading);
+    EXPECT_EQ(game->loadingDialog.Get(), nullptr);
+    const std::vector<std::string> expected = {
+        "Loading resources...", "Loading recipes...", "Loading items...", "Loading blocks...",
+        "Loading images...",    "Loading extra...",   "Loading helpers...", "Initializing UI...",
+        "Load profile..",       "Generate new map..", "Post loading.."};
+    std::vector<std::string> lines;
+    for (const std::string& line : PlainLines())
+        if (std::find(expected.begin(), expected.end(), line) != expected.end()) lines.push_back(line);
+    EXPECT_EQ(lines, expected);
+}
+
+TEST_F(GameTest, CampaignLevelFiles) {
+    const std::pair<int, const char*> cases[] = {
+        {1, "levels/1.xml"}, {4, "levels/4.xml"}, {5, "levels/1.xml"}, {9, "levels/1.xml"}, {0, "levels/default.xml"}};
+    for (const auto& [level, file] : cases) EXPECT_EQ(Game::CampaignLevelFile(level), file) << level;
+}
+
+TEST_F(GameTest, ManaStaysWithinItsCap) {
+    Game* game = new Game();
+    game->maxMana = 10.0f;
+    const struct {
+        float start, add, result;
+    } cases[] = {{8.0f, 5.0f, 10.0f}, {8.0f, -20.0f, 0.0f}, {8.0f, 0.0f, 8.0f}};
+    for (const auto& c : cases) {
+        game->mana = c.start;
+        game->AddMana(c.add);
+        EXPECT_FLOAT_EQ(game->mana, c.result) << c.add;
+    }
+    game->multiplayer = 1;
+    game->UpdateMaxMana();
+    EXPECT_FLOAT_EQ(game->maxMana, 200.0f);
+}
+
+TEST_F(GameTest, TheClockRunsAtGameSpeedAndPlayTimeInRealTime) {
+    Game* game = new Game();
+    game->loading = false;
+    game->mode = GameMode::Play;
+    game->selectedSpeed = 2.0f;
+    game->autoSaveTimer = 100.0f;
+    game->Update(0.05f);
+    EXPECT_NEAR(GameClock, 0.1f, 1e-6f);
+    EXPECT_NEAR(game->playTime, 0.05f, 1e-6f);
+    game->paused = true;
+    game->Update(0.05f);
+    EXPECT_NEAR(GameClock, 0.1f, 1e-6f);
+}
+
+TEST_F(GameTest, TheAutoSaveTimerRunsOnlyInPlay) {
+    Config::Instance()->autosavetime = 1.0f;
+    Game* game = new Game();
+    game->loading = false;
+    game->autoSaveTimer = 0.5f;
+    game->mode = GameMode::MainMenu;
+    game->Update(0.05f);
+    EXPECT_FLOAT_EQ(game->autoSaveTimer, 0.5f);
+    game->mode = GameMode::Play;
+    for (int i = 0; i < 10; ++i) game->Update(0.05f);
+    EXPECT_FLOAT_EQ(game->autoSaveTimer, 1.0f);
+    EXPECT_EQ(Messages().back(), "Auto save.");
+}
+
+TEST_F(GameTest, AStartKitGivesOnePortalAndThreeBewareOutsideSandbox) {
+    LoadTables("<resource name='mportal'/><resource name='beware' properties='beware'/>"
+               "<resource name='totem' properties='totem'/><resource name='torch'/>");
+    Game* game = new Game();
+    game->world->parallaxName = world->parallaxName;
+    CurrentWorld = world.Get();
+    game->world = world;
+    game->GiveStartKit();
+    EXPECT_EQ(world->GetResourceAmount(Resource("mportal")), 1);
+    EXPECT_EQ(world->GetResourceAmount(Resource("beware")), 3);
+    EXPECT_EQ(world->GetResourceAmount(Resource("totem")), 0);
+    EXPECT_EQ(game->hud->quickSlots[1], -1);
+
+    // A multiplayer kit: rows whose resource is missing leave their slot -1.
+    game->multiplayer = 1;
+    game->GiveStartKit();
+    EXPECT_EQ(game->hud->quickSlots[1], Resource("torch"));
+    EXPECT_EQ(game->hud->quickSlots[7], -1);
+    EXPECT_EQ(game->hud->quickSlots[3], Resource("mportal"));
+    EXPECT_EQ(world->GetResourceAmount(Resource("torch")), 40);
+}
+
+}  // namespace
