@@ -196,12 +196,12 @@ TEST_F(AppTest, AltMSwitchesBetweenGameAndWorldEditorAtTheNextUpdate) {
 
 TEST_F(AppTest, ControlAOpensTheAnimationEditorOnlyWhileTheMainMenuIsPending) {
     Start();
-    app->game->mode = Play;
+    app->game->mode = GameMode::Play;
     ControlKey('A');
     app->Update(FRAME);
     EXPECT_EQ(app->mode, TolvaneApp::MODE_GAME);
 
-    app->game->mode = MainMenuPending;
+    app->game->mode = GameMode::MainMenuPending;
     ControlKey('A');
     app->Update(FRAME);
     EXPECT_EQ(app->mode, TolvaneApp::MODE_ANIMATION_EDITOR);
