@@ -57,7 +57,6 @@ bool NoLightingSwitch = false;
 bool WaterDebugView = false;
 bool GoldRushSwitch = false;
 float GameClock = 0.0f;
-int32_t SaveVersion = 273;
 uint32_t GameStartSeed = 0;
 
 void ResetDeveloperSwitches() {

@@ -335,6 +335,9 @@ TEST_F(AppTest, WheelZoomNeedsTheWorldViewAndADesktop) {
 
 TEST_F(AppTest, ZoomGlidesToItsTargetAndEndsExactlyOnIt) {
     Start();
+    // The game's loading steps read picture sequences up to the first
+    // missing file.
+    engine.texturesNeedFiles = true;
     app->zoomTarget = 0.81f;
     float previous = Zoom();
     float lastMove = 0.0f;

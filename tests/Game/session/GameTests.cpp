@@ -15,7 +15,11 @@
 namespace {
 
 struct GameTest : datatest::DataTest {
-    GameTest() { GameClock = 0.0f; }
+    GameTest() {
+        GameClock = 0.0f;
+        // Picture sequences end at their first missing file.
+        engine.engine.texturesNeedFiles = true;
+    }
     ~GameTest() override {
         Game::ClearInstance();
         NotifyManager::ClearInstance();
@@ -35,18 +39,17 @@ TEST_F(GameTest, AFreshInstallLogsEveryStepAndOpensTheMenuAtThe14thUpdate) {
     Game* game = new Game();
     EXPECT_EQ(game->mode, GameMode::MainMenuPending);
     EXPECT_TRUE(game->loading);
+    // One step per update from step -1; a new map skips step 11, so the
+    // menu opens with step 12 and loading ends with step 13.
     int updates = 0;
-    while (game->mode != GameMode::MainMenu && updates < 40) {
+    while (game->loading && updates < 40) {
         game->Update(0.016f);
         ++updates;
-        if (updates < 13) {
-            EXPECT_TRUE(game->loading);
-            EXPECT_EQ(game->mode, GameMode::MainMenuPending) << "loading leaves the mode alone";
-        }
+        if (updates < 13) EXPECT_EQ(game->mode, GameMode::MainMenuPending) << "loading leaves the mode alone";
+        if (updates == 13) EXPECT_EQ(game->mode, GameMode::MainMenu);
     }
     EXPECT_EQ(updates, 14);
-    game->Update(0.016f);
-    EXPECT_FALSE(game->loading);
+    EXPECT_EQ(game->mode, GameMode::MainMenu);
     EXPECT_EQ(game->loadingDialog.Get(), nullptr);
     const std::vector<std::string> expected = {
         "Loading resources...", "Loading recipes...", "Loading items...", "Loading blocks...",
@@ -95,8 +98,9 @@ TEST_F(GameTest, TheClockRunsAtGameSpeedAndPlayTimeInRealTime) {
 }
 
 TEST_F(GameTest, TheAutoSaveTimerRunsOnlyInPlay) {
-    Config::Instance()->autosavetime = 1.0f;
     Game* game = new Game();
+    // The Game reads its own tuning parameters.
+    Config::Instance()->autosavetime = 1.0f;
     game->loading = false;
     game->autoSaveTimer = 0.5f;
     game->mode = GameMode::MainMenu;

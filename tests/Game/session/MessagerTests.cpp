@@ -14,9 +14,12 @@
 namespace {
 
 struct MessagerTest : ::testing::Test {
-    MessagerTest() { Messager::ClearInstance(); }
+    static Messager& Fresh() {
+        Messager::ClearInstance();
+        return *Messager::Instance();
+    }
     ~MessagerTest() override { Messager::ClearInstance(); }
-    Messager& log = *Messager::Instance();
+    Messager& log = Fresh();
 };
 
 TEST_F(MessagerTest, ARepostedIdKeepsItsTextForASecondThenRefreshes) {
@@ -123,14 +126,15 @@ TEST_F(MessagerDrawTest, NewLinesShowAPlusRefreshedOnesDotsEndingAtTheSameEdge) 
     EXPECT_EQ(drawn[2].colour, (std::vector<int>{0, 200, 0}));
     EXPECT_EQ(drawn[3].colour, (std::vector<int>{200, 200, 200}));
     EXPECT_EQ(drawn[4].colour, (std::vector<int>{255, 255, 255}));
-    // Each line starts at the width minus its text minus 110; 15 px apart.
-    ASSERT_GE(drawn[0].firstQuad.size(), 2u);
+    // A quad is its four x then its four y. Each line starts at the width
+    // minus its text minus 110; 15 px apart.
+    ASSERT_GE(drawn[0].firstQuad.size(), 8u);
     EXPECT_DOUBLE_EQ(drawn[0].firstQuad[0], width - 30 - 110);
-    EXPECT_DOUBLE_EQ(drawn[0].firstQuad[1], 350);
+    EXPECT_DOUBLE_EQ(drawn[0].firstQuad[4], 350);
     EXPECT_DOUBLE_EQ(drawn[1].firstQuad[0], width - 40 - 50 - 110);
-    EXPECT_DOUBLE_EQ(drawn[1].firstQuad[1], 365);
+    EXPECT_DOUBLE_EQ(drawn[1].firstQuad[4], 365);
     EXPECT_DOUBLE_EQ(drawn[2].firstQuad[0], width - 50 - 110);
-    EXPECT_DOUBLE_EQ(drawn[4].firstQuad[1], 380);
+    EXPECT_DOUBLE_EQ(drawn[4].firstQuad[4], 380);
 }
 
 }  // namespace

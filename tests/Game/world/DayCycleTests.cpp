@@ -41,12 +41,16 @@ struct DayCycleTest : worldtest::WorldTest {
 };
 
 TEST_F(DayCycleTest, PhasesLastTheirFrames) {
-    const int expected[] = {21, 4, 4, 11, 4, 4};
-    for (int phase = 0; phase < 6; ++phase) {
+    // A fresh World's timer starts at 0, one step behind a phase entered
+    // from the previous one, whose timer already took the frame's dt.
+    EXPECT_EQ(FramesInPhase(), 22);
+    const int expected[] = {4, 4, 11, 4, 4, 21};
+    for (int i = 0; i < 6; ++i) {
+        const int phase = (i + 1) % 6;
         EXPECT_EQ(world->dayPhase, phase);
-        EXPECT_EQ(FramesInPhase(), expected[phase]) << "phase " << phase;
+        EXPECT_EQ(FramesInPhase(), expected[i]) << "phase " << phase;
     }
-    EXPECT_EQ(world->dayPhase, 0);
+    EXPECT_EQ(world->dayPhase, 1);
 }
 
 TEST_F(DayCycleTest, DaylightRunsFromDarkLevelAtNightToFullByDay) {
