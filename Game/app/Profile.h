@@ -83,6 +83,9 @@ public:
     KeyedInts usedRooms;
     std::vector<SavedResource> savedResources;
     std::vector<int32_t> metCreatures;
+    // Name hashes of the farm animal kinds; the game fills an empty list
+    // with its defaults.
+    std::vector<uint32_t> farmAnimalKinds;
     float playTime = 0.0f;
     int32_t shopSpent = 0;
     bool isNew = true;

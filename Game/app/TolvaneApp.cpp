@@ -8,6 +8,7 @@
 #include "data/GameSettings.h"
 #include "data/Scale.h"
 #include "app/OnlineService.h"
+#include "app/Profile.h"
 #include "framework/core/DrawHelper.h"
 #include "framework/core/FileSystemHelper.h"
 #include "framework/core/RatePromptSettings.h"
@@ -28,6 +29,7 @@
 #include "session/AnimationEntity.h"
 #include "session/Game.h"
 #include "session/Messager.h"
+#include "session/ProfileAccess.h"
 #include "tools/AniEditor.h"
 #include "tools/SpineAniView.h"
 #include "tools/WorldEditor.h"
@@ -142,6 +144,14 @@ TolvaneApp::TolvaneApp() : engGameApp(GetVersionTextWide().c_str()) {
     g_SpineWorldView.viewPosition = [] { return CurrentWorld ? CurrentWorld->scroll : vec2<float>(); };
     // Dialogs choose their phone layouts by the settings' device class.
     g_DeviceClass.usesPhoneLayouts = [] { return GameSettings::Instance()->UsesPhoneLayouts(); };
+    // The game's profile steps reach the profile through these.
+    g_ProfileAccess.load = [] {
+        Profile* profile = Profile::Instance();
+        profile->LoadSettings();
+        profile->Load();
+    };
+    g_ProfileAccess.save = [] { return Profile::Instance()->Save(); };
+    g_ProfileAccess.farmAnimalKinds = [] { return &Profile::Instance()->farmAnimalKinds; };
     GameSettings* settings = GameSettings::Instance();
     if (settings->IsMobileDevice() && g_Engine) {
         const char* model = g_Engine->GetDeviceModel();

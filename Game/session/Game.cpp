@@ -1,5 +1,6 @@
 #include "session/Game.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <ctime>
@@ -34,6 +35,7 @@
 #include "session/Effecter.h"
 #include "session/Messager.h"
 #include "session/NotifyManager.h"
+#include "session/ProfileAccess.h"
 #include "session/Render.h"
 #include "session/Sprite.h"
 #include "ui/FastPanelDialog.h"
@@ -74,6 +76,15 @@ void LogPlain(const char* text) { engLog::Instance()->Write(engLog::Message(engL
 uint32_t StartSeed() {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() / 100);
+}
+
+// At most two attempts; a failed one gets a fresh AIManager first.
+void GenerateLevel(World& world, const std::string& levelFile, AIManager*& aiManager) {
+    const int parameters[2] = {2, 5};
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (LevelGenerator::Generate(parameters, world, levelFile)) return;
+        if (attempt == 0) aiManager = new AIManager();
+    }
 }
 
 bool IsPlayUpdateMode(int mode) {
@@ -260,11 +271,7 @@ void Game::NewMap(bool atStartup, bool customLevel) {
     scale->index = deviceClass;
     world->UpdateViewport();
 
-    const int parameters[2] = {2, 5};
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (LevelGenerator::Generate(parameters, *world, levelFile)) break;
-        if (attempt == 0) aiManager = new AIManager();
-    }
+    GenerateLevel(*world, levelFile, aiManager);
     playTime = 0.0f;
     new Effecter();
     new Reciper();
@@ -294,13 +301,8 @@ void Game::InitLevel(bool generate) {
     UpdateMaxMana();
     mana = maxMana / 3.0f;
     world->UpdateViewport();
-    const int parameters[2] = {2, 5};
-    const std::string levelFile = LevelConfig::Instance()->path;
     if (generate) {
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            if (LevelGenerator::Generate(parameters, *world, levelFile)) break;
-            if (attempt == 0) aiManager = new AIManager();
-        }
+        GenerateLevel(*world, LevelConfig::Instance()->path, aiManager);
     } else {
         world->Clear(true);
     }
@@ -324,9 +326,30 @@ void Game::OpenMainMenu() {
     mainMenuDialog->Open();
     mode = GameMode::MainMenu;
     paused = true;
+    // The backdrop starts over a random column just above the surface and
+    // pans either way.
+    if (hud) hud->SetShown(false);
+    const int column = world->width + 1 > 0 ? RandomRange(0, world->width) : 0;
+    world->CenterViewOn(world->CellCenter(vec2<int>(column, world->horizonRow - 7)));
+    menuScrollDirection = RandomBelow(2) == 0 ? -1 : 1;
+    for (const int layer : {14, 92, 94}) Render::Instance()->disabled[layer] = true;
 }
 
 void Game::StopGameplayMusic() {}
+
+void Game::LoadProfile() {
+    if (g_ProfileAccess.load) g_ProfileAccess.load();
+    std::vector<uint32_t>* kinds = g_ProfileAccess.farmAnimalKinds ? g_ProfileAccess.farmAnimalKinds() : nullptr;
+    if (!kinds || !kinds->empty()) return;
+    for (const char* name : {"chicken", "sheep", "yak"}) {
+        const uint32_t hash = HashStringBase<32>(name).hash;
+        if (std::find(kinds->begin(), kinds->end(), hash) == kinds->end()) kinds->push_back(hash);
+    }
+}
+
+void Game::SaveProfile() {
+    if (g_ProfileAccess.save) g_ProfileAccess.save();
+}
 
 // ---- Loading ------------------------------------------------------------------------
 
@@ -384,7 +407,7 @@ void Game::RunLoadingStep() {
             InitUi();
             LogPlain("Load profile..");
             break;
-        case 9: break;
+        case 9: LoadProfile(); break;
         case 10:
             LogPlain("Generate new map..");
             NewMap(true, false);

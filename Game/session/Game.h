@@ -150,6 +150,11 @@ public:
     void OpenMainMenu();
     void StopGameplayMusic();
 
+    // The player profile read and applied; an empty list of farm animal
+    // kinds receives the default kinds.
+    void LoadProfile();
+    void SaveProfile();
+
     // The running game into its save slot; nothing outside play.
     void SaveGameFile();
     // A resource's stock changed: the panels that show it refresh (they

@@ -14,6 +14,7 @@
 #include "MediaFixtures.h"
 #include "data/GameSettings.h"
 #include "data/Scale.h"
+#include "app/Profile.h"
 #include "app/TolvaneApp.h"
 #include "framework/media/FontRegistry.h"
 #include "framework/media/SpineAnimationEntity.h"
@@ -27,6 +28,7 @@
 #include "session/AnimationEntity.h"
 #include "session/Game.h"
 #include "session/Messager.h"
+#include "session/ProfileAccess.h"
 #include "tools/AniEditor.h"
 #include "tools/SpineAniView.h"
 #include "tools/WorldEditor.h"
@@ -331,6 +333,14 @@ TEST_F(AppTest, WheelZoomNeedsTheWorldViewAndADesktop) {
     Send({Event(IEngine::EVENT_MOUSE, IEngine::MOUSE_MIDDLE_DOWN, 5, 5)});
     EXPECT_EQ(app->zoomTarget, 1.0f);
     EXPECT_EQ(app->zoomDirection, -1);
+}
+
+TEST_F(AppTest, TheGameReachesTheProfileThroughTheApplication) {
+    ASSERT_NE(g_ProfileAccess.load, nullptr);
+    ASSERT_NE(g_ProfileAccess.save, nullptr);
+    ASSERT_NE(g_ProfileAccess.farmAnimalKinds, nullptr);
+    EXPECT_EQ(g_ProfileAccess.farmAnimalKinds(), &Profile::Instance()->farmAnimalKinds);
+    Profile::ClearInstance();
 }
 
 TEST_F(AppTest, ZoomGlidesToItsTargetAndEndsExactlyOnIt) {

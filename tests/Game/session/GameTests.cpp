@@ -7,8 +7,11 @@
 
 #include "DataFixtures.h"
 #include "data/Config.h"
+#include "framework/core/HashStringBase.h"
 #include "session/Game.h"
 #include "session/NotifyManager.h"
+#include "session/ProfileAccess.h"
+#include "session/Render.h"
 #include "ui/FastPanelDialog.h"
 #include "world/World.h"
 
@@ -25,6 +28,7 @@ struct GameTest : datatest::DataTest {
         NotifyManager::ClearInstance();
         GameClock = 0.0f;
         ResetDeveloperSwitches();
+        g_ProfileAccess = ProfileAccess();
     }
     // The plain lines written while the Game loaded.
     std::vector<std::string> PlainLines() const {
@@ -132,6 +136,51 @@ TEST_F(GameTest, AStartKitGivesOnePortalAndThreeBewareOutsideSandbox) {
     EXPECT_EQ(game->hud->quickSlots[7], -1);
     EXPECT_EQ(game->hud->quickSlots[3], Resource("mportal"));
     EXPECT_EQ(world->GetResourceAmount(Resource("torch")), 40);
+}
+
+TEST_F(GameTest, TheMainMenuHidesTheHudCentresTheViewAboveTheSurfaceAndPicksADirection) {
+    Game* game = new Game();
+    World& w = *game->world;
+    w.InitGrid(60, 40);
+    w.horizonRow = 20;
+    w.UpdateViewport();
+    game->hud->SetShown(true);
+    game->OpenMainMenu();
+    EXPECT_EQ(game->mode, GameMode::MainMenu);
+    EXPECT_FALSE(game->hud->IsShown());
+    EXPECT_FLOAT_EQ(w.viewSizeWorld.y * 0.5f - w.scroll.y, w.CellCenter(vec2<int>(0, 13)).y);
+    EXPECT_TRUE(game->menuScrollDirection == 1 || game->menuScrollDirection == -1);
+    for (const int layer : {14, 92, 94}) EXPECT_TRUE(Render::Instance()->disabled[layer]) << layer;
+    EXPECT_FALSE(Render::Instance()->disabled[15]);
+}
+
+std::vector<uint32_t> profileKinds;
+int profileLoads = 0;
+
+TEST_F(GameTest, TheProfileStepFillsOnlyAnEmptyAnimalListWithTheDefaults) {
+    profileLoads = 0;
+    g_ProfileAccess.load = [] { ++profileLoads; };
+    g_ProfileAccess.farmAnimalKinds = [] { return &profileKinds; };
+    const uint32_t chicken = HashStringBase<32>("chicken").hash;
+    const uint32_t sheep = HashStringBase<32>("sheep").hash;
+    const uint32_t yak = HashStringBase<32>("yak").hash;
+    Game* game = new Game();
+    const struct {
+        std::vector<uint32_t> before, after;
+    } cases[] = {{{}, {chicken, sheep, yak}}, {{yak}, {yak}}};
+    for (const auto& c : cases) {
+        profileKinds = c.before;
+        game->loadingStep = 9;
+        game->RunLoadingStep();
+        EXPECT_EQ(profileKinds, c.after);
+    }
+    EXPECT_EQ(profileLoads, 2);
+    EXPECT_EQ(game->loadingStep, 10);
+
+    // Without the program's profile the steps do nothing.
+    g_ProfileAccess = ProfileAccess();
+    game->LoadProfile();
+    game->SaveProfile();
 }
 
 }  // namespace

@@ -1,0 +1,17 @@
+// What the session needs of the player profile, which the program owns and
+// connects at start-up; without it the profile steps do nothing.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct ProfileAccess {
+    // Reads the profile file and applies it.
+    void (*load)() = nullptr;
+    // True when the profile file was replaced.
+    bool (*save)() = nullptr;
+    // The profile's farm animal kinds, as name hashes.
+    std::vector<uint32_t>* (*farmAnimalKinds)() = nullptr;
+};
+
+inline ProfileAccess g_ProfileAccess;
