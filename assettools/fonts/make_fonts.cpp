@@ -168,12 +168,12 @@ void Place(std::vector<Glyph>& glyphs, int lineHeight, int* imageWidth, int* ima
     }
 }
 
-bool WriteFont(FT_Library library, const fs::path& faceFolder, const FontSpec& spec,
+bool WriteFont(FT_Library library, const fs::path& faceFolder, const FontSpec& style,
                const std::set<uint32_t>& wanted, const fs::path& out) {
     FT_Face face = nullptr;
-    const std::string facePath = (faceFolder / spec.face).string();
+    const std::string facePath = (faceFolder / style.face).string();
     if (FT_New_Face(library, facePath.c_str(), 0, &face) != 0 ||
-        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(spec.pixels)) != 0) {
+        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(style.pixels)) != 0) {
         std::fprintf(stderr, "make_fonts: cannot use the face '%s'\n", facePath.c_str());
         if (face) FT_Done_Face(face);
         return false;
@@ -182,17 +182,17 @@ bool WriteFont(FT_Library library, const fs::path& faceFolder, const FontSpec& s
     std::vector<Glyph> glyphs;
     int ascent = static_cast<int>(face->size->metrics.ascender >> 6);
     int descent = static_cast<int>(-(face->size->metrics.descender >> 6));
-    int spaceWidth = spec.pixels / 3;
+    int spaceWidth = style.pixels / 3;
     if (FT_Load_Char(face, ' ', FT_LOAD_DEFAULT) == 0)
         spaceWidth = static_cast<int>((face->glyph->advance.x + 32) >> 6);
     for (uint32_t code : wanted) {
         if (FT_Get_Char_Index(face, code) == 0) {
-            std::fprintf(stderr, "make_fonts: %s has no glyph for U+%04X, left out\n", spec.face,
+            std::fprintf(stderr, "make_fonts: %s has no glyph for U+%04X, left out\n", style.face,
                          code);
             continue;
         }
         if (FT_Load_Char(face, code, FT_LOAD_RENDER) != 0) {
-            std::fprintf(stderr, "make_fonts: cannot render U+%04X of %s\n", code, spec.face);
+            std::fprintf(stderr, "make_fonts: cannot render U+%04X of %s\n", code, style.face);
             continue;
         }
         const FT_GlyphSlot slot = face->glyph;
@@ -219,7 +219,7 @@ bool WriteFont(FT_Library library, const fs::path& faceFolder, const FontSpec& s
     for (const Glyph& g : glyphs) {
         if (g.width > 255 || g.advance > 255 || g.advance < 0 || lineHeight > 255) {
             std::fprintf(stderr, "make_fonts: U+%04X of %s does not fit the font format\n",
-                         g.code, spec.face);
+                         g.code, style.face);
             FT_Done_Face(face);
             return false;
         }
@@ -248,7 +248,7 @@ bool WriteFont(FT_Library library, const fs::path& faceFolder, const FontSpec& s
     int imageWidth = 0, imageHeight = 0;
     Place(glyphs, lineHeight, &imageWidth, &imageHeight);
     if (imageWidth > 65535 || imageHeight > 65535) {
-        std::fprintf(stderr, "make_fonts: the glyphs of %s do not fit one image\n", spec.face);
+        std::fprintf(stderr, "make_fonts: the glyphs of %s do not fit one image\n", style.face);
         FT_Done_Face(face);
         return false;
     }
@@ -266,7 +266,7 @@ bool WriteFont(FT_Library library, const fs::path& faceFolder, const FontSpec& s
             }
     }
 
-    const std::string base = "fonts/font_" + std::to_string(spec.number);
+    const std::string base = "fonts/font_" + std::to_string(style.number);
     if (!assets::WritePng((out / (base + ".png")).string(), imageWidth, imageHeight, rgba)) {
         FT_Done_Face(face);
         return false;
@@ -278,10 +278,10 @@ bool WriteFont(FT_Library library, const fs::path& faceFolder, const FontSpec& s
         fontName += std::string(" ") + face->style_name;
     xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<font FontName=\""
         << assets::XmlEscaped(fontName) << "\" Description=\""
-        << assets::XmlEscaped(spec.description) << "\"";
+        << assets::XmlEscaped(style.description) << "\"";
     for (int i = 0; i < 16; ++i) xml << " CharFlag" << i << "=\"0\"";
     xml << " charBorderLeft=\"0\" charBorderRight=\"0\" charBorderUp=\"0\" charBorderDown=\"0\""
-        << " fontHeight=\"" << lineHeight << "\" fontWidth=\"" << spec.pixels
+        << " fontHeight=\"" << lineHeight << "\" fontWidth=\"" << style.pixels
         << "\" fontWeight=\"" << ((face->style_flags & FT_STYLE_FLAG_BOLD) ? 700 : 400) << "\""
         << " charDx=\"0\" lineDy=\"0\" imgWidth=\"" << imageWidth << "\" imgHeight=\""
         << imageHeight << "\" spaceWidth=\"" << spaceWidth << "\">\n";
@@ -322,12 +322,12 @@ int main(int argc, char** argv) {
     }
     bool ok = true;
     std::string list;
-    for (const FontSpec& spec : kFonts) {
-        ok = ok && WriteFont(library, faceFolder, spec, wanted, out);
+    for (const FontSpec& style : kFonts) {
+        ok = ok && WriteFont(library, faceFolder, style, wanted, out);
         // One number a line; the reader stops at the first empty line, so
         // there is none, not even after the last number.
         if (!list.empty()) list += "\n";
-        list += std::to_string(spec.number);
+        list += std::to_string(style.number);
     }
     FT_Done_FreeType(library);
     return ok && assets::WriteTextFile(out / "fonts/_fonts.txt", list) ? 0 : 1;

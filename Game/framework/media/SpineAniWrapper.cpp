@@ -141,15 +141,15 @@ SpineAniWrapperMulti::~SpineAniWrapperMulti() {
 }
 
 void SpineAniWrapperMulti::SetAnimationName(const std::string& text) {
-    std::string spec = text;
-    if (!spec.empty() && spec[0] == '&') {
+    std::string listText = text;
+    if (!listText.empty() && listText[0] == '&') {
         randomMode = false;
-        spec.erase(0, 1);
-    } else if (!spec.empty() && spec[0] == '|') {
+        listText.erase(0, 1);
+    } else if (!listText.empty() && listText[0] == '|') {
         randomMode = true;
-        spec.erase(0, 1);
+        listText.erase(0, 1);
     }
-    ParseSpineAnimationList(spec, names, weights);
+    ParseSpineAnimationList(listText, names, weights);
     animationName = names.empty() ? std::string() : names.front();
     animations.clear();
     animation = nullptr;
@@ -196,15 +196,15 @@ bool SpineAniWrapperMulti::IsCurrent() {
 
 // ---- Lists and choices -------------------------------------------------------------
 
-void ParseSpineAnimationList(const std::string& spec, std::vector<std::string>& names,
+void ParseSpineAnimationList(const std::string& listText, std::vector<std::string>& names,
                              std::vector<int32_t>& weights) {
     names.clear();
     weights.clear();
     size_t start = 0;
-    while (start <= spec.size()) {
-        size_t end = spec.find(',', start);
-        if (end == std::string::npos) end = spec.size();
-        const std::string item = spec.substr(start, end - start);
+    while (start <= listText.size()) {
+        size_t end = listText.find(',', start);
+        if (end == std::string::npos) end = listText.size();
+        const std::string item = listText.substr(start, end - start);
         start = end + 1;
         if (item.empty()) continue;
         const size_t dash = item.find('-');
@@ -221,11 +221,11 @@ void ParseSpineAnimationList(const std::string& spec, std::vector<std::string>& 
     }
 }
 
-SpineAniWrapperMulti* CreateSpineAniWrapperMulti(SpineAnimationEntity* entity, const std::string& spec) {
+SpineAniWrapperMulti* CreateSpineAniWrapperMulti(SpineAnimationEntity* entity, const std::string& listText) {
     if (!entity) return nullptr;
     std::vector<std::string> names;
     std::vector<int32_t> weights;
-    ParseSpineAnimationList(spec, names, weights);
+    ParseSpineAnimationList(listText, names, weights);
     return new SpineAniWrapperMulti(entity, std::move(names), true, std::move(weights));
 }
 

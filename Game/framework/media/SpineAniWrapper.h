@@ -75,8 +75,8 @@ public:
 
     void Update(float dt) override;
     void Play(bool loop) override;
-    // A list spec; a leading "&" switches to sequence mode, "|" to random.
-    void SetAnimationName(const std::string& spec) override;
+    // A list of names; a leading "&" switches to sequence mode, "|" to random.
+    void SetAnimationName(const std::string& listText) override;
     bool IsCurrent() override;
 
     bool randomMode;
@@ -89,10 +89,10 @@ public:
 
 // "run,walk-3": names with optional weights (1 when absent, 0 when not a
 // number); empty items dropped.
-void ParseSpineAnimationList(const std::string& spec, std::vector<std::string>& names,
+void ParseSpineAnimationList(const std::string& listText, std::vector<std::string>& names,
                              std::vector<int32_t>& weights);
 // A random-mode wrapper over the listed animations; null without an entity.
-SpineAniWrapperMulti* CreateSpineAniWrapperMulti(SpineAnimationEntity* entity, const std::string& spec);
+SpineAniWrapperMulti* CreateSpineAniWrapperMulti(SpineAnimationEntity* entity, const std::string& listText);
 // Draws from GlobalRandom: with the weights normalised and sorted ascending,
 // the first whose running sum exceeds the draw. All weights zero: a uniform
 // pick. Null for an empty list.

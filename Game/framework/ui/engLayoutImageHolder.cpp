@@ -266,16 +266,16 @@ void engLayoutImageHolder::BuildSlices() {
     if (!first.image.IsLoaded()) return;
     const vec2<int>& picture = first.image.GetSize();
     if (picture.x == 0 && picture.y == 0) return;
-    NineSliceSpec spec;
-    spec.parts = static_cast<int32_t>(border);
-    spec.stretch = resizeType == RESIZE_SCALE ? 1 : 0;
-    spec.left = RoundMetric(m[LEFT]);
-    spec.top = RoundMetric(m[TOP]);
-    spec.middleWidth = RoundMetric(m[MIDDLE_W]);
-    spec.middleHeight = RoundMetric(m[MIDDLE_H]);
-    spec.right = RoundMetric(m[RIGHT]);
-    spec.bottom = RoundMetric(m[BOTTOM]);
-    BuildNineSliceQuads(first.image.GetTexture(), spec, size, slices);
+    NineSliceSpec nine;
+    nine.parts = static_cast<int32_t>(border);
+    nine.stretch = resizeType == RESIZE_SCALE ? 1 : 0;
+    nine.left = RoundMetric(m[LEFT]);
+    nine.top = RoundMetric(m[TOP]);
+    nine.middleWidth = RoundMetric(m[MIDDLE_W]);
+    nine.middleHeight = RoundMetric(m[MIDDLE_H]);
+    nine.right = RoundMetric(m[RIGHT]);
+    nine.bottom = RoundMetric(m[BOTTOM]);
+    BuildNineSliceQuads(first.image.GetTexture(), nine, size, slices);
 }
 
 void engLayoutImageHolder::TransformSlices() {

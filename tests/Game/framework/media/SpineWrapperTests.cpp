@@ -38,7 +38,7 @@ protected:
 
 TEST(SpineAnimationList, NamesAndWeights) {
     struct Case {
-        const char* spec;
+        const char* listText;
         std::vector<std::string> names;
         std::vector<int32_t> weights;
     };
@@ -50,10 +50,10 @@ TEST(SpineAnimationList, NamesAndWeights) {
         {"", {}, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.listText);
         std::vector<std::string> names;
         std::vector<int32_t> weights;
-        ParseSpineAnimationList(c.spec, names, weights);
+        ParseSpineAnimationList(c.listText, names, weights);
         EXPECT_EQ(names, c.names);
         EXPECT_EQ(weights, c.weights);
     }
