@@ -60,6 +60,7 @@ TEST_F(WorldMapTest, WriteReadWriteGivesTheSameBytes) {
     ItemEntity* chest = world->CreateEntity(world->items[0].Get(), vec2<int>(2, 1));
     ASSERT_NE(chest, nullptr);
     chest->blockIndex = TypeIndex("dirt");
+    const auto chestId = chest->id;  // the reload frees the chest
 
     const std::string first = Written();
     ASSERT_TRUE(Load(first));
@@ -67,7 +68,7 @@ TEST_F(WorldMapTest, WriteReadWriteGivesTheSameBytes) {
     EXPECT_EQ(Written(), first);
     ASSERT_EQ(world->objects.size(), 1u);
     EXPECT_EQ(world->objects[0]->GetCell(), vec2<int>(2, 1));
-    EXPECT_EQ(world->objects[0]->id, chest->id == 0 ? 0u : world->objects[0]->id);
+    if (chestId != 0) EXPECT_EQ(world->objects[0]->id, chestId);
     EXPECT_EQ(world->objects[0]->blockIndex, TypeIndex("dirt"));
     ASSERT_EQ(world->segments.size(), 1u);
     EXPECT_EQ(world->segments[0].color, TBaseColor3<int>(16, 32, 48));
