@@ -66,15 +66,10 @@ void engLayoutImageScroll::OnResized() {
 }
 
 bool engLayoutImageScroll::OnRequest(const engLayoutRequest& request) {
-    if (request.kind != engLayoutRequest::KIND_VALUE) return false;
     bool on = false;
-    if (request.value.ToBool(on))
-        SetPlay(on);
-    else if (request.value.kind == TaggedValue::KIND_EMPTY)
-        PostEvent(engLayoutRequest::KIND_VALUE, TaggedValue::FromBool(play));
-    else
-        return false;
-    return true;
+    const PlayRequest kind = ReadPlayRequest(request, play, on);
+    if (kind == PlayRequest::Set) SetPlay(on);
+    return kind != PlayRequest::None;
 }
 
 void engLayoutImageScroll::BuildSlices() {

@@ -513,6 +513,15 @@ void engLayoutObject::SendValue(const TaggedValue& value, int index) {
     ApplyValue(engLayoutRequest::KIND_VALUE + index, value);
 }
 
+engLayoutObject::PlayRequest engLayoutObject::ReadPlayRequest(const engLayoutRequest& request,
+                                                               bool playing, bool& on) {
+    if (request.kind != engLayoutRequest::KIND_VALUE) return PlayRequest::None;
+    if (request.value.ToBool(on)) return PlayRequest::Set;
+    if (request.value.kind != TaggedValue::KIND_EMPTY) return PlayRequest::None;
+    PostEvent(engLayoutRequest::KIND_VALUE, TaggedValue::FromBool(playing));
+    return PlayRequest::Answered;
+}
+
 void engLayoutObject::PostEvent(int kind, const TaggedValue& value, const char* eventName) {
     if (!layout) return;
     if (!eventName) {

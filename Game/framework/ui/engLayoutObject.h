@@ -218,6 +218,12 @@ protected:
     // Re-evaluates hovering at the input state's pointer.
     void RefreshHover();
 
+    // The value requests of objects that play: a bool value starts or stops
+    // them (Set, with the value in on), an empty one is answered with the
+    // state they are in (Answered).
+    enum class PlayRequest { None, Set, Answered };
+    PlayRequest ReadPlayRequest(const engLayoutRequest& request, bool playing, bool& on);
+
     std::string className;
     uint32_t flags = DEFAULT_FLAGS;
     engLayout* layout = nullptr;
