@@ -5,17 +5,13 @@
 #include <memory>
 
 #include "FuzzSupport.h"
-#include "framework/ui/LayoutAnimationLibrary.h"
-#include "framework/ui/engInput.h"
+#include "UiFixtures.h"
 #include "framework/ui/engLayout.h"
-#include "framework/ui/engLayoutFactory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     testsupport::RecordingEngine& engine = fuzzsupport::World().world.engine;
     engine.files.clear();
-    engInput::ClearInstance();
-    LayoutFactoryRegistry::ClearInstance();
-    LayoutAnimationLibrary::ClearInstance();
+    uitest::ResetUiSingletons();
     fuzzsupport::PutInput(L"layouts/input.xml", data, size);
     {
         engLayout layout;
@@ -42,8 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
     }
-    engInput::ClearInstance();
-    LayoutFactoryRegistry::ClearInstance();
-    LayoutAnimationLibrary::ClearInstance();
+    uitest::ResetUiSingletons();
     return 0;
 }

@@ -5,19 +5,16 @@
 #include <string>
 
 #include "FuzzSupport.h"
+#include "UiFixtures.h"
 #include "framework/core/engXml.h"
 #include "framework/ui/LayoutAnimationLibrary.h"
-#include "framework/ui/engInput.h"
 #include "framework/ui/engLayout.h"
 #include "framework/ui/engLayoutAnimation.h"
-#include "framework/ui/engLayoutFactory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     testsupport::RecordingEngine& engine = fuzzsupport::World().world.engine;
     engine.files.clear();
-    engInput::ClearInstance();
-    LayoutFactoryRegistry::ClearInstance();
-    LayoutAnimationLibrary::ClearInstance();
+    uitest::ResetUiSingletons();
     fuzzsupport::PutInput(L"data/animation.xml", data, size);
     fuzzsupport::PutInput(L"data/animations/input.xml", data, size);
     engine.PutFile(L"layouts/one.xml", "<root><obj class=\"object\" name=\"a\" var=\"a\" size=\"40|20\"/></root>");
@@ -38,8 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             again.LoadFromXml(root);
         }
     }
-    engInput::ClearInstance();
-    LayoutFactoryRegistry::ClearInstance();
-    LayoutAnimationLibrary::ClearInstance();
+    uitest::ResetUiSingletons();
     return 0;
 }
