@@ -14,8 +14,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
-    fuzzsupport::DataWorld scope(true);
     const int section = data[0] % 5;
+    // Only the recipe book and the records need the tables.
+    fuzzsupport::DataWorld scope(section >= 1 && section <= 3);
     SaveVersion = 100 + data[1];
     fuzzsupport::PutInput(L"saves/input.sav", data + 2, size - 2);
     engFile stream(L"saves/input.sav", engFile::MODE_MEMORY);
