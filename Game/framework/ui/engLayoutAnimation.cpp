@@ -16,7 +16,12 @@ const char* const engLayoutAnimation::PROPERTY_NAMES[PROP_COUNT] = {
 
 namespace {
 
-int ToByte(float component) { return std::clamp(static_cast<int>(component * 255.0f), 0, 255); }
+// Clamped before the cast: a value from a file may be out of range or NaN.
+int ToByte(float component) {
+    if (!(component > 0.0f)) return 0;
+    if (component >= 1.0f) return 255;
+    return static_cast<int>(component * 255.0f);
+}
 
 // Saved colours round, so that load, save and load again give one value.
 TBaseColor<int> ToSavedColor(const float c[4]) {
@@ -247,8 +252,11 @@ void engLayoutAnimation::Value::LoadFromXml(const engXmlNode& element) {
         startFromTarget = false;
     }
     if (read("end", end)) endFromTarget = false;
-    element.GetAttributeFloat("time", time);
-    element.GetAttributeFloat("delay", delay);
+    // A time or delay that is not a number would put every step outside
+    // the window checks and hand the easing NaN.
+    float number = 0.0f;
+    if (element.GetAttributeFloat("time", number) && std::isfinite(number)) time = number;
+    if (element.GetAttributeFloat("delay", number) && std::isfinite(number)) delay = number;
 }
 
 void engLayoutAnimation::Value::SaveToXml(engXmlNode& element, float defaultTime) const {

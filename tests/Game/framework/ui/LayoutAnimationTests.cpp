@@ -119,6 +119,16 @@ TEST(LayoutAnimation, AColourWithoutBeginStartsFromTransparentBlack) {
     EXPECT_EQ(*probe.GetColor(), TBaseColor<int>(255, 255, 255, 255));
 }
 
+TEST(LayoutAnimation, ATimeOrDelayThatIsNotANumberKeepsItsDefault) {
+    UiWorld w;
+    Probe probe;
+    engLayoutAnimation animation =
+        Parse("<a time=\"1\"><color end=\"255|255|255\" time=\"nan\" delay=\"nan\"/></a>");
+    animation.Start(&probe, false);
+    animation.Update(0.5f);
+    EXPECT_EQ(*probe.GetColor(), TBaseColor<int>(127, 127, 127, 127));
+}
+
 TEST(LayoutAnimation, MovesAddToThePositionAtStart) {
     UiWorld w;
     Probe probe;
