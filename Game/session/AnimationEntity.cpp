@@ -1,20 +1,61 @@
 #include "session/AnimationEntity.h"
 
 #include "framework/core/GlobalObjects.h"
+#include "framework/core/engLocal.h"
 #include "session/DrawFunctions.h"
 
 AnimationEntity::AnimationEntity(Animation* animation_) : animation(animation_) {
     if (animation) removeWhenFinished = animation->remove;
+    RebuildLayers();
 }
 
 AnimationEntity::~AnimationEntity() {
     if (Animator* animator = Animator::PeekInstance()) animator->RemoveEntity(this);
 }
 
+void AnimationEntity::RebuildLayers() {
+    layers.clear();
+    if (!animation) return;
+    layers = animation->layers;
+    for (AnimationLayer& layer : layers) {
+        if (!layer.sprite) continue;
+        const TBaseColor3<int> tint = layer.sprite->maskColor;
+        layer.sprite = CreateMaskSprite(layer.file, layer.mask);
+        layer.sprite->maskColor = tint;
+    }
+}
+
+void AnimationEntity::Reload() {
+    if (!animation) return;
+    Animator::Instance()->Reload(animation.Get());
+    RebuildLayers();
+}
+
+AnimationLayer* AnimationEntity::FindLayer(const char* name) {
+    for (AnimationLayer& layer : layers)
+        if (StringCompareNoCase(layer.name.text, name ? name : "") == 0) return &layer;
+    return nullptr;
+}
+
+const AnimationMove* AnimationEntity::FindLayerMove(const char* name) {
+    const int frame = CurrentFrame();
+    AnimationLayer* layer = FindLayer(name);
+    if (!layer || frame < 0 || static_cast<size_t>(frame) >= layer->moves.size()) return nullptr;
+    return &layer->moves[static_cast<size_t>(frame)];
+}
+
+void AnimationEntity::SetLayerVisible(const char* name, bool show) {
+    if (AnimationLayer* layer = FindLayer(name)) layer->show = show;
+}
+
+void AnimationEntity::SetLayerImage(const char* name, MaskSprite* sprite) {
+    if (AnimationLayer* layer = FindLayer(name)) layer->sprite = sprite;
+}
+
 void AnimationEntity::Play(bool loop) {
     orderPosition = 0;
     playing = true;
-    frameTimer = 0.0f;
+    UpdateEvent();
     if (animation) animation->continuously = loop;
 }
 
@@ -23,8 +64,18 @@ bool AnimationEntity::IsFinished() {
     return orderPosition >= static_cast<int>(animation->order.size()) - 1;
 }
 
+void AnimationEntity::UpdateEvent() {
+    if (!animation) return;
+    for (auto event = animation->events.rbegin(); event != animation->events.rend(); ++event) {
+        if (event->frame != orderPosition + 1) continue;
+        currentEvent = event->name;
+        return;
+    }
+}
+
 void AnimationEntity::Update(float dt) {
     currentEvent.clear();
+    UpdateAnimations(dt);
     if (stopped || !animation || animation->frameRate <= 0) return;
     frameTimer += dt;
     if (frameTimer < 1.0f / static_cast<float>(animation->frameRate)) return;
@@ -32,18 +83,21 @@ void AnimationEntity::Update(float dt) {
     const int last = static_cast<int>(animation->order.size()) - 1;
     if (orderPosition < last) {
         ++orderPosition;
+        UpdateEvent();
     } else if (animation->continuously || replay) {
         orderPosition = 0;
         replay = false;
+        UpdateEvent();
     }
 }
 
 int AnimationEntity::CurrentFrame() const {
     if (!animation || orderPosition < 0 || orderPosition >= static_cast<int>(animation->order.size())) return -1;
-    return animation->order[static_cast<size_t>(orderPosition)] - 1;
+    const int frame = animation->order[static_cast<size_t>(orderPosition)] - 1;
+    return frame >= 0 && frame < animation->frames ? frame : -1;
 }
 
-void AnimationEntity::Draw(const vec2<float>& position, const vec2<float>& size, float angle, int frameOffset) {
+void AnimationEntity::Draw(const vec2<float>& position, const vec2<float>& size, float angle_, int frameOffset) {
     int frame = CurrentFrame();
     if (frame < 0) return;
     for (AnimationLayer& layer : animation->layers) {
@@ -55,26 +109,79 @@ void AnimationEntity::Draw(const vec2<float>& position, const vec2<float>& size,
         float u[4] = {g / n, (g + 1) / n, (g + 1) / n, g / n};
         float v[4] = {0.0f, 0.0f, 1.0f, 1.0f};
         DrawImageRegionZoomed(u, v, false, texture, position.x + origin.x, position.y + origin.y, size.x, size.y,
-                              angle);
+                              angle_);
     }
 }
 
-void AnimationEntity::Draw(const vec2<float>& pos, float scale, bool mirror, int angle) {
+namespace {
+
+// The current engine colour times a tint and an alpha (0..255 each).
+void SetTinted(const uint8_t base[4], const TBaseColor3<int>& tint, int alpha) {
+    g_Engine->SetColor(base[0] * tint.r / 255, base[1] * tint.g / 255, base[2] * tint.b / 255, base[3] * alpha / 255);
+}
+
+}  // namespace
+
+void AnimationEntity::Draw(const vec2<float>& pos, float k, bool mirror, int angle_) {
     const int frame = CurrentFrame();
     if (frame < 0 || !g_Engine) return;
-    const float s = animation->scale * scale;
-    for (AnimationLayer& layer : animation->layers) {
-        if (!layer.show || !layer.sprite || layer.frames <= 0) continue;
-        const int texture = layer.sprite->GetImageHandle();
-        int width = 0;
-        int height = 0;
-        if (texture < 0 || !g_Engine->GetTextureSize(texture, &width, &height)) continue;
-        const int g = frame % layer.frames;
+    if (fadeFlag) g_Engine->SetColor(color.r, color.g, color.b, color.a);
+    const float s = animation->scale * k;
+    const float sigma = mirror ? -1.0f : 1.0f;
+    const size_t shared = animation->layers.size();
+    for (size_t i = 0; i < layers.size() && i < shared; ++i) {
+        AnimationLayer& layer = layers[i];
+        const AnimationLayer& source = animation->layers[i];
+        if (!layer.show || layer.preview || !layer.sprite || layer.frames < 1) continue;
+        const int image = layer.sprite->GetImageHandle();
+        const int mask = layer.sprite->mask ? layer.sprite->mask->GetImageHandle() : -1;
+        int spriteWidth = 0;
+        int spriteHeight = 0;
+        if (!g_Engine->GetTextureSize(image >= 0 ? image : mask, &spriteWidth, &spriteHeight)) continue;
         const float n = static_cast<float>(layer.frames);
-        float u[4] = {g / n, (g + 1) / n, (g + 1) / n, g / n};
-        float v[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-        DrawImageRegionZoomed(u, v, mirror, texture, pos.x + origin.x, pos.y + origin.y,
-                              static_cast<float>(width) / n * s, static_cast<float>(height) * s,
-                              static_cast<float>(angle));
+        float width = static_cast<float>(spriteWidth) / n;
+        float height = static_cast<float>(spriteHeight);
+        if (layer.height > 0.0f && layer.height != height && height > 0.0f) {
+            const float f = layer.height / height;
+            layer.scale = vec2<float>(layer.scale.x * f, layer.scale.y * f);
+            layer.height = height;
+        }
+        if (layer.scale.x != 0.0f || layer.scale.y != 0.0f) {
+            width *= layer.scale.x;
+            height *= layer.scale.y;
+        }
+        const int g = layer.order.empty() ? frame
+                                          : layer.order[static_cast<size_t>(frame) % layer.order.size()] - 1;
+        if (g < 0 || g >= layer.frames) continue;
+        if (static_cast<size_t>(frame) >= source.moves.size()) continue;
+        const AnimationMove& move = source.moves[static_cast<size_t>(frame)];
+        if (!move.show) continue;
+        const bool mirrored = mirror != source.mirror;
+        const float cx = pos.x + position.x + origin.x + sigma * move.x * s;
+        const float cy = pos.y + position.y + origin.y + move.y * s;
+        const float w = width * scale * s;
+        const float h = height * scale * s;
+        const float turn = static_cast<float>(angle_) + sigma * static_cast<float>(move.angle);
+        uint8_t current[4];
+        g_Engine->GetColor(&current[0], &current[1], &current[2], &current[3]);
+        auto drawStrip = [&](int texture) {
+            float u[4] = {g / n, (g + 1) / n, (g + 1) / n, g / n};
+            float v[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+            DrawImageRegionZoomed(u, v, mirrored, texture, cx, cy, w, h, turn);
+        };
+        if (mask >= 0) {
+            SetTinted(current, layer.sprite->maskColor, move.alpha);
+            drawStrip(mask);
+            g_Engine->SetColor(current[0], current[1], current[2], current[3]);
+        }
+        if (image >= 0) {
+            if (move.alpha == 255) {
+                drawStrip(image);
+                continue;
+            }
+            SetTinted(current, TBaseColor3<int>(255, 255, 255), move.alpha);
+            drawStrip(image);
+            g_Engine->SetColor(current[0], current[1], current[2], current[3]);
+        }
     }
 }

@@ -1,25 +1,29 @@
 // A frame animation playing in the world: where it is in the animation's
-// order, its frame timer and its event. Creatures and objects hold it through
-// the same interface as a skeletal animation.
+// order, its frame timer and its event, with its own copies of the layers
+// (so one entity's layer can be hidden or given another picture) and the
+// value animations of its owner's container. Creatures and objects hold it
+// through the same interface as a skeletal animation.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "framework/core/AnimationContainer.h"
 #include "framework/core/ReferenceCount.h"
 #include "framework/core/vec2.h"
 #include "framework/media/IAnimation.h"
 #include "session/Animator.h"
 
-class AnimationEntity : public IAnimation, public ReferenceCount {
+class AnimationEntity : public IAnimation, public ReferenceCount, public AnimationContainer {
 public:
     explicit AnimationEntity(Animation* animation = nullptr);
     AnimationEntity(const AnimationEntity&) = delete;
     AnimationEntity& operator=(const AnimationEntity&) = delete;
     ~AnimationEntity() override;
 
-    // Every shown layer's current frame centred on pos, scaled by the
-    // animation's scale times scale; mirror flips it sideways.
+    // Every shown layer's current frame at pos plus its move, scaled by the
+    // animation's scale times scale; mirror flips it and its moves sideways.
     void Draw(const vec2<float>& pos, float scale, bool mirror, int angle) override;
     // At most one frame step per update.
     void Update(float dt) override;
@@ -39,19 +43,38 @@ public:
     void SetFrozen(bool) override {}
     bool IsFrozen() override { return false; }
     void SetSuspended(bool) override {}
+    // The current event becomes that of the last event on the current frame;
+    // unchanged when there is none.
+    void UpdateEvent();
+
     // Every shown layer's frame (current + frameOffset) centred on position,
     // scaled to size; an offset of 0 or less draws the current frame.
     void Draw(const vec2<float>& position, const vec2<float>& size, float angle, int frameOffset);
-    // The 0-based frame of the current position; -1 when there is none.
+    // The 0-based frame of the current position; -1 when there is none or
+    // the order names a frame the animation does not have.
     int CurrentFrame() const;
+
+    // Fresh copies of the animation's layers with their own sprites.
+    void RebuildLayers();
+    // The animation re-read from its file, then the layers rebuilt.
+    void Reload();
+    // Null when no layer copy has that name (ignoring case).
+    AnimationLayer* FindLayer(const char* name);
+    // The move of the named layer at the current frame; null when none.
+    const AnimationMove* FindLayerMove(const char* name);
+    void SetLayerVisible(const char* name, bool show);
+    void SetLayerImage(const char* name, MaskSprite* sprite);
 
     bool playing = false;
     Ref<Animation> animation;
-    int8_t orderPosition = 0;
+    int32_t orderPosition = 0;
     bool removeWhenFinished = false;
+    std::vector<AnimationLayer> layers;
     float frameTimer = 0.0f;
     std::string currentEvent;
+    // Added to every layer position.
     vec2<float> origin;
+    // A non-continuous animation restarts once at its end.
     bool replay = false;
     bool stopped = false;
 };

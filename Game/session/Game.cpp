@@ -32,11 +32,13 @@
 #include "framework/ui/DialogManager.h"
 #include "framework/ui/engInput.h"
 #include "objects/CollisionManager.h"
+#include "session/Animator.h"
 #include "session/Effecter.h"
 #include "session/Messager.h"
 #include "session/NotifyManager.h"
 #include "session/ProfileAccess.h"
 #include "session/Render.h"
+#include "session/Sounds.h"
 #include "session/Sprite.h"
 #include "ui/FastPanelDialog.h"
 #include "ui/LoadingDialog.h"
@@ -500,7 +502,9 @@ void Game::UpdatePlay(float dt, float step) {
     UpdateBird(step);
     cameraOffsetAnimation.UpdateAnimations(dt);
     world->Update(step);
+    Animator::Instance()->UpdateAll(step);
     SpineAnimator::Instance()->UpdateAll(step);
+    Effecter::Instance()->Update(step);
     Backgrounds::Instance()->Update(step);
     FarmManager::Instance()->UpdateAll(step);
 
@@ -558,7 +562,9 @@ void Game::UpdateMenuBackdrop(float dt) {
     w.darkLevel = 70;
     w.Update(dt);
     w.darkLevel = 35;
+    Animator::Instance()->UpdateAll(dt);
     SpineAnimator::Instance()->UpdateAll(dt);
+    Effecter::Instance()->Update(dt);
 }
 
 void Game::UpdateCommonTail(float dt) {
@@ -568,6 +574,7 @@ void Game::UpdateCommonTail(float dt) {
     if (hud) hud->Update(dt);
     Messager::Instance()->Update(dt);
     NotifyManager::Instance()->Update(dt);
+    Sounds::Instance()->Update(dt);
 }
 
 // ---- Drawing ------------------------------------------------------------------------

@@ -38,11 +38,12 @@ std::vector<Drawing> EffectDrawings();
 std::vector<Drawing> SkeletonDrawings();
 std::vector<Drawing> WorldDrawings();
 std::vector<Drawing> LightingDrawings();
+std::vector<Drawing> AnimationDrawings();
 
 inline std::vector<Drawing> AllDrawings() {
     std::vector<Drawing> all;
     for (auto list : {BlockDrawings, InterfaceDrawings, IconDrawings, EffectDrawings,
-                      SkeletonDrawings, WorldDrawings, LightingDrawings}) {
+                      SkeletonDrawings, WorldDrawings, LightingDrawings, AnimationDrawings}) {
         std::vector<Drawing> part = list();
         all.insert(all.end(), part.begin(), part.end());
     }

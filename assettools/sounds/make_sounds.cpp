@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "Files.h"
@@ -155,23 +157,34 @@ Sound Alarm() {
 
 // ---- Music ---------------------------------------------------------------------
 
-// A calm minor loop of 8 bars: a pad on the chords, a plucked bass and a
-// plucked melody from the chord tones. Sounds ringing past the end are folded
-// back onto the start, so the loop joins without a click.
-Sound Theme() {
-    constexpr float kBeat = 60.0f / 96.0f;
+// The tempo, the four chord roots in Hz with their kind, and the seeds of a
+// theme: the day's is Am F C G at 96 beats a minute.
+struct ThemeStyle {
+    float bpm;
+    float roots[4];
+    bool minor[4];
+    uint32_t seed;
+    uint32_t pluckSeed;
+};
+
+// A calm loop of 8 bars: a pad on the chords, a plucked bass and a plucked
+// melody from the chord tones. Sounds ringing past the end are folded back
+// onto the start, so the loop joins without a click.
+Sound Theme(const ThemeStyle& style) {
+    const float kBeat = 60.0f / style.bpm;
     constexpr int kBars = 8;
     const float length = kBars * 4 * kBeat;
     const size_t loopFrames = static_cast<size_t>(length * kRate);
     Sound s = Silence(length + 3.0f, 2);
 
-    // Roots in Hz and the chord tones above them (semitones): Am F C G.
-    const float roots[] = {110.0f, 87.31f, 130.81f, 98.0f};
+    // The chord tones above the roots, in semitones.
+    const float* roots = style.roots;
     const int minor[] = {0, 3, 7}, major[] = {0, 4, 7};
-    const int* chords[] = {minor, major, major, major};
+    const int* chords[4];
+    for (int i = 0; i < 4; ++i) chords[i] = style.minor[i] ? minor : major;
     auto semitone = [](float f, int n) { return f * std::pow(2.0f, n / 12.0f); };
 
-    Sequence melody(31);
+    Sequence melody(style.seed);
     for (int bar = 0; bar < kBars; ++bar) {
         const float root = roots[bar % 4];
         const int* chord = chords[bar % 4];
@@ -192,18 +205,177 @@ Sound Theme() {
             }
         }
         // Bass on beats one and three.
-        Pluck(s, start, root / 2, 0.45f, 0.5f, 100 + bar, 0.995f);
-        Pluck(s, start + 2 * kBeat, root / 2, 0.35f, 0.5f, 200 + bar, 0.995f);
+        Pluck(s, start, root / 2, 0.45f, 0.5f, style.pluckSeed + 100 + bar, 0.995f);
+        Pluck(s, start + 2 * kBeat, root / 2, 0.35f, 0.5f, style.pluckSeed + 200 + bar, 0.995f);
         // Melody: eighth notes from the chord tones, some left out.
         for (int step = 0; step < 8; ++step) {
             if (melody.Below(3) == 0) continue;
             const int tone = chord[melody.Below(3)] + 12 * melody.Below(2);
             Pluck(s, start + step * kBeat / 2, semitone(root * 4, tone), 0.22f,
-                  0.3f + 0.4f * melody.Uniform(0, 1), 300 + bar * 8 + step);
+                  0.3f + 0.4f * melody.Uniform(0, 1), style.pluckSeed + 300 + bar * 8 + step);
         }
     }
     for (size_t i = loopFrames * 2; i < s.samples.size(); ++i) s.samples[i - loopFrames * 2] += s.samples[i];
     s.samples.resize(loopFrames * 2);
+    return s;
+}
+
+// ---- Game event sounds ---------------------------------------------------------
+
+// A decaying sine with two inharmonic partials, as a small bell or chime.
+void Bell(Sound& s, float start, float frequency, float gain, float decay) {
+    const size_t first = static_cast<size_t>(start * kRate);
+    for (size_t i = first; i < s.Frames(); ++i) {
+        const float t = Time(i - first);
+        const float attack = std::min(1.0f, t / 0.003f);
+        const float v = std::sin(2 * kPi * frequency * t) +
+                        0.4f * std::sin(2 * kPi * frequency * 2.76f * t) * std::exp(-t / (decay * 0.4f)) +
+                        0.2f * std::sin(2 * kPi * frequency * 5.4f * t) * std::exp(-t / (decay * 0.2f));
+        s.samples[i] += gain * attack * v * std::exp(-t / decay);
+    }
+}
+
+// Notes as (start, frequency) pairs on a bell.
+Sound Chime(std::initializer_list<std::pair<float, float>> notes, float length, float decay) {
+    Sound s = Silence(length);
+    for (const auto& note : notes) Bell(s, note.first, note.second, 0.5f, decay);
+    return s;
+}
+
+Sound Bonus() { return Chime({{0.0f, 784.0f}, {0.09f, 1175.0f}}, 0.8f, 0.18f); }
+Sound Ready() { return Chime({{0.0f, 523.3f}, {0.12f, 659.3f}, {0.24f, 784.0f}}, 1.0f, 0.22f); }
+Sound Event() { return Chime({{0.0f, 988.0f}, {0.0f, 1480.0f}}, 1.2f, 0.35f); }
+Sound Quest() { return Chime({{0.0f, 587.3f}, {0.18f, 880.0f}}, 1.1f, 0.3f); }
+Sound QuestDone() { return Chime({{0.0f, 523.3f}, {0.1f, 659.3f}, {0.2f, 784.0f}, {0.3f, 1046.5f}}, 1.6f, 0.4f); }
+
+// Rising glassy partials over a breath of air.
+Sound Magic() {
+    Sound s = Silence(0.9f);
+    for (int i = 0; i < 12; ++i) Bell(s, i * 0.05f, 900.0f * std::pow(2.0f, i / 8.0f), 0.18f, 0.12f);
+    Noise air(42, 0.6f);
+    for (size_t i = 0; i < s.Frames(); ++i) s.samples[i] += 0.08f * air.Next() * std::sin(kPi * Time(i) / 0.9f);
+    return s;
+}
+
+// Metal pings at random times, as coins landing.
+Sound Coins() {
+    Sound s = Silence(0.7f);
+    Sequence drops(51);
+    for (int i = 0; i < 6; ++i) {
+        const float start = drops.Uniform(0.0f, 0.35f);
+        Bell(s, start, drops.Uniform(2600.0f, 4200.0f), 0.25f, 0.06f);
+    }
+    return s;
+}
+
+// Noise whose colour sweeps from dark to bright and back.
+Sound Whoosh() {
+    Sound s = Silence(0.5f);
+    Sequence random(61);
+    float last = 0;
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i) / 0.5f;
+        const float smooth = 0.97f - 0.6f * std::sin(kPi * t);
+        last = last * smooth + random.Uniform(-1, 1) * (1 - smooth);
+        s.samples[i] = last * std::sin(kPi * t);
+    }
+    return s;
+}
+
+// Short bursts of light noise, as paper unrolled.
+Sound Rustle() {
+    Sound s = Silence(0.45f);
+    Noise paper(71, 0.2f);
+    Sequence bursts(72);
+    std::vector<float> starts;
+    for (int i = 0; i < 7; ++i) starts.push_back(bursts.Uniform(0.0f, 0.35f));
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        float envelope = 0;
+        for (float b : starts)
+            if (t >= b) envelope += std::exp(-(t - b) / 0.02f);
+        s.samples[i] = paper.Next() * std::min(envelope, 1.5f);
+    }
+    return s;
+}
+
+// A low, rough sawtooth with a wobble: something hostile close by.
+Sound Growl() {
+    Sound s = Silence(0.8f);
+    Noise rasp(81, 0.7f);
+    float phase = 0;
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        phase += (85.0f + 12.0f * std::sin(2 * kPi * 7 * t)) / kRate;
+        const float saw = 2 * (phase - std::floor(phase)) - 1;
+        const float envelope = std::min(1.0f, t / 0.05f) * std::min(1.0f, (0.8f - t) / 0.3f);
+        s.samples[i] = envelope * (0.6f * saw + 0.5f * rasp.Next());
+    }
+    return s;
+}
+
+// A creaking hinge, then the thump of the leaf.
+Sound Door() {
+    Sound s = Silence(0.8f);
+    float phase = 0;
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        if (t < 0.5f) {
+            phase += (380.0f + 160.0f * t + 30.0f * std::sin(2 * kPi * 23 * t)) / kRate;
+            const float pulse = std::pow(std::fabs(std::sin(kPi * phase)), 12.0f);
+            s.samples[i] = 0.35f * pulse * std::sin(kPi * t / 0.5f);
+        } else {
+            const float u = t - 0.5f;
+            s.samples[i] = 0.9f * std::sin(2 * kPi * 62 * u) * std::exp(-u / 0.06f);
+        }
+    }
+    return s;
+}
+
+// Falling rock: a heavy thud under many grains; the variants differ by seed.
+Sound Crash(uint32_t seed) {
+    Sound s = Silence(1.0f);
+    Noise body(seed, 0.9f);
+    Noise grit(seed + 1, 0.4f);
+    Sequence grains(seed + 2);
+    std::vector<float> times;
+    for (int i = 0; i < 30; ++i) times.push_back(grains.Uniform(0.0f, 0.7f));
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        const float thud =
+            1.2f * body.Next() * std::exp(-t / 0.15f) + 0.6f * std::sin(2 * kPi * 48 * t) * std::exp(-t / 0.1f);
+        float grain = 0;
+        for (float g : times)
+            if (t >= g && t < g + 0.02f) grain += std::exp(-(t - g) / 0.005f);
+        s.samples[i] = thud + 0.3f * grit.Next() * grain;
+    }
+    return s;
+}
+
+Sound Crash() { return Crash(91); }
+Sound Crash0() { return Crash(94); }
+Sound Crash1() { return Crash(97); }
+
+// Wind in a cave: slowly breathing dark noise, its end folded onto its
+// start so that it loops.
+Sound Wind() {
+    constexpr float kLength = 6.0f;
+    const size_t loopFrames = static_cast<size_t>(kLength * kRate);
+    Sound s = Silence(kLength + 1.0f);
+    Sequence random(101);
+    float last = 0;
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        const float smooth = 0.985f + 0.01f * std::sin(2 * kPi * t / 3.0f);
+        last = last * smooth + random.Uniform(-1, 1) * (1 - smooth);
+        s.samples[i] = last * (0.6f + 0.4f * std::sin(2 * kPi * t / 2.0f + 1.0f));
+    }
+    const size_t fold = s.Frames() - loopFrames;
+    for (size_t i = 0; i < fold; ++i) {
+        const float w = static_cast<float>(i) / fold;
+        s.samples[i] = s.samples[i] * w + s.samples[loopFrames + i] * (1 - w);
+    }
+    s.samples.resize(loopFrames);
     return s;
 }
 
@@ -283,6 +455,21 @@ int main(int argc, char** argv) {
         {"sounds/build.ogg", Build, Format::Ogg, 0.8f},
         // Steady tones sound louder than bursts of the same peak.
         {"sounds/alarm.ogg", Alarm, Format::Ogg, 0.45f},
+        {"sounds/bonus.ogg", Bonus, Format::Ogg, 0.5f},
+        {"sounds/ready.ogg", Ready, Format::Ogg, 0.5f},
+        {"sounds/event.ogg", Event, Format::Ogg, 0.5f},
+        {"sounds/quest.ogg", Quest, Format::Ogg, 0.5f},
+        {"sounds/quest_done.ogg", QuestDone, Format::Ogg, 0.5f},
+        {"sounds/magic.ogg", Magic, Format::Ogg, 0.5f},
+        {"sounds/coins.ogg", Coins, Format::Ogg, 0.6f},
+        {"sounds/fly.ogg", Whoosh, Format::Ogg, 0.5f},
+        {"sounds/paper.ogg", Rustle, Format::Ogg, 0.5f},
+        {"sounds/growl.ogg", Growl, Format::Ogg, 0.7f},
+        {"sounds/door.ogg", Door, Format::Ogg, 0.7f},
+        // "crash" and its numbered variants.
+        {"sounds/crash.ogg", Crash, Format::Ogg, 0.8f},
+        {"sounds/crash0.ogg", Crash0, Format::Ogg, 0.8f},
+        {"sounds/crash1.ogg", Crash1, Format::Ogg, 0.8f},
     };
     bool ok = true;
     for (const Effect& effect : effects) {
@@ -291,6 +478,12 @@ int main(int argc, char** argv) {
         ok = ok && Write(root, effect.name, std::move(sound), effect.format, effect.peak);
     }
     // The loop's ends meet each other, so they are left as they are.
-    ok = ok && Write(root, "music/theme.ogg", Theme(), Format::Ogg, 0.8f);
+    const ThemeStyle day{96.0f, {110.0f, 87.31f, 130.81f, 98.0f}, {true, false, false, false}, 31, 0};
+    const ThemeStyle night{72.0f, {98.0f, 82.41f, 110.0f, 73.42f}, {true, true, false, true}, 37, 1000};
+    const ThemeStyle menu{84.0f, {130.81f, 98.0f, 110.0f, 87.31f}, {false, false, true, false}, 43, 2000};
+    ok = ok && Write(root, "music/theme.ogg", Theme(day), Format::Ogg, 0.8f);
+    ok = ok && Write(root, "music/night.ogg", Theme(night), Format::Ogg, 0.8f);
+    ok = ok && Write(root, "music/menu.ogg", Theme(menu), Format::Ogg, 0.8f);
+    ok = ok && Write(root, "sounds/wind.ogg", Wind(), Format::Ogg, 0.5f);
     return ok ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "CoreFixtures.h"
@@ -46,6 +47,19 @@ protected:
         engine->Render();
         ASSERT_EQ(width, 800);
         ASSERT_EQ(height, 600);
+    }
+    // A picture in the program folder, 0xAARRGGBB per pixel.
+    void WritePicture(const std::string& name, int pictureWidth, int pictureHeight,
+                      const std::function<uint32_t(int, int)>& argb) {
+        irr::video::IVideoDriver* driver = engine->device()->getVideoDriver();
+        irr::video::IImage* image = driver->createImage(
+            irr::video::ECF_A8R8G8B8,
+            irr::core::dimension2du(static_cast<uint32_t>(pictureWidth), static_cast<uint32_t>(pictureHeight)));
+        for (int y = 0; y < pictureHeight; ++y)
+            for (int x = 0; x < pictureWidth; ++x)
+                image->setPixel(static_cast<uint32_t>(x), static_cast<uint32_t>(y), irr::video::SColor(argb(x, y)));
+        ASSERT_TRUE(driver->writeImageToFile(image, (dir.path() + "/" + name).c_str()));
+        image->drop();
     }
     // 0xRRGGBB at (x, y) counted from the top-left, as the game draws.
     uint32_t At(int x, int y) const { return At(pixels, x, y); }

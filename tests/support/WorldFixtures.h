@@ -19,6 +19,7 @@
 #include "objects/CollisionManager.h"
 #include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
+#include "framework/media/engParticleManager.h"
 #include "session/Effecter.h"
 #include "session/Game.h"
 #include "world/BlocksManager.h"
@@ -57,6 +58,8 @@ protected:
         CollisionManager::ClearInstance();
         DynamicLighting::ClearInstance();
         Effecter::ClearInstance();
+        // Effect descriptions of one test are not another's.
+        engParticleManager::ClearInstance();
         BlocksManager::ClearInstance();
         CurrentWorld = world.Get();
         NetSendEnabled = true;

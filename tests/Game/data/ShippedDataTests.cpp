@@ -12,6 +12,7 @@
 #include "DataFixtures.h"
 #include "TestSupport.h"
 #include "framework/media/SpineAnimationEntity.h"
+#include "session/Animator.h"
 #include "session/Sounds.h"
 #include "framework/core/FileSystemHelper.h"
 #include "framework/core/StringHelpers.h"
@@ -269,6 +270,25 @@ TEST_F(ShippedData, BlocksItemsBordersSoundsAndBackgroundsLoadClean) {
     for (const Ref<Sound>& sound : Sounds::Instance()->sounds)
         for (const std::string& file : sound->files)
             EXPECT_TRUE(FileSystemHelper::Instance()->FileExists(file.c_str())) << file;
+    // The sounds the game plays by name, one sound with numbered variants.
+    for (const char* name : {"day_gameplay", "night_gameplay", "menu", "item_fly", "drop_money", "take_magic",
+                             "take_scroll", "take_bonus", "enemy_attack", "build_rady", "new_event", "new_quest",
+                             "quest_completed", "door", "dig", "crash"})
+        EXPECT_NE(Sounds::Instance()->GetSound(name), nullptr) << name;
+    EXPECT_GT(Sounds::Instance()->GetSound("crash")->files.size(), 1u);
+    bool ambient = false;
+    for (const Ref<Sound>& sound : Sounds::Instance()->sounds)
+        ambient = ambient || (sound->ambient && !sound->Has(PROPERTY_MUSIC));
+    EXPECT_TRUE(ambient);
+
+    // Every frame animation's strips and masks exist; the beetle nest's is there.
+    ASSERT_FALSE(Animator::Instance()->animations.empty());
+    EXPECT_NE(Animator::Instance()->FindAnimation(HashStringBase<32>("beetle_nest_die")), nullptr);
+    for (const Ref<Animation>& animation : Animator::Instance()->animations)
+        for (const AnimationLayer& layer : animation->layers)
+            for (const std::string& file : {layer.file, layer.mask})
+                if (!file.empty())
+                    EXPECT_TRUE(FileSystemHelper::Instance()->FileExists((file + ".png").c_str())) << file;
     EXPECT_NE(FindBlockTypeByHash(HashStringBase<32>("stone").hash)->sounds[SOUND_HIT], nullptr);
 
     // Every planet has backgrounds whose pictures exist.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "WorldFixtures.h"
+#include "ParticleFixtures.h"
 #include "session/Effecter.h"
 #include "session/Game.h"
 
@@ -13,13 +14,15 @@ struct CellOrderTest : worldtest::WorldTest {
         LoadFixtureBlocks();
         Map({"....", "####", "####"});
         GameClock = 0.0f;
+        PutFile("gfx/particles/tile_break_ground.xml",
+                particletest::Effect("Type=\"point\"", particletest::Emitter("Texture=\"dot\"")));
     }
     ~CellOrderTest() override { GameClock = 0.0f; }
     bool Flagged(int x, int y) const { return world->TestCellFlag(x, y, CELL_ORDER); }
     int BreakEffects() const {
         int n = 0;
         if (Effecter* effecter = Effecter::PeekInstance())
-            for (const Effecter::Slot& slot : effecter->slots) n += slot.name == "tile_break_ground";
+            for (const EffectSlot& slot : effecter->slots) n += slot.active;
         return n;
     }
 };

@@ -57,6 +57,7 @@ TEST_F(EntityFactoryTest, CellZeroPlaysNoSoundAndAddsNoLight) {
     PutFile("data/sounds.xml", "<sounds><sound name='thud' file='sfx/thud.ogg'/></sounds>");
     Items("<item name='lamp' light='3' properties='create_sound=thud'/>");
     Map({"....", "....", "...."});
+    Sounds::Instance()->startupSilence = 0.0f;
     world->CreateEntity(ItemNamed("lamp"), vec2<int>(0, 0));
     EXPECT_TRUE(world->staticLightRecords.empty());
     EXPECT_TRUE(Sounds::Instance()->instances.empty());

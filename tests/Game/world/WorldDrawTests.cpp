@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "WorldFixtures.h"
+#include "ParticleFixtures.h"
 #include "session/Effecter.h"
 #include "session/Render.h"
 
@@ -113,17 +114,20 @@ TEST_F(WorldDrawTest, EdgeShadingTurnsByThreeQuarters) {
 
 TEST_F(WorldDrawTest, CraftTreeMarkersStartAndStopTheirEffects) {
     Level({"...."});
+    PutFile("gfx/particles/spell_light.xml",
+            particletest::Effect("Type=\"point\"", particletest::Emitter("Texture=\"dot\"")));
     world->rodadAreas = {RodadAreaRecord{1, 0, 7, -1, 1}, RodadAreaRecord{1, 0, 2, -1, 0}};
     world->Draw();
     ASSERT_EQ(Effecter::Instance()->slots.size(), 1u);
-    EXPECT_EQ(Effecter::Instance()->slots[0].name, "spell_light");
+    EXPECT_TRUE(Effecter::Instance()->slots[0].looping);
     EXPECT_EQ(Effecter::Instance()->slots[0].layer, 93);
     EXPECT_EQ(world->rodadAreas[0].effectSlot, 0);
     world->scroll = vec2<float>(-4000, 0);
     world->gameMode = 0;
     world->Draw();
     EXPECT_EQ(world->rodadAreas[0].effectSlot, -1);
-    EXPECT_EQ(Effecter::Instance()->slots[0].removeIn, 3.0f);
+    EXPECT_TRUE(Effecter::Instance()->slots[0].stopping);
+    EXPECT_EQ(Effecter::Instance()->slots[0].removalTime, 3.0f);
 }
 
 TEST_F(WorldDrawTest, TreesOfTheTreeManagerAreNotDrawnInPlay) {

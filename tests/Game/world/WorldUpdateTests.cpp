@@ -2,6 +2,7 @@
 // removal of world objects.
 #include <gtest/gtest.h>
 
+#include "ParticleFixtures.h"
 #include "WorldFixtures.h"
 #include "data/Config.h"
 #include "session/Sounds.h"
@@ -44,6 +45,8 @@ TEST_F(WorldUpdateTest, OneScheduledRemovalPerFrameAndAReplacedBlockStays) {
     schedule(0, 1.0f);
     schedule(1, 1.0f);
     schedule(2, 1.0f);
+    PutFile("gfx/particles/tile_break_ground.xml",
+            particletest::Effect("Type=\"point\"", particletest::Emitter("Texture=\"dot\"")));
     GameClock = 0.5f;
     world->Update(0.0f);
     EXPECT_EQ(Effecter::Instance()->slots.size(), 3u);
@@ -80,6 +83,7 @@ TEST_F(WorldUpdateTest, ASharedAmbientVoiceMovesAndOtherVoicesFadeOut) {
             "<sounds><sound name='wind' file='a.ogg' properties='ambient,count=1'/>"
             "<sound name='drip' file='b.ogg' properties='count=1'/></sounds>");
     Map({"....", "...."});
+    Sounds::Instance()->startupSilence = 0.0f;
     for (const char* name : {"wind", "drip"}) {
         SCOPED_TRACE(name);
         world->cellSounds.clear();
@@ -88,6 +92,7 @@ TEST_F(WorldUpdateTest, ASharedAmbientVoiceMovesAndOtherVoicesFadeOut) {
         world->PlayCellSound(vec2<int>(0, 0), name);
         world->effectThrottle = 0.0f;
         world->PlayCellSound(vec2<int>(1, 0), name);
+        Sounds::Instance()->Update(2.0f);  // an ambient voice fades in first
         ASSERT_EQ(world->cellSounds.size(), 2u);
         SoundInstance* voice = world->cellSounds[0].instance.Get();
         EXPECT_EQ(world->cellSounds[1].instance.Get(), voice);

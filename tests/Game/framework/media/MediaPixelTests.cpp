@@ -27,16 +27,8 @@ protected:
     // elsewhere.
     void WritePicture(const std::string& name, int pictureWidth, int pictureHeight,
                       const std::function<bool(int, int)>& inside) {
-        irr::video::IVideoDriver* driver = engine->device()->getVideoDriver();
-        irr::video::IImage* image = driver->createImage(
-            irr::video::ECF_A8R8G8B8,
-            irr::core::dimension2du(static_cast<uint32_t>(pictureWidth), static_cast<uint32_t>(pictureHeight)));
-        for (int y = 0; y < pictureHeight; ++y)
-            for (int x = 0; x < pictureWidth; ++x)
-                image->setPixel(static_cast<uint32_t>(x), static_cast<uint32_t>(y),
-                                irr::video::SColor(inside(x, y) ? 0xFFFFFFFFu : 0x00000000u));
-        ASSERT_TRUE(driver->writeImageToFile(image, (dir.path() + "/" + name).c_str()));
-        image->drop();
+        PixelTest::WritePicture(name, pictureWidth, pictureHeight,
+                                [&](int x, int y) { return inside(x, y) ? 0xFFFFFFFFu : 0x00000000u; });
     }
 };
 
