@@ -52,6 +52,9 @@ public:
             if (task->targetObject == object) return task.get();
         return nullptr;
     }
+    // The block type of a pending build order at the cell whose type has
+    // the property (lacks it when negate); -1 when none.
+    int FindOrderBlockAt(const vec2<int>& cell, int property, bool negate) const;
     // Takes the order off the board; its worker's release comes with the
     // dwarves.
     void RemoveTask(CharTask* task) {

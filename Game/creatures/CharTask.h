@@ -13,6 +13,8 @@ public:
     vec2<int> cell;
     // The block type to dig, -1 none.
     int32_t targetType = -1;
+    // The block type a build order puts at the cell, -1 none.
+    int32_t buildType = -1;
     // 1 foreground, 0 background.
     int32_t layer = 1;
     bool forced = false;

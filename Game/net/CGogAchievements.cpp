@@ -18,3 +18,9 @@ bool CGogAchievements::SetAchievement(const char* name) {
     (void)name;
     return false;
 }
+
+void CGogAchievements::Unlock(int index, const char* name, bool force) {
+    if (!force && unlocked.count(index)) return;
+    unlocked.insert(index);
+    SetAchievement(name);
+}

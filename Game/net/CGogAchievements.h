@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 
 #include "online/OnlineService.h"
 
@@ -33,6 +34,10 @@ public:
     // achievements are not ready.
     static bool SetAchievement(const char* name);
 
+    // Unlocks the achievement once a run (force asks again); the indices
+    // asked for are kept.
+    static void Unlock(int index, const char* name, bool force);
+    static inline std::set<int> unlocked;
     // The statistics listener while the achievements run; null otherwise.
     static inline UserStatsAndAchievementsRetrieveListener* statsListener = nullptr;
 };

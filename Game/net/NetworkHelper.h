@@ -4,10 +4,17 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "framework/core/IInstance.h"
 #include "framework/core/ReferenceCount.h"
+
+// Per-match statistics of a network game: on from the match start until
+// ResetMatchStats; the stock gained per resource while it is on.
+extern uint8_t MatchStatsActive;
+extern std::map<int, int> MatchResourceCounter;
+void ResetMatchStats();
 
 struct OutgoingMessage {
     bool reliable = true;

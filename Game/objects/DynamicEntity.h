@@ -37,6 +37,19 @@ public:
     int32_t kind = 0;
     // The value the creator handed over with the object.
     int32_t owner = 0;
+    // Came from a tree block (or a tree's child).
+    bool treeDrop = false;
+    // The player whose side made the object (network games).
+    int32_t creator = 0;
+    // 1 lying on a table, 0 moved by its own physics.
+    int32_t attachment = 0;
+    bool canRest = true;
+    bool resting = false;
+    // Set until a carrier first takes it; stamped then.
+    bool fresh = true;
+    float takenAt = 0.0f;
+    // Being carried away.
+    bool carried = false;
     // The recipe-drop mark: the object glows (lights its surroundings).
     bool scrollGlow = false;
     // Cleared when the object is finished: the World drops it.

@@ -160,6 +160,16 @@ public:
     // A resource's stock changed: the panels that show it refresh (they
     // come with the interface).
     void NotifyStorageChanged(int) {}
+    // The money counters of the HUD refresh (they come with the interface).
+    void NotifyResourcesChanged() {}
+    // A parcel dropped near home; it comes with the small game operations.
+    void DropPackage() {}
+    // Whether the local player may use the cell; every cell until the
+    // multiplayer rules come.
+    bool IsCellAccessible(const vec2<int>& cell) const {
+        (void)cell;
+        return true;
+    }
     bool IsNetworkGame() const { return multiplayer != 0; }
     // This side hosts the network game.
     bool IsNetworkServer() const { return IsNetworkGame() && networkServer; }
@@ -175,6 +185,8 @@ public:
     bool loading = true;
     float playTime = 0.0f;
     int32_t multiplayer = 0;
+    // The local player's index in a network game.
+    int32_t localPlayer = 0;
     Ref<World> world;
     Ref<FastPanelDialog> hud;
     Ref<LoadingDialog> loadingDialog;

@@ -15,6 +15,9 @@
 #include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
 #include "session/Game.h"
+#include "net/CGogAchievements.h"
+#include "net/NetworkHelper.h"
+#include "world/Water.h"
 
 World* CurrentWorld = nullptr;
 
@@ -56,20 +59,46 @@ bool World::ChangeResourceAmount(int resource, int delta, bool clearNew) {
     }
     if (record.IsInfinite() && old > 0) return true;
 
+    const bool biome = LevelConfig::Instance()->isBiome;
+    const bool money = record.properties.bits.Has(PROPERTY_MONEY);
+    if (MatchStatsActive && biome && (record.application == APPLICATION_MINING || money))
+        MatchResourceCounter[resource] += delta;
+
+    if (next > 998) CGogAchievements::Unlock(1, "ACH_COLLECT_999_RESOURCES", false);
+    if (next > 99 && record.name == HashStringBase<32>("bone")) CGogAchievements::Unlock(2, "ACH_COLLECT_100_BONES", false);
+    if (next > 99 && record.name == HashStringBase<32>("brains"))
+        CGogAchievements::Unlock(5, "ACH_COLLECT_100_BRAINS", false);
+    if (next > 199 && record.name == HashStringBase<32>("gold")) CGogAchievements::Unlock(17, "ACH_DWARF_GOLD", false);
+
     int64_t cap = GameSettings::Instance()->maxResourcesCount;
-    if (LevelConfig::Instance()->isBiome) cap = record.properties.bits.Has(PROPERTY_DIRT) ? 50 : 200;
+    if (biome) cap = record.properties.bits.Has(PROPERTY_DIRT) ? 50 : 200;
     record.stock = static_cast<int32_t>(std::min(cap, next));
     if (delta > 0 && clearNew) record.neverGained = false;
     resourcesChanged = true;
-    if (Game* game = Game::PeekInstance()) game->NotifyStorageChanged(resource);
+    if (Game* game = Game::PeekInstance()) {
+        game->NotifyStorageChanged(resource);
+        if (money) game->NotifyResourcesChanged();
+    }
     return true;
 }
 
 DynamicEntity* World::CreateDroppedResource(int resource, int recipe) {
     Ref<DynamicEntity> object(new DynamicEntity(resource, recipe));
     dynamicObjects.push_back(object);
+    if (NetSendEnabled && Game::PeekInstance() && Game::PeekInstance()->IsNetworkGame())
+        object->creator = Game::PeekInstance()->localPlayer;
     return object.Get();
 }
+
+namespace {
+
+vec2<float> RandomStartVelocity() {
+    const float vx = RandomUnit() * 160.0f - 80.0f;
+    const float vy = RandomUnit() * 160.0f - 80.0f;
+    return vec2<float>(vx, vy);
+}
+
+}  // namespace
 
 void World::SpawnResourceItems(std::vector<DynamicEntity*>& out, int resource, int recipe, int count,
                                float x, float y, int owner) {
@@ -81,9 +110,7 @@ void World::SpawnResourceItems(std::vector<DynamicEntity*>& out, int resource, i
         DynamicEntity* object = CreateDroppedResource(resource, recipe);
         object->position = vec2<float>(x, y);
         object->size = vec2<float>(side, side);
-        const float vx = RandomUnit() * 160.0f - 80.0f;
-        const float vy = RandomUnit() * 160.0f - 80.0f;
-        object->velocity = vec2<float>(vx, vy);
+        object->velocity = RandomStartVelocity();
         object->owner = owner;
         out.push_back(object);
     }
@@ -92,4 +119,107 @@ void World::SpawnResourceItems(std::vector<DynamicEntity*>& out, int resource, i
 void World::SpawnResource(std::vector<DynamicEntity*>& out, int resource, int count, float x, float y,
                           int owner) {
     SpawnResourceItems(out, resource, -1, count, x, y, owner);
+}
+
+void World::SpawnResourceAtCell(std::vector<DynamicEntity*>& out, int x, int y, int resource) {
+    SpawnResource(out, resource, 1, static_cast<float>(x * blockSize + blockSize / 2),
+                  static_cast<float>(y * blockSize + blockSize / 2), 0);
+}
+
+void World::DropsOfBlock(std::vector<int>& out, int x, int y, int typeIndex, bool withParent) {
+    const BlockType* type = GetBlockType(typeIndex);
+    if (!type) return;
+    const int px = x * blockSize + blockSize / 2;
+    const int py = y * blockSize + blockSize / 2;
+    DropsAt(out, typeIndex, px, py);
+    const BlockType* parent = GetBlockType(type->parentIndex);
+    if (withParent && parent && parent->containerKind == CONTAINER_CHILDS) {
+        std::vector<int> more;
+        DropsAt(more, parent->index, px, py);
+        out.insert(out.end(), more.begin(), more.end());
+    }
+}
+
+void World::DropsOfBlockAt(std::vector<int>& out, int x, int y) {
+    const BlockType* type = GetBlockTypeAt(x, y);
+    if (!type) type = GetBackBlockTypeAt(x, y);
+    if (type) DropsOfBlock(out, x, y, type->index, true);
+}
+
+void World::DropsAt(std::vector<int>& out, int typeIndex, int px, int py) {
+    out.clear();
+    const BlockType* type = GetBlockType(typeIndex);
+    if (!type || blockSize <= 0) return;
+    const vec2<int> cell(px / blockSize, py / blockSize);
+    const bool treeDrop = type->HasPropertyOrParent(PROPERTY_TREE);
+    const int resourceSize = Config::Instance()->resourcesize;
+
+    auto dropOne = [&](int r) {
+        if (!IsValidTypeIndex(resources, r)) return;
+        const ResourceType& resource = resources[static_cast<size_t>(r)];
+        if (resource.properties.bits.Has(PROPERTY_WATER) &&
+            (!IsValidTypeIndex(resources, resource.containerIndex) || GetResourceAmount(resource.containerIndex) == 0)) {
+            Water* water = Water::Instance();
+            water->SetLevel(*this, cell, Water::LevelAt(*this, cell) + 1);
+            water->ActivateCell(cell);
+            return;
+        }
+        DynamicEntity* object = CreateDroppedResource(r, -1);
+        object->position = vec2<float>(static_cast<float>(px), static_cast<float>(py));
+        object->treeDrop = treeDrop;
+        object->size = vec2<float>(static_cast<float>(resourceSize), static_cast<float>(resourceSize));
+        object->velocity = RandomStartVelocity();
+        if (std::find(out.begin(), out.end(), r) == out.end()) out.push_back(r);
+    };
+    auto dropRecord = [&](const BlockDrop& drop) {
+        for (int i = 0; i < drop.count; ++i) dropOne(drop.resourceIndex);
+    };
+
+    if (type->properties.bits.Has(PROPERTY_EXTRACT_RANDOM)) {
+        // Chances that add up to nothing pick no record.
+        float total = 0.0f;
+        for (const BlockDrop& drop : type->drops) total += std::max(drop.chance, 0.0f);
+        if (total <= 0.0f) return;
+        const float u = RandomUnit() * total;
+        float sum = 0.0f;
+        for (const BlockDrop& drop : type->drops) {
+            sum += std::max(drop.chance, 0.0f);
+            if (drop.chance > 0.0f && u <= sum) {
+                dropRecord(drop);
+                return;
+            }
+        }
+        return;
+    }
+    for (const BlockDrop& drop : type->drops)
+        if (RandomUnit() * 100.0f <= drop.chance) dropRecord(drop);
+}
+
+void World::CollectDroppedAt(std::vector<int>& taken, std::vector<int>& containers, const vec2<int>& target, int x,
+                             int y) {
+    if (blockSize <= 0) return;
+    for (const Ref<DynamicEntity>& object : dynamicObjects) {
+        if (!taken.empty()) return;
+        if (!object || object->carried || !object->alive || object->fading) continue;
+        const vec2<int> cell(static_cast<int>(object->position.x) / blockSize,
+                             static_cast<int>(object->position.y) / blockSize);
+        if (cell != vec2<int>(x, y)) continue;
+        if (!IsValidTypeIndex(resources, object->resourceIndex)) continue;
+        const int container = resources[static_cast<size_t>(object->resourceIndex)].containerIndex;
+        if (IsValidTypeIndex(resources, container)) {
+            if (GetResourceAmount(container) < 1) continue;
+            ChangeResourceAmount(container, -1, true);
+            containers.push_back(container);
+        }
+        taken.push_back(object->resourceIndex);
+        if (object->fresh) {
+            object->fresh = false;
+            object->takenAt = GameClock;
+        }
+        // A 0.2 s flight to the carrier while it fades.
+        object->carried = true;
+        object->velocity = vec2<float>((static_cast<float>(target.x) - object->position.x) / 0.2f,
+                                       (static_cast<float>(target.y) - object->position.y) / 0.2f);
+        object->FadeOutAndRemove(0.0f, 0.2f);
+    }
 }

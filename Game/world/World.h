@@ -21,11 +21,14 @@
 #include "framework/core/vec2.h"
 #include "session/BAEContainer.h"
 #include "world/CellOrder.h"
+#include "world/Houses.h"
 #include "world/StaticLights.h"
+#include "world/Trees.h"
 #include "world/WorldCell.h"
 #include "world/WorldRecords.h"
 
 class BlockType;
+struct SurfaceSpawnRule;
 class CharTask;
 class Border;
 class DynamicEntity;
@@ -275,8 +278,28 @@ public:
                             float x, float y, int owner);
     void SpawnResource(std::vector<DynamicEntity*>& out, int resource, int count, float x, float y,
                        int owner);
+    // One unit at the cell's centre, owner 0.
+    void SpawnResourceAtCell(std::vector<DynamicEntity*>& out, int x, int y, int resource);
+    // The drop roll of a block type at the cell's centre: out lists each
+    // dropped resource once; withParent adds a plain parent's drops.
+    void DropsOfBlock(std::vector<int>& out, int x, int y, int typeIndex, bool withParent);
+    // Of the foreground, else the background, with the parent's.
+    void DropsOfBlockAt(std::vector<int>& out, int x, int y);
+    // The roll at a world pixel; a water drop whose container is out of
+    // stock fills the cell instead of making an object.
+    void DropsAt(std::vector<int>& out, int typeIndex, int px, int py);
+    // Takes the first loose object at the cell for a carrier flying it to
+    // target; its container leaves the stock.
+    void CollectDroppedAt(std::vector<int>& taken, std::vector<int>& containers, const vec2<int>& target, int x,
+                          int y);
+    // Level preparation: repeated segments, default level properties, the
+    // background set.
+    void ArrangeSegments();
+    void ResetLevelProperties();
+    void SetParallax(const HashStringBase<32>& name);
     // Which resources and recipes exist on this level.
     void RefreshResourceAvailability();
+    bool IsWaterResource(int resource) const;
     // Every recipe back to its state as read, for a new game.
     void ResetRecipeStates();
 
@@ -342,6 +365,40 @@ public:
     // The day phase's background animation at its place in the phase.
     void RestoreDayPhaseBackground();
 
+    // The build placement test: whether the type (with a background type
+    // built with it, -1 none) may stand at the cell; buildError and
+    // buildBlockedCell tell why not.
+    bool CanPlaceBlockAt(int x, int y, int typeIndex, int backTypeIndex);
+    bool CanPlaceResourceAt(int x, int y, int resource);
+    // size × size entries, 1 where a cell holds a foreground block.
+    std::vector<int32_t> BuildOccupancyMask(int x, int y, int size) const;
+    // Refreshes the mirror flag of the 3 × 3 cells around the cell.
+    void UpdateMirrorFlags(const vec2<int>& cell);
+
+    // Underground caves of a new level.
+    void GenerateUndergroundCaves();
+    void CarveCave(float chance, const vec2<int>& start, int count);
+    void PickCaveTile(int cx, int cy);
+    // Bit n set when neighbour n (upper left, up, upper right, left, right,
+    // lower left, down, lower right) is enclosed.
+    uint8_t CoarseNeighbourMask(int cx, int cy) const;
+
+    // Grid scans for spawners and generation.
+    // Free, over a blocked cell.
+    bool IsFreeAboveSolid(const vec2<int>& cell) const;
+    // A surface cell to stand on next to open air.
+    bool IsOpenStandCell(const vec2<int>& cell) const;
+    // Unlit background cells from rowOffset above the horizon down.
+    void CollectDarkBackgroundCells(int rowOffset, std::vector<vec2<int>>& out);
+    // Surface cells out of view, at least distance from home and houses.
+    void CollectHiddenSurfaceCells(int distance, std::vector<vec2<int>>& out);
+    void PickSurfaceSpawnCells(int count, const SurfaceSpawnRule& rule, std::vector<vec2<int>>& out);
+    // Runs of length cells above ground of equal height (of the type, or any).
+    void FindFlatSurfaceRuns(int typeIndex, int length, std::vector<std::vector<vec2<int>>>& runs);
+    // The first row from above the used area down that holds a block (or
+    // blocks, following passability); height when none.
+    int SurfaceRowAt(int x, bool followPassability) const;
+
     // The stock and recipe records of the World's save section.
     void SaveResourceStates(engFile& stream) const;
     bool LoadResourceStates(engFile& stream);
@@ -390,8 +447,8 @@ public:
     float slowUpdateTimer = 0.0f;
     std::vector<Ref<DynamicEntity>> dynamicObjects;
     std::vector<Ref<ItemEntity>> objects;
-    Ref<ReferenceCount> houses;
-    Ref<ReferenceCount> trees;
+    Ref<Houses> houses;
+    Ref<Trees> trees;
     int32_t sandType = -1;
     int32_t lavaType = -1;
     int32_t dirtType = -1;
@@ -509,6 +566,12 @@ void ComputeTypeImageSize(const Properties& type, int imageWidth, int imageHeigh
 
 // The Render layer of a block's foreground image by its layer kind.
 int LayerForKind(int layerKind);
+
+// Build masks: 1 and 0 exchanged; whether a matches b placed at offset
+// (8 matches anything), mismatch receiving a's entry that differs.
+std::vector<int32_t> InvertBuildMask(const std::vector<int32_t>& mask);
+bool MatchBuildMask(const std::vector<int32_t>& a, const std::vector<int32_t>& b, const vec2<int>& offset,
+                    vec2<int>* mismatch);
 
 // Lets a test ask for the miner achievement again; it is asked once a run.
 void ResetMinerMasterMarks();

@@ -44,8 +44,13 @@ int MinimalRecipeRecordBytes() {
 
 }  // namespace
 
+bool World::IsWaterResource(int resource) const {
+    return IsValidTypeIndex(resources, resource) &&
+           resources[static_cast<size_t>(resource)].properties.bits.Has(PROPERTY_WATER);
+}
+
 void World::RefreshResourceAvailability() {
-    if (gameMode == 0) return;
+    if (gameMode == 0 || previewMode) return;
     const LevelConfig* level = LevelConfig::Instance();
     const bool noRevival = level->IsSandboxMode() || level->isBiome;
     for (ResourceType& resource : resources) {

@@ -336,6 +336,20 @@ bool World::ShouldMirrorAt(BlockType* type, const vec2<int>& cell) const {
     return false;
 }
 
+void World::UpdateMirrorFlags(const vec2<int>& cell) {
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const vec2<int> c(cell.x + dx, cell.y + dy);
+            if (!IsInGrid(c.x, c.y) || TestCellFlag(c.x, c.y, CELL_FIXED_ORIENTATION)) continue;
+            BlockType* type = GetBlockTypeAt(c.x, c.y);
+            if (!type) continue;
+            if (ShouldMirrorAt(type, c))
+                SetCellFlags(c.x, c.y, CELL_MIRRORED);
+            else
+                ClearCellFlags(c.x, c.y, CELL_MIRRORED);
+        }
+}
+
 void World::AfterLoad() {
     // Dynamic objects get their workers back with the dwarves.
     for (const Ref<ItemEntity>& object : objects)

@@ -8,6 +8,13 @@
 #include "DataFixtures.h"
 #include "objects/DynamicEntity.h"
 #include "session/GameSaveHeader.h"
+#include "net/CGogAchievements.h"
+#include "net/NetworkHelper.h"
+#include "world/Water.h"
+#include "session/Game.h"
+
+#include <map>
+#include <set>
 
 namespace {
 
@@ -295,6 +302,144 @@ TEST_F(WorldRecordsTest, CountsTheFileCannotHoldAreRefused) {
     // A record cut short.
     const Bytes cut = Bytes().I32(1).U32(1).I32(1).U8(0);
     EXPECT_FALSE(world->LoadResourceStates(*Reading(cut.data)));
+}
+
+}  // namespace
+
+namespace {
+
+class StockTest : public WorldDataTest {
+protected:
+    ~StockTest() override { CGogAchievements::unlocked.clear(); }
+};
+
+TEST_F(StockTest, AchievementsByTheNewAmount) {
+    LoadTables("<resource name='wood'/><resource name='bone'/><resource name='brains'/><resource name='gold'/>");
+    GameSettings::Instance()->maxResourcesCount = 5000;
+    const struct {
+        const char* resource;
+        int amount;
+        std::set<int> unlocked;
+    } cases[] = {
+        {"wood", 998, {}},   {"wood", 999, {1}},   {"bone", 99, {}},  {"bone", 100, {2}},
+        {"brains", 100, {5}}, {"gold", 199, {}},   {"gold", 200, {17}}, {"wood", 1500, {1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.resource) + " " + std::to_string(c.amount));
+        CGogAchievements::unlocked.clear();
+        for (ResourceType& r : world->resources) r.stock = 0;
+        EXPECT_TRUE(world->ChangeResourceAmount(Resource(c.resource), c.amount, true));
+        EXPECT_EQ(CGogAchievements::unlocked, c.unlocked);
+    }
+}
+
+TEST_F(StockTest, MatchCountersOnBiomeLevels) {
+    LoadTables("<resource name='ore' application='minning'/><resource name='coin' properties='money'/>"
+               "<resource name='wood'/>");
+    LevelConfig::Instance()->isBiome = true;
+    world->ChangeResourceAmount(Resource("ore"), 3, true);
+    EXPECT_TRUE(MatchResourceCounter.empty());
+    MatchStatsActive = 1;
+    world->ChangeResourceAmount(Resource("ore"), 3, true);
+    world->ChangeResourceAmount(Resource("coin"), 2, true);
+    world->ChangeResourceAmount(Resource("wood"), 2, true);
+    EXPECT_EQ(MatchResourceCounter, (std::map<int, int>{{Resource("ore"), 3}, {Resource("coin"), 2}}));
+    ResetMatchStats();
+}
+
+class DropTest : public WorldDataTest {
+protected:
+    DropTest() {
+        LoadTables("<resource name='wood'/><resource name='stone'/><resource name='jug'/>"
+                   "<resource name='water' properties='water' container='jug'/>");
+        LoadBlocks("<block name='always' resource='wood-2-100'/>"
+                   "<block name='never' resource='wood-1-0'/>"
+                   "<block name='both' resource='wood,stone-3'/>"
+                   "<block name='pick' resource='wood-1-0,stone-1-0' properties='extract_random'/>"
+                   "<block name='onepick' resource='wood-1-0,stone-2-10' properties='extract_random'/>"
+                   "<block name='spring' resource='water'/>"
+                   "<block name='tree' resource='wood' properties='tree'/>");
+        world->InitGrid(10, 10);
+        new Water();
+    }
+    int Type(const char* name) const { return world->FindBlockTypeIndex(HashStringBase<32>(name)); }
+    std::vector<int> Drops(const char* type) {
+        std::vector<int> out{99};
+        world->DropsAt(out, Type(type), 60, 100);
+        return out;
+    }
+};
+
+TEST_F(DropTest, RollsAndRecords) {
+    const int wood = Resource("wood");
+    const int stone = Resource("stone");
+    EXPECT_EQ(Drops("always"), std::vector<int>{wood});
+    EXPECT_EQ(world->dynamicObjects.size(), 2u);
+    EXPECT_EQ(world->dynamicObjects[0]->position, vec2<float>(60.0f, 100.0f));
+    EXPECT_FALSE(world->dynamicObjects[0]->treeDrop);
+    EXPECT_EQ(Drops("both"), (std::vector<int>{wood, stone}));
+    EXPECT_EQ(world->dynamicObjects.size(), 6u);
+    // Chance 0 drops only on a draw of exactly 0.
+    for (int i = 0; i < 50; ++i) EXPECT_TRUE(Drops("never").empty());
+    // A random pick whose chances are all 0 drops nothing.
+    EXPECT_TRUE(Drops("pick").empty());
+    EXPECT_EQ(Drops("onepick"), std::vector<int>{stone});
+    world->dynamicObjects.clear();
+    EXPECT_EQ(Drops("tree"), std::vector<int>{wood});
+    EXPECT_TRUE(world->dynamicObjects[0]->treeDrop);
+    EXPECT_TRUE(Drops("nothing").empty());
+}
+
+TEST_F(DropTest, WaterWithoutItsContainerFillsTheCell) {
+    world->dynamicObjects.clear();
+    EXPECT_TRUE(Drops("spring").empty());
+    EXPECT_TRUE(world->dynamicObjects.empty());
+    EXPECT_EQ(Water::LevelAt(*world, vec2<int>(1, 2)), 1);
+    EXPECT_FALSE(Water::Instance()->activeCells.empty());
+    world->ChangeResourceAmount(Resource("jug"), 1, true);
+    EXPECT_EQ(Drops("spring"), std::vector<int>{Resource("water")});
+    EXPECT_EQ(world->dynamicObjects.size(), 1u);
+}
+
+TEST_F(DropTest, BlockDropsAtTheCellCentreWithThePlainParent) {
+    LoadBlocks("<block name='ore' resource='stone'><childs><block name='vein' resource='wood'/></childs></block>");
+    const BlockType* ore = world->GetBlockType(Type("ore"));
+    ASSERT_TRUE(ore && ore->children.size() == 1);
+    const int vein = ore->children[0]->index;
+    std::vector<int> out;
+    world->DropsOfBlock(out, 1, 2, vein, true);
+    EXPECT_EQ(out, (std::vector<int>{Resource("wood"), Resource("stone")}));
+    EXPECT_EQ(world->dynamicObjects.back()->position, vec2<float>(60.0f, 100.0f));
+    world->DropsOfBlock(out, 1, 2, vein, false);
+    EXPECT_EQ(out, std::vector<int>{Resource("wood")});
+    world->SetBackBlock(3, 3, Type("ore"));
+    world->DropsOfBlockAt(out, 3, 3);
+    EXPECT_EQ(out, std::vector<int>{Resource("stone")});
+    world->DropsOfBlock(out, 1, 2, 77, true);
+    EXPECT_EQ(out, std::vector<int>{Resource("stone")});
+}
+
+TEST_F(DropTest, CarriersTakeOneObjectAndItsContainer) {
+    std::vector<DynamicEntity*> spawned;
+    world->SpawnResourceAtCell(spawned, 2, 2, Resource("wood"));
+    world->SpawnResourceAtCell(spawned, 2, 2, Resource("water"));
+    ASSERT_EQ(spawned.size(), 2u);
+    EXPECT_EQ(spawned[0]->position, vec2<float>(100.0f, 100.0f));
+    spawned[0]->carried = true;
+    std::vector<int> taken, containers;
+    // The water's jug is out of stock: nothing qualifies.
+    world->CollectDroppedAt(taken, containers, vec2<int>(0, 0), 2, 2);
+    EXPECT_TRUE(taken.empty());
+    world->ChangeResourceAmount(Resource("jug"), 2, true);
+    GameClock = 12.0f;
+    world->CollectDroppedAt(taken, containers, vec2<int>(0, 0), 2, 2);
+    EXPECT_EQ(taken, std::vector<int>{Resource("water")});
+    EXPECT_EQ(containers, std::vector<int>{Resource("jug")});
+    EXPECT_EQ(world->GetResourceAmount(Resource("jug")), 1);
+    EXPECT_FALSE(spawned[1]->fresh);
+    EXPECT_EQ(spawned[1]->takenAt, 12.0f);
+    EXPECT_TRUE(spawned[1]->fading);
+    GameClock = 0.0f;
 }
 
 }  // namespace

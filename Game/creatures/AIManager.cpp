@@ -1,0 +1,11 @@
+#include "creatures/AIManager.h"
+
+#include "data/BlockType.h"
+
+int AIManager::FindOrderBlockAt(const vec2<int>& cell, int property, bool negate) const {
+    for (const std::unique_ptr<CharTask>& task : tasks) {
+        if (task->cell != cell || task->buildType < 0) continue;
+        if (TypeHasProperty(task->buildType, property) != negate) return task->buildType;
+    }
+    return -1;
+}

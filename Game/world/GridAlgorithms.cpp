@@ -1,0 +1,358 @@
+#include "world/GridAlgorithms.h"
+
+#include <algorithm>
+#include <deque>
+#include <utility>
+
+#include "data/BlockType.h"
+#include "framework/core/Random.h"
+#include "world/DynamicLighting.h"
+#include "world/Water.h"
+#include "world/World.h"
+
+namespace {
+
+const vec2<int> kNoOrigin(0, 0);
+
+bool IsFree(const World& world, const vec2<int>& cell, const vec2<int>& from) {
+    return !world.IsBlocked(cell.x, cell.y, false, false, from);
+}
+
+// The midpoint stepping shared by circles and discs; visit(x, y) per step.
+template <class Visit>
+void MidpointSteps(int r, Visit visit) {
+    int x = 0;
+    int y = r;
+    int err = 2 - 2 * r;
+    while (y >= 0) {
+        x = std::min(x, r);
+        visit(x, y);
+        if (err < 0 && 2 * (err + y) - 1 <= 0) {
+            ++x;
+            err += 2 * x + 1;
+        } else if (err > 0 && 2 * (err - x) - 1 > 0) {
+            --y;
+            err += 2 * y + 1;
+        } else {
+            ++x;
+            err += 2 * (x - y);
+            --y;
+        }
+    }
+}
+
+}  // namespace
+
+void GetCircleCells(const vec2<int>& c, int r, std::vector<vec2<int>>& out) {
+    if (r == 1) {
+        out.push_back(c);
+        return;
+    }
+    MidpointSteps(r, [&](int x, int y) {
+        out.emplace_back(c.x + x, c.y + y);
+        out.emplace_back(c.x + x, c.y - y);
+        out.emplace_back(c.x - x, c.y + y);
+        out.emplace_back(c.x - x, c.y - y);
+    });
+}
+
+void GetDiscCells(const vec2<int>& c, int r, std::vector<vec2<int>>& out) {
+    if (r == 1) {
+        out.push_back(c);
+        return;
+    }
+    for (int y = c.y - r; y <= c.y + r; ++y) out.emplace_back(c.x, y);
+    MidpointSteps(r, [&](int x, int y) {
+        for (int k = 1; k <= x; ++k) {
+            out.emplace_back(c.x + k, c.y + y);
+            out.emplace_back(c.x - k, c.y + y);
+            if (y > 0) {
+                out.emplace_back(c.x - k, c.y - y);
+                out.emplace_back(c.x + k, c.y - y);
+            }
+        }
+    });
+}
+
+void GridUnvisitedNeighbours(const World& world, const vec2<int>& cell, const GridVisitedSet& visited, int firstRow,
+                             std::vector<vec2<int>>& out) {
+    for (int dy = firstRow; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            if (dx == 0 && dy == 0) continue;
+            const vec2<int> n(cell.x + dx, cell.y + dy);
+            if (!visited.Contains(world.CellIndex(n.x, n.y))) out.push_back(n);
+        }
+}
+
+void GridUnvisitedNeighbourIndices(int index, int rowWidth, const GridVisitedSet& visited, std::vector<int>& out) {
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            if (dx == 0 && dy == 0) continue;
+            const int n = index + dy * rowWidth + dx;
+            if (!visited.Contains(n)) out.push_back(n);
+        }
+}
+
+vec2<int> GridFloodFill(const World& world, const vec2<int>& start) {
+    GridVisitedSet visited(world.width * world.height);
+    std::deque<vec2<int>> queue;
+    visited.Insert(world.CellIndex(start.x, start.y));
+    queue.push_back(start);
+    std::vector<vec2<int>> neighbours;
+    while (!queue.empty()) {
+        const vec2<int> cell = queue.front();
+        queue.pop_front();
+        if (world.IsFreeAboveSolid(cell) && Water::LevelAt(world, cell) < 3) return cell;
+        neighbours.clear();
+        GridUnvisitedNeighbours(world, cell, visited, -1, neighbours);
+        for (const vec2<int>& n : neighbours) {
+            // Cells past an edge would be read from the neighbouring row.
+            if (!world.IsInGrid(n.x, n.y) || !IsFree(world, n, cell)) continue;
+            visited.Insert(world.CellIndex(n.x, n.y));
+            queue.push_back(n);
+        }
+    }
+    return start;
+}
+
+void GridFloodFillFiltered(const World& world, const vec2<int>& start, int count, std::vector<vec2<int>>& out) {
+    GridVisitedSet visited(world.width * world.height);
+    std::deque<vec2<int>> queue;
+    visited.Insert(world.CellIndex(start.x, start.y));
+    queue.push_back(start);
+    std::vector<vec2<int>> neighbours;
+    size_t found = 0;
+    while (!queue.empty() && found < static_cast<size_t>(std::max(count, 0))) {
+        const vec2<int> cell = queue.front();
+        queue.pop_front();
+        if (IsFree(world, cell, kNoOrigin) && world.IsBlocked(cell.x, cell.y + 1, false, false, cell)) {
+            out.push_back(cell);
+            ++found;
+        }
+        neighbours.clear();
+        GridUnvisitedNeighbours(world, cell, visited, 0, neighbours);
+        for (const vec2<int>& n : neighbours) {
+            if (!world.IsInGrid(n.x, n.y)) continue;
+            visited.Insert(world.CellIndex(n.x, n.y));
+            queue.push_back(n);
+        }
+    }
+}
+
+void GridFloodCells(const World& world, const vec2<int>& start, int count, int typeIndex,
+                    std::vector<vec2<int>>& out) {
+    GridVisitedSet visited(world.width * world.height);
+    std::deque<vec2<int>> queue;
+    visited.Insert(world.CellIndex(start.x, start.y));
+    queue.push_back(start);
+    size_t found = 0;
+    while (!queue.empty()) {
+        if (count != -1 && found >= static_cast<size_t>(std::max(count, 0))) break;
+        const vec2<int> cell = queue.front();
+        queue.pop_front();
+        if (!world.IsInGrid(cell.x, cell.y)) continue;
+        const bool accepted = typeIndex == -1 ? IsFree(world, cell, kNoOrigin)
+                                              : world.GetBlockIndexAt(cell.x, cell.y) == typeIndex;
+        if (!accepted) continue;
+        out.push_back(cell);
+        ++found;
+        const vec2<int> sides[4] = {{cell.x, cell.y - 1}, {cell.x, cell.y + 1}, {cell.x - 1, cell.y}, {cell.x + 1, cell.y}};
+        for (const vec2<int>& n : sides) {
+            if (!world.IsInGrid(n.x, n.y)) continue;
+            const int index = world.CellIndex(n.x, n.y);
+            if (visited.Contains(index)) continue;
+            visited.Insert(index);
+            queue.push_back(n);
+        }
+    }
+}
+
+bool GridLineWalk(const World* world, const vec2<int>& from, const vec2<int>& to) {
+    if (!world) return false;
+    if (from == to) return true;
+    if (from.x < 0 || from.y < 0 || to.x < 0 || to.y < 0) return false;
+    const int dx = std::abs(to.x - from.x);
+    const int dy = std::abs(to.y - from.y);
+    const int sx = from.x < to.x ? 1 : -1;
+    const int sy = from.y < to.y ? 1 : -1;
+    int err = 2 * (dx - dy);
+    int x = from.x;
+    int y = from.y;
+    while (x != to.x || y != to.y) {
+        const vec2<int> previous(x, y);
+        const int e = err;
+        if (e > -dy) {
+            err -= 2 * dy;
+            x += sx;
+        }
+        if (e < dx) {
+            err += 2 * dx;
+            y += sy;
+        }
+        const vec2<int> next(x, y);
+        if (world->IsBlocked(x, previous.y, false, false, kNoOrigin) &&
+            world->IsBlocked(previous.x, y, false, false, kNoOrigin))
+            return false;
+        if (world->IsBlocked(x, y, false, false, previous)) return false;
+        if (e > -dy && std::abs(e - dx) <= dy) {
+            const int side = e == dx ? sy : (e - dx > 0 ? 1 : (e - dx < 0 ? -1 : 0));
+            if (world->IsBlocked(x, y + side, false, false, next)) return false;
+        }
+    }
+    return true;
+}
+
+bool World::IsFreeAboveSolid(const vec2<int>& cell) const {
+    return IsFree(*this, cell, kNoOrigin) && IsBlocked(cell.x, cell.y + 1, false, false, kNoOrigin);
+}
+
+bool World::IsOpenStandCell(const vec2<int>& cell) const {
+    if (cell.y > horizonRow + 1) return false;
+    bool openAir = false;
+    for (int dy = -1; dy <= 1 && !openAir; ++dy)
+        for (int dx = -1; dx <= 1 && !openAir; ++dx) {
+            if (dx == 0 && dy == 0) continue;
+            const vec2<int> n(cell.x + dx, cell.y + dy);
+            if (!IsFree(*this, n, kNoOrigin)) continue;
+            openAir = !IsInGrid(n.x, n.y) || GetBackBlockIndexAt(CellIndex(n.x, n.y)) < 0 ||
+                      !GetBackBlockTypeAt(n.x, n.y);
+        }
+    if (!openAir) return false;
+    const BlockType* type = GetBlockTypeAt(cell.x, cell.y);
+    if (type && type->properties.bits.Has(PROPERTY_LADDER)) return true;
+    if (!IsFree(*this, cell, kNoOrigin)) return false;
+    const BlockType* below = GetBlockTypeAt(cell.x, cell.y + 1);
+    return (below && below->stayon) || IsBlocked(cell.x, cell.y + 1, false, false, kNoOrigin);
+}
+
+namespace {
+
+bool InActiveHouse(const World& world, const vec2<int>& cell) {
+    return world.houses && world.houses->FindHouseAt(cell) != nullptr;
+}
+
+}  // namespace
+
+void World::CollectDarkBackgroundCells(int rowOffset, std::vector<vec2<int>>& out) {
+    if (cells.empty()) return;
+    const int first = std::max(horizonRow - rowOffset, 0);
+    if (first >= height - 1) return;
+    const float b = static_cast<float>(blockSize);
+    for (int y = first; y <= height - 2; ++y)
+        for (int x = 0; x < width; ++x) {
+            const WorldCell& cell = cells[static_cast<size_t>(CellIndex(x, y))];
+            if (GetBlockType(cell.fg) || !GetBlockType(cell.bg) || (cell.flags & CELL_UNREVEALED)) continue;
+            const float point[2] = {static_cast<float>(x) * b + b * 0.5f, static_cast<float>(y) * b + b * 0.5f};
+            const TBaseColor3<int> light = TBaseColor3<int>::AddClamped(
+                staticLights.LightAt(point), DynamicLighting::SumDynamicLights(*this, point));
+            if (light.r != 0 || light.g != 0 || light.b != 0) continue;
+            if (InActiveHouse(*this, vec2<int>(x, y))) continue;
+            out.emplace_back(x, y);
+        }
+}
+
+void World::CollectHiddenSurfaceCells(int distance, std::vector<vec2<int>>& out) {
+    const float b = static_cast<float>(blockSize);
+    const Frustum* frustum = Frustum::Instance();
+    const int64_t d2 = int64_t{distance} * distance;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const vec2<int> cell(x, y);
+            if (!IsOpenStandCell(cell)) continue;
+            const float point[2] = {static_cast<float>(x) * b + b * 0.5f, static_cast<float>(y) * b + b * 0.5f};
+            if (frustum->IsPointVisible(point)) continue;
+            bool nearHouse = false;
+            if (houses)
+                for (const Ref<House>& house : houses->houses) {
+                    if (!house || !house->active) continue;
+                    const float hy = house->centre.y - static_cast<float>(y);
+                    const float hx = house->centre.x - static_cast<float>(x);
+                    if (hy * hy - house->radius * house->radius + hx * hx < static_cast<float>(d2)) nearHouse = true;
+                }
+            if (nearHouse) continue;
+            const int64_t hx = x - trackedCell.x;
+            const int64_t hy = y - trackedCell.y;
+            if (hx * hx + hy * hy < d2) continue;
+            out.push_back(cell);
+        }
+}
+
+int World::SurfaceRowAt(int x, bool followPassability) const {
+    int y = usedArea[0].y - 1;
+    while (y < height) {
+        if (IsInGrid(x, y)) {
+            if (followPassability) {
+                if (IsBlocked(x, y, false, false, kNoOrigin)) break;
+            } else if (GetBlockType(cells[static_cast<size_t>(CellIndex(x, y))].fg) ||
+                       GetBlockType(cells[static_cast<size_t>(CellIndex(x, y))].bg)) {
+                break;
+            }
+        }
+        ++y;
+    }
+    return y;
+}
+
+void World::PickSurfaceSpawnCells(int count, const SurfaceSpawnRule& rule, std::vector<vec2<int>>& out) {
+    std::vector<vec2<int>> candidates;
+    for (int x = 0; x < width; ++x) {
+        if (std::abs(x - trackedCell.x) <= 1) continue;
+        if (rule.useXRange) {
+            const bool inside = x >= rule.xMin && x <= rule.xMax;
+            if (inside != rule.keepInside) continue;
+        }
+        const int row = SurfaceRowAt(x, rule.followPassability);
+        if (row >= height) continue;
+        if (rule.useRowRange && (row < rule.rowMin || row > rule.rowMax)) continue;
+        if (!rule.groundTypes.empty() &&
+            std::find(rule.groundTypes.begin(), rule.groundTypes.end(), GetBlockIndexAt(x, row)) ==
+                rule.groundTypes.end())
+            continue;
+        const vec2<int> above(x, row - 1);
+        if (rule.avoidHouses && InActiveHouse(*this, above)) continue;
+        candidates.push_back(above);
+    }
+    for (int draw = 0; draw < count && !candidates.empty();) {
+        const size_t pick = static_cast<size_t>(RandomBelow(static_cast<int>(candidates.size())));
+        const vec2<int> cell = candidates[pick];
+        candidates[pick] = candidates.back();
+        candidates.pop_back();
+        if (cell.y > horizonRow) continue;
+        ++draw;
+        bool nearPoint = false;
+        if (rule.avoidPoints)
+            for (const vec2<int>& p : rule.points) {
+                const int64_t dx = cell.x - p.x;
+                const int64_t dy = cell.y - p.y;
+                if (dx * dx + dy * dy < int64_t{rule.pointRadius} * rule.pointRadius) nearPoint = true;
+            }
+        if (!nearPoint) out.push_back(cell);
+    }
+}
+
+void World::FindFlatSurfaceRuns(int typeIndex, int length, std::vector<std::vector<vec2<int>>>& runs) {
+    std::vector<vec2<int>> run;
+    int previousRow = -1;
+    for (int x = 0; x < width; ++x) {
+        if (std::abs(x - trackedCell.x) <= 1) {
+            run.clear();
+            previousRow = -1;
+            continue;
+        }
+        const int row = SurfaceRowAt(x, false);
+        if (typeIndex != -1 && GetBlockIndexAt(x, row) != typeIndex) {
+            run.clear();
+            previousRow = -1;
+            continue;
+        }
+        if (row != previousRow) run.clear();
+        run.emplace_back(x, row - 1);
+        previousRow = row;
+        if (static_cast<int>(run.size()) >= length) {
+            runs.push_back(run);
+            run.clear();
+            previousRow = -1;
+            ++x;
+        }
+    }
+}
