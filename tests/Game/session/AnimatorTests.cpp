@@ -157,7 +157,8 @@ TEST_F(AnimatorTest, TheFileWrittenReadAndWrittenAgainIsTheSame) {
             " isnew='false' needDone='true' order='1230' file='gfx/full' mask='gfx/full_mask' scale='2'>"
             "<layers><layer name='glow' file='gfx/glow' scale='0.5' frames='2' height='30' mirror='true'"
             " order='21' show='false'><moves><move pos='1.5,-2' angle='-15'/><move pos='0,3' alpha='0.25'"
-            " frame='3'/></moves></layer></layers><events><event name='hit' frame='2'/></events></ani>"
+            " frame='3'/><move pos='9,9' frame='6'/></moves></layer></layers>"
+            "<events><event name='hit' frame='2'/></events></ani>"
             "<ani name='gone' frames='2'><disabled/></ani>"
             "<ani name='plain' frames='3' order='123' framerate='5'/></root>");
     Ref<Animator> animator(new Animator());
@@ -176,6 +177,8 @@ TEST_F(AnimatorTest, TheFileWrittenReadAndWrittenAgainIsTheSame) {
     EXPECT_EQ(full.order, (std::vector<int32_t>{1, 2, 3, 10}));
     EXPECT_FALSE(full.isNew);
     EXPECT_TRUE(full.needDone);
+    // Moves beyond the frame count stay for the editor.
+    EXPECT_EQ(full.layers[1].moves.size(), 6u);
     ASSERT_EQ(full.events.size(), 1u);
     EXPECT_EQ(full.events[0].frame, 2);
     ASSERT_TRUE(again->Save());

@@ -198,6 +198,12 @@ TEST_F(SoundsTest, StoppedVoicesLeaveTheListAndStopsReachOnlyListedVoices) {
     wind->Stop(0.0f);
     EXPECT_EQ(wind->state, SoundInstance::STOPPED);
     EXPECT_FALSE(wind->IsPlaying());
+
+    // A fade of no length is silent, not a division by zero.
+    SoundInstance* near = Play("near", vec2<float>(400, 300));
+    bank->StopInstance(near, 0.0f);
+    near->smoothedVolume = -1.0f;
+    EXPECT_EQ(bank->ComputeVolume(*near), 0.0f);
 }
 
 }  // namespace
