@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DataFixtures.h"
+#include "ParticleFixtures.h"
 #include "data/BlockType.h"
 #include "net/NetworkHelper.h"
 #include "objects/CollisionManager.h"
@@ -77,6 +78,11 @@ protected:
         CurrentWorld = world.Get();
     }
     const std::vector<OutgoingMessage>& Sent() { return NetworkHelper::Instance()->outgoing; }
+    // A particle effect of that name that the Effecter can start.
+    void PutEffect(const std::string& name) {
+        PutFile("gfx/particles/" + name + ".xml",
+                particletest::Effect("Type=\"point\"", particletest::Emitter("Texture=\"dot\"")));
+    }
 
     WorldTest() {
         engine.engine.texturesNeedFiles = true;

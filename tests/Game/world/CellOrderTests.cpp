@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "WorldFixtures.h"
-#include "ParticleFixtures.h"
 #include "session/Effecter.h"
 #include "session/Game.h"
 
@@ -14,8 +13,7 @@ struct CellOrderTest : worldtest::WorldTest {
         LoadFixtureBlocks();
         Map({"....", "####", "####"});
         GameClock = 0.0f;
-        PutFile("gfx/particles/tile_break_ground.xml",
-                particletest::Effect("Type=\"point\"", particletest::Emitter("Texture=\"dot\"")));
+        PutEffect("tile_break_ground");
     }
     ~CellOrderTest() override { GameClock = 0.0f; }
     bool Flagged(int x, int y) const { return world->TestCellFlag(x, y, CELL_ORDER); }

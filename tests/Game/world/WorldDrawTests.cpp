@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "WorldFixtures.h"
-#include "ParticleFixtures.h"
 #include "session/Effecter.h"
 #include "session/Render.h"
 
@@ -114,8 +113,7 @@ TEST_F(WorldDrawTest, EdgeShadingTurnsByThreeQuarters) {
 
 TEST_F(WorldDrawTest, CraftTreeMarkersStartAndStopTheirEffects) {
     Level({"...."});
-    PutFile("gfx/particles/spell_light.xml",
-            particletest::Effect("Type=\"point\"", particletest::Emitter("Texture=\"dot\"")));
+    PutEffect("spell_light");
     world->rodadAreas = {RodadAreaRecord{1, 0, 7, -1, 1}, RodadAreaRecord{1, 0, 2, -1, 0}};
     world->Draw();
     ASSERT_EQ(Effecter::Instance()->slots.size(), 1u);

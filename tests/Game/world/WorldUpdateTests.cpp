@@ -2,7 +2,6 @@
 // removal of world objects.
 #include <gtest/gtest.h>
 
-#include "ParticleFixtures.h"
 #include "WorldFixtures.h"
 #include "data/Config.h"
 #include "session/Sounds.h"
@@ -45,8 +44,7 @@ TEST_F(WorldUpdateTest, OneScheduledRemovalPerFrameAndAReplacedBlockStays) {
     schedule(0, 1.0f);
     schedule(1, 1.0f);
     schedule(2, 1.0f);
-    PutFile("gfx/particles/tile_break_ground.xml",
-            particletest::Effect("Type=\"point\"", particletest::Emitter("Texture=\"dot\"")));
+    PutEffect("tile_break_ground");
     GameClock = 0.5f;
     world->Update(0.0f);
     EXPECT_EQ(Effecter::Instance()->slots.size(), 3u);
