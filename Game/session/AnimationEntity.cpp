@@ -1,5 +1,7 @@
 #include "session/AnimationEntity.h"
 
+#include <algorithm>
+
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/engLocal.h"
 #include "session/DrawFunctions.h"
@@ -120,6 +122,55 @@ void SetTinted(const uint8_t base[4], const TBaseColor3<int>& tint, int alpha) {
     g_Engine->SetColor(base[0] * tint.r / 255, base[1] * tint.g / 255, base[2] * tint.b / 255, base[3] * alpha / 255);
 }
 
+// The strip frame to draw of a layer at animation frame f (0-based); -1
+// when the layer's order names a frame its strip does not have.
+int StripFrame(const AnimationLayer& layer, int f) {
+    const int g = layer.order.empty() ? f : layer.order[static_cast<size_t>(f) % layer.order.size()] - 1;
+    return g >= 0 && g < layer.frames ? g : -1;
+}
+
+// The size of one frame of the layer's strip (its picture, else its mask);
+// false without either.
+bool FrameSize(AnimationLayer& layer, float& width, float& height) {
+    const int image = layer.sprite->GetImageHandle();
+    const int mask = layer.sprite->mask ? layer.sprite->mask->GetImageHandle() : -1;
+    int w = 0;
+    int h = 0;
+    if (!g_Engine->GetTextureSize(image >= 0 ? image : mask, &w, &h)) return false;
+    width = static_cast<float>(w) / static_cast<float>(layer.frames);
+    height = static_cast<float>(h);
+    return true;
+}
+
+// Strip frame g of the layer centred at (cx, cy): the mask first in its
+// tint, then the picture, both at alpha; the engine colour is kept.
+void DrawStrip(AnimationLayer& layer, int g, float cx, float cy, float w, float h, bool mirrored, float turn,
+               int alpha) {
+    const int image = layer.sprite->GetImageHandle();
+    const int mask = layer.sprite->mask ? layer.sprite->mask->GetImageHandle() : -1;
+    const float n = static_cast<float>(layer.frames);
+    uint8_t current[4];
+    g_Engine->GetColor(&current[0], &current[1], &current[2], &current[3]);
+    auto draw = [&](int texture) {
+        float u[4] = {g / n, (g + 1) / n, (g + 1) / n, g / n};
+        float v[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+        DrawImageRegionZoomed(u, v, mirrored, texture, cx, cy, w, h, turn);
+    };
+    if (mask >= 0) {
+        SetTinted(current, layer.sprite->maskColor, alpha);
+        draw(mask);
+        g_Engine->SetColor(current[0], current[1], current[2], current[3]);
+    }
+    if (image < 0) return;
+    if (alpha == 255) {
+        draw(image);
+        return;
+    }
+    SetTinted(current, TBaseColor3<int>(255, 255, 255), alpha);
+    draw(image);
+    g_Engine->SetColor(current[0], current[1], current[2], current[3]);
+}
+
 }  // namespace
 
 void AnimationEntity::Draw(const vec2<float>& pos, float k, bool mirror, int angle_) {
@@ -133,55 +184,50 @@ void AnimationEntity::Draw(const vec2<float>& pos, float k, bool mirror, int ang
         AnimationLayer& layer = layers[i];
         const AnimationLayer& source = animation->layers[i];
         if (!layer.show || layer.preview || !layer.sprite || layer.frames < 1) continue;
-        const int image = layer.sprite->GetImageHandle();
-        const int mask = layer.sprite->mask ? layer.sprite->mask->GetImageHandle() : -1;
-        int spriteWidth = 0;
-        int spriteHeight = 0;
-        if (!g_Engine->GetTextureSize(image >= 0 ? image : mask, &spriteWidth, &spriteHeight)) continue;
-        const float n = static_cast<float>(layer.frames);
-        float width = static_cast<float>(spriteWidth) / n;
-        float height = static_cast<float>(spriteHeight);
-        if (layer.height > 0.0f && layer.height != height && height > 0.0f) {
-            const float f = layer.height / height;
+        float width = 0.0f;
+        float height = 0.0f;
+        if (!FrameSize(layer, width, height)) continue;
+        const float spriteHeight = height;
+        if (layer.height > 0.0f && layer.height != spriteHeight && spriteHeight > 0.0f) {
+            const float f = layer.height / spriteHeight;
             layer.scale = vec2<float>(layer.scale.x * f, layer.scale.y * f);
-            layer.height = height;
+            layer.height = spriteHeight;
         }
         if (layer.scale.x != 0.0f || layer.scale.y != 0.0f) {
             width *= layer.scale.x;
             height *= layer.scale.y;
         }
-        const int g = layer.order.empty() ? frame
-                                          : layer.order[static_cast<size_t>(frame) % layer.order.size()] - 1;
-        if (g < 0 || g >= layer.frames) continue;
-        if (static_cast<size_t>(frame) >= source.moves.size()) continue;
+        const int g = StripFrame(layer, frame);
+        if (g < 0 || static_cast<size_t>(frame) >= source.moves.size()) continue;
         const AnimationMove& move = source.moves[static_cast<size_t>(frame)];
         if (!move.show) continue;
-        const bool mirrored = mirror != source.mirror;
-        const float cx = pos.x + position.x + origin.x + sigma * move.x * s;
-        const float cy = pos.y + position.y + origin.y + move.y * s;
-        const float w = width * scale * s;
-        const float h = height * scale * s;
-        const float turn = static_cast<float>(angle_) + sigma * static_cast<float>(move.angle);
-        uint8_t current[4];
-        g_Engine->GetColor(&current[0], &current[1], &current[2], &current[3]);
-        auto drawStrip = [&](int texture) {
-            float u[4] = {g / n, (g + 1) / n, (g + 1) / n, g / n};
-            float v[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-            DrawImageRegionZoomed(u, v, mirrored, texture, cx, cy, w, h, turn);
-        };
-        if (mask >= 0) {
-            SetTinted(current, layer.sprite->maskColor, move.alpha);
-            drawStrip(mask);
-            g_Engine->SetColor(current[0], current[1], current[2], current[3]);
+        DrawStrip(layer, g, pos.x + position.x + origin.x + sigma * move.x * s, pos.y + position.y + origin.y + move.y * s,
+                  width * scale * s, height * scale * s, mirror != source.mirror,
+                  static_cast<float>(angle_) + sigma * static_cast<float>(move.angle), move.alpha);
+    }
+}
+
+void AnimationEntity::DrawFitted(const vec2<float>& centre, const vec2<float>& box, int ahead) {
+    if (!animation || animation->order.empty() || !g_Engine) return;
+    const size_t count = animation->order.size();
+    const size_t at = (static_cast<size_t>(std::max(orderPosition, 0)) + static_cast<size_t>(std::max(ahead, 0))) % count;
+    const int frame = animation->order[at] - 1;
+    if (frame < 0 || frame >= animation->frames) return;
+    const size_t shared = animation->layers.size();
+    for (size_t i = 0; i < layers.size() && i < shared; ++i) {
+        AnimationLayer& layer = layers[i];
+        const AnimationLayer& source = animation->layers[i];
+        if (!layer.show || layer.preview || !layer.sprite || layer.frames < 1) continue;
+        float width = 0.0f;
+        float height = 0.0f;
+        const int g = StripFrame(layer, frame);
+        if (g < 0 || !FrameSize(layer, width, height) || width <= 0.0f || height <= 0.0f) continue;
+        int alpha = 255;
+        if (static_cast<size_t>(frame) < source.moves.size()) {
+            if (!source.moves[static_cast<size_t>(frame)].show) continue;
+            alpha = source.moves[static_cast<size_t>(frame)].alpha;
         }
-        if (image >= 0) {
-            if (move.alpha == 255) {
-                drawStrip(image);
-                continue;
-            }
-            SetTinted(current, TBaseColor3<int>(255, 255, 255), move.alpha);
-            drawStrip(image);
-            g_Engine->SetColor(current[0], current[1], current[2], current[3]);
-        }
+        const float factor = std::min(box.x / width, box.y / height);
+        DrawStrip(layer, g, centre.x, centre.y, width * factor, height * factor, false, 0.0f, alpha);
     }
 }

@@ -50,6 +50,9 @@ public:
     // Every shown layer's frame (current + frameOffset) centred on position,
     // scaled to size; an offset of 0 or less draws the current frame.
     void Draw(const vec2<float>& position, const vec2<float>& size, float angle, int frameOffset);
+    // The frame ahead order positions on, each layer fitted into box and
+    // centred on centre, not mirrored; for previews in the tools.
+    void DrawFitted(const vec2<float>& centre, const vec2<float>& box, int ahead);
     // The 0-based frame of the current position; -1 when there is none or
     // the order names a frame the animation does not have.
     int CurrentFrame() const;

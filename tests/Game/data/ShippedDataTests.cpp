@@ -286,9 +286,11 @@ TEST_F(ShippedData, BlocksItemsBordersSoundsAndBackgroundsLoadClean) {
     EXPECT_NE(Animator::Instance()->FindAnimation(HashStringBase<32>("beetle_nest_die")), nullptr);
     for (const Ref<Animation>& animation : Animator::Instance()->animations)
         for (const AnimationLayer& layer : animation->layers)
-            for (const std::string& file : {layer.file, layer.mask})
-                if (!file.empty())
+            for (const std::string& file : {layer.file, layer.mask}) {
+                if (!file.empty()) {
                     EXPECT_TRUE(FileSystemHelper::Instance()->FileExists((file + ".png").c_str())) << file;
+                }
+            }
     EXPECT_NE(FindBlockTypeByHash(HashStringBase<32>("stone").hash)->sounds[SOUND_HIT], nullptr);
 
     // Every planet has backgrounds whose pictures exist.

@@ -261,6 +261,31 @@ TEST_F(AnimatorTest, LayersDrawTheirFrameAtTheirMoveWithTheMaskTintedBelow) {
     EXPECT_EQ(engine.engine.CountOf("DrawQuadTextured"), 0u);
 }
 
+TEST_F(AnimatorTest, AFittedPreviewDrawsAFrameAheadInsideTheBox) {
+    engine.engine.textureDefaultSize = {128, 32};
+    Animation* a = Add("<ani name='fit' frames='4' order='1243' file='gfx/a'/>");
+    Ref<AnimationEntity> entity(Animator::Instance()->CreateEntity(a));
+    entity->Play(true);
+    // Positions ahead wrap around the order 1, 2, 4, 3.
+    const struct {
+        int ahead;
+        int strip;
+    } cases[] = {{0, 0}, {2, 3}, {5, 1}};
+    for (const auto& c : cases) {
+        engine.engine.ClearCalls();
+        entity->DrawFitted(vec2<float>(50, 60), vec2<float>(64, 16), c.ahead);
+        const auto quads = engine.engine.CallsNamed("DrawQuadTextured");
+        ASSERT_EQ(quads.size(), 1u) << c.ahead;
+        const auto& n = quads[0].numbers;
+        EXPECT_NEAR(n[9], c.strip / 4.0 + 0.5 / 128, 1e-4) << c.ahead;
+        // A 32 x 32 frame fitted into 64 x 16: halved, centred on (50, 60).
+        EXPECT_NEAR(n[1] - n[0], 16.0, 1e-3);
+        EXPECT_NEAR(n[6] - n[5], 16.0, 1e-3);
+        EXPECT_NEAR((n[0] + n[1]) / 2, 50.0, 1e-3);
+        EXPECT_NEAR((n[5] + n[6]) / 2, 60.0, 1e-3);
+    }
+}
+
 TEST_F(AnimatorTest, LayerCopiesAreTheEntitysOwn) {
     Animation* a = Add("<ani name='c' frames='2'><layers><layer name='Arm' file='gfx/arm'><moves>"
                        "<move pos='3,4'/></moves></layer></layers></ani>");
