@@ -1,7 +1,7 @@
 // The sound bank and the frame animations: the input read as
 // "data/sounds.xml" (sounds played at a few places, repeated and faded) and
-// as "data/animations.xml" (every animation played, stepped and drawn, the
-// file written and read back).
+// as "data/animations.xml" (every animation played, stepped and drawn, also
+// fitted into a box, the file written and read back).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const Ref<AnimationEntity>& entity : entities) {
             entity->Draw(vec2<float>(100, 100), 1.0f, frame % 2 == 0, frame * 7);
             entity->Draw(vec2<float>(100, 100), vec2<float>(40, 40), 0.0f, frame);
+            entity->DrawFitted(vec2<float>(50, 50), vec2<float>(40, 40), frame);
         }
     }
     entities.clear();
