@@ -157,6 +157,9 @@ public:
 
     // The running game into its save slot; nothing outside play.
     void SaveGameFile();
+    // Copies a save that failed to load (named relative to the user folder)
+    // into the debug folder, named after the local time.
+    void BackupCorruptSave(const std::wstring& name);
     // A resource's stock changed: the panels that show it refresh (they
     // come with the interface).
     void NotifyStorageChanged(int) {}

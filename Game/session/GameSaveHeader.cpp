@@ -1,10 +1,16 @@
 #include "session/GameSaveHeader.h"
 
+#include <cmath>
+#include <initializer_list>
 #include <vector>
 
+#include "IEngine.h"
+#include "data/XmlLoader.h"
+#include "framework/core/GlobalObjects.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/core/engLog.h"
+#include "session/GameSaves.h"
 
 int32_t SaveVersion = SAVE_FORMAT_VERSION;
 
@@ -121,5 +127,74 @@ bool GameSaveHeader::Load(engFile& stream) {
         !ReadString(stream, humidityName))
         return false;
     if (version >= 177 && !ReadWideString(stream, title)) return false;
+    if (highestPart > MAX_HIGHEST_PART) {
+        engLog::Instance()->Write(engLog::Message(
+            engLog::LEVEL_ERROR, "GameSaveHeader::Load() highest part index " + std::to_string(highestPart) +
+                                     " is above " + std::to_string(MAX_HIGHEST_PART) + ", refused"));
+        return false;
+    }
+    const std::wstring folder = GameSaves::SlotFolder(slotIndex);
+    for (int32_t i = 0; i <= highestPart; ++i) {
+        const std::wstring path = folder + L"game" + std::to_wstring(i + 1) + L".sav";
+        partFiles.push_back(g_Engine && g_Engine->FileExists(path.c_str()) ? path : std::wstring());
+    }
     return true;
 }
+
+namespace {
+
+const char* NameAt(int32_t value, std::initializer_list<const char*> names) {
+    if (value < 0 || static_cast<size_t>(value) >= names.size()) return "";
+    return names.begin()[value];
+}
+
+std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+
+// A play time read from a file may be any float; one no int can hold is 0.
+int WholeSeconds(float seconds) {
+    return std::isfinite(seconds) && seconds > -2.0e9f && seconds < 2.0e9f ? static_cast<int>(seconds) : 0;
+}
+
+std::string LocalOf(const engXmlNode& node) {
+    std::string text;
+    if (node) node.GetAttribute("local", text);
+    return text;
+}
+
+}  // namespace
+
+std::string GameSaveHeader::GetTechModeName() const {
+    return NameAt(techMode, {"TechRodadTree", "TechSandbox", "TechTree"});
+}
+
+std::string GameSaveHeader::GetRuleModeName() const {
+    return NameAt(ruleMode, {"GameNormal", "GamePermanentDeath"});
+}
+
+std::string GameSaveHeader::GetDifficultyName() const {
+    return NameAt(difficulty, {"VeryEasy", "Easy", "Normal", "Hard", "VeryHard", "Nightmare"});
+}
+
+std::string GameSaveHeader::GetSizeText() const {
+    return LocalOf(XmlLoader::Instance()->templates.root.FindElement(("sizes/" + sizeName).c_str()));
+}
+
+std::string GameSaveHeader::GetHumidityText() const {
+    return LocalOf(XmlLoader::Instance()->templates.root.FindElement(("humidity/" + humidityName).c_str()));
+}
+
+std::string GameSaveHeader::GetPlanetText() const {
+    const engXmlNode planets = XmlLoader::Instance()->templates.root.FirstChildElement("planets");
+    for (engXmlNode planet = planets ? planets.FirstChildElement() : engXmlNode(); planet;
+         planet = planet.NextSiblingElement()) {
+        std::string name;
+        if (planet.GetAttribute("name", name) && name == planetName) return LocalOf(planet);
+    }
+    return "";
+}
+
+std::string GameSaveHeader::GetMinutesText() const {
+    return TwoDigits(WholeSeconds(playTime) % 3600 / 60);
+}
+
+std::string GameSaveHeader::GetHoursText() const { return TwoDigits(WholeSeconds(playTime) / 3600); }

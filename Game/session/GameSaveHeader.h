@@ -33,6 +33,19 @@ public:
     // short read or a refused text; fields read before stay.
     bool Load(engFile& stream);
 
+    // The localisation keys of the enumerations, as the world panel shows
+    // them.
+    std::string GetTechModeName() const;
+    std::string GetRuleModeName() const;
+    std::string GetDifficultyName() const;
+    // The "local" texts of the templates document; empty when absent.
+    std::string GetSizeText() const;
+    std::string GetHumidityText() const;
+    std::string GetPlanetText() const;
+    // Two digits each.
+    std::string GetMinutesText() const;
+    std::string GetHoursText() const;
+
     int32_t techMode = TechRodadTree;
     int32_t ruleMode = 0;
     int32_t difficulty = 2;
@@ -41,13 +54,20 @@ public:
     std::wstring title;
     int32_t currentPart = 1;
     int32_t highestPart = 0;
+    // Never stored: the slot the header was read from.
     int32_t slotIndex = 0;
     float playTime = 0.0f;
     std::string planetName;
     std::string sizeName;
     std::string humidityName;
+    // Never stored: per part up to the highest, the game file's path, or
+    // "" where the slot holds none. Appended to by every read.
     std::vector<std::wstring> partFiles;
 };
+
+// The furthest part index a header may name: more would make the reader
+// list that many files.
+inline constexpr int32_t MAX_HIGHEST_PART = 1000;
 
 // A wide text in UTF-16 units: int32 units + 1, then the units and a zero.
 // Written with 4-byte units; read with 4-byte units for versions 199 to 229

@@ -1,5 +1,6 @@
-// The playable column range of each row of the level. For now its cell
-// test; the prism itself comes with the level's generation.
+// The playable column range of each row of a generated level: below the
+// surface the borders close in along rough walls, above it they curve
+// inwards. A prism without rows contains every cell.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +10,19 @@
 #include "framework/core/ReferenceCount.h"
 #include "framework/core/vec2.h"
 
+class engFile;
+
 class LevelPrism : public ReferenceCount, public IInstance<LevelPrism> {
 public:
+    // The tallest prism a save may hold.
+    static constexpr int32_t MAX_ROWS = 500;
+
+    // Empty: no rows.
     LevelPrism() = default;
+    // size = (width, height) of the level; the walls run from start (one
+    // row below the surface) to end at the bottom. The wall jitter draws on
+    // the game's generator.
+    LevelPrism(const vec2<int>& size, const vec2<int>& start, const vec2<int>& end);
     LevelPrism(const LevelPrism&) = delete;
     LevelPrism& operator=(const LevelPrism&) = delete;
 
@@ -24,6 +35,16 @@ public:
         return !prism || prism->ContainsCell(cell);
     }
 
+    // int32 width, int32 height, then (unless both are 0) the first
+    // columns and the last columns of every row.
+    bool Save(engFile& stream) const;
+    // A height of 0 or less leaves the prism empty; one above MAX_ROWS or
+    // more rows than the stream holds is refused (false, a log line, the
+    // prism left empty).
+    bool Load(engFile& stream);
+
     std::vector<int32_t> firstColumn;
     std::vector<int32_t> lastColumn;
+    int32_t width = 0;
+    int32_t height = 0;
 };

@@ -462,6 +462,41 @@ TEST_F(ShippedContent, TheQuestionLayoutLoadsWithEveryPictureFontAndSoundItNames
 // The widget gallery holds every type word of the factory, loads with every
 // picture, effect, skeleton and sound it names, lays out, and is kept in the
 // layout writer's form: load, save, load, save gives the same file.
+// The Game's questions and notices: each layout loads with the buttons its
+// dialog answers, and its question is a text of the string table.
+TEST_F(ShippedContent, TheGameQuestionLayoutsHoldTheirButtonsAndTexts) {
+    Start();
+    const struct {
+        const char* name;
+        std::vector<const char*> buttons;
+        const char* text;
+    } cases[] = {
+        {"mess_restart", {"yes", "no"}, "Start this world over?"},
+        {"mess_portal_exit", {"yes", "no"}, "The portal is open."},
+        {"mess_restart_world", {"yes", "no"}, "Leave this world for good?"},
+        {"mess_biome_enter", {"yes", "retry", "no"}, "Enter the new biome now?"},
+        {"mess_save_corrupt", {"ok"}, "This saved game could not be read."},
+        {"mess_beta", {"ok"}, "You have reached the end of this version"},
+    };
+    StringTable* table = StringTable::Instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engLayout layout;
+        ASSERT_TRUE(layout.Load(c.name));
+        for (const char* var : c.buttons)
+            EXPECT_NE(dynamic_cast<engLayoutButton*>(layout.FindObject(var)), nullptr) << var;
+        std::string xml;
+        ASSERT_TRUE(ReadThroughEngine(*engine, std::string("layouts/") + c.name + ".xml", &xml));
+        const size_t at = xml.find("\" var=\"question\"");
+        ASSERT_NE(at, std::string::npos);
+        const size_t id = xml.rfind("string=\"", at);
+        const int row = std::stoi(xml.substr(id + 8));
+        EXPECT_EQ(Narrow(table->GetText(row)).rfind(c.text, 0), 0u) << row;
+        layout.Release();
+    }
+    EXPECT_EQ(errors->Problems(), std::vector<std::string>());
+}
+
 TEST_F(ShippedContent, TheGalleryHoldsEveryWidgetAndSavesBackUnchanged) {
     Start();
     FontRegistry::Instance()->Load();

@@ -6,6 +6,7 @@
 
 #include "DataFixtures.h"
 #include "session/GameSaveHeader.h"
+#include "session/GameSaves.h"
 
 namespace {
 
@@ -108,6 +109,93 @@ TEST_F(SaveHeaderTest, AShortOrOversizedRecordFailsAndTheVersionReturns) {
     GameSaveHeader loaded;
     ASSERT_TRUE(loaded.Load(*Reading(bytes)));
     EXPECT_EQ(loaded.title.size(), 499u);
+}
+
+TEST_F(SaveHeaderTest, ThePartFilesListTheSlotsGameFilesUpToTheHighestPart) {
+    PutFile("/user/saves/slot4/game1.sav", "x");
+    PutFile("/user/saves/slot4/game3.sav", "x");
+    Bytes b = Bytes().I32(273).I32(TechTree).I32(0).I32(2).I32(0).I32(1).I32(2).F32(0);
+    b.Str("").Str("").Str("").I32(1).I32(0);
+    GameSaveHeader header;
+    header.slotIndex = 3;
+    ASSERT_TRUE(header.Load(*Reading(b.data)));
+    const std::wstring folder = GameSaves::SlotFolder(3);
+    EXPECT_EQ(folder, L"/user//saves/slot4/");
+    ASSERT_EQ(header.partFiles.size(), 3u);
+    EXPECT_EQ(header.partFiles[0], folder + L"game1.sav");
+    EXPECT_EQ(header.partFiles[1], L"");
+    EXPECT_EQ(header.partFiles[2], folder + L"game3.sav");
+
+    // A highest part index no slot could hold is refused before any listing.
+    b.PutI32(24, MAX_HIGHEST_PART + 1);
+    GameSaveHeader hostile;
+    SaveVersion = 150;
+    EXPECT_FALSE(hostile.Load(*Reading(b.data)));
+    EXPECT_TRUE(hostile.partFiles.empty());
+    EXPECT_EQ(SaveVersion, 150);
+}
+
+TEST_F(SaveHeaderTest, NamesAndPlayTimeTexts) {
+    GameSaveHeader header;
+    header.techMode = TechSandbox;
+    header.ruleMode = 1;
+    header.difficulty = 5;
+    EXPECT_EQ(header.GetTechModeName(), "TechSandbox");
+    EXPECT_EQ(header.GetRuleModeName(), "GamePermanentDeath");
+    EXPECT_EQ(header.GetDifficultyName(), "Nightmare");
+    header.difficulty = 9;
+    EXPECT_EQ(header.GetDifficultyName(), "");
+
+    const struct {
+        float seconds;
+        const char* hours;
+        const char* minutes;
+    } cases[] = {{3725.0f, "01", "02"}, {40000.0f, "11", "06"}, {0.0f, "00", "00"}, {1e30f, "00", "00"}};
+    for (const auto& c : cases) {
+        header.playTime = c.seconds;
+        EXPECT_EQ(header.GetHoursText(), c.hours) << c.seconds;
+        EXPECT_EQ(header.GetMinutesText(), c.minutes) << c.seconds;
+    }
+
+    PutFile("data/templates.xml",
+            "<templates><sizes><big local='Big world'/></sizes><humidity><dry local='Dry'/></humidity>"
+            "<planets><planet name='desert' local='Desert'/><planet name='usual' local='Usual'/></planets>"
+            "</templates>");
+    PutFile("data/creatures.xml", "<creatures/>");
+    header.sizeName = "big";
+    header.humidityName = "dry";
+    header.planetName = "usual";
+    EXPECT_EQ(header.GetSizeText(), "Big world");
+    EXPECT_EQ(header.GetHumidityText(), "Dry");
+    EXPECT_EQ(header.GetPlanetText(), "Usual");
+    header.planetName = "Usual";
+    EXPECT_EQ(header.GetPlanetText(), "");
+}
+
+TEST_F(SaveHeaderTest, TheSlotTableReadsEveryInfoFileAndKeepsADamagedOne) {
+    GameSaveHeader written;
+    written.currentPart = 2;
+    written.planetName = "desert";
+    const std::string info = Written([&](engFile& f) { written.Save(f); });
+    PutFile("/user/saves/slot1/info", info);
+    // Cut inside the names: the slot counts as used, with what was read.
+    PutFile("/user/saves/slot15/info", info.substr(0, 40));
+    GameSaves::ClearInstance();
+    GameSaves* saves = GameSaves::Instance();
+    EXPECT_TRUE(saves->HasSave(0));
+    EXPECT_EQ(saves->slots[0]->planetName, "desert");
+    EXPECT_EQ(saves->slots[0]->slotIndex, 0);
+    EXPECT_TRUE(saves->HasSave(14));
+    EXPECT_EQ(saves->slots[14]->currentPart, 2);
+    EXPECT_EQ(saves->slots[14]->slotIndex, 14);
+    for (int slot : {1, 13, 15, -1}) EXPECT_FALSE(saves->HasSave(slot)) << slot;
+    EXPECT_EQ(GameSaves::SlotFolder(14), L"/user//saves/slot15/");
+    EXPECT_EQ(GameSaves::SlotFolder(-1), L"");
+
+    engine.engine.files.erase(L"/user/saves/slot1/info");
+    saves->Refresh();
+    EXPECT_FALSE(saves->HasSave(0));
+    GameSaves::ClearInstance();
 }
 
 }  // namespace
