@@ -17,4 +17,8 @@ public:
     virtual int GetOwnPlayerIndex() const { return 0; }
     // The option bits of the session, as the host set them.
     virtual int GetOptions() const { return 0; }
+    // The session's state; NET_STATE_PLAYING while a match runs. The offline
+    // lobby never plays.
+    static constexpr int NET_STATE_PLAYING = 4;
+    virtual int GetNetState() const { return 0; }
 };

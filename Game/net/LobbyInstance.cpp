@@ -10,3 +10,5 @@ Lobby* LobbyInstance::GetLobby() {
     if (!lobby_) lobby_ = new Lobby();
     return lobby_.Get();
 }
+
+void LobbyInstance::SetLobby(Lobby* lobby) { lobby_ = lobby; }

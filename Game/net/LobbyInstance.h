@@ -15,6 +15,9 @@ public:
 
     // Created on first use.
     Lobby* GetLobby();
+    // Replaces the lobby: the online one once the service runs (tests: a
+    // scripted one).
+    void SetLobby(Lobby* lobby);
 
 private:
     Ref<Lobby> lobby_;

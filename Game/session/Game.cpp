@@ -12,6 +12,7 @@
 #include "creatures/CharLevels.h"
 #include "creatures/IEnemyBase.h"
 #include "data/Backgrounds.h"
+#include "data/BlockType.h"
 #include "data/Config.h"
 #include "data/CrashVisitHistory.h"
 #include "data/Farms.h"
@@ -31,9 +32,12 @@
 #include "framework/media/engParticleManager.h"
 #include "framework/ui/DialogManager.h"
 #include "framework/ui/engInput.h"
+#include "net/Lobby.h"
+#include "net/LobbyInstance.h"
 #include "objects/CollisionManager.h"
 #include "session/Animator.h"
 #include "session/Effecter.h"
+#include "session/GameSaveHeader.h"
 #include "session/Messager.h"
 #include "session/NotifyManager.h"
 #include "session/ProfileAccess.h"
@@ -44,6 +48,7 @@
 #include "ui/LoadingDialog.h"
 #include "ui/StartDialog.h"
 #include "world/BlocksManager.h"
+#include "world/DynamicLighting.h"
 #include "world/LevelGenerator.h"
 #include "world/Water.h"
 #include "world/Weather.h"
@@ -323,6 +328,31 @@ void Game::InitLevel(bool generate) {
     if (money >= 0) world->ChangeResourceAmount(money, -world->GetResourceAmount(money), true);
 }
 
+void Game::StartCustomGame(const CustomGameChoice& choice) {
+    paused = false;
+    mainMenuDialog.Reset();
+    mode = GameMode::Play;
+    if (hud) hud->SetShown(true);
+    // The underground planet has a level file of its own.
+    const std::string levelFile = choice.planet == "underground" ? "levels/4.xml" : "levels/default.xml";
+    Ref<GameSaveHeader> header(new GameSaveHeader());
+    LevelConfig* level = new LevelConfig(levelFile);
+    level->header = header;
+    header->singleLevel = 1;
+    header->techMode = choice.techMode;
+    header->ruleMode = choice.ruleMode;
+    header->difficulty = choice.difficulty;
+    level->planetType = HashStringBase<32>(choice.planet.c_str());
+    level->planetName = choice.planet;
+    level->sizeTemplate = choice.size;
+    level->humidityTemplate = choice.humidity;
+    level->ApplyTemplates();
+    header->planetName = level->planetName;
+    header->sizeName = level->sizeTemplate;
+    header->humidityName = level->humidityTemplate;
+    NewMap(false, true);
+}
+
 void Game::OpenMainMenu() {
     mainMenuDialog = new StartDialog();
     mainMenuDialog->Open();
@@ -435,7 +465,16 @@ void Game::RunLoadingStep() {
 
 void Game::Update(float dt) {
     if (dt == 0.0f) engLog::Instance()->Write(engLog::Message(engLog::LEVEL_ERROR, "deltaTime is zero"));
-    gameSpeed = selectedSpeed;
+    const Lobby* lobby = LobbyInstance::Instance()->GetLobby();
+    if (multiplayer == 1 && lobby && lobby->GetNetState() == Lobby::NET_STATE_PLAYING) {
+        // The network game sets the speed itself; only the floor is ours.
+        if (selectedSpeed < 1.5f) {
+            selectedSpeed = 1.5f;
+            if (hud) hud->UpdateSpeedButtons();
+        }
+    } else {
+        gameSpeed = selectedSpeed;
+    }
     const float step = gameSpeed * dt;
     WorldZoomEnabled = mode == GameMode::Play;
     if (!paused) GameClock += step;
@@ -533,7 +572,8 @@ void Game::UpdateBird(float step) {
     }
     birdWait -= step;
     if (birdWait > 0.0f) return;
-    if (!LevelConfig::Instance()->underground) bird->Update(true, step);
+    const float at[2] = {birdPos.x, birdPos.y};
+    if (!LevelConfig::Instance()->underground && Frustum::Instance()->IsPointVisible(at)) bird->Update(true, step);
     birdPos.x += birdSpeed * step * birdSpeedFactor;
     if (birdPos.x < 0.0f || birdPos.x > static_cast<float>(world->width * world->blockSize)) {
         birdSpeed = -birdSpeed;
@@ -620,9 +660,22 @@ void Game::DrawWorldPass() {
     const vec2<float> offset = cameraOffsetAnimation.GetPosition();
     world->SetScroll(kept.x + offset.x, kept.y + offset.y);
     world->Draw();
+    QueueBird();
     Render::Instance()->DrawLayers();
     Messager::Instance()->Draw();
     world->SetScroll(kept.x, kept.y);
+}
+
+void Game::QueueBird() {
+    if (!bird || birdWait > 0.0f || LevelConfig::Instance()->underground) return;
+    const float at[2] = {birdPos.x, birdPos.y};
+    if (!Frustum::Instance()->IsPointVisible(at)) return;
+    const float zoom = Scale::Instance()->GetZoom();
+    const vec2<float> screen((birdPos.x + world->scroll.x) * zoom, (birdPos.y + world->scroll.y) * zoom);
+    auto* drawer = new SpineSimplyDrawer(screen, birdSpeedFactor, bird.Get());
+    drawer->flags = birdSpeed < 0.0f ? 1 : 0;
+    const TBaseColor3<int> light = DynamicLighting::LightColorAt(*world, at, 0, -1);
+    Render::Instance()->AddDrawCallback(BIRD_LAYER, drawer, TBaseColor<int>(light.r, light.g, light.b, 255));
 }
 
 void Game::DrawFinal() {

@@ -113,9 +113,21 @@ struct FlyingItem {
     bool soundPending = false;
 };
 
+// What the custom game dialog hands over when it starts a game.
+struct CustomGameChoice {
+    std::string planet;
+    std::string size;
+    std::string humidity;
+    int32_t techMode = 2;
+    int32_t ruleMode = 0;
+    int32_t difficulty = 2;
+};
+
 class Game : public ReferenceCount, public IInstance<Game> {
 public:
     static constexpr int LAST_LOADING_STEP = 13;
+    // The render layer of the bird.
+    static constexpr int BIRD_LAYER = 5;
 
     // Becomes the current game, releasing any earlier one, publishes its
     // empty world, loads the tuning parameters and creates the HUD.
@@ -134,6 +146,8 @@ public:
     // and a multiplayer one (generated on the server, received on a client).
     void NewMap(bool atStartup, bool customLevel);
     void InitLevel(bool generate);
+    // A custom level of the chosen planet, size and humidity, in play.
+    void StartCustomGame(const CustomGameChoice& choice);
     // "levels/%1.xml" of the campaign level number, else the default level.
     static std::string CampaignLevelFile(int levelNumber);
 
@@ -249,4 +263,6 @@ private:
     void DrawWorldPass();
     void DrawMenuBackdrop();
     void DrawFinal();
+    // The bird's drawer onto its render layer, when it flies in view.
+    void QueueBird();
 };

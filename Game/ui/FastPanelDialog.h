@@ -11,6 +11,8 @@ public:
     FastPanelDialog() : Dialog(false, "ui_game") {}
     // The Game decides per mode whether the HUD shows.
     void SetShown(bool value) { shown = value; }
+    // The speed buttons show the selected speed; they come with the HUD.
+    void UpdateSpeedButtons() {}
 
     // The two selection indices; -1 none.
     int32_t selection[2] = {-1, -1};

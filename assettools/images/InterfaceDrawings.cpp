@@ -89,6 +89,29 @@ void Mark(Canvas& c) {
     c.Line(s * 0.42f, s * 0.72f, s * 0.85f, s * 0.15f, s * 0.14f, palette::Positive);
 }
 
+// A cell where no work may be done: a red ring with a bar across.
+void ActivityBan(Canvas& c) {
+    const float s = c.LogicalWidth();
+    constexpr int kSteps = 48;
+    for (int i = 0; i < kSteps; ++i) {
+        const float a0 = 6.2831853f * static_cast<float>(i) / kSteps;
+        const float a1 = 6.2831853f * static_cast<float>(i + 1) / kSteps;
+        c.Line(s / 2 + std::cos(a0) * s * 0.36f, s / 2 + std::sin(a0) * s * 0.36f,
+               s / 2 + std::cos(a1) * s * 0.36f, s / 2 + std::sin(a1) * s * 0.36f, s * 0.12f, palette::Warning);
+    }
+    c.Line(s * 0.25f, s * 0.25f, s * 0.75f, s * 0.75f, s * 0.12f, palette::Warning);
+}
+
+// A locked cell that opens upwards: a padlock under an arrow.
+void LockBanUp(Canvas& c) {
+    const float s = c.LogicalWidth();
+    c.Line(s * 0.5f, s * 0.06f, s * 0.5f, s * 0.34f, s * 0.08f, palette::Light);
+    c.FillPolygon({{s * 0.34f, s * 0.2f}, {s * 0.5f, s * 0.02f}, {s * 0.66f, s * 0.2f}}, palette::Light);
+    c.FillRoundRectRing(s * 0.32f, s * 0.36f, s * 0.36f, s * 0.34f, s * 0.16f, s * 0.07f, palette::Stone);
+    c.FillRoundRect(s * 0.24f, s * 0.52f, s * 0.52f, s * 0.42f, s * 0.06f, palette::Gold);
+    c.FillCircle(s * 0.5f, s * 0.7f, s * 0.06f, palette::Ink);
+}
+
 // A recessed square: dark inside, shadow along the top and left.
 void Slot(Canvas& c, Rgba ground, Rgba rim) {
     const float s = c.LogicalWidth();
@@ -184,6 +207,8 @@ std::vector<Drawing> InterfaceDrawings() {
         {"gfx/ui/base/dimmer", 64, 64, Drawing::Files, nullptr, Dimmer},
         {"gfx/ui/base/checkbox", 28, 28, Drawing::Files, nullptr, CheckBox},
         {"gfx/ui/base/mark", 28, 28, Drawing::Files, nullptr, Mark},
+        {"gfx/extra/activity_ban", 32, 32, Drawing::Files, nullptr, ActivityBan},
+        {"gfx/extra/lock_ban_up", 32, 32, Drawing::Files, nullptr, LockBanUp},
         {"gfx/ui/base/bar_back", 128, 16, Drawing::Files, nullptr, BarBack},
         {"gfx/ui/base/bar_fill", 128, 16, Drawing::Files, nullptr, BarFill},
         {"gfx/ui/base/bar_band", 128, 16, Drawing::Files, nullptr, BarBand},

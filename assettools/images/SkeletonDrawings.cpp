@@ -1,6 +1,6 @@
 // The skeletons' part pictures, each at the size its atlas region declares,
 // and each skeleton's atlas page ("anim/dwarf/dwarf", "anim/farm_gate/
-// farm_gate") that holds them all at the places its ".atlas" gives. Parts are drawn along
+// farm_gate", "anim/bird/bird", "anim/sky/sky") that holds them all at the places its ".atlas" gives. Parts are drawn along
 // their bone: arms and legs run from the joint (left) to the hand or foot
 // (right), the tools lie across the hand with their working end right.
 #include <deque>
@@ -107,6 +107,43 @@ void Sign(Canvas& c) {
     c.FillCircle(8, 6, 2.5f, palette::Light);  // an egg painted on it
 }
 
+// The bird that crosses the sky, facing right.
+constexpr Rgba kFeather = Hex(0x3a3440);
+constexpr Rgba kFeatherLight = Hex(0x6a6070);
+
+void BirdBody(Canvas& c) {
+    c.FillEllipse(10, 5, 9.5f, 4.5f, palette::Ink);
+    c.FillEllipse(10, 5, 8.5f, 3.6f, kFeather);
+    c.FillEllipse(11, 6.2f, 6, 1.8f, kFeatherLight);  // the lighter belly
+}
+
+void BirdHead(Canvas& c) {
+    c.FillCircle(4.5f, 4, 3.6f, kFeather);
+    c.FillPolygon({{7.5f, 3}, {10, 4.2f}, {7.5f, 5.4f}}, palette::Gold);  // beak
+    c.FillCircle(5.5f, 3.2f, 0.8f, palette::Light);
+}
+
+void BirdWing(Canvas& c) {
+    c.FillPolygon({{16, 1}, {9, 0.5f}, {0.5f, 7.5f}, {10, 5}, {16, 6}}, kFeather);
+    c.Line(3, 6, 13, 2, 0.7f, kFeatherLight);
+}
+
+void BirdTail(Canvas& c) { c.FillPolygon({{8, 2}, {0.5f, 0.5f}, {0.5f, 5.5f}, {8, 4}}, kFeather); }
+
+// The sun and the moon of the sky layer.
+void Sun(Canvas& c) {
+    c.FillCircle(32, 32, 31, WithAlpha(palette::Gold, 0.25f));
+    c.FillCircle(32, 32, 22, WithAlpha(palette::Gold, 0.5f));
+    c.FillCircle(32, 32, 16, Hex(0xfff2b0));
+}
+
+void Moon(Canvas& c) {
+    c.FillCircle(24, 24, 23, WithAlpha(palette::Light, 0.2f));
+    c.FillCircle(24, 24, 16, Hex(0xe8ecf4));
+    c.FillCircle(19, 20, 3.5f, Hex(0xc4cad6));  // craters
+    c.FillCircle(29, 29, 2.5f, Hex(0xc4cad6));
+}
+
 struct Part {
     const char* name;
     int x, y, width, height;
@@ -128,6 +165,18 @@ constexpr Part kGateParts[] = {
     {"beam", 0, 14, 44, 6, Beam},
 };
 
+constexpr Part kBirdParts[] = {
+    {"body", 0, 0, 20, 10, BirdBody},
+    {"head", 22, 0, 10, 8, BirdHead},
+    {"wing", 34, 0, 16, 8, BirdWing},
+    {"tail", 52, 0, 8, 6, BirdTail},
+};
+
+constexpr Part kSkyParts[] = {
+    {"sun", 0, 0, 64, 64, Sun},
+    {"moon", 64, 0, 48, 48, Moon},
+};
+
 template <size_t N>
 void Page(Canvas& c, const Part (&parts)[N]) {
     for (const Part& part : parts) {
@@ -139,6 +188,8 @@ void Page(Canvas& c, const Part (&parts)[N]) {
 
 void DwarfPage(Canvas& c) { Page(c, kParts); }
 void GatePage(Canvas& c) { Page(c, kGateParts); }
+void BirdPage(Canvas& c) { Page(c, kBirdParts); }
+void SkyPage(Canvas& c) { Page(c, kSkyParts); }
 
 // Names live as long as the program: the table keeps pointers to them.
 const char* KeptName(const std::string& name) {
@@ -164,6 +215,8 @@ std::vector<Drawing> SkeletonDrawings() {
     std::vector<Drawing> list;
     AddSkeleton(list, "anim/dwarf/", kParts, 64, 64, DwarfPage);
     AddSkeleton(list, "anim/farm_gate/", kGateParts, 64, 32, GatePage);
+    AddSkeleton(list, "anim/bird/", kBirdParts, 64, 16, BirdPage);
+    AddSkeleton(list, "anim/sky/", kSkyParts, 128, 64, SkyPage);
     return list;
 }
 

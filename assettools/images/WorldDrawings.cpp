@@ -173,6 +173,16 @@ std::vector<Drawing> WorldDrawings() {
         {"gfx/backgrounds/hills_night", 512, 256, Drawing::Files, nullptr,
          [](Canvas& c) { Hills(c, Hex(0x1a2430), Hex(0x283444)); }},
         {"gfx/backgrounds/cloud", 128, 64, Drawing::Files, nullptr, Cloud},
+
+        // The sky colours the day and night cycle lays over the level.
+        {"gfx/level_tiles/bg/sky_storm", 64, 64, Drawing::Files, nullptr,
+         [](Canvas& c) { Sky(c, Hex(0x2a3038), Hex(0x5a6470)); }},
+        {"gfx/level_tiles/bg/sky_day", 64, 64, Drawing::Files, nullptr,
+         [](Canvas& c) { Sky(c, Hex(0x3a78c8), Hex(0xa8d0f0)); }},
+        {"gfx/level_tiles/bg/sky_sunset", 64, 64, Drawing::Files, nullptr,
+         [](Canvas& c) { Sky(c, Hex(0x4a3a78), Hex(0xf0905a)); }},
+        {"gfx/level_tiles/bg/sky_night", 64, 64, Drawing::Files, nullptr,
+         [](Canvas& c) { Sky(c, Hex(0x080c20), Hex(0x202a50)); }},
     };
 }
 

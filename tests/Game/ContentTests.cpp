@@ -261,6 +261,14 @@ const std::vector<Named> kNamedByTheGame = {
     {Kind::Image, "gfx/level_tiles/cracks/crack1"},  // World::LoadMasks: the crack frames
     {Kind::Image, "gfx/level_tiles/cracks/crack4"},
     {Kind::Image, "gfx/templates/day_night"},        // World::LoadMasks: the day and night gradient
+    {Kind::File, "maps/original.map"},               // LevelGenerator: the original level
+    {Kind::Image, "gfx/level_tiles/BG/sky_storm"},   // World::LoadSkyTextures
+    {Kind::Image, "gfx/level_tiles/BG/sky_day"},
+    {Kind::Image, "gfx/level_tiles/BG/sky_sunset"},
+    {Kind::Image, "gfx/level_tiles/BG/sky_night"},
+    {Kind::Image, "gfx/extra/activity_ban"},         // World::LoadSkyTextures: the cell markers
+    {Kind::Image, "gfx/extra/lock_ban_up"},
+    {Kind::Image, "gfx/ui/base/mark"},               // Game::InitUi: the target marker
 };
 
 // The font numbers of "fonts/_fonts.txt" as the registry reads them (to the
@@ -647,6 +655,61 @@ TEST_F(ShippedContent, FontsTagsAnimationAndEffectLoadThroughTheMediaClasses) {
     sparks.reset();
     engParticleManager::ClearInstance();
     FontRegistry::ClearInstance();
+    EXPECT_EQ(errors->Problems(), std::vector<std::string>());
+}
+
+// Every effect the game starts loads with each picture it draws, and runs:
+// a few steps leave live particles.
+TEST_F(ShippedContent, EveryEffectTheGameStartsLoadsWithItsPicturesAndRuns) {
+    Start();
+    for (const char* name : {"tile_breaking", "tile_highlight", "tile_highlight_fishing", "tile_highlight_harvest",
+                             "tile_highlight_water", "tile_building", "tile_break_ground", "res_glow",
+                             "screen_touch"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<engParticleEmitterRef> effect(engParticleManager::Instance()->CreateEmitter(name));
+        ASSERT_NE(effect, nullptr);
+        ASSERT_TRUE(effect->Load());
+        ASSERT_FALSE(effect->GetStates().empty());
+        for (const auto& state : effect->GetStates()) {
+            ASSERT_NE(state.picture, nullptr);
+            EXPECT_TRUE(state.picture->IsLoaded()) << state.emitter->Texture;
+        }
+        effect->Start(vec2<float>(100, 100));
+        for (int i = 0; i < 30; ++i) effect->Step();
+        EXPECT_GT(effect->GetLiveCount(), 0);
+    }
+    engParticleManager::ClearInstance();
+    EXPECT_EQ(errors->Problems(), std::vector<std::string>());
+}
+
+// The bird and the sky skeletons load through the registry with every
+// picture and the animations the game plays.
+TEST_F(ShippedContent, TheBirdAndTheSkySkeletonsHaveTheAnimationsTheGamePlays) {
+    Start();
+    SpineAnimator* animator = SpineAnimator::Instance();
+    const struct {
+        const char* name;
+        std::vector<std::string> animations;
+    } cases[] = {{"bird", {"fly_forw"}}, {"sky", {"day", "day_night", "night", "night_day"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpineAnimation* entry = animator->FindAnimation(c.name);
+        ASSERT_NE(entry, nullptr);
+        ASSERT_TRUE(entry->EnsureLoaded());
+        Ref<SpineAnimationEntity> entity(animator->CreateEntity(entry));
+        EXPECT_EQ(entity->GetAnimationNames(), c.animations);
+        for (const std::string& animation : c.animations) EXPECT_TRUE(entity->SetAnimationByName(animation.c_str(), true));
+        const skel::SkeletonData& data = *entry->GetSkeletonData();
+        for (const auto& skin : data.skins)
+            for (size_t slot = 0; slot < data.slots.size(); ++slot)
+                for (const std::string& attachment : skin->GetAttachmentNames(static_cast<int>(slot))) {
+                    auto* image = static_cast<engImage*>(
+                        skin->GetAttachment(static_cast<int>(slot), attachment)->rendererObject);
+                    ASSERT_NE(image, nullptr) << attachment;
+                    EXPECT_TRUE(image->Load()) << attachment;
+                }
+    }
+    SpineAnimator::ClearInstance();
     EXPECT_EQ(errors->Problems(), std::vector<std::string>());
 }
 

@@ -11,8 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -21,7 +23,12 @@
 #include "TestSupport.h"
 #include "app/TolvaneApp.h"
 #include "framework/ui/engInput.h"
+#include "framework/ui/engLayout.h"
+#include "framework/ui/engLayoutBar.h"
+#include "ui/LoadingDialog.h"
+#include "objects/ItemEntity.h"
 #include "session/Game.h"
+#include "ui/StartDialog.h"
 #include "world/World.h"
 
 #if defined(TOLVANE_PROGRAM_PATH)
@@ -263,6 +270,104 @@ TEST(AppRun, SwitchingTheCursorLeavesNoImageBehind) {
     EXPECT_EQ(engine->LiveImages(), 0);
 }
 
+// ---- The shipped level -------------------------------------------------------------
+
+// The objects of the level whose item type has the name.
+std::vector<ItemEntity*> ObjectsNamed(const World& world, const std::string& name) {
+    std::vector<ItemEntity*> found;
+    for (const Ref<ItemEntity>& object : world.objects)
+        if (object && object->item && std::string(object->item->name.text) == name) found.push_back(object.Get());
+    return found;
+}
+
+// An application that runs a script after every update.
+class ScriptedApp : public TolvaneApp {
+public:
+    void Update(float dt) override {
+        TolvaneApp::Update(dt);
+        ++updates;
+        if (script) script(*this);
+    }
+    // No window manager gives the test's window the focus; the run goes on.
+    void OnPause(bool) override {}
+    World* LevelWorld() const { return game ? game->world.Get() : nullptr; }
+    int updates = 0;
+    std::function<void(ScriptedApp&)> script;
+};
+
+// The program over the shipped archives loads the original level, shows it
+// behind the main menu and pans the view across it.
+TEST(AppRun, LoadsTheShippedLevelAndPansItBehindTheMainMenu) {
+    TempDir dir;
+    EngineRun run(testsupport::MakeEngineOverArchives(dir, TOLVANE_MAIN_PAK, TOLVANE_LANG_PAK));
+    auto* app = new ScriptedApp();
+    float menuScroll[2] = {0.0f, 0.0f};
+    int menuAt = -1;
+    std::vector<std::pair<int, float>> bar;  // loading step, bar value
+    app->script = [&](ScriptedApp& a) {
+        if (a.game && a.game->loading && a.game->loadingDialog && a.game->loadingDialog->GetLayout())
+            if (auto* found = dynamic_cast<engLayoutBar*>(a.game->loadingDialog->GetLayout()->FindByVar("bar")))
+                bar.emplace_back(a.game->loadingStep, found->GetValue());
+        if (menuAt < 0 && a.game && a.game->mode == GameMode::MainMenu && !a.game->loading) menuAt = a.updates;
+        if (menuAt >= 0 && a.updates == menuAt + 1) menuScroll[0] = a.LevelWorld()->scroll.x;
+        if (menuAt >= 0 && a.updates == menuAt + 30) {
+            menuScroll[1] = a.LevelWorld()->scroll.x;
+            g_Engine->Quit();
+        }
+        if (a.updates == 200) g_Engine->Quit();
+    };
+    app->Run();
+    ASSERT_GE(menuAt, 0) << "the main menu never opened";
+    EXPECT_EQ(menuAt, 14);
+    // The loading screen's bar shows step × 100 / 12 percent (a full bar
+    // holds the 108 % of the last step).
+    ASSERT_GE(bar.size(), 10u);
+    for (const auto& [step, value] : bar)
+        EXPECT_FLOAT_EQ(value, std::min(static_cast<float>(step) * 100.0f / 12.0f * 0.01f, 1.0f)) << step;
+    const World& world = *app->LevelWorld();
+    EXPECT_EQ(world.width, 120);
+    EXPECT_EQ(world.height, 60);
+    EXPECT_EQ(world.horizonRow, 22);
+    EXPECT_NE(menuScroll[0], menuScroll[1]) << "the backdrop does not pan";
+
+    // Level setup made objects of the lamp blocks, each with its light, and
+    // the chest came with the map.
+    const std::vector<ItemEntity*> lamps = ObjectsNamed(world, "lamp");
+    EXPECT_EQ(lamps.size(), 4u);
+    EXPECT_EQ(ObjectsNamed(world, "chest").size(), 1u);
+    for (const ItemEntity* lamp : lamps) {
+        const vec2<int> at = lamp->GetCell();
+        EXPECT_GT(at.y, world.horizonRow) << "the lamps light the cave";
+        const auto lit = std::find_if(world.staticLightRecords.begin(), world.staticLightRecords.end(),
+                                      [&](const StaticLight& l) { return l.x == at.x && l.y == at.y; });
+        EXPECT_NE(lit, world.staticLightRecords.end()) << at.x << ", " << at.y;
+    }
+    // What the level holds: water, lava at the bottom, snow, an unexplored
+    // underground and an explored cave with its wall pictures.
+    int water = 0, unrevealed = 0, snow = 0, caveAir = 0, lava = 0;
+    const int lavaType = world.FindBlockTypeIndex(HashStringBase<32>("lava"));
+    for (int y = 0; y < world.height; ++y)
+        for (int x = 0; x < world.width; ++x) {
+            const WorldCell& cell = *world.CellAt(x, y);
+            water += cell.water != 0;
+            unrevealed += (cell.flags & CELL_UNREVEALED) != 0;
+            snow += (cell.flags & CELL_SNOW_SURFACE) != 0;
+            lava += cell.fg == lavaType && y > world.height - 8;
+            caveAir += y > world.horizonRow + 4 && cell.fg < 0 && !(cell.flags & CELL_UNREVEALED);
+        }
+    EXPECT_GT(water, 20);
+    EXPECT_GT(lava, 100);
+    EXPECT_GT(snow, 10);
+    EXPECT_GT(unrevealed, world.width * world.height / 2);
+    EXPECT_GT(caveAir, 200);
+    const CoarseCell* cave = world.CoarseAt(((36 / 2) * world.width) / 2 + 56 / 2);
+    ASSERT_NE(cave, nullptr);
+    EXPECT_EQ(cave->open, 0);
+    EXPECT_GE(cave->background, 0);
+    const std::string log = ReadFile(dir.path() + "/xdg/Quillmoss/Tolvane/tolvane.log");
+    EXPECT_EQ(log.find("is not a readable map"), std::string::npos) << log;
+}
+
 // ---- In a window ----------------------------------------------------------------
 
 // Mesa's software renderer leaves the front buffer of a double-buffered
@@ -325,6 +430,210 @@ TEST(AppRun, DrawsABlackFrameWithTheSoftwareCursorInAWindow) {
     EXPECT_EQ(app->probes[2], 0x000000u);  // beside it
     EXPECT_EQ(app->probes[3], 0x000000u);
     ExpectRunRecords(dir.path());
+}
+
+// A frame read back: RGB without alpha, row-major.
+struct Screenshot {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+        return pixels[static_cast<size_t>(y * width + x)];
+    }
+    // The mean of red, green and blue over a square around (x, y).
+    float Brightness(int cx, int cy, int radius) const {
+        float sum = 0.0f;
+        int count = 0;
+        for (int y = cy - radius; y <= cy + radius; ++y)
+            for (int x = cx - radius; x <= cx + radius; ++x) {
+                if (x < 0 || y < 0 || x >= width || y >= height) continue;
+                const uint32_t c = At(x, y);
+                sum += static_cast<float>(((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF)) / 3.0f;
+                ++count;
+            }
+        return count ? sum / static_cast<float>(count) : 0.0f;
+    }
+};
+
+// The scripted application that reads back the frames it is asked for.
+class ShootingApp : public ScriptedApp {
+public:
+    void Draw() override {
+        ScriptedApp::Draw();
+        if (!shotWanted) return;
+        shotWanted = false;
+        g_Engine->Flush();
+        auto* engine = static_cast<testsupport::TestEngine*>(g_Engine);
+        irr::video::IImage* image = engine->device()->getVideoDriver()->createScreenShot();
+        if (!image) return;
+        Screenshot shot;
+        shot.width = static_cast<int>(image->getDimension().Width);
+        shot.height = static_cast<int>(image->getDimension().Height);
+        for (int y = 0; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x)
+                shot.pixels.push_back(image->getPixel(static_cast<irr::u32>(x), static_cast<irr::u32>(y)).color &
+                                      0xFFFFFFu);
+        image->drop();
+        shots.push_back(std::move(shot));
+    }
+    bool shotWanted = false;
+    std::vector<Screenshot> shots;
+};
+
+// A key as the window system delivers it.
+void PostKey(irr::EKEY_CODE key, bool down) {
+    irr::SEvent event{};
+    event.EventType = irr::EET_KEY_INPUT_EVENT;
+    event.KeyInput.Key = key;
+    event.KeyInput.PressedDown = down;
+    static_cast<testsupport::TestEngine*>(g_Engine)->device()->postEventFromUser(event);
+}
+
+vec2<int> ScreenOf(const World& world, const vec2<int>& cell) {
+    const vec2<float> at = world.WorldToScreen(world.CellCenter(cell));
+    return vec2<int>(static_cast<int>(at.x), static_cast<int>(at.y));
+}
+
+// A cell on screen whose whole neighbourhood (one cell each way) is solid
+// and unrevealed; (-1, -1) when none shows.
+vec2<int> DeepRockOnScreen(const World& world, int screenWidth, int screenHeight) {
+    for (int y = world.horizonRow + 6; y < world.height - 2; ++y)
+        for (int x = 2; x < world.width - 2; ++x) {
+            const vec2<int> at = ScreenOf(world, vec2<int>(x, y));
+            if (at.x < 40 || at.y < 40 || at.x >= screenWidth - 40 || at.y >= screenHeight - 40) continue;
+            bool deep = true;
+            for (int dy = -1; dy <= 1 && deep; ++dy)
+                for (int dx = -1; dx <= 1 && deep; ++dx) {
+                    const WorldCell* cell = world.CellAt(x + dx, y + dy);
+                    deep = cell && cell->fg >= 0 && (cell->flags & CELL_UNREVEALED);
+                }
+            if (deep) return vec2<int>(x, y);
+        }
+    return vec2<int>(-1, -1);
+}
+
+// The top block of each column in view (away from the menu's panel), with
+// the block four rows below it, as screen points.
+std::vector<std::pair<vec2<int>, vec2<int>>> SurfaceOnScreen(const World& world, int screenWidth, int screenHeight) {
+    std::vector<std::pair<vec2<int>, vec2<int>>> found;
+    for (int x = 0; x < world.width; ++x) {
+        int top = 0;
+        while (top < world.height && world.CellAt(x, top)->fg < 0) ++top;
+        if (top + 4 >= world.height) continue;
+        const vec2<int> at = ScreenOf(world, vec2<int>(x, top));
+        const vec2<int> deep = ScreenOf(world, vec2<int>(x, top + 4));
+        if (at.x < 40 || at.x >= screenWidth - 40 || at.y < 160 || deep.y >= screenHeight - 20) continue;
+        found.emplace_back(at, deep);
+    }
+    return found;
+}
+
+// The program shows the shipped level lit behind its main menu, the view
+// panning; in play (entered directly, as the level choice will) the cave's
+// lamps light it against the dark unexplored rock, and the arrow keys move
+// the view.
+TEST(AppRun, ShowsTheShippedLevelLitAndTheArrowKeysMoveTheViewInPlay) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    PrivateDisplay display;
+    if (!display.Ready()) GTEST_SKIP() << "no X server of its own";
+    TempDir dir;
+    namespace fs = std::filesystem;
+    fs::copy_file(TOLVANE_MAIN_PAK, fs::path(dir.path()) / "main.pak");
+    fs::copy_file(TOLVANE_LANG_PAK, fs::path(dir.path()) / "lang.pak");
+    setenv("XDG_DATA_HOME", (dir.path() + "/xdg").c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    auto engine = std::make_unique<WindowEngine>(testsupport::Wide(dir.path()));
+    engine->Construct();
+    engine->SetOption(IEngine::OPTION_KEEP_WINDOWED, 1);
+    engine->SetOption(IEngine::OPTION_VSYNC, 0);
+    EngineRun run(std::move(engine));
+    auto* app = new ShootingApp();
+    int menuAt = -1;
+    float menuScroll[2] = {0.0f, 0.0f};
+    // Screen points of surface blocks in the first menu shot, each with the
+    // point four rows below it.
+    std::vector<std::pair<vec2<int>, vec2<int>>> surface;
+    vec2<int> lamp(-1, -1);
+    float keyScroll[2] = {0.0f, 0.0f};
+    app->script = [&](ScriptedApp& a) {
+        auto& shooter = static_cast<ShootingApp&>(a);
+        World* world = a.LevelWorld();
+        if (menuAt < 0 && a.game && a.game->mode == GameMode::MainMenu && !a.game->loading) menuAt = a.updates;
+        if (menuAt < 0) {
+            if (a.updates == 100) g_Engine->Quit();
+            return;
+        }
+        const int frame = a.updates - menuAt;
+        // The menu starts over a random column; the test takes the meadow.
+        if (frame == 0) world->CenterViewOn(world->CellCenter(vec2<int>(40, world->horizonRow - 7)));
+        if (frame == 2 || frame == 22) {
+            menuScroll[frame == 2 ? 0 : 1] = world->scroll.x;
+            if (frame == 2) surface = SurfaceOnScreen(*world, 1024, 768);
+            shooter.shotWanted = true;
+        }
+        if (frame == 23) {
+            // Play, as the level choice will start it: the menu goes, the
+            // view goes down to the first lamp of the cave.
+            if (a.game->mainMenuDialog) a.game->mainMenuDialog->RequestClose();
+            a.game->mode = GameMode::Play;
+            a.game->paused = false;
+            const std::vector<ItemEntity*> lamps = ObjectsNamed(*world, "lamp");
+            if (!lamps.empty()) lamp = lamps.front()->GetCell();
+            world->scrollVelocity = vec2<float>();
+            world->CenterViewOn(world->CellCenter(lamp));
+        }
+        if (frame == 26) shooter.shotWanted = true;
+        if (frame == 27) {
+            keyScroll[0] = world->scroll.x;
+            PostKey(irr::KEY_RIGHT, true);
+        }
+        if (frame == 37) {
+            PostKey(irr::KEY_RIGHT, false);
+            keyScroll[1] = world->scroll.x;
+        }
+        if (frame == 38) g_Engine->Quit();
+    };
+    app->Run();
+    ASSERT_GE(menuAt, 0) << "the main menu never opened";
+    ASSERT_EQ(app->shots.size(), 3u);
+    const World& world = *app->LevelWorld();
+    const Screenshot& menuShot = app->shots[0];
+    ASSERT_GT(menuShot.width, 0);
+
+    // Behind the menu: the surface blocks are lit by the sky, the ground four
+    // rows below them is dark.
+    for (const auto& [at, deep] : surface) {
+        const float lit = menuShot.Brightness(at.x, at.y, 12);
+        const float dark = menuShot.Brightness(deep.x, deep.y, 12);
+        EXPECT_GT(lit, 40.0f) << "at " << at.x << ", " << at.y;
+        EXPECT_LT(dark, lit * 0.5f) << "at " << at.x << ", " << at.y;
+    }
+    EXPECT_GT(surface.size(), 3u) << "the surface is not in view behind the menu";
+    EXPECT_NE(menuScroll[0], menuScroll[1]);
+    EXPECT_NE(app->shots[0].pixels, app->shots[1].pixels) << "the backdrop did not move";
+
+    // In the cave: lamp light around the lamp, dark rock where nobody has been.
+    const Screenshot& caveShot = app->shots[2];
+    ASSERT_GE(lamp.x, 0) << "no lamp in the level";
+    const vec2<int> lampAt(caveShot.width / 2, caveShot.height / 2);
+    const float lampLight = caveShot.Brightness(lampAt.x, lampAt.y, 40);
+    // The screen position of the deep rock is that of the cave frame: the
+    // keys moved the view only after it.
+    World& moved = const_cast<World&>(world);
+    const vec2<float> later = moved.scroll;
+    moved.CenterViewOn(moved.CellCenter(lamp));
+    const vec2<int> rock = DeepRockOnScreen(moved, caveShot.width, caveShot.height);
+    const vec2<int> rockAt = ScreenOf(moved, rock);
+    moved.scroll = later;
+    ASSERT_GE(rock.x, 0) << "no unexplored rock on screen";
+    const float rockLight = caveShot.Brightness(rockAt.x, rockAt.y, 15);
+    EXPECT_GT(lampLight, 40.0f) << "lamp " << lampLight << ", rock " << rockLight;
+    EXPECT_LT(rockLight, 45.0f) << "lamp " << lampLight << ", rock " << rockLight;
+    EXPECT_GT(lampLight, rockLight * 2.0f) << "lamp " << lampLight << ", rock " << rockLight;
+
+    // The right arrow scrolls the view towards the right: the scroll falls.
+    EXPECT_LT(keyScroll[1], keyScroll[0] - 10.0f);
 }
 
 // ---- The program ----------------------------------------------------------------

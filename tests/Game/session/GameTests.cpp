@@ -7,7 +7,14 @@
 
 #include "DataFixtures.h"
 #include "data/Config.h"
+#include "data/LevelConfig.h"
 #include "framework/core/HashStringBase.h"
+#include "framework/core/Random.h"
+#include "framework/media/SpineAnimationEntity.h"
+#include "net/Lobby.h"
+#include "net/LobbyInstance.h"
+#include "session/Effecter.h"
+#include "session/GameSaveHeader.h"
 #include "session/Game.h"
 #include "session/NotifyManager.h"
 #include "session/ProfileAccess.h"
@@ -29,6 +36,7 @@ struct GameTest : datatest::DataTest {
         GameClock = 0.0f;
         ResetDeveloperSwitches();
         g_ProfileAccess = ProfileAccess();
+        LobbyInstance::ClearInstance();
     }
     // The plain lines written while the Game loaded.
     std::vector<std::string> PlainLines() const {
@@ -152,6 +160,163 @@ TEST_F(GameTest, TheMainMenuHidesTheHudCentresTheViewAboveTheSurfaceAndPicksADir
     EXPECT_TRUE(game->menuScrollDirection == 1 || game->menuScrollDirection == -1);
     for (const int layer : {14, 92, 94}) EXPECT_TRUE(Render::Instance()->disabled[layer]) << layer;
     EXPECT_FALSE(Render::Instance()->disabled[15]);
+}
+
+// A lobby whose session is in the state the test sets.
+class ScriptedLobby : public Lobby {
+public:
+    int GetNetState() const override { return state; }
+    int state = 0;
+};
+
+TEST_F(GameTest, APlayingNetworkGameRaisesTheSelectedSpeedWithoutCopyingIt) {
+    auto* lobby = new ScriptedLobby();
+    LobbyInstance::Instance()->SetLobby(lobby);
+    Game* game = new Game();
+    game->loading = false;
+    game->mode = GameMode::Play;
+    const struct {
+        const char* name;
+        int multiplayer, state;
+        float selected, speedBefore;
+        float selectedAfter, speedAfter;
+    } cases[] = {
+        {"playing, slower", 1, Lobby::NET_STATE_PLAYING, 1.0f, 3.0f, 1.5f, 3.0f},
+        {"playing, faster", 1, Lobby::NET_STATE_PLAYING, 2.0f, 3.0f, 2.0f, 3.0f},
+        {"not yet playing", 1, 2, 1.0f, 3.0f, 1.0f, 1.0f},
+        {"single player", 0, Lobby::NET_STATE_PLAYING, 1.0f, 3.0f, 1.0f, 1.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        game->multiplayer = c.multiplayer;
+        lobby->state = c.state;
+        game->selectedSpeed = c.selected;
+        game->gameSpeed = c.speedBefore;
+        game->Update(0.02f);
+        EXPECT_FLOAT_EQ(game->selectedSpeed, c.selectedAfter);
+        EXPECT_FLOAT_EQ(game->gameSpeed, c.speedAfter);
+    }
+}
+
+// Without a drag the scroll's fling slows by 2.5 × t a frame, t the real
+// frame time, and stops once its squared length is 2 or less.
+TEST_F(GameTest, TheScrollFlingDecaysAndStops) {
+    Game* game = new Game();
+    game->loading = false;
+    game->mode = GameMode::Play;
+    engine.engine.frameDelta = 0.1f;
+    const struct {
+        vec2<float> before, after;
+    } cases[] = {{{1.0f, 1.0f}, {0.0f, 0.0f}}, {{1.0f, 1.1f}, {0.75f, 0.825f}}, {{-4.0f, 0.0f}, {-3.0f, 0.0f}}};
+    for (const auto& c : cases) {
+        game->scrollVelocity = c.before;
+        game->Update(0.1f);
+        EXPECT_NEAR(game->scrollVelocity.x, c.after.x, 1e-5f) << c.before.x << ", " << c.before.y;
+        EXPECT_NEAR(game->scrollVelocity.y, c.after.y, 1e-5f) << c.before.x << ", " << c.before.y;
+    }
+}
+
+// Each time the bird leaves the level's width it turns and waits 5 to 25 s.
+TEST_F(GameTest, TheBirdTurnsAndWaitsAtEachEdge) {
+    Game* game = new Game();
+    game->loading = false;
+    game->mode = GameMode::Play;
+    World& w = *game->world;
+    w.InitGrid(10, 30);
+    w.horizonRow = 20;
+    game->bird = new SpineAnimationEntity(nullptr);
+    game->birdSpeed = 400.0f;
+    SeedRandom(5489u);
+    const float width = static_cast<float>(w.width * w.blockSize);
+    int turns = 0;
+    float lastSpeed = game->birdSpeed;
+    for (int frame = 0; frame < 20000 && turns < 12; ++frame) {
+        game->Update(0.05f);
+        if (game->birdSpeed == lastSpeed) {
+            EXPECT_TRUE(game->birdWait <= 0.0f || game->birdPos.x < 0.0f || game->birdPos.x > width);
+            continue;
+        }
+        ++turns;
+        lastSpeed = game->birdSpeed;
+        EXPECT_GE(game->birdWait, 5.0f);
+        EXPECT_LT(game->birdWait, 25.0f);
+        EXPECT_EQ(game->birdPos.y, 0.0f) << "a new height is chosen next";
+        // While it waits it does not move.
+        const float x = game->birdPos.x;
+        game->Update(0.05f);
+        EXPECT_EQ(game->birdPos.x, x);
+        EXPECT_GT(game->birdPos.y, 0.0f);
+    }
+    EXPECT_EQ(turns, 12);
+}
+
+TEST_F(GameTest, ANewMapReadsTheCampaignLevelFileOfItsNumber) {
+    Game* game = new Game();
+    const std::pair<int, const char*> cases[] = {{4, "levels/4.xml"}, {5, "levels/1.xml"}, {0, "levels/default.xml"}};
+    for (const auto& [level, file] : cases) {
+        game->levelNumber = level;
+        game->NewMap(false, false);
+        EXPECT_EQ(LevelConfig::Instance()->path, file) << level;
+        EXPECT_FLOAT_EQ(game->mana, game->maxMana);
+        EXPECT_EQ(game->multiplayer, 0);
+    }
+}
+
+TEST_F(GameTest, ACustomGameReadsTheUndergroundLevelOnlyForThatPlanet) {
+    Game* game = new Game();
+    const std::pair<const char*, const char*> cases[] = {{"underground", "levels/4.xml"},
+                                                         {"desert", "levels/default.xml"}};
+    for (const auto& [planet, file] : cases) {
+        SCOPED_TRACE(planet);
+        game->mode = GameMode::CustomGame;
+        game->paused = true;
+        CustomGameChoice choice;
+        choice.planet = planet;
+        choice.size = "small";
+        choice.humidity = "dry";
+        choice.techMode = 1;
+        choice.ruleMode = 1;
+        choice.difficulty = 4;
+        game->StartCustomGame(choice);
+        const LevelConfig* level = LevelConfig::Instance();
+        EXPECT_EQ(level->path, file);
+        ASSERT_NE(level->header.Get(), nullptr);
+        EXPECT_EQ(level->header->singleLevel, 1);
+        EXPECT_EQ(level->header->techMode, 1);
+        EXPECT_EQ(level->header->ruleMode, 1);
+        EXPECT_EQ(level->header->difficulty, 4);
+        EXPECT_EQ(level->planetType.hash, HashStringBase<32>(planet).hash);
+        EXPECT_EQ(level->header->planetName, level->planetName);
+        EXPECT_EQ(level->header->sizeName, "small");
+        EXPECT_EQ(level->header->humidityName, "dry");
+        EXPECT_EQ(game->mode, GameMode::Play);
+        EXPECT_FALSE(game->paused);
+        EXPECT_TRUE(game->hud->IsShown());
+    }
+}
+
+// A level gets a fresh Effecter; the one made with the Game is let go, not
+// kept beside it.
+TEST_F(GameTest, ANewMapReplacesTheEffecterAndLetsTheOldOneGo) {
+    Game* game = new Game();
+    Ref<Effecter> first(Effecter::PeekInstance());
+    ASSERT_NE(first.Get(), nullptr);
+    game->NewMap(false, false);
+    EXPECT_NE(Effecter::PeekInstance(), first.Get());
+    EXPECT_EQ(first->GetReferenceCount(), 1) << "only this test still holds it";
+}
+
+TEST_F(GameTest, AMultiplayerLevelStartsWithAThirdOfItsManaAndNoMoney) {
+    LoadTables("<resource name='gold' properties='money'/>");
+    Game* game = new Game();
+    game->world = world;
+    CurrentWorld = world.Get();
+    world->ChangeResourceAmount(Resource("gold"), 50, true);
+    game->InitLevel(false);
+    EXPECT_EQ(game->multiplayer, 1);
+    EXPECT_FLOAT_EQ(game->maxMana, 200.0f);
+    EXPECT_FLOAT_EQ(game->mana, 200.0f / 3.0f);
+    EXPECT_EQ(world->GetResourceAmount(Resource("gold")), 0);
 }
 
 std::vector<uint32_t> profileKinds;

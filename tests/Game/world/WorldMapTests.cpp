@@ -234,6 +234,24 @@ TEST_F(WorldMapTest, ObjectsOfUnknownTypesFailTheReadAndOrdersOutsideTheGridGo) 
     }
 }
 
+// A spawning object becomes a creature when a played level reads it; its
+// record is still read, so the objects after it come out whole.
+TEST_F(WorldMapTest, AnObjectThatBecomesACreatureStillHasItsRecordRead) {
+    PutFile("data/items.xml", "<items><item name='nest' spawn='spider'/><item name='chest'/></items>");
+    world->LoadItems("data/items.xml");
+    Map({"....", "####"});
+    world->gameMode = 0;
+    ASSERT_NE(world->CreateEntity(world->FindItem(HashStringBase<32>("nest")), vec2<int>(1, 0)), nullptr);
+    ASSERT_NE(world->CreateEntity(world->FindItem(HashStringBase<32>("chest")), vec2<int>(3, 0)), nullptr);
+    const std::string bytes = Written();
+    world->gameMode = 1;
+    ASSERT_TRUE(Load(bytes));
+    ASSERT_EQ(world->objects.size(), 1u);
+    EXPECT_EQ(std::string(world->objects[0]->item->name.text), "chest");
+    EXPECT_EQ(world->objects[0]->GetCell(), vec2<int>(3, 0));
+    EXPECT_EQ(world->width, 4);
+}
+
 TEST_F(WorldMapTest, APreviewReadsTheHeadAndAllocatesNoGrid) {
     Map({"...", ".#."});
     world->levelProperties.Set(HashStringBase<32>("size").hash, EntityMessage::FromInt(3));

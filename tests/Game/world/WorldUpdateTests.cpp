@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "WorldFixtures.h"
+#include "framework/media/engParticleEmitterRef.h"
+#include "framework/media/engParticleManager.h"
 #include "data/Config.h"
 #include "session/Sounds.h"
 
@@ -105,6 +107,33 @@ TEST_F(WorldUpdateTest, ASharedAmbientVoiceMovesAndOtherVoicesFadeOut) {
             EXPECT_TRUE(world->cellSounds.empty());
             EXPECT_EQ(voice->state, SoundInstance::FADING_OUT);
             EXPECT_EQ(voice->fadeOutTime, 2.0f);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// However long a frame, each emitter of the World takes at most one step in
+// it, and none before 1/30 s have passed since its last one.
+TEST_F(WorldUpdateTest, EmittersStepAtMostOncePerFrame) {
+    for (const char* name : {"tile_breaking", "tile_highlight", "tile_highlight_fishing", "tile_highlight_harvest",
+                             "tile_highlight_water", "tile_building"})
+        PutFile(std::string("gfx/particles/") + name + ".xml",
+                particletest::Effect("Type=\"point\"", particletest::Emitter("Texture=\"dot\"")));
+    PutFile("gfx/particles/dot.png", "png");
+    PutFile("dot.png", "png");
+    world->LoadSkyTextures();
+    const struct {
+        float dt;
+        int steps;
+    } frames[] = {{1.0f, 1}, {0.01f, 1}, {0.05f, 2}, {5.0f, 3}};
+    for (const auto& frame : frames) {
+        world->Update(frame.dt);
+        for (engParticleEmitterRef* emitter : world->highlightEmitters) {
+            ASSERT_NE(emitter, nullptr);
+            EXPECT_EQ(emitter->GetStepCounter(), frame.steps) << frame.dt;
         }
     }
 }

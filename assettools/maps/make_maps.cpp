@@ -1,0 +1,247 @@
+// make_maps <out folder> <data folder> <layout>...
+//
+// Turns ASCII level layouts into the game's map files, written by the game's
+// own map writer (World::SaveMapFile) so that they are exactly what the game
+// reads. The block and item types are the shipped ones, read from the data
+// folder (the "content/main" tree). "<folder>/<name>.txt" becomes
+// "<out folder>/maps/<name>.map".
+//
+// A layout is text: lines starting with ';' are comments, the first other
+// line is "horizon <row>", and every line after it is one row of cells, all
+// rows of one length. The legend is kLegend below.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "IEngine.h"
+#include "data/Config.h"
+#include "framework/core/GlobalObjects.h"
+#include "framework/core/HashStringBase.h"
+#include "framework/core/Random.h"
+#include "world/World.h"
+
+namespace {
+
+enum Kind : uint8_t {
+    // A cell one can see into: its neighbours within two cells are revealed.
+    SEEN = 1,
+    // Solid ground; whether it is revealed depends on what it borders.
+    GROUND = 0,
+};
+
+struct Symbol {
+    const char* fg;
+    const char* bg;
+    uint16_t flags;
+    uint8_t water;
+    // A world object standing in the cell.
+    const char* object;
+    uint8_t kind;
+};
+
+const std::map<char, Symbol> kLegend = {
+    {'.', {"", "", 0, 0, "", SEEN}},                   // air: sky, or an explored cave
+    {'d', {"dirt", "", 0, 0, "", GROUND}},             // dirt (grassy where it meets the sky)
+    {'g', {"grass_meadow", "", 0, 0, "", GROUND}},     // meadow with waving grass
+    {'n', {"dirt", "", CELL_SNOW_SURFACE, 0, "", GROUND}},  // snow-covered dirt
+    {'#', {"stone", "", 0, 0, "", GROUND}},
+    {'c', {"coal_ore", "", 0, 0, "", GROUND}},
+    {'y', {"clay", "", 0, 0, "", GROUND}},
+    {'s', {"sand", "", 0, 0, "", GROUND}},
+    {'i', {"ice", "", 0, 0, "", GROUND}},
+    {'L', {"lava", "", 0, 0, "", GROUND}},
+    {'~', {"", "", 0, 0x1f, "", SEEN}},                // water, all five sub-levels
+    {'w', {"", "stone_wall", 0, 0, "", SEEN}},         // a built wall behind the air
+    {'D', {"door", "stone_wall", 0, 0, "", SEEN}},
+    {'W', {"window", "", 0, 0, "", SEEN}},
+    {'l', {"lamp", "", 0, 0, "", SEEN}},               // level setup turns it into a lamp object
+    {'t', {"torch_holder", "", 0, 0, "", SEEN}},
+    {'C', {"", "", 0, 0, "chest", SEEN}},
+};
+
+// Ids of the cave walls, in the order the underground layers of
+// "data/templates.xml" load them: rock, rock1, moss, moss1.
+constexpr int16_t kRockWalls[2] = {0, 1};
+constexpr int16_t kMossWalls[2] = {2, 3};
+
+struct Layout {
+    int horizon = -1;
+    std::vector<std::string> rows;
+};
+
+bool ReadLayout(const std::string& path, Layout& layout) {
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "make_maps: cannot read %s\n", path.c_str());
+        return false;
+    }
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == ';') continue;
+        if (layout.horizon < 0) {
+            std::istringstream words(line);
+            std::string word;
+            if (!(words >> word >> layout.horizon) || word != "horizon" || layout.horizon < 0) {
+                std::fprintf(stderr, "make_maps: %s:%d: expected \"horizon <row>\"\n", path.c_str(), number);
+                return false;
+            }
+            continue;
+        }
+        for (char c : line)
+            if (!kLegend.count(c)) {
+                std::fprintf(stderr, "make_maps: %s:%d: no legend for '%c'\n", path.c_str(), number, c);
+                return false;
+            }
+        if (!layout.rows.empty() && line.size() != layout.rows[0].size()) {
+            std::fprintf(stderr, "make_maps: %s:%d: the row is %zu cells wide, the first %zu\n", path.c_str(),
+                         number, line.size(), layout.rows[0].size());
+            return false;
+        }
+        layout.rows.push_back(line);
+    }
+    const size_t width = layout.rows.empty() ? 0 : layout.rows[0].size();
+    if (width < 2 || width > 500 || layout.rows.size() < 2 || layout.rows.size() > 500 ||
+        layout.horizon >= static_cast<int>(layout.rows.size())) {
+        std::fprintf(stderr, "make_maps: %s: a map is 2 to 500 cells each way, with its horizon inside\n",
+                     path.c_str());
+        return false;
+    }
+    return true;
+}
+
+int TypeIndex(const World& world, const char* name, const std::string& path) {
+    if (!name[0]) return -1;
+    const int index = world.FindBlockTypeIndex(HashStringBase<32>(name));
+    if (index < 0) std::fprintf(stderr, "make_maps: %s: the data has no block type \"%s\"\n", path.c_str(), name);
+    return index;
+}
+
+// Whether some cell within two cells of (x, y) can be seen into.
+bool NearSeen(const Layout& layout, int x, int y) {
+    const int h = static_cast<int>(layout.rows.size());
+    const int w = static_cast<int>(layout.rows[0].size());
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            const int nx = x + dx;
+            const int ny = y + dy;
+            if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+            if (kLegend.at(layout.rows[static_cast<size_t>(ny)][static_cast<size_t>(nx)]).kind == SEEN) return true;
+        }
+    return false;
+}
+
+bool Convert(World& world, const std::string& layoutPath, const std::string& mapPath) {
+    Layout layout;
+    if (!ReadLayout(layoutPath, layout)) return false;
+    const int h = static_cast<int>(layout.rows.size());
+    const int w = static_cast<int>(layout.rows[0].size());
+
+    // Fixed tile variants: the same layout gives the same bytes.
+    SeedRandom(5489u);
+    world.Create(w, h);
+    world.horizonRow = layout.horizon;
+    std::vector<std::pair<const Item*, vec2<int>>> objects;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Symbol& symbol = kLegend.at(layout.rows[static_cast<size_t>(y)][static_cast<size_t>(x)]);
+            WorldCell& cell = *world.CellAt(x, y);
+            const int fg = TypeIndex(world, symbol.fg, layoutPath);
+            const int bg = TypeIndex(world, symbol.bg, layoutPath);
+            if ((symbol.fg[0] && fg < 0) || (symbol.bg[0] && bg < 0)) return false;
+            cell.fg = static_cast<int16_t>(fg);
+            cell.bg = static_cast<int16_t>(bg);
+            cell.water = symbol.water;
+            cell.flags = symbol.flags;
+            // Below the surface only what borders an explored place is known.
+            if (symbol.kind != SEEN && !NearSeen(layout, x, y)) cell.flags |= CELL_UNREVEALED;
+            if (symbol.object[0]) {
+                const Item* item = world.FindItem(HashStringBase<32>(symbol.object));
+                if (!item) {
+                    std::fprintf(stderr, "make_maps: %s: the data has no item \"%s\"\n", layoutPath.c_str(),
+                                 symbol.object);
+                    return false;
+                }
+                objects.emplace_back(item, vec2<int>(x, y));
+            }
+        }
+
+    // Below the horizon every 2 × 2 area is enclosed and shows a cave wall:
+    // moss where the area holds air, bare rock elsewhere.
+    const int cw = w / 2;
+    for (int cy = 0; cy < h / 2; ++cy)
+        for (int cx = 0; cx < cw; ++cx) {
+            CoarseCell& coarse = world.coarseCells[static_cast<size_t>(cy * cw + cx)];
+            if (cy * 2 < layout.horizon) continue;
+            bool air = false;
+            for (int k = 0; k < 4; ++k) {
+                const char c = layout.rows[static_cast<size_t>(cy * 2 + k / 2)][static_cast<size_t>(cx * 2 + k % 2)];
+                air = air || kLegend.at(c).kind == SEEN;
+            }
+            const int16_t* walls = air ? kMossWalls : kRockWalls;
+            coarse.background = walls[(cx * 7 + cy * 13) % 2];
+            coarse.open = 0;
+            coarse.lightColor = 0xFF000000u;
+        }
+
+    for (const auto& [item, at] : objects)
+        if (!world.CreateEntity(item, at)) {
+            std::fprintf(stderr, "make_maps: %s: the object at (%d, %d) cannot be made\n", layoutPath.c_str(),
+                         at.x, at.y);
+            return false;
+        }
+
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(mapPath).parent_path(), error);
+    if (!world.SaveMapFile(std::filesystem::path(mapPath).wstring())) {
+        std::fprintf(stderr, "make_maps: cannot write %s\n", mapPath.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: make_maps <out folder> <data folder> <layout.txt>...\n");
+        return 2;
+    }
+    namespace fs = std::filesystem;
+    const fs::path out = fs::absolute(argv[1]);
+    std::vector<fs::path> layouts;
+    for (int i = 3; i < argc; ++i) layouts.push_back(fs::absolute(argv[i]));
+    if (!BindEngineInterface()) {
+        std::fprintf(stderr, "make_maps: the engine library refused its interface\n");
+        return 1;
+    }
+    // The engine reads game-relative names from the working folder.
+    if (chdir(argv[2]) != 0) {
+        std::fprintf(stderr, "make_maps: cannot enter the data folder %s\n", argv[2]);
+        return 1;
+    }
+    new Config("data/world.xml");
+    Ref<World> world(new World());
+    CurrentWorld = world.Get();
+    world->LoadItems("data/items.xml");
+    world->LoadBlocks("data/blocks.xml");
+    if (world->items.empty() || world->FindBlockTypeIndex(HashStringBase<32>("stone")) < 0) {
+        std::fprintf(stderr, "make_maps: no block or item types in %s/data\n", argv[2]);
+        return 1;
+    }
+    for (const fs::path& layout : layouts) {
+        const fs::path map = out / "maps" / layout.stem().concat(".map");
+        if (!Convert(*world, layout.string(), map.string())) return 1;
+    }
+    CurrentWorld = nullptr;
+    return 0;
+}
