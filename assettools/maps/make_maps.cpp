@@ -140,7 +140,8 @@ bool NearSeen(const Layout& layout, int x, int y) {
     return false;
 }
 
-bool Convert(World& world, const std::string& layoutPath, const std::string& mapPath) {
+bool Convert(World& world, const std::string& layoutPath, const std::filesystem::path& outFolder,
+             const std::wstring& mapName) {
     Layout layout;
     if (!ReadLayout(layoutPath, layout)) return false;
     const int h = static_cast<int>(layout.rows.size());
@@ -200,10 +201,16 @@ bool Convert(World& world, const std::string& layoutPath, const std::string& map
             return false;
         }
 
+    // The engine takes paths outside its own folders as game-relative: the
+    // map is written relative to the out folder, from inside it.
+    const std::filesystem::path data = std::filesystem::current_path();
     std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(mapPath).parent_path(), error);
-    if (!world.SaveMapFile(std::filesystem::path(mapPath).wstring())) {
-        std::fprintf(stderr, "make_maps: cannot write %s\n", mapPath.c_str());
+    std::filesystem::create_directories(outFolder / "maps", error);
+    std::filesystem::current_path(outFolder, error);
+    const bool written = !error && world.SaveMapFile(L"maps/" + mapName + L".map");
+    std::filesystem::current_path(data, error);
+    if (!written) {
+        std::fprintf(stderr, "make_maps: cannot write %s/maps/%ls.map\n", outFolder.c_str(), mapName.c_str());
         return false;
     }
     return true;
@@ -238,10 +245,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_maps: no block or item types in %s/data\n", argv[2]);
         return 1;
     }
-    for (const fs::path& layout : layouts) {
-        const fs::path map = out / "maps" / layout.stem().concat(".map");
-        if (!Convert(*world, layout.string(), map.string())) return 1;
-    }
+    for (const fs::path& layout : layouts)
+        if (!Convert(*world, layout.string(), out, layout.stem().wstring())) return 1;
     CurrentWorld = nullptr;
     return 0;
 }

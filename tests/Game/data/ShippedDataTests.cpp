@@ -293,17 +293,24 @@ TEST_F(ShippedData, BlocksItemsBordersSoundsAndBackgroundsLoadClean) {
             }
     EXPECT_NE(FindBlockTypeByHash(HashStringBase<32>("stone").hash)->sounds[SOUND_HIT], nullptr);
 
-    // Every planet has backgrounds whose pictures exist.
+    // Every planet has backgrounds whose pictures exist; a layer that plays
+    // a skeleton names a registered one instead.
     for (const PlanetType& planet : PlanetTypes::Instance()->planets) {
         SCOPED_TRACE(planet.name.text);
         Backgrounds* backgrounds = new Backgrounds();
         backgrounds->Load(planet.name.ToString());
         ASSERT_FALSE(backgrounds->layers.empty());
-        for (const BackgroundLayer* layer : backgrounds->layers)
+        for (const BackgroundLayer* layer : backgrounds->layers) {
+            if (!layer->skeletonName.empty()) {
+                EXPECT_NE(SpineAnimator::Instance()->FindAnimation(HashStringBase<32>(layer->skeletonName)), nullptr)
+                    << layer->skeletonName;
+                continue;
+            }
             for (const auto& picture : layer->pictures) {
                 ASSERT_TRUE(picture);
                 EXPECT_TRUE(picture->IsValid());
             }
+        }
     }
     EXPECT_TRUE(log->Problems().empty()) << log->Problems().front();
 }
