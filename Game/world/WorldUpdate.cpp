@@ -107,9 +107,10 @@ void World::UpdateCellSounds() {
         SoundInstance* instance = record.instance.Get();
         const vec2<float> centre = centreOf(record);
         const float point[2] = {centre.x, centre.y};
-        const bool fading = instance && (instance->state == SoundInstance::FADING_OUT ||
-                                         instance->state == SoundInstance::FADING_IN);
-        if (instance && frustum->IsPointVisible(point) && !record.stopRequested && !fading) {
+        // A voice still fading in stays: ambient voices start that way, and
+        // dropping them here would silence every ambient cell sound at once.
+        const bool fadingOut = instance && instance->state == SoundInstance::FADING_OUT;
+        if (instance && frustum->IsPointVisible(point) && !record.stopRequested && !fadingOut) {
             ++i;
             continue;
         }

@@ -111,6 +111,20 @@ TEST_F(WorldUpdateTest, ASharedAmbientVoiceMovesAndOtherVoicesFadeOut) {
     }
 }
 
+TEST_F(WorldUpdateTest, AnAmbientCellSoundKeepsPlayingWhileItFadesIn) {
+    PutFile("data/sounds.xml", "<sounds><sound name='wind' file='a.ogg' properties='ambient'/></sounds>");
+    Map({"....", "...."});
+    Sounds::Instance()->startupSilence = 0.0f;
+    world->effectThrottle = 0.0f;
+    world->PlayCellSound(vec2<int>(0, 0), "wind");
+    ASSERT_EQ(world->cellSounds.size(), 1u);
+    SoundInstance* voice = world->cellSounds[0].instance.Get();
+    ASSERT_EQ(voice->state, SoundInstance::FADING_IN);
+    world->Update(0.1f);
+    ASSERT_EQ(world->cellSounds.size(), 1u);
+    EXPECT_EQ(voice->state, SoundInstance::FADING_IN);
+}
+
 }  // namespace
 
 namespace {
