@@ -12,10 +12,12 @@
 #include "framework/core/XmlAttributeReaders.h"
 #include "framework/core/engLog.h"
 #include "framework/core/engXml.h"
+#include "framework/media/SpineAniWrapper.h"
 #include "framework/media/SpineAnimationEntity.h"
 #include "framework/media/SpineAnimator.h"
 #include "framework/media/engParticleManager.h"
 #include "objects/ItemEntity.h"
+#include "session/AnimationEntity.h"
 #include "session/Animator.h"
 #include "world/World.h"
 

@@ -27,6 +27,8 @@ class ResourceType;
 class Sound;
 class SpineAnimation;
 class SpineAnimationEntity;
+class SpineAniWrapper;
+class AnimationEntity;
 class World;
 class engXmlNode;
 
@@ -46,10 +48,17 @@ struct BlockDrop {
     float chance = 100.0f;
 };
 
+// The live animation of one on-screen cell of a type, kept by the block
+// drawers.
 struct BlockSpineCell {
     int32_t x = 0;
     int32_t y = 0;
-    Ref<SpineAnimationEntity> entity;
+    Ref<SpineAniWrapper> animation;
+};
+struct BlockAnimationCell {
+    int32_t x = 0;
+    int32_t y = 0;
+    Ref<AnimationEntity> animation;
 };
 
 // Draw layers of "draw_layer".
@@ -155,6 +164,7 @@ public:
     // Played with "OnAttack" when the block is hit.
     std::string spineSecondName;
     std::vector<BlockSpineCell> spineCells;
+    std::vector<BlockAnimationCell> animationCells;
     std::vector<BlockType*> children;
     BlockType* parent = nullptr;
     int32_t buildMaskSize = 0;

@@ -1,5 +1,10 @@
 #include "session/BBox.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "data/Scale.h"
+#include "framework/core/DrawHelper.h"
 #include "framework/core/StreamHelpers.h"
 #include "session/GameSaveHeader.h"
 
@@ -36,4 +41,89 @@ bool BBox::Load(engFile& stream) {
     if (!ReadInt32(stream, &skipped)) return false;
     SetCentreSize(vec2<float>(a, b), vec2<float>(c, d));
     return true;
+}
+
+void BBox::AddPoint(const vec2<float>& p) {
+    if (!valid) {
+        SetMinMax(p, p);
+        return;
+    }
+    if (Contains(p)) return;
+    SetMinMax(vec2<float>(std::min(min.x, p.x), std::min(min.y, p.y)),
+              vec2<float>(std::max(max.x, p.x), std::max(max.y, p.y)));
+}
+
+bool BBox::Overlaps(const BBox& other) const {
+    return !(other.min.x > max.x || min.x > other.max.x || other.min.y > max.y || min.y > other.max.y);
+}
+
+bool BBox::Intersect(const BBox& other, vec2<float>& depth) const {
+    const float ax0 = centre.x - size.x / 2, ax1 = centre.x + size.x / 2;
+    const float ay0 = centre.y - size.y / 2, ay1 = centre.y + size.y / 2;
+    const float bx0 = other.centre.x - other.size.x / 2, bx1 = other.centre.x + other.size.x / 2;
+    const float by0 = other.centre.y - other.size.y / 2, by1 = other.centre.y + other.size.y / 2;
+    if (bx0 > ax1 || ax0 > bx1 || by0 > ay1 || ay0 > by1) return false;
+    if (depth.x == 0.0f) depth.x = std::min(ax1 - bx0, bx1 - ax0);
+    if (depth.y == 0.0f) depth.y = std::min(ay1 - by0, by1 - ay0);
+    return true;
+}
+
+bool BBox::Contains(const vec2<float>& p) const {
+    return min.x <= p.x && p.x <= max.x && min.y <= p.y && p.y <= max.y;
+}
+
+namespace {
+
+// Where segment p-q crosses segment a-b, if it does.
+bool Crossing(const vec2<float>& p, const vec2<float>& q, const vec2<float>& a, const vec2<float>& b,
+              vec2<float>& at) {
+    const float rx = q.x - p.x, ry = q.y - p.y;
+    const float sx = b.x - a.x, sy = b.y - a.y;
+    const float d = rx * sy - ry * sx;
+    if (d == 0.0f) return false;
+    const float t = ((a.x - p.x) * sy - (a.y - p.y) * sx) / d;
+    const float u = ((a.x - p.x) * ry - (a.y - p.y) * rx) / d;
+    if (t < 0.0f || t > 1.0f || u < 0.0f || u > 1.0f) return false;
+    at = vec2<float>(p.x + t * rx, p.y + t * ry);
+    return true;
+}
+
+bool MissesBounds(const BBox& box, const vec2<float>& p, const vec2<float>& q) {
+    BBox bounds;
+    bounds.SetMinMax(vec2<float>(std::min(p.x, q.x), std::min(p.y, q.y)),
+                     vec2<float>(std::max(p.x, q.x), std::max(p.y, q.y)));
+    return !box.Overlaps(bounds);
+}
+
+}  // namespace
+
+bool BBox::IntersectsSegment(const vec2<float>& p, const vec2<float>& q) const {
+    if (MissesBounds(*this, p, q)) return false;
+    if (Contains(q) || Contains(p)) return true;
+    vec2<float> at;
+    const vec2<float> topRight(max.x, min.y), bottomLeft(min.x, max.y);
+    return Crossing(p, q, min, bottomLeft, at) || Crossing(p, q, topRight, max, at) ||
+           Crossing(p, q, min, topRight, at) || Crossing(p, q, min, max, at);
+}
+
+bool BBox::SegmentDepth(const vec2<float>& p, const vec2<float>& q, vec2<float>& out) const {
+    if (MissesBounds(*this, p, q)) return false;
+    if (!Contains(q) && !Contains(p)) return false;
+    const vec2<float> topRight(max.x, min.y), bottomLeft(min.x, max.y);
+    vec2<float> h;
+    const bool bottom = Crossing(p, q, bottomLeft, max, h);
+    if (bottom) out.y = std::fabs(std::min(p.y, q.y) - h.y);
+    const bool left = Crossing(p, q, min, bottomLeft, h);
+    if (left) out.y = std::fabs(max.y - h.y);
+    if (Crossing(p, q, topRight, max, h)) {
+        out.y = std::max(out.y, std::fabs(max.y - h.y));
+        return true;
+    }
+    return bottom || left;
+}
+
+void BBox::Draw(bool zoomed, float offsetX, float offsetY) const {
+    const float zoom = zoomed ? Scale::Instance()->GetZoom() : 1.0f;
+    DrawHelper::Instance()->DrawRect((centre.x + offsetX - size.x / 2) * zoom, (centre.y + offsetY - size.y / 2) * zoom,
+                                     size.x * zoom, size.y * zoom, false);
 }

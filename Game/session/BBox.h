@@ -19,6 +19,23 @@ public:
 
     void SetCentreSize(const vec2<float>& centre_, const vec2<float>& size_);
     void SetMinMax(const vec2<float>& min_, const vec2<float>& max_);
+    void SetCentre(float x, float y) { SetCentreSize(vec2<float>(x, y), size); }
+    void SetSize(float w, float h) { SetCentreSize(centre, vec2<float>(w, h)); }
+    // The first point of an invalid box makes it a zero-size box there.
+    void AddPoint(const vec2<float>& p);
+
+    // Closed intervals.
+    bool Overlaps(const BBox& other) const;
+    // On overlap, fills each depth axis that is 0 on entry with the overlap
+    // along it.
+    bool Intersect(const BBox& other, vec2<float>& depth) const;
+    bool Contains(const vec2<float>& p) const;
+    bool IntersectsSegment(const vec2<float>& p, const vec2<float>& q) const;
+    // How deep the segment reaches into the box vertically, for the level
+    // generator.
+    bool SegmentDepth(const vec2<float>& p, const vec2<float>& q, vec2<float>& out) const;
+    // The outline in the current colour.
+    void Draw(bool zoomed, float offsetX, float offsetY) const;
 
     vec2<float> centre;
     vec2<float> size;

@@ -6,21 +6,33 @@
 #include "data/Scale.h"
 #include "framework/app/engGameApp.h"
 #include "framework/core/GlobalObjects.h"
+#include "framework/media/engImage.h"
 
 namespace {
 
-// Corner offsets from the centre, rotated so that 90 degrees takes the
-// top-left corner (-w/2, -h/2) to (-h/2, w/2).
-void Corners(float cx, float cy, float w, float h, float angle, float xs[4], float ys[4]) {
-    const float radians = angle * 3.14159265f / 180.0f;
-    const float c = std::cos(radians);
-    const float s = std::sin(radians);
-    const float dx[4] = {-w / 2, w / 2, w / 2, -w / 2};
-    const float dy[4] = {-h / 2, -h / 2, h / 2, h / 2};
+float Zoom() { return Scale::Instance()->GetZoom(); }
+
+float SinOfDegrees(float degrees) { return std::sin(degrees * 3.14159265358979f / 180.0f); }
+
+// Rotates the four corners about (px, py); 90 degrees takes the offset
+// (-w/2, -h/2) to (-h/2, w/2). Exactly 0 leaves them untouched.
+void Rotate(float xs[4], float ys[4], float px, float py, float angle) {
+    if (angle == 0.0f) return;
+    const float s = SinOfDegrees(angle);
+    const float c = SinOfDegrees(90.0f - angle);
     for (int i = 0; i < 4; ++i) {
-        xs[i] = cx + dx[i] * c + dy[i] * s;
-        ys[i] = cy - dx[i] * s + dy[i] * c;
+        const float dx = xs[i] - px;
+        const float dy = ys[i] - py;
+        xs[i] = dx * c + dy * s + px;
+        ys[i] = dy * c - dx * s + py;
     }
+}
+
+void Rect(float x, float y, float w, float h, float xs[4], float ys[4]) {
+    xs[0] = xs[3] = x;
+    xs[1] = xs[2] = x + w;
+    ys[0] = ys[1] = y;
+    ys[2] = ys[3] = y + h;
 }
 
 void Insets(int texture, float& du, float& dv) {
@@ -32,22 +44,8 @@ void Insets(int texture, float& du, float& dv) {
     dv = 0.5f / static_cast<float>(th) * TexelInsetScale;
 }
 
-void Submit(int texture, float cx, float cy, float w, float h, float angle, const float u[4], const float v[4]) {
-    const float zoom = Scale::Instance()->GetZoom();
-    float xs[4];
-    float ys[4];
-    Corners(cx * zoom, cy * zoom, w * zoom, h * zoom, angle, xs, ys);
-    if (texture < 0) {
-        g_Engine->DrawQuad(xs, ys);
-        return;
-    }
-    g_Engine->DrawQuadTextured(xs, ys, texture, u, v);
-}
-
-}  // namespace
-
 // The whole texture inside its half-texel insets, flipped when mirrored.
-static void WholeTexture(int texture, bool mirror, float u[4], float v[4]) {
+void WholeTexture(int texture, bool mirror, float u[4], float v[4]) {
     float du = 0.0f;
     float dv = 0.0f;
     Insets(texture, du, dv);
@@ -61,12 +59,55 @@ static void WholeTexture(int texture, bool mirror, float u[4], float v[4]) {
     }
 }
 
+void Textured(int texture, const float xs[4], const float ys[4], const float u[4], const float v[4]) {
+    if (texture < 0)
+        g_Engine->DrawQuad(xs, ys);
+    else
+        g_Engine->DrawQuadTextured(xs, ys, texture, u, v);
+}
+
+void Colored(int texture, const float xs[4], const float ys[4], const float u[4], const float v[4],
+             const uint32_t colors[4]) {
+    if (texture < 0)
+        g_Engine->DrawQuadColored(xs, ys, colors);
+    else
+        g_Engine->DrawQuadTexturedColored(xs, ys, texture, u, v, colors);
+}
+
+// A centred quad, zoomed, rotated about its centre.
+void Centred(int texture, float cx, float cy, float w, float h, float angle, const float u[4], const float v[4]) {
+    const float zoom = Zoom();
+    cx *= zoom;
+    cy *= zoom;
+    w *= zoom;
+    h *= zoom;
+    float xs[4];
+    float ys[4];
+    Rect(cx - w / 2, cy - h / 2, w, h, xs, ys);
+    Rotate(xs, ys, cx, cy, angle);
+    Textured(texture, xs, ys, u, v);
+}
+
+}  // namespace
+
+void DrawImage(bool mirror, int texture, float x, float y, float w, float h, bool zoomed) {
+    if (!g_Engine) return;
+    const float zoom = zoomed ? Zoom() : 1.0f;
+    float u[4];
+    float v[4];
+    WholeTexture(texture, mirror, u, v);
+    float xs[4];
+    float ys[4];
+    Rect(x * zoom, y * zoom, w * zoom, h * zoom, xs, ys);
+    Textured(texture, xs, ys, u, v);
+}
+
 void DrawImageZoomed(bool mirror, int texture, float cx, float cy, float w, float h, float angle) {
     if (!g_Engine) return;
     float u[4];
     float v[4];
     WholeTexture(texture, mirror, u, v);
-    Submit(texture, cx, cy, w, h, angle, u, v);
+    Centred(texture, cx, cy, w, h, angle, u, v);
 }
 
 void DrawImageRegionZoomed(float u[4], float v[4], bool mirror, int texture, float cx, float cy, float w, float h,
@@ -88,42 +129,68 @@ void DrawImageRegionZoomed(float u[4], float v[4], bool mirror, int texture, flo
         std::swap(drawn[0], drawn[1]);
         std::swap(drawn[2], drawn[3]);
     }
-    Submit(texture, cx, cy, w, h, angle, drawn, v);
+    Centred(texture, cx, cy, w, h, angle, drawn, v);
 }
-
-namespace {
-
-void SubmitColored(int texture, float x, float y, float w, float h, bool zoomed, float angle, const float u[4],
-                   const float v[4], const uint32_t colors[4]) {
-    const float zoom = zoomed ? Scale::Instance()->GetZoom() : 1.0f;
-    float xs[4];
-    float ys[4];
-    Corners((x + w / 2) * zoom, (y + h / 2) * zoom, w * zoom, h * zoom, angle, xs, ys);
-    if (texture < 0) {
-        g_Engine->DrawQuadColored(xs, ys, colors);
-        return;
-    }
-    g_Engine->DrawQuadTexturedColored(xs, ys, texture, u, v, colors);
-}
-
-}  // namespace
 
 void DrawImageColored(bool mirror, int texture, float x, float y, float w, float h, bool zoomed, float angle,
                       const uint32_t colors[4]) {
     if (!g_Engine) return;
+    const float zoom = zoomed ? Zoom() : 1.0f;
     float u[4];
     float v[4];
     WholeTexture(texture, mirror, u, v);
-    SubmitColored(texture, x, y, w, h, zoomed, angle, u, v, colors);
+    float xs[4];
+    float ys[4];
+    Rect(x * zoom, y * zoom, w * zoom, h * zoom, xs, ys);
+    Rotate(xs, ys, (x + w / 2) * zoom, (y + h / 2) * zoom, angle);
+    Colored(texture, xs, ys, u, v, colors);
 }
 
 void DrawImageRegionColored(int texture, bool zoomed, float x, float y, float w, float h, float uLeft, float vTop,
                             float uRight, float vBottom, const uint32_t colors[4]) {
     if (!g_Engine) return;
+    const float zoom = zoomed ? Zoom() : 1.0f;
     float du = 0.0f;
     float dv = 0.0f;
     Insets(texture, du, dv);
     const float u[4] = {uLeft + du, uRight - du, uRight - du, uLeft + du};
     const float v[4] = {vTop + dv, vTop + dv, vBottom - dv, vBottom - dv};
-    SubmitColored(texture, x, y, w, h, zoomed, 0.0f, u, v, colors);
+    float xs[4];
+    float ys[4];
+    Rect(x * zoom, y * zoom, w * zoom, h * zoom, xs, ys);
+    Colored(texture, xs, ys, u, v, colors);
+}
+
+void DrawImagePivot(int texture, float cx, float cy, float pivotX, float pivotY, float w, float h, float angle) {
+    if (!g_Engine) return;
+    const float zoom = Zoom();
+    float u[4];
+    float v[4];
+    WholeTexture(texture, false, u, v);
+    cx *= zoom;
+    cy *= zoom;
+    w *= zoom;
+    h *= zoom;
+    float xs[4];
+    float ys[4];
+    Rect(cx - w / 2, cy - h / 2, w, h, xs, ys);
+    Rotate(xs, ys, pivotX * zoom, pivotY * zoom, angle);
+    Textured(texture, xs, ys, u, v);
+}
+
+void DrawImageResource(const vec2<float>& position, const vec2<float>& size, float angle, engImage* image) {
+    const int texture = image && image->Load() ? image->GetTexture() : -1;
+    DrawImageZoomed(false, texture, position.x, position.y, size.x, size.y, angle);
+}
+
+void DrawSquareOutlineZoomed(float x, float y, float side) {
+    if (!g_Engine) return;
+    const float zoom = Zoom();
+    x *= zoom;
+    y *= zoom;
+    side *= zoom;
+    g_Engine->DrawLine(x, y, x + side, y);
+    g_Engine->DrawLine(x + side, y, x + side, y + side);
+    g_Engine->DrawLine(x + side, y + side, x, y + side);
+    g_Engine->DrawLine(x, y + side, x, y);
 }

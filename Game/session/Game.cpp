@@ -643,11 +643,24 @@ void Game::Draw() {
     DrawFinal();
 }
 
+namespace {
+
+// The level's frame: backgrounds drawn at once, then the cells and the
+// water queued into the render layers (drawn by the caller).
+void QueueLevel(World& world) {
+    world.DrawBackgrounds();
+    world.Draw();
+    world.DrawWaterLevels();
+    world.DrawWaterSurface();
+}
+
+}  // namespace
+
 void Game::DrawMenuBackdrop() {
     if (!world) return;
     WorldZoomEnabled = false;
     world->UpdateViewport();
-    world->Draw();
+    QueueLevel(*world);
     Render::Instance()->DrawLayers();
     if (hud) hud->Draw();
     if (mode == GameMode::MainMenu && mainMenuDialog) mainMenuDialog->Draw();
@@ -659,7 +672,7 @@ void Game::DrawWorldPass() {
     const vec2<float> kept = world->scroll;
     const vec2<float> offset = cameraOffsetAnimation.GetPosition();
     world->SetScroll(kept.x + offset.x, kept.y + offset.y);
-    world->Draw();
+    QueueLevel(*world);
     QueueBird();
     Render::Instance()->DrawLayers();
     Messager::Instance()->Draw();

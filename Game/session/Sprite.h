@@ -1,40 +1,74 @@
-// The game's sprites. For now a sprite is its image file and the engine
-// texture loaded from it on first use; a mask sprite adds a sprite drawn
-// underneath in a tint. Positions, scale, animations and drawing come with
-// the game's drawing functions.
+// The game's sprites: an engine sprite whose value animations (fades, moves,
+// scales) run through its animation container, and a mask sprite drawn over
+// a tinted mask sprite.
 #pragma once
 
 #include <string>
 
+#include "framework/core/AnimationContainer.h"
 #include "framework/core/Colors.h"
 #include "framework/core/ReferenceCount.h"
+#include "framework/core/vec2.h"
+#include "framework/media/engSprite.h"
 
-class Sprite : public ReferenceCount {
+class Sprite : public ReferenceCount, public engSprite, public AnimationContainer {
 public:
     Sprite() = default;
     Sprite(const Sprite&) = delete;
     Sprite& operator=(const Sprite&) = delete;
     ~Sprite() override;
 
-    // Takes the image by file name; it loads on first use.
-    void SetImage(const std::string& file);
-    const std::string& GetImageFile() const { return imageFile_; }
-    // The engine texture of the image, loaded now when it was not; -1
-    // without an image or when it does not load.
+    virtual vec2<int> GetSize();
+    // Loads the image; zoomed multiplies the stored position by the zoom (so
+    // callers set the position before each zoomed draw). Nothing is drawn
+    // while the animation colour is fully transparent.
+    virtual void Draw(bool zoomed);
+
+    // Takes the image without loading it.
+    void SetImage(engImage* image) override;
+    // The file's image, loaded on first use; the name is kept even when the
+    // file is not found.
+    bool SetImageFile(const std::wstring& name) override;
+    using engSprite::SetImageFile;
+    void SetImage(const std::string& file) { SetImageFile(file); }
+    void Update(float dt) override { UpdateAnimations(dt); }
+
+    // The animations write the engine sprite's colour, scale, place and angle
+    // too, so that what they change shows.
+    using engSprite::SetColor;
+    void SetColor(const TBaseColor<int>& c) override;
+    void SetScale(float s) override;
+    void SetPosition(const vec2<float>& p) override;
+    void SetAngle(float a) override;
+
+    // When the image loads: both scales = size (times the zoom when zoomed)
+    // over the larger image side.
+    void FitToSize(float size, bool zoomed);
+    void FitHeightZoomed(float height);
+    // -1 without an image or when it does not load.
     int GetImageHandle();
+    // The file name last given, as given.
+    const std::string& GetImageFile() const { return imageFile_; }
+
+    using engSprite::position;
+    using engSprite::scale;
+    using engSprite::angle;
 
 private:
-    void DropTexture();
-
     std::string imageFile_;
-    int texture_ = -1;
-    bool loadTried_ = false;
 };
 
 class MaskSprite : public Sprite {
 public:
     // A new sprite with that image becomes the mask; the tint turns white.
     void SetMask(const std::string& file);
+    // The same image and mask files and mask colour; no place, scale or
+    // animations.
+    MaskSprite* Clone();
+    // The mask first, in its colour at this sprite's place and scale.
+    void Draw(bool zoomed) override;
+    // This sprite's image size, else the mask's.
+    vec2<int> GetSize() override;
 
     Ref<Sprite> mask;
     TBaseColor3<int> maskColor{255, 255, 255};

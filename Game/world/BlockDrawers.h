@@ -1,32 +1,40 @@
-// Drawers the world queues for blocks whose picture moves: a skeletal or a
-// frame animation per cell. For now what the world's drawing queues; their
-// animation instances come with the block drawers.
+// Drawers the world queues for blocks whose picture moves: a frame or a
+// skeletal animation per cell. They make a cell's animation the first time
+// it is drawn, start and stop it, and drop the animations of the type's
+// cells that have left the screen. The border and grass drawers live with
+// the borders.
 #pragma once
 
+#include "framework/core/ReferenceCount.h"
 #include "framework/core/vec2.h"
 #include "session/Render.h"
 
+class AnimationEntity;
 class BlockType;
+class SpineAniWrapper;
 
-// The cell and block an animation drawer draws, and whether it plays.
-class CellAnimationDrawer : public Drawer {
+class AnimDrawer : public Drawer {
 public:
-    CellAnimationDrawer(const vec2<float>& viewOffset_, BlockType* type_, const vec2<int>& cell_, bool play_)
-        : viewOffset(viewOffset_), type(type_), cell(cell_), play(play_) {}
-    void Draw() override {}
+    // play false stops the cell's animation, true keeps it looping.
+    AnimDrawer(const vec2<float>& scroll, BlockType* type, const vec2<int>& cell, bool play);
+    ~AnimDrawer() override;
+    void Draw() override;
 
-    vec2<float> viewOffset;
+    vec2<float> scroll;
+    Ref<AnimationEntity> animation;
     BlockType* type;
     vec2<int> cell;
-    bool play;
 };
 
-class SpineAnimDrawer : public CellAnimationDrawer {
+class SpineAnimDrawer : public Drawer {
 public:
-    using CellAnimationDrawer::CellAnimationDrawer;
-};
+    // play true plays the cell's animation once more when it has ended.
+    SpineAnimDrawer(const vec2<float>& scroll, BlockType* type, const vec2<int>& cell, bool play);
+    ~SpineAnimDrawer() override;
+    void Draw() override;
 
-class AnimDrawer : public CellAnimationDrawer {
-public:
-    using CellAnimationDrawer::CellAnimationDrawer;
+    vec2<float> scroll;
+    Ref<SpineAniWrapper> animation;
+    BlockType* type;
+    vec2<int> cell;
 };

@@ -244,6 +244,14 @@ public:
     // World drawing: queues the frame's entries into the Render layers.
     // Runs after UpdateViewport and before Render::DrawLayers.
     void Draw();
+    // Before Draw: the parallax of each cave box, clipped to the box, and
+    // the sky above the horizon row, drawn at once.
+    void DrawBackgrounds();
+    // After Draw: the water of open-air cells as depth-shaded strips (layer
+    // 7), then the water of every watery cell with its edges and moves
+    // (layer 88).
+    void DrawWaterLevels();
+    void DrawWaterSurface();
     // True once (erasing the stamp) when the cell was built or dug more
     // than 5 seconds of game time ago.
     bool TouchTimedMarker(int cellIndex);

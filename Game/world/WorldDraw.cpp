@@ -390,15 +390,13 @@ bool World::DrawCell(int x, int y, int x0, int y0, int previousY, const TBaseCol
     vec2<float> position = backPosition;
     bool shifted = false;
     bool fgShifted = false;
-    if (const std::vector<BlockEffectOffset>* effects = blockEffects.EffectsAt(i)) {
-        for (const BlockEffectOffset& effect : *effects) {
-            if (effect.flags & 1) backPosition = backPosition + effect.offset;
-            if (effect.flags & 2) {
-                position = position + effect.offset;
-                fgShifted = true;
-            }
-            if (effect.flags & 3) shifted = true;
+    for (const Ref<BlocksAniEffect>& effect : blockEffects.EffectsAt(at)) {
+        if (effect->targets & BlocksAniEffect::TARGET_BACKGROUND) backPosition = backPosition + effect->offset;
+        if (effect->targets & BlocksAniEffect::TARGET_CELL) {
+            position = position + effect->offset;
+            fgShifted = true;
         }
+        if (effect->targets & 3) shifted = true;
     }
 
     // 3. A falling block leaving this cell, unless it still warns.

@@ -7,10 +7,12 @@
 #include "data/Config.h"
 #include "framework/core/AppContext.h"
 #include "framework/core/Random.h"
+#include "framework/media/SpineAniWrapper.h"
 #include "framework/media/SpineAnimationEntity.h"
 #include "framework/media/engParticleEmitterRef.h"
 #include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
+#include "session/AnimationEntity.h"
 #include "session/Game.h"
 #include "world/World.h"
 
@@ -102,7 +104,10 @@ void World::Clear(bool keepTypes) {
     ResetRecipeStates();
     if (!keepTypes)
         for (BlockType* type : blockTypes)
-            if (type) type->spineCells.clear();
+            if (type) {
+                type->spineCells.clear();
+                type->animationCells.clear();
+            }
     segments.clear();
     levelProperties = TaggedValueMap();
     digHistory.clear();

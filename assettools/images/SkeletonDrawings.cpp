@@ -1,6 +1,8 @@
 // The skeletons' part pictures, each at the size its atlas region declares,
 // and each skeleton's atlas page ("anim/dwarf/dwarf", "anim/farm_gate/
-// farm_gate", "anim/bird/bird", "anim/sky/sky") that holds them all at the places its ".atlas" gives. Parts are drawn along
+// farm_gate", "anim/bird/bird", "anim/sky/sky", "anim/crystal_plant/
+// crystal_plant") that holds them all at the places its ".atlas" gives.
+// Parts are drawn along
 // their bone: arms and legs run from the joint (left) to the hand or foot
 // (right), the tools lie across the hand with their working end right.
 #include <deque>
@@ -144,6 +146,21 @@ void Moon(Canvas& c) {
     c.FillCircle(29, 29, 2.5f, Hex(0xc4cad6));
 }
 
+// The crystal plant: a stem and a crystal in one of three colours (skins).
+void Stem(Canvas& c) {
+    c.FillRoundRect(0, 0, 24, 6, 2, palette::Ink);
+    c.FillRoundRect(1, 1, 22, 4, 1.5f, palette::GrassDark);
+}
+
+void CrystalOf(Canvas& c, Rgba colour) {
+    c.FillPolygon({{0, 7}, {6, 0.5f}, {19.5f, 7}, {6, 13.5f}}, palette::Ink);
+    c.FillPolygon({{1.5f, 7}, {6.5f, 2}, {17.5f, 7}, {6.5f, 12}}, colour);
+    c.Line(4, 7, 15, 7, 0.8f, WithAlpha(palette::White, 0.6f));
+}
+void CrystalBlue(Canvas& c) { CrystalOf(c, palette::Crystal); }
+void CrystalGreen(Canvas& c) { CrystalOf(c, Hex(0x70e090)); }
+void CrystalViolet(Canvas& c) { CrystalOf(c, Hex(0xb080f0)); }
+
 struct Part {
     const char* name;
     int x, y, width, height;
@@ -186,7 +203,15 @@ void Page(Canvas& c, const Part (&parts)[N]) {
     }
 }
 
+constexpr Part kCrystalParts[] = {
+    {"stem", 0, 0, 24, 6, Stem},
+    {"crystal_blue", 0, 8, 20, 14, CrystalBlue},
+    {"crystal_green", 22, 8, 20, 14, CrystalGreen},
+    {"crystal_violet", 42, 8, 20, 14, CrystalViolet},
+};
+
 void DwarfPage(Canvas& c) { Page(c, kParts); }
+void CrystalPage(Canvas& c) { Page(c, kCrystalParts); }
 void GatePage(Canvas& c) { Page(c, kGateParts); }
 void BirdPage(Canvas& c) { Page(c, kBirdParts); }
 void SkyPage(Canvas& c) { Page(c, kSkyParts); }
@@ -217,6 +242,7 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/farm_gate/", kGateParts, 64, 32, GatePage);
     AddSkeleton(list, "anim/bird/", kBirdParts, 64, 16, BirdPage);
     AddSkeleton(list, "anim/sky/", kSkyParts, 128, 64, SkyPage);
+    AddSkeleton(list, "anim/crystal_plant/", kCrystalParts, 64, 32, CrystalPage);
     return list;
 }
 

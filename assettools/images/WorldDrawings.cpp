@@ -1,7 +1,8 @@
-// The world's liquids, ice and furnishing blocks, the farm field with its
-// fence, the snow crust and the waving grass strip of the borders, the item
-// pictures, and the planet backgrounds: skies for the three day phases,
-// distant hills and a cloud.
+// The world's liquids (with the water's strips of a fifth of a cell, its
+// edges under ceilings, surface band and body), ice and furnishing blocks,
+// the farm field with its fence, the snow crust and the waving grass strip
+// of the borders, the item pictures, the planet backgrounds (skies for the
+// three day phases, distant hills and a cloud) and the cave parallax layers.
 #include <cmath>
 
 #include "Drawing.h"
@@ -139,6 +140,81 @@ void Cloud(Canvas& c) {
     c.FillEllipse(96, 42, 24, 14, white);
 }
 
+// One fifth of a cell of water: depth 0 is the top fifth, brighter.
+void WaterFifth(Canvas& c, int depth) {
+    const float h = c.LogicalHeight();
+    const Rgba top = Mix(WaterLight, Water, 0.3f + depth * 0.15f);
+    const Rgba bottom = Mix(WaterLight, Water, 0.45f + depth * 0.15f);
+    c.Paint(0, 0, kB, h, [&](float, float y) { return Mix(top, bottom, y / h); });
+    if (depth == 0) c.FillRect(0, 0, kB, 1, WithAlpha(palette::White, 0.6f));
+}
+
+// The fifth under a ceiling: a dark line where it meets the ceiling, and the
+// closed sides shaded.
+void WaterEdge(Canvas& c, bool leftOpen, bool rightOpen) {
+    WaterFifth(c, 0);
+    const float h = c.LogicalHeight();
+    c.FillRect(0, 0, kB, 1.5f, Shade(Water, -0.4f));
+    if (!leftOpen) c.FillRect(0, 0, 2, h, Shade(Water, -0.3f));
+    if (!rightOpen) c.FillRect(kB - 2, 0, 2, h, Shade(Water, -0.3f));
+}
+
+// Five rows of a fifth each: the surface with its light line, then deeper
+// water; the body continues it, darker, tiling downwards.
+void WaterSurface(Canvas& c) {
+    c.Paint(0, 0, kB, kB, [&](float x, float y) {
+        const float n = Fractal(x / kB * 4, y / kB * 2, 84, 2, 4) * 0.15f;
+        return Mix(WaterLight, Water, std::fmin(1.0f, 0.25f + y / kB * 0.6f + n));
+    });
+    for (int i = 0; i < 4; ++i)
+        c.FillEllipse(5 + i * 10.0f, 1.2f, 4.5f, 1.0f, WithAlpha(palette::White, 0.7f));
+}
+
+void WaterBody(Canvas& c) {
+    c.Paint(0, 0, kB, kB, [&](float x, float y) {
+        const float n = Fractal(x / kB * 4, y / kB * 4, 85, 3, 4);
+        return Mix(Shade(Water, -0.1f), Water, std::fmin(1.0f, std::fmax(0.0f, n)));
+    });
+}
+
+// Cave parallax: far rock ridges, near hanging rocks and a crystal cluster,
+// all dark and cool so the cave's own light colours them.
+void CaveFar(Canvas& c) {
+    const float w = c.LogicalWidth();
+    const float h = c.LogicalHeight();
+    c.FillRect(0, 0, w, h, Hex(0x1c1a22));
+    std::vector<Point> ridge = {{0, h}};
+    for (int i = 0; i <= 24; ++i) {
+        const float x = w * i / 24.0f;
+        ridge.push_back({x, h * 0.55f + std::sin(x / w * 12.566f) * h * 0.12f + (i % 3) * 4.0f});
+    }
+    ridge.push_back({w, h});
+    c.FillPolygon(ridge, Hex(0x2a2733));
+}
+
+void CaveNear(Canvas& c) {
+    const float w = c.LogicalWidth();
+    Sequence random(131);
+    for (int i = 0; i < 9; ++i) {
+        const float x = random.Uniform(0, w);
+        const float width = random.Uniform(10, 24);
+        const float length = random.Uniform(20, 60);
+        c.FillPolygon({{x - width / 2, 0}, {x + width / 2, 0}, {x, length}}, Shade(palette::RockDark, -0.2f));
+    }
+}
+
+void CaveCrystals(Canvas& c) {
+    const float w = c.LogicalWidth();
+    const float h = c.LogicalHeight();
+    Sequence random(137);
+    for (int i = 0; i < 7; ++i) {
+        const float x = random.Uniform(12, w - 12);
+        const float top = random.Uniform(h * 0.2f, h * 0.7f);
+        c.FillPolygon({{x - 6, h}, {x, top}, {x + 6, h}}, WithAlpha(palette::Crystal, 0.7f));
+        c.Line(x, top + 4, x, h - 2, 1.0f, WithAlpha(palette::White, 0.4f));
+    }
+}
+
 }  // namespace
 
 std::vector<Drawing> WorldDrawings() {
@@ -146,6 +222,21 @@ std::vector<Drawing> WorldDrawings() {
     return {
         {"gfx/level_tiles/blocks/water", B, B, Drawing::Files, nullptr,
          [](Canvas& c) { Liquid(c, Water, WaterLight, 81); }},
+        // The water type's extra images 0..4 (bottom to top fifth), 5..8
+        // (edges: both sides open, right open, closed, left open), 9 and 10.
+        {"gfx/level_tiles/water/fifth0", B, 8, Drawing::Files, nullptr, [](Canvas& c) { WaterFifth(c, 4); }},
+        {"gfx/level_tiles/water/fifth1", B, 8, Drawing::Files, nullptr, [](Canvas& c) { WaterFifth(c, 3); }},
+        {"gfx/level_tiles/water/fifth2", B, 8, Drawing::Files, nullptr, [](Canvas& c) { WaterFifth(c, 2); }},
+        {"gfx/level_tiles/water/fifth3", B, 8, Drawing::Files, nullptr, [](Canvas& c) { WaterFifth(c, 1); }},
+        {"gfx/level_tiles/water/fifth4", B, 8, Drawing::Files, nullptr, [](Canvas& c) { WaterFifth(c, 0); }},
+        {"gfx/level_tiles/water/edge_both", B, 8, Drawing::Files, nullptr, [](Canvas& c) { WaterEdge(c, true, true); }},
+        {"gfx/level_tiles/water/edge_right", B, 8, Drawing::Files, nullptr,
+         [](Canvas& c) { WaterEdge(c, false, true); }},
+        {"gfx/level_tiles/water/edge_closed", B, 8, Drawing::Files, nullptr,
+         [](Canvas& c) { WaterEdge(c, false, false); }},
+        {"gfx/level_tiles/water/edge_left", B, 8, Drawing::Files, nullptr, [](Canvas& c) { WaterEdge(c, true, false); }},
+        {"gfx/level_tiles/water/surface", B, B, Drawing::Files, nullptr, WaterSurface},
+        {"gfx/level_tiles/water/body", B, B, Drawing::Files, nullptr, WaterBody},
         {"gfx/level_tiles/blocks/lava", B, B, Drawing::Files, nullptr,
          [](Canvas& c) { Liquid(c, Lava, LavaHot, 82); }},
         {"gfx/level_tiles/blocks/ice", B, B, Drawing::Files, nullptr, IceBlock},
@@ -155,6 +246,10 @@ std::vector<Drawing> WorldDrawings() {
         {"gfx/level_tiles/blocks/farm_fence", B, B, Drawing::Files, nullptr, Fence},
         {"gfx/level_tiles/borders/snow_top", B, 10, Drawing::Files, nullptr, SnowCrust},
         {"gfx/level_tiles/borders/grass_wave", B * 4, 14, Drawing::Files, nullptr, GrassWave},
+
+        {"gfx/parallax/cave_far", 320, 160, Drawing::Files, nullptr, CaveFar},
+        {"gfx/parallax/cave_near", 320, 96, Drawing::Files, nullptr, CaveNear},
+        {"gfx/parallax/crystals", 160, 80, Drawing::Files, nullptr, CaveCrystals},
 
         {"gfx/items/chest", B, B, Drawing::Files, nullptr, Chest},
         {"gfx/items/bed", B * 2, B, Drawing::Files, nullptr, Bed},

@@ -58,6 +58,7 @@ TEST_F(ResourceTypeTest, AttributesFillTheRecord) {
 }
 
 TEST_F(ResourceTypeTest, ColoursTintTheImagesAndFurtherColoursMakeVariants) {
+    PutFile("gfx/wood2.png", "png");
     LoadTables(
         "<resource name='wood' file='gfx/wood' mask='gfx/wood_mask' colors='255,0,0'>"
         "<file path='gfx/wood2'/><file path=''/></resource>"

@@ -20,6 +20,7 @@
 #include "framework/core/XmlAttributeReaders.h"
 #include "framework/core/engXml.h"
 #include "framework/media/engImage.h"
+#include "world/Parallax.h"
 
 namespace {
 
@@ -347,6 +348,57 @@ TEST_F(ShippedData, MasksCracksCavesAndTheGradientLoadClean) {
     EXPECT_EQ(pillar->trunkParts.size(), 2u);
     EXPECT_EQ(world->FindBlockType(HashStringBase<32>("plank_bridge"))->containerKind, CONTAINER_ROW);
     EXPECT_TRUE(world->FindBlockType(HashStringBase<32>("torch_holder"))->properties.bits.Has(PROPERTY_TWO_LAYERS));
+}
+
+}  // namespace
+
+namespace {
+
+// The water type's eleven pictures, the skeletal block with its skins, and
+// the parallax sets of every planet node with their pictures and skeleton.
+TEST_F(ShippedData, WaterPicturesSkeletalBlockAndParallaxSetsResolve) {
+    world->LoadResourceBinds("data/rodad_resources.xml");
+    world->LoadRecipes("data/recipes.xml");
+    world->LoadItems("data/items.xml");
+    world->LoadBlocks("data/blocks.xml");
+    const BlockType* water = FindBlockTypeByHash(HashStringBase<32>("water").hash);
+    ASSERT_NE(water, nullptr);
+    ASSERT_EQ(water->layers.size(), 11u);
+    for (const BlockLayer& layer : water->layers) {
+        ASSERT_NE(layer.firstImage, nullptr) << layer.file;
+        EXPECT_TRUE(layer.firstImage->IsValid()) << layer.file;
+    }
+
+    const BlockType* plant = FindBlockTypeByHash(HashStringBase<32>("crystal_plant").hash);
+    ASSERT_NE(plant, nullptr);
+    ASSERT_NE(plant->spineAnimation, nullptr);
+    EXPECT_EQ(plant->spineSecondName, "sway");
+    EXPECT_EQ(plant->properties.FindValue(PROPERTY_SPINE_SKIN_BY_IDX).value.text, "blue|green|violet");
+    Ref<SpineAnimationEntity> entity(SpineAnimator::Instance()->CreateEntity(plant->spineAnimation));
+    for (const char* skin : {"blue", "green", "violet"}) EXPECT_TRUE(entity->SetSkin(skin)) << skin;
+    EXPECT_TRUE(entity->SetAnimationByName("sway", true));
+
+    engXml templates;
+    ASSERT_TRUE(templates.LoadFile("data/templates.xml"));
+    const engXmlNode nodes = templates.root.FirstChildElement("parallax");
+    ASSERT_TRUE(nodes.FirstChildElement("all"));
+    int skeletal = 0;
+    for (engXmlNode node = nodes.FirstChildElement(); node; node = node.NextSiblingElement()) {
+        SCOPED_TRACE(node.GetName());
+        Parallax* parallax = Parallax::Instance();
+        parallax->Load(node);
+        ASSERT_FALSE(parallax->sets.empty());
+        for (const ParallaxSet& set : parallax->sets)
+            for (const ParallaxLayer& layer : set.layers) {
+                if (layer.image) EXPECT_TRUE(layer.image->IsValid());
+                if (!layer.animation) continue;
+                ++skeletal;
+                EXPECT_EQ(layer.animation->GetCurrentAnimationName(), layer.animationName);
+            }
+    }
+    EXPECT_EQ(skeletal, 1);
+    Parallax::ClearInstance();
+    EXPECT_TRUE(log->Problems().empty()) << log->Problems().front();
 }
 
 }  // namespace
