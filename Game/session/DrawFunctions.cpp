@@ -74,17 +74,27 @@ void Colored(int texture, const float xs[4], const float ys[4], const float u[4]
         g_Engine->DrawQuadTexturedColored(xs, ys, texture, u, v, colors);
 }
 
+// The corners of a quad placed by its top-left corner, zoomed when asked,
+// rotated about its centre.
+void TopLeftCorners(float x, float y, float w, float h, bool zoomed, float angle, float xs[4], float ys[4]) {
+    const float zoom = zoomed ? Zoom() : 1.0f;
+    Rect(x * zoom, y * zoom, w * zoom, h * zoom, xs, ys);
+    Rotate(xs, ys, (x + w / 2) * zoom, (y + h / 2) * zoom, angle);
+}
+
+// The corners of a quad centred on (cx, cy), rotated about the pivot; all
+// zoomed.
+void CentredCorners(float cx, float cy, float w, float h, float px, float py, float angle, float xs[4], float ys[4]) {
+    const float zoom = Zoom();
+    Rect((cx - w / 2) * zoom, (cy - h / 2) * zoom, w * zoom, h * zoom, xs, ys);
+    Rotate(xs, ys, px * zoom, py * zoom, angle);
+}
+
 // A centred quad, zoomed, rotated about its centre.
 void Centred(int texture, float cx, float cy, float w, float h, float angle, const float u[4], const float v[4]) {
-    const float zoom = Zoom();
-    cx *= zoom;
-    cy *= zoom;
-    w *= zoom;
-    h *= zoom;
     float xs[4];
     float ys[4];
-    Rect(cx - w / 2, cy - h / 2, w, h, xs, ys);
-    Rotate(xs, ys, cx, cy, angle);
+    CentredCorners(cx, cy, w, h, cx, cy, angle, xs, ys);
     Textured(texture, xs, ys, u, v);
 }
 
@@ -92,13 +102,12 @@ void Centred(int texture, float cx, float cy, float w, float h, float angle, con
 
 void DrawImage(bool mirror, int texture, float x, float y, float w, float h, bool zoomed) {
     if (!g_Engine) return;
-    const float zoom = zoomed ? Zoom() : 1.0f;
     float u[4];
     float v[4];
     WholeTexture(texture, mirror, u, v);
     float xs[4];
     float ys[4];
-    Rect(x * zoom, y * zoom, w * zoom, h * zoom, xs, ys);
+    TopLeftCorners(x, y, w, h, zoomed, 0.0f, xs, ys);
     Textured(texture, xs, ys, u, v);
 }
 
@@ -135,21 +144,18 @@ void DrawImageRegionZoomed(float u[4], float v[4], bool mirror, int texture, flo
 void DrawImageColored(bool mirror, int texture, float x, float y, float w, float h, bool zoomed, float angle,
                       const uint32_t colors[4]) {
     if (!g_Engine) return;
-    const float zoom = zoomed ? Zoom() : 1.0f;
     float u[4];
     float v[4];
     WholeTexture(texture, mirror, u, v);
     float xs[4];
     float ys[4];
-    Rect(x * zoom, y * zoom, w * zoom, h * zoom, xs, ys);
-    Rotate(xs, ys, (x + w / 2) * zoom, (y + h / 2) * zoom, angle);
+    TopLeftCorners(x, y, w, h, zoomed, angle, xs, ys);
     Colored(texture, xs, ys, u, v, colors);
 }
 
 void DrawImageRegionColored(int texture, bool zoomed, float x, float y, float w, float h, float uLeft, float vTop,
                             float uRight, float vBottom, const uint32_t colors[4]) {
     if (!g_Engine) return;
-    const float zoom = zoomed ? Zoom() : 1.0f;
     float du = 0.0f;
     float dv = 0.0f;
     Insets(texture, du, dv);
@@ -157,24 +163,18 @@ void DrawImageRegionColored(int texture, bool zoomed, float x, float y, float w,
     const float v[4] = {vTop + dv, vTop + dv, vBottom - dv, vBottom - dv};
     float xs[4];
     float ys[4];
-    Rect(x * zoom, y * zoom, w * zoom, h * zoom, xs, ys);
+    TopLeftCorners(x, y, w, h, zoomed, 0.0f, xs, ys);
     Colored(texture, xs, ys, u, v, colors);
 }
 
 void DrawImagePivot(int texture, float cx, float cy, float pivotX, float pivotY, float w, float h, float angle) {
     if (!g_Engine) return;
-    const float zoom = Zoom();
     float u[4];
     float v[4];
     WholeTexture(texture, false, u, v);
-    cx *= zoom;
-    cy *= zoom;
-    w *= zoom;
-    h *= zoom;
     float xs[4];
     float ys[4];
-    Rect(cx - w / 2, cy - h / 2, w, h, xs, ys);
-    Rotate(xs, ys, pivotX * zoom, pivotY * zoom, angle);
+    CentredCorners(cx, cy, w, h, pivotX, pivotY, angle, xs, ys);
     Textured(texture, xs, ys, u, v);
 }
 

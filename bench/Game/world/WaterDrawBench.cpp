@@ -5,10 +5,9 @@
 // the render layers light the entries themselves).
 #include <benchmark/benchmark.h>
 
-#include "BenchEngine.h"
+#include "FullHdScreen.h"
 #include "data/BlockType.h"
 #include "data/Scale.h"
-#include "framework/app/engGameApp.h"
 #include "framework/core/GlobalObjects.h"
 #include "framework/media/iqMPImage.h"
 #include "session/Render.h"
@@ -19,22 +18,9 @@ namespace {
 
 constexpr int kSize = 500;
 
-struct FullHdApp : engGameApp {
-    FullHdApp() : engGameApp(L"bench") {
-        screenSize[0] = 1920;
-        screenSize[1] = 1080;
-    }
-};
-
 struct WaterFrame {
-    WaterFrame() : folder("tolvane-water-bench") {
-        if (folder.path().empty()) return;
-        engine = MakeBenchEngine(folder.path());
-        engine->SetOption(IEngine::OPTION_NO_SOUND, 1);
-        engine->SetOption(IEngine::OPTION_KEEP_WINDOWED, 1);
-        engine->Init();
-        SetEngineInterface(engine.get());
-        app = std::make_unique<FullHdApp>();
+    WaterFrame() : screen("tolvane-water-bench") {
+        if (!screen.Ready()) return;
         world = new World();
         CurrentWorld = world.Get();
         BlockType* type = new BlockType();
@@ -61,8 +47,6 @@ struct WaterFrame {
         CurrentWorld = nullptr;
         world.Reset();
         Frustum::ClearInstance();
-        app.reset();
-        SetEngineInterface(nullptr);
     }
     void View(float zoom) {
         Scale::Instance()->factors[0] = zoom;
@@ -81,9 +65,7 @@ struct WaterFrame {
         return 2 * columns * rows;
     }
 
-    BenchFolder folder;
-    std::unique_ptr<BenchEngine> engine;
-    std::unique_ptr<engGameApp> app;
+    FullHdScreen screen;
     Ref<World> world;
 };
 

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <new>
 
-#include "BenchEngine.h"
+#include "FullHdScreen.h"
 #include "ShippedEngine.h"
 #include "data/BlockType.h"
 #include "data/Scale.h"
@@ -113,34 +113,17 @@ Ref<World> BuildLevel() {
     return world;
 }
 
-// The application as a 1920 × 1080 screen, whatever the null device says.
-struct FullHdApp : engGameApp {
-    FullHdApp() : engGameApp(L"bench") {
-        screenSize[0] = 1920;
-        screenSize[1] = 1080;
-    }
-};
-
 // The headless engine, its application and the level, seen from a view at
 // the surface over a cave region.
 struct Frame {
-    Frame() : folder("tolvane-world-bench") {
-        if (folder.path().empty()) return;
-        engine = MakeBenchEngine(folder.path());
-        engine->SetOption(IEngine::OPTION_NO_SOUND, 1);
-        engine->SetOption(IEngine::OPTION_KEEP_WINDOWED, 1);
-        engine->Init();
-        SetEngineInterface(engine.get());
-        app = std::make_unique<FullHdApp>();
-        world = BuildLevel();
+    Frame() : screen("tolvane-world-bench") {
+        if (screen.Ready()) world = BuildLevel();
     }
     ~Frame() {
         Render::ClearInstance();
         CurrentWorld = nullptr;
         world.Reset();
         Frustum::ClearInstance();
-        app.reset();
-        SetEngineInterface(nullptr);
     }
     void View(float zoom) {
         Scale::Instance()->factors[0] = zoom;
@@ -149,9 +132,7 @@ struct Frame {
         world->UpdateViewport();
     }
 
-    BenchFolder folder;
-    std::unique_ptr<BenchEngine> engine;
-    std::unique_ptr<engGameApp> app;
+    FullHdScreen screen;
     Ref<World> world;
 };
 
