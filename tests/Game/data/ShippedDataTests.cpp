@@ -354,9 +354,10 @@ TEST_F(ShippedData, MasksCracksCavesAndTheGradientLoadClean) {
 
 namespace {
 
-// The water type's eleven pictures, the skeletal block with its skins, and
-// the parallax sets of every planet node with their pictures and skeleton.
-TEST_F(ShippedData, WaterPicturesSkeletalBlockAndParallaxSetsResolve) {
+// The water type's eleven pictures, the frame-animated and the skeletal
+// block with its skins, and the parallax sets of every planet node with
+// their pictures and skeleton.
+TEST_F(ShippedData, WaterPicturesAnimatedBlocksAndParallaxSetsResolve) {
     world->LoadResourceBinds("data/rodad_resources.xml");
     world->LoadRecipes("data/recipes.xml");
     world->LoadItems("data/items.xml");
@@ -368,6 +369,11 @@ TEST_F(ShippedData, WaterPicturesSkeletalBlockAndParallaxSetsResolve) {
         ASSERT_NE(layer.firstImage, nullptr) << layer.file;
         EXPECT_TRUE(layer.firstImage->IsValid()) << layer.file;
     }
+
+    const BlockType* lamp = FindBlockTypeByHash(HashStringBase<32>("crystal_lamp").hash);
+    ASSERT_NE(lamp, nullptr);
+    ASSERT_NE(lamp->animation, nullptr);
+    EXPECT_GT(lamp->animation->frames, 0);
 
     const BlockType* plant = FindBlockTypeByHash(HashStringBase<32>("crystal_plant").hash);
     ASSERT_NE(plant, nullptr);

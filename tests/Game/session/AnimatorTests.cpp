@@ -220,6 +220,7 @@ TEST_F(AnimatorTest, EventsAreRaisedOnTheirFrameAndTheBeetleNestDiesOnce) {
 // order; the quads drawn give each layer's place and strip frame.
 TEST_F(AnimatorTest, LayersDrawTheirFrameAtTheirMoveWithTheMaskTintedBelow) {
     engine.engine.textureDefaultSize = {128, 32};
+    for (const char* picture : {"gfx/a.png", "gfx/a_mask.png", "gfx/b.png", "gfx/c.png"}) PutFile(picture, "png");
     Animation* a = Add("<ani name='two' frames='4' framerate='10' order='1240' file='gfx/a' mask='gfx/a_mask'>"
                        "<layers><layer name='top' file='gfx/b' frames='2' order='21' scale='0.5'><moves>"
                        "<move pos='10,5' angle='30' alpha='0.5'/><move pos='0,0' frame='2' show='false'/>"
