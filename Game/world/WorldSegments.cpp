@@ -4,9 +4,11 @@
 #include <map>
 
 #include "data/Backgrounds.h"
+#include "data/XmlLoader.h"
 #include "framework/core/Random.h"
 #include "framework/core/engLog.h"
 #include "objects/ItemEntity.h"
+#include "world/Parallax.h"
 #include "world/PlanetTypes.h"
 #include "world/World.h"
 
@@ -154,4 +156,12 @@ void World::SetParallax(const HashStringBase<32>& name) {
     parallaxName = name;
     if (previewMode) return;
     Backgrounds::Instance()->Load(name.text);
+    // The caves' parallax: the node of the level's planet, else the one for
+    // all planets.
+    const PlanetTypes* planets = PlanetTypes::Instance();
+    const std::string planet = planets->GetPlanetName(planets->FindByName(name));
+    const engXmlNode nodes = XmlLoader::Instance()->templates.root.FirstChildElement("parallax");
+    engXmlNode chosen = planet.empty() ? engXmlNode() : nodes.FirstChildElement(planet.c_str());
+    if (!chosen) chosen = nodes.FirstChildElement("all");
+    Parallax::Instance()->Load(chosen);
 }

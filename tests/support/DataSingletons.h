@@ -24,6 +24,7 @@
 #include "session/Messager.h"
 #include "session/Render.h"
 #include "session/Sounds.h"
+#include "world/Parallax.h"
 #include "world/PlanetTypes.h"
 
 namespace datatest {
@@ -35,6 +36,8 @@ inline void ClearDataSingletons() {
     SoundBinder::ClearInstance();
     Borderer::ClearInstance();
     Backgrounds::ClearInstance();
+    // Its skeletal layers leave the skeleton registry's list first.
+    Parallax::ClearInstance();
     CrashVisitHistory::ClearInstance();
     Frustum::ClearInstance();
     Render::ClearInstance();

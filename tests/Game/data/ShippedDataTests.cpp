@@ -396,7 +396,9 @@ TEST_F(ShippedData, WaterPicturesAnimatedBlocksAndParallaxSetsResolve) {
         ASSERT_FALSE(parallax->sets.empty());
         for (const ParallaxSet& set : parallax->sets)
             for (const ParallaxLayer& layer : set.layers) {
-                if (layer.image) EXPECT_TRUE(layer.image->IsValid());
+                if (layer.image) {
+                    EXPECT_TRUE(layer.image->IsValid());
+                }
                 if (!layer.animation) continue;
                 ++skeletal;
                 EXPECT_EQ(layer.animation->GetCurrentAnimationName(), layer.animationName);

@@ -6,6 +6,7 @@
 #include "SpineFixtures.h"
 #include "WorldFixtures.h"
 #include "data/Backgrounds.h"
+#include "data/XmlLoader.h"
 #include "framework/media/SpineWorldView.h"
 #include "world/Parallax.h"
 
@@ -167,6 +168,22 @@ TEST_F(BackgroundPassTest, SkeletalLayerLoopsItsAnimationAndDrawsNoQuad) {
     engine.engine.ClearCalls();
     set.Draw(vec2<float>(0, 0), vec2<float>(0, 0));
     EXPECT_GT(engine.engine.CountOf("DrawQuadTextured") + engine.engine.CountOf("DrawPrimitives"), 0u);
+}
+
+TEST_F(BackgroundPassTest, TheLevelTakesItsPlanetsParallaxNodeOrTheOneForAll) {
+    PutFile("data/templates.xml",
+            "<templates><planets><planet id='0' name='usual_medium'/><planet id='1' name='desert'/></planets>"
+            "<parallax><all><item name='any'/></all><usual_medium><item name='green'/><item name='hills'/>"
+            "</usual_medium></parallax></templates>");
+    XmlLoader::Instance()->LoadTemplates();
+    PlanetTypes::Instance()->Load();
+    world->parallaxName = HashStringBase<32>();
+    world->SetParallax(HashStringBase<32>("usual_medium"));
+    ASSERT_EQ(Parallax::Instance()->sets.size(), 2u);
+    EXPECT_EQ(Parallax::Instance()->sets[1].name, HashStringBase<32>("hills"));
+    world->SetParallax(HashStringBase<32>("desert"));
+    ASSERT_EQ(Parallax::Instance()->sets.size(), 1u);
+    EXPECT_EQ(Parallax::Instance()->sets[0].name, HashStringBase<32>("any"));
 }
 
 }  // namespace

@@ -170,7 +170,9 @@ TEST_F(WaterDrawTest, MovingFifthsGrowFromBelowOrAboveAndFollowTheTime) {
         water->moves = {move};
         Frame();
         for (const RenderEntry& entry : Surface())
-            if (static_cast<int>(entry.position.x) / 40 == 3) EXPECT_NEAR(entry.size.y, 0.0f, 1e-3f);
+            if (static_cast<int>(entry.position.x) / 40 == 3) {
+                EXPECT_NEAR(entry.size.y, 0.0f, 1e-3f);
+            }
     }
 }
 
