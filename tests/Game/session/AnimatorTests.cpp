@@ -264,6 +264,7 @@ TEST_F(AnimatorTest, LayersDrawTheirFrameAtTheirMoveWithTheMaskTintedBelow) {
 
 TEST_F(AnimatorTest, AFittedPreviewDrawsAFrameAheadInsideTheBox) {
     engine.engine.textureDefaultSize = {128, 32};
+    PutFile("gfx/a.png", "png");
     Animation* a = Add("<ani name='fit' frames='4' order='1243' file='gfx/a'/>");
     Ref<AnimationEntity> entity(Animator::Instance()->CreateEntity(a));
     entity->Play(true);
