@@ -1,5 +1,6 @@
 #include "creatures/AIManager.h"
 
+#include "creatures/IEnemyBase.h"
 #include "data/BlockType.h"
 
 int AIManager::FindOrderBlockAt(const vec2<int>& cell, int property, bool negate) const {
@@ -8,4 +9,10 @@ int AIManager::FindOrderBlockAt(const vec2<int>& cell, int property, bool negate
         if (TypeHasProperty(task->buildType, property) != negate) return task->buildType;
     }
     return -1;
+}
+
+IEnemyBase* AIManager::FindWorkerAt(const vec2<int>& cell) const {
+    for (IEnemyBase* worker : workers)
+        if (worker && worker->GetCell() == cell) return worker;
+    return nullptr;
 }

@@ -21,6 +21,8 @@ struct RodadRequest {
     int32_t id = 0;
 };
 
+class IEnemyBase;
+
 class AIManager : public ReferenceCount, public IInstance<AIManager> {
 public:
     AIManager() = default;
@@ -55,6 +57,27 @@ public:
     // The block type of a pending build order at the cell whose type has
     // the property (lacks it when negate); -1 when none.
     int FindOrderBlockAt(const vec2<int>& cell, int property, bool negate) const;
+    // A cell's block changed: orders through it re-plan; they come with
+    // the dwarves.
+    void OnCellChanged(const vec2<int>& cell) { (void)cell; }
+    // A device block went; its users come with the dwarves.
+    void OnBlockDestroyed(const vec2<int>& cell, int typeIndex) {
+        (void)cell;
+        (void)typeIndex;
+    }
+    // A bed went: its owners lose it; they come with the dwarves.
+    void OnBedRemoved(const vec2<int>& cell) { (void)cell; }
+    // Removes the orders at the cell whose kind bit is in mask.
+    void RemoveTasksAt(const vec2<int>& cell, int mask) {
+        (void)mask;
+        tasks.erase(std::remove_if(tasks.begin(), tasks.end(),
+                                   [&](const std::unique_ptr<CharTask>& t) { return t->cell == cell; }),
+                    tasks.end());
+    }
+    // The first worker standing on the cell; null when none.
+    IEnemyBase* FindWorkerAt(const vec2<int>& cell) const;
+    // The dwarves of the colony, not held; they come with the dwarves.
+    std::vector<IEnemyBase*> workers;
     // Takes the order off the board; its worker's release comes with the
     // dwarves.
     void RemoveTask(CharTask* task) {

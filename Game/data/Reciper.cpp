@@ -9,6 +9,7 @@
 #include "data/Recipe.h"
 #include "data/ResourceType.h"
 #include "data/ValueRange.h"
+#include "framework/core/Random.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/core/engLocal.h"
@@ -274,4 +275,17 @@ void DisableRecipeByName(uint32_t nameHash) {
     recipe->allowed = false;
     recipe->enabled = false;
     if (ResourceType* product = recipe->GetProduct()) product->available = false;
+}
+
+int Reciper::RandomPrizeResource() {
+    std::vector<Recipe>* table = Recipes();
+    if (!table || !CurrentWorld) return -1;
+    std::vector<int> products;
+    for (const Recipe& recipe : *table) {
+        if (!recipe.allowed) continue;
+        const ResourceType* product = GetResourceById(recipe.product);
+        if (product && !product->properties.bits.Has(PROPERTY_MAGIC)) products.push_back(recipe.product);
+    }
+    if (products.empty()) return -1;
+    return products[static_cast<size_t>(RandomRange(0, static_cast<int>(products.size()) - 1))];
 }

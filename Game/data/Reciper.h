@@ -84,6 +84,9 @@ public:
     // ((0, 0) for none). resource -1 counts nothing but may still drop.
     void OnResourceGained(const vec2<int>& cell, int resource);
 
+    // A random allowed recipe's product that lacks "magic"; -1 when none.
+    int RandomPrizeResource();
+
     void Save(engFile& stream);
     // False when the stream ends early; values read before stay.
     bool Load(engFile& stream);

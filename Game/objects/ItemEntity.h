@@ -20,6 +20,10 @@ public:
     // A "nodig_under" object forbids digging the row under it, within the
     // property's radius.
     bool BlocksDigBelow(const vec2<int>& at) const;
+    // Asked before the object is broken with its block; false keeps it.
+    virtual bool OnBreak() { return true; }
+    // The materials a broken object leaves; they come with the objects.
+    virtual void DropMaterials() {}
 
     // The object's record: a subclass writes its own fields first, then
     // calls these, which write the ItemEntity block and the Entity block.

@@ -7,4 +7,6 @@
 class TotemEntity : public ItemEntity {
 public:
     explicit TotemEntity(const Item* type) : ItemEntity(type) {}
+    // The range factor of the totem's aura; it comes with the totems.
+    float auraRange = 0.0f;
 };

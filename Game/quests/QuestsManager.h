@@ -93,6 +93,9 @@ public:
     void ActivateQuest(QuestInstance& quest);
     // Passes the event to the requirements of every active quest.
     void OnGameEvent(int kind, const std::vector<TaggedValue>& arguments);
+    // Offers the next quest of the campaign; it comes with the quests.
+    void OfferNextQuest() { ++offeredQuests; }
+    int32_t offeredQuests = 0;
     // The first quest carrying the recipe index; null when none.
     QuestInstance* FindQuestOfRecipe(int recipeIndex) const;
 

@@ -17,3 +17,17 @@ BlockInstance* BlocksManager::GetOrCreate(const vec2<int>& cell, int typeIndex, 
     (void)local;
     return FindAt(world.CellIndex(cell.x, cell.y));
 }
+
+void BlocksManager::MoveInstance(const vec2<int>& from, const vec2<int>& to, const World& world) {
+    const int source = world.CellIndex(from.x, from.y);
+    auto found = instances.find(source);
+    if (found == instances.end() || from == to) return;
+    Ref<BlockInstance> instance = found->second;
+    instances.erase(found);
+    instances[world.CellIndex(to.x, to.y)] = instance;
+    if (instance) {
+        instance->cellX = to.x;
+        instance->cellY = to.y;
+        instance->OnMove(from, to);
+    }
+}

@@ -23,6 +23,10 @@ public:
         auto it = instances.find(cellIndex);
         return it == instances.end() ? nullptr : it->second.Get();
     }
+    // Drops the instance of the cell.
+    void RemoveAt(int cellIndex) { instances.erase(cellIndex); }
+    // The instance of one cell moves to another, and is told.
+    void MoveInstance(const vec2<int>& from, const vec2<int>& to, const World& world);
     // Every instance of a revealed cell draws its pass.
     // The behaviour instance of the cell. Which types make one comes with
     // the block behaviours; until then only an existing one is answered.

@@ -27,6 +27,15 @@ void Water::SetLevel(World& world, const vec2<int>& cell, int n) {
     ActivateCell(cell);
 }
 
+void Water::SetSubLevel(World& world, int column, int subRow) {
+    if (subRow < 0) return;
+    const vec2<int> cell(column, world.height - 1 - subRow / 5);
+    if (!world.IsInGrid(cell.x, cell.y)) return;
+    WorldCell* c = world.CellAt(cell.x, cell.y);
+    c->water = static_cast<uint8_t>(c->water | 0x80 | (1 << (subRow % 5)));
+    ActivateCell(cell);
+}
+
 void Water::SetCellMark(int cellIndex, uint8_t mark) {
     for (auto& entry : cellMarks)
         if (entry.first == cellIndex) {

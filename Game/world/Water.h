@@ -41,6 +41,9 @@ public:
     // The cell's n lowest sub-levels filled (at most 5; 0 empties it), the
     // cell marked changed and activated.
     void SetLevel(World& world, const vec2<int>& cell, int n);
+    // One sub-level bit (sub-rows counted from the map bottom, five a row),
+    // the cell marked changed and activated; nothing outside the grid.
+    void SetSubLevel(World& world, int column, int subRow);
     // The byte of a cell for the network peer's water marks.
     void SetCellMark(int cellIndex, uint8_t mark);
 

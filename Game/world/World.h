@@ -311,6 +311,50 @@ public:
     // Every recipe back to its state as read, for a new game.
     void ResetRecipeStates();
 
+    // Block destruction: the block (typeIndex -1 any, else its own or its
+    // parent's index) or the world object objectId at the cell, with its
+    // chain, drops, experience, coins and events.
+    void DestroyBlock(int x, int y, int typeIndex, int actorId, int objectId, bool byColony, bool withDrops);
+    // Clears the cell's order flag, and its task and selection flags.
+    void ClearCellTaskFlags(int x, int y);
+    // A colony dig may discover a recipe (minerals and the -1 of a level-up).
+    void StepRecipeDiscovery(const vec2<int>& cell, int resource, const std::string& text);
+    // The peer's copy of a destruction.
+    void SendBlockDestroyed(const vec2<int>& cell, int typeIndex, int actorId, int objectId, bool byColony,
+                            bool withDrops);
+
+    // Services and queries.
+    // Doors open and close; in crasher mode the block goes.
+    void UseCell(int x, int y);
+    // Wakes the water of the eight cells around.
+    void AddWaterAround(int x, int y);
+    vec2<int> DynamicObjectCell(const DynamicEntity& object) const;
+    void CollectDynamicObjectsOfKindAt(const vec2<int>& cell, std::vector<DynamicEntity*>& out, int attachment);
+    // One unit of the stock onto the table at the cell while it has room.
+    bool PutResourceOnTable(const vec2<int>& cell, int resource);
+    void ArrangeTableObjects(const vec2<int>& cell);
+    // Keeps 300 s (or the worm's window) of digs, one old record a call.
+    void RecordDig(int x, int y, int actorId);
+    bool CellHasAllProperties(int x, int y, bool withParent, std::initializer_list<int> ids) const;
+    BlockType* BlockTypeOfResource(int resource) const;
+    const ResourceType* GetResource(int index) const;
+    void ObjectsOfItem(std::vector<ItemEntity*>& out, const HashStringBase<32>& name) const;
+    std::string ResourceName(int index) const;
+    std::string RecipeName(int index) const;
+    std::string BlockTypeName(int index) const;
+    // Objects not marked for removal.
+    void CollectEntitiesWithProperty(std::vector<ItemEntity*>& out, int id) const;
+    void EntitiesAtCell(std::vector<ItemEntity*>& out, const vec2<int>& cell) const;
+    // The first object at the cell, marked for removal or not.
+    ItemEntity* FindEntityAtCell(const vec2<int>& cell) const;
+    void ExtendUsedArea(int x, int y);
+    // The dirt, sand and lava types; fresh houses and trees.
+    void InitSpecialBlocks();
+    // Editor copies.
+    void CopyFrom(World& other);
+    void CopyRect(const BlockRect& rect, const vec2<int>& destination);
+    void ReloadBlockGraphics();
+
     // Loaders of the data files; an unreadable file leaves its table empty
     // and says so on the message log.
     void LoadResourceBinds(const std::string& file);
@@ -328,9 +372,15 @@ public:
     std::vector<Item*> CollectTeslaTowerTypes() const;
     // Builds the block a resource builds, as the colony does.
     void BuildResourceBlock(int x, int y, int resource, bool forceFront);
-    // A block built at the cell; for now it is placed, the builder's side
-    // effects come with the building of blocks.
-    void BuildBlock(int x, int y, int typeIndex, int placedType, bool byColony, bool forceFront);
+    // Builds the type at the cell: a world object, seed, water, background
+    // or foreground block, with lights, furniture, water, experience, the
+    // quest event and a lifetime. spare is not read.
+    void BuildBlock(int x, int y, int typeIndex, int spare, bool byColony, bool forceFront);
+    // The block at the cell goes at GameClock + seconds.
+    void SetBlockLifetime(float seconds, const vec2<int>& cell, int typeIndex);
+    int ResourceIndexOfBlockType(int typeIndex) const;
+    StaticLight MakeStaticLight(int x, int y, int kind, int radius, const TBaseColor3<int>& color,
+                                float intensity) const;
 
     // Level map files: a version and the map block. ReadMap resolves block
     // type names and item types in source when given, else in this World;
@@ -368,8 +418,17 @@ public:
     // Whether a block of the type (the cell's own when null) at the cell
     // leans the other way.
     bool ShouldMirrorAt(BlockType* type, const vec2<int>& cell) const;
-    // A cell whose block may start to fall, looked at by the falling blocks.
+    // A cell whose block above may start to fall; one check per cell.
     void QueueFallCheck(int cellIndex, uint8_t delayed, uint8_t immediate, int originRow);
+    // A block at the cell may fall: inside, "can_fall", not held by a
+    // "stayon" or "nodigunder" block above, no object on or over it.
+    bool CanBlockFall(int x, int y) const;
+    // The falling, moving and checked blocks of one frame.
+    void UpdateFalling(float dt);
+    // Drawn over the frame: the houses and the developer views.
+    void DrawOverlay();
+    // The water debug view's flow mark of a cell's extra bits; null none.
+    static const char* WaterFlowMark(uint8_t extra);
     // The day phase's background animation at its place in the phase.
     void RestoreDayPhaseBackground();
 
@@ -538,6 +597,14 @@ public:
 
 private:
     void AllocateGrid(int w, int h);
+    // One row (or column) of a chain: drops, removal, orders, tree record.
+    void RemoveChainRow(int x, int y, bool foreground, bool withDrops);
+    void StepCoinCounter(const vec2<int>& cell, bool withDrops);
+    void LayOutTable(const vec2<int>& cell, int kind);
+    // One frame of a fall; true once it reached its target row.
+    bool AdvanceFall(FallingBlockRecord& record, float dt);
+    void MoveFallingLight(const FallingBlockRecord& record);
+    void RunFallCheck(const FallCheckRecord& check, bool client);
     // Steps of Update.
     void UpdateBlinks(float dt);
     void UpdateCellSounds();
@@ -565,6 +632,11 @@ extern bool NetSendEnabled;
 extern uint8_t SystemBlockChange;
 // Set around the block changes of a falling block's landing.
 extern uint8_t BlockFallFlag;
+// Set by every build; the events panel reads it.
+extern uint8_t BuildDoneFlag;
+// Blocks with "pyramid_block" destroyed this run, and colony digs.
+extern int32_t PyramidCounter;
+extern int32_t ColonyDigTotal;
 
 // The size and offset of an image fitted into a square box by the sizing
 // properties ("scale", "max_image", "scale_yaxis", "scale_xaxis", the align

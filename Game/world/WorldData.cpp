@@ -501,13 +501,6 @@ void World::BuildResourceBlock(int x, int y, int resource, bool forceFront) {
     BuildBlock(x, y, type, type, true, forceFront);
 }
 
-void World::BuildBlock(int x, int y, int typeIndex, int placedType, bool byColony, bool forceFront) {
-    (void)placedType;
-    (void)byColony;
-    (void)forceFront;
-    PlaceBlock(x, y, typeIndex, true);
-}
-
 bool ReadColorFromStream(engFile& stream, TBaseColor3<int>& color) {
     if (!stream.IsOpen()) return true;
     const bool packed = (SaveVersion >= 198 && SaveVersion <= 229) || SaveVersion >= 260;

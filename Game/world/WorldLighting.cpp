@@ -182,6 +182,21 @@ TBaseColor3<int> World::LightColorAtCell(const vec2<int>& cell) {
                                          GetBlockIndexAt(cell.x, cell.y));
 }
 
+StaticLight World::MakeStaticLight(int x, int y, int kind, int radius, const TBaseColor3<int>& color,
+                                   float intensity) const {
+    StaticLight light;
+    light.x = x;
+    light.y = y;
+    light.kind = kind;
+    light.radius = radius;
+    light.color = color;
+    light.intensity = intensity;
+    const float b = static_cast<float>(blockSize);
+    light.centreX = static_cast<float>(x) * b + b * 0.5f;
+    light.centreY = static_cast<float>(y) * b + b * 0.5f;
+    return light;
+}
+
 int World::FindStaticLight(const vec2<int>& cell) const {
     for (size_t i = 0; i < staticLightRecords.size(); ++i)
         if (staticLightRecords[i].x == cell.x && staticLightRecords[i].y == cell.y) return static_cast<int>(i);

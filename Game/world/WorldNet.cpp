@@ -10,6 +10,7 @@
 
 namespace {
 
+constexpr uint8_t MSG_DESTROY_BLOCK = 21;
 constexpr uint8_t MSG_SET_BLOCK = 22;
 constexpr uint8_t MSG_WORLD_AREA = 47;
 
@@ -43,6 +44,20 @@ void World::SendBlockChange(const vec2<int>& cell, int typeIndex, uint8_t foregr
     data[17] = instance;
     data[18] = fall;
     PutInt32(data, 20, player);
+    NetworkHelper::Instance()->Queue(true, std::move(data));
+}
+
+void World::SendBlockDestroyed(const vec2<int>& cell, int typeIndex, int actorId, int objectId, bool byColony,
+                               bool withDrops) {
+    std::vector<uint8_t> data(28, 0);
+    data[0] = MSG_DESTROY_BLOCK;
+    PutInt32(data, 4, cell.x);
+    PutInt32(data, 8, cell.y);
+    PutInt32(data, 12, typeIndex);
+    PutInt32(data, 16, actorId);
+    PutInt32(data, 20, objectId);
+    data[24] = byColony ? 1 : 0;
+    data[25] = withDrops ? 1 : 0;
     NetworkHelper::Instance()->Queue(true, std::move(data));
 }
 

@@ -105,10 +105,17 @@ struct StaticLight {
     float centreY = 0.0f;
 };
 
-struct DigRecord {
+// A rectangle of cells: top-left and size.
+struct BlockRect {
     int32_t x = 0;
     int32_t y = 0;
-    int32_t actor = 0;
+    int32_t w = 0;
+    int32_t h = 0;
+};
+
+struct DigRecord {
+    int32_t cellIndex = 0;
+    float gameTime = 0.0f;
 };
 
 // A rectangle of the level, kept in map files: min is its top-left cell,

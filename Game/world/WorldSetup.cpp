@@ -33,21 +33,6 @@ int IntValue(const BlockType* type, int id, float fallback) {
     return static_cast<int>(type->properties.GetFloat(id, 1.0f, fallback));
 }
 
-StaticLight MakeLight(const World& world, int x, int y, int kind, int radius, const TBaseColor3<int>& color,
-                      float intensity) {
-    StaticLight light;
-    light.x = x;
-    light.y = y;
-    light.kind = kind;
-    light.radius = radius;
-    light.color = color;
-    light.intensity = intensity;
-    const float b = static_cast<float>(world.blockSize);
-    light.centreX = static_cast<float>(x) * b + b * 0.5f;
-    light.centreY = static_cast<float>(y) * b + b * 0.5f;
-    return light;
-}
-
 bool HasPropertyValues(const BlockType* type) {
     return type && (!type->properties.values.empty() || (type->parent && !type->parent->properties.values.empty()));
 }
@@ -60,10 +45,6 @@ int TemperatureLine() {
 }  // namespace
 
 void ResetMinerMasterMarks() { MinerMasterRequested = MinerMasterGranted = 0; }
-
-void World::QueueFallCheck(int cellIndex, uint8_t delayed, uint8_t immediate, int originRow) {
-    fallChecks.push_back({cellIndex, delayed, immediate, originRow});
-}
 
 void World::FinishLevelSetup() {
     const int ice = FindBlockTypeIndex(HashStringBase<32>("ice"));
@@ -98,7 +79,7 @@ void World::FinishLevelSetup() {
             }
             if (fg) {
                 if (Has(fg, PROPERTY_LIGHT) && !Has(fg, PROPERTY_SWITCH)) {
-                    staticLightRecords.push_back(MakeLight(*this, x, y, STATIC_LIGHT_BLOCK,
+                    staticLightRecords.push_back(MakeStaticLight(x, y, STATIC_LIGHT_BLOCK,
                                                            IntValue(fg, PROPERTY_LIGHT, 4.0f), fg->properties.GetColor(),
                                                            fg->properties.GetFloat(PROPERTY_INTENSITY, 1.0f, 1.0f)));
                 } else if (Has(fg, PROPERTY_LIGHT)) {
@@ -110,7 +91,7 @@ void World::FinishLevelSetup() {
                             if (!(cell.flags & CELL_UNREVEALED))
                                 TaskManager::Instance()->AddTask(new BurnLightTask(x, y, subRow));
                         } else {
-                            staticLightRecords.push_back(MakeLight(*this, x, y, STATIC_LIGHT_BLOCK,
+                            staticLightRecords.push_back(MakeStaticLight(x, y, STATIC_LIGHT_BLOCK,
                                                                    IntValue(fg, PROPERTY_LIGHT, 4.0f),
                                                                    fg->properties.GetColor(), 1.0f));
                         }
@@ -120,9 +101,9 @@ void World::FinishLevelSetup() {
                     }
                 } else if (fg->index == lavaType && y == height - 3 && i % 5 == 0) {
                     staticLightRecords.push_back(
-                        MakeLight(*this, x, y, STATIC_LIGHT_LAVA, 4, TBaseColor3<int>(255, 52, 23), 1.0f));
+                        MakeStaticLight(x, y, STATIC_LIGHT_LAVA, 4, TBaseColor3<int>(255, 52, 23), 1.0f));
                 } else if (Has(fg, PROPERTY_WINDOW)) {
-                    staticLightRecords.push_back(MakeLight(*this, x, y, STATIC_LIGHT_WINDOW,
+                    staticLightRecords.push_back(MakeStaticLight(x, y, STATIC_LIGHT_WINDOW,
                                                            IntValue(fg, PROPERTY_WINDOW, 4.0f),
                                                            TBaseColor3<int>(255, 255, 255), 1.0f));
                 }
@@ -136,7 +117,7 @@ void World::FinishLevelSetup() {
                 }
             }
             if (Has(bg, PROPERTY_WINDOW))
-                staticLightRecords.push_back(MakeLight(*this, x, y, STATIC_LIGHT_WINDOW,
+                staticLightRecords.push_back(MakeStaticLight(x, y, STATIC_LIGHT_WINDOW,
                                                        IntValue(bg, PROPERTY_WINDOW, 4.0f),
                                                        TBaseColor3<int>(255, 255, 255), 1.0f));
         }
@@ -180,7 +161,7 @@ void World::FinishLevelSetup() {
             const vec2<int> at = object->GetCell();
             if (type->blockTypeIndex >= 0) BlocksManager::Instance()->GetOrCreate(at, type->blockTypeIndex, false, *this);
             if (type->light > 0)
-                staticLightRecords.push_back(MakeLight(*this, at.x, at.y, STATIC_LIGHT_BLOCK, type->light,
+                staticLightRecords.push_back(MakeStaticLight(at.x, at.y, STATIC_LIGHT_BLOCK, type->light,
                                                        type->GetColor(), type->lightIntensity));
             if (!type->spawn.empty()) {
                 MonstersManager::Instance()->CreateCreature(HashStringBase<32>(type->spawn), &at, 1);

@@ -59,8 +59,7 @@ void World::Update(float dt) {
     UpdateCellSounds();
     UpdateCellOrders(dt);
     UpdateScheduledRemovals();
-    // Falling and moving blocks join here (outside preview mode) with the
-    // world's timed changes.
+    if (!previewMode) UpdateFalling(dt);
 
     for (size_t i = 0; i < dynamicObjects.size();) {
         DynamicEntity* object = dynamicObjects[i].Get();

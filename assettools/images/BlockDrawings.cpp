@@ -167,6 +167,25 @@ void Cracks(Canvas& c, int stage) {
     }
 }
 
+// A plank table standing on two legs, its top at a third of the cell.
+void Table(Canvas& c) {
+    using namespace palette;
+    c.FillRect(3, 12, kB - 6, 5, Wood);
+    c.FillRect(3, 12, kB - 6, 1.5f, Shade(Wood, 0.3f));
+    c.FillRect(6, 17, 4, kB - 17, WoodDark);
+    c.FillRect(kB - 10, 17, 4, kB - 17, WoodDark);
+}
+
+// A low bed: a wooden frame, a blanket and a pillow at the left.
+void Bed(Canvas& c) {
+    using namespace palette;
+    c.FillRect(1, kB - 14, kB - 2, 8, WoodDark);
+    c.FillRect(1, kB - 6, 4, 6, WoodDark);
+    c.FillRect(kB - 5, kB - 6, 4, 6, WoodDark);
+    c.FillRoundRect(3, kB - 19, kB - 6, 7, 2.5f, Hex(0xb04038));
+    c.FillRoundRect(4, kB - 21, 10, 6, 2.5f, Light);
+}
+
 }  // namespace
 
 std::vector<Drawing> BlockDrawings() {
@@ -186,6 +205,10 @@ std::vector<Drawing> BlockDrawings() {
          [](Canvas& c) { Ground(c, Clay, Shade(Clay, -0.35f), 21, 2, Sand); }},
         {"gfx/level_tiles/blocks/sand", B, B, Drawing::Files, nullptr,
          [](Canvas& c) { Ground(c, Sand, Shade(Sand, -0.25f), 31, 6, Shade(Sand, 0.3f)); }},
+        {"gfx/level_tiles/blocks/snow", B, B, Drawing::Files, nullptr,
+         [](Canvas& c) { Ground(c, White, Hex(0xc8d8e8), 33, 3, Hex(0xe8f0f8)); }},
+        {"gfx/level_tiles/blocks/table", B, B, Drawing::Files, nullptr, Table},
+        {"gfx/level_tiles/blocks/bed", B, B, Drawing::Files, nullptr, Bed},
         {"gfx/level_tiles/blocks/rock", B, B, Drawing::Files, nullptr,
          [](Canvas& c) { RockGround(c, 41); }},
         {"gfx/level_tiles/blocks/rock1", B, B, Drawing::Files, nullptr,
