@@ -205,13 +205,19 @@ TEST_F(FallTest, LandingsBreakUnlessTheBlockStays) {
 }
 
 TEST_F(FallTest, ARebuiltSupportCancelsTheFall) {
+    PutEffect("sand_fall");
     Map({".s.", "...", "###"});
     world->QueueFallCheck(world->CellIndex(1, 1), 1, 0, 0);
     world->Update(0.05f);
     ASSERT_EQ(world->fallingBlocks.size(), 1u);
+    const int slot = world->fallingBlocks[0].effectSlot;
+    ASSERT_GE(slot, 0);
+    EXPECT_TRUE(Effecter::Instance()->slots[static_cast<size_t>(slot)].looping);
     world->SetBlock(1, 1, TypeIndex("stone"), false);
     world->Update(0.05f);
     EXPECT_TRUE(world->fallingBlocks.empty());
+    // The warning fades out.
+    EXPECT_TRUE(Effecter::Instance()->slots[static_cast<size_t>(slot)].stopping);
     Run(12.0f);
     EXPECT_EQ(Fg(1, 0), TypeIndex("sand"));
 }
@@ -233,6 +239,7 @@ TEST_F(FallTest, SnowWaitsForAStandingWorker) {
 }
 
 TEST_F(FallTest, SnowOverLavaStays) {
+    PutEffect("steam");
     Map({".n.", ".L.", "###"});
     world->lavaType = TypeIndex("lava");
     StartNetworkGame(true);
@@ -241,6 +248,9 @@ TEST_F(FallTest, SnowOverLavaStays) {
     EXPECT_EQ(Fg(1, 0), TypeIndex("snow"));
     EXPECT_EQ(Fg(1, 1), TypeIndex("lava"));
     EXPECT_TRUE(world->fallingBlocks.empty());
+    bool steam = false;
+    for (const auto& slot : Effecter::Instance()->slots) steam = steam || slot.active;
+    EXPECT_TRUE(steam);
     // The host tells of the start even for a fall it then abandons.
     ASSERT_FALSE(Sent().empty());
     EXPECT_EQ(Sent()[0].data[0], 47);
