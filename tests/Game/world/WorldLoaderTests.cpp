@@ -125,8 +125,11 @@ TEST_F(WorldTest, ResourceBlocksAreBuiltAndDivingHelmetsListedOnce) {
     LoadTables("<resource name='wall' build='wallblock'/><resource name='helm' properties='diver_helm'/>");
     LoadFixtureBlocks("<block name='wallblock' resource='wall'/>");
     world->InitGrid(3, 3);
+    // An empty cell takes it as its background first, forced to the front.
     world->BuildResourceBlock(1, 1, Resource("wall"), false);
-    EXPECT_EQ(world->GetBlockIndexAt(1, 1), TypeIndex("wallblock"));
+    EXPECT_EQ(world->GetBackBlockIndexAt(world->CellIndex(1, 1)), TypeIndex("wallblock"));
+    world->BuildResourceBlock(2, 1, Resource("wall"), true);
+    EXPECT_EQ(world->GetBlockIndexAt(2, 1), TypeIndex("wallblock"));
     world->BuildResourceBlock(0, 0, Resource("helm"), false);  // builds nothing
     world->BuildResourceBlock(0, 0, 99, false);
     EXPECT_EQ(world->GetBlockIndexAt(0, 0), -1);
