@@ -224,6 +224,7 @@ void BM_CollectDarkBackgroundCells(benchmark::State& state) {
         for (int x = 0; x < kSize; x += 2) {
             world.CellAt(x, y)->fg = -1;
             world.CellAt(x, y)->bg = static_cast<int16_t>(wall);
+            world.CellAt(x, y)->flags = 0;
         }
     std::vector<vec2<int>> out;
     for (auto _ : state) {
