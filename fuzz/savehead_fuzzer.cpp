@@ -48,10 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         engFile out(L"saves/again.sav", engFile::MODE_WRITE);
         prism.Save(out);
     }
+    // A new prism replaces the instance, and with it the one just read.
+    const auto firstColumn = prism.firstColumn;
+    const auto lastColumn = prism.lastColumn;
     LevelPrism& again = *new LevelPrism();
     engFile back(L"saves/again.sav", engFile::MODE_MEMORY);
-    if (!again.Load(back) || again.firstColumn != prism.firstColumn || again.lastColumn != prism.lastColumn)
-        std::abort();
+    if (!again.Load(back) || again.firstColumn != firstColumn || again.lastColumn != lastColumn) std::abort();
     LevelPrism::ClearInstance();
     return 0;
 }
