@@ -279,7 +279,12 @@ bool World::ReadMap(engFile& stream, World* source) {
             !ReadInt32(stream, &segment.first) || !ReadInt32(stream, &segment.second) ||
             !ReadColour(stream, segment.color))
             return Fail("short segments");
-        segment.max = segment.min + size;
+        // A corner that no int can hold is a broken file, not a segment.
+        const int64_t maxX = int64_t{segment.min.x} + size.x;
+        const int64_t maxY = int64_t{segment.min.y} + size.y;
+        if (maxX != static_cast<int32_t>(maxX) || maxY != static_cast<int32_t>(maxY))
+            return Fail("segment out of range");
+        segment.max = vec2<int>(static_cast<int>(maxX), static_cast<int>(maxY));
         segments.push_back(segment);
     }
 

@@ -213,6 +213,22 @@ TEST_F(WorldMapTest, RefusedMapsLeaveTheWorldClearedWithALogLine) {
     }
 }
 
+TEST_F(WorldMapTest, ASegmentWhoseCornerNoIntHoldsFailsTheRead) {
+    Map({"##", "##"});
+    world->segments.push_back({vec2<int>(111111, 222222), vec2<int>(111114, 222226), 4, 7, -1, TBaseColor3<int>(1, 2, 3)});
+    Bytes bytes;
+    bytes.data = Written();
+    const std::string corner("\x07\xB2\x01\x00\x0E\x64\x03\x00", 8);  // 111111, 222222
+    const size_t at = bytes.data.find(corner);
+    ASSERT_NE(at, std::string::npos);
+    bytes.PutI32(at + 8, 2147483647);
+    savetest::LogErrors errors;
+    EXPECT_FALSE(Load(bytes.data));
+    EXPECT_TRUE(world->segments.empty());
+    EXPECT_TRUE(world->cells.empty());
+    EXPECT_FALSE(errors.lines.empty());
+}
+
 TEST_F(WorldMapTest, ObjectsOfUnknownTypesFailTheReadAndOrdersOutsideTheGridGo) {
     Map({"..", "##"});
     world->CreateEntity(world->items[0].Get(), vec2<int>(1, 0));
