@@ -50,6 +50,21 @@ std::unique_ptr<engParticleEmitterRef> MakeEmitter(const std::string& effect) {
 BlockType::BlockType() = default;
 BlockType::~BlockType() = default;
 
+BlockEmitter::BlockEmitter(const BlockEmitter& other) {
+    engParticleSystem* description = other.emitter_ ? other.emitter_->GetDescription() : nullptr;
+    if (!description) return;
+    emitter_.reset(description->CreateRef());
+    if (emitter_ && other.emitter_->GetState() != engParticleEmitterRef::IDLE) emitter_->Start();
+}
+
+BlockType* BlockType::Copy() const {
+    BlockType* copy = new BlockType(*this);
+    copy->spineCells.clear();
+    copy->animationCells.clear();
+    if (copy->secondEffectEmitter) copy->secondEffectEmitter->SetScale(vec2<float>(effectScale, effectScale));
+    return copy;
+}
+
 int32_t DrawLayerFromText(const std::string& text) {
     if (text == "back") return DRAW_LAYER_BACK;
     if (text == "normal") return DRAW_LAYER_NORMAL;

@@ -88,12 +88,37 @@ enum BlockSoundEvent : int32_t {
     SOUND_EVENT_COUNT = 5,
 };
 
+// The running effect of a block type. A copy gets a fresh emitter of the
+// same effect, started when the original runs: two Worlds must not step
+// one emitter.
+class BlockEmitter {
+public:
+    BlockEmitter() = default;
+    BlockEmitter(std::unique_ptr<engParticleEmitterRef> emitter) : emitter_(std::move(emitter)) {}
+    BlockEmitter(const BlockEmitter& other);
+    BlockEmitter& operator=(BlockEmitter other) {
+        emitter_ = std::move(other.emitter_);
+        return *this;
+    }
+    engParticleEmitterRef* get() const { return emitter_.get(); }
+    engParticleEmitterRef* operator->() const { return emitter_.get(); }
+    explicit operator bool() const { return emitter_ != nullptr; }
+
+private:
+    std::unique_ptr<engParticleEmitterRef> emitter_;
+};
+
 class BlockType {
 public:
     BlockType();
     ~BlockType();
-    BlockType(const BlockType&) = delete;
     BlockType& operator=(const BlockType&) = delete;
+
+    // A copy for another World: its pointers (parent, children, resources)
+    // still name this record's World until that World points them at its
+    // own entries; pictures, borders, sounds and animations are shared, the
+    // effects run anew and no cell animations are running.
+    BlockType* Copy() const;
 
     // Fills the record from one "block" element; index and parentIndex are
     // set by the caller. Without a world "item" is not read; parent is null
@@ -154,8 +179,8 @@ public:
     Ref<iqMPImage> secondImage;
     std::vector<BlockLayer> layers;
     int32_t layerCount = 0;
-    std::unique_ptr<engParticleEmitterRef> effectEmitter;
-    std::unique_ptr<engParticleEmitterRef> secondEffectEmitter;
+    BlockEmitter effectEmitter;
+    BlockEmitter secondEffectEmitter;
     Item* item = nullptr;
     Ref<Border> border;
     Ref<Border> grassBorder;
@@ -172,6 +197,9 @@ public:
     // Indexed by BlockSoundEvent.
     Sound* sounds[SOUND_EVENT_COUNT] = {};
     float effectScale = 1.0f;
+
+private:
+    BlockType(const BlockType&) = default;
 };
 
 // The "draw_layer" text as a draw layer; "front_a" + n outside 0..26 reads

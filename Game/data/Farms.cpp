@@ -224,7 +224,7 @@ void Farms::Update(float dt) {
         if (!drop) continue;
         drop->position = (*chosen)->GetPosition();
         const float side = static_cast<float>(Config::Instance()->resourcesize);
-        drop->size = vec2<float>(side, side);
+        drop->extent = vec2<float>(side, side);
         const ResourceType* resource = GetResourceById(kind.resourceIndex);
         const float hide = resource ? resource->properties.GetFloat(PROPERTY_SPAWN_HIDE, 0.0f, 60.0f) : 60.0f;
         drop->FadeOutAndRemove(hide, 0.0f);

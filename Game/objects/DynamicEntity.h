@@ -1,18 +1,20 @@
 // A loose object of the level: a dropped resource or crafted item lying on
-// the ground. For now only what its creators set; its physics, drawing and
-// saving come with the world objects.
+// the ground, with the persistent id of every placed object. For now only
+// what its creators set; its physics, drawing and saving come with the
+// world objects.
 #pragma once
 
 #include <cstdint>
 
-#include "framework/core/ReferenceCount.h"
 #include "framework/core/vec2.h"
+#include "objects/Entity.h"
 
 // Set whenever a dynamic object is made or destroyed: the lighting then
 // rebuilds its list of glowing objects. 1 at program start.
 extern uint8_t GlowListDirty;
 
-class DynamicEntity : public ReferenceCount {
+// Its position is its centre and its extent its size, in world pixels.
+class DynamicEntity : public Entity {
 public:
     DynamicEntity(int32_t resource, int32_t recipe) : resourceIndex(resource), recipeIndex(recipe) {
         GlowListDirty = 1;
@@ -21,16 +23,16 @@ public:
 
     // Draws the object at its position plus the scroll; the looks come
     // with the world objects.
-    virtual void Render(const vec2<float>& scroll) { (void)scroll; }
+    void Render(const vec2<float>& scroll) override { (void)scroll; }
     // One frame of the object; the physics come with the world objects.
-    virtual void Update(float dt) { (void)dt; }
+    bool Update(float dt) override {
+        (void)dt;
+        return true;
+    }
 
     int32_t resourceIndex = -1;
     // The recipe a recipe drop carries, or a crafted item's; -1 none.
     int32_t recipeIndex = -1;
-    // Centre and extent, world pixels.
-    vec2<float> position;
-    vec2<float> size;
     // Pixels per second; y grows downward.
     vec2<float> velocity;
     // The render group the object is drawn with.

@@ -190,7 +190,8 @@ void Effecter::DrawLayer(int layer, const vec2<float>& scroll) {
         if (slot.lit && CurrentWorld && CurrentWorld->blockSize > 0) {
             const vec2<int> cell(static_cast<int>(slot.position.x) / CurrentWorld->blockSize,
                                  static_cast<int>(slot.position.y) / CurrentWorld->blockSize);
-            const TBaseColor3<int> light = CurrentWorld->LightColorAtCell(cell);
+            const TBaseColor3<int> light =
+                CurrentWorld->LightColorAtCell(cell, CurrentWorld->GetCellFlags(CurrentWorld->CellIndex(cell.x, cell.y)));
             d = std::clamp(static_cast<float>(std::max({light.r, light.g, light.b})) / 255.0f, 0.0f, 1.0f);
         }
         if (!slot.stopping && slot.fadeIn > slot.elapsed) d *= slot.elapsed / slot.fadeIn;

@@ -293,10 +293,14 @@ int World::SurfaceRowAt(int x, bool followPassability) const {
     return y;
 }
 
+bool World::IsNearHomeColumn(int x) const {
+    return std::abs(x - trackedCell.x) <= 1 || std::abs(x - shopCell.x) <= 1;
+}
+
 void World::PickSurfaceSpawnCells(int count, const SurfaceSpawnRule& rule, std::vector<vec2<int>>& out) {
     std::vector<vec2<int>> candidates;
     for (int x = 0; x < width; ++x) {
-        if (std::abs(x - trackedCell.x) <= 1) continue;
+        if (IsNearHomeColumn(x)) continue;
         if (rule.useXRange) {
             const bool inside = x >= rule.xMin && x <= rule.xMax;
             if (inside != rule.keepInside) continue;
@@ -334,7 +338,7 @@ void World::FindFlatSurfaceRuns(int typeIndex, int length, std::vector<std::vect
     std::vector<vec2<int>> run;
     int previousRow = -1;
     for (int x = 0; x < width; ++x) {
-        if (std::abs(x - trackedCell.x) <= 1) {
+        if (IsNearHomeColumn(x)) {
             run.clear();
             previousRow = -1;
             continue;

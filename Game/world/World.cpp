@@ -85,8 +85,11 @@ bool World::ChangeResourceAmount(int resource, int delta, bool clearNew) {
 DynamicEntity* World::CreateDroppedResource(int resource, int recipe) {
     Ref<DynamicEntity> object(new DynamicEntity(resource, recipe));
     dynamicObjects.push_back(object);
-    if (NetSendEnabled && Game::PeekInstance() && Game::PeekInstance()->IsNetworkGame())
-        object->creator = Game::PeekInstance()->localPlayer;
+    if (NetSendEnabled) {
+        NetAnnounceEntity(object.Get());
+        if (Game::PeekInstance() && Game::PeekInstance()->IsNetworkGame())
+            object->creator = Game::PeekInstance()->localPlayer;
+    }
     return object.Get();
 }
 
@@ -109,7 +112,7 @@ void World::SpawnResourceItems(std::vector<DynamicEntity*>& out, int resource, i
     for (int i = 0; i < count; ++i) {
         DynamicEntity* object = CreateDroppedResource(resource, recipe);
         object->position = vec2<float>(x, y);
-        object->size = vec2<float>(side, side);
+        object->extent = vec2<float>(side, side);
         object->velocity = RandomStartVelocity();
         object->owner = owner;
         out.push_back(object);
@@ -167,7 +170,7 @@ void World::DropsAt(std::vector<int>& out, int typeIndex, int px, int py) {
         DynamicEntity* object = CreateDroppedResource(r, -1);
         object->position = vec2<float>(static_cast<float>(px), static_cast<float>(py));
         object->treeDrop = treeDrop;
-        object->size = vec2<float>(static_cast<float>(resourceSize), static_cast<float>(resourceSize));
+        object->extent = vec2<float>(static_cast<float>(resourceSize), static_cast<float>(resourceSize));
         object->velocity = RandomStartVelocity();
         if (std::find(out.begin(), out.end(), r) == out.end()) out.push_back(r);
     };

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "data/Item.h"
 #include "data/Recipe.h"
@@ -32,6 +33,7 @@ struct SurfaceSpawnRule;
 class CharTask;
 class Border;
 class DynamicEntity;
+class Entity;
 class ItemEntity;
 class engFile;
 class engImageData;
@@ -141,8 +143,9 @@ public:
     iqMPImage* GetFgVariantObject(int typeIndex, int index) const;
     iqMPImage* GetFgVariantImage(int typeIndex, int index) const;
     iqMPImage* GetBgVariantImage(int typeIndex, int index) const;
-    // The light at the cell's centre.
-    TBaseColor3<int> LightColorAtCell(const vec2<int>& cell);
+    // The light at the cell's centre, as for a cell with those flags and
+    // that foreground type (lava is lit white, an unrevealed cell dark).
+    TBaseColor3<int> LightColorAtCell(const vec2<int>& cell, int flags = 0, int typeIndex = -1);
 
     // Passability and cell tests. A from of (0, 0) is no origin.
     bool IsBlocked(int x, int y, bool passDoors, bool strict, const vec2<int>& from) const;
@@ -173,7 +176,7 @@ public:
     int GetColumnCache(int column) const;
     // The object's position in the network creations (changes); -1 when
     // this side does not announce.
-    int NetAnnounceEntity(ItemEntity* object);
+    int NetAnnounceEntity(Entity* object);
     int NetQueueObjectChange(ItemEntity* object, bool evenOnClient);
 
     // Composite blocks.
@@ -347,11 +350,16 @@ public:
     void EntitiesAtCell(std::vector<ItemEntity*>& out, const vec2<int>& cell) const;
     // The first object at the cell, marked for removal or not.
     ItemEntity* FindEntityAtCell(const vec2<int>& cell) const;
+    // The dropped object with that persistent id and its place in the
+    // list; null and -1 when there is none.
+    std::pair<DynamicEntity*, int> FindDynamicObjectById(uint32_t id) const;
     void ExtendUsedArea(int x, int y);
     // The dirt, sand and lava types; fresh houses and trees.
     void InitSpecialBlocks();
     // Editor copies.
     void CopyFrom(World& other);
+    // Copies of the other's block types, pointing at this World's records.
+    void CopyBlockTypesFrom(const World& other);
     void CopyRect(const BlockRect& rect, const vec2<int>& destination);
     void ReloadBlockGraphics();
 
@@ -459,6 +467,9 @@ public:
     void CollectDarkBackgroundCells(int rowOffset, std::vector<vec2<int>>& out);
     // Surface cells out of view, at least distance from home and houses.
     void CollectHiddenSurfaceCells(int distance, std::vector<vec2<int>>& out);
+    // Columns within one of the home cell's or the shop cell's are kept
+    // free of spawns and break flat runs.
+    bool IsNearHomeColumn(int x) const;
     void PickSurfaceSpawnCells(int count, const SurfaceSpawnRule& rule, std::vector<vec2<int>>& out);
     // Runs of length cells above ground of equal height (of the type, or any).
     void FindFlatSurfaceRuns(int typeIndex, int length, std::vector<std::vector<vec2<int>>>& runs);
@@ -541,7 +552,8 @@ public:
     std::vector<AreaPointRecord> areaPoints;
     std::vector<CoarseCell> coarseCells;
     std::vector<int32_t> loadRemap;
-    std::vector<Ref<ItemEntity>> netCreations;
+    // World objects and dropped objects made on this side.
+    std::vector<Ref<Entity>> netCreations;
     std::vector<Ref<ItemEntity>> netChanges;
     // Persistent ids of removed objects, for the peer.
     std::vector<uint32_t> objectRemovals;

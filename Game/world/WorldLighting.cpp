@@ -175,11 +175,10 @@ void World::CellCornerColors(const vec2<int>& cell, uint16_t flags, TBaseColor3<
     }
 }
 
-TBaseColor3<int> World::LightColorAtCell(const vec2<int>& cell) {
+TBaseColor3<int> World::LightColorAtCell(const vec2<int>& cell, int flags, int typeIndex) {
     const vec2<float> centre = CellCenter(cell);
     const float point[2] = {centre.x, centre.y};
-    return DynamicLighting::LightColorAt(*this, point, GetCellFlags(CellIndex(cell.x, cell.y)),
-                                         GetBlockIndexAt(cell.x, cell.y));
+    return DynamicLighting::LightColorAt(*this, point, static_cast<uint16_t>(flags), typeIndex);
 }
 
 StaticLight World::MakeStaticLight(int x, int y, int kind, int radius, const TBaseColor3<int>& color,

@@ -32,7 +32,10 @@ void World::SetBlock(int x, int y, int t, bool randomVariant) {
     if (t >= 0 && static_cast<size_t>(t) < typeRemap.size()) t = typeRemap[static_cast<size_t>(t)];
     cell->fg = static_cast<int16_t>(t);
     const BlockType* type = GetBlockType(t);
-    if (type) UpdateCellShapes(x, y);
+    if (type) {
+        ExtendUsedArea(index % width, index / width);
+        UpdateCellShapes(x, y);
+    }
     if (!randomVariant || !type) return;
     const int n = type->images.empty() ? 16 : static_cast<int>(type->images.size());
     int d = RandomBelow(n);
@@ -51,6 +54,8 @@ void World::SetBackBlock(int x, int y, int t) {
     if (t >= 0 && static_cast<size_t>(t) < typeRemap.size()) t = typeRemap[static_cast<size_t>(t)];
     cell->bg = static_cast<int16_t>(t);
     if (!GetBlockType(t)) return;
+    const int index = CellIndex(x, y);
+    ExtendUsedArea(index % width, index / width);
     cell->variants = static_cast<uint8_t>((cell->variants & 0xF0) | RandomBelow(16));
     UpdateCellShapes(x, y);
 }
@@ -132,7 +137,7 @@ int World::GetColumnCache(int column) const {
     return columnCache[static_cast<size_t>(column)];
 }
 
-int World::NetAnnounceEntity(ItemEntity* object) {
+int World::NetAnnounceEntity(Entity* object) {
     if (!IsNetworkServer() && !InNetworkGame()) return -1;
     for (size_t i = 0; i < netCreations.size(); ++i)
         if (netCreations[i].Get() == object) return static_cast<int>(i);

@@ -146,6 +146,8 @@ void World::ResetLevelProperties() {
                 levelProperties.Set(HashStringBase<32>(("planet_" + std::to_string(planet.id)).c_str()).hash,
                                     EntityMessage::FromBool(true));
     levelProperties.Set(HashStringBase<32>("min_radius_from_start").hash, EntityMessage::FromInt(0));
+    // The depth band in percent, from and to: the pair (kind 5) that room
+    // placement and the editor read.
     levelProperties.Set(HashStringBase<32>("height_range").hash, EntityMessage::FromPoint(vec2<float>(5.0f, 80.0f)));
     levelProperties.Set(HashStringBase<32>("ready").hash, EntityMessage::FromBool(false));
     levelProperties.Set(HashStringBase<32>("required").hash, EntityMessage::FromBool(false));

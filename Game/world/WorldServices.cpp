@@ -82,7 +82,7 @@ bool World::PutResourceOnTable(const vec2<int>& cell, int resource) {
             DynamicEntity* object = CreateDroppedResource(resource, -1);
             object->resting = true;
             object->kind = 76;
-            object->size = vec2<float>(static_cast<float>(blockSize) / 3.0f, static_cast<float>(blockSize) / 3.0f);
+            object->extent = vec2<float>(static_cast<float>(blockSize) / 3.0f, static_cast<float>(blockSize) / 3.0f);
             object->attachment = 1;
             object->position = CellCenter(cell);
             ChangeResourceAmount(resource, -1, true);
@@ -181,6 +181,12 @@ ItemEntity* World::FindEntityAtCell(const vec2<int>& cell) const {
     return nullptr;
 }
 
+std::pair<DynamicEntity*, int> World::FindDynamicObjectById(uint32_t id) const {
+    for (size_t i = 0; i < dynamicObjects.size(); ++i)
+        if (dynamicObjects[i] && dynamicObjects[i]->id == id) return {dynamicObjects[i].Get(), static_cast<int>(i)};
+    return {nullptr, -1};
+}
+
 void World::ExtendUsedArea(int x, int y) {
     usedArea[0] = vec2<int>(std::min(usedArea[0].x, x), std::min(usedArea[0].y, y));
     usedArea[1] = vec2<int>(std::max(usedArea[1].x, x), std::max(usedArea[1].y, y));
@@ -197,10 +203,16 @@ void World::InitSpecialBlocks() {
 void World::CopyFrom(World& other) {
     Clear(true);
     InitGrid(other.width, other.height);
-    // Block type records are owned and not copyable: both Worlds read the
-    // same blocks file, so this World keeps its own list.
     typeRemap = other.typeRemap;
     resources = other.resources;
+    // The copied resources name the other World's recipes: this World's
+    // recipe of the same index stands in (its block types below).
+    for (ResourceType& resource : resources) {
+        const Recipe* recipe = resource.producingRecipe;
+        resource.producingRecipe =
+            recipe && IsValidTypeIndex(recipes, recipe->index) ? &recipes[static_cast<size_t>(recipe->index)] : nullptr;
+    }
+    CopyBlockTypesFrom(other);
     segments = other.segments;
     undergroundLayers = other.undergroundLayers;
     items = other.items;
@@ -219,6 +231,28 @@ void World::CopyFrom(World& other) {
         const size_t position = static_cast<size_t>(found - other.items.begin());
         if (position < items.size()) CreateEntity(items[position].Get(), object->GetCell());
     }
+}
+
+void World::CopyBlockTypesFrom(const World& other) {
+    for (BlockType* type : blockTypes) delete type;
+    blockTypes.clear();
+    drawnBlockTypes.clear();
+    for (const BlockType* type : other.blockTypes) blockTypes.push_back(type ? type->Copy() : nullptr);
+    // The copies point at the other World's records: each is replaced by
+    // this World's record of the same index.
+    auto own = [this](const BlockType* type) { return type ? GetBlockType(type->index) : nullptr; };
+    auto ownResource = [this](const ResourceType* resource) {
+        return resource && IsValidTypeIndex(resources, resource->index) ? &resources[static_cast<size_t>(resource->index)]
+                                                                        : nullptr;
+    };
+    for (BlockType* type : blockTypes) {
+        if (!type) continue;
+        type->parent = own(type->parent);
+        for (BlockType*& child : type->children) child = own(child);
+        type->primaryResource = ownResource(type->primaryResource);
+        for (ResourceType*& resource : type->resources) resource = ownResource(resource);
+    }
+    for (ResourceType& resource : resources) resource.buildBlockType = own(resource.buildBlockType);
 }
 
 void World::CopyRect(const BlockRect& rect, const vec2<int>& destination) {

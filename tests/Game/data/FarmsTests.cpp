@@ -200,7 +200,7 @@ TEST_F(FarmsTest, ProducersDropTheirResourceAtOneOfThem) {
     EXPECT_EQ(wool.resourceIndex, Resource("wool"));
     EXPECT_EQ(wool.position, sheep->GetPosition());
     const float side = static_cast<float>(Config::Instance()->resourcesize);
-    EXPECT_EQ(wool.size, vec2<float>(side, side));
+    EXPECT_EQ(wool.extent, vec2<float>(side, side));
     EXPECT_TRUE(wool.fading);
     EXPECT_FLOAT_EQ(wool.fadeDelay, 12.0f);
     EXPECT_FLOAT_EQ(wool.fadeLength, 0.0f);

@@ -2,6 +2,8 @@
 // ASCII-map worlds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "WorldFixtures.h"
 #include "world/GridAlgorithms.h"
 
@@ -120,6 +122,32 @@ TEST_F(GridAlgorithmTest, FloodCellsBreadthFirstWithinTheGrid) {
     out.clear();
     GridFloodCells(*world, vec2<int>(1, 1), -1, -1, out);
     EXPECT_TRUE(out.empty());
+}
+
+TEST_F(GridAlgorithmTest, SurfaceScansKeepClearOfTheHomeAndTheShop) {
+    // A flat surface on row 3 but for a mound over columns 12..13; home at
+    // column 1 and the shop at column 8 each keep three columns clear.
+    Map({"..............",
+         "..............",
+         "............##",
+         "##############"});
+    world->ComputeUsedBounds();
+    world->trackedCell = vec2<int>(1, 2);
+    world->shopCell = vec2<int>(8, 2);
+    world->horizonRow = 5;
+    std::vector<Cells> runs;
+    world->FindFlatSurfaceRuns(-1, 3, runs);
+    // 3..5 make a run and 6 is skipped after it; 7..9 break the next; 10
+    // and 11 are too short before the mound.
+    EXPECT_EQ(runs, (std::vector<Cells>{{{3, 2}, {4, 2}, {5, 2}}}));
+    runs.clear();
+    world->FindFlatSurfaceRuns(TypeIndex("dirt"), 2, runs);
+    EXPECT_TRUE(runs.empty());
+
+    Cells spawns;
+    world->PickSurfaceSpawnCells(100, SurfaceSpawnRule(), spawns);
+    std::sort(spawns.begin(), spawns.end(), [](const vec2<int>& a, const vec2<int>& b) { return a.x < b.x; });
+    EXPECT_EQ(spawns, (Cells{{3, 2}, {4, 2}, {5, 2}, {6, 2}, {10, 2}, {11, 2}, {12, 1}, {13, 1}}));
 }
 
 TEST_F(GridAlgorithmTest, FilteredFloodFillLooksSidewaysAndDown) {

@@ -275,6 +275,10 @@ TEST_F(SegmentsTest, LevelPropertiesAndTheBackgroundSet) {
     EXPECT_EQ(p.Find(HashStringBase<32>("planet_4").hash), nullptr);
     EXPECT_EQ(p.Get(HashStringBase<32>("min_radius_from_start")).kind, EntityMessage::KIND_INT);
     EXPECT_EQ(p.Get(HashStringBase<32>("ready")).kind, EntityMessage::KIND_BOOL);
+    // The depth band is the pair of floats its readers take as from and to.
+    const EntityMessage& band = p.Get(HashStringBase<32>("height_range"));
+    EXPECT_EQ(band.kind, EntityMessage::KIND_POINT);
+    EXPECT_EQ(band.GetPoint(), vec2<float>(5.0f, 80.0f));
 
     world->SetParallax(HashStringBase<32>("green"));
     EXPECT_EQ(world->parallaxName, HashStringBase<32>("green"));

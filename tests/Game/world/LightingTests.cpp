@@ -247,6 +247,20 @@ TEST_F(LightingTest, DynamicLightsAndTheirShortcuts) {
     EXPECT_EQ(DynamicLighting::LightColorAt(*world, p, 0, world->lavaType), Grey(255));
     const float deep[2] = {100, 260};
     EXPECT_EQ(DynamicLighting::LightColorAt(*world, deep, CELL_UNREVEALED, -1), Grey(1));
+    // A cell's light follows the flags and type it is asked with, not the
+    // cell's own.
+    const struct {
+        vec2<int> cell;
+        int flags;
+        int type;
+        int grey;
+    } cells[] = {{{2, 1}, 0, -1, 0},
+                 {{2, 1}, 0, world->lavaType, 255},
+                 {{2, 6}, 0, -1, 0},
+                 {{2, 6}, CELL_UNREVEALED, -1, 1}};
+    for (const auto& c : cells)
+        EXPECT_EQ(world->LightColorAtCell(c.cell, c.flags, c.type), Grey(c.grey)) << c.cell.x << "," << c.cell.y;
+    EXPECT_EQ(world->LightColorAtCell(vec2<int>(2, 6)), Grey(0));
     Color3 corners[4];
     world->CellCornerColors(vec2<int>(2, 6), CELL_UNREVEALED, corners);
     for (const Color3& corner : corners) EXPECT_EQ(corner, Grey(1));

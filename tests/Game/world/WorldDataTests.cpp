@@ -84,7 +84,7 @@ TEST_F(WorldDataTest, DroppedResourcesGetSizeAndARandomStartVelocity) {
     EXPECT_EQ(world->dynamicObjects.size(), 4u);
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(out[i]->position, vec2<float>(100.0f, 50.0f));
-        EXPECT_EQ(out[i]->size, vec2<float>(30.0f, 30.0f));
+        EXPECT_EQ(out[i]->extent, vec2<float>(30.0f, 30.0f));
         EXPECT_EQ(out[i]->recipeIndex, -1);
         EXPECT_EQ(out[i]->owner, 4);
         EXPECT_GE(out[i]->velocity.x, -80.0f);
@@ -92,7 +92,7 @@ TEST_F(WorldDataTest, DroppedResourcesGetSizeAndARandomStartVelocity) {
     }
     EXPECT_NE(out[0]->velocity.x, out[1]->velocity.x);
     EXPECT_EQ(out[3]->recipeIndex, 7);
-    EXPECT_FLOAT_EQ(out[3]->size.x, 40.0f * 0.6f);
+    EXPECT_FLOAT_EQ(out[3]->extent.x, 40.0f * 0.6f);
 }
 
 TEST_F(WorldDataTest, ALevelKeepsTheResourcesOfItsPlanetAndTheRecipesThatCanBeMade) {
@@ -417,6 +417,33 @@ TEST_F(DropTest, BlockDropsAtTheCellCentreWithThePlainParent) {
     EXPECT_EQ(out, std::vector<int>{Resource("stone")});
     world->DropsOfBlock(out, 1, 2, 77, true);
     EXPECT_EQ(out, std::vector<int>{Resource("stone")});
+}
+
+TEST_F(DropTest, DroppedObjectsHaveIdsAndGoToThePeer) {
+    std::vector<DynamicEntity*> out;
+    world->SpawnResource(out, Resource("wood"), 2, 0.0f, 0.0f, 0);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_NE(out[0]->id, out[1]->id);
+    EXPECT_EQ(world->FindDynamicObjectById(out[1]->id), std::make_pair(out[1], 1));
+    const uint32_t gone = out[0]->id;
+    world->dynamicObjects.erase(world->dynamicObjects.begin());
+    EXPECT_EQ(world->FindDynamicObjectById(gone), std::make_pair(static_cast<DynamicEntity*>(nullptr), -1));
+    EXPECT_TRUE(world->netCreations.empty());  // not a network game
+
+    Game* game = new Game();
+    game->multiplayer = 1;
+    game->localPlayer = 1;
+    CurrentWorld = world.Get();
+    NetSendEnabled = false;  // a drop the peer told of
+    world->SpawnResource(out, Resource("wood"), 1, 0.0f, 0.0f, 0);
+    EXPECT_TRUE(world->netCreations.empty());
+    EXPECT_EQ(out.back()->creator, 0);
+    NetSendEnabled = true;
+    world->SpawnResource(out, Resource("wood"), 1, 0.0f, 0.0f, 0);
+    ASSERT_EQ(world->netCreations.size(), 1u);
+    EXPECT_EQ(world->netCreations[0].Get(), out.back());
+    EXPECT_EQ(out.back()->creator, 1);
+    Game::ClearInstance();
 }
 
 TEST_F(DropTest, CarriersTakeOneObjectAndItsContainer) {

@@ -155,15 +155,59 @@ TEST_F(ServicesTest, SpecialTypesAndCopies) {
     EXPECT_EQ(world->GetBlockIndexAt(2, 1), TypeIndex("dirt"));
 
     Ref<World> copy(new World());
-    copy->blockTypes.swap(world->blockTypes);
     copy->CopyFrom(*world);
-    copy->blockTypes.swap(world->blockTypes);
     EXPECT_EQ(copy->width, 3);
     EXPECT_EQ(copy->CellAt(1, 0)->fg, world->CellAt(1, 0)->fg);
     EXPECT_EQ(copy->CellAt(0, 0)->owner, 0);
     world->ExtendUsedArea(-4, 9);
     EXPECT_EQ(world->GetUsedAreaMin().x, -4);
     EXPECT_EQ(world->GetUsedAreaMax().y, 9);
+}
+
+TEST_F(ServicesTest, ACopyOwnsItsBlockTypes) {
+    LoadTables("<resource name='plank' build='shelf'/><resource name='pie'/>",
+               "<recipe name='plank' produce='plank' ingredients='pie-1'/>");
+    LoadFixtureBlocks("<block name='shelf' resource='plank'><childs><block name='low' resource='pie'/></childs></block>");
+    Map({"d#", ".."});
+    const int shelf = TypeIndex("shelf");
+    const int low = TypeIndex("shelf_low");
+    Ref<World> copy(new World());
+    copy->CopyFrom(*world);
+    Ref<World> second(new World());
+    second->CopyFrom(*copy);
+    // The middle World goes: what the second copy points at is its own.
+    copy.Reset();
+    ASSERT_EQ(second->blockTypes.size(), world->blockTypes.size());
+    for (size_t i = 0; i < world->blockTypes.size(); ++i) {
+        EXPECT_NE(second->blockTypes[i], world->blockTypes[i]);
+        EXPECT_EQ(second->blockTypes[i]->name, world->blockTypes[i]->name);
+    }
+    BlockType* copiedShelf = second->GetBlockType(shelf);
+    BlockType* copiedLow = second->GetBlockType(low);
+    EXPECT_EQ(copiedLow->parent, copiedShelf);
+    ASSERT_EQ(copiedShelf->children.size(), 1u);
+    EXPECT_EQ(copiedShelf->children[0], copiedLow);
+    const int plank = Resource("plank");
+    EXPECT_EQ(copiedShelf->primaryResource, &second->resources[static_cast<size_t>(plank)]);
+    ASSERT_EQ(copiedLow->resources.size(), 1u);
+    EXPECT_EQ(copiedLow->resources[0], &second->resources[static_cast<size_t>(Resource("pie"))]);
+    EXPECT_EQ(second->resources[static_cast<size_t>(plank)].buildBlockType, copiedShelf);
+    // A World without recipes keeps no pointer into another's.
+    ASSERT_NE(world->resources[static_cast<size_t>(plank)].producingRecipe, nullptr);
+    EXPECT_EQ(second->resources[static_cast<size_t>(plank)].producingRecipe, nullptr);
+    EXPECT_EQ(second->GetBlockIndexAt(1, 0), TypeIndex("stone"));
+}
+
+TEST_F(ServicesTest, PlacedBlocksGrowTheUsedArea) {
+    Map({".....", "..#..", "....."});
+    world->ComputeUsedBounds();
+    world->SetBlock(4, 2, TypeIndex("stone"), false);
+    world->SetBackBlock(0, 1, TypeIndex("back"));
+    // Emptying a cell, or a cell outside the grid, changes nothing.
+    world->SetBlock(0, 0, -1, false);
+    world->SetBackBlock(3, 7, TypeIndex("back"));
+    EXPECT_EQ(world->GetUsedAreaMin(), vec2<int>(0, 1));
+    EXPECT_EQ(world->GetUsedAreaMax(), vec2<int>(4, 2));
 }
 
 TEST_F(ServicesTest, TheOverlayDrawsOnlyWhatIsSwitchedOn) {
