@@ -44,6 +44,12 @@ void Insets(int texture, float& du, float& dv) {
     dv = 0.5f / static_cast<float>(th) * TexelInsetScale;
 }
 
+// Left and right exchanged.
+void Mirror(float u[4]) {
+    std::swap(u[0], u[1]);
+    std::swap(u[2], u[3]);
+}
+
 // The whole texture inside its half-texel insets, flipped when mirrored.
 void WholeTexture(int texture, bool mirror, float u[4], float v[4]) {
     float du = 0.0f;
@@ -53,10 +59,7 @@ void WholeTexture(int texture, bool mirror, float u[4], float v[4]) {
     u[1] = u[2] = 1 - du;
     v[0] = v[1] = dv;
     v[2] = v[3] = 1 - dv;
-    if (mirror) {
-        std::swap(u[0], u[1]);
-        std::swap(u[2], u[3]);
-    }
+    if (mirror) Mirror(u);
 }
 
 void Textured(int texture, const float xs[4], const float ys[4], const float u[4], const float v[4]) {
@@ -74,54 +77,41 @@ void Colored(int texture, const float xs[4], const float ys[4], const float u[4]
         g_Engine->DrawQuadTexturedColored(xs, ys, texture, u, v, colors);
 }
 
-// The corners of a quad placed by its top-left corner, zoomed when asked,
-// rotated about its centre.
-void TopLeftCorners(float x, float y, float w, float h, bool zoomed, float angle, float xs[4], float ys[4]) {
-    const float zoom = zoomed ? Zoom() : 1.0f;
-    Rect(x * zoom, y * zoom, w * zoom, h * zoom, xs, ys);
-    Rotate(xs, ys, (x + w / 2) * zoom, (y + h / 2) * zoom, angle);
-}
-
-// The corners of a quad centred on (cx, cy), rotated about the pivot; all
-// zoomed.
-void CentredCorners(float cx, float cy, float w, float h, float px, float py, float angle, float xs[4], float ys[4]) {
-    const float zoom = Zoom();
-    Rect((cx - w / 2) * zoom, (cy - h / 2) * zoom, w * zoom, h * zoom, xs, ys);
-    Rotate(xs, ys, px * zoom, py * zoom, angle);
-}
-
-// A centred quad, zoomed, rotated about its centre.
-void Centred(int texture, float cx, float cy, float w, float h, float angle, const float u[4], const float v[4]) {
+// A quad's corners and texture co-ordinates, in the engine's corner order.
+struct Quad {
     float xs[4];
     float ys[4];
-    CentredCorners(cx, cy, w, h, cx, cy, angle, xs, ys);
-    Textured(texture, xs, ys, u, v);
-}
-
-}  // namespace
-
-void DrawImage(bool mirror, int texture, float x, float y, float w, float h, bool zoomed) {
-    if (!g_Engine) return;
     float u[4];
     float v[4];
-    WholeTexture(texture, mirror, u, v);
-    float xs[4];
-    float ys[4];
-    TopLeftCorners(x, y, w, h, zoomed, 0.0f, xs, ys);
-    Textured(texture, xs, ys, u, v);
+};
+
+// The corners of a w × h quad whose top-left corner is (x, y), rotated
+// about (px, py), all scaled by zoom.
+void PlaceCorners(Quad& quad, float x, float y, float w, float h, float px, float py, float angle, float zoom) {
+    Rect(x * zoom, y * zoom, w * zoom, h * zoom, quad.xs, quad.ys);
+    Rotate(quad.xs, quad.ys, px * zoom, py * zoom, angle);
 }
 
-void DrawImageZoomed(bool mirror, int texture, float cx, float cy, float w, float h, float angle) {
-    if (!g_Engine) return;
-    float u[4];
-    float v[4];
-    WholeTexture(texture, mirror, u, v);
-    Centred(texture, cx, cy, w, h, angle, u, v);
+// A quad placed by its top-left corner, zoomed when asked, rotated about
+// its centre.
+void PlaceTopLeft(Quad& quad, float x, float y, float w, float h, bool zoomed, float angle) {
+    PlaceCorners(quad, x, y, w, h, x + w / 2, y + h / 2, angle, zoomed ? Zoom() : 1.0f);
 }
 
-void DrawImageRegionZoomed(float u[4], float v[4], bool mirror, int texture, float cx, float cy, float w, float h,
-                           float angle) {
-    if (!g_Engine) return;
+// A quad centred on (cx, cy), zoomed, rotated about the pivot.
+void PlaceCentred(Quad& quad, float cx, float cy, float w, float h, float px, float py, float angle) {
+    PlaceCorners(quad, cx - w / 2, cy - h / 2, w, h, px, py, angle, Zoom());
+}
+
+void Textured(int texture, const Quad& quad) { Textured(texture, quad.xs, quad.ys, quad.u, quad.v); }
+
+void Colored(int texture, const Quad& quad, const uint32_t colors[4]) {
+    Colored(texture, quad.xs, quad.ys, quad.u, quad.v, colors);
+}
+
+// Texture co-ordinates moved inside the texture's half-texel insets, in
+// place.
+void Inset(int texture, float u[4], float v[4]) {
     float du = 0.0f;
     float dv = 0.0f;
     Insets(texture, du, dv);
@@ -133,49 +123,64 @@ void DrawImageRegionZoomed(float u[4], float v[4], bool mirror, int texture, flo
     v[1] += dv;
     v[2] -= dv;
     v[3] -= dv;
-    float drawn[4] = {u[0], u[1], u[2], u[3]};
-    if (mirror) {
-        std::swap(drawn[0], drawn[1]);
-        std::swap(drawn[2], drawn[3]);
+}
+
+}  // namespace
+
+void DrawImage(bool mirror, int texture, float x, float y, float w, float h, bool zoomed) {
+    if (!g_Engine) return;
+    Quad quad;
+    WholeTexture(texture, mirror, quad.u, quad.v);
+    PlaceTopLeft(quad, x, y, w, h, zoomed, 0.0f);
+    Textured(texture, quad);
+}
+
+void DrawImageZoomed(bool mirror, int texture, float cx, float cy, float w, float h, float angle) {
+    if (!g_Engine) return;
+    Quad quad;
+    WholeTexture(texture, mirror, quad.u, quad.v);
+    PlaceCentred(quad, cx, cy, w, h, cx, cy, angle);
+    Textured(texture, quad);
+}
+
+void DrawImageRegionZoomed(float u[4], float v[4], bool mirror, int texture, float cx, float cy, float w, float h,
+                           float angle) {
+    if (!g_Engine) return;
+    Inset(texture, u, v);
+    Quad quad;
+    for (int i = 0; i < 4; ++i) {
+        quad.u[i] = u[i];
+        quad.v[i] = v[i];
     }
-    Centred(texture, cx, cy, w, h, angle, drawn, v);
+    if (mirror) Mirror(quad.u);
+    PlaceCentred(quad, cx, cy, w, h, cx, cy, angle);
+    Textured(texture, quad);
 }
 
 void DrawImageColored(bool mirror, int texture, float x, float y, float w, float h, bool zoomed, float angle,
                       const uint32_t colors[4]) {
     if (!g_Engine) return;
-    float u[4];
-    float v[4];
-    WholeTexture(texture, mirror, u, v);
-    float xs[4];
-    float ys[4];
-    TopLeftCorners(x, y, w, h, zoomed, angle, xs, ys);
-    Colored(texture, xs, ys, u, v, colors);
+    Quad quad;
+    WholeTexture(texture, mirror, quad.u, quad.v);
+    PlaceTopLeft(quad, x, y, w, h, zoomed, angle);
+    Colored(texture, quad, colors);
 }
 
 void DrawImageRegionColored(int texture, bool zoomed, float x, float y, float w, float h, float uLeft, float vTop,
                             float uRight, float vBottom, const uint32_t colors[4]) {
     if (!g_Engine) return;
-    float du = 0.0f;
-    float dv = 0.0f;
-    Insets(texture, du, dv);
-    const float u[4] = {uLeft + du, uRight - du, uRight - du, uLeft + du};
-    const float v[4] = {vTop + dv, vTop + dv, vBottom - dv, vBottom - dv};
-    float xs[4];
-    float ys[4];
-    TopLeftCorners(x, y, w, h, zoomed, 0.0f, xs, ys);
-    Colored(texture, xs, ys, u, v, colors);
+    Quad quad = {{}, {}, {uLeft, uRight, uRight, uLeft}, {vTop, vTop, vBottom, vBottom}};
+    Inset(texture, quad.u, quad.v);
+    PlaceTopLeft(quad, x, y, w, h, zoomed, 0.0f);
+    Colored(texture, quad, colors);
 }
 
 void DrawImagePivot(int texture, float cx, float cy, float pivotX, float pivotY, float w, float h, float angle) {
     if (!g_Engine) return;
-    float u[4];
-    float v[4];
-    WholeTexture(texture, false, u, v);
-    float xs[4];
-    float ys[4];
-    CentredCorners(cx, cy, w, h, pivotX, pivotY, angle, xs, ys);
-    Textured(texture, xs, ys, u, v);
+    Quad quad;
+    WholeTexture(texture, false, quad.u, quad.v);
+    PlaceCentred(quad, cx, cy, w, h, pivotX, pivotY, angle);
+    Textured(texture, quad);
 }
 
 void DrawImageResource(const vec2<float>& position, const vec2<float>& size, float angle, engImage* image) {

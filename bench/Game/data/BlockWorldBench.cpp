@@ -1,13 +1,11 @@
-// The block-world data: queueing the borders of a full screen of cells
-// through the world's side choice into the render queue; loading the
-// shipped blocks file with every picture sequence it probes; and one frame
-// of the farms with 50 areas.
+// The block-world data: World::Draw of a full screen of bordered cells
+// into the render queue; loading the shipped blocks file with every
+// picture sequence it probes; and one frame of the farms with 50 areas.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <vector>
 
-#include "BorderContract.h"
 #include "RecordingEngine.h"
 #include "ShippedEngine.h"
 #include "TestSupport.h"
@@ -24,7 +22,9 @@
 #include "session/Messager.h"
 #include "session/Render.h"
 #include "session/Sounds.h"
+#include "world/BlocksManager.h"
 #include "world/PlanetTypes.h"
+#include "world/Water.h"
 #include "world/World.h"
 
 namespace {
@@ -41,6 +41,9 @@ void ClearBlockData() {
     XmlLoader::ClearInstance();
     PlanetTypes::ClearInstance();
     Messager::ClearInstance();
+    Frustum::ClearInstance();
+    BlocksManager::ClearInstance();
+    Water::ClearInstance();
 }
 
 int16_t TypeIndex(const char* name) {
@@ -51,7 +54,7 @@ int16_t TypeIndex(const char* name) {
 // 60 × 34 cells: sky over hills of earth and rock with water pools, walls
 // behind, snow and grass on the surface; borders of every kind the shipped
 // data uses (a rim on all sides, grass on top, an animated row).
-void BM_QueueBordersOfAScreen(benchmark::State& state) {
+void BM_DrawABorderedScreen(benchmark::State& state) {
     testsupport::RecordingEngine engine;
     engine.recording = false;
     SetEngineInterface(&engine);
@@ -89,12 +92,14 @@ void BM_QueueBordersOfAScreen(benchmark::State& state) {
             if ((x + y) % 11 == 0) continue;  // caves
             cell.fg = y < surface + 4 ? dirt : ((x / 6 + y / 5) % 4 == 0 ? water : stone);
         }
-    Border* snow = Borderer::Instance()->Find(HashStringBase<32>("snow_surface"));
+    world->snowBorder = Borderer::Instance()->Find(HashStringBase<32>("snow_surface"));
+    world->horizonRow = 40;
+    world->UpdateViewport();
     Render& render = *Render::Instance();
     size_t queued = 0;
     for (auto _ : state) {
         render.Clear();
-        bordercontract::QueueBorders(*world, render, 0, 0, 60, 34, snow);
+        world->Draw();
         queued = 0;
         for (const auto& layer : render.layers) queued += layer.size();
         benchmark::DoNotOptimize(queued);
@@ -106,7 +111,7 @@ void BM_QueueBordersOfAScreen(benchmark::State& state) {
     ClearBlockData();
     SetEngineInterface(nullptr);
 }
-BENCHMARK(BM_QueueBordersOfAScreen)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawABorderedScreen)->Unit(benchmark::kMicrosecond);
 
 void BM_LoadShippedBlocks(benchmark::State& state) {
     ShippedEngine shipped;

@@ -5,55 +5,17 @@
 // the render layers light the entries themselves).
 #include <benchmark/benchmark.h>
 
-#include "FullHdScreen.h"
-#include "data/BlockType.h"
+#include "BenchLevel.h"
 #include "data/Scale.h"
-#include "framework/core/GlobalObjects.h"
-#include "framework/media/iqMPImage.h"
 #include "session/Render.h"
 #include "world/Water.h"
 #include "world/World.h"
 
 namespace {
 
-constexpr int kSize = 500;
-
-struct WaterFrame {
-    WaterFrame() : screen("tolvane-water-bench") {
-        if (!screen.Ready()) return;
-        world = new World();
-        CurrentWorld = world.Get();
-        BlockType* type = new BlockType();
-        type->index = 0;
-        type->name = HashStringBase<32>("water");
-        for (int n = 0; n < 11; ++n) {
-            BlockLayer layer;
-            layer.images.push_back(Ref<iqMPImage>(new iqMPImage("water" + std::to_string(n))));
-            layer.firstImage = layer.images[0].Get();
-            type->layers.push_back(std::move(layer));
-        }
-        world->blockTypes.push_back(type);
-        Water::Instance()->waterType = 0;
-        world->InitGrid(kSize, kSize);
-        world->horizonRow = kSize - 1;
-        for (WorldCell& cell : world->cells) {
-            cell.flags = 0;
-            cell.water = 0x9f;
-        }
-    }
-    ~WaterFrame() {
-        Render::ClearInstance();
-        Water::ClearInstance();
-        CurrentWorld = nullptr;
-        world.Reset();
-        Frustum::ClearInstance();
-    }
-    void View(float zoom) {
-        Scale::Instance()->factors[0] = zoom;
-        Scale::Instance()->index = 0;
-        world->scroll = vec2<float>(-200 * 40, -200 * 40);
-        world->UpdateViewport();
-    }
+struct WaterFrame : benchlevel::Screen {
+    WaterFrame() : Screen("tolvane-water-bench") { BuildWater(); }
+    void View(float zoom) { Screen::View(zoom, 200, 200); }
     // One per drawn cell of each pass below fine detail (every visible cell
     // holds water here), none at fine detail.
     long LightQueries() const {
@@ -64,9 +26,6 @@ struct WaterFrame {
         const long rows = static_cast<int>(world->viewSizeWorld.y / 40 + static_cast<float>(y0) + 1) - y0 + 1;
         return 2 * columns * rows;
     }
-
-    FullHdScreen screen;
-    Ref<World> world;
 };
 
 void DrawWater(benchmark::State& state, float zoom, double budgetMs) {

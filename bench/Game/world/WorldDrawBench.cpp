@@ -12,13 +12,9 @@
 #include <filesystem>
 #include <new>
 
-#include "FullHdScreen.h"
+#include "BenchLevel.h"
 #include "ShippedEngine.h"
-#include "data/BlockType.h"
-#include "data/Scale.h"
 #include "data/XmlLoader.h"
-#include "framework/app/engGameApp.h"
-#include "framework/core/GlobalObjects.h"
 #include "framework/core/Random.h"
 #include "framework/core/engFile.h"
 #include "objects/DynamicEntity.h"
@@ -46,94 +42,37 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-constexpr int kSize = 500;
-constexpr int kSurface = 60;
+using benchlevel::kSize;
+using benchlevel::kSurface;
 
-// Block types made here: earth, rock, a back wall and lava.
-BlockType* MakeType(World& world, const char* name, int layer, bool through) {
-    BlockType* type = new BlockType();
-    type->index = static_cast<int32_t>(world.blockTypes.size());
-    type->name = HashStringBase<32>(name);
-    type->drawLayer = layer;
-    type->through = through;
-    world.blockTypes.push_back(type);
-    return type;
-}
-
-// The level: sky over a surface at row 60, rock below with 60 caves whose
-// walls show, 300 lamps in the caves and on the surface, 100 glowing drops.
-Ref<World> BuildLevel() {
-    Ref<World> world(new World());
-    CurrentWorld = world.Get();
-    const int earth = MakeType(*world, "earth", DRAW_LAYER_NORMAL, false)->index;
-    const int rock = MakeType(*world, "rock", DRAW_LAYER_NORMAL, false)->index;
-    const int wall = MakeType(*world, "wall", DRAW_LAYER_BACK, false)->index;
-    world->lavaType = MakeType(*world, "lava", DRAW_LAYER_FRONT, true)->index;
-    world->InitGrid(kSize, kSize);
-    world->horizonRow = kSurface;
-    SeedRandom(2024u);
-    for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x) {
-            WorldCell& cell = *world->CellAt(x, y);
-            cell.flags = y < kSurface + 20 ? 0 : CELL_UNREVEALED;
-            cell.variants = static_cast<uint8_t>(RandomBelow(256));
-            if (y >= kSurface) cell.fg = static_cast<int16_t>(y < kSurface + 8 ? earth : rock);
+// The ground level whose caves show their walls, seen from a view at the
+// surface over a cave region; 300 lamps in the caves and on the surface,
+// 100 glowing drops.
+struct Frame : benchlevel::Screen {
+    Frame() : Screen("tolvane-world-bench") {
+        BuildGround({true, false});
+        if (!world) return;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) world->CellAt(x, y)->shape = world->ComputeShapeAt(x, y);
+        for (int i = 0; i < 300; ++i) {
+            StaticLight light;
+            light.x = RandomRange(0, kSize - 1);
+            light.y = i < 60 ? kSurface - 1 : RandomRange(kSurface, kSize - 1);
+            light.radius = RandomRange(3, 7);
+            light.color = TBaseColor3<int>(255, 220, 160);
+            light.centreX = static_cast<float>(light.x * 40 + 20);
+            light.centreY = static_cast<float>(light.y * 40 + 20);
+            world->staticLightRecords.push_back(light);
         }
-    for (int cave = 0; cave < 60; ++cave) {
-        const int cx = RandomRange(5, kSize - 20);
-        const int cy = RandomRange(kSurface + 5, kSize - 10);
-        for (int y = cy; y < cy + 6; ++y)
-            for (int x = cx; x < cx + 14; ++x) {
-                WorldCell& cell = *world->CellAt(x, y);
-                cell.fg = -1;
-                cell.bg = static_cast<int16_t>(wall);
-                cell.flags = 0;
-            }
-        world->CellAt(cx + 3, cy + 5)->fg = static_cast<int16_t>(world->lavaType);
+        world->RebuildStaticLights();
+        for (int i = 0; i < 100; ++i) {
+            DynamicEntity* drop = world->CreateDroppedResource(-1, -1);
+            drop->scrollGlow = true;
+            drop->position = vec2<float>(static_cast<float>(RandomRange(0, kSize * 40)),
+                                         static_cast<float>(RandomRange(kSurface * 40, 120 * 40)));
+        }
     }
-    for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x) world->CellAt(x, y)->shape = world->ComputeShapeAt(x, y);
-    for (int i = 0; i < 300; ++i) {
-        StaticLight light;
-        light.x = RandomRange(0, kSize - 1);
-        light.y = i < 60 ? kSurface - 1 : RandomRange(kSurface, kSize - 1);
-        light.radius = RandomRange(3, 7);
-        light.color = TBaseColor3<int>(255, 220, 160);
-        light.centreX = static_cast<float>(light.x * 40 + 20);
-        light.centreY = static_cast<float>(light.y * 40 + 20);
-        world->staticLightRecords.push_back(light);
-    }
-    world->RebuildStaticLights();
-    for (int i = 0; i < 100; ++i) {
-        DynamicEntity* drop = world->CreateDroppedResource(-1, -1);
-        drop->scrollGlow = true;
-        drop->position = vec2<float>(static_cast<float>(RandomRange(0, kSize * 40)),
-                                     static_cast<float>(RandomRange(kSurface * 40, 120 * 40)));
-    }
-    return world;
-}
-
-// The headless engine, its application and the level, seen from a view at
-// the surface over a cave region.
-struct Frame {
-    Frame() : screen("tolvane-world-bench") {
-        if (screen.Ready()) world = BuildLevel();
-    }
-    ~Frame() {
-        Render::ClearInstance();
-        CurrentWorld = nullptr;
-        world.Reset();
-        Frustum::ClearInstance();
-    }
-    void View(float zoom) {
-        Scale::Instance()->factors[0] = zoom;
-        Scale::Instance()->index = 0;
-        world->scroll = vec2<float>(-200 * 40, -(kSurface - 8) * 40);
-        world->UpdateViewport();
-    }
-
-    FullHdScreen screen;
-    Ref<World> world;
+    void View(float zoom) { Screen::View(zoom, 200, kSurface - 8); }
 };
 
 void DrawWorld(benchmark::State& state, float zoom, double budgetMs) {

@@ -7,97 +7,31 @@
 
 #include <filesystem>
 
-#include "BenchEngine.h"
-#include "data/BlockType.h"
+#include "BenchLevel.h"
 #include "data/Config.h"
 #include "data/Item.h"
-#include "framework/app/engGameApp.h"
-#include "framework/core/GlobalObjects.h"
 #include "framework/core/Random.h"
 #include "framework/core/engFile.h"
 #include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
 #include "session/Game.h"
-#include "session/Render.h"
-#include "session/Sounds.h"
 #include "world/World.h"
 
 namespace {
 
-constexpr int kSize = 500;
-constexpr int kSurface = 60;
+using benchlevel::kSize;
+using benchlevel::kSurface;
 
-BlockType* MakeType(World& world, const char* name, int layer, bool through) {
-    BlockType* type = new BlockType();
-    type->index = static_cast<int32_t>(world.blockTypes.size());
-    type->name = HashStringBase<32>(name);
-    type->drawLayer = layer;
-    type->through = through;
-    world.blockTypes.push_back(type);
-    return type;
-}
-
-struct FullHdApp : engGameApp {
-    FullHdApp() : engGameApp(L"bench") {
-        screenSize[0] = 1920;
-        screenSize[1] = 1080;
-    }
-};
-
-// The headless engine over a folder of its own, the application and a
-// level: earth under the surface, rock below with 60 caves of water and
-// lava, the rock unrevealed.
-struct Level {
-    Level() : folder("tolvane-update-bench") {
-        if (folder.path().empty()) return;
-        engine = MakeBenchEngine(folder.path());
-        engine->SetOption(IEngine::OPTION_NO_SOUND, 1);
-        engine->SetOption(IEngine::OPTION_KEEP_WINDOWED, 1);
-        engine->Init();
-        SetEngineInterface(engine.get());
-        app = std::make_unique<FullHdApp>();
-        world = new World();
-        CurrentWorld = world.Get();
-        const int earth = MakeType(*world, "earth", DRAW_LAYER_NORMAL, false)->index;
-        const int rock = MakeType(*world, "rock", DRAW_LAYER_NORMAL, false)->index;
-        world->lavaType = MakeType(*world, "lava", DRAW_LAYER_FRONT, true)->index;
-        world->InitGrid(kSize, kSize);
-        world->horizonRow = kSurface;
-        SeedRandom(2024u);
-        for (int y = 0; y < kSize; ++y)
-            for (int x = 0; x < kSize; ++x) {
-                WorldCell& cell = *world->CellAt(x, y);
-                cell.flags = y < kSurface + 20 ? 0 : CELL_UNREVEALED;
-                cell.variants = static_cast<uint8_t>(RandomBelow(256));
-                if (y >= kSurface) cell.fg = static_cast<int16_t>(y < kSurface + 8 ? earth : rock);
-            }
-        for (int cave = 0; cave < 60; ++cave) {
-            const int cx = RandomRange(5, kSize - 20);
-            const int cy = RandomRange(kSurface + 5, kSize - 10);
-            for (int y = cy; y < cy + 6; ++y)
-                for (int x = cx; x < cx + 14; ++x) {
-                    WorldCell& cell = *world->CellAt(x, y);
-                    cell.fg = -1;
-                    cell.flags = 0;
-                    cell.water = y >= cy + 4 ? 0x1f : 0;
-                }
-            world->CellAt(cx + 3, cy + 5)->fg = static_cast<int16_t>(world->lavaType);
-        }
+// The ground level with water in its caves, a crate item and the view.
+struct Level : benchlevel::Screen {
+    Level() : Screen("tolvane-update-bench") {
+        BuildGround({false, true});
+        if (!world) return;
         crate = new Item();
         crate->name = HashStringBase<32>("crate");
         world->items.push_back(crate);
-        // In view of a 1920 × 1080 screen at the surface.
         world->scroll = vec2<float>(-200.0f * 64.0f, -(kSurface - 8) * 64.0f);
         world->UpdateViewport();
-    }
-    ~Level() {
-        Render::ClearInstance();
-        Sounds::ClearInstance();
-        CurrentWorld = nullptr;
-        world.Reset();
-        Frustum::ClearInstance();
-        app.reset();
-        SetEngineInterface(nullptr);
     }
 
     // The work of a busy frame.
@@ -132,10 +66,6 @@ struct Level {
         }
     }
 
-    BenchFolder folder;
-    std::unique_ptr<BenchEngine> engine;
-    std::unique_ptr<engGameApp> app;
-    Ref<World> world;
     Ref<Item> crate;
 };
 
@@ -184,7 +114,7 @@ void BM_SaveMapFile500(benchmark::State& state) {
         return;
     }
     level.Populate();
-    const std::wstring path = std::filesystem::path(level.folder.path() + "/level.map").wstring();
+    const std::wstring path = std::filesystem::path(level.screen.folder.path() + "/level.map").wstring();
     for (auto _ : state)
         if (!level.world->SaveMapFile(path)) state.SkipWithError("the map was not written");
     engFile file;
@@ -200,7 +130,7 @@ void BM_LoadMapFile500(benchmark::State& state) {
         return;
     }
     level.Populate();
-    const std::wstring path = std::filesystem::path(level.folder.path() + "/level.map").wstring();
+    const std::wstring path = std::filesystem::path(level.screen.folder.path() + "/level.map").wstring();
     if (!level.world->SaveMapFile(path)) {
         state.SkipWithError("the map was not written");
         return;

@@ -4,56 +4,30 @@
 // Needs a display; skipped without one.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "DataFixtures.h"
-#include "PixelFixtures.h"
+#include "WorldPixelFixtures.h"
 #include "data/Backgrounds.h"
 #include "data/BlockType.h"
-#include "data/XmlLoader.h"
-#include "framework/app/engGameApp.h"
 #include "session/Render.h"
 #include "world/Parallax.h"
 #include "world/Water.h"
-#include "world/World.h"
 
 namespace {
 
-class PresentationPixels : public pixeltest::PixelTest {
+class PresentationPixels : public pixeltest::ShippedWorldPixelTest {
 protected:
-    void PrepareFolder() override {
-        std::filesystem::copy_file(TOLVANE_MAIN_PAK, std::filesystem::path(dir.path()) / "main.pak");
-    }
     void SetUp() override {
-        PixelTest::SetUp();
+        ShippedWorldPixelTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        app = std::make_unique<engGameApp>(L"1.2.3");
-        datatest::ClearDataSingletons();
-        world = new World();
-        CurrentWorld = world.Get();
-        XmlLoader::Instance()->LoadTemplates();
-        world->LoadResourceBinds("data/rodad_resources.xml");
-        world->LoadBlocks("data/blocks.xml");
-        world->InitGrid(20, 15);
-        world->viewportSize = vec2<int>(800, 600);
         for (WorldCell& cell : world->cells) cell.flags = 0;
         world->UpdateViewport();
     }
     void TearDown() override {
         Parallax::ClearInstance();
         Water::ClearInstance();
-        CurrentWorld = nullptr;
-        world.Reset();
-        datatest::ClearDataSingletons();
-        app.reset();
-        PixelTest::TearDown();
+        ShippedWorldPixelTest::TearDown();
     }
-    int Type(const char* name) const { return world->FindBlockTypeIndex(HashStringBase<32>(name)); }
     static int Blue(uint32_t rgb) { return static_cast<int>(rgb & 0xFF); }
     static int Red(uint32_t rgb) { return static_cast<int>((rgb >> 16) & 0xFF); }
-
-    std::unique_ptr<engGameApp> app;
-    Ref<World> world;
 };
 
 TEST_F(PresentationPixels, PoolWithAnArrivingSurfaceFifth) {

@@ -4,32 +4,14 @@
 // dark level and lava glows at full light. Needs a display; skipped without one.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "DataFixtures.h"
-#include "PixelFixtures.h"
+#include "WorldPixelFixtures.h"
 #include "data/BlockType.h"
-#include "data/XmlLoader.h"
-#include "framework/app/engGameApp.h"
 #include "session/Render.h"
-#include "world/World.h"
 
 namespace {
 
-class WorldPixels : public pixeltest::PixelTest {
+class WorldPixels : public pixeltest::ShippedWorldPixelTest {
 protected:
-    void PrepareFolder() override {
-        std::filesystem::copy_file(TOLVANE_MAIN_PAK, std::filesystem::path(dir.path()) / "main.pak");
-    }
-    void TearDown() override {
-        CurrentWorld = nullptr;
-        world.Reset();
-        datatest::ClearDataSingletons();
-        app.reset();
-        PixelTest::TearDown();
-    }
-
-    int Type(const char* name) const { return world->FindBlockTypeIndex(HashStringBase<32>(name)); }
     void Put(int x, int y, int fg, int bg, uint16_t flags = 0) {
         WorldCell* cell = world->CellAt(x, y);
         cell->fg = static_cast<int16_t>(fg);
@@ -49,19 +31,9 @@ protected:
             }
         return sum / count;
     }
-
-    std::unique_ptr<engGameApp> app;
-    Ref<World> world;
 };
 
 TEST_F(WorldPixels, AFixtureLevelIsDrawnWithItsLight) {
-    app = std::make_unique<engGameApp>(L"1.2.3");
-    datatest::ClearDataSingletons();
-    world = new World();
-    CurrentWorld = world.Get();
-    XmlLoader::Instance()->LoadTemplates();
-    world->LoadResourceBinds("data/rodad_resources.xml");
-    world->LoadBlocks("data/blocks.xml");
     world->LoadMasks("data/masks.xml");
     ASSERT_GE(Type("dirt"), 0);
     ASSERT_FALSE(world->caveBackgrounds.empty());
@@ -71,9 +43,7 @@ TEST_F(WorldPixels, AFixtureLevelIsDrawnWithItsLight) {
     // on row 5, stone below with a lit cave (columns 2..7, rows 10..12), an
     // unrevealed cave (columns 13..17, rows 10..12) and a lava cell on the
     // left edge, where no cached corner of a neighbour stands in for its own.
-    world->InitGrid(20, 15);
     world->horizonRow = 5;
-    world->viewportSize = vec2<int>(800, 600);
     for (int y = 0; y < 15; ++y)
         for (int x = 0; x < 20; ++x) {
             if (y < 5) Put(x, y, -1, -1);
