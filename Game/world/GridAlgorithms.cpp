@@ -98,19 +98,23 @@ vec2<int> GridFloodFill(const World& world, const vec2<int>& start) {
     std::deque<vec2<int>> queue;
     visited.Insert(world.CellIndex(start.x, start.y));
     queue.push_back(start);
-    std::vector<vec2<int>> neighbours;
     while (!queue.empty()) {
         const vec2<int> cell = queue.front();
         queue.pop_front();
         if (world.IsFreeAboveSolid(cell) && Water::LevelAt(world, cell) < 3) return cell;
-        neighbours.clear();
-        GridUnvisitedNeighbours(world, cell, visited, -1, neighbours);
-        for (const vec2<int>& n : neighbours) {
-            // Cells past an edge would be read from the neighbouring row.
-            if (!world.IsInGrid(n.x, n.y) || !IsFree(world, n, cell)) continue;
-            visited.Insert(world.CellIndex(n.x, n.y));
-            queue.push_back(n);
-        }
+        // The unvisited neighbours row by row from the upper left, as
+        // GridUnvisitedNeighbours lists them, without the list: this is the
+        // hot loop of the search.
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const vec2<int> n(cell.x + dx, cell.y + dy);
+                // Cells past an edge would be read from the neighbouring row.
+                if ((dx == 0 && dy == 0) || !world.IsInGrid(n.x, n.y)) continue;
+                const int index = world.CellIndex(n.x, n.y);
+                if (visited.Contains(index) || !IsFree(world, n, cell)) continue;
+                visited.Insert(index);
+                queue.push_back(n);
+            }
     }
     return start;
 }
