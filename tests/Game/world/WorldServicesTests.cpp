@@ -167,7 +167,9 @@ TEST_F(ServicesTest, SpecialTypesAndCopies) {
 TEST_F(ServicesTest, ACopyOwnsItsBlockTypes) {
     LoadTables("<resource name='plank' build='shelf'/><resource name='pie'/>",
                "<recipe name='plank' produce='plank' ingredients='pie-1'/>");
-    LoadFixtureBlocks("<block name='shelf' resource='plank'><childs><block name='low' resource='pie'/></childs></block>");
+    PutEffect("glow");
+    LoadFixtureBlocks("<block name='shelf' resource='plank' effect='glow'><childs><block name='low' resource='pie'/>"
+                      "</childs></block>");
     Map({"d#", ".."});
     const int shelf = TypeIndex("shelf");
     const int low = TypeIndex("shelf_low");
@@ -185,6 +187,12 @@ TEST_F(ServicesTest, ACopyOwnsItsBlockTypes) {
     BlockType* copiedShelf = second->GetBlockType(shelf);
     BlockType* copiedLow = second->GetBlockType(low);
     EXPECT_EQ(copiedLow->parent, copiedShelf);
+    // The effect runs in an emitter of the copy's own.
+    const BlockType* shelfType = world->GetBlockType(shelf);
+    ASSERT_TRUE(shelfType->effectEmitter && copiedShelf->effectEmitter);
+    EXPECT_NE(copiedShelf->effectEmitter.get(), shelfType->effectEmitter.get());
+    EXPECT_EQ(copiedShelf->effectEmitter->GetDescription(), shelfType->effectEmitter->GetDescription());
+    EXPECT_EQ(copiedShelf->effectEmitter->GetState(), engParticleEmitterRef::PLAYING);
     ASSERT_EQ(copiedShelf->children.size(), 1u);
     EXPECT_EQ(copiedShelf->children[0], copiedLow);
     const int plank = Resource("plank");
