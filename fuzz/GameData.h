@@ -47,3 +47,37 @@ public:
 };
 
 }  // namespace fuzzsupport
+
+#include "data/LevelConfig.h"
+#include "session/Game.h"
+#include "session/GameSaveHeader.h"
+
+namespace fuzzsupport {
+
+// A Game over the shipped block, item, resource and recipe tables with a
+// small level in play, made once per process: what a game file is read
+// into.
+inline Game& GameLevel() {
+    static Game* game = [] {
+        testsupport::RecordingEngine& engine = World().world.engine;
+        engine.diskFolder = TOLVANE_CONTENT_DIR;
+        SeedRandom(5489u);
+        Platform::rand_seed(1);
+        auto* made = new Game();
+        ::World* world = made->world.Get();
+        CurrentWorld = world;
+        world->parallaxName = HashStringBase<32>("usual_medium");
+        world->LoadResourceBinds("data/rodad_resources.xml");
+        world->LoadRecipes("data/recipes.xml");
+        world->LoadItems("data/items.xml");
+        world->LoadBlocks("data/blocks.xml");
+        world->InitGrid(8, 6);
+        made->loading = false;
+        made->mode = GameMode::Play;
+        LevelConfig::Instance()->header->techMode = TechTree;
+        return made;
+    }();
+    return *game;
+}
+
+}  // namespace fuzzsupport

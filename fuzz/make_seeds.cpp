@@ -1,8 +1,8 @@
 // Seeds for the fuzz targets that the shipped content has no files for, made
 // from our own content: a content PNG written again as JPEG and TGA and
 // packed in a small pak, a saved profile, a stream of save fields, a
-// crash-visit history section, the user's settings and the game-data save
-// sections. Usage: fuzz_seeds <png> <folder>.
+// crash-visit history section, the user's settings, the game-data save
+// sections and a game file. Usage: fuzz_seeds <png> <folder>.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -23,6 +23,7 @@
 #include "data/TaggedValueMap.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/engFile.h"
+#include "framework/core/engMemoryFile.h"
 #include "net/MultiplayerMaps.h"
 #include "world/World.h"
 
@@ -164,6 +165,14 @@ int main(int argc, char** argv) {
             }
             Put(folder + "/section" + std::to_string(section) + ".sav", *engine.FileContent(L"section.sav"));
         }
+    }
+
+    // A game file of a small level over the shipped tables.
+    {
+        Game& game = fuzzsupport::GameLevel();
+        engMemoryFile out;
+        game.Save(out);
+        Put(folder + "/game.sav", out.Bytes());
     }
     return 0;
 }

@@ -152,6 +152,7 @@ TolvaneApp::TolvaneApp() : engGameApp(GetVersionTextWide().c_str()) {
     };
     g_ProfileAccess.save = [] { return Profile::Instance()->Save(); };
     g_ProfileAccess.farmAnimalKinds = [] { return &Profile::Instance()->farmAnimalKinds; };
+    g_ProfileAccess.pendingWorkers = [] { return &Profile::Instance()->pendingWorkers; };
     GameSettings* settings = GameSettings::Instance();
     if (settings->IsMobileDevice() && g_Engine) {
         const char* model = g_Engine->GetDeviceModel();

@@ -22,6 +22,7 @@ struct RodadRequest {
 };
 
 class IEnemyBase;
+class engFile;
 
 class AIManager : public ReferenceCount, public IInstance<AIManager> {
 public:
@@ -85,6 +86,11 @@ public:
                                    [task](const std::unique_ptr<CharTask>& t) { return t.get() == task; }),
                     tasks.end());
     }
+
+    // The work orders and workers section of the game file; for now an end
+    // word, which the colony's own records will precede.
+    void Save(engFile& stream) const;
+    bool Load(engFile& stream);
 
     std::vector<RodadRequest> rodadRequests;
     std::vector<std::unique_ptr<CharTask>> tasks;

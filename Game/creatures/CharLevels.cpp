@@ -4,6 +4,7 @@
 #include "data/Recipe.h"
 #include "data/Reciper.h"
 #include "data/ValueRange.h"
+#include "framework/core/StreamHelpers.h"
 #include "framework/core/StringHelpers.h"
 #include "session/Game.h"
 #include "session/Messager.h"
@@ -45,4 +46,15 @@ void CharLevels::LevelUp(int amount) {
     if (!leveled) return;
     CountRecipeRequireEvent("level", "");
     Reciper::Instance()->OnResourceGained(CurrentWorld ? CurrentWorld->trackedCell : vec2<int>(), -1);
+}
+
+void CharLevels::Save(engFile& stream) const {
+    WriteInt32(stream, level);
+    WriteInt32(stream, experience);
+    WriteInt32(stream, 0x7fffffff);
+}
+
+bool CharLevels::Load(engFile& stream) {
+    int32_t endWord = 0;
+    return ReadInt32(stream, &level) && ReadInt32(stream, &experience) && ReadInt32(stream, &endWord);
 }

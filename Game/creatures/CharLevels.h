@@ -11,6 +11,8 @@
 #include "framework/core/IInstance.h"
 #include "framework/core/ReferenceCount.h"
 
+class engFile;
+
 struct CharLevelRecord {
     int32_t number = 0;
     // Total experience needed to reach this row's level.
@@ -36,6 +38,11 @@ public:
     void AddExperience(const std::string& event, float count, int size);
     // Adds experience and raises the level while thresholds are reached.
     void LevelUp(int amount);
+
+    // Its section of the game file, for now the level and the experience
+    // with an end word; false on a short read.
+    void Save(engFile& stream) const;
+    bool Load(engFile& stream);
 
     int32_t level = 1;
     int32_t experience = 0;

@@ -17,3 +17,10 @@ void EnemyManager::Unregister(IEnemyBase* target) {
     auto found = std::find(targets.begin(), targets.end(), target);
     if (found != targets.end()) targets.erase(found);
 }
+
+IEnemyBase* EnemyManager::FindTarget(uint32_t identifier) const {
+    if (identifier == 0) return nullptr;
+    for (IEnemyBase* target : targets)
+        if (target && target->GetIdentifier() == identifier) return target;
+    return nullptr;
+}

@@ -8,6 +8,7 @@
 #include "framework/core/ReferenceCount.h"
 #include "framework/core/vec2.h"
 
+#include <cstdint>
 #include <vector>
 
 class IEnemyBase : public ReferenceCount {
@@ -30,6 +31,8 @@ public:
     // A creature kept on a farm.
     virtual bool IsTame() { return false; }
     virtual void OnDamage(IEnemyBase* attacker, float amount, int damageKind) = 0;
+    // The persistent identifier saved with the target; 0 for none.
+    virtual uint32_t GetIdentifier() { return 0; }
 };
 
 // The registry of live targets, in the order they were made.
@@ -41,6 +44,9 @@ public:
 
     void Register(IEnemyBase* target) { targets.push_back(target); }
     void Unregister(IEnemyBase* target);
+    // The registered target with that persistent identifier; null for 0 or
+    // none.
+    IEnemyBase* FindTarget(uint32_t identifier) const;
 
     // Not counted: a target leaves the list as it goes.
     std::vector<IEnemyBase*> targets;

@@ -1,5 +1,9 @@
 #include "net/CGogAchievements.h"
 
+#include "framework/core/StreamHelpers.h"
+#include "framework/core/engLog.h"
+#include "session/Game.h"
+
 CGogAchievements::UserStatsAndAchievementsRetrieveListener::UserStatsAndAchievementsRetrieveListener(
     CGogAchievements* owner_)
     : owner(owner_), service_(online::CurrentService()) {
@@ -23,4 +27,42 @@ void CGogAchievements::Unlock(int index, const char* name, bool force) {
     if (!force && unlocked.count(index)) return;
     unlocked.insert(index);
     SetAchievement(name);
+}
+
+CGogAchievements::Statistic CGogAchievements::statistics[STATISTIC_COUNT];
+
+void CGogAchievements::ResetStatistics() {
+    for (Statistic& statistic : statistics) statistic = Statistic();
+    statistics[27].value = 1;
+}
+
+void CGogAchievements::SaveStatistics(engFile& stream) {
+    WriteInt32(stream, STATISTIC_COUNT);
+    for (const Statistic& statistic : statistics) {
+        WriteUInt8(stream, statistic.flag);
+        WriteInt32(stream, statistic.value);
+        WriteUInt8(stream, statistic.second);
+    }
+}
+
+bool CGogAchievements::LoadStatistics(engFile& stream) {
+    ResetStatistics();
+    if (SaveVersion < 183) return true;
+    const bool hasSecond = SaveVersion >= 259;
+    int32_t count = 0;
+    if (!ReadRecordCount(stream, &count, hasSecond ? 6 : 5) || count > STATISTIC_COUNT) {
+        engLog::Instance()->Write(
+            engLog::Message(engLog::LEVEL_ERROR, "CGogAchievements::LoadStatistics() count out of range"));
+        return false;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        Statistic& statistic = statistics[i];
+        if (!ReadUInt8(stream, &statistic.flag) || !ReadInt32(stream, &statistic.value)) return false;
+        if (!hasSecond) {
+            statistic.second = statistic.flag;
+        } else if (!ReadUInt8(stream, &statistic.second)) {
+            return false;
+        }
+    }
+    return true;
 }

@@ -8,6 +8,8 @@
 
 #include "online/OnlineService.h"
 
+class engFile;
+
 class CGogAchievements {
 public:
     // Registered with the current service for its whole life.
@@ -38,6 +40,23 @@ public:
     // asked for are kept.
     static void Unlock(int index, const char* name, bool force);
     static inline std::set<int> unlocked;
+    // The statistics the achievements count during a game, saved with it.
+    struct Statistic {
+        uint8_t flag = 0;
+        int32_t value = 0;
+        uint8_t second = 0;
+    };
+    static constexpr int STATISTIC_COUNT = 56;
+    static Statistic statistics[STATISTIC_COUNT];
+    // Every entry 0; entry 27 counts from 1.
+    static void ResetStatistics();
+    // The game file's statistics section: a count and one record a statistic.
+    // Files from before the statistics hold none and reset them; the second
+    // flag came later and copies the first in older files. A count above
+    // the table or beyond the bytes left is refused.
+    static void SaveStatistics(engFile& stream);
+    static bool LoadStatistics(engFile& stream);
+
     // The statistics listener while the achievements run; null otherwise.
     static inline UserStatsAndAchievementsRetrieveListener* statsListener = nullptr;
 };

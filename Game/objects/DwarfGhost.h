@@ -14,4 +14,8 @@ public:
         {"fly", true, ""},
     };
     static constexpr HashStringBase<32> STATE_FLY{"fly"};
+
+    // The ghost's place among the ghosts of workers lost away, from 1; 0
+    // for others.
+    float number = 0.0f;
 };

@@ -1,13 +1,16 @@
 // A loose object of the level: a dropped resource or crafted item lying on
-// the ground, with the persistent id of every placed object. For now only
-// what its creators set; its physics, drawing and saving come with the
-// world objects.
+// the ground, with the persistent id of every placed object. For now what
+// its creators set and a save record of those fields; its physics and
+// drawing come with the world objects.
 #pragma once
 
 #include <cstdint>
 
 #include "framework/core/vec2.h"
 #include "objects/Entity.h"
+
+class World;
+class engFile;
 
 // Set whenever a dynamic object is made or destroyed: the lighting then
 // rebuilds its list of glowing objects. 1 at program start.
@@ -67,4 +70,16 @@ public:
     bool fading = false;
     float fadeDelay = 0.0f;
     float fadeLength = 0.0f;
+
+    // A fade still running holds the object's looks: it is not saved then.
+    bool AttachmentsReady() const { return !fading; }
+    // The object's own record in the World's save section: resource and
+    // recipe by name hash (so that the tables may change between versions),
+    // its motion and flags, an end word, then the Entity block. Load
+    // resolves the hashes in world; a hash no entry carries leaves -1. False
+    // on a short read.
+    void Save(engFile& stream, const World& world) const;
+    bool Load(engFile& stream, const World& world);
+    // The fewest bytes a record of any version takes.
+    static constexpr int MIN_RECORD_BYTES = 4 * 2 + 1 + 4 * 3 + 4 * 3 + 1 * 3 + 4 + 1 * 2 + 4 + 21;
 };

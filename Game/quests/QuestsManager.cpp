@@ -2,6 +2,7 @@
 
 #include "data/LevelConfig.h"
 #include "data/Reciper.h"
+#include "framework/core/StreamHelpers.h"
 #include "framework/core/StringHelpers.h"
 
 std::string QuestInstance::LocalizeKey(const std::string& key) {
@@ -53,4 +54,11 @@ QuestInstance* QuestsManager::FindQuestOfRecipe(int recipeIndex) const {
     for (const Ref<QuestInstance>& quest : quests)
         if (quest && quest->recipeIndex == recipeIndex) return quest.Get();
     return nullptr;
+}
+
+void QuestsManager::Save(engFile& stream) const { WriteInt32(stream, 0x7fffffff); }
+
+bool QuestsManager::Load(engFile& stream) {
+    int32_t endWord = 0;
+    return ReadInt32(stream, &endWord);
 }

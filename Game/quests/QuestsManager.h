@@ -12,6 +12,8 @@
 #include "framework/core/ReferenceCount.h"
 #include "framework/core/TaggedValue.h"
 
+class engFile;
+
 // One condition of a quest: required times something happened.
 class QuestRequire : public ReferenceCount {
 public:
@@ -98,6 +100,11 @@ public:
     int32_t offeredQuests = 0;
     // The first quest carrying the recipe index; null when none.
     QuestInstance* FindQuestOfRecipe(int recipeIndex) const;
+
+    // The quests section of the game file; for now an end word, which the
+    // quests' own records will precede.
+    void Save(engFile& stream) const;
+    bool Load(engFile& stream);
 
     // In list order; game events pass through the quests in this order.
     std::vector<Ref<QuestInstance>> quests;

@@ -7,6 +7,8 @@
 #include "framework/core/IInstance.h"
 #include "framework/core/ReferenceCount.h"
 
+class engFile;
+
 class DeferredTask : public ReferenceCount {};
 
 // Burns a lamp out that water switched off; x, y its cell, subRow the
@@ -27,6 +29,11 @@ public:
 
     // Takes a count of the task.
     void AddTask(DeferredTask* task) { tasks.push_back(Ref<DeferredTask>(task)); }
+
+    // Its section of the game file; for now an end word, which the tasks'
+    // own records will precede.
+    void Save(engFile& stream) const;
+    bool Load(engFile& stream);
 
     std::vector<Ref<DeferredTask>> tasks;
 };

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/core/AnimationContainer.h"
@@ -15,6 +16,7 @@
 class AIManager;
 class Dialog;
 class FastPanelDialog;
+class engFile;
 class LoadingDialog;
 class SpineAnimationEntity;
 class Sprite;
@@ -192,6 +194,27 @@ public:
     bool IsNetworkServer() const { return IsNetworkGame() && networkServer; }
     bool IsBiomeLevel() const { return false; }
 
+    // The game file: the Game's own state and every level section in a
+    // fixed order. Save writes it whole in memory, then in place of the user
+    // folder + name (inUserFolder) or name, keeping the old file as ".bak";
+    // outside play (while loading, in the menus) only when forced. The
+    // profile is saved whenever the save went ahead. True when the file was
+    // written.
+    bool Save(bool inUserFolder, bool force, const std::wstring& name);
+    // The game file built in memory, then written to the stream at once;
+    // false when that write failed.
+    bool Save(engFile& stream);
+    // Reads a game file into fresh level managers; false on any short read or
+    // refused section, with what was replaced left replaced.
+    bool Load(const std::wstring& path);
+    bool Load(engFile& stream);
+    // Completes a loaded level: setup, timers, the next quest, and the death
+    // of the workers lost away from the colony.
+    void ApplyLoadedGame();
+    // Resource index and count of what was bought or delivered of the
+    // "save_profile" resources.
+    std::vector<std::pair<int32_t, int32_t>> collectedCounts;
+
     // The loading step of the given number (-1..13).
     void RunLoadingStep();
     void InitUi();
@@ -256,6 +279,8 @@ public:
     bool networkServer = false;
 
 private:
+    // The game file's fields, in order.
+    void WriteGameFields(engFile& stream);
     void UpdatePlay(float dt, float step);
     void UpdateBird(float step);
     void UpdateMenuBackdrop(float dt);

@@ -12,6 +12,8 @@ struct ProfileAccess {
     bool (*save)() = nullptr;
     // The profile's farm animal kinds, as name hashes.
     std::vector<uint32_t>* (*farmAnimalKinds)() = nullptr;
+    // The identifiers of the workers lost away from the colony.
+    std::vector<int32_t>* (*pendingWorkers)() = nullptr;
 };
 
 inline ProfileAccess g_ProfileAccess;

@@ -1,6 +1,7 @@
 // The trees of a World. For now what block destruction asks of it: a
-// rebuild at the next update and the removal of a tree's record; the trees'
-// growth comes with the world simulation.
+// rebuild at the next update and the removal of a tree's record, and a
+// save section of that record; the trees' growth comes with the world
+// simulation.
 #pragma once
 
 #include <map>
@@ -9,6 +10,7 @@
 #include "framework/core/vec2.h"
 
 class World;
+class engFile;
 
 class Trees : public ReferenceCount {
 public:
@@ -18,6 +20,12 @@ public:
 
     // Forgets the tree at the cell and remembers when it went.
     void RemoveTreeAt(const vec2<int>& cell);
+
+    // Its section of the World's save: a count, (cell index, time) pairs
+    // and an end word. Load replaces the record; false on a short read or a
+    // count the stream cannot hold.
+    void Save(engFile& stream) const;
+    bool Load(engFile& stream);
 
     World* world;
     // Set when the tree list must be rebuilt at the next update.

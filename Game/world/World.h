@@ -112,6 +112,7 @@ public:
     Recipe* FindRecipe(const HashStringBase<32>& name);
     int FindRecipeIndex(const HashStringBase<32>& name) const;
     int FindRecipeIndexByHash(uint32_t hash) const;
+    int FindResourceIndexByHash(uint32_t hash) const;
     std::vector<int> BlockTypesWithProperty(int id) const;
     std::vector<int> BlockTypesWithAllProperties(std::initializer_list<int> ids) const;
     int FindResourceWithProperty(int id) const;
@@ -477,6 +478,10 @@ public:
     // blocks, following passability); height when none.
     int SurfaceRowAt(int x, bool followPassability) const;
 
+    // The World's section of a save game; Load clears the World first, and
+    // clears it again when a dynamic object or the map block fails.
+    void Save(engFile& stream);
+    bool Load(engFile& stream);
     // The stock and recipe records of the World's save section.
     void SaveResourceStates(engFile& stream) const;
     bool LoadResourceStates(engFile& stream);

@@ -34,6 +34,12 @@ int World::FindResourceIndex(const HashStringBase<32>& name) const {
     return -1;
 }
 
+int World::FindResourceIndexByHash(uint32_t hash) const {
+    for (const ResourceType& resource : resources)
+        if (resource.name.hash == hash) return resource.index;
+    return -1;
+}
+
 int World::FindRecipeIndex(const HashStringBase<32>& name) const {
     for (size_t i = 0; i < recipes.size(); ++i)
         if (recipes[i].name.hash == name.hash && StringCompareNoCase(recipes[i].name.text, name.text) == 0)

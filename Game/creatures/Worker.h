@@ -1,0 +1,36 @@
+// A dwarf of the colony. For now what a loaded game does with a worker the
+// profile lists as lost away from the colony: find it by its identifier,
+// put it home, let it die there and fade it out; the dwarf itself comes
+// with the dwarves.
+#pragma once
+
+#include <cstdint>
+
+#include "creatures/IEnemyBase.h"
+#include "framework/core/AnimationContainer.h"
+
+class Worker : public IEnemyBase, public AnimationContainer {
+public:
+    Worker(uint32_t identifier_, const vec2<int>& cell_) : identifier(identifier_), cell(cell_) {}
+
+    int GetKind() override { return 1; }
+    vec2<float> GetPosition() override { return position; }
+    vec2<int> GetCell() override { return cell; }
+    bool IsAlive() override { return !dead; }
+    void OnDamage(IEnemyBase*, float, int) override {}
+    uint32_t GetIdentifier() override { return identifier; }
+
+    // Stands the worker on the cell.
+    void SetCell(const vec2<int>& cell_) { cell = cell_; }
+    // The worker's death; its ghost and the colony's reaction come with
+    // the dwarves.
+    virtual void OnDeath() { dead = true; }
+
+    uint32_t identifier;
+    vec2<int> cell;
+    bool dead = false;
+    // Died away from the colony.
+    bool diedAway = false;
+    // Set once the worker's colour was set by hand.
+    bool colorSet = false;
+};

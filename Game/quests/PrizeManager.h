@@ -1,0 +1,24 @@
+// The seasonal prizes of the running game. For now its state word and its
+// section of the game file; the prizes themselves come with the quests.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/core/IInstance.h"
+#include "framework/core/ReferenceCount.h"
+
+class engFile;
+
+class PrizeManager : public ReferenceCount, public IInstance<PrizeManager> {
+public:
+    PrizeManager() = default;
+    PrizeManager(const PrizeManager&) = delete;
+    PrizeManager& operator=(const PrizeManager&) = delete;
+
+    // One int32. Files older than the prizes hold none: Load then reads
+    // nothing and keeps the state.
+    void Save(engFile& stream) const;
+    bool Load(engFile& stream);
+
+    int32_t state = 0;
+};

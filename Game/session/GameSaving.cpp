@@ -1,0 +1,287 @@
+// The game file: the Game's own numbers around the sections of every
+// subsystem that owns level state, in a fixed order, and what a loaded level
+// needs before play.
+#include <algorithm>
+#include <string>
+
+#include "IEngine.h"
+#include "creatures/AIManager.h"
+#include "creatures/CharLevels.h"
+#include "creatures/IEnemyBase.h"
+#include "creatures/Worker.h"
+#include "data/Config.h"
+#include "data/CrashVisitHistory.h"
+#include "data/LevelConfig.h"
+#include "data/PropertyKeywords.h"
+#include "data/Reciper.h"
+#include "framework/core/FileSystemHelper.h"
+#include "framework/core/GlobalObjects.h"
+#include "framework/core/StreamHelpers.h"
+#include "framework/core/TextConverter.h"
+#include "framework/core/engLog.h"
+#include "framework/core/engMemoryFile.h"
+#include "net/CGogAchievements.h"
+#include "objects/CollisionManager.h"
+#include "objects/DwarfGhost.h"
+#include "quests/PrizeManager.h"
+#include "quests/QuestsManager.h"
+#include "quests/TaskManager.h"
+#include "session/Effecter.h"
+#include "session/Game.h"
+#include "session/GameSaveFile.h"
+#include "session/GameSaveHeader.h"
+#include "session/NotifyManager.h"
+#include "session/ProfileAccess.h"
+#include "session/Sounds.h"
+#include "ui/FastPanelDialog.h"
+#include "world/BlocksManager.h"
+#include "world/CreepPlantsManager.h"
+#include "world/LevelPrism.h"
+#include "world/Water.h"
+#include "world/Weather.h"
+#include "world/World.h"
+
+namespace {
+
+constexpr int32_t END_WORD = 0x7fffffff;
+constexpr int QUICK_SLOTS = 18;
+
+bool Refuse(const char* what) {
+    engLog::Instance()->Write(engLog::Message(engLog::LEVEL_ERROR, std::string("Game::Load() ") + what));
+    return false;
+}
+
+void WriteDate(engFile& stream, const EngineDate& date, const EngineTime& time) {
+    const uint8_t bytes[11] = {date.month,
+                               0,
+                               static_cast<uint8_t>(date.day),
+                               static_cast<uint8_t>(date.day >> 8),
+                               static_cast<uint8_t>(date.year),
+                               static_cast<uint8_t>(date.year >> 8),
+                               date.dayOfWeek,
+                               0,
+                               time.second,
+                               time.minute,
+                               time.hour};
+    for (uint8_t byte : bytes) WriteUInt8(stream, byte);
+}
+
+bool ReadDate(engFile& stream, EngineDate& date, EngineTime& time) {
+    uint8_t b[11] = {};
+    for (uint8_t& byte : b)
+        if (!ReadUInt8(stream, &byte)) return false;
+    date.month = b[0];
+    date.day = static_cast<uint16_t>(b[2] | b[3] << 8);
+    date.year = static_cast<uint16_t>(b[4] | b[5] << 8);
+    date.dayOfWeek = b[6];
+    time.second = b[8];
+    time.minute = b[9];
+    time.hour = b[10];
+    return true;
+}
+
+// Modes in which nothing is saved unless forced: the level is not in play.
+bool IsMenuMode(int32_t mode) {
+    return mode == GameMode::MainMenu || mode == GameMode::MainMenuPending || mode == GameMode::ChooseLevel ||
+           mode == GameMode::CustomGame || mode == GameMode::SelectSlot;
+}
+
+}  // namespace
+
+bool Game::Save(bool inUserFolder, bool force, const std::wstring& name) {
+    if (!force && (loading || IsMenuMode(mode))) return false;
+    const std::wstring path = inUserFolder ? FileSystemHelper::Instance()->GetUserFolder() + name : name;
+    engMemoryFile buffer;
+    WriteGameFields(buffer);
+    if (g_Engine && g_Engine->FileExists(path.c_str())) g_Engine->CopyFile(path.c_str(), (path + L".bak").c_str());
+    const std::string& bytes = buffer.Bytes();
+    const bool written = FileSystemHelper::Instance()->ReplaceFile(path, bytes.data(), bytes.size());
+    if (!written) {
+        engLog::Instance()->Write(engLog::Message(
+            engLog::LEVEL_ERROR, "Game::Save() can't write '" + TextConverter::Instance()->WideToUtf8(path.c_str()) + "'"));
+    }
+    SaveProfile();
+    return written;
+}
+
+bool Game::Save(engFile& stream) {
+    engMemoryFile buffer;
+    WriteGameFields(buffer);
+    const std::string& bytes = buffer.Bytes();
+    unsigned put = 0;
+    stream.Write(bytes.data(), static_cast<unsigned>(bytes.size()), &put);
+    return put == bytes.size();
+}
+
+void Game::WriteGameFields(engFile& stream) {
+    LevelConfig* level = LevelConfig::Instance();
+    if (level->header) levelNumber = level->header->currentPart;
+    WriteInt32(stream, SAVE_FORMAT_VERSION);
+    WriteInt32(stream, levelNumber);
+    WriteFloat(stream, playTime);
+    level->Save(stream);
+    if (const LevelPrism* prism = LevelPrism::PeekInstance()) {
+        prism->Save(stream);
+    } else {
+        LevelPrism().Save(stream);
+    }
+    world->Save(stream);
+    AIManager::Instance()->Save(stream);
+    Reciper::Instance()->Save(stream);
+    CharLevels::Instance()->Save(stream);
+    QuestsManager::Instance()->Save(stream);
+    CreepPlantsManager::Instance()->Save(stream);
+    CrashVisitHistory::Instance()->Save(stream);
+    TaskManager::Instance()->Save(stream);
+    PrizeManager::Instance()->Save(stream);
+    WriteFloat(stream, maxMana);
+    WriteFloat(stream, mana);
+    WriteFloat(stream, manaTimer);
+    EngineDate date{1, 1, 2000, 0};
+    EngineTime time{0, 0, 0};
+    if (g_Engine) {
+        g_Engine->GetDate(&date);
+        g_Engine->GetTime(&time);
+    }
+    WriteDate(stream, date, time);
+    WriteInt32(stream, QUICK_SLOTS);
+    for (int i = 0; i < QUICK_SLOTS; ++i) {
+        const int32_t resource = hud ? hud->quickSlots[i] : -1;
+        const bool known = resource >= 0 && static_cast<size_t>(resource) < world->resources.size();
+        WriteString(stream, known ? world->resources[static_cast<size_t>(resource)].name.ToString() : std::string());
+    }
+    WriteInt32(stream, static_cast<int32_t>(collectedCounts.size()));
+    for (const auto& [resource, count] : collectedCounts) {
+        WriteInt32(stream, resource);
+        WriteInt32(stream, count);
+    }
+    WriteInt32(stream, siegeMode);
+    WriteFloat(stream, GameClock);
+    CGogAchievements::SaveStatistics(stream);
+    WriteInt32(stream, END_WORD);
+}
+
+bool Game::Load(const std::wstring& path) {
+    engFile file;
+    if (!file.Open(path.c_str(), engFile::MODE_MEMORY)) return Refuse("can't open the file");
+    return Load(file);
+}
+
+bool Game::Load(engFile& stream) {
+    flyingItems.clear();
+    StopGameplayMusic();
+    BuildDoneFlag = 0;
+
+    if (!ReadInt32(stream, &SaveVersion) || !ReadInt32(stream, &levelNumber) || !ReadFloat(stream, &playTime))
+        return Refuse("short file head");
+    LevelConfig* level = LevelConfig::Instance();
+    if (!level->Load(stream, levelNumber)) return Refuse("short level configuration");
+    if (level->IsRodadTreeMode()) return Refuse("a craft-tree game can't be loaded");
+    if (!LevelPrism::Instance()->Load(stream)) return false;
+
+    new EnemyManager();
+    new CollisionManager();
+    aiManager = new AIManager();
+    new TaskManager();
+    new Effecter();
+    new NotifyManager();
+    new Water();
+    new BlocksManager();
+    new QuestsManager();
+    new Reciper();
+    new Weather();
+    Sounds::Instance()->StopAll();
+
+    if (!world->Load(stream)) {
+        world->Clear(false);
+        return Refuse("the World section failed");
+    }
+    if (!aiManager->Load(stream) || !Reciper::Instance()->Load(stream) || !CharLevels::Instance()->Load(stream) ||
+        (SaveVersion >= 118 && !QuestsManager::Instance()->Load(stream)) ||
+        !CreepPlantsManager::Instance()->Load(stream) || !CrashVisitHistory::Instance()->Load(stream) ||
+        !TaskManager::Instance()->Load(stream) || !PrizeManager::Instance()->Load(stream))
+        return Refuse("a level section failed");
+
+    if (!ReadFloat(stream, &maxMana) || !ReadFloat(stream, &mana) ||
+        (SaveVersion > 137 && !ReadFloat(stream, &manaTimer)))
+        return Refuse("short mana");
+    UpdateMaxMana();
+    EngineDate savedDate{};
+    EngineTime savedTime{};
+    if (!ReadDate(stream, savedDate, savedTime)) return Refuse("short date of saving");
+    EngineDate nowDate = savedDate;
+    EngineTime nowTime = savedTime;
+    if (g_Engine) {
+        g_Engine->GetDate(&nowDate);
+        g_Engine->GetTime(&nowTime);
+    }
+    RestoreOfflineMana(mana, manaTimer, maxMana, CharLevels::Instance()->level, Config::Instance()->manarestoretime,
+                       SecondsBetween(nowDate, nowTime, savedDate, savedTime));
+
+    if (hud) std::fill(std::begin(hud->quickSlots), std::end(hud->quickSlots), -1);
+    int32_t count = 0;
+    if (!ReadRecordCount(stream, &count, 4)) return Refuse("quick slot count does not fit the file");
+    for (int32_t i = 0; i < count; ++i) {
+        std::string name;
+        if (!ReadString(stream, name)) return Refuse("short quick slot name");
+        if (i >= QUICK_SLOTS || !hud || name.empty()) continue;
+        hud->quickSlots[i] = world->FindResourceIndex(HashStringBase<32>(name.c_str()));
+    }
+    if (SaveVersion > 110) {
+        if (!ReadRecordCount(stream, &count, 8)) return Refuse("collected count does not fit the file");
+        collectedCounts.assign(static_cast<size_t>(count), {0, 0});
+        for (auto& [resource, amount] : collectedCounts)
+            if (!ReadInt32(stream, &resource) || !ReadInt32(stream, &amount)) return Refuse("short collected counts");
+    }
+    if (SaveVersion > 141 && !ReadInt32(stream, &siegeMode)) return Refuse("short siege mode");
+    if (SaveVersion > 142 && !ReadFloat(stream, &GameClock)) return Refuse("short game clock");
+    if (!CGogAchievements::LoadStatistics(stream)) return false;
+    int32_t endWord = 0;
+    if (!ReadInt32(stream, &endWord)) return Refuse("short end word");
+    Reciper::Instance()->RefreshTrees();
+    return true;
+}
+
+void Game::ApplyLoadedGame() {
+    world->FinishLevelSetup();
+    world->AfterLoad();
+    autoSaveTimer = Config::Instance()->autosavetime;
+
+    QuestsManager* quests = QuestsManager::Instance();
+    const bool anyActive = std::any_of(quests->quests.begin(), quests->quests.end(),
+                                       [](const Ref<QuestInstance>& quest) { return quest && quest->active; });
+    if (!anyActive)
+        NotifyManager::Instance()->Post(
+            new Notify<QuestsManager>(quests, &QuestsManager::OfferNextQuest, Config::Instance()->questactivatedelay),
+            true);
+    NotifyResourcesChanged();
+
+    if (multiplayer != 0 || mode == GameMode::MainMenuPending || mode == GameMode::ChooseLevel ||
+        mode == GameMode::CustomGame || mode == GameMode::SelectSlot)
+        return;
+    std::vector<int32_t>* lost = g_ProfileAccess.pendingWorkers ? g_ProfileAccess.pendingWorkers() : nullptr;
+    if (!lost) return;
+    float ghostNumber = 0.0f;
+    bool removed = false;
+    for (size_t i = 0; i < lost->size();) {
+        Worker* worker = dynamic_cast<Worker*>(EnemyManager::Instance()->FindTarget(static_cast<uint32_t>((*lost)[i])));
+        if (!worker) {
+            ++i;
+            continue;
+        }
+        worker->SetCell(world->trackedCell);
+        const size_t before = world->objects.size();
+        worker->OnDeath();
+        worker->diedAway = true;
+        worker->animations.clear();
+        worker->colorSet = false;
+        worker->SetColor(TBaseColor<int>(255, 255, 255, 0));
+        for (size_t k = before; k < world->objects.size(); ++k) {
+            auto* ghost = dynamic_cast<DwarfGhost*>(world->objects[k].Get());
+            if (ghost && ghost->item && ghost->item->bits.Has(PROPERTY_DWARF_SPIRIT)) ghost->number = ++ghostNumber;
+        }
+        lost->erase(lost->begin() + static_cast<std::ptrdiff_t>(i));
+        removed = true;
+    }
+    if (removed) SaveGameFile();
+}

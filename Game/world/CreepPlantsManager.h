@@ -1,0 +1,33 @@
+// The creeping and predator plant blocks of the level. For now their
+// records and their section of the game file; the plants' growth comes with
+// the world simulation.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "framework/core/IInstance.h"
+#include "framework/core/ReferenceCount.h"
+#include "framework/core/vec2.h"
+
+class engFile;
+
+class CreepPlantsManager : public ReferenceCount, public IInstance<CreepPlantsManager> {
+public:
+    struct Plant {
+        vec2<int> cell;
+        int32_t value = 0;
+    };
+
+    CreepPlantsManager() = default;
+    CreepPlantsManager(const CreepPlantsManager&) = delete;
+    CreepPlantsManager& operator=(const CreepPlantsManager&) = delete;
+
+    // A count, the records (a cell, an int32) and an end word, whose value
+    // the reader ignores. Load replaces the records; false on a short read
+    // or a count the stream cannot hold.
+    void Save(engFile& stream) const;
+    bool Load(engFile& stream);
+
+    std::vector<Plant> plants;
+};

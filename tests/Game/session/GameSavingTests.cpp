@@ -1,0 +1,382 @@
+// The game file: a running level saved, loaded and saved again; files of
+// every older form built field by field; the refusals; when a save may run;
+// and the ghosts of workers lost away from the colony.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "SaveTestKit.h"
+#include "WorldFixtures.h"
+#include "creatures/AIManager.h"
+#include "creatures/CharLevels.h"
+#include "creatures/Worker.h"
+#include "data/LevelConfig.h"
+#include "data/Reciper.h"
+#include "framework/core/StreamHelpers.h"
+#include "framework/core/engMemoryFile.h"
+#include "net/CGogAchievements.h"
+#include "objects/DwarfGhost.h"
+#include "quests/PrizeManager.h"
+#include "quests/QuestsManager.h"
+#include "quests/TaskManager.h"
+#include "session/GameSaveHeader.h"
+#include "session/NotifyManager.h"
+#include "session/ProfileAccess.h"
+#include "ui/FastPanelDialog.h"
+#include "world/CreepPlantsManager.h"
+
+namespace {
+
+using savetest::Bytes;
+
+class GameSavingTest : public worldtest::WorldTest {
+protected:
+    GameSavingTest() {
+        LoadFixtureBlocks();
+        LoadTables("<resource name='wood'/><resource name='gem' properties='infinity_count'/><resource name='coal'/>"
+                   "<resource name='iron'/>",
+                   "<recipe name='mix' produce='iron' random='wood|coal-2'/>");
+        game = new Game();
+        game->world = world;
+        CurrentWorld = world.Get();
+        game->loading = false;
+        game->mode = GameMode::Play;
+        new CharLevels();
+        new PrizeManager();
+        new CreepPlantsManager();
+        LevelConfig::Instance()->header->techMode = TechTree;
+        CGogAchievements::ResetStatistics();
+        SaveVersion = SAVE_FORMAT_VERSION;
+        GameClock = 0.0f;
+    }
+    ~GameSavingTest() override {
+        SaveVersion = SAVE_FORMAT_VERSION;
+        GameClock = 0.0f;
+        g_ProfileAccess = ProfileAccess();
+        CGogAchievements::ResetStatistics();
+        workers.clear();
+        Game::ClearInstance();
+        NotifyManager::ClearInstance();
+        CharLevels::ClearInstance();
+        PrizeManager::ClearInstance();
+        CreepPlantsManager::ClearInstance();
+        QuestsManager::ClearInstance();
+        TaskManager::ClearInstance();
+        EnemyManager::ClearInstance();
+    }
+
+    std::string Written() {
+        engMemoryFile out;
+        EXPECT_TRUE(game->Save(out));
+        return out.Bytes();
+    }
+    bool Read(const std::string& bytes) {
+        engMemoryFile in(bytes);
+        const bool read = game->Load(in);
+        consumed = in.IsEof();
+        return read;
+    }
+
+    Game* game = nullptr;
+    bool consumed = false;
+    std::vector<Ref<Worker>> workers;
+};
+
+TEST_F(GameSavingTest, SaveLoadSaveGivesTheSameBytes) {
+    Map({"....",
+         "d..d",
+         "####"});
+    // A running level's configuration: its templates applied, and its
+    // header on part 2 with part 1 behind it.
+    LevelConfig::Instance()->ApplyTemplates();
+    LevelConfig::Instance()->header->currentPart = 2;
+    LevelConfig::Instance()->header->highestPart = 1;
+    LevelConfig::Instance()->header->title = L"Deep hall";
+    new LevelPrism(vec2<int>(4, 3), vec2<int>(1, 1), vec2<int>(1, 3));
+    FallingBlockRecord falling;
+    falling.toY = 1;
+    falling.effectSlot = 3;
+    falling.typeIndex = TypeIndex("dirt");
+    world->fallingBlocks.push_back(falling);
+    Ref<DynamicEntity> object(new DynamicEntity(Resource("coal"), -1));
+    object->position = vec2<float>(20.0f, 50.0f);
+    world->dynamicObjects.push_back(object);
+    RecipeNamed("mix").ShuffleIngredients();
+    world->digHistory = {{4, 1.0f}};
+    world->SetBlockLifetime(20.0f, vec2<int>(3, 1), TypeIndex("dirt"));
+    CharLevels::Instance()->level = 2;
+    CharLevels::Instance()->experience = 40;
+    CreepPlantsManager::Instance()->plants = {{vec2<int>(1, 1), 5}};
+    PrizeManager::Instance()->state = 9;
+    game->playTime = 321.0f;
+    game->maxMana = 9.0f;  // what clan level 2 gives
+    game->mana = 5.0f;
+    game->manaTimer = 12.0f;
+    game->hud->quickSlots[0] = Resource("gem");
+    game->hud->quickSlots[17] = Resource("wood");
+    game->collectedCounts = {{1, 4}, {2, 6}};
+    game->siegeMode = 1;
+    GameClock = 77.0f;
+    CGogAchievements::statistics[3] = {1, 40, 1};
+
+    const std::string first = Written();
+    game->hud->quickSlots[0] = -1;
+    game->collectedCounts.clear();
+    GameClock = 0.0f;
+    CGogAchievements::ResetStatistics();
+    ASSERT_TRUE(Read(first));
+    EXPECT_TRUE(consumed);
+
+    EXPECT_EQ(game->levelNumber, 2);
+    EXPECT_EQ(game->playTime, 321.0f);
+    EXPECT_EQ(LevelConfig::Instance()->header->title, L"Deep hall");
+    EXPECT_EQ(LevelPrism::Instance()->height, 3);
+    EXPECT_EQ(world->fallingBlocks.at(0).effectSlot, -1);
+    EXPECT_EQ(world->dynamicObjects.size(), 1u);
+    EXPECT_EQ(CharLevels::Instance()->experience, 40);
+    EXPECT_EQ(CreepPlantsManager::Instance()->plants.size(), 1u);
+    EXPECT_EQ(PrizeManager::Instance()->state, 9);
+    EXPECT_EQ(game->mana, 5.0f);
+    EXPECT_EQ(game->hud->quickSlots[0], Resource("gem"));
+    EXPECT_EQ(game->hud->quickSlots[17], Resource("wood"));
+    EXPECT_EQ(game->collectedCounts.size(), 2u);
+    EXPECT_EQ(game->siegeMode, 1);
+    EXPECT_EQ(GameClock, 77.0f);
+    EXPECT_EQ(CGogAchievements::statistics[3].value, 40);
+    EXPECT_EQ(game->aiManager, AIManager::PeekInstance());
+
+    world->fallingBlocks[0].effectSlot = 3;
+    EXPECT_EQ(Written(), first);
+}
+
+// A game file of an older form, built field by field: an empty level of
+// clan level 3 saved at the engine's own clock, with its quick-slot names.
+std::string GameOfVersion(int v, const std::vector<std::string>& quickSlots = {"wood"}, int32_t statCount = 56) {
+    Bytes b;
+    b.I32(v).I32(2).F32(100.0f);
+    // Level configuration.
+    for (int i = 0; i < 31; ++i) b.I32(0);
+    if (v >= 250) b.U8(0).U8(0);
+    b.Str("usual_medium");
+    for (int i = 0; i < 7; ++i) b.Str("");
+    if (v >= 128) b.Str("normal");
+    if (v >= 153) {
+        GameSaveHeader header;
+        header.techMode = TechTree;
+        header.title = L"Old hall";
+        engMemoryFile out;
+        header.Save(out);
+        b.Raw(out.Bytes());
+    }
+    b.I32(0).I32(0);  // prism
+    // World section: no records, an empty map, no trees.
+    b.I32(255).I32(1).F32(0).F32(0).F32(0).I32(255).I32(0).I32(0);
+    b.I32(0).I32(0).I32(0).I32(0).I32(0).I32(0).U8(1).I32(0).I32(0).I32(-1).Str("usual_medium");
+    if (v >= 68) b.I32(0);
+    if (v >= 114) b.I32(0);
+    b.I32(0x7fffffff);
+    b.I32(0).I32(0).I32(0).I32(0).I32(0).I32(0).I32(0).I32(0);
+    if (v >= 251) b.I32(0).I32(0);
+    b.I32(0).I32(0).I32(0);
+    if (v >= 75) b.I32(0);
+    if (v >= 140) b.I32(0);
+    b.I32(0).I32(0x7fffffff);
+    b.I32(0x7fffffff);                  // work orders and workers
+    b.I32(1).I32(0).I32(1).I32(0);       // recipe book
+    if (v >= 120) b.I32(1);
+    if (v >= 150) b.U8(0);
+    b.I32(3).I32(50).I32(0x7fffffff);    // clan experience
+    if (v >= 118) b.I32(0x7fffffff);     // quests
+    b.I32(0).I32(0x7fffffff);            // plant blocks
+    b.I32(0).I32(0x7fffffff);            // crash visit history
+    b.I32(0x7fffffff);                   // deferred tasks
+    if (v >= 188) b.I32(7);              // seasonal prizes
+    b.F32(99.0f).F32(2.0f);
+    if (v > 137) b.F32(100.0f);
+    // The fake engine's date and time: 1 January 2024, 00:00:00.
+    b.U8(1).U8(0).U8(1).U8(0).U8(0xE8).U8(0x07).U8(1).U8(0).U8(0).U8(0).U8(0);
+    b.I32(static_cast<int32_t>(quickSlots.size()));
+    for (const std::string& name : quickSlots) b.Str(name);
+    if (v > 110) b.I32(1).I32(3).I32(4);
+    if (v > 141) b.I32(2);
+    if (v > 142) b.F32(55.0f);
+    if (v >= 183) {
+        b.I32(statCount);
+        for (int i = 0; i < statCount; ++i) {
+            b.U8(1).I32(i);
+            if (v >= 259) b.U8(0);
+        }
+    }
+    b.I32(12345);  // any end word
+    return b.data;
+}
+
+TEST_F(GameSavingTest, EveryOlderFormLoadsWithItsAbsentFieldsAtTheirDefaults) {
+    for (int v : {110, 111, 117, 118, 137, 138, 141, 142, 143, 152, 153, 182, 183, 187, 188, 258, 259, 273}) {
+        SCOPED_TRACE(v);
+        game->manaTimer = -1.0f;
+        game->siegeMode = 0;
+        game->collectedCounts.clear();
+        GameClock = 0.0f;
+        PrizeManager::Instance()->state = 0;
+        LevelConfig::Instance()->header->title = L"Running";
+        LevelConfig::Instance()->header->techMode = TechTree;
+        CGogAchievements::statistics[5] = {0, 0, 0};
+        ASSERT_TRUE(Read(GameOfVersion(v)));
+        EXPECT_TRUE(consumed);
+        EXPECT_EQ(SaveVersion, v);
+        EXPECT_EQ(game->levelNumber, 2);
+        EXPECT_EQ(game->playTime, 100.0f);
+        // Clan level 3: the stored maximum gives way to 14; mana 2 saved
+        // this very second gains nothing.
+        EXPECT_EQ(game->maxMana, 14.0f);
+        EXPECT_EQ(game->mana, 2.0f);
+        EXPECT_EQ(game->manaTimer, v > 137 ? 100.0f : -1.0f);
+        EXPECT_EQ(game->hud->quickSlots[0], Resource("wood"));
+        EXPECT_EQ(game->collectedCounts.size(), v > 110 ? 1u : 0u);
+        EXPECT_EQ(game->siegeMode, v > 141 ? 2 : 0);
+        EXPECT_EQ(GameClock, v > 142 ? 55.0f : 0.0f);
+        EXPECT_EQ(PrizeManager::Instance()->state, v >= 188 ? 7 : 0);
+        EXPECT_EQ(LevelConfig::Instance()->header->title, v >= 153 ? L"Old hall" : L"Running");
+        // Before the statistics they start from their reset state; the
+        // second flag copies the first before it was saved.
+        EXPECT_EQ(CGogAchievements::statistics[5].value, v >= 183 ? 5 : 0);
+        EXPECT_EQ(CGogAchievements::statistics[27].value, v >= 183 ? 27 : 1);
+        EXPECT_EQ(CGogAchievements::statistics[5].second, v >= 259 ? 0 : (v >= 183 ? 1 : 0));
+    }
+}
+
+TEST_F(GameSavingTest, QuickSlotsTakeTheFirstEighteenKnownNames) {
+    std::vector<std::string> names(20, "coal");
+    names[1] = "no_such_thing";
+    names[2] = "";
+    names[18] = names[19] = "wood";
+    ASSERT_TRUE(Read(GameOfVersion(SAVE_FORMAT_VERSION, names)));
+    EXPECT_TRUE(consumed);
+    EXPECT_EQ(game->hud->quickSlots[0], Resource("coal"));
+    EXPECT_EQ(game->hud->quickSlots[1], -1);
+    EXPECT_EQ(game->hud->quickSlots[2], -1);
+    EXPECT_EQ(game->hud->quickSlots[17], Resource("coal"));
+}
+
+TEST_F(GameSavingTest, RefusedFiles) {
+    const std::string good = GameOfVersion(SAVE_FORMAT_VERSION);
+    // Offsets counted from the end of the file: the end word (4), the
+    // statistics (4 + 56 × 6), the clock, the siege mode, the collected counts.
+    const size_t statistics = good.size() - 4 - (4 + 56 * 6);
+    const size_t collected = statistics - 4 - 4 - 12;
+    const size_t quickSlots = collected - 4 - 9;
+    const struct {
+        const char* what;
+        size_t offset;
+        int32_t value;
+    } cases[] = {
+        {"a statistics count above the table", statistics, 57},
+        {"a negative statistics count", statistics, -1},
+        {"a collected count beyond the file", collected, 0x10000000},
+        {"a quick-slot count beyond the file", quickSlots, 0x7fffffff},
+    };
+    for (const auto& c : cases) {
+        Bytes b;
+        b.data = good;
+        ASSERT_EQ(savetest::I32At(good, c.offset), c.offset == statistics ? 56 : 1) << c.what;
+        b.PutI32(c.offset, c.value);
+        EXPECT_FALSE(Read(b.data)) << c.what;
+    }
+    for (size_t length : {size_t{0}, size_t{11}, good.size() / 2, good.size() - 1})
+        EXPECT_FALSE(Read(good.substr(0, length))) << length;
+
+    // A game of the craft-tree technology mode is not loaded.
+    LevelConfig::Instance()->header->techMode = TechRodadTree;
+    const std::string craftTree = Written();
+    LevelConfig::Instance()->header->techMode = TechTree;
+    EXPECT_FALSE(Read(craftTree));
+    ASSERT_TRUE(Read(good));
+}
+
+int profileSaves = 0;
+
+TEST_F(GameSavingTest, ASaveOutsidePlayWritesNothingUnlessForced) {
+    g_ProfileAccess.save = [] {
+        ++profileSaves;
+        return true;
+    };
+    const struct {
+        bool loading;
+        int32_t mode;
+        bool force;
+        bool written;
+    } cases[] = {
+        {true, GameMode::Play, false, false},       {false, GameMode::CustomGame, false, false},
+        {false, GameMode::MainMenu, false, false},  {false, GameMode::SelectSlot, false, false},
+        {true, GameMode::CustomGame, true, true},   {false, GameMode::Play, false, true},
+        {false, GameMode::Inventory, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        engine.engine.PutFile(L"saves/g.sav", "old");
+        profileSaves = 0;
+        game->loading = c.loading;
+        game->mode = c.mode;
+        EXPECT_EQ(game->Save(false, c.force, L"saves/g.sav"), c.written);
+        EXPECT_EQ(profileSaves, c.written ? 1 : 0);
+        const std::string now = engine.engine.FileContent(L"saves/g.sav").value_or("");
+        EXPECT_EQ(now != "old", c.written);
+        if (c.written) {
+            EXPECT_EQ(engine.engine.FileContent(L"saves/g.sav.bak").value_or(""), "old");
+            EXPECT_TRUE(Read(now));
+        }
+    }
+}
+
+// A lost worker whose death leaves a ghost of the spirit type (and, for
+// the first, a second object that is no ghost).
+class DyingWorker : public Worker {
+public:
+    DyingWorker(uint32_t id, World& world_, int ghosts, const Item* ghostType, const Item* other)
+        : Worker(id, vec2<int>(1, 1)), world(world_), ghostCount(ghosts), spirit(ghostType), plain(other) {}
+    void OnDeath() override {
+        Worker::OnDeath();
+        if (plain) world.objects.push_back(Ref<ItemEntity>(new ItemEntity(plain)));
+        for (int i = 0; i < ghostCount; ++i) world.objects.push_back(Ref<ItemEntity>(new DwarfGhost(spirit)));
+    }
+    World& world;
+    int ghostCount;
+    const Item* spirit;
+    const Item* plain;
+};
+
+TEST_F(GameSavingTest, LostWorkersDieHomeAndNumberTheirGhosts) {
+    Map({"....", "####"});
+    PutFile("data/items.xml", "<items><item name='ghost' properties='dwarf_spirit'/><item name='stone_pile'/></items>");
+    world->LoadItems("data/items.xml");
+    world->trackedCell = vec2<int>(2, 0);
+    new EnemyManager();
+    workers.push_back(Ref<Worker>(new DyingWorker(11, *world, 1, world->items[0].Get(), world->items[1].Get())));
+    workers.push_back(Ref<Worker>(new DyingWorker(12, *world, 1, world->items[0].Get(), nullptr)));
+    static std::vector<int32_t> lost;
+    lost = {11, 99, 12};
+    g_ProfileAccess.pendingWorkers = [] { return &lost; };
+
+    game->ApplyLoadedGame();
+
+    EXPECT_EQ(lost, std::vector<int32_t>{99});
+    std::vector<float> numbers;
+    for (const Ref<ItemEntity>& object : world->objects)
+        if (auto* ghost = dynamic_cast<DwarfGhost*>(object.Get())) numbers.push_back(ghost->number);
+    EXPECT_EQ(numbers, (std::vector<float>{1.0f, 2.0f}));
+    for (const Ref<Worker>& worker : workers) {
+        EXPECT_TRUE(worker->diedAway);
+        EXPECT_EQ(worker->cell, vec2<int>(2, 0));
+        EXPECT_EQ(worker->GetColor().a, 0);
+    }
+
+    // Outside play nobody is walked.
+    lost = {11};
+    game->mode = GameMode::CustomGame;
+    game->ApplyLoadedGame();
+    EXPECT_EQ(lost, std::vector<int32_t>{11});
+}
+
+}  // namespace
