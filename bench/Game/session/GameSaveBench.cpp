@@ -5,83 +5,47 @@
 
 #include <string>
 
-#include "BenchEngine.h"
-#include "data/BlockType.h"
+#include "world/BenchLevel.h"
 #include "data/Item.h"
 #include "data/LevelConfig.h"
-#include "framework/app/engGameApp.h"
-#include "framework/core/GlobalObjects.h"
 #include "framework/core/Random.h"
 #include "framework/core/engLog.h"
 #include "objects/DynamicEntity.h"
 #include "session/Game.h"
 #include "session/GameSaveHeader.h"
-#include "world/World.h"
 
 namespace {
 
-constexpr int kSize = 500;
-constexpr int kSurface = 60;
+using benchlevel::kSize;
+using benchlevel::kSurface;
 
-struct SaveBenchApp : engGameApp {
-    SaveBenchApp() : engGameApp(L"bench") {}
-};
-
-// A Game in play over a level of earth and rock with its objects.
-struct RunningGame {
-    RunningGame() : folder("tolvane-save-bench") {
-        if (folder.path().empty()) return;
-        engine = MakeBenchEngine(folder.path());
-        engine->SetOption(IEngine::OPTION_NO_SOUND, 1);
-        engine->SetOption(IEngine::OPTION_KEEP_WINDOWED, 1);
-        engine->Init();
-        SetEngineInterface(engine.get());
+// A Game in play over the benchmarks' ground level with its objects.
+struct RunningGame : benchlevel::Screen {
+    RunningGame() : benchlevel::Screen("tolvane-save-bench") {
+        if (!screen.Ready()) return;
         engLog::Instance()->mask = 0;
-        app = std::make_unique<SaveBenchApp>();
         game = new Game();
         game->loading = false;
         game->mode = GameMode::Play;
         LevelConfig::Instance()->header->techMode = TechTree;
-        World& world = *game->world;
-        CurrentWorld = &world;
-        for (const char* name : {"earth", "rock"}) {
-            BlockType* type = new BlockType();
-            type->index = static_cast<int32_t>(world.blockTypes.size());
-            type->name = HashStringBase<32>(name);
-            world.blockTypes.push_back(type);
-        }
-        world.InitGrid(kSize, kSize);
-        world.horizonRow = kSurface;
-        SeedRandom(2024u);
-        for (int y = kSurface; y < kSize; ++y)
-            for (int x = 0; x < kSize; ++x) {
-                WorldCell& cell = *world.CellAt(x, y);
-                cell.fg = static_cast<int16_t>(y < kSurface + 8 ? 0 : 1);
-                cell.flags = y < kSurface + 20 ? 0 : CELL_UNREVEALED;
-                cell.variants = static_cast<uint8_t>(RandomBelow(256));
-            }
+        BuildGround(benchlevel::GroundOptions{true, true});
+        game->world = world;
         Ref<Item> crate(new Item());
         crate->name = HashStringBase<32>("crate");
-        world.items.push_back(crate);
+        world->items.push_back(crate);
         for (int i = 0; i < 2000; ++i) {
-            DynamicEntity* drop = world.CreateDroppedResource(-1, -1);
+            DynamicEntity* drop = world->CreateDroppedResource(-1, -1);
             drop->position = vec2<float>(static_cast<float>(RandomRange(0, kSize * 40)),
                                          static_cast<float>(RandomRange(0, kSurface * 40)));
         }
-        for (int i = 0; i < 500; ++i) world.CreateEntity(crate.Get(), vec2<int>(RandomRange(1, kSize - 1), kSurface - 1));
-        path = std::wstring(folder.path().begin(), folder.path().end()) + L"/game1.sav";
+        for (int i = 0; i < 500; ++i) world->CreateEntity(crate.Get(), vec2<int>(RandomRange(1, kSize - 1), kSurface - 1));
+        path = std::wstring(screen.folder.path().begin(), screen.folder.path().end()) + L"/game1.sav";
     }
     ~RunningGame() {
         game.Reset();
         Game::ClearInstance();
-        CurrentWorld = nullptr;
-        app.reset();
-        SetEngineInterface(nullptr);
     }
 
-    BenchFolder folder;
-    std::unique_ptr<BenchEngine> engine;
-    std::unique_ptr<engGameApp> app;
     Ref<Game> game;
     std::wstring path;
 };
