@@ -80,6 +80,13 @@ bool ReadDate(engFile& stream, EngineDate& date, EngineTime& time) {
     return true;
 }
 
+// About the bytes of a game file: the map's cells dominate, the objects and
+// the other sections stay small.
+size_t GameFileSizeHint(const World& world) {
+    return (size_t{1} << 16) + world.cells.size() * 9 + world.coarseCells.size() * 7 +
+           world.dynamicObjects.size() * 96 + world.objects.size() * 256;
+}
+
 // Modes in which nothing is saved unless forced: the level is not in play.
 bool IsMenuMode(int32_t mode) {
     return mode == GameMode::MainMenu || mode == GameMode::MainMenuPending || mode == GameMode::ChooseLevel ||
@@ -92,6 +99,7 @@ bool Game::Save(bool inUserFolder, bool force, const std::wstring& name) {
     if (!force && (loading || IsMenuMode(mode))) return false;
     const std::wstring path = inUserFolder ? FileSystemHelper::Instance()->GetUserFolder() + name : name;
     engMemoryFile buffer;
+    buffer.Reserve(GameFileSizeHint(*world));
     WriteGameFields(buffer);
     if (g_Engine && g_Engine->FileExists(path.c_str())) g_Engine->CopyFile(path.c_str(), (path + L".bak").c_str());
     const std::string& bytes = buffer.Bytes();
@@ -106,6 +114,7 @@ bool Game::Save(bool inUserFolder, bool force, const std::wstring& name) {
 
 bool Game::Save(engFile& stream) {
     engMemoryFile buffer;
+    buffer.Reserve(GameFileSizeHint(*world));
     WriteGameFields(buffer);
     const std::string& bytes = buffer.Bytes();
     unsigned put = 0;
@@ -123,7 +132,10 @@ void Game::WriteGameFields(engFile& stream) {
     if (const LevelPrism* prism = LevelPrism::PeekInstance()) {
         prism->Save(stream);
     } else {
-        LevelPrism().Save(stream);
+        // An empty prism: no width, no height. A prism made here would
+        // become the current one.
+        WriteInt32(stream, 0);
+        WriteInt32(stream, 0);
     }
     world->Save(stream);
     AIManager::Instance()->Save(stream);

@@ -4,6 +4,7 @@
 // them, the level chooser reads their heads. Every version gate of the block
 // is listed here once.
 #include <algorithm>
+#include <string>
 
 #include "data/BlockType.h"
 #include "framework/core/FileSystemHelper.h"
@@ -101,13 +102,22 @@ void World::WriteMap(engFile& stream) {
 
     WriteInt32(stream, width);
     WriteInt32(stream, height);
-    for (const WorldCell& cell : cells) {
-        WriteInt16(stream, cell.fg);
-        WriteInt16(stream, cell.bg);
-        WriteInt16(stream, static_cast<int16_t>(cell.flags));
-        WriteUInt8(stream, cell.water);
-        WriteUInt8(stream, cell.extra);
-        WriteUInt8(stream, cell.variants);
+    // A row of cells at a time: one write per row, not nine per cell.
+    std::string row;
+    for (size_t start = 0; width > 0 && start < cells.size() && stream.IsValid(); start += static_cast<size_t>(width)) {
+        row.clear();
+        for (size_t i = start; i < start + static_cast<size_t>(width); ++i) {
+            const WorldCell& cell = cells[i];
+            const uint16_t fg = static_cast<uint16_t>(cell.fg);
+            const uint16_t bg = static_cast<uint16_t>(cell.bg);
+            const char bytes[CELL_BYTES] = {static_cast<char>(fg), static_cast<char>(fg >> 8),
+                                            static_cast<char>(bg), static_cast<char>(bg >> 8),
+                                            static_cast<char>(cell.flags), static_cast<char>(cell.flags >> 8),
+                                            static_cast<char>(cell.water), static_cast<char>(cell.extra),
+                                            static_cast<char>(cell.variants)};
+            row.append(bytes, CELL_BYTES);
+        }
+        stream.Write(row.data(), static_cast<unsigned>(row.size()));
     }
     for (const CoarseCell& coarse : coarseCells) {
         WriteInt16(stream, coarse.background);

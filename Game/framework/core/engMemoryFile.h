@@ -28,6 +28,8 @@ public:
     bool CanWrite() const override { return IsValid() && writing_; }
 
     const std::string& Bytes() const { return bytes_; }
+    // Room for that many bytes, so that a large write does not regrow.
+    void Reserve(size_t size) { bytes_.reserve(size); }
 
 private:
     std::string bytes_;

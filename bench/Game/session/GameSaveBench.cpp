@@ -10,6 +10,7 @@
 #include "data/LevelConfig.h"
 #include "framework/core/Random.h"
 #include "framework/core/engLog.h"
+#include "framework/core/engMemoryFile.h"
 #include "objects/DynamicEntity.h"
 #include "session/Game.h"
 #include "session/GameSaveHeader.h"
@@ -58,6 +59,9 @@ void BM_GameSave(benchmark::State& state) {
     }
     for (auto _ : state)
         if (!running.game->Save(false, true, running.path)) state.SkipWithError("the save failed");
+    engMemoryFile bytes;
+    running.game->Save(bytes);
+    state.counters["bytes"] = static_cast<double>(bytes.Bytes().size());
     state.counters["budget_ms"] = 50;
     state.counters["objects"] = static_cast<double>(running.game->world->dynamicObjects.size());
     state.counters["world_objects"] = static_cast<double>(running.game->world->objects.size());
