@@ -68,13 +68,50 @@ public:
     }
     // A bed went: its owners lose it; they come with the dwarves.
     void OnBedRemoved(const vec2<int>& cell) { (void)cell; }
-    // Removes the orders at the cell whose kind bit is in mask.
-    void RemoveTasksAt(const vec2<int>& cell, int mask) {
-        (void)mask;
-        tasks.erase(std::remove_if(tasks.begin(), tasks.end(),
-                                   [&](const std::unique_ptr<CharTask>& t) { return t->cell == cell; }),
-                    tasks.end());
+    // Removes the orders at the cell whose kind has a bit of the mask; true
+    // when any went.
+    bool RemoveTasksAt(const vec2<int>& cell, int mask);
+    // The first order at the cell whose kind has a bit of the mask.
+    CharTask* FindTaskAt(const vec2<int>& cell, int mask) const;
+
+    // Orders the player gives through the pointer and the action menu;
+    // null when the cell offers nothing to work. The dwarves that carry
+    // them out come with the dwarves.
+    CharTask* AddDigFrontOrder(const vec2<int>& cell);
+    CharTask* AddDigBackOrder(const vec2<int>& cell);
+    // Foreground first, else the back wall.
+    CharTask* AddDigOrder(const vec2<int>& cell);
+    void AddCutTreeOrder(const vec2<int>& cell);
+    void AddGatherWaterOrder(const vec2<int>& cell);
+    void AddRemoveObjectOrder(const vec2<int>& cell, ItemEntity* object);
+    void AddFishingOrder(const vec2<int>& cell);
+    void AddReplaceFrontOrder(const vec2<int>& cell, int resource);
+    void AddReplaceBackOrder(const vec2<int>& cell, int resource);
+    // A build order of the resource at the cell; placing the same one again
+    // takes it away.
+    void PlaceBuildOrder(int resource, const vec2<int>& cell);
+    // A water order at the cell, replacing its build orders.
+    void AddPlaceOrder(int resource, int x, int y);
+    // Whether a build order of the resource may go to the cell; the
+    // knight's throne rule comes with the dwarves.
+    bool CheckKnightThroneRule(int resource, const vec2<int>& cell) const {
+        (void)resource;
+        (void)cell;
+        return true;
     }
+    // Creature marks: a second toggle takes the mark away.
+    void ToggleKillMark(IEnemyBase* target);
+    void ToggleShearMark(IEnemyBase* target);
+    void ToggleCatchMark(IEnemyBase* target);
+    void ToggleFreeMark(IEnemyBase* target);
+    // Orders held while the player dragged them are checked now; the check
+    // comes with the dwarves.
+    void ReleaseHeldOrders() {}
+    // The worker whose body holds the world point; null when none.
+    IEnemyBase* FindWorkerAtPoint(const vec2<float>& point) const;
+    // Taken orders of any kind in the mask.
+    int CountTakenTasks(int mask) const;
+
     // The first worker standing on the cell; null when none.
     IEnemyBase* FindWorkerAt(const vec2<int>& cell) const;
     // The dwarves of the colony, not held; they come with the dwarves.

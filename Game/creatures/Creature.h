@@ -1,5 +1,6 @@
 // A creature that is not a dwarf: for now its type name, where it is, its
-// health and the farm-animal flag that the farms set and read.
+// health, the farm-animal flag that the farms set and read, and whether the
+// colony owns it.
 #pragma once
 
 #include <cstdint>
@@ -27,4 +28,10 @@ public:
     bool removed = false;
     // Lives on a farm area; saved with the creature.
     bool farmAnimal = false;
+    // The colony owns it (domestic animals).
+    uint8_t owned = 0;
+    // Whether the species can be shorn, and whether its wool has grown
+    // back; the species that grow wool come with the fauna.
+    virtual bool CanBeShorn() const { return false; }
+    virtual bool IsReadyToShear() const { return false; }
 };

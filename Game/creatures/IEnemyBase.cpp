@@ -1,6 +1,7 @@
 #include "creatures/IEnemyBase.h"
 
 #include <algorithm>
+#include <cmath>
 
 IEnemyBase::IEnemyBase() { EnemyManager::Instance()->Register(this); }
 
@@ -23,4 +24,32 @@ IEnemyBase* EnemyManager::FindTarget(uint32_t identifier) const {
     for (IEnemyBase* target : targets)
         if (target && target->GetIdentifier() == identifier) return target;
     return nullptr;
+}
+
+bool IEnemyBase::HitTest(const vec2<float>& point) {
+    const vec2<float> at = GetPosition();
+    return std::fabs(point.x - at.x) <= 20.0f && std::fabs(point.y - at.y) <= 20.0f;
+}
+
+bool IEnemyBase::MatchesKind(int mask) {
+    const int kind = GetKind();
+    if (mask & ~0xFC00) return mask == kind;
+    return (mask & kind) != 0;
+}
+
+IEnemyBase* EnemyManager::FindTargetAt(const vec2<float>& point, int sideMask, int kindMask) const {
+    IEnemyBase* best = nullptr;
+    float bestDistance = 0.0f;
+    for (IEnemyBase* target : targets) {
+        if (!target || (sideMask != 0 && (sideMask & target->GetSide()) == 0)) continue;
+        if (kindMask == 0 || !target->MatchesKind(kindMask) || !target->IsAlive() || !target->HitTest(point))
+            continue;
+        const vec2<float> at = target->GetPosition();
+        const float distance = (at.x - point.x) * (at.x - point.x) + (at.y - point.y) * (at.y - point.y);
+        if (!best || distance < bestDistance) {
+            best = target;
+            bestDistance = distance;
+        }
+    }
+    return best;
 }

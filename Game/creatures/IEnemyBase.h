@@ -33,6 +33,20 @@ public:
     virtual void OnDamage(IEnemyBase* attacker, float amount, int damageKind) = 0;
     // The persistent identifier saved with the target; 0 for none.
     virtual uint32_t GetIdentifier() { return 0; }
+    // Whether the world point lies in the target's body: by default a
+    // cell-sized box around its position.
+    virtual bool HitTest(const vec2<float>& point);
+    // The side bits attackers tell friend from foe by.
+    virtual int GetSide() { return side; }
+    // A mask naming a species matches that kind exactly; a mask of category
+    // bits alone matches any kind sharing one.
+    bool MatchesKind(int mask);
+
+    // The colony's service request on the target (kill, shear, catch,
+    // free); the request kind says which.
+    uint8_t requestFlag = 0;
+    int32_t requestKind = 0;
+    int32_t side = 0;
 };
 
 // The registry of live targets, in the order they were made.
@@ -47,6 +61,9 @@ public:
     // The registered target with that persistent identifier; null for 0 or
     // none.
     IEnemyBase* FindTarget(uint32_t identifier) const;
+    // The alive target of the side (0 any) and kind whose body holds the
+    // point, the nearest of several (the earlier on a tie); null when none.
+    IEnemyBase* FindTargetAt(const vec2<float>& point, int sideMask, int kindMask) const;
 
     // Not counted: a target leaves the list as it goes.
     std::vector<IEnemyBase*> targets;

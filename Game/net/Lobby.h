@@ -21,4 +21,8 @@ public:
     // lobby never plays.
     static constexpr int NET_STATE_PLAYING = 4;
     virtual int GetNetState() const { return 0; }
+    // Asks the online service to invite a friend into the session.
+    virtual void InviteFriend() {}
+    // A named signal to the session (for example "return_to_home").
+    virtual void SendSignal(const char* name) { (void)name; }
 };

@@ -82,4 +82,10 @@ public:
     bool Load(engFile& stream, const World& world);
     // The fewest bytes a record of any version takes.
     static constexpr int MIN_RECORD_BYTES = 4 * 2 + 1 + 4 * 3 + 4 * 3 + 1 * 3 + 4 + 1 * 2 + 4 + 21;
+    // 4 once it lies ready to be picked up by the player.
+    int32_t state = 0;
+    // Seconds until the player may pick it up; -1 none running.
+    float pickupTimer = -1.0f;
+    // The player picked it up.
+    bool taken = false;
 };

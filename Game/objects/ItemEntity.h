@@ -24,6 +24,18 @@ public:
     virtual bool OnBreak() { return true; }
     // The materials a broken object leaves; they come with the objects.
     virtual void DropMaterials() {}
+    // A pointer event of the running game; true when the object used it.
+    virtual bool OnPointer(int kind, int x, int y) {
+        (void)kind;
+        (void)x;
+        (void)y;
+        return false;
+    }
+    // Whether the world point lies in the object's box.
+    bool HitTest(const vec2<float>& point) const {
+        return point.x >= position.x - extent.x * 0.5f && point.x <= position.x + extent.x * 0.5f &&
+               point.y >= position.y - extent.y * 0.5f && point.y <= position.y + extent.y * 0.5f;
+    }
 
     // The object's record: a subclass writes its own fields first, then
     // calls these, which write the ItemEntity block and the Entity block.
@@ -44,6 +56,9 @@ public:
     // The block type the object stands for; -1 none.
     int32_t blockIndex = -1;
     uint8_t storedFlag2 = 0;
+    // The pointer hover is tracked for objects that show it.
+    bool hoverTracking = false;
+    bool hovered = false;
     // What the peer is told of the object's creation: the item type it
     // builds (a "_fake" twin when one exists) and where.
     uint32_t announcedType = 0;

@@ -88,6 +88,7 @@ class QuestsManager : public ReferenceCount, public IInstance<QuestsManager> {
 public:
     // Game event kinds.
     static constexpr int EVENT_CRAFT = 2;
+    static constexpr int EVENT_CAST_SPELL = 8;
     static constexpr int EVENT_TECHNOLOGY = 14;
 
     // A new quest of that name, added to the list.

@@ -35,8 +35,10 @@
 #include "net/Lobby.h"
 #include "net/LobbyInstance.h"
 #include "objects/CollisionManager.h"
+#include "session/ActionMenu.h"
 #include "session/Animator.h"
 #include "session/Effecter.h"
+#include "session/GameInputListener.h"
 #include "session/GameSaveHeader.h"
 #include "session/Messager.h"
 #include "session/NotifyManager.h"
@@ -144,9 +146,20 @@ Game::Game() {
     GameStartSeed = StartSeed();
     SeedRandom(GameStartSeed);
     hud = new FastPanelDialog();
+    if (g_Engine && g_Engine->GetIntValue(20) != 0) {
+        inputListener = new InputListener(this);
+        engInput::Instance()->touchListeners.push_back(inputListener);
+    }
 }
 
 Game::~Game() {
+    if (inputListener) {
+        // The input state outlives the Game and must not call into it.
+        auto& listeners = engInput::Instance()->touchListeners;
+        listeners.erase(std::remove(listeners.begin(), listeners.end(), inputListener), listeners.end());
+        delete inputListener;
+    }
+    actionMenu.Reset();
     bird.Reset();
     targetMarker.Reset();
     mainMenuDialog.Reset();
@@ -546,6 +559,7 @@ void Game::UpdatePlay(float dt, float step) {
     Effecter::Instance()->Update(step);
     Backgrounds::Instance()->Update(step);
     FarmManager::Instance()->UpdateAll(step);
+    if (actionMenu && actionMenu->Update(dt)) actionMenu.Reset();
 
     for (size_t i = 0; i < timedSpawns.size();) {
         timedSpawns[i].delay -= dt;
@@ -638,6 +652,7 @@ void Game::Draw() {
             if (world) DrawWorldPass();
             if (hud && mode != GameMode::SaveCorrupt) hud->SetShown(HudShownIn(mode));
             if (!FreeCameraMode) DialogManager::Instance()->Draw();
+            if (actionMenu) actionMenu->Draw();
             break;
     }
     DrawFinal();
@@ -710,8 +725,6 @@ void Game::DrawFinal() {
         font->Draw(vec2<float>(50.0f, h - 35.0f), ("Speed up: " + speed + "x").c_str());
     }
 }
-
-void Game::OnPointer(int, int, int) {}
 
 void Game::OnKey(int, bool) {}
 

@@ -14,6 +14,9 @@
 #include "framework/core/vec2.h"
 
 class AIManager;
+class ActionMenu;
+class IEnemyBase;
+class ItemEntity;
 class Dialog;
 class FastPanelDialog;
 class engFile;
@@ -277,6 +280,44 @@ public:
     float birdSpeedFactor = 0.0f;
     float birdWait = 0.0f;
     bool networkServer = false;
+
+    // Pointer and touch input, world clicks, the action menu and spells.
+    class InputListener;
+    void OnDoubleClick(int x, int y);
+    // True when the click was used.
+    bool OnWorldClick(int x, int y);
+    void CastSpell(const vec2<int>& cell, int resource);
+    float SpellCost(float base, const vec2<int>& cell) const;
+    // At most ten samples are kept, the oldest dropped.
+    void AddVelocitySample(float x, float y);
+    vec2<float> AverageVelocity() const;
+    // Toggles the dig order of the cell while one order stroke runs.
+    void PaintOrderAt(const vec2<int>& cell, bool draggingMark);
+    // Selects the dwarf working on the object; it comes with the dwarves.
+    void SelectObjectUser(ItemEntity* object) { (void)object; }
+    // The shop comes with the dialog openers.
+    void OpenShopDialog() {}
+    // A refusal hint at a world point; the key names its localised text.
+    void ShowRefusalHint(const char* key, const vec2<float>& point);
+    // The key of the last refusal hint, until the hint bubbles show it.
+    std::string lastRefusalHint;
+    Ref<ActionMenu> actionMenu;
+    // Created on touch devices only; registered with the input state.
+    InputListener* inputListener = nullptr;
+    bool leftPressOnWorld = false;
+    bool orderPress = false;
+    bool orderDragMoved = false;
+    bool orderPressOnFront = false;
+    bool trailActive = false;
+    // Engine seconds.
+    float pressTime = 0.0f;
+    float lastSampleTime = 0.0f;
+    std::vector<vec2<float>> velocitySamples;
+    vec2<int> lastOrderCell{-1, -1};
+    vec2<int> lastHoveredCell{-1, -1};
+    int32_t touchCount = 0;
+    // The creature under the player's direct control.
+    Ref<IEnemyBase> selectedCreature;
 
 private:
     // The game file's fields, in order.

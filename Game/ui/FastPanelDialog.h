@@ -6,6 +6,8 @@
 #include "framework/core/HashStringBase.h"
 #include "framework/ui/Dialog.h"
 
+class IEnemyBase;
+
 class FastPanelDialog : public Dialog {
 public:
     FastPanelDialog() : Dialog(false, "ui_game") {}
@@ -13,11 +15,19 @@ public:
     void SetShown(bool value) { shown = value; }
     // The speed buttons show the selected speed; they come with the HUD.
     void UpdateSpeedButtons() {}
+    // A quick slot's button shows its resource anew; the buttons come with
+    // the HUD.
+    void UpdateQuickSlot(int slot) { (void)slot; }
+    // The HUD's dwarf selection; the panels that show it come with the HUD.
+    void SelectWorker(IEnemyBase* worker) { selectedWorker = worker; }
+    void Refresh() {}
 
     // The two selection indices; -1 none.
     int32_t selection[2] = {-1, -1};
     // The resource of the selected quick slot; -1 none.
     int32_t selectedResource = -1;
+    // The selected dwarf; not held.
+    IEnemyBase* selectedWorker = nullptr;
     // The 18 quick slots' resources; -1 none.
     int32_t quickSlots[18] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 

@@ -27,6 +27,8 @@
 #include "framework/ui/engLayoutBar.h"
 #include "ui/LoadingDialog.h"
 #include "objects/ItemEntity.h"
+#include "data/Scale.h"
+#include "session/ActionMenu.h"
 #include "session/Game.h"
 #include "ui/StartDialog.h"
 #include "world/World.h"
@@ -634,6 +636,140 @@ TEST(AppRun, ShowsTheShippedLevelLitAndTheArrowKeysMoveTheViewInPlay) {
 
     // The right arrow scrolls the view towards the right: the scroll falls.
     EXPECT_LT(keyScroll[1], keyScroll[0] - 10.0f);
+}
+
+// A mouse action as the window system delivers it.
+void PostMouse(irr::EMOUSE_INPUT_EVENT kind, const vec2<int>& at, float wheel = 0.0f) {
+    irr::SEvent event{};
+    event.EventType = irr::EET_MOUSE_INPUT_EVENT;
+    event.MouseInput.Event = kind;
+    event.MouseInput.X = at.x;
+    event.MouseInput.Y = at.y;
+    event.MouseInput.Wheel = wheel;
+    event.MouseInput.ButtonStates = kind == irr::EMIE_LMOUSE_PRESSED_DOWN || kind == irr::EMIE_MOUSE_MOVED ? 1 : 0;
+    static_cast<testsupport::TestEngine*>(g_Engine)->device()->postEventFromUser(event);
+}
+
+// How many pixels of a square around (x, y) differ between two frames.
+int ChangedPixels(const Screenshot& a, const Screenshot& b, int cx, int cy, int radius) {
+    int changed = 0;
+    for (int y = cy - radius; y <= cy + radius; ++y)
+        for (int x = cx - radius; x <= cx + radius; ++x) changed += a.At(x, y) != b.At(x, y);
+    return changed;
+}
+
+// In play on the shipped level: a click on the house's door opens the
+// action menu over it, a drag scrolls the view and leaves it gliding, and
+// the wheel zooms in.
+TEST(AppRun, InPlayAClickOpensTheMenuADragGlidesAndTheWheelZooms) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    PrivateDisplay display;
+    if (!display.Ready()) GTEST_SKIP() << "no X server of its own";
+    TempDir dir;
+    namespace fs = std::filesystem;
+    fs::copy_file(TOLVANE_MAIN_PAK, fs::path(dir.path()) / "main.pak");
+    fs::copy_file(TOLVANE_LANG_PAK, fs::path(dir.path()) / "lang.pak");
+    setenv("XDG_DATA_HOME", (dir.path() + "/xdg").c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    auto engine = std::make_unique<WindowEngine>(testsupport::Wide(dir.path()));
+    engine->Construct();
+    engine->SetOption(IEngine::OPTION_KEEP_WINDOWED, 1);
+    engine->SetOption(IEngine::OPTION_VSYNC, 0);
+    EngineRun run(std::move(engine));
+    auto* app = new ShootingApp();
+    int menuAt = -1;
+    const vec2<int> door(44, 15);
+    vec2<int> doorAt(-1, -1);
+    size_t menuEntries = 0;
+    vec2<float> scrollBeforeDrag, scrollAtRelease, scrollAfterGlide;
+    float glideAtRelease = 0.0f;
+    float zoomBefore = 0.0f, zoomAfter = 0.0f;
+    const vec2<int> grab(700, 200);
+    app->script = [&](ScriptedApp& a) {
+        auto& shooter = static_cast<ShootingApp&>(a);
+        World* world = a.LevelWorld();
+        if (menuAt < 0 && a.game && a.game->mode == GameMode::MainMenu && !a.game->loading) menuAt = a.updates;
+        if (menuAt < 0) {
+            if (a.updates == 100) g_Engine->Quit();
+            return;
+        }
+        const int frame = a.updates - menuAt;
+        Game& game = *a.game;
+        switch (frame) {
+            case 0:
+                if (game.mainMenuDialog) game.mainMenuDialog->RequestClose();
+                game.mode = GameMode::Play;
+                game.paused = false;
+                world->scrollVelocity = vec2<float>();
+                world->CenterViewOn(world->CellCenter(door));
+                break;
+            case 4:
+                doorAt = ScreenOf(*world, door);
+                shooter.shotWanted = true;
+                break;
+            case 5:
+                PostMouse(irr::EMIE_MOUSE_MOVED, doorAt);
+                PostMouse(irr::EMIE_LMOUSE_PRESSED_DOWN, doorAt);
+                break;
+            case 6: PostMouse(irr::EMIE_LMOUSE_LEFT_UP, doorAt); break;
+            case 9:
+                menuEntries = game.actionMenu ? game.actionMenu->entries.size() : 0;
+                shooter.shotWanted = true;
+                break;
+            case 10:
+                // A press elsewhere closes the menu.
+                PostMouse(irr::EMIE_MOUSE_MOVED, grab);
+                PostMouse(irr::EMIE_LMOUSE_PRESSED_DOWN, grab);
+                break;
+            case 11: PostMouse(irr::EMIE_LMOUSE_LEFT_UP, grab); break;
+            case 12:
+                scrollBeforeDrag = world->scroll;
+                shooter.shotWanted = true;
+                PostMouse(irr::EMIE_LMOUSE_PRESSED_DOWN, grab);
+                break;
+            case 18: case 19: case 20: case 21: case 22:
+                PostMouse(irr::EMIE_MOUSE_MOVED, grab - vec2<int>(40 * (frame - 17), 0));
+                break;
+            case 23:
+                PostMouse(irr::EMIE_LMOUSE_LEFT_UP, grab - vec2<int>(200, 0));
+                break;
+            case 24:
+                scrollAtRelease = world->scroll;
+                glideAtRelease = game.scrollVelocity.x;
+                break;
+            case 30:
+                scrollAfterGlide = world->scroll;
+                shooter.shotWanted = true;
+                zoomBefore = Scale::Instance()->GetZoom();
+                PostMouse(irr::EMIE_MOUSE_WHEEL, vec2<int>(512, 384), 1.0f);
+                break;
+            case 50:
+                zoomAfter = Scale::Instance()->GetZoom();
+                shooter.shotWanted = true;
+                break;
+            case 51: g_Engine->Quit(); break;
+            default: break;
+        }
+    };
+    app->Run();
+    ASSERT_GE(menuAt, 0) << "the main menu never opened";
+    ASSERT_EQ(app->shots.size(), 5u);
+
+    // The menu's buttons stand above and below the door.
+    EXPECT_GE(menuEntries, 2u);
+    EXPECT_GT(ChangedPixels(app->shots[0], app->shots[1], doorAt.x, doorAt.y - 85, 25), 100);
+    EXPECT_GT(ChangedPixels(app->shots[0], app->shots[1], doorAt.x, doorAt.y + 85, 25), 100);
+
+    // The drag to the left moved the view with the pointer, and the view
+    // glides on after the release.
+    EXPECT_LT(scrollAtRelease.x, scrollBeforeDrag.x - 100.0f);
+    EXPECT_LT(glideAtRelease, -100.0f);
+    EXPECT_LT(scrollAfterGlide.x, scrollAtRelease.x - 1.0f);
+    EXPECT_GT(ChangedPixels(app->shots[2], app->shots[3], 512, 384, 100), 1000);
+
+    // The wheel zoomed in.
+    EXPECT_GT(zoomAfter, zoomBefore);
+    EXPECT_GT(ChangedPixels(app->shots[3], app->shots[4], 512, 384, 100), 1000);
 }
 
 // ---- The program ----------------------------------------------------------------

@@ -1,0 +1,114 @@
+// Spells: where one may be cast, what it costs, and paying for it.
+#include <cmath>
+#include <cstdlib>
+
+#include "data/Item.h"
+#include "data/PropertyKeywords.h"
+#include "data/Recipe.h"
+#include "data/ResourceType.h"
+#include "net/Lobby.h"
+#include "net/LobbyInstance.h"
+#include "objects/Biome1CrystalEntity.h"
+#include "objects/ItemEntity.h"
+#include "objects/PyramidSpawnerEntity.h"
+#include "quests/QuestsManager.h"
+#include "session/Game.h"
+#include "world/World.h"
+
+namespace {
+
+// The spell's own object does its work; it comes with the world objects.
+bool CastObject(World& world, const vec2<int>& cell, const Item* type) {
+    return world.CreateEntity(type, cell) != nullptr;
+}
+
+bool InsidePyramid(const World& world, const vec2<int>& cell) {
+    for (const Ref<ItemEntity>& object : world.objects)
+        if (dynamic_cast<const PyramidSpawnerEntity*>(object.Get()) && object->OccupiesCell(cell)) return true;
+    return false;
+}
+
+}  // namespace
+
+float Game::SpellCost(float base, const vec2<int>& cell) const {
+    if (!IsNetworkGame() && multiplayer != 1) return base;
+    Lobby* lobby = LobbyInstance::Instance()->GetLobby();
+    const float k = lobby && (lobby->GetOptions() & 1) ? 0.4f : 1.0f;
+    const vec2<int> home = world ? world->trackedCell : vec2<int>();
+    const float d = (static_cast<float>(std::abs(home.y - cell.y)) * 0.035f +
+                     static_cast<float>(std::abs(home.x - cell.x)) * 0.09f) *
+                    k;
+    return std::floor(base * std::pow(2.0f, d));
+}
+
+void Game::CastSpell(const vec2<int>& cell, int resource) {
+    if (!world) return;
+    World& w = *world;
+    const ResourceType* spell = GetResourceById(resource);
+    if (!spell || !spell->properties.bits.Has(PROPERTY_MAGIC_ITEM)) return;
+    const std::vector<int32_t>& kinds = spell->properties.FindValue(PROPERTY_MAGIC_ITEM).propertyIds;
+    const int kind = kinds.empty() ? 0 : kinds.front();
+    const Item* type = w.FindItemWithProperty(kind);
+    if (!type) return;
+
+    const float base = type->GetFloat(PROPERTY_USE_MANA, 1.0f, 0.0f);
+    const float cost = type->bits.Has(PROPERTY_MAGIC_HORN) ? base : SpellCost(base, cell);
+    const float b = static_cast<float>(w.blockSize);
+    const vec2<float> centre(static_cast<float>(cell.x) * b + b * 0.5f, static_cast<float>(cell.y) * b + b * 0.5f);
+
+    // No magic near the biome crystal, inside a pyramid, or without mana.
+    for (const Ref<ItemEntity>& object : w.objects) {
+        if (!dynamic_cast<const Biome1CrystalEntity*>(object.Get())) continue;
+        const vec2<int> at = object->GetCell();
+        const int dx = at.x - cell.x;
+        const int dy = at.y - cell.y;
+        if (object->OccupiesCell(cell) || dx * dx + dy * dy < 49) {
+            ShowRefusalHint("NoMagic", centre);
+            return;
+        }
+        break;
+    }
+    if (InsidePyramid(w, cell)) {
+        ShowRefusalHint("NoMagicPyramide", centre);
+        return;
+    }
+    if (mana < cost) {
+        ShowRefusalHint("NoMana", centre);
+        return;
+    }
+    const bool portal = kind == PROPERTY_MAGIC_PORTAL || kind == PROPERTY_MAGIC_PORTAL_BIOME ||
+                        kind == PROPERTY_MAGIC_PORTAL_BIOME_GREEN;
+    if (!portal) {
+        for (const Ref<ItemEntity>& object : w.objects)
+            if (object && object->OccupiesCell(cell) && object->item && object->item->bits.Has(kind)) return;
+    }
+
+    bool cast = false;
+    switch (kind) {
+        case PROPERTY_MAGIC_PORTAL:
+            cast = !w.IsBlocked(cell.x, cell.y, false, false, vec2<int>()) && CastObject(w, cell, type);
+            break;
+        case PROPERTY_MAGIC_PORTAL_BIOME:
+        case PROPERTY_MAGIC_PORTAL_BIOME_GREEN: cast = CastObject(w, w.trackedCell, type); break;
+        case PROPERTY_MAGIC_LIGHT:
+        case PROPERTY_MAGIC_FIREBALL:
+        case PROPERTY_MAGIC_ICEARROW:
+        case PROPERTY_MAGIC_FOREST:
+        case PROPERTY_MAGIC_COMPAS:
+        case PROPERTY_MAGIC_HORN:
+        case PROPERTY_MAGIC_RAIN:
+        case PROPERTY_MAGIC_COLLECT:
+        case PROPERTY_MAGIC_EXPLOSION:
+        case PROPERTY_MAGIC_IMP: cast = CastObject(w, cell, type); break;
+        default: break;
+    }
+    if (!cast) return;
+
+    // Paid in whole mana, the fraction dropped.
+    AddMana(static_cast<float>(-static_cast<int>(cost)));
+    QuestsManager::Instance()->OnGameEvent(QuestsManager::EVENT_CAST_SPELL, {TaggedValue(kind)});
+    if (Recipe* recipe = spell->producingRecipe) {
+        ++recipe->rodadCount;
+        recipe->AdvanceTechResearch(false);
+    }
+}
