@@ -145,18 +145,7 @@ void AIManager::ToggleCatchMark(IEnemyBase* target) { ToggleMark(tasks, target, 
 void AIManager::ToggleFreeMark(IEnemyBase* target) { ToggleMark(tasks, target, 3, CharTask::KIND_FREE); }
 
 IEnemyBase* AIManager::FindWorkerAtPoint(const vec2<float>& point) const {
-    IEnemyBase* best = nullptr;
-    float bestDistance = 0.0f;
-    for (IEnemyBase* worker : workers) {
-        if (!worker || !worker->IsAlive() || !worker->HitTest(point)) continue;
-        const vec2<float> at = worker->GetPosition();
-        const float distance = (at.x - point.x) * (at.x - point.x) + (at.y - point.y) * (at.y - point.y);
-        if (!best || distance < bestDistance) {
-            best = worker;
-            bestDistance = distance;
-        }
-    }
-    return best;
+    return NearestTargetAt(workers, point, [](IEnemyBase&) { return true; });
 }
 
 int AIManager::CountTakenTasks(int mask) const {

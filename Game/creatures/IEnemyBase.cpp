@@ -38,18 +38,8 @@ bool IEnemyBase::MatchesKind(int mask) {
 }
 
 IEnemyBase* EnemyManager::FindTargetAt(const vec2<float>& point, int sideMask, int kindMask) const {
-    IEnemyBase* best = nullptr;
-    float bestDistance = 0.0f;
-    for (IEnemyBase* target : targets) {
-        if (!target || (sideMask != 0 && (sideMask & target->GetSide()) == 0)) continue;
-        if (kindMask == 0 || !target->MatchesKind(kindMask) || !target->IsAlive() || !target->HitTest(point))
-            continue;
-        const vec2<float> at = target->GetPosition();
-        const float distance = (at.x - point.x) * (at.x - point.x) + (at.y - point.y) * (at.y - point.y);
-        if (!best || distance < bestDistance) {
-            best = target;
-            bestDistance = distance;
-        }
-    }
-    return best;
+    if (kindMask == 0) return nullptr;
+    return NearestTargetAt(targets, point, [&](IEnemyBase& target) {
+        return (sideMask == 0 || (sideMask & target.GetSide()) != 0) && target.MatchesKind(kindMask);
+    });
 }

@@ -49,6 +49,24 @@ public:
     int32_t side = 0;
 };
 
+// Of the alive targets whose body holds the point and that pass the test,
+// the nearest to it (the earlier on a tie); null when none.
+template <class Accept>
+IEnemyBase* NearestTargetAt(const std::vector<IEnemyBase*>& targets, const vec2<float>& point, Accept accept) {
+    IEnemyBase* best = nullptr;
+    float bestDistance = 0.0f;
+    for (IEnemyBase* target : targets) {
+        if (!target || !accept(*target) || !target->IsAlive() || !target->HitTest(point)) continue;
+        const vec2<float> at = target->GetPosition();
+        const float distance = (at.x - point.x) * (at.x - point.x) + (at.y - point.y) * (at.y - point.y);
+        if (!best || distance < bestDistance) {
+            best = target;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 // The registry of live targets, in the order they were made.
 class EnemyManager : public ReferenceCount, public IInstance<EnemyManager> {
 public:

@@ -531,15 +531,8 @@ std::vector<std::pair<vec2<int>, vec2<int>>> SurfaceOnScreen(const World& world,
     return found;
 }
 
-// The program shows the shipped level lit behind its main menu, the view
-// panning; in play (entered directly, as the level choice will) the cave's
-// lamps light it against the dark unexplored rock, and the arrow keys move
-// the view.
-TEST(AppRun, ShowsTheShippedLevelLitAndTheArrowKeysMoveTheViewInPlay) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    PrivateDisplay display;
-    if (!display.Ready()) GTEST_SKIP() << "no X server of its own";
-    TempDir dir;
+// A window engine over a folder holding the shipped archives.
+std::unique_ptr<WindowEngine> ShippedWindowEngine(const TempDir& dir) {
     namespace fs = std::filesystem;
     fs::copy_file(TOLVANE_MAIN_PAK, fs::path(dir.path()) / "main.pak");
     fs::copy_file(TOLVANE_LANG_PAK, fs::path(dir.path()) / "lang.pak");
@@ -549,7 +542,19 @@ TEST(AppRun, ShowsTheShippedLevelLitAndTheArrowKeysMoveTheViewInPlay) {
     engine->Construct();
     engine->SetOption(IEngine::OPTION_KEEP_WINDOWED, 1);
     engine->SetOption(IEngine::OPTION_VSYNC, 0);
-    EngineRun run(std::move(engine));
+    return engine;
+}
+
+// The program shows the shipped level lit behind its main menu, the view
+// panning; in play (entered directly, as the level choice will) the cave's
+// lamps light it against the dark unexplored rock, and the arrow keys move
+// the view.
+TEST(AppRun, ShowsTheShippedLevelLitAndTheArrowKeysMoveTheViewInPlay) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    PrivateDisplay display;
+    if (!display.Ready()) GTEST_SKIP() << "no X server of its own";
+    TempDir dir;
+    EngineRun run(ShippedWindowEngine(dir));
     auto* app = new ShootingApp();
     int menuAt = -1;
     float menuScroll[2] = {0.0f, 0.0f};
@@ -666,16 +671,7 @@ TEST(AppRun, InPlayAClickOpensTheMenuADragGlidesAndTheWheelZooms) {
     PrivateDisplay display;
     if (!display.Ready()) GTEST_SKIP() << "no X server of its own";
     TempDir dir;
-    namespace fs = std::filesystem;
-    fs::copy_file(TOLVANE_MAIN_PAK, fs::path(dir.path()) / "main.pak");
-    fs::copy_file(TOLVANE_LANG_PAK, fs::path(dir.path()) / "lang.pak");
-    setenv("XDG_DATA_HOME", (dir.path() + "/xdg").c_str(), 1);
-    setenv("ALSOFT_DRIVERS", "null", 1);
-    auto engine = std::make_unique<WindowEngine>(testsupport::Wide(dir.path()));
-    engine->Construct();
-    engine->SetOption(IEngine::OPTION_KEEP_WINDOWED, 1);
-    engine->SetOption(IEngine::OPTION_VSYNC, 0);
-    EngineRun run(std::move(engine));
+    EngineRun run(ShippedWindowEngine(dir));
     auto* app = new ShootingApp();
     int menuAt = -1;
     const vec2<int> door(44, 15);
