@@ -8,7 +8,7 @@
 #include "framework/ui/engInput.h"
 #include "session/Game.h"
 
-class Game::InputListener : public engInput::Listener {
+class Game::InputListener final : public engInput::Listener {
 public:
     struct Touch {
         int32_t id = 0;

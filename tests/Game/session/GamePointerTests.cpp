@@ -9,6 +9,7 @@
 #include "creatures/Creature.h"
 #include "data/GameSettings.h"
 #include "data/Scale.h"
+#include "framework/ui/Dialog.h"
 #include "framework/ui/engInput.h"
 #include "session/ActionMenu.h"
 #include "session/Game.h"
@@ -195,6 +196,27 @@ TEST_F(GamePointerTest, APressClosesTheMenuAndAMoveAtTheSamePointCostsNothing) {
     game->pointerCell = vec2<int>(-5, -5);
     Pointer(MOVE, Centre(6, 0));
     EXPECT_EQ(game->pointerCell, vec2<int>(-5, -5)) << "dropped before any work";
+}
+
+// A dialog that takes every pointer event.
+class GrabbingDialog : public Dialog {
+public:
+    GrabbingDialog() : Dialog(false, "") {
+        shown = true;
+        inputActive = true;
+    }
+    bool OnInput(int, int, int) override { return true; }
+};
+
+TEST_F(GamePointerTest, AnEventADialogTakesClosesTheMenuAndGoesNoFurther) {
+    game->actionMenu = new ActionMenu(vec2<int>(0, 0), 1);
+    {
+        GrabbingDialog dialog;
+        Pointer(RIGHT_DOWN, Centre(0, 2));
+        Pointer(RIGHT_UP, Centre(0, 2));
+    }
+    EXPECT_EQ(game->actionMenu.Get(), nullptr);
+    EXPECT_EQ(Orders(), 0u);
 }
 
 TEST_F(GamePointerTest, ADoubleClickSelectsADwarfOrUsesTheCell) {
