@@ -22,8 +22,12 @@ Ref<Game> PlayingGame() {
     Ref<Game> game(new Game());
     World& world = *game->world;
     world.InitGrid(500, 500);
-    for (int y = 250; y < 500; ++y)
-        for (int x = 0; x < 500; ++x) world.CellAt(x, y)->fg = -1;
+    // Explored: the objects' hover tests run over revealed cells only.
+    for (int y = 0; y < 500; ++y)
+        for (int x = 0; x < 500; ++x) {
+            world.CellAt(x, y)->flags &= static_cast<uint16_t>(~CELL_UNREVEALED);
+            if (y >= 250) world.CellAt(x, y)->fg = -1;
+        }
     game->loading = false;
     game->mode = GameMode::Play;
     game->aiManager = AIManager::Instance();
