@@ -153,6 +153,8 @@ TolvaneApp::TolvaneApp() : engGameApp(GetVersionTextWide().c_str()) {
     g_ProfileAccess.save = [] { return Profile::Instance()->Save(); };
     g_ProfileAccess.farmAnimalKinds = [] { return &Profile::Instance()->farmAnimalKinds; };
     g_ProfileAccess.pendingWorkers = [] { return &Profile::Instance()->pendingWorkers; };
+    g_ProfileAccess.currentSlot = [] { return &Profile::Instance()->currentSlot; };
+    g_ProfileAccess.playTime = [] { return Profile::Instance()->playTime; };
     GameSettings* settings = GameSettings::Instance();
     if (settings->IsMobileDevice() && g_Engine) {
         const char* model = g_Engine->GetDeviceModel();

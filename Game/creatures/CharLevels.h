@@ -43,6 +43,11 @@ public:
     // with an end word; false on a short read.
     void Save(engFile& stream) const;
     bool Load(engFile& stream);
+    // Back to level 1 without experience, as after a save that failed to load.
+    void Reset() {
+        level = 1;
+        experience = 0;
+    }
 
     int32_t level = 1;
     int32_t experience = 0;

@@ -40,6 +40,7 @@
 #include "session/Effecter.h"
 #include "session/GameInputListener.h"
 #include "session/GameSaveHeader.h"
+#include "session/GameSaves.h"
 #include "session/Messager.h"
 #include "session/NotifyManager.h"
 #include "session/ProfileAccess.h"
@@ -269,6 +270,7 @@ void Game::GiveStartKit() {
 
 void Game::NewMap(bool atStartup, bool customLevel) {
     StopGameplayMusic();
+    saveBlocked = false;
     new CharLevels();
     siegeMode = 0;
     multiplayer = 0;
@@ -308,6 +310,7 @@ void Game::NewMap(bool atStartup, bool customLevel) {
 
 void Game::InitLevel(bool generate) {
     StopGameplayMusic();
+    saveBlocked = false;
     siegeMode = 0;
     multiplayer = 1;
     GameClock = 0.0f;
@@ -453,13 +456,28 @@ void Game::RunLoadingStep() {
             LogPlain("Load profile..");
             break;
         case 9: LoadProfile(); break;
-        case 10:
-            LogPlain("Generate new map..");
-            NewMap(true, false);
+        case 10: {
+            MigrateSaveSlots();
+            const int32_t slot = g_ProfileAccess.currentSlot ? *g_ProfileAccess.currentSlot() : -1;
+            if (GameSaves::Instance()->HasSave(slot)) {
+                LogPlain("Loading gamesave..");
+                if (LoadGameFile(false, -1)) {
+                    LogPlain("Post loading..");
+                    break;
+                }
+                LogPlain("Error loading game save, file corrupt..");
+            } else {
+                LogPlain("Generate new map..");
+                NewMap(true, false);
+            }
             ++loadingStep;
             LogPlain("Post loading..");
             break;
-        case 11: LogPlain("Start game.."); break;
+        }
+        case 11:
+            ApplyLoadedGame();
+            LogPlain("Start game..");
+            break;
         case 12:
             hud->Open();
             OpenMainMenu();
@@ -570,12 +588,7 @@ void Game::UpdatePlay(float dt, float step) {
         timedSpawns.erase(timedSpawns.begin() + static_cast<std::ptrdiff_t>(i));
     }
 
-    autoSaveTimer -= dt;
-    if (autoSaveTimer <= 0.0f) {
-        autoSaveTimer = Config::Instance()->autosavetime;
-        SaveGameFile();
-        Messager::Instance()->AddMessage(-1, "Auto save.", 64);
-    }
+    UpdateAutoSave(dt);
 }
 
 void Game::UpdateBird(float step) {
@@ -730,4 +743,3 @@ void Game::OnKey(int, bool) {}
 
 void Game::OnChar(int) {}
 
-void Game::SaveGameFile() {}

@@ -174,8 +174,36 @@ public:
     void LoadProfile();
     void SaveProfile();
 
-    // The running game into its save slot; nothing outside play.
-    void SaveGameFile();
+    // Save files of the slots (the slot in use is the profile's): each file
+    // is written whole to "<file>.tmp" and read back before the old one is
+    // kept as "<file>.bak" and replaced; a refused write leaves every file as
+    // it was. Each answers whether it wrote.
+    // The running game and its header into the slot in use; nothing in a
+    // network game or in the menus.
+    bool SaveGameFile();
+    // Only the slot's header, when another level of the slot is chosen.
+    bool SaveSlotInfo();
+    // The slot's game file of part (its current part for -1); a failure is
+    // posted (and, with applyAfterLoad, shown) and blocks saving.
+    bool LoadGameFile(bool applyAfterLoad, int part = -1);
+    // A game file of the old layout, "saves/game1.sav", into the first free
+    // slot.
+    void MigrateSaveSlots();
+    // The developer keys' "saves/quick.sav".
+    bool QuickSave();
+    bool QuickLoad();
+    // Counts the automatic save down with the real frame time.
+    void UpdateAutoSave(float dt);
+    // The message dialog "mess_save_corrupt"; it comes with the dialog
+    // openers.
+    void OpenSaveCorruptDialog() {}
+    // Set by a failed load, cleared by a level loaded or made: the next saves
+    // would write the half-read level over the slot, then over its backup.
+    bool saveBlocked = false;
+    // True, with a log line, while saveBlocked holds.
+    bool SavingBlocked() const;
+    // The menus own the game: its level is not in play.
+    static bool IsMenuMode(int32_t mode);
     // Copies a save that failed to load (named relative to the user folder)
     // into the debug folder, named after the local time.
     void BackupCorruptSave(const std::wstring& name);

@@ -87,16 +87,11 @@ size_t GameFileSizeHint(const World& world) {
            world.dynamicObjects.size() * 96 + world.objects.size() * 256;
 }
 
-// Modes in which nothing is saved unless forced: the level is not in play.
-bool IsMenuMode(int32_t mode) {
-    return mode == GameMode::MainMenu || mode == GameMode::MainMenuPending || mode == GameMode::ChooseLevel ||
-           mode == GameMode::CustomGame || mode == GameMode::SelectSlot;
-}
-
 }  // namespace
 
 bool Game::Save(bool inUserFolder, bool force, const std::wstring& name) {
     if (!force && (loading || IsMenuMode(mode))) return false;
+    if (SavingBlocked()) return false;
     const std::wstring path = inUserFolder ? FileSystemHelper::Instance()->GetUserFolder() + name : name;
     engMemoryFile buffer;
     buffer.Reserve(GameFileSizeHint(*world));

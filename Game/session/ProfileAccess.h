@@ -14,6 +14,10 @@ struct ProfileAccess {
     std::vector<uint32_t>* (*farmAnimalKinds)() = nullptr;
     // The identifiers of the workers lost away from the colony.
     std::vector<int32_t>* (*pendingWorkers)() = nullptr;
+    // The save slot in use (0..14; other values name none).
+    int32_t* (*currentSlot)() = nullptr;
+    // Seconds played over all games.
+    float (*playTime)() = nullptr;
 };
 
 inline ProfileAccess g_ProfileAccess;

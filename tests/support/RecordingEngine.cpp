@@ -1073,6 +1073,9 @@ int RecordingEngine::WriteFile(int file, const void* buffer, int size, int count
     call.numbers = {double(file), double(size), double(count)};
     OpenSlot* slot = Slot(file);
     if (!slot || !slot->writing || !buffer || size <= 0 || count <= 0) return 0;
+    if (refuseWrite > 0 && slot->path.compare(0, refuseWriteUnder.size(), refuseWriteUnder) == 0 &&
+        --refuseWrite == 0)
+        return 0;
     size_t n = static_cast<size_t>(size) * static_cast<size_t>(count);
     if (writeBudget >= 0) {
         n = std::min(n, static_cast<size_t>(writeBudget));

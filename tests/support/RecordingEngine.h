@@ -109,6 +109,11 @@ public:
     std::map<std::wstring, int> readLimits;
     // Bytes that writes may still accept in total; -1 for no limit.
     long writeBudget = -1;
+    // When above 0, counts WriteFile calls down; the call that brings it to
+    // 0 writes nothing and answers 0: a file layer that refuses its n-th write.
+    int refuseWrite = 0;
+    // When set, only writes of files whose normal path starts with it count.
+    std::wstring refuseWriteUnder;
     // The engine's path normal form, as applied to the paths above.
     static std::wstring Normalize(const std::wstring& path);
     int OpenFileCount() const;

@@ -106,7 +106,8 @@ bool FileSystemHelper::MoveFile(const wchar_t* source, const wchar_t* target) {
     return true;
 }
 
-bool FileSystemHelper::ReplaceFile(const std::wstring& path, const char* bytes, size_t size, bool* opened) {
+bool FileSystemHelper::WriteTemporaryFile(const std::wstring& path, const char* bytes, size_t size,
+                                          bool* opened) {
     if (opened) *opened = false;
     if (!g_Engine || path.empty() || size > 0x7FFFFFFF) return false;
     const std::wstring temporary = path + L".tmp";
@@ -115,9 +116,17 @@ bool FileSystemHelper::ReplaceFile(const std::wstring& path, const char* bytes, 
     if (opened) *opened = true;
     bool ok = file.CanWrite() && (size == 0 || file.Write(bytes, static_cast<unsigned>(size)));
     file.Close();
-    ok = ok && FileHolds(temporary, bytes, size) && MoveFile(temporary.c_str(), path.c_str());
+    ok = ok && FileHolds(temporary, bytes, size);
     if (!ok) g_Engine->DeleteFile(EngineNormalPath(temporary).c_str());
     return ok;
+}
+
+bool FileSystemHelper::ReplaceFile(const std::wstring& path, const char* bytes, size_t size, bool* opened) {
+    if (!WriteTemporaryFile(path, bytes, size, opened)) return false;
+    const std::wstring temporary = path + L".tmp";
+    if (MoveFile(temporary.c_str(), path.c_str())) return true;
+    g_Engine->DeleteFile(EngineNormalPath(temporary).c_str());
+    return false;
 }
 
 std::string JoinPath(const std::string& folder, const std::string& name) {

@@ -35,6 +35,10 @@ public:
     // when any step fails; path is then untouched and the temporary gone.
     // opened tells whether the temporary file could be made at all.
     bool ReplaceFile(const std::wstring& path, const char* bytes, size_t size, bool* opened = nullptr);
+    // The first half of ReplaceFile, for files that must all be complete
+    // before any of them replaces its old self: "<path>.tmp" written and read
+    // back. False when any step fails; the temporary is then gone.
+    bool WriteTemporaryFile(const std::wstring& path, const char* bytes, size_t size, bool* opened = nullptr);
 
     std::string lastFound;
 

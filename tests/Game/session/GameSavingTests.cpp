@@ -1,8 +1,12 @@
 // The game file: a running level saved, loaded and saved again; files of
 // every older form built field by field; the refusals; when a save may run;
-// and the ghosts of workers lost away from the colony.
+// the ghosts of workers lost away from the colony; and the slot's files
+// around it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +15,7 @@
 #include "creatures/AIManager.h"
 #include "creatures/CharLevels.h"
 #include "creatures/Worker.h"
+#include "data/Config.h"
 #include "data/LevelConfig.h"
 #include "data/Reciper.h"
 #include "framework/core/StreamHelpers.h"
@@ -20,7 +25,9 @@
 #include "quests/PrizeManager.h"
 #include "quests/QuestsManager.h"
 #include "quests/TaskManager.h"
+#include "session/Game.h"
 #include "session/GameSaveHeader.h"
+#include "session/GameSaves.h"
 #include "session/NotifyManager.h"
 #include "session/ProfileAccess.h"
 #include "ui/FastPanelDialog.h"
@@ -377,6 +384,327 @@ TEST_F(GameSavingTest, LostWorkersDieHomeAndNumberTheirGhosts) {
     game->mode = GameMode::CustomGame;
     game->ApplyLoadedGame();
     EXPECT_EQ(lost, std::vector<int32_t>{11});
+}
+
+// The slot's files in the recording engine's memory: the header and the
+// game file through temporary files with backups, the part used, the quick
+// and automatic saves, saving blocked after a failed load, a file layer that
+// refuses a write, and the old layout's move.
+int32_t profileSlot = 0;
+float profilePlayTime = 0.0f;
+
+class SlotFiles : public GameSavingTest {
+protected:
+    SlotFiles() {
+        Map({"....",
+             "####"});
+        GameSaves::ClearInstance();
+        profileSlot = 2;
+        profilePlayTime = 0.0f;
+        profileSaves = 0;
+        g_ProfileAccess.currentSlot = [] { return &profileSlot; };
+        g_ProfileAccess.playTime = [] { return profilePlayTime; };
+        g_ProfileAccess.save = [] {
+            ++profileSaves;
+            return true;
+        };
+        CGogAchievements::unlocked.clear();
+        // The log is a file too.
+        engine.engine.refuseWriteUnder = L"/user/saves/";
+        game->playTime = 125.0f;
+        Config::Instance()->autosavetime = 60.0f;
+    }
+    ~SlotFiles() override {
+        GameSaves::ClearInstance();
+        CGogAchievements::unlocked.clear();
+    }
+
+    static std::wstring Slot(const std::wstring& name) { return L"/user/saves/slot3/" + name; }
+    std::optional<std::string> File(const std::wstring& path) const { return engine.engine.FileContent(path); }
+    // Every file of the saves folder.
+    std::map<std::wstring, std::string> Saves() const {
+        std::map<std::wstring, std::string> out;
+        for (const auto& [path, bytes] : engine.engine.files)
+            if (path.rfind(L"/user/saves/", 0) == 0) out[path] = bytes;
+        return out;
+    }
+    void ClearSaves() {
+        for (const auto& [path, bytes] : Saves()) engine.engine.files.erase(path);
+    }
+    GameSaveHeader& Header() const { return *LevelConfig::Instance()->header; }
+    // The slot's "info" as read back.
+    GameSaveHeader InfoOnDisk() const {
+        GameSaveHeader header;
+        engMemoryFile stream(File(Slot(L"info")).value_or(""));
+        EXPECT_TRUE(header.Load(stream));
+        return header;
+    }
+    bool Opened(const std::wstring& path, int mode) const {
+        for (const auto& call : engine.engine.CallsNamed("OpenFile"))
+            if (testsupport::Wide(call.texts[0]) == path && call.numbers[0] == mode) return true;
+        return false;
+    }
+    bool Posted(const std::string& text) const {
+        const auto lines = Messages();
+        return std::find(lines.begin(), lines.end(), text) != lines.end();
+    }
+};
+
+TEST_F(SlotFiles, ASlotWithoutInfoGetsItThroughTheTemporaryFileAndNoBackup) {
+    ASSERT_TRUE(game->SaveGameFile());
+    EXPECT_TRUE(Opened(L"/user//saves/slot3/info.tmp", IEngine::FILE_WRITE));
+    EXPECT_EQ(InfoOnDisk().playTime, 125.0f);
+    EXPECT_TRUE(File(Slot(L"game1.sav")).has_value());
+    for (const wchar_t* left : {L"info.bak", L"game1.sav.bak", L"info.tmp", L"game1.sav.tmp"})
+        EXPECT_FALSE(File(Slot(left)).has_value()) << testsupport::Narrow(left);
+    EXPECT_EQ(profileSaves, 1);
+
+    // The next save keeps the first one as the backup.
+    const std::string firstInfo = *File(Slot(L"info"));
+    const std::string firstGame = *File(Slot(L"game1.sav"));
+    game->playTime = 300.0f;
+    ASSERT_TRUE(game->SaveGameFile());
+    EXPECT_EQ(File(Slot(L"info.bak")), firstInfo);
+    EXPECT_EQ(File(Slot(L"game1.sav.bak")), firstGame);
+    EXPECT_EQ(InfoOnDisk().playTime, 300.0f);
+}
+
+TEST_F(SlotFiles, TheSlotsPartIsItsCurrentPartUnlessTheGameIsOneLevel) {
+    const struct {
+        int32_t singleLevel;
+        const wchar_t* written;
+        const wchar_t* notWritten;
+    } cases[] = {{0, L"game3.sav", L"game1.sav"}, {1, L"game1.sav", L"game3.sav"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.singleLevel);
+        ClearSaves();
+        Header().singleLevel = c.singleLevel;
+        Header().currentPart = 3;
+        Header().highestPart = 2;
+        ASSERT_TRUE(game->SaveGameFile());
+        EXPECT_TRUE(File(Slot(c.written)).has_value());
+        EXPECT_FALSE(File(Slot(c.notWritten)).has_value());
+
+        engine.engine.ClearCalls();
+        ASSERT_TRUE(game->LoadGameFile(false, 3));
+        EXPECT_TRUE(Opened(std::wstring(L"/user//saves/slot3/") + c.written, IEngine::FILE_READ));
+    }
+}
+
+TEST_F(SlotFiles, LoadingAnotherPartTakesThatPartAndTheHighestPartOfInfo) {
+    Header().currentPart = 3;
+    ASSERT_TRUE(game->SaveGameFile());
+    // The player went back to part 1 of the slot.
+    Header().currentPart = 1;
+    Header().highestPart = 2;
+    Header().title = L"Deep halls";
+    ASSERT_TRUE(game->SaveSlotInfo());
+    EXPECT_EQ(InfoOnDisk().currentPart, 1);
+
+    ASSERT_TRUE(game->LoadGameFile(false, 3));
+    EXPECT_EQ(Header().currentPart, 3);
+    EXPECT_EQ(Header().highestPart, 2);
+    EXPECT_EQ(Header().title, L"Deep halls");
+    EXPECT_EQ(game->levelNumber, 3);
+}
+
+TEST_F(SlotFiles, ASlotWithoutAGameLoadsNothingAndKeepsThePartAsked) {
+    EXPECT_FALSE(game->LoadGameFile(false, 4));
+    EXPECT_EQ(game->levelNumber, 4);
+    EXPECT_FALSE(game->saveBlocked);
+    EXPECT_FALSE(Posted("ERROR: Save file is corrupted."));
+}
+
+TEST_F(SlotFiles, ARefusedWriteLeavesTheSlotAsItWasAndPostsNoAutoSave) {
+    // Two saves, so that both files and both backups exist.
+    ASSERT_TRUE(game->SaveGameFile());
+    game->playTime = 200.0f;
+    ASSERT_TRUE(game->SaveGameFile());
+    const auto before = Saves();
+    engine.engine.ClearCalls();
+    game->playTime = 400.0f;
+    ASSERT_TRUE(game->SaveGameFile());
+    // Each file of the slot is written at once.
+    size_t writes = 0;
+    for (const auto& call : engine.engine.CallsNamed("OpenFile"))
+        writes += call.numbers[0] == IEngine::FILE_WRITE && call.texts[0].rfind("/user//saves/", 0) == 0;
+    ASSERT_EQ(writes, 2u);
+
+    for (size_t n = 1; n <= writes; ++n) {
+        SCOPED_TRACE(n);
+        for (const auto& [path, bytes] : before) engine.engine.files[path] = bytes;
+        Messager::ClearInstance();
+        engine.engine.refuseWrite = static_cast<int>(n);
+        game->autoSaveTimer = 0.01f;
+        game->UpdateAutoSave(0.02f);
+        EXPECT_EQ(Saves(), before);
+        EXPECT_FALSE(Posted("Auto save."));
+        EXPECT_TRUE(Posted("ERROR: The game could not be saved."));
+        EXPECT_EQ(game->autoSaveTimer, 60.0f);
+        engine.engine.refuseWrite = 0;
+    }
+    Messager::ClearInstance();
+    game->autoSaveTimer = 0.01f;
+    game->UpdateAutoSave(0.02f);
+    EXPECT_TRUE(Posted("Auto save."));
+}
+
+TEST_F(SlotFiles, AFailedLoadBlocksSavingUntilALevelLoadsOrIsMade) {
+    ASSERT_TRUE(game->SaveGameFile());
+    const std::string good = *File(Slot(L"game1.sav"));
+    CharLevels::Instance()->level = 4;
+    engine.engine.PutFile(Slot(L"game1.sav"), "cut");
+    const auto broken = Saves();
+
+    EXPECT_FALSE(game->LoadGameFile(false));
+    EXPECT_TRUE(Posted("ERROR: Save file is corrupted."));
+    EXPECT_EQ(CharLevels::Instance()->level, 1);
+    // Neither the slot, its header alone, nor the quick save are written
+    // over with the half-read level.
+    EXPECT_FALSE(game->SaveGameFile());
+    EXPECT_FALSE(game->SaveSlotInfo());
+    EXPECT_FALSE(game->Save(true, true, L"saves/quick.sav"));
+    game->autoSaveTimer = 0.0f;
+    game->UpdateAutoSave(0.02f);
+    EXPECT_EQ(Saves(), broken);
+    EXPECT_FALSE(Posted("Auto save."));
+
+    // A level loaded lifts the block.
+    engine.engine.PutFile(Slot(L"game1.sav"), good);
+    ASSERT_TRUE(game->LoadGameFile(false));
+    EXPECT_TRUE(game->SaveGameFile());
+
+    // So does a level made.
+    engine.engine.PutFile(Slot(L"game1.sav"), "cut");
+    EXPECT_FALSE(game->LoadGameFile(false));
+    game->InitLevel(false);
+    game->multiplayer = 0;
+    EXPECT_TRUE(game->SaveGameFile());
+}
+
+TEST_F(SlotFiles, QuickSaveAndLoad) {
+    ASSERT_TRUE(game->QuickSave());
+    EXPECT_TRUE(Posted("Quick save."));
+    EXPECT_TRUE(File(L"/user/saves/quick.sav").has_value());
+
+    game->playTime = 1.0f;
+    ASSERT_TRUE(game->QuickLoad());
+    EXPECT_TRUE(Posted("Quick load."));
+    EXPECT_EQ(game->playTime, 125.0f);
+
+    // A quick save that does not load is set aside under the debug folder.
+    engine.engine.PutFile(L"/user/saves/quick.sav", "cut");
+    engine.engine.date = EngineDate{4, 2, 2015, 4};
+    engine.engine.time = EngineTime{9, 5, 13};
+    EXPECT_FALSE(game->QuickLoad());
+    EXPECT_TRUE(Posted("ERROR: Save file is corrupted."));
+    EXPECT_EQ(File(L"/user/debug/corrupt_save-2015-04-02-13-05-09_N785.sav"), std::optional<std::string>("cut"));
+    EXPECT_TRUE(game->saveBlocked);
+}
+
+TEST_F(SlotFiles, TheSlotIsNotSavedInANetworkGameOrTheMenus) {
+    const int32_t modes[] = {GameMode::MainMenu, GameMode::MainMenuPending, GameMode::ChooseLevel,
+                             GameMode::CustomGame, GameMode::SelectSlot};
+    for (const int32_t mode : modes) {
+        game->mode = mode;
+        EXPECT_FALSE(game->SaveGameFile()) << mode;
+    }
+    game->mode = GameMode::Play;
+    game->multiplayer = 1;
+    EXPECT_FALSE(game->SaveGameFile());
+    EXPECT_FALSE(game->SaveSlotInfo());
+    // A network game keeps no slot: its automatic save reports nothing.
+    game->autoSaveTimer = 0.0f;
+    game->UpdateAutoSave(0.02f);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(engine.engine.files.count(L"/user/saves/slot3/info") == 0);
+}
+
+TEST_F(SlotFiles, LongPlayingIsGrantedByEverySaveFrom360000Seconds) {
+    const struct {
+        float seconds;
+        bool granted;
+    } cases[] = {{359999.0f, false}, {360000.0f, true}, {500000.0f, true}};
+    for (const auto& c : cases) {
+        CGogAchievements::unlocked.clear();
+        profilePlayTime = c.seconds;
+        ASSERT_TRUE(game->SaveGameFile());
+        EXPECT_EQ(CGogAchievements::unlocked.count(30), c.granted ? 1u : 0u) << c.seconds;
+    }
+}
+
+struct Migration : SlotFiles {
+    Migration() {
+        engine.engine.PutFile(L"/user/saves/game1.sav", OldGame());
+        game->playTime = 1.0f;
+    }
+    std::string OldGame() {
+        engMemoryFile stream;
+        game->playTime = 777.0f;
+        game->Save(stream);
+        return stream.Bytes();
+    }
+    static std::wstring InfoOf(int slot) { return L"/user/saves/slot" + std::to_wstring(slot) + L"/info"; }
+    bool Converted() const { return log->Has(L"Converting old game save file to epty slot..", engLog::LEVEL_PLAIN); }
+};
+
+TEST_F(Migration, TheOldFileMovesIntoTheFirstFreeSlot) {
+    // A damaged header still marks its slot as used.
+    engine.engine.PutFile(InfoOf(1), "x");
+    GameSaves::Instance()->Refresh();
+    const std::string old = *File(L"/user/saves/game1.sav");
+    game->MigrateSaveSlots();
+    EXPECT_TRUE(Converted());
+    EXPECT_EQ(File(L"/user/saves/slot2/game1.sav"), old);
+    EXPECT_FALSE(File(L"/user/saves/game1.sav").has_value());
+    GameSaveHeader header;
+    engMemoryFile stream(File(InfoOf(2)).value_or(""));
+    ASSERT_TRUE(header.Load(stream));
+    EXPECT_EQ(header.playTime, 777.0f);
+    // The slot table sees it at once, so the loading step loads it.
+    EXPECT_TRUE(GameSaves::Instance()->HasSave(1));
+}
+
+TEST_F(Migration, StaysWhenEverySlotIsTakenOrTheHeaderCannotBeWritten) {
+    const std::string old = *File(L"/user/saves/game1.sav");
+    engine.engine.refuseWrite = 1;
+    game->MigrateSaveSlots();
+    EXPECT_EQ(File(L"/user/saves/game1.sav"), old);
+    EXPECT_FALSE(File(L"/user/saves/slot1/game1.sav").has_value());
+    EXPECT_FALSE(File(InfoOf(1)).has_value());
+
+    engine.engine.refuseWrite = 0;
+    for (int slot = 1; slot <= GameSaves::SLOT_COUNT; ++slot) engine.engine.PutFile(InfoOf(slot), "x");
+    GameSaves::Instance()->Refresh();
+    log->lines.clear();
+    game->MigrateSaveSlots();
+    EXPECT_FALSE(Converted());
+    EXPECT_EQ(File(L"/user/saves/game1.sav"), old);
+}
+
+TEST_F(SlotFiles, TheLoadingStepsLoadTheSlotInUseOrGoOnWithoutIt) {
+    ASSERT_TRUE(game->SaveGameFile());
+    const std::string good = *File(Slot(L"game1.sav"));
+    const struct {
+        std::string gameFile;
+        const char* line;
+        int menuUpdate;
+    } cases[] = {{good, "Loading gamesave..", 14}, {"cut", "Error loading game save, file corrupt..", 13}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        engine.engine.PutFile(Slot(L"game1.sav"), c.gameFile);
+        Game::ClearInstance();
+        GameSaves::ClearInstance();
+        log->lines.clear();
+        game = new Game();
+        int updates = 0;
+        while (game->mode != GameMode::MainMenu && updates < 40) {
+            game->Update(0.016f);
+            ++updates;
+        }
+        EXPECT_EQ(updates, c.menuUpdate);
+        EXPECT_TRUE(log->Has(testsupport::Wide(c.line), engLog::LEVEL_PLAIN));
+    }
 }
 
 }  // namespace

@@ -113,6 +113,10 @@ TEST_F(GameTest, TheAutoSaveTimerRunsOnlyInPlay) {
     Game* game = new Game();
     // The Game reads its own tuning parameters.
     Config::Instance()->autosavetime = 1.0f;
+    g_ProfileAccess.currentSlot = [] {
+        static int32_t slot = 0;
+        return &slot;
+    };
     game->loading = false;
     game->autoSaveTimer = 0.5f;
     game->mode = GameMode::MainMenu;
