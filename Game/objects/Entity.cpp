@@ -1,6 +1,9 @@
 #include "objects/Entity.h"
 
+#include <cmath>
+
 #include "framework/core/StreamHelpers.h"
+#include "framework/core/engLog.h"
 #include "session/GameSaveHeader.h"
 #include "world/World.h"
 
@@ -28,6 +31,13 @@ bool Entity::LoadEntity(engFile& stream) {
     if (stream.IsValid() && !ReadInt32(stream, &marker)) return false;
     // The record keeps the position only; the cell is the one under it.
     const float b = static_cast<float>(CurrentWorld && CurrentWorld->blockSize > 0 ? CurrentWorld->blockSize : 40);
-    cell = vec2<int>(static_cast<int>(position.x / b), static_cast<int>(position.y / b));
+    const float x = position.x / b;
+    const float y = position.y / b;
+    // A position no cell number can hold (or not a number) is a broken record.
+    if (!(std::fabs(x) < 2.0e9f) || !(std::fabs(y) < 2.0e9f)) {
+        engLog::Instance()->Write(engLog::Message(engLog::LEVEL_ERROR, "Entity::LoadEntity() position out of range"));
+        return false;
+    }
+    cell = vec2<int>(static_cast<int>(x), static_cast<int>(y));
     return true;
 }

@@ -302,6 +302,17 @@ TEST_F(GameSavingTest, RefusedFiles) {
     ASSERT_TRUE(Read(good));
 }
 
+// The empty prism is written as its bytes: a prism made for the purpose
+// would become the current one.
+TEST_F(GameSavingTest, AGameWithoutAPrismMakesNone) {
+    LevelPrism::ClearInstance();
+    const std::string bytes = Written();
+    EXPECT_EQ(LevelPrism::PeekInstance(), nullptr);
+    EXPECT_EQ(Written(), bytes);
+    ASSERT_TRUE(Read(bytes));
+    EXPECT_EQ(LevelPrism::Instance()->height, 0);
+}
+
 int profileSaves = 0;
 
 TEST_F(GameSavingTest, ASaveOutsidePlayWritesNothingUnlessForced) {

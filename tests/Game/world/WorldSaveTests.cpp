@@ -3,6 +3,7 @@
 // records a loaded file may not bring in.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "SaveTestKit.h"
@@ -197,6 +198,16 @@ TEST_F(WorldSaveTest, EveryCutOfTheSectionFailsAndLeavesNoGrid) {
     }
     ASSERT_TRUE(Load(bytes));
     EXPECT_EQ(world->width, 4);
+}
+
+TEST_F(WorldSaveTest, AnObjectBeyondAnyCellIsRefused) {
+    for (float x : {1.0e30f, -1.0e12f, std::nanf("")}) {
+        Map({"....", "####"});
+        world->dynamicObjects.clear();
+        AddObject("wood", x);
+        EXPECT_FALSE(Load(Saved())) << x;
+        EXPECT_TRUE(world->cells.empty()) << x;
+    }
 }
 
 TEST_F(WorldSaveTest, CountsTheFileCannotHoldAreRefusedBeforeAnythingIsMade) {
