@@ -28,7 +28,8 @@ int32_t BAEContainer::IndexOf(const vec2<int>& cell) {
 }
 
 void BAEContainer::Add(const vec2<int>& cell, const Ref<BlocksAniEffect>& effect) {
-    if (!effect) return;
+    // A cell off the level has no index (and is never drawn).
+    if (!effect || (CurrentWorld && !CurrentWorld->IsInGrid(cell.x, cell.y))) return;
     effect->cell = cell;
     const int32_t key = IndexOf(cell);
     const auto found = index.find(key);

@@ -543,6 +543,9 @@ public:
     int32_t trackedObjectId = 0;
     std::vector<BlinkRecord> blinks;
     BAEContainer blockEffects;
+    // A peer's shake (kind 32): a cell outside the grid or a record of
+    // another size is refused.
+    bool ReceiveBlockShake(const uint8_t* data, size_t size);
     // Light of cells the sky does not reach.
     int32_t darkLevel = 35;
     std::vector<SegmentRecord> segments;

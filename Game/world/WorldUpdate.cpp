@@ -5,6 +5,7 @@
 #include "data/BlockType.h"
 #include "data/Border.h"
 #include "data/Config.h"
+#include "framework/core/engLog.h"
 #include "framework/media/engParticleEmitterRef.h"
 #include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
@@ -92,6 +93,18 @@ void World::UpdateBlinks(float dt) {
         else
             ++i;
     }
+}
+
+bool World::ReceiveBlockShake(const uint8_t* data, size_t size) {
+    BlockShakeMessage message;
+    if (!message.Read(data, size) || !IsInGrid(message.cell.x, message.cell.y)) {
+        engLog::Instance()->Write(
+            engLog::Message(engLog::LEVEL_ERROR, "World::ReceiveBlockShake() record refused (" +
+                                                     std::to_string(size) + " bytes, or a cell outside the level)"));
+        return false;
+    }
+    blockEffects.Add(message.cell, Ref<BAEQuake>(new BAEQuake(message.targets)));
+    return true;
 }
 
 void World::UpdateCellSounds() {

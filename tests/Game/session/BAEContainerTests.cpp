@@ -120,3 +120,35 @@ TEST(BlockShakeMessageTest, SixteenBytesWrittenAndRead) {
 }
 
 }  // namespace
+
+TEST_F(BAEContainerTest, APeersShakeStartsAtACellOfTheLevelOnly) {
+    struct Case {
+        vec2<int> cell;
+        size_t size;
+        bool taken;
+    };
+    const Case cases[] = {
+        {{4, 5}, 16, true},       {{0, 0}, 16, true},         {{9, 9}, 16, true},
+        {{-1, 0}, 16, false},     {{10, 0}, 16, false},       {{0, 10}, 16, false},
+        {{-2147483647 - 1, 2147483647}, 16, false},            {{4, 5}, 17, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cell.x << "," << c.cell.y << " size " << c.size);
+        world->blockEffects.Clear();
+        BlockShakeMessage message;
+        message.cell = c.cell;
+        message.targets = 1;
+        std::vector<uint8_t> bytes = message.Write();
+        bytes.resize(c.size);
+        EXPECT_EQ(world->ReceiveBlockShake(bytes.data(), bytes.size()), c.taken);
+        EXPECT_EQ(world->blockEffects.CellCount(), c.taken ? 1u : 0u);
+        if (c.taken) {
+            const BAEContainer::EffectList& list = world->blockEffects.EffectsAt(c.cell);
+            ASSERT_EQ(list.size(), 1u);
+            EXPECT_EQ(list[0]->targets, 1);
+        }
+    }
+    // Effects of the game's own cells off the level are dropped too.
+    container.Add(vec2<int>(-1, 3), Ref<BAEQuake>(new BAEQuake(2)));
+    EXPECT_EQ(container.CellCount(), 0u);
+}
