@@ -33,6 +33,15 @@ void World::ArrangeSegments() {
     std::vector<WorkingSegment> work;
     work.reserve(copies.size());
     for (SegmentRecord& s : copies) {
+        // A band must be a box of the level's own cells; any other (from a
+        // broken map) would shift cells by amounts no int holds.
+        if (s.min.x < 0 || s.min.y < 0 || s.max.x <= s.min.x || s.max.y <= s.min.y || s.max.x > width ||
+            s.max.y > height) {
+            engLog::Instance()->Write(engLog::Message(engLog::LEVEL_ERROR,
+                                                      "Segment " + std::to_string(s.number) +
+                                                          " left out: its box is not inside the level."));
+            continue;
+        }
         // Reversed or negative ranges count from 0.
         const int count = std::max(RandomRange(s.first, s.second), 0);
         work.push_back({&s, s.min.x, s.min.y, s.max.x - s.min.x, s.max.y - s.min.y, count});

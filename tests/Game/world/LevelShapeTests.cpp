@@ -210,6 +210,10 @@ TEST_F(SegmentsTest, RepeatsCutsAndMoves) {
         {"count 0 cuts the band out", "abcdefgh", {Segment(1, 2, 0, 0, 0)}, "adefghgh"},
         {"negative counts are 0", "abcdefgh", {Segment(1, 2, -3, -1, 0)}, "adefghgh"},
         {"no group: only wider", "abcd", {Segment(1, 2, 2, 2, -1)}, "abcd...."},
+        // Boxes a broken map can hold are left out; the good band still counts.
+        {"reversed box", "abcdefgh", {Segment(5, -16777216, 100, 100, 0), Segment(1, 2, 0, 0, 1)}, "adefghgh"},
+        {"box past the level", "abcd", {Segment(3, 2, 2, 2, 0)}, "abcd"},
+        {"empty box", "abcd", {Segment(1, 0, 2, 2, 0)}, "abcd"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
