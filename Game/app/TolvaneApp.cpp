@@ -155,6 +155,7 @@ TolvaneApp::TolvaneApp() : engGameApp(GetVersionTextWide().c_str()) {
     g_ProfileAccess.pendingWorkers = [] { return &Profile::Instance()->pendingWorkers; };
     g_ProfileAccess.currentSlot = [] { return &Profile::Instance()->currentSlot; };
     g_ProfileAccess.playTime = [] { return Profile::Instance()->playTime; };
+    g_ProfileAccess.suppressTutorial = [] { Profile::Instance()->skipTutorial = true; };
     GameSettings* settings = GameSettings::Instance();
     if (settings->IsMobileDevice() && g_Engine) {
         const char* model = g_Engine->GetDeviceModel();

@@ -116,6 +116,10 @@ public:
     IEnemyBase* FindWorkerAt(const vec2<int>& cell) const;
     // The dwarves of the colony, not held; they come with the dwarves.
     std::vector<IEnemyBase*> workers;
+    // Every order is dropped; the dwarves' own jobs end with the dwarves.
+    void ClearAllWork() { tasks.clear(); }
+    // Dwarves of the colony still alive; their deaths come with the dwarves.
+    int CountLivingWorkers() const { return static_cast<int>(workers.size()); }
     // Takes the order off the board; its worker's release comes with the
     // dwarves.
     void RemoveTask(CharTask* task) {

@@ -9,3 +9,5 @@ Creature* MonstersManager::CreateCreature(const HashStringBase<32>& typeName, co
     creatures.push_back(creature);
     return creature.Get();
 }
+
+void MonstersManager::RemoveAllMonsters() { creatures.clear(); }

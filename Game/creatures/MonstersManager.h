@@ -21,5 +21,8 @@ public:
     // "data/creatures.xml" does not define.
     Creature* CreateCreature(const HashStringBase<32>& typeName, const vec2<int>* cell, int rebind);
 
+    // The main menu's backdrop shows no creature.
+    void RemoveAllMonsters();
+
     std::vector<Ref<Creature>> creatures;
 };

@@ -2,6 +2,8 @@
 // This base is the offline lobby, used when the online service is absent.
 #pragma once
 
+#include <string>
+
 #include "framework/core/ReferenceCount.h"
 
 class Lobby : public ReferenceCount {
@@ -25,4 +27,25 @@ public:
     virtual void InviteFriend() {}
     // A named signal to the session (for example "return_to_home").
     virtual void SendSignal(const char* name) { (void)name; }
+
+    // A session with a peer exists.
+    virtual bool HasSession() const { return false; }
+    // Starts looking for a match.
+    virtual void Begin() {}
+    // A match abandoned: the player's standing drops and a defeat counts.
+    virtual void ReputationDown() {}
+    virtual void AddDefeat() {}
+    // Shows the result of the match that ended.
+    virtual void ShowResult() {}
+    // The choices made before matchmaking: bit 1 fights between players,
+    // bit 0 co-operation; whether a friend is invited.
+    virtual void SetMatchChoice(int options, bool inviteFriend) {
+        (void)options;
+        (void)inviteFriend;
+    }
+    // The match ended on the network: the lobby ends the game itself.
+    virtual bool IsGameEnded() const { return false; }
+    virtual void EndGame() {}
+    // What the end-of-match dialog shows.
+    virtual int GetMatchResult() const { return 0; }
 };

@@ -15,6 +15,15 @@
 extern uint8_t MatchStatsActive;
 extern std::map<int, int> MatchResourceCounter;
 void ResetMatchStats();
+// 1 a friend game, 2 a war game, 3 none (a lobby was left); 0 before any.
+extern int32_t MatchType;
+// The running match is over.
+extern uint8_t MatchOver;
+// Statistics of the game, one per achievement; index 54 counts hired
+// mercenaries.
+constexpr int MATCH_STAT_COUNT = 56;
+constexpr int MATCH_STAT_MERCENARIES = 54;
+extern float MatchStats[MATCH_STAT_COUNT];
 
 struct OutgoingMessage {
     bool reliable = true;

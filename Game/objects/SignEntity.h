@@ -2,9 +2,15 @@
 // its behaviour comes with its own subsystem.
 #pragma once
 
+#include <string>
+
 #include "objects/ItemEntity.h"
 
 class SignEntity : public ItemEntity {
 public:
     explicit SignEntity(const Item* type) : ItemEntity(type) {}
+
+    void SetText(const std::wstring& value) { text = value; }
+
+    std::wstring text;
 };

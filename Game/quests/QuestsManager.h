@@ -106,6 +106,12 @@ public:
     // quests' own records will precede.
     void Save(engFile& stream) const;
     bool Load(engFile& stream);
+    // The quest is still one of the registry's.
+    bool IsActive(const QuestInstance* quest) const {
+        for (const Ref<QuestInstance>& known : quests)
+            if (known.Get() == quest) return true;
+        return false;
+    }
 
     // In list order; game events pass through the quests in this order.
     std::vector<Ref<QuestInstance>> quests;

@@ -38,6 +38,7 @@
 #include "session/ActionMenu.h"
 #include "session/Animator.h"
 #include "session/Effecter.h"
+#include "session/GameDialogs.h"
 #include "session/GameInputListener.h"
 #include "session/GameSaveHeader.h"
 #include "session/GameSaves.h"
@@ -47,9 +48,27 @@
 #include "session/Render.h"
 #include "session/Sounds.h"
 #include "session/Sprite.h"
+#include "ui/CharInvDialog.h"
+#include "ui/ChooseLevelDialog.h"
+#include "ui/CustomGameDialog.h"
+#include "ui/DiaryDialog.h"
+#include "ui/EndNetGameDialog.h"
 #include "ui/FastPanelDialog.h"
+#include "ui/InventoryDialog.h"
+#include "ui/LevelUpDialog.h"
 #include "ui/LoadingDialog.h"
+#include "ui/MenuGameDialog.h"
+#include "ui/MultiplayerSettingsDialog.h"
+#include "ui/OptionsDialog.h"
+#include "ui/PortalPassingDialog.h"
+#include "ui/RecipeDialog.h"
+#include "ui/RecruitDialog.h"
+#include "ui/SelectSlotDialog.h"
+#include "ui/ShopDialog.h"
+#include "ui/SignDialog.h"
 #include "ui/StartDialog.h"
+#include "ui/TaskCompleteDialog.h"
+#include "ui/TechTreeDialog.h"
 #include "world/BlocksManager.h"
 #include "world/DynamicLighting.h"
 #include "world/LevelGenerator.h"
@@ -369,20 +388,6 @@ void Game::StartCustomGame(const CustomGameChoice& choice) {
     NewMap(false, true);
 }
 
-void Game::OpenMainMenu() {
-    mainMenuDialog = new StartDialog();
-    mainMenuDialog->Open();
-    mode = GameMode::MainMenu;
-    paused = true;
-    // The backdrop starts over a random column just above the surface and
-    // pans either way.
-    if (hud) hud->SetShown(false);
-    const int column = world->width + 1 > 0 ? RandomRange(0, world->width) : 0;
-    world->CenterViewOn(world->CellCenter(vec2<int>(column, world->horizonRow - 7)));
-    menuScrollDirection = RandomBelow(2) == 0 ? -1 : 1;
-    for (const int layer : {14, 92, 94}) Render::Instance()->disabled[layer] = true;
-}
-
 void Game::StopGameplayMusic() {}
 
 void Game::LoadProfile() {
@@ -524,27 +529,36 @@ void Game::Update(float dt) {
     RegenerateMana(step);
     switch (mode) {
         case GameMode::MainMenuPending: OpenMainMenu(); break;
-        case GameMode::MainMenu:
-        case GameMode::CustomGame:
-        case GameMode::SelectSlot:
-            if (mainMenuDialog && mode == GameMode::MainMenu) mainMenuDialog->Update(dt);
-            UpdateMenuBackdrop(dt);
-            break;
         case GameMode::Idle: break;
         default:
-            if (IsPlayUpdateMode(mode)) UpdatePlay(dt, step);
+            if (IsPlayUpdateMode(mode))
+                UpdatePlay(dt, step);
+            else if (!UpdateModeDialog(dt))
+                return;
             break;
     }
     UpdateCommonTail(dt);
 }
 
 void Game::UpdatePlay(float dt, float step) {
+    UpdateCharacterDialog(dt);
+    UpdateInventoryDialog(dt);
+    UpdateGameMenu(dt);
+    UpdateRecruitDialog(dt);
+    UpdateDiaryDialog(dt);
+    UpdateTechTreeDialog(dt);
     const engInput* input = engInput::Instance();
     const auto held = [input](int a, int b) { return input->keys[a] != 0 || input->keys[b] != 0; };
     scrollKeys[0] = held('A', KEY_LEFT);
     scrollKeys[1] = held('D', KEY_RIGHT);
     scrollKeys[2] = held('W', KEY_UP);
     scrollKeys[3] = held('S', KEY_DOWN);
+    if (mode == GameMode::LevelUp) UpdateLevelUpDialog(dt);
+    if (menuMusic) {
+        Sounds::Instance()->StopInstance(menuMusic.Get(), 2.0f);
+        Sounds::Instance()->muted = false;
+        menuMusic.Reset();
+    }
     if (pressTimer >= 0.0f) pressTimer += dt;
 
     const float t = g_Engine ? g_Engine->GetFrameDelta() : dt;

@@ -11,16 +11,39 @@
 #include "framework/core/AnimationContainer.h"
 #include "framework/core/IInstance.h"
 #include "framework/core/ReferenceCount.h"
+#include "framework/core/iqArray.h"
 #include "framework/core/vec2.h"
 
 class AIManager;
 class ActionMenu;
 class IEnemyBase;
 class ItemEntity;
+class CharInvDialog;
+class ChooseLevelDialog;
+class CustomGameDialog;
 class Dialog;
+class DiaryDialog;
+class EndNetGameDialog;
 class FastPanelDialog;
 class engFile;
+class InventoryDialog;
+class LevelUpDialog;
 class LoadingDialog;
+class MenuGameDialog;
+class MultiplayerSettingsDialog;
+class OptionsDialog;
+class PortalPassingDialog;
+class QuestInstance;
+class RecipeDialog;
+class RecruitDialog;
+class SelectSlotDialog;
+class ShopDialog;
+class SignDialog;
+class SignEntity;
+class SoundInstance;
+class TaskCompleteDialog;
+class TechTreeDialog;
+class YesNoDialog;
 class SpineAnimationEntity;
 class Sprite;
 class StartDialog;
@@ -194,9 +217,6 @@ public:
     bool QuickLoad();
     // Counts the automatic save down with the real frame time.
     void UpdateAutoSave(float dt);
-    // The message dialog "mess_save_corrupt"; it comes with the dialog
-    // openers.
-    void OpenSaveCorruptDialog() {}
     // Set by a failed load, cleared by a level loaded or made: the next saves
     // would write the half-read level over the slot, then over its backup.
     bool saveBlocked = false;
@@ -207,11 +227,6 @@ public:
     // Copies a save that failed to load (named relative to the user folder)
     // into the debug folder, named after the local time.
     void BackupCorruptSave(const std::wstring& name);
-    // A resource's stock changed: the panels that show it refresh (they
-    // come with the interface).
-    void NotifyStorageChanged(int) {}
-    // The money counters of the HUD refresh (they come with the interface).
-    void NotifyResourcesChanged() {}
     // A parcel dropped near home; it comes with the small game operations.
     void DropPackage() {}
     // Whether the local player may use the cell; every cell until the
@@ -249,6 +264,67 @@ public:
     // The loading step of the given number (-1..13).
     void RunLoadingStep();
     void InitUi();
+
+    // Dialog openers: each leaves the game in its dialog's mode and the
+    // dialog gives the earlier mode back when it closes. Openers guarded by
+    // their own mode do nothing while it holds.
+    void OpenNewRecipeDialog(int resource);
+    void OpenMagicDescDialog(int resource);
+    void OpenSkillDescDialog(int resource);
+    void OpenShopDialog();
+    // Opens on the first page of the list, which is emptied.
+    void OpenDiaryDialog(std::vector<int>& pages);
+    void OpenSignDialog(SignEntity* sign);
+    // advance: the next campaign world opens while the parts are not done.
+    void OpenChooseLevelDialog(bool advance, int value);
+    void OpenResetWorldDialog();
+    void OpenRestartDialog();
+    void OpenOptionsDialog();
+    void OpenPortalPassingDialog();
+    void OpenTechTreeDialog(bool unused = false);
+    void OpenCustomGameDialog(int value);
+    void OpenSelectSlotDialog();
+    void OpenSaveCorruptDialog();
+    void OpenEndNetGameDialog();
+    void OpenBiomeEnterDialog();
+    void OpenMultiplayerSettingsDialog();
+    void OpenRecruitDialog();
+    void OpenGameMenuDialog();
+    void ToggleCharacterDialog();
+    void ToggleInventoryDialog(bool close);
+    // The level portal was passed.
+    void OnLevelFinished();
+    // The clan levels' "levelUp_d" timer fired.
+    void OnLevelUpTimer();
+    // One quest dialog at a time; the others follow as deferred notices.
+    void OnTasksCompleted(const iqArray<Ref<QuestInstance>>& quests);
+    // Finished items the level portal needs fly into it; true when any did.
+    bool DeliverPortalItems();
+    void ResetInventorySelection();
+    void LogInfo(const char* text);
+    // The dialog stack is cut back to its bottom dialog.
+    void CloseDialogsButFirst();
+
+    // Deferred refreshes of the HUD and the open dialogs.
+    void NotifyHudRefresh();
+    void NotifyHealthChanged(const IEnemyBase* dwarf);
+    void NotifySatietyChanged(const IEnemyBase* dwarf);
+    void NotifyStorageChanged(int resource);
+    void NotifyPopulationChanged();
+    void NotifyResourcesChanged();
+    void NotifyQuestsChanged();
+
+    // Mode dialog results: each runs only in its own mode.
+    void UpdateCharacterDialog(float dt);
+    void UpdateInventoryDialog(float dt);
+    void UpdateGameMenu(float dt);
+    void UpdateRecruitDialog(float dt);
+    void UpdateDiaryDialog(float dt);
+    void UpdateTechTreeDialog(float dt);
+    void UpdateLevelUpDialog(float dt);
+    // The mode table of the dialog modes; false when the rest of the frame's
+    // update is not to run.
+    bool UpdateModeDialog(float dt);
 
     std::vector<TimedSpawn> timedSpawns;
     bool paused = false;
@@ -323,8 +399,6 @@ public:
     void PaintOrderAt(const vec2<int>& cell, bool draggingMark);
     // Selects the dwarf working on the object; it comes with the dwarves.
     void SelectObjectUser(ItemEntity* object) { (void)object; }
-    // The shop comes with the dialog openers.
-    void OpenShopDialog() {}
     // A refusal hint at a world point; the key names its localised text.
     void ShowRefusalHint(const char* key, const vec2<float>& point);
     // The key of the last refusal hint, until the hint bubbles show it.
@@ -346,6 +420,27 @@ public:
     int32_t touchCount = 0;
     // The creature under the player's direct control.
     Ref<IEnemyBase> selectedCreature;
+    // The modal dialogs, each kept until the next of its kind replaces it.
+    Ref<YesNoDialog> confirmDialog;
+    Ref<RecipeDialog> recipeDialog;
+    Ref<ShopDialog> shopDialog;
+    Ref<DiaryDialog> diaryDialog;
+    Ref<TaskCompleteDialog> taskCompleteDialog;
+    Ref<LevelUpDialog> levelUpDialog;
+    Ref<SignDialog> signDialog;
+    Ref<CharInvDialog> characterDialog;
+    Ref<InventoryDialog> inventoryDialog;
+    Ref<PortalPassingDialog> portalDialog;
+    Ref<MenuGameDialog> gameMenuDialog;
+    Ref<OptionsDialog> optionsDialog;
+    Ref<TechTreeDialog> techTreeDialog;
+    Ref<EndNetGameDialog> endNetGameDialog;
+    Ref<CustomGameDialog> customGameDialog;
+    Ref<SelectSlotDialog> selectSlotDialog;
+    Ref<MultiplayerSettingsDialog> multiplayerDialog;
+    Ref<RecruitDialog> recruitDialog;
+    Ref<ChooseLevelDialog> chooseLevelDialog;
+    Ref<SoundInstance> menuMusic;
 
 private:
     // The game file's fields, in order.
@@ -359,4 +454,15 @@ private:
     void DrawFinal();
     // The bird's drawer onto its render layer, when it flies in view.
     void QueueBird();
+    // Dialog flow.
+    void EnterDialogState();
+    // Hides the dialog and takes back the mode it was opened from; with
+    // unpause a return to play also unpauses. The caller releases it.
+    void TakeBackMode(Dialog* dialog, bool unpause);
+    // The HUD after the character, inventory or diary closed.
+    void ShowHudAfterDialog();
+    // An open character or inventory dialog closes; the mode becomes play.
+    void CloseCharacterOrInventory();
+    void HireMercenaries();
+    void UpdatePortalZoom(float dt);
 };

@@ -17,7 +17,10 @@ void NotifyManager::Post(INotify* notify, bool replace) {
 }
 
 void NotifyManager::Update(float dt) {
-    for (size_t i = 0; i < pending.size();) {
+    // Only what was pending when the pass began: a notice that posts itself
+    // again waits for the next update instead of firing without end.
+    size_t left = pending.size();
+    for (size_t i = 0; left > 0 && i < pending.size(); --left) {
         pending[i]->delay -= dt;
         if (pending[i]->delay > 0.0f) {
             ++i;

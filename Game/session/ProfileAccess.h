@@ -18,6 +18,8 @@ struct ProfileAccess {
     int32_t* (*currentSlot)() = nullptr;
     // Seconds played over all games.
     float (*playTime)() = nullptr;
+    // Tutorial steps no longer start on their own.
+    void (*suppressTutorial)() = nullptr;
 };
 
 inline ProfileAccess g_ProfileAccess;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "framework/core/HashStringBase.h"
+#include "framework/core/iqArray.h"
 #include "framework/ui/Dialog.h"
 
 class IEnemyBase;
@@ -21,6 +22,34 @@ public:
     // The HUD's dwarf selection; the panels that show it come with the HUD.
     void SelectWorker(IEnemyBase* worker) { selectedWorker = worker; }
     void Refresh() {}
+
+    // The refreshes of single panels; they come with the HUD.
+    void RefreshHealth() {}
+    void RefreshSatiety() {}
+    void RefreshResources(const iqArray<int>& resources) { (void)resources; }
+    void RefreshPopulation() {}
+    void RefreshMoney() {}
+    void RefreshQuestCount() {}
+    // The world's signs are collected into the mark list, which shows.
+    void CollectMarks() {}
+    void ShowMarkList() {}
+    // The buttons that open the inventory and the dwarves' page.
+    void SetDialogButtons(bool inventory, bool characters) {
+        inventoryButtonShown = inventory;
+        charactersButtonShown = characters;
+    }
+    // The "ui" and "fpanel" elements.
+    void SetUiVisible(bool value) { uiVisible = value; }
+    void SetPanelVisible(bool value) { panelVisible = value; }
+
+    // A dialog of the game is open over the HUD.
+    bool dialogOpen = false;
+    // The panels refresh at the next update.
+    uint8_t refreshPending = 0;
+    bool inventoryButtonShown = true;
+    bool charactersButtonShown = true;
+    bool uiVisible = true;
+    bool panelVisible = true;
 
     // The two selection indices; -1 none.
     int32_t selection[2] = {-1, -1};

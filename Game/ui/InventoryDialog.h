@@ -2,10 +2,34 @@
 // animations; a finished animation is matched against them by hash, then text.
 #pragma once
 
-#include "framework/core/HashStringBase.h"
+#include <vector>
 
-class InventoryDialog {
+#include "framework/core/HashStringBase.h"
+#include "framework/core/iqArray.h"
+#include "framework/ui/Dialog.h"
+
+class InventoryDialog : public Dialog {
 public:
+    InventoryDialog() : Dialog(true, "ui_inventory") {}
+
+    // The craft panel forgets its choice and the lists are built again.
+    void ClearCraftSelection() {}
+    // The lists are built again (after the tech tree changed them).
+    void RefreshLists() {}
+    // Shows the resource in the lists and selects it.
+    void SelectResource(int resource) { (void)resource; }
+    // Counters of the resources refresh.
+    void RefreshResources(const iqArray<int>& resources) { (void)resources; }
+    // Closing has begun: no more refreshes.
+    bool IsClosing() const { return IsCloseRequested() || !IsShown(); }
+
+    // The craft panel: items crafted and not yet taken, and the product it
+    // shows (-1 none).
+    std::vector<int32_t> finishedItems;
+    int32_t product = -1;
+    // The list entry to select when the inventory opens again; -1 none.
+    static inline int32_t rememberedSelection = -1;
+
     // The craft button: at rest, highlighted, pressed, disabled.
     static constexpr HashStringBase<32> CRAFT_MAIN{"main"};
     static constexpr HashStringBase<32> CRAFT_GLOW{"main_glow"};

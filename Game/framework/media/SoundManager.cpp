@@ -126,7 +126,8 @@ void engMusic::Play(bool loop) { Play(volume_, loop, 0.0f); }
 void engMusic::Stop() {
     if (!valid) return;
     paused_ = false;
-    g_Engine->StopMusic(music_);
+    // Music still held when the engine has gone (at exit) has nothing to stop.
+    if (g_Engine) g_Engine->StopMusic(music_);
 }
 
 void engMusic::FadeOut(float seconds) { Fade(0.0f, seconds); }

@@ -161,10 +161,10 @@ TEST_F(TreesTest, PlanetFilesAndTheirFallbacks) {
 TEST_F(TreesTest, ReloadingDropsTheChartsSharedLayout) {
     SetTechMode(TechTree);
     Load(Produced({"axe"}));
-    TechTreeDialog::layout = std::make_unique<engLayout>();
-    TechTreeDialog::boxes.push_back(TechTreeDialog::layout.get());
+    TechTreeDialog::sharedLayout = std::make_unique<engLayout>();
+    TechTreeDialog::boxes.push_back(TechTreeDialog::sharedLayout.get());
     Book().ReloadTrees();
-    EXPECT_FALSE(TechTreeDialog::layout);
+    EXPECT_FALSE(TechTreeDialog::sharedLayout);
     EXPECT_TRUE(TechTreeDialog::boxes.empty());
 }
 

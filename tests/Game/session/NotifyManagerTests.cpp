@@ -19,6 +19,16 @@ struct Panel : ReferenceCount {
     std::vector<std::vector<int>> storageCalls;
 };
 
+// Posts itself again each time it fires, as a dialog that is not ready yet
+// does.
+struct Repeater : ReferenceCount {
+    void Again() {
+        ++calls;
+        NotifyManager::Instance()->Post(new Notify<Repeater>(this, &Repeater::Again), false);
+    }
+    int calls = 0;
+};
+
 struct NotifyTest : ::testing::Test {
     NotifyTest() : panel(new Panel()) { NotifyManager::ClearInstance(); }
     ~NotifyTest() override { NotifyManager::ClearInstance(); }
@@ -93,6 +103,20 @@ TEST_F(NotifyTest, APendingNotificationKeepsItsTargetAlive) {
 TEST_F(NotifyTest, ANullPostIsIgnored) {
     NotifyManager::Instance()->Post(nullptr, false);
     EXPECT_TRUE(NotifyManager::Instance()->pending.empty());
+}
+
+TEST_F(NotifyTest, ANoticePostedWhileFiringWaitsForTheNextUpdate) {
+    // It used to fire again in the same pass, without end.
+    Ref<Repeater> repeater(new Repeater());
+    NotifyManager* manager = NotifyManager::Instance();
+    manager->Post(new Notify<Repeater>(repeater.Get(), &Repeater::Again), false);
+    for (const float dt : {0.016f, 0.0f}) {
+        const int before = repeater->calls;
+        manager->Update(dt);
+        EXPECT_EQ(repeater->calls, before + 1) << dt;
+        EXPECT_EQ(manager->pending.size(), 1u);
+    }
+    manager->pending.clear();
 }
 
 }  // namespace

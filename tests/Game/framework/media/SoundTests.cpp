@@ -9,6 +9,7 @@
 
 #include "CoreFixtures.h"
 #include "MediaFixtures.h"
+#include "framework/core/GlobalObjects.h"
 #include "framework/media/SoundManager.h"
 
 namespace {
@@ -155,6 +156,19 @@ TEST_F(SoundTest, SoundsOutlivingTheManagerTurnInvalid) {
     EXPECT_FALSE(held->IsValid());
     EXPECT_FALSE(held->Play());
     delete held;
+}
+
+TEST_F(SoundTest, MusicHeldPastTheEngineStopsAndGoesQuietly) {
+    // The game's menu music is still held when the program ends; it crashed
+    // stopping itself on the engine that had gone.
+    std::unique_ptr<engMusic> track(Manager().CreateMusic(std::string("music/theme")));
+    ASSERT_TRUE(track->IsValid());
+    track->Play(true);
+    IEngine* engine = g_Engine;
+    g_Engine = nullptr;
+    track->Stop();
+    track.reset();
+    g_Engine = engine;
 }
 
 }  // namespace
