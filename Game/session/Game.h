@@ -21,6 +21,7 @@ class ItemEntity;
 class CharInvDialog;
 class ChooseLevelDialog;
 class CustomGameDialog;
+struct CustomGameChoice;
 class Dialog;
 class DiaryDialog;
 class EndNetGameDialog;
@@ -139,16 +140,6 @@ struct FlyingItem {
     int32_t layer = 0;
     bool pausable = false;
     bool soundPending = false;
-};
-
-// What the custom game dialog hands over when it starts a game.
-struct CustomGameChoice {
-    std::string planet;
-    std::string size;
-    std::string humidity;
-    int32_t techMode = 2;
-    int32_t ruleMode = 0;
-    int32_t difficulty = 2;
 };
 
 class Game : public ReferenceCount, public IInstance<Game> {

@@ -422,14 +422,7 @@ bool Game::UpdateModeDialog(float dt) {
                 close(customGameDialog, false);
                 paused = false;
             } else if (answer == START) {
-                const CustomGameDialog& dialog = *customGameDialog;
-                CustomGameChoice choice;
-                choice.planet = dialog.planet;
-                choice.size = dialog.size;
-                choice.humidity = dialog.humidity;
-                choice.techMode = dialog.techMode;
-                choice.ruleMode = dialog.ruleMode;
-                choice.difficulty = dialog.difficulty;
+                const CustomGameChoice choice = customGameDialog->choice;
                 StartCustomGame(choice);
             } else {
                 UpdateMenuBackdrop(dt);

@@ -19,6 +19,7 @@
 #include "session/NotifyManager.h"
 #include "session/ProfileAccess.h"
 #include "session/Render.h"
+#include "ui/CustomGameDialog.h"
 #include "ui/FastPanelDialog.h"
 #include "world/World.h"
 
