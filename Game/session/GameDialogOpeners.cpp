@@ -140,7 +140,6 @@ void Game::OpenShopDialog() {
 void Game::OpenDiaryDialog(std::vector<int>& pages) {
     if (mode == GameMode::Diary) return;
     CloseCharacterOrInventory();
-    if (mode == GameMode::Diary) return;
     paused = true;
     OpenInto(diaryDialog, new DiaryDialog(pages.empty() ? 0 : pages.front()), mode, GameMode::Diary);
     EnterDialogState();
