@@ -156,6 +156,10 @@ TolvaneApp::TolvaneApp() : engGameApp(GetVersionTextWide().c_str()) {
     g_ProfileAccess.currentSlot = [] { return &Profile::Instance()->currentSlot; };
     g_ProfileAccess.playTime = [] { return Profile::Instance()->playTime; };
     g_ProfileAccess.suppressTutorial = [] { Profile::Instance()->skipTutorial = true; };
+    g_ProfileAccess.packageTable = [](std::vector<std::pair<int32_t, int32_t>>& out) {
+        for (const Profile::SavedResource& record : Profile::Instance()->savedResources)
+            out.emplace_back(record.index, record.amount);
+    };
     GameSettings* settings = GameSettings::Instance();
     if (settings->IsMobileDevice() && g_Engine) {
         const char* model = g_Engine->GetDeviceModel();

@@ -29,6 +29,9 @@ public:
     AIManager() = default;
     AIManager(const AIManager&) = delete;
     AIManager& operator=(const AIManager&) = delete;
+    // Siege mode ended: the workers forget their targets; they come with
+    // the dwarves.
+    void ForgetTargets() {}
 
     // Requests whose product is the resource.
     int CountRodadRequests(int product) const {

@@ -19,6 +19,12 @@ public:
     IEnemyBase& operator=(const IEnemyBase&) = delete;
     ~IEnemyBase() override;
 
+    // Network bookkeeping: listed for the peer, the owning player, and the
+    // mark of a target whose server is leaving.
+    bool registrationActive = true;
+    int32_t ownerIndex = 0;
+    uint8_t leaveMark = 0;
+
     // The kind mask: the species in bits 0-9, categories in bits 10-15; 1 is
     // a dwarf.
     virtual int GetKind() = 0;
@@ -73,6 +79,8 @@ public:
     EnemyManager() = default;
     EnemyManager(const EnemyManager&) = delete;
     EnemyManager& operator=(const EnemyManager&) = delete;
+    // Siege mode began; the targets' siege state comes with the creatures.
+    void OnSiegeStart() {}
 
     void Register(IEnemyBase* target) { targets.push_back(target); }
     void Unregister(IEnemyBase* target);

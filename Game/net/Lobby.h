@@ -48,4 +48,15 @@ public:
     virtual void EndGame() {}
     // What the end-of-match dialog shows.
     virtual int GetMatchResult() const { return 0; }
+    // This side hosts the session.
+    virtual bool IsServer() const { return false; }
+    // A session exists and the index is the local player's.
+    virtual bool IsOwnPlayer(int playerIndex) const {
+        (void)playerIndex;
+        return false;
+    }
+
+    // The match's return countdown and its length, seconds; -1 stopped.
+    float returnCountdown = -1.0f;
+    float countdownLength = -1.0f;
 };

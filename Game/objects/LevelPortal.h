@@ -21,4 +21,7 @@ public:
     // What the portal needs to open, and what it received.
     std::vector<int32_t> neededItems;
     std::vector<int32_t> items;
+    // Its opening animation comes with its subsystem.
+    void Open() { opened = true; }
+    bool opened = false;
 };

@@ -6,4 +6,10 @@
 class MFlyMagicBase : public MTimeredSpell {
 public:
     explicit MFlyMagicBase(const Item* type) : MTimeredSpell(type) { drawLayer = 94; }
+
+    // Sends the spell from the top-left of the view to its cell; the flight
+    // comes with the spells.
+    void Launch() { launched = true; }
+    float damageFactor = 1.0f;
+    bool launched = false;
 };

@@ -7,4 +7,7 @@
 class ParcelEntity : public ItemEntity {
 public:
     explicit ParcelEntity(const Item* type) : ItemEntity(type) {}
+
+    // Index of the contained resource in the World's resource table.
+    int32_t content = 0;
 };

@@ -40,6 +40,8 @@
 #include "session/Effecter.h"
 #include "session/GameDialogs.h"
 #include "session/GameInputListener.h"
+#include "session/EventsManager.h"
+#include "session/Helper.h"
 #include "session/GameSaveHeader.h"
 #include "session/GameSaves.h"
 #include "session/Messager.h"
@@ -291,7 +293,8 @@ void Game::NewMap(bool atStartup, bool customLevel) {
     StopGameplayMusic();
     saveBlocked = false;
     new CharLevels();
-    siegeMode = 0;
+    Helper::Instance()->HideAll();
+    SetSiegeMode(0);
     multiplayer = 0;
     std::string levelFile = LevelConfig::Instance()->path;
     if (!customLevel) {
@@ -314,9 +317,11 @@ void Game::NewMap(bool atStartup, bool customLevel) {
 
     GenerateLevel(*world, levelFile, aiManager);
     playTime = 0.0f;
+    new EventsManager(hud ? hud->GetLayout() : nullptr);
     new Effecter();
     new Reciper();
     new NotifyManager();
+    new Helper();
     new Weather();
     GiveStartKit();
     world->dayPhase = 5;
@@ -330,7 +335,8 @@ void Game::NewMap(bool atStartup, bool customLevel) {
 void Game::InitLevel(bool generate) {
     StopGameplayMusic();
     saveBlocked = false;
-    siegeMode = 0;
+    Helper::Instance()->HideAll();
+    SetSiegeMode(0);
     multiplayer = 1;
     GameClock = 0.0f;
     new Water();
@@ -349,8 +355,10 @@ void Game::InitLevel(bool generate) {
         world->Clear(true);
     }
     playTime = 0.0f;
+    new EventsManager(hud ? hud->GetLayout() : nullptr);
     new Reciper();
     new NotifyManager();
+    new Helper();
     new Weather();
     world->dayPhase = 5;
     world->phaseTimer = 0.0f;
@@ -589,6 +597,8 @@ void Game::UpdatePlay(float dt, float step) {
     Animator::Instance()->UpdateAll(step);
     SpineAnimator::Instance()->UpdateAll(step);
     Effecter::Instance()->Update(step);
+    EventsManager::Instance()->Update(dt);
+    EventsManager::Instance()->enabled = true;
     Backgrounds::Instance()->Update(step);
     FarmManager::Instance()->UpdateAll(step);
     if (actionMenu && actionMenu->Update(dt)) actionMenu.Reset();
@@ -655,6 +665,7 @@ void Game::UpdateCommonTail(float dt) {
     if (hud) hud->Update(dt);
     Messager::Instance()->Update(dt);
     NotifyManager::Instance()->Update(dt);
+    Helper::Instance()->Update(dt);
     Sounds::Instance()->Update(dt);
 }
 
@@ -752,8 +763,4 @@ void Game::DrawFinal() {
         font->Draw(vec2<float>(50.0f, h - 35.0f), ("Speed up: " + speed + "x").c_str());
     }
 }
-
-void Game::OnKey(int, bool) {}
-
-void Game::OnChar(int) {}
 

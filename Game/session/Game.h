@@ -16,7 +16,9 @@
 
 class AIManager;
 class ActionMenu;
+class BlockType;
 class IEnemyBase;
+class Item;
 class ItemEntity;
 class CharInvDialog;
 class ChooseLevelDialog;
@@ -218,18 +220,6 @@ public:
     // Copies a save that failed to load (named relative to the user folder)
     // into the debug folder, named after the local time.
     void BackupCorruptSave(const std::wstring& name);
-    // A parcel dropped near home; it comes with the small game operations.
-    void DropPackage() {}
-    // Whether the local player may use the cell; every cell until the
-    // multiplayer rules come.
-    bool IsCellAccessible(const vec2<int>& cell) const {
-        (void)cell;
-        return true;
-    }
-    bool IsNetworkGame() const { return multiplayer != 0; }
-    // This side hosts the network game.
-    bool IsNetworkServer() const { return IsNetworkGame() && networkServer; }
-    bool IsBiomeLevel() const { return false; }
 
     // The game file: the Game's own state and every level section in a
     // fixed order. Save writes it whole in memory, then in place of the user
@@ -374,7 +364,51 @@ public:
     float birdSpeed = 0.0f;
     float birdSpeedFactor = 0.0f;
     float birdWait = 0.0f;
-    bool networkServer = false;
+
+    // Small operations other parts of the session call (GameOperations.cpp).
+    // Purchases of "save_profile" resources, counted for the parcels.
+    void AddPurchaseCount(int resource, int count);
+    // A parcel of a resource still below its limit, dropped near home.
+    void DropPackage();
+    void FocusLevelPortal();
+    bool CastFireballAt(const vec2<float>& point, const Item* type);
+    bool CastIceArrowAt(const vec2<float>& point, const Item* type);
+    static constexpr size_t VELOCITY_SAMPLES = 10;
+
+    // Services: network role, camera, screen covers, prize, signs
+    // (GameServices.cpp).
+    bool IsNetworkGame() const;
+    bool IsNetworkServer() const;
+    bool IsNetworkClient() const;
+    bool IsBiomeLevel() const;
+    void SetSiegeMode(int value);
+    // Outside a network game every cell; inside, by the cell's owner bits
+    // (by the linear index only, as stored maps and peers expect).
+    bool IsCellAccessible(const vec2<int>& cell) const;
+    void CenterCameraOnCell(const vec2<int>& cell, bool force);
+    void CenterCameraOn(const vec2<float>& point);
+    void FadeScreen(bool visible);
+    void FadeToBlack();
+    void FadeFromBlack(float delay, float duration);
+    void CloseAllDialogs();
+    void OnPrizeTaken(const vec2<float>& point);
+    // A sign placed by the peer.
+    void CreateSignAt(const vec2<int>& cell, const std::wstring& text);
+    void RemoveSignsAt(const vec2<int>& cell);
+    // -1: every active target.
+    void MarkOwnerTargets(int owner);
+    static bool SameVariantGroup(const BlockType* a, const BlockType* b);
+    // The peer's sign texts are cut to this many bytes of UTF-8.
+    static constexpr size_t SIGN_TEXT_LIMIT = 1000;
+
+    // Key commands (GameKeys.cpp).
+    void DebugSpawn(int8_t index);
+    // "debug/save-<time>_N<minute>.sav", copied to the debug folder.
+    void WriteDeveloperSave();
+
+    // The directly controlled creature; its full rules come with the
+    // dialog openers.
+    void SelectCreature(IEnemyBase* creature);
 
     // Pointer and touch input, world clicks, the action menu and spells.
     class InputListener;

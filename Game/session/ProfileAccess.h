@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 struct ProfileAccess {
@@ -20,6 +21,8 @@ struct ProfileAccess {
     float (*playTime)() = nullptr;
     // Tutorial steps no longer start on their own.
     void (*suppressTutorial)() = nullptr;
+    // The parcels the player may still receive: (resource index, limit).
+    void (*packageTable)(std::vector<std::pair<int32_t, int32_t>>& out) = nullptr;
 };
 
 inline ProfileAccess g_ProfileAccess;

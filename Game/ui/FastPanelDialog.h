@@ -3,6 +3,9 @@
 // them by hash, then text. Its panels come with the HUD.
 #pragma once
 
+#include <map>
+#include <string>
+
 #include "framework/core/HashStringBase.h"
 #include "framework/core/iqArray.h"
 #include "framework/ui/Dialog.h"
@@ -22,6 +25,18 @@ public:
     // The HUD's dwarf selection; the panels that show it come with the HUD.
     void SelectWorker(IEnemyBase* worker) { selectedWorker = worker; }
     void Refresh() {}
+    // The next living dwarf, with its character panel; it comes with the HUD.
+    void SelectNextWorker() {}
+    // The quick slot of that number on the current page toggles; it comes
+    // with the HUD.
+    void ToggleQuickSlot(int number) { (void)number; }
+    // The text of an element's hint ("%<argument>" of it); the HUD's hint
+    // object that shows them comes with the HUD.
+    void SetHintText(const std::string& var, int argument, const std::wstring& text) {
+        (void)argument;
+        hintTexts[var] = text;
+    }
+    std::map<std::string, std::wstring> hintTexts;
 
     // The refreshes of single panels; they come with the HUD.
     void RefreshHealth() {}

@@ -190,6 +190,31 @@ void ScrollStrip(Canvas& c) {
     c.FillRect(0, h - 3, w, 3, palette::GrassDark);
 }
 
+// The icon of an events panel kind: a badge whose colour tells the kind of
+// news (danger, need, good) with a mark inside.
+enum class News { Danger, Need, Good, Loss };
+
+void EventBadge(Canvas& c, News news) {
+    const float s = c.LogicalWidth();
+    const Rgba ground = news == News::Danger ? palette::Warning
+                        : news == News::Need ? palette::Accent
+                        : news == News::Good ? palette::Positive
+                                             : palette::Disabled;
+    c.FillCircle(s * 0.5f, s * 0.5f, s * 0.48f, palette::PanelEdge);
+    c.FillCircle(s * 0.5f, s * 0.5f, s * 0.42f, ground);
+    c.FillCircle(s * 0.5f, s * 0.42f, s * 0.3f, WithAlpha(palette::White, 0.15f));
+    if (news == News::Good) {
+        c.Line(s * 0.3f, s * 0.52f, s * 0.45f, s * 0.68f, s * 0.1f, palette::Light);
+        c.Line(s * 0.45f, s * 0.68f, s * 0.72f, s * 0.32f, s * 0.1f, palette::Light);
+    } else {
+        c.FillRoundRect(s * 0.45f, s * 0.22f, s * 0.1f, s * 0.36f, s * 0.04f, palette::Light);
+        c.FillCircle(s * 0.5f, s * 0.72f, s * 0.06f, palette::Light);
+    }
+}
+
+// The screen cover that fades the picture to black.
+void Black(Canvas& c) { c.FillRect(0, 0, c.LogicalWidth(), c.LogicalHeight(), palette::Ink); }
+
 }  // namespace
 
 std::vector<Drawing> InterfaceDrawings() {
@@ -205,6 +230,27 @@ std::vector<Drawing> InterfaceDrawings() {
         {"gfx/ui/base/button_disabled", 128, 44, Drawing::Files, nullptr,
          [](Canvas& c) { Button(c, ButtonState::Disabled); }},
         {"gfx/ui/base/dimmer", 64, 64, Drawing::Files, nullptr, Dimmer},
+        {"gfx/ui/base/black", 16, 16, Drawing::Files, nullptr, Black},
+        {"gfx/ui/events/battle", 56, 56, Drawing::Files, nullptr, [](Canvas& c) { EventBadge(c, News::Danger); }},
+        {"gfx/ui/events/build_house", 56, 56, Drawing::Files, nullptr, [](Canvas& c) { EventBadge(c, News::Good); }},
+        {"gfx/ui/events/crash_house", 56, 56, Drawing::Files, nullptr, [](Canvas& c) { EventBadge(c, News::Loss); }},
+        {"gfx/ui/events/hungry", 56, 56, Drawing::Files, nullptr, [](Canvas& c) { EventBadge(c, News::Need); }},
+        {"gfx/ui/events/inwater", 56, 56, Drawing::Files, nullptr, [](Canvas& c) { EventBadge(c, News::Need); }},
+        {"gfx/ui/events/low_healt", 56, 56, Drawing::Files, nullptr, [](Canvas& c) { EventBadge(c, News::Need); }},
+        {"gfx/ui/events/new", 56, 56, Drawing::Files, nullptr, [](Canvas& c) { EventBadge(c, News::Good); }},
+        {"gfx/ui/events/task_new", 56, 56, Drawing::Files, nullptr, [](Canvas& c) { EventBadge(c, News::Good); }},
+        {"gfx/ui/events/task_complete", 56, 56, Drawing::Files, nullptr, [](Canvas& c) { EventBadge(c, News::Good); }},
+        {"gfx/ui/events/house_attack", 56, 56, Drawing::Files, nullptr, [](Canvas& c) { EventBadge(c, News::Danger); }},
+        {"gfx/ui/events/stuck", 56, 56, Drawing::Files, nullptr, [](Canvas& c) { EventBadge(c, News::Need); }},
+        {"gfx/ui/events/package", 56, 56, Drawing::Files, nullptr, [](Canvas& c) { EventBadge(c, News::Good); }},
+        {"gfx/ui/events/new_store", 56, 56, Drawing::Files, nullptr, [](Canvas& c) { EventBadge(c, News::Good); }},
+        {"gfx/ui/events/die", 56, 56, Drawing::Files, nullptr, [](Canvas& c) { EventBadge(c, News::Loss); }},
+        {"gfx/ui/events/siege", 56, 56, Drawing::Files, nullptr, [](Canvas& c) { EventBadge(c, News::Danger); }},
+        {"gfx/ui/events/new_creature", 56, 56, Drawing::Files, nullptr, [](Canvas& c) { EventBadge(c, News::Good); }},
+        {"gfx/ui/events/building_attack", 56, 56, Drawing::Files, nullptr, [](Canvas& c) { EventBadge(c, News::Danger); }},
+        {"gfx/ui/events/monster_wave", 56, 56, Drawing::Files, nullptr, [](Canvas& c) { EventBadge(c, News::Danger); }},
+        {"gfx/ui/events/dwarf_die", 56, 56, Drawing::Files, nullptr, [](Canvas& c) { EventBadge(c, News::Loss); }},
+        {"gfx/ui/events/air_attack", 56, 56, Drawing::Files, nullptr, [](Canvas& c) { EventBadge(c, News::Danger); }},
         {"gfx/ui/base/checkbox", 28, 28, Drawing::Files, nullptr, CheckBox},
         {"gfx/ui/base/mark", 28, 28, Drawing::Files, nullptr, Mark},
         {"gfx/extra/activity_ban", 32, 32, Drawing::Files, nullptr, ActivityBan},

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DataFixtures.h"
+#include "LobbyFixtures.h"
 #include "ParticleFixtures.h"
 #include "data/BlockType.h"
 #include "net/NetworkHelper.h"
@@ -54,6 +55,7 @@ protected:
     ~WorldTest() override {
         Game::ClearInstance();
         NetworkHelper::ClearInstance();
+        LobbyInstance::ClearInstance();
         Water::ClearInstance();
         LevelPrism::ClearInstance();
         CollisionManager::ClearInstance();
@@ -74,7 +76,7 @@ protected:
     void StartNetworkGame(bool server = false) {
         Game* game = new Game();
         game->multiplayer = 1;
-        game->networkServer = server;
+        nettest::InstallPlayingLobby(server);
         CurrentWorld = world.Get();
     }
     const std::vector<OutgoingMessage>& Sent() { return NetworkHelper::Instance()->outgoing; }

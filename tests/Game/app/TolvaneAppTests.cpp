@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AppFixtures.h"
+#include "LobbyFixtures.h"
 #include "MediaFixtures.h"
 #include "data/GameSettings.h"
 #include "data/Scale.h"
@@ -543,8 +544,10 @@ TEST_F(AppTest, NoPauseWhenTheSettingIsOffOrInANetworkGame) {
     EXPECT_FALSE(app->paused);
     GameSettings::Instance()->pauseOnFocusLost = true;
     app->game->multiplayer = 1;
+    nettest::InstallPlayingLobby(false);
     app->OnPause(true);
     EXPECT_FALSE(app->paused);
+    LobbyInstance::ClearInstance();
 }
 
 // ---- Resize, shutdown -----------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "DataFixtures.h"
+#include "LobbyFixtures.h"
 #include "framework/media/SoundManager.h"
 #include "session/Game.h"
 #include "session/Sounds.h"
@@ -36,6 +37,7 @@ protected:
         Sounds::ClearInstance();
         SoundManager::ClearInstance();
         Game::ClearInstance();
+        LobbyInstance::ClearInstance();
         Scale::ClearInstance();
     }
     SoundInstance* Play(const char* name, const vec2<float>& at = vec2<float>()) {
@@ -171,6 +173,7 @@ TEST_F(SoundsTest, OneShotPositionalSoundsGoToThePeerInANetworkGame) {
     EXPECT_TRUE(bank->outgoingSounds.empty());  // not a network game
     Game* game = new Game();
     game->multiplayer = 1;
+    nettest::InstallPlayingLobby(false);
     CurrentWorld = world.Get();
     Play("near", vec2<float>(10, 20));
     Play("step", vec2<float>(10, 20));  // no distance

@@ -1,0 +1,105 @@
+// The shipped HUD's events panel on a real OpenGL device: a posted event's
+// icon pops up (nothing at its first frame, the full badge once the pop
+// has run), read back at the icon's place. Needs a display; skipped
+// without one.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "PixelFixtures.h"
+#include "data/Config.h"
+#include "framework/media/FontRegistry.h"
+#include "framework/media/SoundManager.h"
+#include "framework/media/engParticleManager.h"
+#include "framework/ui/DialogManager.h"
+#include "framework/ui/engLayout.h"
+#include "framework/ui/engLayoutFactory.h"
+#include "session/EventsManager.h"
+#include "session/Sounds.h"
+#include "ui/FastPanelDialog.h"
+
+namespace {
+
+int Channel(uint32_t rgb, int shift) { return static_cast<int>((rgb >> shift) & 0xFF); }
+
+class EventsPanelPixels : public pixeltest::PixelTest {
+protected:
+    void PrepareFolder() override {
+        namespace fs = std::filesystem;
+        fs::copy_file(TOLVANE_MAIN_PAK, fs::path(dir.path()) / "main.pak");
+        fs::copy_file(TOLVANE_LANG_PAK, fs::path(dir.path()) / "lang.pak");
+        if (!std::getenv("ALSOFT_DRIVERS")) setenv("ALSOFT_DRIVERS", "null", 1);
+    }
+    void SetUp() override {
+        PixelTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        app = std::make_unique<engGameApp>(L"1.2.3");
+    }
+    void TearDown() override {
+        EventsManager::ClearInstance();
+        hud.Reset();
+        DialogManager::ClearInstance();
+        LayoutFactoryRegistry::ClearInstance();
+        engParticleManager::ClearInstance();
+        FontRegistry::ClearInstance();
+        Sounds::ClearInstance();
+        SoundManager::ClearInstance();
+        Config::ClearInstance();
+        app.reset();
+        PixelTest::TearDown();
+    }
+    void Ground() {
+        engine->SetMaterial(1);
+        engine->SetColor(40, 60, 90, 255);
+        const float xs[4] = {0, 800, 800, 0};
+        const float ys[4] = {0, 0, 600, 600};
+        engine->DrawQuad(xs, ys);
+    }
+
+    std::unique_ptr<engGameApp> app;
+    Ref<FastPanelDialog> hud;
+};
+
+TEST_F(EventsPanelPixels, APostedEventPopsUpOnThePanel) {
+    FontRegistry::Instance()->Load();
+    Config::Instance()->eventvalidtimebattle = 60.0f;
+    hud = new FastPanelDialog();
+    engLayout* layout = hud->GetLayout();
+    ASSERT_TRUE(layout->IsValid());
+    hud->Open();
+    hud->Update(0.0f);
+    new EventsManager(layout);
+    EventsManager::Instance()->AddEvent(new InfoEvent(INFO_EVENT_BATTLE, vec2<int>(3, 3)));
+    EventsManager::Instance()->Update(0.0f);
+    layout->Update(0.0f);
+    engLayoutObject* icon = layout->FindObject("battle");
+    ASSERT_NE(icon, nullptr);
+    ASSERT_TRUE(icon->IsVisibleInTree());
+    const vec2<float> at = icon->GetWorldPosition();
+    // Off the badge's centre: the pop starts from a tiny icon (a layout
+    // object refuses a zero scale).
+    const int x = static_cast<int>(at.x) + 16;
+    const int y = static_cast<int>(at.y);
+    layout->Update(1.0f / 60.0f);
+    ASSERT_TRUE(x > 0 && x < 800 && y > 0 && y < 600) << at.x << "," << at.y;
+
+    ASSERT_NO_FATAL_FAILURE(Frame([&] {
+        Ground();
+        DialogManager::Instance()->Draw();
+    }));
+    const uint32_t before = At(x, y);
+    EXPECT_EQ(before, 0x283C5Au) << std::hex << before << ": a tiny icon, only the ground there";
+
+    for (int frame = 0; frame < 30; ++frame) layout->Update(1.0f / 60.0f);
+    ASSERT_NO_FATAL_FAILURE(Frame([&] {
+        Ground();
+        DialogManager::Instance()->Draw();
+    }));
+    const uint32_t after = At(x, y);
+    EXPECT_GT(Channel(after, 16), 150) << std::hex << after << ": the red battle badge";
+    EXPECT_GT(Channel(after, 16), Channel(after, 0) + 60);
+}
+
+}  // namespace
