@@ -69,6 +69,7 @@ TEST_F(EventsPanelPixels, APostedEventPopsUpOnThePanel) {
     engLayout* layout = hud->GetLayout();
     ASSERT_TRUE(layout->IsValid());
     hud->Open();
+    hud->Relayout();
     hud->Update(0.0f);
     new EventsManager(layout);
     EventsManager::Instance()->AddEvent(new InfoEvent(INFO_EVENT_BATTLE, vec2<int>(3, 3)));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "DataFixtures.h"
+#include "LobbyFixtures.h"
 #include "objects/DynamicEntity.h"
 #include "session/GameSaveHeader.h"
 #include "net/CGogAchievements.h"
@@ -432,6 +433,7 @@ TEST_F(DropTest, DroppedObjectsHaveIdsAndGoToThePeer) {
 
     Game* game = new Game();
     game->multiplayer = 1;
+    nettest::InstallPlayingLobby(false, 1);
     game->localPlayer = 1;
     CurrentWorld = world.Get();
     NetSendEnabled = false;  // a drop the peer told of
@@ -444,6 +446,7 @@ TEST_F(DropTest, DroppedObjectsHaveIdsAndGoToThePeer) {
     EXPECT_EQ(world->netCreations[0].Get(), out.back());
     EXPECT_EQ(out.back()->creator, 1);
     Game::ClearInstance();
+    LobbyInstance::ClearInstance();
 }
 
 TEST_F(DropTest, CarriersTakeOneObjectAndItsContainer) {
