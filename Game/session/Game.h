@@ -370,6 +370,8 @@ public:
     void AddPurchaseCount(int resource, int count);
     // A parcel of a resource still below its limit, dropped near home.
     void DropPackage();
+    // The dialog stack is cut back to its bottom dialog.
+    void CloseDialogsButFirst();
     void FocusLevelPortal();
     bool CastFireballAt(const vec2<float>& point, const Item* type);
     bool CastIceArrowAt(const vec2<float>& point, const Item* type);

@@ -107,7 +107,8 @@ vec2<float> Game::AverageVelocity() const {
 }
 
 void Game::CloseDialogsButFirst() {
-    DialogManager* manager = DialogManager::Instance();
+    DialogManager* manager = DialogManager::PeekInstance();
+    if (!manager) return;
     while (manager->dialogs.size() > 1) manager->Remove(manager->dialogs.back());
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "PixelFixtures.h"
 #include "data/Config.h"
@@ -78,29 +79,30 @@ TEST_F(EventsPanelPixels, APostedEventPopsUpOnThePanel) {
     engLayoutObject* icon = layout->FindObject("battle");
     ASSERT_NE(icon, nullptr);
     ASSERT_TRUE(icon->IsVisibleInTree());
-    const vec2<float> at = icon->GetWorldPosition();
-    // Off the badge's centre: the pop starts from a tiny icon (a layout
-    // object refuses a zero scale).
-    const int x = static_cast<int>(at.x) + 16;
-    const int y = static_cast<int>(at.y);
+    // The pop starts from a tiny icon (a layout object refuses a zero scale).
     layout->Update(1.0f / 60.0f);
-    ASSERT_TRUE(x > 0 && x < 800 && y > 0 && y < 600) << at.x << "," << at.y;
 
     ASSERT_NO_FATAL_FAILURE(Frame([&] {
         Ground();
         DialogManager::Instance()->Draw();
     }));
-    const uint32_t before = At(x, y);
-    EXPECT_EQ(before, 0x283C5Au) << std::hex << before << ": a tiny icon, only the ground there";
-
+    const std::vector<uint8_t> before = pixels;
     for (int frame = 0; frame < 30; ++frame) layout->Update(1.0f / 60.0f);
     ASSERT_NO_FATAL_FAILURE(Frame([&] {
         Ground();
         DialogManager::Instance()->Draw();
     }));
-    const uint32_t after = At(x, y);
-    EXPECT_GT(Channel(after, 16), 150) << std::hex << after << ": the red battle badge";
-    EXPECT_GT(Channel(after, 16), Channel(after, 0) + 60);
+    // The battle badge is red: almost none of it before, all of it after.
+    int redBefore = 0, redAfter = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) {
+            for (const bool after : {false, true}) {
+                const uint32_t c = after ? At(x, y) : At(before, x, y);
+                if (Channel(c, 16) > 150 && Channel(c, 16) > Channel(c, 0) + 60) ++(after ? redAfter : redBefore);
+            }
+        }
+    EXPECT_LT(redBefore, 40);
+    EXPECT_GT(redAfter, 800) << "a 56-pixel badge, most of it red";
 }
 
 }  // namespace

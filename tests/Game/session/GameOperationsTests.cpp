@@ -11,11 +11,13 @@
 #include "SessionFixtures.h"
 #include "creatures/AIManager.h"
 #include "creatures/CharTask.h"
+#include "framework/ui/DialogManager.h"
 #include "objects/LevelPortal.h"
 #include "objects/MFireball.h"
 #include "objects/MIceArrow.h"
 #include "objects/ParcelEntity.h"
 #include "session/ProfileAccess.h"
+#include "ui/FastPanelDialog.h"
 
 namespace {
 
@@ -64,6 +66,18 @@ TEST_F(GameOperationsTest, TheAverageOfTheLastTenPointerSamples) {
     for (int i = 0; i < 10; ++i) game->AddVelocitySample(1.0f, -1.0f);
     EXPECT_EQ(game->velocitySamples.size(), 10u);
     EXPECT_EQ(game->AverageVelocity(), vec2<float>(1.0f, -1.0f));
+}
+
+TEST_F(GameOperationsTest, TheDialogStackIsCutBackToItsBottomDialog) {
+    MakeGame();
+    DialogManager* manager = DialogManager::Instance();
+    ASSERT_EQ(manager->dialogs.size(), 1u);  // the HUD
+    Dialog first(false, "");
+    Dialog second(false, "");
+    game->CloseDialogsButFirst();
+    EXPECT_EQ(manager->dialogs, std::vector<Dialog*>({static_cast<Dialog*>(game->hud.Get())}));
+    game->CloseDialogsButFirst();
+    EXPECT_EQ(manager->dialogs.size(), 1u);
 }
 
 TEST_F(GameOperationsTest, OnlySaveProfileResourcesCountPurchases) {
