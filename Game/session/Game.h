@@ -283,8 +283,6 @@ public:
     bool DeliverPortalItems();
     void ResetInventorySelection();
     void LogInfo(const char* text);
-    // The dialog stack is cut back to its bottom dialog.
-    void CloseDialogsButFirst();
 
     // Deferred refreshes of the HUD and the open dialogs.
     void NotifyHudRefresh();

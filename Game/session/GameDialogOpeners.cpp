@@ -445,12 +445,6 @@ void Game::LogInfo(const char* text) {
     engLog::Instance()->Write(engLog::Message(engLog::LEVEL_PLAIN, text));
 }
 
-void Game::CloseDialogsButFirst() {
-    DialogManager* manager = DialogManager::PeekInstance();
-    if (!manager) return;
-    while (manager->dialogs.size() > 1) manager->Remove(manager->dialogs.back());
-}
-
 // ---- Notices ------------------------------------------------------------------------
 
 void Game::NotifyHudRefresh() {
