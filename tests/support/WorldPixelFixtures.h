@@ -3,26 +3,18 @@
 // the 800 × 600 frame (40 pixels each). Needs a display; skipped without one.
 #pragma once
 
-#include <filesystem>
-#include <memory>
-
 #include "DataFixtures.h"
-#include "PixelFixtures.h"
+#include "ShippedPixelFixtures.h"
 #include "data/XmlLoader.h"
-#include "framework/app/engGameApp.h"
 #include "world/World.h"
 
 namespace pixeltest {
 
-class ShippedWorldPixelTest : public PixelTest {
+class ShippedWorldPixelTest : public ShippedAppPixelTest {
 protected:
-    void PrepareFolder() override {
-        std::filesystem::copy_file(TOLVANE_MAIN_PAK, std::filesystem::path(dir.path()) / "main.pak");
-    }
     void SetUp() override {
-        PixelTest::SetUp();
+        ShippedAppPixelTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        app = std::make_unique<engGameApp>(L"1.2.3");
         datatest::ClearDataSingletons();
         world = new World();
         CurrentWorld = world.Get();
@@ -36,12 +28,10 @@ protected:
         CurrentWorld = nullptr;
         world.Reset();
         datatest::ClearDataSingletons();
-        app.reset();
-        PixelTest::TearDown();
+        ShippedAppPixelTest::TearDown();
     }
     int Type(const char* name) const { return world->FindBlockTypeIndex(HashStringBase<32>(name)); }
 
-    std::unique_ptr<engGameApp> app;
     Ref<World> world;
 };
 

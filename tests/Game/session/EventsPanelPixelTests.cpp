@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "PixelFixtures.h"
+#include "ShippedPixelFixtures.h"
 #include "data/Config.h"
 #include "framework/media/FontRegistry.h"
 #include "framework/media/SoundManager.h"
@@ -25,31 +25,14 @@ namespace {
 
 int Channel(uint32_t rgb, int shift) { return static_cast<int>((rgb >> shift) & 0xFF); }
 
-class EventsPanelPixels : public pixeltest::PixelTest {
+class EventsPanelPixels : public pixeltest::ShippedAppPixelTest {
 protected:
-    void PrepareFolder() override {
-        namespace fs = std::filesystem;
-        fs::copy_file(TOLVANE_MAIN_PAK, fs::path(dir.path()) / "main.pak");
-        fs::copy_file(TOLVANE_LANG_PAK, fs::path(dir.path()) / "lang.pak");
-        if (!std::getenv("ALSOFT_DRIVERS")) setenv("ALSOFT_DRIVERS", "null", 1);
-    }
-    void SetUp() override {
-        PixelTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        app = std::make_unique<engGameApp>(L"1.2.3");
-    }
     void TearDown() override {
         EventsManager::ClearInstance();
         hud.Reset();
-        DialogManager::ClearInstance();
-        LayoutFactoryRegistry::ClearInstance();
-        engParticleManager::ClearInstance();
-        FontRegistry::ClearInstance();
         Sounds::ClearInstance();
-        SoundManager::ClearInstance();
         Config::ClearInstance();
-        app.reset();
-        PixelTest::TearDown();
+        ShippedAppPixelTest::TearDown();
     }
     void Ground() {
         engine->SetMaterial(1);
@@ -59,7 +42,6 @@ protected:
         engine->DrawQuad(xs, ys);
     }
 
-    std::unique_ptr<engGameApp> app;
     Ref<FastPanelDialog> hud;
 };
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "PixelFixtures.h"
+#include "ShippedPixelFixtures.h"
 #include "framework/core/Random.h"
 #include "framework/media/FontRegistry.h"
 #include "framework/media/engParticleManager.h"
@@ -32,29 +32,11 @@ constexpr double kAllowedOutliers = 0.002;
 
 int Channel(uint32_t rgb, int shift) { return static_cast<int>((rgb >> shift) & 0xFF); }
 
-class WidgetPixels : public pixeltest::PixelTest {
+class WidgetPixels : public pixeltest::ShippedAppPixelTest {
 protected:
-    // The shipped archives, mounted as the engine starts.
-    void PrepareFolder() override {
-        namespace fs = std::filesystem;
-        fs::copy_file(TOLVANE_MAIN_PAK, fs::path(dir.path()) / "main.pak");
-        fs::copy_file(TOLVANE_LANG_PAK, fs::path(dir.path()) / "lang.pak");
-        if (!std::getenv("ALSOFT_DRIVERS")) setenv("ALSOFT_DRIVERS", "null", 1);
-    }
-    void SetUp() override {
-        PixelTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        app = std::make_unique<engGameApp>(L"1.2.3");
-    }
     void TearDown() override {
-        DialogManager::ClearInstance();
-        LayoutFactoryRegistry::ClearInstance();
-        engParticleManager::ClearInstance();
         g_ParticleRandom = ParticleRandom();
-        FontRegistry::ClearInstance();
-        SoundManager::ClearInstance();
-        app.reset();
-        PixelTest::TearDown();
+        ShippedAppPixelTest::TearDown();
     }
 
     // The frame against the picture at path, channel by channel within the
@@ -97,8 +79,6 @@ protected:
         const float ys[4] = {0, 0, 600, 600};
         engine->DrawQuad(xs, ys);
     }
-
-    std::unique_ptr<engGameApp> app;
 };
 
 TEST_F(WidgetPixels, TheYesNoQuestionLooksLikeItsReference) {
