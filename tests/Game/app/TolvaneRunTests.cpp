@@ -532,6 +532,17 @@ std::vector<std::pair<vec2<int>, vec2<int>>> SurfaceOnScreen(const World& world,
 }
 
 // A window engine over a folder holding the shipped archives.
+// Updates since the main menu came up (menuAt notes when), or -1 while it
+// has not; a run without it ends after 100 updates.
+int FramesSinceMenu(ScriptedApp& a, int& menuAt) {
+    if (menuAt < 0 && a.game && a.game->mode == GameMode::MainMenu && !a.game->loading) menuAt = a.updates;
+    if (menuAt < 0) {
+        if (a.updates == 100) g_Engine->Quit();
+        return -1;
+    }
+    return a.updates - menuAt;
+}
+
 std::unique_ptr<WindowEngine> ShippedWindowEngine(const TempDir& dir) {
     namespace fs = std::filesystem;
     fs::copy_file(TOLVANE_MAIN_PAK, fs::path(dir.path()) / "main.pak");
@@ -566,12 +577,8 @@ TEST(AppRun, ShowsTheShippedLevelLitAndTheArrowKeysMoveTheViewInPlay) {
     app->script = [&](ScriptedApp& a) {
         auto& shooter = static_cast<ShootingApp&>(a);
         World* world = a.LevelWorld();
-        if (menuAt < 0 && a.game && a.game->mode == GameMode::MainMenu && !a.game->loading) menuAt = a.updates;
-        if (menuAt < 0) {
-            if (a.updates == 100) g_Engine->Quit();
-            return;
-        }
-        const int frame = a.updates - menuAt;
+        const int frame = FramesSinceMenu(a, menuAt);
+        if (frame < 0) return;
         // The menu starts over a random column; the test takes the meadow.
         if (frame == 0) world->CenterViewOn(world->CellCenter(vec2<int>(40, world->horizonRow - 7)));
         if (frame == 2 || frame == 22) {
@@ -684,12 +691,8 @@ TEST(AppRun, InPlayAClickOpensTheMenuADragGlidesAndTheWheelZooms) {
     app->script = [&](ScriptedApp& a) {
         auto& shooter = static_cast<ShootingApp&>(a);
         World* world = a.LevelWorld();
-        if (menuAt < 0 && a.game && a.game->mode == GameMode::MainMenu && !a.game->loading) menuAt = a.updates;
-        if (menuAt < 0) {
-            if (a.updates == 100) g_Engine->Quit();
-            return;
-        }
-        const int frame = a.updates - menuAt;
+        const int frame = FramesSinceMenu(a, menuAt);
+        if (frame < 0) return;
         Game& game = *a.game;
         switch (frame) {
             case 0:
