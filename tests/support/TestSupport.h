@@ -71,6 +71,14 @@ public:
         fakeBits_ = bits;
     }
 
+    // Runs whose checks count frames set a steady step per frame, so what
+    // moves in a number of frames does not hang on how fast the machine is;
+    // below zero the engine's own clock holds.
+    float GetFrameDelta() override {
+        return fixedFrameDelta >= 0.0f ? fixedFrameDelta : EngineImplWin32::GetFrameDelta();
+    }
+    float fixedFrameDelta = -1.0f;
+
     // Read access to state for assertions.
     const EngineLetterbox& letterbox() const { return letterbox_; }
     bool letterboxActive() const { return letterboxActive_; }
