@@ -16,6 +16,7 @@
 #include "PictureDecoder.h"
 #include "PictureEncoders.h"
 #include "app/Profile.h"
+#include "creatures/PathContainer.h"
 #include "data/CrashVisitHistory.h"
 #include "data/GameSettings.h"
 #include "data/LevelConfig.h"
@@ -132,6 +133,19 @@ int main(int argc, char** argv) {
         CurrentWorld = nullptr;
     }
     Put(folder + "/visits.sav", *engine.FileContent(L"visits.sav"));
+
+    // A saved path of three points behind the byte that picks the current
+    // save version.
+    {
+        PathContainer path;
+        path.goal = {12, 4};
+        for (int x = 10; x <= 12; ++x) path.points.push_back(new PathPoint(x, 4));
+        engMemoryFile out;
+        const uint8_t current = 7;
+        out.Write(&current, 1);
+        path.Save(out);
+        Put(folder + "/path.sav", out.Bytes());
+    }
 
     // The user's settings as the game writes them.
     GameSettings::Instance()->Save();
