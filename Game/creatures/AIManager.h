@@ -77,6 +77,11 @@ public:
     // The first order at the cell whose kind has a bit of the mask.
     CharTask* FindTaskAt(const vec2<int>& cell, int mask) const;
 
+    // Lights put out by water: switching off a "light" and "switch" block
+    // leaves a task that burns it out, flag 0x40 and no static light.
+    // Switching on comes with the dwarves' light orders.
+    void SwitchLight(int x, int y, bool on);
+
     // Orders the player gives through the pointer and the action menu;
     // null when the cell offers nothing to work. The dwarves that carry
     // them out come with the dwarves.

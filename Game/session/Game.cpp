@@ -601,6 +601,8 @@ void Game::UpdatePlay(float dt, float step) {
     EventsManager::Instance()->enabled = true;
     Backgrounds::Instance()->Update(step);
     FarmManager::Instance()->UpdateAll(step);
+    // The level's water: its changes run down and a host sends them.
+    if (Water* water = Water::PeekInstance()) water->Update(step);
     if (actionMenu && actionMenu->Update(dt)) actionMenu.Reset();
 
     for (size_t i = 0; i < timedSpawns.size();) {

@@ -76,7 +76,7 @@ void CycleBlockPart(World& w, const vec2<int>& cell, const BlockType& build, con
         if (!candidate->through && dwarfThere) return;
         w.SetBlock(cell.x, cell.y, candidate->index, false);
         w.UpdateCellShapes(cell.x, cell.y);
-        if (!candidate->through) Water::Instance()->SetLevel(w, cell, 0);
+        if (!candidate->through) Water::Instance()->SetLevel(cell, 0);
         break;
     }
     w.SetCellFlags(cell.x, cell.y, CELL_FIXED_ORIENTATION);

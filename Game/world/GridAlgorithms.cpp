@@ -101,7 +101,7 @@ vec2<int> GridFloodFill(const World& world, const vec2<int>& start) {
     while (!queue.empty()) {
         const vec2<int> cell = queue.front();
         queue.pop_front();
-        if (world.IsFreeAboveSolid(cell) && Water::LevelAt(world, cell) < 3) return cell;
+        if (world.IsFreeAboveSolid(cell) && Water::Instance()->PrismLevelAt(cell) < 3) return cell;
         // The unvisited neighbours row by row from the upper left, as
         // GridUnvisitedNeighbours lists them, without the list: this is the
         // hot loop of the search.

@@ -69,6 +69,12 @@ bool LevelPrism::ContainsCell(const vec2<int>& cell) const {
     return firstColumn[row] <= cell.x && cell.x <= lastColumn[row];
 }
 
+vec2<int> LevelPrism::RowBounds(int row) const {
+    if (row < 0 || static_cast<size_t>(row) >= firstColumn.size() || static_cast<size_t>(row) >= lastColumn.size())
+        return vec2<int>(0, 0);
+    return vec2<int>(firstColumn[static_cast<size_t>(row)], lastColumn[static_cast<size_t>(row)]);
+}
+
 bool LevelPrism::Save(engFile& stream) const {
     bool ok = WriteInt32(stream, width);
     ok = WriteInt32(stream, height) && ok;

@@ -29,6 +29,9 @@ public:
     // True without row arrays or outside them; otherwise whether x lies
     // between the row's first and last column, inclusive.
     bool ContainsCell(const vec2<int>& cell) const;
+    // (first, last) playable column of the row; (0, 0) without rows or for
+    // a row outside them.
+    vec2<int> RowBounds(int row) const;
     // Over the current prism; true when there is none.
     static bool Contains(const vec2<int>& cell) {
         const LevelPrism* prism = PeekInstance();

@@ -1,104 +1,380 @@
 #include "world/Water.h"
 
+#include <algorithm>
+
+#include "creatures/AIManager.h"
 #include "data/BlockType.h"
+#include "net/NetworkHelper.h"
+#include "session/Game.h"
+#include "session/Sounds.h"
 #include "world/LevelPrism.h"
+#include "world/WaterBody.h"
 #include "world/World.h"
-
-int Water::LevelAt(const World& world, const vec2<int>& cell) {
-    const WorldCell* c = world.CellAt(cell.x, cell.y);
-    if (!c) return 0;
-    int level = 0;
-    for (int bit = 0; bit < 5; ++bit)
-        if (c->water & (1 << bit)) ++level;
-    return level;
-}
-
-int Water::CellKind(const World& world, const vec2<int>& cell) {
-    if (!world.CellAt(cell.x, cell.y)) return 0;
-    if (cell.y >= world.horizonRow && !LevelPrism::Contains(cell)) return cell.y == world.horizonRow ? 6 : 7;
-    return LevelAt(world, cell);
-}
-
-void Water::SetLevel(World& world, const vec2<int>& cell, int n) {
-    WorldCell* c = world.CellAt(cell.x, cell.y);
-    if (!c) return;
-    const int level = n < 0 ? 0 : (n > 5 ? 5 : n);
-    c->water = static_cast<uint8_t>(0x80 | ((1 << level) - 1));
-    ActivateCell(cell);
-}
-
-void Water::SetSubLevel(World& world, int column, int subRow) {
-    if (subRow < 0) return;
-    const vec2<int> cell(column, world.height - 1 - subRow / 5);
-    if (!world.IsInGrid(cell.x, cell.y)) return;
-    WorldCell* c = world.CellAt(cell.x, cell.y);
-    c->water = static_cast<uint8_t>(c->water | 0x80 | (1 << (subRow % 5)));
-    ActivateCell(cell);
-}
-
-void Water::SetCellMark(int cellIndex, uint8_t mark) {
-    for (auto& entry : cellMarks)
-        if (entry.first == cellIndex) {
-            entry.second = mark;
-            return;
-        }
-    cellMarks.emplace_back(cellIndex, mark);
-}
 
 namespace {
 
-// The cell row of a sub-row and the bit of its fifth; false outside the grid.
-bool SubRowCell(const World& world, int column, int subRow, int& row, uint8_t& bit) {
-    if (subRow < 0 || column < 0 || column >= world.width) return false;
-    row = world.height - 1 - subRow / 5;
-    if (row < 0) return false;
-    bit = static_cast<uint8_t>(1u << (subRow % 5));
-    return true;
+bool HasProperty(const BlockType* type, int property) { return type && type->properties.bits.Has(property); }
+
+void PutInt32(std::vector<uint8_t>& data, size_t offset, int32_t value) {
+    const uint32_t bits = static_cast<uint32_t>(value);
+    for (size_t i = 0; i < 4; ++i) data[offset + i] = static_cast<uint8_t>(bits >> (8 * i));
 }
 
 }  // namespace
 
-bool Water::TestSubLevel(const World& world, int column, int subRow, int flag) {
-    (void)flag;
-    int row = 0;
-    uint8_t bit = 0;
-    if (!SubRowCell(world, column, subRow, row, bit)) return false;
-    const WorldCell* cell = world.CellAt(column, row);
-    return cell && (cell->water & bit);
+Water::Water() : world(CurrentWorld) {
+    for (int mask = 0; mask < 32; ++mask) {
+        int bits = 0;
+        for (int m = mask; m; m &= m - 1) ++bits;
+        levelTable[mask] = static_cast<uint8_t>(bits);
+    }
+    LookupTypes();
 }
 
-bool Water::CanFlowInto(const World& world, int column, int subRow, vec2<int>* out) {
-    int row = 0;
-    uint8_t bit = 0;
-    if (!SubRowCell(world, column, subRow, row, bit)) return false;
-    const WorldCell* cell = world.CellAt(column, row);
-    if (!cell || (cell->water & bit)) return false;
-    if (out) *out = vec2<int>(column, row);
-    if (cell->fg < 0) return true;
-    const Water* water = PeekInstance();
-    if (water && cell->fg == water->waterType) return true;
-    const BlockType* type = world.GetBlockTypeAt(column, row);
-    return !type || type->properties.bits.Has(PROPERTY_COLLIDE);
+Water::~Water() = default;
+
+void Water::LookupTypes() {
+    const World* grid = Grid();
+    if (!grid) return;
+    waterBlock = grid->FindBlockTypeIndex(HashStringBase<32>("water"));
+    waterResource = grid->FindResourceIndex(HashStringBase<32>("water"));
 }
 
-vec2<int> Water::FindSurface(const World& world, const vec2<int>& point, int direction) {
-    vec2<int> p = point;
-    auto climb = [&]() {
-        while (TestSubLevel(world, p.x, p.y + 1, 0)) ++p.y;
-    };
-    climb();
-    // Each step moves one column; the grid's width bounds the walk.
-    for (int steps = 0; steps <= world.width; ++steps) {
-        if (!CanFlowInto(world, p.x, p.y + 1, nullptr)) return p;
-        p.x += direction < 0 ? -1 : 1;
-        if (!TestSubLevel(world, p.x, p.y, 0)) return vec2<int>(0, 0);
-        climb();
+World* Water::Grid() const { return world ? world : CurrentWorld; }
+
+bool Water::IsSea(const World& grid, const vec2<int>& cell) const {
+    return cell.y >= grid.horizonRow && !LevelPrism::Instance()->ContainsCell(cell);
+}
+
+int Water::StateAt(const vec2<int>& cell) const {
+    const World* grid = Grid();
+    if (!grid || !grid->IsInGrid(cell.x, cell.y)) return 0;
+    if (IsSea(*grid, cell)) return cell.y == grid->horizonRow ? 2 : 5;
+    return CellLevel(grid->CellAt(cell.x, cell.y)->water);
+}
+
+int Water::PrismLevelAt(const vec2<int>& cell) const {
+    const World* grid = Grid();
+    if (!grid || !grid->IsInGrid(cell.x, cell.y) || IsSea(*grid, cell)) return 0;
+    return CellLevel(grid->CellAt(cell.x, cell.y)->water);
+}
+
+int Water::SeaStateAt(const vec2<int>& cell) const {
+    const World* grid = Grid();
+    if (!grid || !grid->IsInGrid(cell.x, cell.y)) return 0;
+    if (IsSea(*grid, cell)) return cell.y == grid->horizonRow ? 6 : 7;
+    return CellLevel(grid->CellAt(cell.x, cell.y)->water);
+}
+
+bool Water::HasLevel(const vec2<int>& cell, int n) const {
+    const World* grid = Grid();
+    if (!grid || !grid->IsInGrid(cell.x, cell.y)) return false;
+    if (cell.y >= grid->horizonRow && cell.y <= grid->horizonRow + 6 && !LevelPrism::Instance()->ContainsCell(cell))
+        return true;
+    const int level = std::clamp(n, 0, 5);
+    return (grid->CellAt(cell.x, cell.y)->water & 31) >= (31 >> (5 - level));
+}
+
+bool Water::HasWater(const vec2<int>& cell) const {
+    const World* grid = Grid();
+    return grid && grid->IsInGrid(cell.x, cell.y) && (grid->CellAt(cell.x, cell.y)->water & 31);
+}
+
+int Water::DepthAt(const vec2<int>& cell, int n) const {
+    const World* grid = Grid();
+    if (!grid || !grid->IsInGrid(cell.x, cell.y)) return 0;
+    int s = CellBottomSubRow(cell.x, cell.y).y;
+    if (!TestSubLevel(cell.x, s, false)) return 0;
+    s = RunTop(cell.x, s);
+    return CountDown(cell.x, s, n);
+}
+
+bool Water::IsOpenAbove(const vec2<int>& cell) const {
+    const World* grid = Grid();
+    if (!grid || !grid->IsInGrid(cell.x, cell.y)) return false;
+    const int bottom = CellBottomSubRow(cell.x, cell.y).y;
+    const int above = bottom + 5;
+    return !TestSubLevel(cell.x, above, false) && !IsBlockedForWater(cell.x, above, vec2<int>(cell.x, bottom + 4));
+}
+
+bool Water::IsLava(int x, int y) const {
+    const World* grid = Grid();
+    // Without a lava type its index is -1, which every empty cell also has.
+    if (!grid || grid->lavaType < 0 || !grid->IsInGrid(x, y)) return false;
+    return grid->CellAt(x, y)->fg == grid->lavaType;
+}
+
+bool Water::IsSeaWaterAt(const vec2<int>& cell) const {
+    const World* grid = Grid();
+    if (!grid || !grid->IsInGrid(cell.x, cell.y)) return false;
+    return HasProperty(grid->GetBlockTypeAt(cell.x, cell.y), PROPERTY_SEA_WATER);
+}
+
+int Water::PendingMarkAt(int column, int subRow) const {
+    vec2<int> cell;
+    if (!SubRowCell(column, subRow, cell)) return 0;
+    const uint8_t extra = Grid()->CellAt(cell.x, cell.y)->extra;
+    if (extra & 2) return -1;
+    if (extra & 1) return 1;
+    return 0;
+}
+
+bool Water::SubRowCell(int column, int subRow, vec2<int>& cell) const {
+    const World* grid = Grid();
+    if (!grid || subRow < 0) return false;
+    cell = vec2<int>(column, grid->height - subRow / 5 - 1);
+    return grid->IsInGrid(cell.x, cell.y);
+}
+
+vec2<int> Water::CellBottomSubRow(int x, int y) const {
+    const World* grid = Grid();
+    return vec2<int>(x, grid ? (grid->height - y - 1) * 5 : 0);
+}
+
+vec2<int> Water::PixelToSubRow(const vec2<float>& point) const {
+    const World* grid = Grid();
+    if (!grid || grid->blockSize < 5) return vec2<int>(0, 0);
+    const int px = static_cast<int>(point.x);
+    const int py = static_cast<int>(point.y);
+    return vec2<int>(px / grid->blockSize, (grid->height * grid->blockSize - py) / (grid->blockSize / 5));
+}
+
+bool Water::TestSubLevel(int column, int subRow, bool sea) const {
+    vec2<int> cell;
+    if (!SubRowCell(column, subRow, cell)) return false;
+    const World& grid = *Grid();
+    if (grid.CellAt(cell.x, cell.y)->water & (1u << (subRow % 5))) return true;
+    return sea && IsSeaSubRow(column, subRow);
+}
+
+bool Water::IsSeaSubRow(int column, int subRow) const {
+    vec2<int> cell;
+    if (!SubRowCell(column, subRow, cell)) return false;
+    const World& grid = *Grid();
+    if (!HasProperty(grid.GetBlockTypeAt(cell.x, cell.y), PROPERTY_SEA_WATER)) return false;
+    return cell.y != grid.horizonRow || subRow % 5 < 2;
+}
+
+bool Water::IsBlockedForWater(int column, int subRow, const vec2<int>& from) const {
+    vec2<int> cell;
+    if (!SubRowCell(column, subRow, cell)) return true;
+    const World& grid = *Grid();
+    const BlockType* type = grid.GetBlockTypeAt(cell.x, cell.y);
+    if (HasProperty(type, PROPERTY_WATER_PERMEABLE) || HasProperty(type, PROPERTY_DIAGONAL)) return false;
+    vec2<int> source(0, 0);
+    if (!from.IsZero()) source = vec2<int>(from.x, grid.height - from.y / 5 - 1);
+    return grid.IsBlocked(cell.x, cell.y, false, false, source);
+}
+
+bool Water::IsCellBlockedForWater(int x, int y, const vec2<int>& fromCell) const {
+    const World* grid = Grid();
+    if (!grid || !grid->IsInGrid(x, y)) return true;
+    return grid->IsBlocked(x, y, false, false, fromCell);
+}
+
+bool Water::IsOpenSubRow(int column, int subRow, const vec2<int>& from) const {
+    vec2<int> cell;
+    if (!SubRowCell(column, subRow, cell)) return false;
+    if (TestSubLevel(column, subRow, false)) return false;
+    vec2<int> source(0, 0);
+    if (!from.IsZero()) source = vec2<int>(from.x, Grid()->height - from.y / 5 - 1);
+    return !IsCellBlockedForWater(cell.x, cell.y, source) && !IsLava(cell.x, cell.y);
+}
+
+int Water::RunBottom(int column, int subRow) const {
+    if (!TestSubLevel(column, subRow, false)) return subRow;
+    while (TestSubLevel(column, subRow - 1, false)) --subRow;
+    return subRow;
+}
+
+int Water::RunTop(int column, int subRow) const { return RunTopWithSea(column, subRow, false); }
+
+int Water::RunTopWithSea(int column, int subRow, bool sea) const {
+    if (!TestSubLevel(column, subRow, sea)) return subRow;
+    while (TestSubLevel(column, subRow + 1, sea)) ++subRow;
+    return subRow;
+}
+
+int Water::CountDown(int column, int subRow, int n) const {
+    int count = 0;
+    while (count < n && TestSubLevel(column, subRow - count, false)) ++count;
+    return count;
+}
+
+vec2<int> Water::FindOpenSurface(int column, int subRow, int direction) const {
+    const World* grid = Grid();
+    if (!grid) return vec2<int>(0, 0);
+    const int step = direction < 0 ? -1 : 1;
+    int h = RunTop(column, subRow);
+    // Each step moves one column; leaving the map ends the walk.
+    for (int x = column + step; x >= 0 && x < grid->width; x += step) {
+        if (!TestSubLevel(x, h, false)) return vec2<int>(0, 0);
+        h = RunTop(x, h);
+        if (!IsBlockedForWater(x, h + 1, vec2<int>(x, h))) return vec2<int>(x, h);
     }
     return vec2<int>(0, 0);
 }
 
-const WaterMove* Water::FindMove(int x, int y) const {
-    for (const WaterMove& move : moves)
-        if (move.x == x && move.y == y) return &move;
+vec2<int> Water::ClimbToOpening(int column, int subRow) const {
+    int y = subRow;
+    while (TestSubLevel(column, y, false)) {
+        const vec2<int> here(column, y);
+        if (IsOpenSubRow(column - 1, y, here) || IsOpenSubRow(column + 1, y, here)) break;
+        ++y;
+    }
+    if (!TestSubLevel(column, y, false)) --y;
+    return vec2<int>(column, y);
+}
+
+void Water::AddWater(const vec2<int>& cell, int n) {
+    World* grid = Grid();
+    if (!grid || !grid->IsInGrid(cell.x, cell.y) || n <= 0) return;
+    if (!LevelPrism::Instance()->ContainsCell(cell)) return;
+    WorldCell& c = *grid->CellAt(cell.x, cell.y);
+    const uint8_t old = c.water;
+    if ((old & 31) == 31) return;
+    int k = 0;
+    while (old & (1 << k)) ++k;
+    const int count = std::min(n, 5);
+    uint8_t added = 0;
+    for (int bit = k; bit < k + count && bit < 5; ++bit) added = static_cast<uint8_t>(added | (1 << bit));
+    const uint8_t next = static_cast<uint8_t>(old | added | 0x80);
+    if (count == 1) RecordTransition(cell, old, next);
+    c.water = next;
+    OnCellChanged(grid->CellIndex(cell.x, cell.y));
+}
+
+void Water::SetLevel(const vec2<int>& cell, int n) {
+    World* grid = Grid();
+    if (!grid || !grid->IsInGrid(cell.x, cell.y)) return;
+    const int level = std::clamp(n, 0, 5);
+    grid->CellAt(cell.x, cell.y)->water = static_cast<uint8_t>(0x80 | ((1 << level) - 1));
+    OnCellChanged(grid->CellIndex(cell.x, cell.y));
+}
+
+void Water::SetSubLevel(int column, int subRow) {
+    vec2<int> cell;
+    if (!SubRowCell(column, subRow, cell)) return;
+    World& grid = *Grid();
+    WorldCell& c = *grid.CellAt(cell.x, cell.y);
+    const uint8_t old = c.water;
+    const uint8_t next = static_cast<uint8_t>(old | 0x80 | (1 << (subRow % 5)));
+    RecordTransition(cell, old, next);
+    c.water = next;
+    OnCellChanged(grid.CellIndex(cell.x, cell.y));
+    if (subRow % 5 == 2 || subRow % 5 == 3) AIManager::Instance()->SwitchLight(cell.x, cell.y, false);
+}
+
+void Water::ClearSubLevel(int column, int subRow) {
+    vec2<int> cell;
+    if (!SubRowCell(column, subRow, cell)) return;
+    World& grid = *Grid();
+    WorldCell& c = *grid.CellAt(cell.x, cell.y);
+    const uint8_t old = c.water;
+    const uint8_t next = static_cast<uint8_t>(old & ~(1u << (subRow % 5)));
+    RecordTransition(cell, old, next);
+    c.water = next;
+    OnCellChanged(grid.CellIndex(cell.x, cell.y));
+}
+
+void Water::AddActive(const vec2<int>& position) {
+    if (std::find(active.begin(), active.end(), position) == active.end()) active.push_back(position);
+}
+
+void Water::ActivateCell(const vec2<int>& cell) {
+    const World* grid = Grid();
+    if (!grid || !grid->IsInGrid(cell.x, cell.y)) return;
+    const int bottom = CellBottomSubRow(cell.x, cell.y).y;
+    for (int s = bottom; s < bottom + 5; ++s)
+        if (TestSubLevel(cell.x, s, false)) AddActive(vec2<int>(cell.x, s));
+}
+
+void Water::DrainBodyAt(const vec2<int>& cell) {
+    const World* grid = Grid();
+    if (!grid || !grid->IsInGrid(cell.x, cell.y)) return;
+    WaterBody body(*this);
+    body.Collect(ClimbToOpening(cell.x, CellBottomSubRow(cell.x, cell.y).y), false);
+    if (!body.surface.empty()) body.Lower(1);
+}
+
+void Water::RecordTransition(const vec2<int>& cell, uint8_t oldByte, uint8_t newByte) {
+    for (WaterTransition& transition : transitions)
+        if (transition.x == cell.x && transition.y == cell.y) {
+            transition.newMask = static_cast<uint8_t>(newByte & 31);
+            transition.remaining = TRANSITION_TIME;
+            return;
+        }
+    transitions.push_back(WaterTransition{cell.x, cell.y, static_cast<uint8_t>(oldByte & 31),
+                                          static_cast<uint8_t>(newByte & 31), TRANSITION_TIME});
+}
+
+const WaterTransition* Water::FindTransition(int x, int y) const {
+    for (const WaterTransition& transition : transitions)
+        if (transition.x == x && transition.y == y) return &transition;
     return nullptr;
+}
+
+void Water::OnCellChanged(int cellIndex) {
+    const Game* game = Game::PeekInstance();
+    const World* grid = Grid();
+    if (!game || !grid || !game->IsNetworkServer()) return;
+    if (const WorldCell* c = grid->CellAtIndex(cellIndex)) SetCellMark(cellIndex, c->water);
+}
+
+void Water::SetCellMark(int cellIndex, uint8_t byte) {
+    for (auto& entry : marks)
+        if (entry.first == cellIndex) {
+            entry.second = byte;
+            return;
+        }
+    marks.emplace_back(cellIndex, byte);
+}
+
+void Water::SendCellMarks() {
+    if (marks.empty()) return;
+    const Game* game = Game::PeekInstance();
+    if (game && game->IsNetworkServer()) {
+        NetworkHelper* network = NetworkHelper::Instance();
+        for (const auto& [index, byte] : marks) {
+            std::vector<uint8_t> data(WATER_CELL_MESSAGE_SIZE, 0);
+            data[0] = MSG_WATER_CELL;
+            PutInt32(data, 4, index);
+            PutInt32(data, 8, byte);
+            network->Queue(true, std::move(data));
+        }
+    }
+    marks.clear();
+}
+
+void Water::ApplyCellChange(int cellIndex, uint8_t byte) {
+    World* grid = Grid();
+    WorldCell* c = grid ? grid->CellAtIndex(cellIndex) : nullptr;
+    if (!c) return;
+    RecordTransition(vec2<int>(cellIndex % grid->width, cellIndex / grid->width), c->water, byte);
+    c->water = byte;
+}
+
+void Water::Update(float dt) {
+    UpdateTransitions(dt);
+    SendCellMarks();
+}
+
+void Water::UpdateTransitions(float dt) {
+    World* grid = Grid();
+    for (size_t i = 0; i < transitions.size();) {
+        WaterTransition& transition = transitions[i];
+        transition.remaining -= dt;
+        if (transition.remaining > 0.0f && transition.oldMask != transition.newMask) {
+            ++i;
+            continue;
+        }
+        const WaterTransition ended = transition;
+        transition = transitions.back();
+        transitions.pop_back();
+        if (ended.newMask == 0 && grid && grid->IsInGrid(ended.x, ended.y)) {
+            // The drained cell keeps its wet mark for the drawing.
+            grid->CellAt(ended.x, ended.y)->water = 0x80;
+            OnCellChanged(grid->CellIndex(ended.x, ended.y));
+        }
+    }
 }

@@ -1,6 +1,10 @@
-// The level's water: which block type is water and how full each cell is.
-// For now the queries the world model asks; the simulation comes with the
-// world's simulation.
+// The level's water: five stacked sub-levels in every cell's water byte,
+// the sea around the playable island, and the bookkeeping of changes (the
+// transitions the drawing animates, the marks a network host sends).
+//
+// Coordinates: cells are (x, y) with y down; water is also handled in
+// columns and sub-rows, five sub-rows a cell row counted upward from the
+// bottom of the map, sub-row s lying in row height - s / 5 - 1 at bit s % 5.
 #pragma once
 
 #include <cstdint>
@@ -11,11 +15,12 @@
 #include "framework/core/ReferenceCount.h"
 #include "framework/core/vec2.h"
 
+class SoundInstance;
 class World;
 
 // A cell whose sub-levels are changing: drawn moving from the old mask to
 // the new one over the remaining time (0.18 s at the start).
-struct WaterMove {
+struct WaterTransition {
     int32_t x = 0;
     int32_t y = 0;
     uint8_t oldMask = 0;
@@ -23,47 +28,169 @@ struct WaterMove {
     float remaining = 0.0f;
 };
 
+// The filled run of one column inside a water body, with its soaking timer.
+struct WaterSpan {
+    int32_t column = 0;
+    int32_t top = 0;
+    int32_t column2 = 0;
+    int32_t bottom = 0;
+    float timer = 0.0f;
+    uint8_t skip = 0;
+};
+
+// A network effect still to send: kind 0 a pour, 1 a stream.
+struct WaterEffectEvent {
+    int32_t column = 0;
+    int32_t subRow = 0;
+    uint8_t kind = 0;
+};
+
+// A cell that gains one sub-level a frame while its count lasts.
+struct WaterSource {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t remaining = 0;
+};
+
+// Water running over an edge: its effect and its running sound.
+struct WaterPour {
+    int32_t slot = -1;
+    int32_t x = 0;
+    int32_t row = 0;
+    Ref<SoundInstance> sound;
+};
+
+// A falling stream of water.
+struct WaterStream {
+    int32_t slot = -1;
+    int32_t x = 0;
+    int32_t subRow = 0;
+    float timer = 0.18f;
+};
+
 class Water : public ReferenceCount, public IInstance<Water> {
 public:
-    Water() = default;
+    // Network message kind of one changed cell (12 bytes: the kind byte,
+    // int32 cell index at 4, the water byte widened to int32 at 8).
+    static constexpr uint8_t MSG_WATER_CELL = 18;
+    static constexpr int WATER_CELL_MESSAGE_SIZE = 12;
+    // Seconds a changed cell takes to show its new water.
+    static constexpr float TRANSITION_TIME = 0.18f;
+
+    // Bound to the current World.
+    Water();
+    ~Water() override;
     Water(const Water&) = delete;
     Water& operator=(const Water&) = delete;
 
-    // Filled sub-levels 0..5 of the cell; 0 outside the grid.
-    static int LevelAt(const World& world, const vec2<int>& cell);
-    // 0 outside the grid; on and below the horizon row outside the level
-    // prism 6 (the horizon row) and 7 (below); otherwise LevelAt.
-    static int CellKind(const World& world, const vec2<int>& cell);
+    // The block type and the resource named "water".
+    void LookupTypes();
 
-    // The water block type, -1 none.
-    // Puts the cell's water back on the active list, so water flows into it.
-    void ActivateCell(const vec2<int>& cell) { activeCells.push_back(cell); }
-    // The cell's n lowest sub-levels filled (at most 5; 0 empties it), the
-    // cell marked changed and activated.
-    void SetLevel(World& world, const vec2<int>& cell, int n);
-    // One sub-level bit (sub-rows counted from the map bottom, five a row),
-    // the cell marked changed and activated; nothing outside the grid.
-    void SetSubLevel(World& world, int column, int subRow);
-    // The byte of a cell for the network peer's water marks.
-    void SetCellMark(int cellIndex, uint8_t mark);
+    // Queries of a cell; outside the map 0 or false.
+    // 0..5; a sea cell gives 2 on the horizon row and 5 below it.
+    int StateAt(const vec2<int>& cell) const;
+    // As StateAt, 0 for a sea cell.
+    int PrismLevelAt(const vec2<int>& cell) const;
+    // As StateAt, 6 for a sea cell on the horizon row and 7 below it.
+    int SeaStateAt(const vec2<int>& cell) const;
+    // The 5-bit mask read as a number is at least 2^n - 1; always true for
+    // the sea's top seven rows.
+    bool HasLevel(const vec2<int>& cell, int n) const;
+    bool HasWater(const vec2<int>& cell) const;
+    // Depth of the water standing at the cell measured from its surface,
+    // at most n.
+    int DepthAt(const vec2<int>& cell, int n) const;
+    // The cell's water has open air above it.
+    bool IsOpenAbove(const vec2<int>& cell) const;
+    bool IsLava(int x, int y) const;
+    bool IsLavaAt(const vec2<int>& cell) const { return IsLava(cell.x, cell.y); }
+    int LavaLevelAt(const vec2<int>& cell) const { return IsLavaAt(cell) ? 5 : 0; }
+    bool IsSeaWaterAt(const vec2<int>& cell) const;
+    // -1 lower pending, 1 raise pending, 0 neither, for the sub-row's cell.
+    int PendingMarkAt(int column, int subRow) const;
 
-    // Sub-rows count fifths of a column from the bottom of the map, five
-    // per cell row; bit (s mod 5) of the cell's water byte.
-    static bool TestSubLevel(const World& world, int column, int subRow, int flag);
-    // The sub-row is in the grid, empty, and its cell lets water in: no
-    // foreground block, or the water block, or a block that water shares
-    // ("collide").
-    static bool CanFlowInto(const World& world, int column, int subRow, vec2<int>* cell);
-    // From the point up while filled, then sideways in the direction
-    // (climbing where filled) to the first point under a sub-row water
-    // cannot enter; (0, 0) when a column on the way holds no water there.
-    static vec2<int> FindSurface(const World& world, const vec2<int>& point, int direction);
-    // The running move of the cell, or null.
-    const WaterMove* FindMove(int x, int y) const;
+    // Queries of a sub-row; false when its cell is outside the map.
+    // With sea, a sea_water block counts as filled (on the horizon row only
+    // its two lowest sub-rows).
+    bool TestSubLevel(int column, int subRow, bool sea) const;
+    bool IsSeaSubRow(int column, int subRow) const;
+    // Water coming from `from` (a sub-row position, (0, 0) for none) cannot
+    // enter the sub-row's cell. Outside the map water can never go.
+    bool IsBlockedForWater(int column, int subRow, const vec2<int>& from) const;
+    // The same for a cell, without the diagonal and permeable exemption.
+    bool IsCellBlockedForWater(int x, int y, const vec2<int>& fromCell) const;
+    // Empty, enterable coming from `from`, and not lava.
+    bool IsOpenSubRow(int column, int subRow, const vec2<int>& from) const;
+    int RunBottom(int column, int subRow) const;
+    int RunTop(int column, int subRow) const;
+    int RunTopWithSea(int column, int subRow, bool sea) const;
+    // Consecutive filled sub-rows from subRow downward, at most n.
+    int CountDown(int column, int subRow, int n) const;
+    // The first column beside (x, s), going in the direction, whose run top
+    // can rise; (0, 0) when a column on the way is empty there.
+    vec2<int> FindOpenSurface(int column, int subRow, int direction) const;
+    // Lowest sub-row of the run with an open side, else the run's top.
+    vec2<int> ClimbToOpening(int column, int subRow) const;
 
-    int32_t waterType = -1;
-    std::vector<WaterMove> moves;
-    // Cells whose water runs again; the simulation comes with the water.
-    std::vector<vec2<int>> activeCells;
-    std::vector<std::pair<int32_t, uint8_t>> cellMarks;
+    // Conversions between cells, pixels and sub-rows.
+    vec2<int> CellBottomSubRow(int x, int y) const;
+    vec2<int> PixelToSubRow(const vec2<float>& point) const;
+    // The cell of a sub-row; false outside the map.
+    bool SubRowCell(int column, int subRow, vec2<int>& cell) const;
+
+    // Changes; each ignores cells outside the map.
+    // Pours n units from the cell's lowest empty sub-level up; nothing
+    // outside the level prism or into a full cell. Does not activate.
+    void AddWater(const vec2<int>& cell, int n);
+    // The n lowest sub-levels exactly. Does not activate.
+    void SetLevel(const vec2<int>& cell, int n);
+    // Sets one sub-level; water reaching a cell's middle puts its light out.
+    void SetSubLevel(int column, int subRow);
+    void ClearSubLevel(int column, int subRow);
+    // The cell's filled sub-rows join the active list.
+    void ActivateCell(const vec2<int>& cell);
+    // Takes one unit from the open surface of the body the cell belongs to.
+    void DrainBodyAt(const vec2<int>& cell);
+    void RecordTransition(const vec2<int>& cell, uint8_t oldByte, uint8_t newByte);
+    // The running transition of the cell, or null.
+    const WaterTransition* FindTransition(int x, int y) const;
+
+    // Network: a host marks changed cells and sends them once a frame; a
+    // client applies what it receives.
+    void OnCellChanged(int cellIndex);
+    void SetCellMark(int cellIndex, uint8_t byte);
+    void SendCellMarks();
+    void ApplyCellChange(int cellIndex, uint8_t byte);
+
+    // Per frame: the transitions run down, a host sends its marks.
+    void Update(float dt);
+    void UpdateTransitions(float dt);
+
+    // The world whose grid the queries read; null once it is gone.
+    World* world = nullptr;
+    std::vector<WaterTransition> transitions;
+    int32_t waterResource = -1;
+    // (column, sub-row) positions the next flow step examines; unique.
+    std::vector<vec2<int>> active;
+    std::vector<vec2<int>> pending;
+    std::vector<std::pair<int32_t, uint8_t>> marks;
+    std::vector<WaterEffectEvent> effectEvents;
+    std::vector<WaterSource> sources;
+    int32_t waterBlock = -1;
+    std::vector<WaterPour> pours;
+    std::vector<WaterStream> streams;
+    float stepTimer = 0.0f;
+    std::vector<WaterSpan> absorption;
+    uint8_t levelTable[32] = {};
+    float bubbleTimer = 5.0f;
+    std::vector<vec2<int>> bubbleCells;
+
+    // The bound world, else the current one (a Water outliving its world).
+    World* Grid() const;
+    // A (column, sub-row) position joins the active list unless there.
+    void AddActive(const vec2<int>& position);
+
+private:
+    int CellLevel(uint8_t byte) const { return levelTable[byte & 31]; }
+    bool IsSea(const World& grid, const vec2<int>& cell) const;
 };

@@ -33,6 +33,8 @@ World::~World() {
     for (engParticleEmitterRef* emitter : highlightEmitters) delete emitter;
     for (BlockType* type : blockTypes) delete type;
     if (CurrentWorld == this) CurrentWorld = nullptr;
+    // The level's Water may outlive its grid.
+    if (Water* water = Water::PeekInstance(); water && water->world == this) water->world = nullptr;
 }
 
 int World::GetResourceAmount(int resource) const {
@@ -163,7 +165,7 @@ void World::DropsAt(std::vector<int>& out, int typeIndex, int px, int py) {
         if (resource.properties.bits.Has(PROPERTY_WATER) &&
             (!IsValidTypeIndex(resources, resource.containerIndex) || GetResourceAmount(resource.containerIndex) == 0)) {
             Water* water = Water::Instance();
-            water->SetLevel(*this, cell, Water::LevelAt(*this, cell) + 1);
+            water->SetLevel(cell, water->PrismLevelAt(cell) + 1);
             water->ActivateCell(cell);
             return;
         }

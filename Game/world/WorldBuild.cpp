@@ -58,8 +58,8 @@ void World::BuildBlock(int x, int y, int typeIndex, int spare, bool byColony, bo
         SetBlock(x, y, typeIndex, false);
     } else if (Has(type, PROPERTY_WATER)) {
         const bool blocked = IsBlocked(x, y, false, false, vec2<int>(0, 0));
-        water->SetSubLevel(*this, x, (blocked ? height - y : height - y - 1) * 5);
-        water->ActivateCell(cell);
+        water->SetSubLevel(x, (blocked ? height - y : height - y - 1) * 5);
+        water->ActivateCell(blocked ? vec2<int>(x, y - 1) : cell);
     } else if (Has(type, PROPERTY_CRASH_BACK) && backOnly) {
         DestroyBlock(x, y, GetBackBlockIndexAt(index), 0, 0, false, true);
         PlaceBackBlock(x, y, typeIndex);
@@ -89,7 +89,7 @@ void World::BuildBlock(int x, int y, int typeIndex, int spare, bool byColony, bo
                                                      static_cast<int>(type->properties.GetFloat(PROPERTY_LIGHT, 1.0f, 4.0f)),
                                                      type->properties.GetColor(), intensity));
         RebuildStaticLights();
-        if (Water::LevelAt(*this, cell) >= 3) SetCellFlags(x, y, CELL_OPEN);
+        if (Water::Instance()->PrismLevelAt(cell) >= 3) SetCellFlags(x, y, CELL_OPEN);
     } else if (Has(type, PROPERTY_WINDOW)) {
         staticLightRecords.push_back(MakeStaticLight(x, y, STATIC_LIGHT_WINDOW,
                                                      static_cast<int>(type->properties.GetFloat(PROPERTY_WINDOW, 1.0f, 4.0f)),
@@ -105,7 +105,7 @@ void World::BuildBlock(int x, int y, int typeIndex, int spare, bool byColony, bo
         }
     UpdateMirrorFlags(cell);
     BlocksManager::Instance()->GetOrCreate(cell, typeIndex, false, *this);
-    if (IsBlocked(x, y, false, false, vec2<int>(0, 0))) water->SetLevel(*this, cell, 0);
+    if (IsBlocked(x, y, false, false, vec2<int>(0, 0))) water->SetLevel(cell, 0);
 
     if (byColony) {
         const ResourceType* resource = GetResource(type->primaryResourceIndex);

@@ -630,10 +630,10 @@ bool World::DrawCell(int x, int y, int x0, int y0, int previousY, const TBaseCol
                 BlockType* borderOwner = nullptr;
                 Border* border = SettleBorder(*this, fg, borderOwner);
                 if (border) AppendOnce(drawnBlockTypes, borderOwner);
-                const int kind = Water::CellKind(*this, at);
+                const Water* water = Water::Instance();
+                const int kind = water->SeaStateAt(at);
                 if (kind == 6 || kind == 7) {
-                    const Water* water = Water::PeekInstance();
-                    BlockType* waterType = water ? GetBlockType(water->waterType) : nullptr;
+                    BlockType* waterType = GetBlockType(water->waterBlock);
                     const size_t image = kind == 6 ? 9 : 10;
                     if (waterType && waterType->layers.size() > image && !waterType->layers[image].images.empty()) {
                         iqMPImage* strip = waterType->layers[image].images[0].Get();

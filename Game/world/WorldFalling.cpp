@@ -115,7 +115,7 @@ void World::UpdateFalling(float dt) {
                 ++i;
                 continue;
             }
-            if (Has(type, PROPERTY_LIGHT) && Has(type, PROPERTY_SWITCH) && Water::LevelAt(*this, from) < 3)
+            if (Has(type, PROPERTY_LIGHT) && Has(type, PROPERTY_SWITCH) && Water::Instance()->PrismLevelAt(from) < 3)
                 MoveFallingLight(record);
             if (Has(type, PROPERTY_NO_BREAK_FALL)) {
                 blocks->MoveInstance(from, to, *this);
@@ -186,7 +186,7 @@ void World::UpdateFalling(float dt) {
             FallFlag fall;
             SetBlock(from.x, from.y, -1, false);
             if (Has(type, PROPERTY_LIGHT) && Has(type, PROPERTY_SWITCH)) {
-                if (Water::LevelAt(*this, from) > 2) {
+                if (Water::Instance()->PrismLevelAt(from) > 2) {
                     const int light = FindStaticLight(from);
                     if (light >= 0) RemoveStaticLight(light);
                     SetCellFlagsWord(from.x, from.y, 0x40);

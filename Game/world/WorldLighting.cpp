@@ -33,7 +33,7 @@ bool World::FindOpenNeighbour(const vec2<int>& q, vec2<int>* open) const {
                 if (coarse && !coarse->open) return false;
             }
             const BlockType* front = GetBlockType(cell->fg);
-            if ((!front || front->through) && Water::LevelAt(*this, n) < 5 && cell->bg < 0) return true;
+            if ((!front || front->through) && Water::Instance()->PrismLevelAt(n) < 5 && cell->bg < 0) return true;
         }
     return false;
 }

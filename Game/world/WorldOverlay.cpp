@@ -74,7 +74,7 @@ void World::DrawOverlay() {
                 const WorldCell& cell = cells[static_cast<size_t>(CellIndex(x, y))];
                 if (cell.water & 0x1f) {
                     if (const char* mark = WaterFlowMark(cell.extra)) DrawText((p.x + bf / 2) * zoom, (p.y + bf / 2) * zoom, mark);
-                    DrawText(p.x * zoom, p.y * zoom, "c" + std::to_string(Water::LevelAt(*this, vec2<int>(x, y))));
+                    DrawText(p.x * zoom, p.y * zoom, "c" + std::to_string(Water::Instance()->PrismLevelAt(vec2<int>(x, y))));
                 }
                 const CoarseCell* coarse = CoarseAt((width / 2) * (y / 2) + x / 2);
                 if (y < horizonRow || (coarse && coarse->open)) DrawText(p.x * zoom, p.y * zoom, "t");

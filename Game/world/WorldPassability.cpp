@@ -140,7 +140,7 @@ bool World::IsSnowSurfaceCell(int x, int y) const {
     if (!cell) return false;
     const int coldLine = LevelConfig::Instance()->isBiome ? 200 : Config::Instance()->tcoldline;
     if (y > horizonRow - coldLine) return false;
-    if (Water::LevelAt(*this, vec2<int>(x, y - 1)) >= 3) return false;
+    if (Water::Instance()->PrismLevelAt(vec2<int>(x, y - 1)) >= 3) return false;
     const bool aboveFree = !IsBlocked(x, y - 1, false, false, vec2<int>());
     if (cell->fg >= 0) return aboveFree && IsBlocked(x, y, false, false, vec2<int>(x, y - 1));
     if (cell->bg >= 0) return aboveFree && !IsCellCovered(CellIndex(x, y - 1));
@@ -182,7 +182,7 @@ int ActionForType(const World& world, const vec2<int>& cell, const BlockType* r)
 }  // namespace
 
 int World::GetCellActionCode(const vec2<int>& cell, int mode) const {
-    if ((mode & 2) && Water::LevelAt(*this, cell) > 0) return 5;
+    if ((mode & 2) && Water::Instance()->PrismLevelAt(cell) > 0) return 5;
     if (!(mode & 1)) return 0;
     if (TestCellFlag(cell.x, cell.y, CELL_UNREVEALED)) return 5;
     return ActionForType(*this, cell, GetAnyBlockTypeAt(cell.x, cell.y));
@@ -193,8 +193,8 @@ int World::GetOrderActionCode(const CharTask* task) const {
     const vec2<int> cell = task->cell;
     if (TestCellFlag(cell.x, cell.y, CELL_UNREVEALED)) return 5;
     const Water* water = Water::PeekInstance();
-    if (water && water->waterType >= 0 && task->targetType == water->waterType)
-        return Water::LevelAt(*this, cell) > 0 ? 5 : 0;
+    if (water && water->waterBlock >= 0 && task->targetType == water->waterBlock)
+        return Water::Instance()->PrismLevelAt(cell) > 0 ? 5 : 0;
     if (task->forced) return 5;
     const WorldCell* c = CellAt(cell.x, cell.y);
     if (!c || (c->fg < 0 && c->bg < 0) || task->targetType == -1) return 0;

@@ -86,7 +86,7 @@ void World::FinishLevelSetup() {
                     // A lamp: water of three sub-levels or more puts it out.
                     const vec2<int> at(x, y);
                     const int subRow = (height - y - 1) * 5;
-                    if (Water::LevelAt(*this, at) < 3) {
+                    if (Water::Instance()->PrismLevelAt(at) < 3) {
                         if (cell.flags & CELL_OPEN) {
                             if (!(cell.flags & CELL_UNREVEALED))
                                 TaskManager::Instance()->AddTask(new BurnLightTask(x, y, subRow));
@@ -124,12 +124,12 @@ void World::FinishLevelSetup() {
         if (previewMode) continue;
 
         const vec2<int> at(x, y);
-        const int w = Water::LevelAt(*this, at);
+        const int w = Water::Instance()->PrismLevelAt(at);
         const int dx = x - width / 2;
         const int dy = y - height / 2;
         const bool frozenCircle = frozenRadius >= 1 && dx * dx + dy * dy < frozenRadius * frozenRadius;
         if (w >= 1 && (y <= coldRow || frozenCircle)) {
-            water->SetLevel(*this, at, 0);
+            water->SetLevel(at, 0);
             if (w > 3) SetBlock(x, y, ice, true);
         } else {
             water->ActivateCell(at);

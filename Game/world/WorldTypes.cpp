@@ -191,7 +191,7 @@ bool World::IsCaveGravestoneAt(int x, int y) const {
 
 bool World::CellHoldsType(const vec2<int>& cell, int typeIndex) const {
     const Water* water = Water::PeekInstance();
-    if (water && typeIndex == water->waterType && typeIndex >= 0) return water->LevelAt(*this, cell) > 0;
+    if (water && typeIndex == water->waterBlock && typeIndex >= 0) return water->PrismLevelAt(cell) > 0;
     for (const BlockType* type : {GetBlockTypeAt(cell.x, cell.y), GetBackBlockTypeAt(cell.x, cell.y)})
         if (type && (type->index == typeIndex || type->parentIndex == typeIndex)) return true;
     return false;

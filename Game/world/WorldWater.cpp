@@ -35,7 +35,7 @@ struct WaterFrame {
 
     bool Init() {
         water = Water::PeekInstance();
-        BlockType* type = water ? world.GetBlockType(water->waterType) : nullptr;
+        BlockType* type = water ? world.GetBlockType(water->waterBlock) : nullptr;
         if (!type || world.width <= 0 || world.height < 2) return false;
         for (size_t n = 0; n < images.size() && n < type->layers.size(); ++n) {
             images[n] = type->layers[n].firstImage;
@@ -106,7 +106,7 @@ struct WaterFrame {
     }
 
     bool Open(int column, int subRow) const {
-        return Water::CanFlowInto(world, column, subRow, nullptr) || Water::TestSubLevel(world, column, subRow, 0);
+        return !water->IsBlockedForWater(column, subRow, vec2<int>(0, 0)) || water->TestSubLevel(column, subRow, false);
     }
 
     // Image 5 both sides open, 8 left only, 6 right only, 7 neither.
@@ -120,7 +120,7 @@ struct WaterFrame {
     }
 
     bool Ceiling(int x, int subRow) const {
-        return !Water::TestSubLevel(world, x, subRow, 0) && !Water::CanFlowInto(world, x, subRow, nullptr);
+        return !water->TestSubLevel(x, subRow, false) && water->IsBlockedForWater(x, subRow, vec2<int>(0, 0));
     }
 };
 
@@ -139,7 +139,7 @@ void World::DrawWaterLevels() {
         bool considered = false;
         const float X = x * b + scroll.x;
         for (int y = frame.y0; y <= rowEnd; ++y) {
-            const int k = Water::CellKind(*this, vec2<int>(x, y));
+            const int k = frame.water->SeaStateAt(vec2<int>(x, y));
             if (k >= 6) continue;
             if (k == 0) e = 0;
             const WorldCell& cell = cells[static_cast<size_t>(CellIndex(x, y))];
@@ -160,13 +160,13 @@ void World::DrawWaterLevels() {
                     continue;
                 }
                 if (J == 0 && e == 0) {
-                    if (!Water::CanFlowInto(*this, x, base + 5, nullptr)) {
+                    if (frame.water->IsBlockedForWater(x, base + 5, vec2<int>(0, 0))) {
                         e = w = base + 4;
                     } else if (w != 0) {
                         e = w;
                     } else {
-                        vec2<int> p = Water::FindSurface(*this, vec2<int>(x, base), -1);
-                        if (p == vec2<int>(0, 0)) p = Water::FindSurface(*this, vec2<int>(x, base), 1);
+                        vec2<int> p = frame.water->FindOpenSurface(x, base, -1);
+                        if (p == vec2<int>(0, 0)) p = frame.water->FindOpenSurface(x, base, 1);
                         e = w = p == vec2<int>(0, 0) ? base + 9 : p.y;
                     }
                 }
@@ -195,7 +195,7 @@ void World::DrawWaterSurface() {
         const float T = y * b + scroll.y;
         const int base = (height - y - 1) * 5;
         for (int x = frame.x0; x <= frame.x1; ++x) {
-            int k = Water::CellKind(*this, vec2<int>(x, y));
+            int k = frame.water->SeaStateAt(vec2<int>(x, y));
             const WorldCell& cell = cells[static_cast<size_t>(CellIndex(x, y))];
             if (!(cell.water & 0x80) || k >= 6 || (cell.flags & CELL_UNREVEALED)) continue;
             if (k == 0) k = 1;
@@ -210,7 +210,7 @@ void World::DrawWaterSurface() {
                 if (!picture || !frame.Strip(X, T, top, h, insetTop, left, cut, position, size)) return;
                 if (RenderEntry* entry = render->AddImage(88, position, size, picture, colour)) entry->lit = true;
             };
-            const WaterMove* move = frame.water->FindMove(x, y);
+            const WaterTransition* move = frame.water->FindTransition(x, y);
             if (!move || move->oldMask == move->newMask) {
                 for (int J = 0; J < 5; ++J) {
                     if (k != 5 && !(cell.water & (16 >> J))) continue;
@@ -234,7 +234,7 @@ void World::DrawWaterSurface() {
                 const int s = base + 4 - J;
                 bool ceiling = frame.Ceiling(x, s + 1);
                 if (J == 0 && ceiling) {
-                    const WaterMove* above = frame.water->FindMove(x, y - 1);
+                    const WaterTransition* above = frame.water->FindTransition(x, y - 1);
                     if (above && (above->oldMask & 1)) ceiling = false;
                 }
                 int image = 4 - J;
@@ -255,7 +255,7 @@ void World::DrawWaterSurface() {
                     if (inN && !inO) queue(image, T, f * r);
                     carry = false;
                 } else if (inN && !inO) {
-                    if (Water::TestSubLevel(*this, x, s - 1, 0))
+                    if (frame.water->TestSubLevel(x, s - 1, false))
                         queue(image, top + f * q, f * r);  // fills from below
                     else
                         queue(image, top, f * r);  // fills from above

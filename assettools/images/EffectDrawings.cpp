@@ -1,7 +1,8 @@
-// Pictures of moving things: the frame sheet of a burning torch, and the
-// particle textures of the spark effect. Frames sit side by side, left to
-// right, as their ".txt" descriptions in content/ say; particle pictures are
-// white so that the effect's colour gradients tint them.
+// Pictures of moving things: the frame sheet of a burning torch, the
+// particle textures of the spark effect, and the hearts of the health row.
+// Frames sit side by side, left to right, as their ".txt" descriptions in
+// content/ say; particle pictures are white so that the effect's colour
+// gradients tint them.
 #include <cmath>
 
 #include "Drawing.h"
@@ -64,6 +65,28 @@ void Glow(Canvas& c) {
     });
 }
 
+// A heart of the health row over a creature: a dark rim, the body in its
+// colour and a small highlight on the left lobe.
+void Heart(Canvas& c, Rgba body) {
+    const float w = c.LogicalWidth();
+    const float h = c.LogicalHeight();
+    auto shape = [&](float inset, Rgba colour) {
+        const float r = w / 4 - inset * 0.6f;
+        c.FillCircle(w / 4 + inset * 0.3f, h * 0.32f + inset * 0.2f, r, colour);
+        c.FillCircle(w * 3 / 4 - inset * 0.3f, h * 0.32f + inset * 0.2f, r, colour);
+        c.FillPolygon({{inset * 0.6f + 0.4f, h * 0.40f}, {w - inset * 0.6f - 0.4f, h * 0.40f}, {w / 2, h - inset * 1.2f - 0.5f}},
+                      colour);
+    };
+    shape(0.0f, palette::Ink);
+    shape(1.5f, body);
+    c.FillEllipse(w * 0.28f, h * 0.28f, w * 0.08f, h * 0.07f, WithAlpha(palette::Light, 0.8f));
+}
+
+void HeartRed(Canvas& c) { Heart(c, palette::Warning); }
+void HeartGreen(Canvas& c) { Heart(c, palette::Positive); }
+void HeartYellow(Canvas& c) { Heart(c, palette::Gold); }
+void HeartBuilding(Canvas& c) { Heart(c, palette::Button); }
+
 }  // namespace
 
 std::vector<Drawing> EffectDrawings() {
@@ -71,6 +94,10 @@ std::vector<Drawing> EffectDrawings() {
         {"gfx/anim/torch", 128, 48, Drawing::Files, nullptr, Torch},
         {"gfx/particles/spark", 64, 16, Drawing::Files, nullptr, Spark},
         {"gfx/particles/glow", 32, 32, Drawing::Files, nullptr, Glow},
+        {"gfx/characters/extra/heart", 18, 16, Drawing::Files, nullptr, HeartRed},
+        {"gfx/characters/extra/heart_green", 18, 16, Drawing::Files, nullptr, HeartGreen},
+        {"gfx/characters/extra/heart_yellow", 18, 16, Drawing::Files, nullptr, HeartYellow},
+        {"gfx/characters/extra/build_hp", 18, 16, Drawing::Files, nullptr, HeartBuilding},
     };
 }
 

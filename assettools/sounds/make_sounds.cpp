@@ -268,6 +268,21 @@ Sound Coins() {
     return s;
 }
 
+// A thing dropping into water: a bubble's falling tone over a short splash.
+Sound Plop() {
+    Sound s = Silence(0.4f);
+    Noise splash(81, 0.5f);
+    float phase = 0;
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        const float frequency = 900.0f * std::exp(-t / 0.05f) + 260.0f;
+        phase += 2 * kPi * frequency / kRate;
+        const float bubble = std::sin(phase) * std::exp(-t / 0.07f) * std::min(1.0f, t / 0.004f);
+        s.samples[i] = 0.7f * bubble + 0.35f * splash.Next() * std::exp(-t / 0.04f);
+    }
+    return s;
+}
+
 // Noise whose colour sweeps from dark to bright and back.
 Sound Whoosh() {
     Sound s = Silence(0.5f);
@@ -466,6 +481,7 @@ int main(int argc, char** argv) {
         {"sounds/paper.ogg", Rustle, Format::Ogg, 0.5f},
         {"sounds/growl.ogg", Growl, Format::Ogg, 0.7f},
         {"sounds/door.ogg", Door, Format::Ogg, 0.7f},
+        {"sounds/plop.ogg", Plop, Format::Ogg, 0.6f},
         // "crash" and its numbered variants.
         {"sounds/crash.ogg", Crash, Format::Ogg, 0.8f},
         {"sounds/crash0.ogg", Crash0, Format::Ogg, 0.8f},

@@ -269,6 +269,10 @@ const std::vector<Named> kNamedByTheGame = {
     {Kind::Image, "gfx/extra/activity_ban"},         // World::LoadSkyTextures: the cell markers
     {Kind::Image, "gfx/extra/lock_ban_up"},
     {Kind::Image, "gfx/ui/base/mark"},               // Game::InitUi: the target marker
+    {Kind::Image, "gfx/characters/extra/heart"},     // EnergyUI: the heart rows of dwarves,
+    {Kind::Image, "gfx/characters/extra/heart_green"},   // monsters,
+    {Kind::Image, "gfx/characters/extra/heart_yellow"},  // animals
+    {Kind::Image, "gfx/characters/extra/build_hp"},      // and battle buildings
 };
 
 // The font numbers of "fonts/_fonts.txt" as the registry reads them (to the
@@ -664,7 +668,7 @@ TEST_F(ShippedContent, EveryEffectTheGameStartsLoadsWithItsPicturesAndRuns) {
     Start();
     for (const char* name : {"tile_breaking", "tile_highlight", "tile_highlight_fishing", "tile_highlight_harvest",
                              "tile_highlight_water", "tile_building", "tile_break_ground", "res_glow",
-                             "screen_touch"}) {
+                             "screen_touch", "water_splash", "water_splash_big"}) {
         SCOPED_TRACE(name);
         std::unique_ptr<engParticleEmitterRef> effect(engParticleManager::Instance()->CreateEmitter(name));
         ASSERT_NE(effect, nullptr);

@@ -95,7 +95,7 @@ struct Screen {
             layer.firstImage = layer.images[0].Get();
             type->layers.push_back(std::move(layer));
         }
-        Water::Instance()->waterType = type->index;
+        Water::Instance()->waterBlock = type->index;
         world->InitGrid(kSize, kSize);
         world->horizonRow = kSize - 1;
         for (WorldCell& cell : world->cells) {

@@ -72,7 +72,7 @@ TEST_F(BuildTest, ALampUnderWaterIsOpenedAtOnce) {
     ASSERT_EQ(world->staticLightRecords.size(), 1u);
     EXPECT_EQ(world->staticLightRecords[0].radius, 3);
     // The lamp blocks the cell: its water goes.
-    EXPECT_EQ(Water::LevelAt(*world, vec2<int>(0, 0)), 0);
+    EXPECT_EQ(Water::Instance()->PrismLevelAt(vec2<int>(0, 0)), 0);
     world->BuildBlock(1, 0, TypeIndex("lamp"), 0, false, true);
     EXPECT_FALSE(world->TestCellFlag(1, 0, CELL_OPEN));
 }

@@ -47,6 +47,10 @@ TEST_F(LevelPrismTest, TheTopCurvesInwardsAndTheWallsRunDown) {
     EXPECT_FALSE(LevelPrism::Contains({prism->firstColumn[60] - 1, 60}));
     EXPECT_TRUE(LevelPrism::Contains({0, -1}));
     EXPECT_TRUE(LevelPrism::Contains({0, 120}));
+    EXPECT_EQ(prism->RowBounds(60), vec2<int>(prism->firstColumn[60], right));
+    for (int row : {-1, 120}) EXPECT_EQ(prism->RowBounds(row), vec2<int>(0, 0)) << row;
+    Ref<LevelPrism> empty(new LevelPrism());
+    EXPECT_EQ(empty->RowBounds(0), vec2<int>(0, 0)) << "a prism without rows";
 
     // The same seed gives the same wall.
     SeedRandom(7);

@@ -48,7 +48,7 @@ TEST_F(LevelSetupTest, WaterAboveTheColdLineFreezes) {
     world->FinishLevelSetup();
     EXPECT_EQ(world->CellAt(0, 0)->fg, TypeIndex("ice"));
     EXPECT_EQ(world->CellAt(1, 0)->fg, -1);
-    EXPECT_EQ(Water::LevelAt(*world, vec2<int>(1, 0)), 0);
+    EXPECT_EQ(Water::Instance()->PrismLevelAt(vec2<int>(1, 0)), 0);
 }
 
 TEST_F(LevelSetupTest, LandTypeUsesABandOfAtLeastOne) {

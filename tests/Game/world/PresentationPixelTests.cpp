@@ -35,7 +35,7 @@ TEST_F(PresentationPixels, PoolWithAnArrivingSurfaceFifth) {
     // cell (8, 6) still lacks its top fifth, which is arriving.
     const int stone = Type("stone");
     ASSERT_GE(stone, 0);
-    Water::Instance()->waterType = Type("water");
+    Water::Instance()->waterBlock = Type("water");
     world->horizonRow = 10;
     for (int y = 6; y <= 10; ++y)
         for (int x = 5; x <= 12; ++x) {
@@ -47,7 +47,7 @@ TEST_F(PresentationPixels, PoolWithAnArrivingSurfaceFifth) {
         }
     world->CellAt(8, 6)->water = 0x8f;
     auto draw = [this](float remaining) {
-        Water::Instance()->moves = {WaterMove{8, 6, 0x0f, 0x1f, remaining}};
+        Water::Instance()->transitions = {WaterTransition{8, 6, 0x0f, 0x1f, remaining}};
         Frame([this] {
             engine->SetMaterial(1);
             world->Draw();

@@ -30,7 +30,7 @@ protected:
         world->UpdateViewport();
     }
     // The grid's set-up makes a new water; the type is set after it.
-    void UseWaterType() { Water::Instance()->waterType = TypeIndex("water"); }
+    void UseWaterType() { Water::Instance()->waterBlock = TypeIndex("water"); }
     void Frame() {
         UseWaterType();
         // The small grid seen from its top-left corner, unclamped.
@@ -151,7 +151,7 @@ TEST_F(WaterDrawTest, MovingFifthsGrowFromBelowOrAboveAndFollowTheTime) {
         {0x00, 0x01, 0.0f, 40 - f, f},                      // arriving bottom, q = 0
     };
     for (const Case& c : cases) {
-        water->moves = {WaterMove{3, 1, c.oldMask, c.newMask, c.remaining}};
+        water->transitions = {WaterTransition{3, 1, c.oldMask, c.newMask, c.remaining}};
         world->CellAt(3, 1)->water = static_cast<uint8_t>(0x80 | c.newMask | (c.newMask & 0x04 ? 0x03 & c.oldMask : 0));
         Frame();
         std::vector<const RenderEntry*> strips;
@@ -166,8 +166,8 @@ TEST_F(WaterDrawTest, MovingFifthsGrowFromBelowOrAboveAndFollowTheTime) {
         EXPECT_FLOAT_EQ(changing->size.y, c.height) << int(c.oldMask) << " " << int(c.newMask);
     }
     // The other ends: a left bottom fifth is gone, an arriving one has no height.
-    for (const WaterMove& move : {WaterMove{3, 1, 0x01, 0x00, 0.0f}, WaterMove{3, 1, 0x00, 0x01, 0.18f}}) {
-        water->moves = {move};
+    for (const WaterTransition& move : {WaterTransition{3, 1, 0x01, 0x00, 0.0f}, WaterTransition{3, 1, 0x00, 0x01, 0.18f}}) {
+        water->transitions = {move};
         Frame();
         for (const RenderEntry& entry : Surface())
             if (static_cast<int>(entry.position.x) / 40 == 3) {

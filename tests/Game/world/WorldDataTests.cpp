@@ -395,8 +395,8 @@ TEST_F(DropTest, WaterWithoutItsContainerFillsTheCell) {
     world->dynamicObjects.clear();
     EXPECT_TRUE(Drops("spring").empty());
     EXPECT_TRUE(world->dynamicObjects.empty());
-    EXPECT_EQ(Water::LevelAt(*world, vec2<int>(1, 2)), 1);
-    EXPECT_FALSE(Water::Instance()->activeCells.empty());
+    EXPECT_EQ(Water::Instance()->PrismLevelAt(vec2<int>(1, 2)), 1);
+    EXPECT_FALSE(Water::Instance()->active.empty());
     world->ChangeResourceAmount(Resource("jug"), 1, true);
     EXPECT_EQ(Drops("spring"), std::vector<int>{Resource("water")});
     EXPECT_EQ(world->dynamicObjects.size(), 1u);

@@ -30,27 +30,31 @@ protected:
 };
 
 TEST_F(ServicesTest, DoorsOpenAndCloseAndWakeTheirWater) {
-    Map({"...", ".D.", "###"});
+    // Only the corner cell holds water: its five sub-rows wake.
+    Map({"~..", ".D.", "###"});
     world->UseCell(1, 1);
     EXPECT_TRUE(world->TestCellFlag(1, 1, CELL_OPEN));
     EXPECT_FALSE(world->TestCellFlag(1, 1, CELL_FIXED_ORIENTATION));
     ASSERT_EQ(Sounds::Instance()->instances.size(), 1u);
     EXPECT_EQ(Sounds::Instance()->instances[0]->sound->name, HashStringBase<32>("creak"));
-    const std::vector<vec2<int>>& woken = Water::Instance()->activeCells;
-    ASSERT_EQ(woken.size(), 9u);
-    EXPECT_EQ(woken.front(), vec2<int>(0, 0));
-    EXPECT_EQ(woken[4], vec2<int>(1, 1));
-    EXPECT_EQ(woken.back(), vec2<int>(2, 2));
+    const std::vector<vec2<int>>& woken = Water::Instance()->active;
+    ASSERT_EQ(woken.size(), 5u);
+    EXPECT_EQ(woken.front(), vec2<int>(0, 10));
+    EXPECT_EQ(woken.back(), vec2<int>(0, 14));
     world->UseCell(1, 1);
     EXPECT_FALSE(world->TestCellFlag(1, 1, CELL_OPEN));
     EXPECT_TRUE(world->TestCellFlag(1, 1, CELL_FIXED_ORIENTATION));
     EXPECT_EQ(Sounds::Instance()->instances.back()->sound->name, HashStringBase<32>("slam"));
+    EXPECT_EQ(woken.size(), 5u) << "a woken sub-row is listed once";
     // A plain block is not used; around it only the eight neighbours wake.
-    Water::Instance()->activeCells.clear();
+    Water::Instance()->active.clear();
     world->UseCell(0, 2);
-    EXPECT_TRUE(Water::Instance()->activeCells.empty());
+    EXPECT_TRUE(Water::Instance()->active.empty());
     world->AddWaterAround(1, 1);
-    EXPECT_EQ(Water::Instance()->activeCells.size(), 8u);
+    EXPECT_EQ(Water::Instance()->active.size(), 5u);
+    Water::Instance()->active.clear();
+    world->AddWaterAround(0, 0);
+    EXPECT_TRUE(Water::Instance()->active.empty()) << "the centre cell itself does not wake";
 }
 
 TEST_F(ServicesTest, TablesHoldTheirCapacityInRows) {

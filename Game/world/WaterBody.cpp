@@ -1,0 +1,119 @@
+#include "world/WaterBody.h"
+
+#include <algorithm>
+#include <deque>
+#include <unordered_set>
+
+#include "world/Water.h"
+#include "world/World.h"
+
+namespace {
+
+constexpr uint8_t RAISE_PENDING = 1;
+constexpr uint8_t LOWER_PENDING = 2;
+
+long long Key(const vec2<int>& p) { return (static_cast<long long>(p.x) << 32) ^ static_cast<unsigned>(p.y); }
+
+}  // namespace
+
+uint8_t* WaterBody::Marks(const vec2<int>& position) const {
+    vec2<int> cell;
+    if (!owner->SubRowCell(position.x, position.y, cell)) return nullptr;
+    return &owner->Grid()->CellAt(cell.x, cell.y)->extra;
+}
+
+void WaterBody::Collect(const vec2<int>& from, bool downwardOnly) {
+    start = from;
+    filled.clear();
+    surface.clear();
+    capped.clear();
+    minColumn = minSubRow = 99999;
+    maxColumn = surfaceLevel = 0;
+    const Water& water = *owner;
+    const vec2<int> first = downwardOnly ? vec2<int>(start.x, start.y - 1) : start;
+    std::unordered_set<long long> visited{Key(first)};
+    std::deque<vec2<int>> queue{first};
+    while (!queue.empty()) {
+        const vec2<int> p = queue.front();
+        queue.pop_front();
+        if (!water.TestSubLevel(p.x, p.y, false)) continue;
+        filled.push_back(p);
+        minColumn = std::min(minColumn, p.x);
+        maxColumn = std::max(maxColumn, p.x);
+        minSubRow = std::min(minSubRow, p.y);
+        const bool aboveBlocked = water.IsBlockedForWater(p.x, p.y + 1, p);
+        if (aboveBlocked)
+            capped.push_back(p);
+        else if (!water.TestSubLevel(p.x, p.y + 1, false))
+            surface.push_back(p);
+        for (const vec2<int>& n : {vec2<int>(p.x - 1, p.y), vec2<int>(p.x + 1, p.y), vec2<int>(p.x, p.y + 1),
+                                   vec2<int>(p.x, p.y - 1)}) {
+            if (visited.count(Key(n))) continue;
+            if (!water.TestSubLevel(n.x, n.y, false) || water.IsBlockedForWater(n.x, n.y, p)) continue;
+            const bool take = downwardOnly ? n.y < start.y
+                                           : n.y >= start.y && (!water.IsBlockedForWater(n.x, n.y - 1, vec2<int>(0, 0)) ||
+                                                                water.TestSubLevel(n.x, n.y + 1, false));
+            if (!take) continue;
+            visited.insert(Key(n));
+            queue.push_back(n);
+        }
+    }
+    if (surface.empty()) return;
+    surfaceLevel = surface.front().y;
+    for (const vec2<int>& p : surface)
+        if (p.y != surfaceLevel) {
+            Flatten();
+            break;
+        }
+}
+
+void WaterBody::Flatten() {
+    const Water& water = *owner;
+    int level = 99999;
+    for (const vec2<int>& p : surface)
+        if (!water.IsBlockedForWater(p.x, p.y + 1, vec2<int>(0, 0))) level = std::min(level, p.y);
+    if (level == 99999) return;
+    surfaceLevel = level;
+    std::vector<vec2<int>> kept;
+    surface.clear();
+    for (const vec2<int>& p : filled) {
+        if (p.y > surfaceLevel) continue;
+        kept.push_back(p);
+        if (p.y == surfaceLevel && !water.TestSubLevel(p.x, p.y + 1, false) && !water.IsBlockedForWater(p.x, p.y + 1, p))
+            surface.push_back(p);
+    }
+    filled = std::move(kept);
+}
+
+int WaterBody::Lower(int n) {
+    std::vector<vec2<int>> unmarked;
+    for (const vec2<int>& p : surface) {
+        const uint8_t* marks = Marks(p);
+        if (marks && !(*marks & LOWER_PENDING)) unmarked.push_back(p);
+    }
+    const size_t count = std::min(static_cast<size_t>(std::max(n, 0)), unmarked.size());
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t* marks = Marks(unmarked[i]);
+        if (*marks & RAISE_PENDING)
+            *marks = static_cast<uint8_t>(*marks & ~RAISE_PENDING);
+        else
+            *marks = static_cast<uint8_t>(*marks | LOWER_PENDING);
+    }
+    if (count == unmarked.size()) LowerAll();
+    return static_cast<int>(count);
+}
+
+void WaterBody::Empty(const vec2<int>& position) {
+    owner->ClearSubLevel(position.x, position.y);
+    if (uint8_t* marks = Marks(position)) *marks = static_cast<uint8_t>(*marks & ~(RAISE_PENDING | LOWER_PENDING));
+}
+
+void WaterBody::LowerAll() {
+    for (const vec2<int>& p : surface) {
+        Empty(p);
+        if (owner->TestSubLevel(p.x, p.y + 1, false)) owner->AddActive(vec2<int>(p.x, p.y + 1));
+    }
+    --surfaceLevel;
+    for (const vec2<int>& p : capped)
+        if (p.y > surfaceLevel) Empty(p);
+}
