@@ -354,11 +354,6 @@ void Water::ApplyCellChange(int cellIndex, uint8_t byte) {
     c->water = byte;
 }
 
-void Water::Update(float dt) {
-    UpdateTransitions(dt);
-    SendCellMarks();
-}
-
 void Water::UpdateTransitions(float dt) {
     World* grid = Grid();
     for (size_t i = 0; i < transitions.size();) {

@@ -162,9 +162,46 @@ public:
     void SendCellMarks();
     void ApplyCellChange(int cellIndex, uint8_t byte);
 
-    // Per frame: the transitions run down, a host sends its marks.
+    // Per frame: the transitions run down, standing water soaks away, every
+    // 0.18 s the active water flows, sources pour; a host sends its marks.
     void Update(float dt);
     void UpdateTransitions(float dt);
+
+    // What the host does each frame: absorption, the flow step, sources.
+    void Flow(float dt);
+    // The flow (one step every 0.18 s); false when nothing was active.
+    bool FlowStep();
+    bool CanMoveDown(int column, int subRow) const;
+    bool HasSideOpening(int column, int subRow) const;
+    // The lowest open sub-row under s (never below 1), s when none.
+    vec2<int> FallTarget(int column, int subRow) const;
+    // 0 nothing, 1 a level place beside the water, 2 a place it falls from.
+    int ScanSideways(int direction, const vec2<int>& from, vec2<int>& target) const;
+    int FindSpread(const vec2<int>& from, vec2<int>& target) const;
+    // The run from subRow up sinks a sub-row, or its body gives a unit.
+    void FallColumn(int column, int subRow);
+    // One connected body from the first point: its column spans; the points
+    // it covers leave the list.
+    void CollectBody(std::vector<vec2<int>>& points, std::vector<WaterSpan>& spans);
+    // Soaking timers of a body's spans by the ground under them.
+    void ScheduleAbsorption(const std::vector<WaterSpan>& spans);
+    // A (column, sub-row) position joins the pending list unless there.
+    void AddPending(const vec2<int>& position);
+
+    // Effects of moving water; they come with the water effects.
+    void StartPour(bool forced, int column, int subRow) {
+        (void)forced;
+        (void)column;
+        (void)subRow;
+    }
+    void StartFallingStream(int column, int subRow) {
+        (void)column;
+        (void)subRow;
+    }
+    void EmitVapour(int column, int subRow) {
+        (void)column;
+        (void)subRow;
+    }
 
     // The world whose grid the queries read; null once it is gone.
     World* world = nullptr;

@@ -117,3 +117,51 @@ void WaterBody::LowerAll() {
     for (const vec2<int>& p : capped)
         if (p.y > surfaceLevel) Empty(p);
 }
+
+int WaterBody::Raise(int n) {
+    Water& water = *owner;
+    std::vector<vec2<int>> unmarked;
+    for (const vec2<int>& p : surface) {
+        const uint8_t* marks = Marks(p);
+        if (marks && ((*marks & LOWER_PENDING) || !(*marks & RAISE_PENDING))) unmarked.push_back(p);
+    }
+    int count = 0;
+    const size_t handled = std::min(static_cast<size_t>(std::max(n, 0)), unmarked.size());
+    for (size_t i = 0; i < handled; ++i, ++count) {
+        uint8_t* marks = Marks(unmarked[i]);
+        if (*marks & LOWER_PENDING)
+            *marks = static_cast<uint8_t>(*marks & ~LOWER_PENDING);
+        else
+            *marks = static_cast<uint8_t>(*marks | RAISE_PENDING);
+    }
+    const std::vector<vec2<int>> level = filled;
+    for (const vec2<int>& p : level) {
+        if (p.y != surfaceLevel) continue;
+        if (unmarked.empty() && count > n - 1) break;
+        vec2<int> target;
+        const int code = water.FindSpread(p, target);
+        if (code == 0 || (code == 2 && water.TestSubLevel(target.x, target.y, false))) continue;
+        water.StartPour(false, target.x, target.y);
+        if (water.IsOpenSubRow(target.x, target.y - 1, target) || water.TestSubLevel(target.x, target.y - 1, false)) {
+            water.AddPending(target);
+        } else {
+            water.SetSubLevel(target.x, target.y);
+            water.AddActive(target);
+        }
+        ++count;
+    }
+    if (unmarked.empty() && count == 0) {
+        RaiseAll();
+        ++start.y;
+        count = 1;
+    }
+    return count;
+}
+
+void WaterBody::RaiseAll() {
+    for (const vec2<int>& p : surface) {
+        owner->SetSubLevel(p.x, p.y + 1);
+        if (uint8_t* marks = Marks(p)) *marks = static_cast<uint8_t>(*marks & ~(RAISE_PENDING | LOWER_PENDING));
+    }
+    ++surfaceLevel;
+}

@@ -21,6 +21,10 @@ public:
     // marked the surface sinks one sub-row. Returns how many were marked.
     int Lower(int n);
     void LowerAll();
+    // Marks up to n surface cells to rise half a step, spreads the surface
+    // where it can; once every one is marked the surface rises a sub-row.
+    int Raise(int n);
+    void RaiseAll();
     // Brings a ragged surface down to its lowest open level.
     void Flatten();
 

@@ -3,6 +3,7 @@
 // simulation.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "framework/core/IInstance.h"
@@ -20,4 +21,7 @@ public:
     Weather& operator=(const Weather&) = delete;
 
     std::vector<Ref<WeatherObject>> objects;
+    // Rain strength: 0 none, 1 light rain, 2 rain, 3 storm. Standing water
+    // soaks away only while it is 0.
+    int32_t strength = 0;
 };

@@ -1,0 +1,400 @@
+// How water moves: every 0.18 s the active sub-levels fall, drain into lava
+// or the sea, spread sideways or push through their body; every frame the
+// sources pour and standing water soaks into the ground.
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <unordered_set>
+
+#include "data/BlockType.h"
+#include "data/LevelConfig.h"
+#include "framework/core/Random.h"
+#include "session/Game.h"
+#include "world/Water.h"
+#include "world/WaterBody.h"
+#include "world/Weather.h"
+#include "world/World.h"
+
+namespace {
+
+constexpr float kStepTime = 0.18f;
+
+bool Contains(const std::vector<vec2<int>>& list, const vec2<int>& p) {
+    return std::find(list.begin(), list.end(), p) != list.end();
+}
+
+void AddUnique(std::vector<vec2<int>>& list, const vec2<int>& p) {
+    if (!Contains(list, p)) list.push_back(p);
+}
+
+long long Key(const vec2<int>& p) { return (static_cast<long long>(p.x) << 32) ^ static_cast<unsigned>(p.y); }
+
+bool HasOwnOrParentProperty(const BlockType* type, int property) {
+    if (!type) return false;
+    if (type->properties.bits.Has(property)) return true;
+    const BlockType* parent = type->GetParent();
+    return parent && parent->properties.bits.Has(property);
+}
+
+}  // namespace
+
+void Water::AddPending(const vec2<int>& position) { AddUnique(pending, position); }
+
+void Water::Update(float dt) {
+    // Bubbles, falling streams and pours come with the water effects.
+    UpdateTransitions(dt);
+    const Game* game = Game::PeekInstance();
+    if (!game || !game->IsNetworkClient()) Flow(dt);
+    SendCellMarks();
+}
+
+void Water::Flow(float dt) {
+    const Weather* weather = Weather::PeekInstance();
+    if (!weather || weather->strength == 0) {
+        std::vector<vec2<int>> touched;
+        for (size_t i = 0; i < absorption.size();) {
+            WaterSpan& span = absorption[i];
+            if (span.skip) {
+                ++i;
+                continue;
+            }
+            span.timer -= dt;
+            if (span.timer > 0.0f) {
+                ++i;
+                continue;
+            }
+            int s = span.top;
+            if (TestSubLevel(span.column, s, false)) s = RunTop(span.column, s);
+            ClearSubLevel(span.column, s);
+            touched.emplace_back(span.column, span.bottom);
+            span = absorption.back();
+            absorption.pop_back();
+        }
+        std::vector<WaterSpan> spans;
+        while (!touched.empty()) {
+            CollectBody(touched, spans);
+            ScheduleAbsorption(spans);
+        }
+    }
+    if (absorption.empty()) {
+        std::vector<vec2<int>> moving = active;
+        std::vector<WaterSpan> spans;
+        while (!moving.empty()) {
+            CollectBody(moving, spans);
+            ScheduleAbsorption(spans);
+        }
+    }
+
+    stepTimer -= dt;
+    if (stepTimer <= 0.0f) {
+        stepTimer = kStepTime;
+        if (!FlowStep()) return;
+    }
+
+    for (size_t i = 0; i < sources.size();) {
+        WaterSource& source = sources[i];
+        if (source.remaining < 1) {
+            sources.erase(sources.begin() + static_cast<long>(i));
+            continue;
+        }
+        const vec2<int> cell(source.x, source.y);
+        const int level = StateAt(cell);
+        if (level < 5) {
+            SetLevel(cell, level + 1);
+            --source.remaining;
+            ActivateCell(cell);
+            const auto found = std::find_if(transitions.begin(), transitions.end(), [&](const WaterTransition& t) {
+                return t.x == cell.x && t.y == cell.y;
+            });
+            if (found != transitions.end()) transitions.erase(found);
+        }
+        ++i;
+    }
+}
+
+bool Water::FlowStep() {
+    // Finished pours are dropped with the water effects.
+    for (const vec2<int>& p : pending) {
+        SetSubLevel(p.x, p.y);
+        AddActive(p);
+    }
+    pending.clear();
+    if (active.empty()) return false;
+
+    // Pass 1: what falls and what rests.
+    const std::vector<vec2<int>> examined = std::move(active);
+    active.clear();
+    std::vector<vec2<int>> fall, rest, moved;
+    for (const vec2<int>& p : examined) {
+        if (IsBlockedForWater(p.x, p.y, vec2<int>(0, 0))) {
+            // Water inside a solid block vanishes.
+            ClearSubLevel(p.x, p.y);
+            continue;
+        }
+        const int b = RunBottom(p.x, p.y);
+        vec2<int> below;
+        if (SubRowCell(p.x, b - 1, below) && IsLava(below.x, below.y)) {
+            ClearSubLevel(p.x, b);
+            AddUnique(fall, vec2<int>(p.x, b + 1));
+            EmitVapour(p.x, b - 1);
+            continue;
+        }
+        if (IsSeaSubRow(p.x, b - 1)) {
+            ClearSubLevel(p.x, b);
+            AddUnique(fall, vec2<int>(p.x, b + 1));
+            continue;
+        }
+        AddUnique(CanMoveDown(p.x, b) ? fall : rest, vec2<int>(p.x, b));
+    }
+
+    // Pass 2: falling runs.
+    for (const vec2<int>& p : fall) {
+        if (!TestSubLevel(p.x, p.y, false)) continue;
+        if (!TestSubLevel(p.x, p.y + 1, false)) {
+            StartPour(false, p.x, p.y);
+            ClearSubLevel(p.x, p.y);
+            const vec2<int> landing = FallTarget(p.x, p.y);
+            // Water landing on the lowest sub-rows of the map is lost.
+            if (landing.y > 1) pending.push_back(landing);
+        } else {
+            AddActive(vec2<int>(p.x, p.y - 1));
+            FallColumn(p.x, p.y);
+            StartFallingStream(p.x, p.y);
+        }
+    }
+
+    // Pass 3: resting runs, lowest first.
+    std::stable_sort(rest.begin(), rest.end(), [this](const vec2<int>& a, const vec2<int>& b) {
+        if (a.y != b.y) return a.y < b.y;
+        return RunTop(a.x, a.y) - a.y < RunTop(b.x, b.y) - b.y;
+    });
+    for (const vec2<int>& p : rest) {
+        const int x = p.x;
+        const int y = p.y;
+        if (!TestSubLevel(x, y, false)) continue;
+        if (!TestSubLevel(x, y + 1, false) && !HasSideOpening(x, y)) continue;
+        vec2<int> target;
+        int code = FindSpread(p, target);
+        bool spread = true;
+        if (code == 0) {
+            code = FindSpread(ClimbToOpening(x, y), target);
+            spread = code == 1;
+        }
+        if (spread) {
+            AddActive(p);
+            if (code == 2) {
+                if (TestSubLevel(target.x, target.y, false))
+                    spread = false;
+                else
+                    StartPour(false, target.x, target.y);
+            }
+        }
+        if (spread) {
+            ClearSubLevel(x, y);
+            vec2<int> landing = target;
+            if (CanMoveDown(target.x, target.y)) {
+                landing = FallTarget(target.x, target.y);
+                if (TestSubLevel(landing.x, landing.y - 1, false)) {
+                    AddPending(landing);
+                } else {
+                    SetSubLevel(landing.x, landing.y);
+                    AddActive(landing);
+                }
+            } else {
+                SetSubLevel(target.x, target.y);
+                AddActive(target);
+            }
+            moved.push_back(landing);
+            FallColumn(x, y + 1);
+            continue;
+        }
+        WaterBody body(*this);
+        body.Collect(ClimbToOpening(x, y), true);
+        if (!body.surface.empty() && TestSubLevel(body.start.x, body.start.y, false)) {
+            AddActive(p);
+            moved.push_back(p);
+            if (body.Raise(1) > 0) FallColumn(body.start.x, body.start.y);
+        }
+    }
+
+    std::vector<WaterSpan> spans;
+    while (!moved.empty()) {
+        CollectBody(moved, spans);
+        ScheduleAbsorption(spans);
+    }
+    return true;
+}
+
+bool Water::CanMoveDown(int column, int subRow) const {
+    if (!IsBlockedForWater(column, subRow - 1, vec2<int>(column, subRow))) return true;
+    const bool bothSides = TestSubLevel(column - 1, subRow, false) && TestSubLevel(column + 1, subRow, false);
+    return !(!TestSubLevel(column, subRow - 1, false) || bothSides);
+}
+
+bool Water::HasSideOpening(int column, int subRow) const {
+    const vec2<int> from(column, subRow);
+    for (int d : {-1, 1})
+        if (IsOpenSubRow(column + d, subRow, from) && IsOpenSubRow(column + d, subRow - 1, from)) return true;
+    return false;
+}
+
+vec2<int> Water::FallTarget(int column, int subRow) const {
+    int y = subRow - 1;
+    while (IsOpenSubRow(column, y, vec2<int>(column, y + 1))) {
+        if (y < 1) break;
+        --y;
+    }
+    return vec2<int>(column, y + 1);
+}
+
+int Water::ScanSideways(int direction, const vec2<int>& from, vec2<int>& target) const {
+    int x = from.x;
+    const int y = from.y;
+    for (;;) {
+        const int n = x + direction;
+        const bool blocked = IsBlockedForWater(n, y, vec2<int>(x, y));
+        const bool falls = CanMoveDown(n, y);
+        const bool above = TestSubLevel(n, y + 1, false);
+        if (!blocked && !falls && TestSubLevel(n, y, false)) {
+            x = n;
+            continue;
+        }
+        target = vec2<int>(n, y);
+        if (blocked || above) return 0;
+        return falls ? 2 : 1;
+    }
+}
+
+int Water::FindSpread(const vec2<int>& from, vec2<int>& target) const {
+    target = vec2<int>(0, 0);
+    bool left = !IsBlockedForWater(from.x - 1, from.y, from);
+    bool right = !IsBlockedForWater(from.x + 1, from.y, from);
+    if (left && right) {
+        left = !TestSubLevel(from.x - 1, from.y, false);
+        right = !TestSubLevel(from.x + 1, from.y, false);
+    }
+    if (left && !right) return ScanSideways(-1, from, target);
+    if (right && !left) return ScanSideways(1, from, target);
+    const int d = RandomRange(0, 1) * 2 - 1;
+    const int code = ScanSideways(d, from, target);
+    return code != 0 ? code : ScanSideways(-d, from, target);
+}
+
+void Water::FallColumn(int column, int subRow) {
+    WaterBody body(*this);
+    body.Collect(vec2<int>(column, subRow), false);
+    if (!body.surface.empty() && (body.surface.size() > 1 || !body.capped.empty())) {
+        AddActive(vec2<int>(column, subRow));
+        if (body.Lower(1) > 0) SetSubLevel(column, subRow - 1);
+        return;
+    }
+    for (int y = subRow; TestSubLevel(column, y, false) && CanMoveDown(column, y); ++y) {
+        ClearSubLevel(column, y);
+        SetSubLevel(column, y - 1);
+    }
+}
+
+void Water::CollectBody(std::vector<vec2<int>>& points, std::vector<WaterSpan>& spans) {
+    spans.clear();
+    if (points.empty()) return;
+    auto take = [&points](size_t i) {
+        points[i] = points.back();
+        points.pop_back();
+    };
+    const vec2<int> first = points.front();
+    take(0);
+    auto holds = [](const WaterSpan& span, const vec2<int>& p) {
+        return span.column == p.x && span.top >= p.y && p.y >= span.bottom;
+    };
+    std::unordered_set<long long> visited{Key(first)};
+    std::deque<vec2<int>> queue{first};
+    while (!queue.empty()) {
+        const vec2<int> p = queue.front();
+        queue.pop_front();
+        const auto at = std::find(points.begin(), points.end(), p);
+        if (at != points.end()) take(static_cast<size_t>(at - points.begin()));
+        if (!TestSubLevel(p.x, p.y, false)) continue;
+        if (std::none_of(spans.begin(), spans.end(), [&](const WaterSpan& span) { return holds(span, p); }))
+            spans.push_back(WaterSpan{p.x, RunTop(p.x, p.y), p.x, RunBottom(p.x, p.y), 0.0f, 0});
+        for (const vec2<int>& n : {vec2<int>(p.x - 1, p.y), vec2<int>(p.x + 1, p.y), vec2<int>(p.x, p.y + 1),
+                                   vec2<int>(p.x, p.y - 1)}) {
+            if (visited.count(Key(n))) continue;
+            if (!IsBlockedForWater(n.x, n.y, vec2<int>(0, 0))) {
+                visited.insert(Key(n));
+                queue.push_back(n);
+            } else if (n.y < p.y) {
+                vec2<int> cell;
+                if (SubRowCell(p.x, p.y, cell)) AddUnique(bubbleCells, cell);
+            }
+        }
+    }
+    points.erase(std::remove_if(points.begin(), points.end(),
+                                [&](const vec2<int>& p) {
+                                    return std::any_of(spans.begin(), spans.end(),
+                                                       [&](const WaterSpan& span) { return holds(span, p); });
+                                }),
+                 points.end());
+}
+
+void Water::ScheduleAbsorption(const std::vector<WaterSpan>& spans) {
+    if (spans.empty()) return;
+    const World* grid = Grid();
+    if (!grid) return;
+    long long sum = 0;
+    int open = 0;
+    for (const WaterSpan& span : spans)
+        if (!TestSubLevel(span.column, span.top + 1, false) &&
+            !IsBlockedForWater(span.column, span.top + 1, vec2<int>(span.column, span.top))) {
+            sum += span.top;
+            ++open;
+        }
+    const bool hasAverage = open > 0;
+    const int average =
+        hasAverage ? static_cast<int>(std::floor(static_cast<double>(sum) / open + 0.5)) : 0;
+
+    enum Floor { OTHER, STONE, SAND };
+    std::vector<size_t> entries;
+    int stone = 0, sand = 0, other = 0;
+    for (const WaterSpan& span : spans) {
+        size_t index = absorption.size();
+        for (size_t i = 0; i < absorption.size(); ++i) {
+            const WaterSpan& entry = absorption[i];
+            if (entry.column == span.column && entry.top >= span.bottom && span.top >= entry.bottom) {
+                index = i;
+                break;
+            }
+        }
+        if (index == absorption.size())
+            absorption.push_back(span);
+        else
+            absorption[index] = span;
+        entries.push_back(index);
+        vec2<int> cell;
+        Floor floor = OTHER;
+        if (SubRowCell(span.column, span.bottom, cell) && grid->IsInGrid(cell.x, cell.y + 1)) {
+            const BlockType* type = grid->GetBlockTypeAt(cell.x, cell.y + 1);
+            if (HasOwnOrParentProperty(type, PROPERTY_STONE))
+                floor = STONE;
+            else if (HasOwnOrParentProperty(type, PROPERTY_SAND))
+                floor = SAND;
+        }
+        if (floor == STONE)
+            ++stone;
+        else if (floor == SAND)
+            ++sand;
+        else
+            ++other;
+    }
+    const LevelConfig* config = LevelConfig::PeekInstance();
+    const float absorb = config ? static_cast<float>(config->waterAbsorb) : 300.0f;
+    const float smallRatio = config ? config->smallWaterRatio : 0.3f;
+    const float n = static_cast<float>(spans.size());
+    const float t = absorb / (1.0f + static_cast<float>(other) / n + 3.0f * static_cast<float>(sand) / n);
+    const bool allStone = stone == static_cast<int>(spans.size());
+    for (size_t i = 0; i < spans.size(); ++i) {
+        WaterSpan& entry = absorption[entries[i]];
+        const bool thin = entry.top - entry.bottom < 1;
+        entry.timer = thin ? t * smallRatio : t;
+        entry.skip = static_cast<uint8_t>((allStone && !thin) || (hasAverage && spans[i].top < average));
+    }
+}

@@ -1,0 +1,192 @@
+// The water flow, step by step on small fixture columns: falling, sliding,
+// draining into lava and the sea, soaking away, sources, and a client that
+// leaves the water to its host.
+#include <gtest/gtest.h>
+
+#include "WorldFixtures.h"
+#include "data/LevelConfig.h"
+#include "framework/core/Random.h"
+#include "world/Water.h"
+#include "world/Weather.h"
+
+namespace {
+
+using worldtest::MapSymbol;
+
+class WaterFlowTest : public worldtest::WorldTest {
+protected:
+    WaterFlowTest() {
+        LoadFixtureBlocks(
+            "<block name='sea' file='gfx/sea' properties='sea_water'/>"
+            "<block name='rock' file='gfx/rock' properties='stone'/>"
+            "<block name='sandy' file='gfx/sandy' properties='sand'/>");
+        legend['S'] = MapSymbol{"sea", "", 0, 0};
+        legend['r'] = MapSymbol{"rock", "", 0, 0};
+        legend['s'] = MapSymbol{"sandy", "", 0, 0};
+        legend['1'] = MapSymbol{"", "", 0, 0x81};
+        LevelConfig* config = LevelConfig::Instance();
+        config->waterAbsorb = 300;
+        config->smallWaterRatio = 0.3f;
+        SeedRandom(3);
+    }
+    ~WaterFlowTest() override {
+        LevelConfig::ClearInstance();
+        Weather::ClearInstance();
+    }
+
+    // A fresh Water over the map with every filled cell active.
+    Water& Use(const std::vector<std::string>& rows) {
+        Map(rows);
+        Water* water = new Water();
+        for (int y = 0; y < world->height; ++y)
+            for (int x = 0; x < world->width; ++x) water->ActivateCell({x, y});
+        return *water;
+    }
+    int Mask(int x, int y) { return world->CellAt(x, y)->water & 31; }
+};
+
+TEST_F(WaterFlowTest, ASingleSubLevelInMidAirLandsAtTheStartOfTheNextStep) {
+    Water& water = Use({".", ".", ".", "#"});
+    water.SetSubLevel(0, 17);  // row 0's third fifth
+    water.ActivateCell({0, 0});
+    water.Update(0.0f);
+    EXPECT_EQ(Mask(0, 0), 0) << "left its place in one step";
+    EXPECT_EQ(water.pending, (std::vector<vec2<int>>{{0, 5}}));
+    water.Update(0.1f);
+    EXPECT_EQ(Mask(0, 2), 0) << "no step yet";
+    water.Update(0.1f);
+    EXPECT_EQ(Mask(0, 2), 0x01) << "landed on the floor";
+}
+
+TEST_F(WaterFlowTest, ATallRunSlidesOneSubRowPerStep) {
+    Water& water = Use({".", "~", ".", "#"});
+    water.Update(0.0f);
+    EXPECT_EQ(Mask(0, 1), 0x0f);
+    EXPECT_EQ(Mask(0, 2), 0x10);
+    water.Update(0.18f);
+    EXPECT_EQ(Mask(0, 1), 0x07);
+    EXPECT_EQ(Mask(0, 2), 0x18);
+}
+
+TEST_F(WaterFlowTest, WaterLandingOnTheLowestSubRowsIsLost) {
+    // Row 1's sub-rows are 0..4: a unit falling there lands on sub-row 1.
+    Water& water = Use({".", "."});
+    water.SetSubLevel(0, 7);
+    water.ActivateCell({0, 0});
+    water.Update(0.0f);
+    EXPECT_TRUE(water.pending.empty());
+    water.Update(0.18f);
+    EXPECT_EQ(Mask(0, 0), 0);
+    EXPECT_EQ(Mask(0, 1), 0);
+}
+
+TEST_F(WaterFlowTest, LavaAndTheSeaTakeTheLowestSubLevelEveryStep) {
+    {
+        Water& water = Use({"~", "L", "#"});
+        world->lavaType = TypeIndex("lava");
+        for (int expected : {0x0f, 0x07, 0x03}) {
+            water.Update(0.18f);
+            EXPECT_EQ(Mask(0, 0), expected) << "over lava";
+        }
+    }
+    {
+        Water& water = Use({"~", "S", "#"});
+        world->horizonRow = 0;
+        for (int expected : {0x0f, 0x07}) {
+            water.Update(0.18f);
+            EXPECT_EQ(Mask(0, 0), expected) << "over sea below the horizon row";
+        }
+    }
+    {
+        // On the horizon row only the sea block's two lowest fifths count.
+        Water& water = Use({"~", "S", "#"});
+        world->horizonRow = 1;
+        water.Update(0.18f);
+        water.Update(0.18f);
+        EXPECT_EQ(Mask(0, 0), 0x1f);
+    }
+}
+
+TEST_F(WaterFlowTest, StandingWaterSoaksAwayByTheGroundUnderIt) {
+    const struct {
+        const char* floor;
+        const char* water;
+        float seconds;  // -1: never
+    } cases[] = {
+        {"#d#", "#1#", 45.0f},   // a thin puddle on dirt: 0.3 × 300 / 2
+        {"#s#", "#1#", 22.5f},   // on sand: 0.3 × 300 / 4
+        {"#r#", "#~#", -1.0f},   // a deeper pool wholly on stone
+        {"#r#", "#1#", 90.0f},   // a thin puddle on stone still goes: 0.3 × 300
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.water) + " over " + c.floor);
+        Water& water = Use({c.water, c.floor});
+        const int before = Mask(1, 0);
+        const float soak = c.seconds < 0.0f ? 100.0f : c.seconds;
+        float t = 0.0f;
+        for (; t < soak - 0.3f; t += 0.1f) water.Update(0.1f);
+        ASSERT_FALSE(water.absorption.empty());
+        EXPECT_EQ(Mask(1, 0), before);
+        for (; t < soak + 0.3f; t += 0.1f) water.Update(0.1f);
+        if (c.seconds < 0.0f)
+            EXPECT_EQ(Mask(1, 0), before);
+        else
+            EXPECT_EQ(Mask(1, 0), before & (before >> 1));
+    }
+}
+
+TEST_F(WaterFlowTest, NothingSoaksAwayWhileItRains) {
+    for (int strength : {1, 2, 3}) {
+        Water& water = Use({"#1#", "#d#"});
+        Weather::Instance()->strength = strength;
+        for (int i = 0; i < 600; ++i) water.Update(0.1f);
+        EXPECT_EQ(Mask(1, 0), 0x01) << strength;
+    }
+}
+
+TEST_F(WaterFlowTest, AClientLeavesTheWaterToItsHost) {
+    StartNetworkGame(false);
+    Water& water = Use({"~", ".", "#"});
+    water.sources.push_back(WaterSource{0, 1, 3});
+    for (int i = 0; i < 10; ++i) water.Update(0.18f);
+    EXPECT_EQ(Mask(0, 0), 0x1f);
+    EXPECT_EQ(Mask(0, 1), 0);
+}
+
+TEST_F(WaterFlowTest, ASourcePoursOnePerFrameAndWaitsWhileItsCellIsFull) {
+    Water& water = Use({"#.#", "#~#", "###"});
+    water.stepTimer = 100.0f;  // no flow step in between
+    water.sources = {WaterSource{1, 0, 3}, WaterSource{1, 1, 2}};
+    for (int expected : {0x01, 0x03, 0x07}) {
+        water.Update(0.01f);
+        EXPECT_EQ(Mask(1, 0), expected);
+    }
+    EXPECT_TRUE(water.FindTransition(1, 0) == nullptr) << "a source's fill is not animated";
+    water.Update(0.01f);
+    ASSERT_EQ(water.sources.size(), 1u) << "the spent source goes";
+    EXPECT_EQ(water.sources[0].remaining, 2) << "the full cell waits";
+}
+
+TEST_F(WaterFlowTest, AStepThatFindsNothingActiveEndsTheFrameBeforeTheSources) {
+    Water& water = Use({"#.#", "###"});
+    water.sources = {WaterSource{1, 0, 3}};
+    water.Update(0.01f);
+    EXPECT_EQ(Mask(1, 0), 0);
+    water.Update(0.01f);
+    EXPECT_EQ(Mask(1, 0), 0x01) << "no step due: the source pours";
+}
+
+TEST_F(WaterFlowTest, ARestingColumnSpreadsItsBottomUnitSideways) {
+    Water& water = Use({"~..", "###"});
+    // Each step the column's bottom unit goes to the first free place beside
+    // it and the column sinks after it.
+    const int expected[][3] = {{0x0f, 0x01, 0x00}, {0x07, 0x01, 0x01}};
+    for (const auto& row : expected) {
+        water.Update(0.18f);
+        EXPECT_EQ(Mask(0, 0), row[0]);
+        EXPECT_EQ(Mask(1, 0), row[1]);
+        EXPECT_EQ(Mask(2, 0), row[2]);
+    }
+}
+
+}  // namespace
