@@ -7,6 +7,7 @@
 #include "data/LevelConfig.h"
 #include "framework/core/Random.h"
 #include "world/Water.h"
+#include "world/WaterBody.h"
 #include "world/Weather.h"
 
 namespace {
@@ -187,6 +188,28 @@ TEST_F(WaterFlowTest, ARestingColumnSpreadsItsBottomUnitSideways) {
         EXPECT_EQ(Mask(1, 0), row[1]);
         EXPECT_EQ(Mask(2, 0), row[2]);
     }
+}
+
+TEST_F(WaterFlowTest, ABodyRisesOnlyOnceEverySurfaceCellWasMarkedAndMarksCancel) {
+    //  row 0  #..#   sub-rows 10..14
+    //  row 1  #~~#    5..9
+    Water& water = Use({"#..#", "#~~#", "####"});
+    world->CellAt(1, 1)->extra = 2;  // a lowering pending on the left cell
+    WaterBody body(water);
+    body.Collect({1, 9}, false);
+    ASSERT_EQ(body.surface.size(), 2u);
+    EXPECT_EQ(body.Raise(1), 1);
+    EXPECT_EQ(world->CellAt(1, 1)->extra & 3, 0) << "the raise cancels the lowering";
+    EXPECT_EQ(body.Raise(1), 1);
+    EXPECT_EQ(body.Raise(1), 1);
+    EXPECT_EQ(water.PendingMarkAt(1, 9) + water.PendingMarkAt(2, 9), 2) << "both marked to rise";
+    EXPECT_EQ(Mask(1, 0) | Mask(2, 0), 0) << "no water added yet";
+    EXPECT_EQ(body.Raise(1), 1);
+    EXPECT_EQ(Mask(1, 0), 0x01);
+    EXPECT_EQ(Mask(2, 0), 0x01);
+    EXPECT_EQ(body.start, vec2<int>(1, 10));
+    EXPECT_EQ(world->CellAt(1, 1)->extra & 3, 0);
+    EXPECT_EQ(world->CellAt(2, 1)->extra & 3, 0);
 }
 
 }  // namespace
