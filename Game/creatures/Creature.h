@@ -34,4 +34,7 @@ public:
     // back; the species that grow wool come with the fauna.
     virtual bool CanBeShorn() const { return false; }
     virtual bool IsReadyToShear() const { return false; }
+
+    // Agents may stand on this creature.
+    uint8_t standOn = 0;
 };

@@ -11,3 +11,9 @@ Creature* MonstersManager::CreateCreature(const HashStringBase<32>& typeName, co
 }
 
 void MonstersManager::RemoveAllMonsters() { creatures.clear(); }
+
+bool MonstersManager::IsSupportCreatureAt(const vec2<int>& cell) const {
+    for (const Ref<Creature>& creature : creatures)
+        if (creature && creature->standOn && !creature->removed && creature->GetCell() == cell) return true;
+    return false;
+}

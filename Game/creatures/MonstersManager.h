@@ -21,6 +21,9 @@ public:
     // "data/creatures.xml" does not define.
     Creature* CreateCreature(const HashStringBase<32>& typeName, const vec2<int>* cell, int rebind);
 
+    // A creature that others may stand on has that cell.
+    bool IsSupportCreatureAt(const vec2<int>& cell) const;
+
     // The main menu's backdrop shows no creature.
     void RemoveAllMonsters();
 

@@ -9,6 +9,10 @@
 #include "framework/core/ReferenceCount.h"
 #include "framework/core/vec2.h"
 
+class AI;
+class BBox;
+class World;
+
 class CollisionManager : public ReferenceCount, public IInstance<CollisionManager> {
 public:
     // Kind 15 closes a cell to movers.
@@ -32,3 +36,11 @@ public:
 
     std::vector<Entry> entries;
 };
+
+// Collides a moving body's box with the blocked cells around its cell: true
+// on a hit, with the depth on each axis (the first cell to give one wins;
+// the caller clears both) and the direction to push back. floorBelow makes
+// the row under the body solid. Slope blocks and the objects' own shapes
+// come with the world objects.
+bool CollideBody(const BBox& box, const vec2<int>& cell, vec2<float>& depth, vec2<int>& direction, World* world,
+                 bool floorBelow, AI* agent, bool slopes, bool useRegistry);

@@ -20,6 +20,8 @@ public:
     // A "nodig_under" object forbids digging the row under it, within the
     // property's radius.
     bool BlocksDigBelow(const vec2<int>& at) const;
+    // The object stands on the cell and its type has the property.
+    bool HasPropertyAt(const vec2<int>& at, int id) const;
     // Asked before the object is broken with its block; false keeps it.
     virtual bool OnBreak() { return true; }
     // The materials a broken object leaves; they come with the objects.

@@ -156,6 +156,9 @@ public:
     bool CanReplaceBlock(int x, int y, int typeIndex, bool foreground) const;
     bool IsCellCovered(int index) const;
     bool IsBackgroundVisible(int x, int y, bool ignoreOpen) const;
+    // Agents cling to the walls of enclosed underground areas: false above
+    // the horizon, true outside the coarse records, else the area is closed.
+    bool IsCoarseCellClear(int x, int y) const;
     bool IsSnowSurfaceCell(int x, int y) const;
     bool IsGrassCell(int x, int y) const;
     // 0 nothing, 1 held, 5 dig or fetch water, 6 harvest. Mode bit 2 asks

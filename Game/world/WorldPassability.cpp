@@ -239,3 +239,9 @@ uint8_t World::ComputeShapeAt(int x, int y) const {
     }
     return ShapeForMask(mask);
 }
+
+bool World::IsCoarseCellClear(int x, int y) const {
+    if (y < horizonRow) return false;
+    const CoarseCell* coarse = CoarseAt(((y / 2) * width) / 2 + x / 2);
+    return !coarse || !coarse->open;
+}
