@@ -17,6 +17,9 @@ public:
     vec2<int> GetCell() override { return cell; }
     bool IsAlive() override { return health > 0.0f && !removed; }
     bool IsTame() override { return farmAnimal; }
+    int GetThreatClass() override { return 8; }
+    // Cells around the creature that a fleeing dwarf keeps away from.
+    virtual int GetDangerRadius() { return 3; }
     void OnDamage(IEnemyBase* attacker, float amount, int damageKind) override;
 
     HashStringBase<32> typeName;

@@ -44,6 +44,9 @@ public:
     virtual bool HitTest(const vec2<float>& point);
     // The side bits attackers tell friend from foe by.
     virtual int GetSide() { return side; }
+    // 2 combatants, 8 passive creatures, animals and buildings; escape
+    // searches avoid everything but 8.
+    virtual int GetThreatClass() = 0;
     // A mask naming a species matches that kind exactly; a mask of category
     // bits alone matches any kind sharing one.
     bool MatchesKind(int mask);

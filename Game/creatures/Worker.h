@@ -19,6 +19,7 @@ public:
     bool IsAlive() override { return !dead; }
     void OnDamage(IEnemyBase*, float, int) override {}
     uint32_t GetIdentifier() override { return identifier; }
+    int GetThreatClass() override { return 2; }
 
     // Stands the worker on the cell.
     void SetCell(const vec2<int>& cell_) { cell = cell_; }
