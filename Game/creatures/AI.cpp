@@ -349,13 +349,9 @@ void AI::UpdateBookkeeping(float dt) {
 
     if (path && path->PointCount() > 0) {
         if (path->index == 0 && path->PointCount() > 1) path->index = 1;
-        currentPoint = path->GetPoint(path->index);
+        RefreshWaypoints();
         if (!currentPoint) return;
         nextWaypoint = currentPoint->Cell();
-        const PathPoint* second = path->GetPoint(path->index + 1);
-        secondWaypoint = second && !(second->moveFlags & 16) ? second->Cell() : vec2<int>(-1, -1);
-        const PathPoint* third = path->GetPoint(path->index + 2);
-        thirdWaypoint = third && !(third->moveFlags & 16) ? third->Cell() : vec2<int>(-1, -1);
     }
 
     if (health <= 0.0f) Die();
@@ -415,6 +411,15 @@ void AI::UpdateBookkeeping(float dt) {
         dropThrough = 0;
     }
     if (cell != dropThroughCell) dropThroughSecond = 0;
+}
+
+void AI::RefreshWaypoints() {
+    currentPoint = path->GetPoint(path->index);
+    // A point that starts a new stretch (bit 16) is not looked ahead to.
+    const PathPoint* second = path->GetPoint(path->index + 1);
+    secondWaypoint = second && !(second->moveFlags & 16) ? second->Cell() : vec2<int>(-1, -1);
+    const PathPoint* third = path->GetPoint(path->index + 2);
+    thirdWaypoint = third && !(third->moveFlags & 16) ? third->Cell() : vec2<int>(-1, -1);
 }
 
 void AI::UpdateEscapeSearch() {

@@ -253,6 +253,8 @@ public:
     bool IsJumpFinished();
     void StartJump();
     void SyncPathIndex();
+    // The current point and the two look-ahead waypoints at the path index.
+    void RefreshWaypoints();
     void TrimHistory();
     // The collision box at the pixel position.
     void PlaceBox();

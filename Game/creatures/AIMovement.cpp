@@ -94,7 +94,7 @@ void AI::UpdatePhysics(float dt) {
     const float k = inWater ? Config::Instance()->waterslowdown : 1.0f;
     if (state == AIAction::Climb || state == AIAction::Hang || !falls || keepAnimation) {
         physicsVelocity = vec2<float>();
-    } else if (!swimming) {
+    } else {
         physicsVelocity.x += acceleration.x * dt * k;
         physicsVelocity.y += acceleration.y * dt * k;
     }
@@ -263,13 +263,9 @@ void AI::UpdateTargetPoint() {
     ++point->visits;
     ++path->index;
     lastRouteCell = rawCell;
-    currentPoint = path->GetPoint(path->index);
+    RefreshWaypoints();
     nextWaypoint = currentPoint ? currentPoint->Cell() : kNoCell;
     moveTimer1 = 0.0f;
-    const PathPoint* second = path->GetPoint(path->index + 1);
-    secondWaypoint = second && !(second->moveFlags & 16) ? second->Cell() : kNoCell;
-    const PathPoint* third = path->GetPoint(path->index + 2);
-    thirdWaypoint = third && !(third->moveFlags & 16) ? third->Cell() : kNoCell;
 }
 
 void AI::SyncPathIndex() {
@@ -287,13 +283,9 @@ void AI::SyncPathIndex() {
     }
     if (PathPoint* old = path->GetPoint(path->index)) ++old->visits;
     path->index = found + 1;
-    currentPoint = path->GetPoint(path->index);
+    RefreshWaypoints();
     nextWaypoint = currentPoint ? currentPoint->Cell() : kNoCell;
     moveTimer1 = 0.0f;
-    const PathPoint* second = path->GetPoint(path->index + 1);
-    secondWaypoint = second && !(second->moveFlags & 16) ? second->Cell() : kNoCell;
-    const PathPoint* third = path->GetPoint(path->index + 2);
-    thirdWaypoint = third && !(third->moveFlags & 16) ? third->Cell() : kNoCell;
 }
 
 void AI::UpdateGoTo() {
