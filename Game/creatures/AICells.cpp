@@ -317,7 +317,7 @@ void AI::GetNeighbours(std::vector<PathPoint*>& out, PathPoint* node, PathPoint*
 }
 
 bool AI::StartPath(bool* found, const vec2<int>& start) {
-    if (!pathMaker || pathMaker->openList.empty()) pathMaker = new PathMaker(this, path.Get());
+    if (!pathMaker || !pathMaker->IsSearching()) pathMaker = new PathMaker(this, path.Get());
     bool finished = false;
     const bool result = pathMaker->Calculate(finished, Config::Instance()->pathcalciterations, start);
     if (found) *found = finished;

@@ -1,10 +1,9 @@
-// The saved jobs, states and paths an agent returns to after an
-// interruption. For now the record the agent creates; its operations come
-// with the path requests.
+// The jobs, states and paths an agent returns to after an interruption such
+// as digging.
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <deque>
 
 #include "creatures/PathContainer.h"
 #include "framework/core/ReferenceCount.h"
@@ -15,8 +14,18 @@ class AIStateStack : public ReferenceCount {
 public:
     explicit AIStateStack(AI* owner_) : owner(owner_) {}
 
-    std::vector<int32_t> jobs;
-    std::vector<int32_t> states;
-    std::vector<Ref<PathContainer>> paths;
+    // Pushes the owner's current job and state.
+    void Store();
+    // Sets the owner's job, then its state, from the tops and pops them;
+    // nothing unless both stacks hold one.
+    void Restore();
+    // The owner's path takes the top entry's walk (index, goal, start,
+    // found, flags, point count, points); the entry is popped.
+    void RestorePath();
+
     AI* owner = nullptr;
+    std::deque<int32_t> jobs;
+    std::deque<int32_t> states;
+    // Copies of paths pushed by the requester.
+    std::deque<PathContainer> paths;
 };

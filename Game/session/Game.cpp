@@ -11,6 +11,7 @@
 #include "creatures/AIManager.h"
 #include "creatures/CharLevels.h"
 #include "creatures/IEnemyBase.h"
+#include "creatures/PathMaker.h"
 #include "data/Backgrounds.h"
 #include "data/BlockType.h"
 #include "data/Config.h"
@@ -508,6 +509,8 @@ void Game::RunLoadingStep() {
 // ---- Update -------------------------------------------------------------------------
 
 void Game::Update(float dt) {
+    // A new frame of the path-search quota, before anything can search.
+    PathMaker::StartFrame();
     if (dt == 0.0f) engLog::Instance()->Write(engLog::Message(engLog::LEVEL_ERROR, "deltaTime is zero"));
     const Lobby* lobby = LobbyInstance::Instance()->GetLobby();
     if (multiplayer == 1 && lobby && lobby->GetNetState() == Lobby::NET_STATE_PLAYING) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DataFixtures.h"
+#include "creatures/PathMaker.h"
 #include "data/Config.h"
 #include "data/LevelConfig.h"
 #include "framework/core/HashStringBase.h"
@@ -108,6 +109,18 @@ TEST_F(GameTest, TheClockRunsAtGameSpeedAndPlayTimeInRealTime) {
     game->paused = true;
     game->Update(0.05f);
     EXPECT_NEAR(GameClock, 0.1f, 1e-6f);
+}
+
+TEST_F(GameTest, EveryUpdateStartsAFrameOfThePathSearchQuota) {
+    Game* game = new Game();
+    game->loading = false;
+    game->mode = GameMode::MainMenu;
+    PathMaker::searchesThisFrame = 7;
+    PathMaker::searchesLastFrame = 2;
+    game->Update(0.05f);
+    EXPECT_EQ(PathMaker::searchesLastFrame, 7);
+    EXPECT_EQ(PathMaker::searchesThisFrame, 0);
+    PathMaker::searchesLastFrame = 0;
 }
 
 TEST_F(GameTest, TheAutoSaveTimerRunsOnlyInPlay) {
