@@ -5,56 +5,18 @@
 
 #include "LogLines.h"
 #include "PathTestAgent.h"
-#include "WorldFixtures.h"
-#include "creatures/PathMaker.h"
 #include "creatures/PathMakers.h"
-#include "data/Config.h"
-#include "world/Water.h"
 
 namespace {
 
 using pathtest::GridAgent;
 
-class PathSearchTest : public worldtest::WorldTest {
+class PathSearchTest : public pathtest::PathWorldTest {
 protected:
-    PathSearchTest() {
-        LoadFixtureBlocks();
-        Config::Instance()->pathcalccount = 10;
-        Config::Instance()->pathcalciterations = 200;
-        PathMaker::searchesThisFrame = PathMaker::searchesLastFrame = 0;
-    }
-    ~PathSearchTest() override {
-        PathMaker::searchesThisFrame = PathMaker::searchesLastFrame = 0;
-        PathOpenList::literal = false;
-        Config::ClearInstance();
-    }
-    void Level(const std::vector<std::string>& rows) {
-        Map(rows);
-        new Water();
-    }
-    // Runs the search frame after frame until it ends; false when it did not.
-    static bool RunToEnd(PathMaker& maker, const vec2<int>& start, bool* found = nullptr) {
-        for (int frame = 0; frame < 500; ++frame) {
-            PathMaker::StartFrame();
-            bool finished = false;
-            const bool result = maker.Calculate(finished, 200, start);
-            if (finished) {
-                if (found) *found = result;
-                return true;
-            }
-        }
-        return false;
-    }
     static std::vector<vec2<int>> Cells(const PathContainer& path) {
         std::vector<vec2<int>> cells;
         for (const Ref<PathPoint>& p : path.points) cells.push_back(p->Cell());
         return cells;
-    }
-    // A maker for the agent with a fresh request.
-    static Ref<PathMaker> Request(GridAgent& agent, const vec2<int>& goal, uint8_t flags = 1) {
-        Ref<PathContainer> path(new PathContainer);
-        path->SetRequest(goal, flags);
-        return Ref<PathMaker>(new PathMaker(&agent, path.Get()));
     }
 };
 

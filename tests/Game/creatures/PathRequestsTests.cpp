@@ -4,35 +4,16 @@
 #include <vector>
 
 #include "PathTestAgent.h"
-#include "WorldFixtures.h"
 #include "creatures/AIStateStack.h"
 #include "creatures/PathCalcContainer.h"
-#include "creatures/PathMaker.h"
-#include "data/Config.h"
-#include "session/Messager.h"
-#include "world/Water.h"
 
 namespace {
 
 using pathtest::GridAgent;
 
-class PathRequestsTest : public worldtest::WorldTest {
+class PathRequestsTest : public pathtest::PathWorldTest {
 protected:
-    PathRequestsTest() {
-        LoadFixtureBlocks();
-        Config::Instance()->pathcalccount = 100;
-        Config::Instance()->pathcalciterations = 200;
-        PathMaker::searchesThisFrame = PathMaker::searchesLastFrame = 0;
-    }
-    ~PathRequestsTest() override {
-        PathMaker::searchesThisFrame = PathMaker::searchesLastFrame = 0;
-        Config::ClearInstance();
-        Messager::ClearInstance();
-    }
-    void Level(const std::vector<std::string>& rows) {
-        Map(rows);
-        new Water();
-    }
+    PathRequestsTest() { Config::Instance()->pathcalccount = 100; }
     PathMaker* Maker(GridAgent& agent) { return new PathMaker(&agent, new PathContainer); }
 
     // Records what the callbacks receive.

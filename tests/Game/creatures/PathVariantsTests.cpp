@@ -4,48 +4,20 @@
 #include <vector>
 
 #include "PathTestAgent.h"
-#include "WorldFixtures.h"
 #include "creatures/PathMakers.h"
 #include "creatures/PathMan.h"
-#include "data/Config.h"
-#include "session/Messager.h"
-#include "world/Water.h"
 
 namespace {
 
 using pathtest::GridAgent;
 
-class PathVariantsTest : public worldtest::WorldTest {
+class PathVariantsTest : public pathtest::PathWorldTest {
 protected:
     PathVariantsTest() {
-        LoadFixtureBlocks();
         legend['G'] = worldtest::MapSymbol{"dirt", "", 0x10, 0};
         legend['E'] = worldtest::MapSymbol{"door", "", 0x8, 0};
         legend['F'] = worldtest::MapSymbol{"", "", 0x8, 0};
         Config::Instance()->pathcalccount = 100;
-        Config::Instance()->pathcalciterations = 200;
-        PathMaker::searchesThisFrame = PathMaker::searchesLastFrame = 0;
-    }
-    ~PathVariantsTest() override {
-        PathMaker::searchesThisFrame = PathMaker::searchesLastFrame = 0;
-        Config::ClearInstance();
-        Messager::ClearInstance();
-    }
-    void Level(const std::vector<std::string>& rows) {
-        Map(rows);
-        new Water();
-    }
-    static bool RunToEnd(PathMaker& maker, const vec2<int>& start, bool* found = nullptr) {
-        for (int frame = 0; frame < 100; ++frame) {
-            PathMaker::StartFrame();
-            bool finished = false;
-            const bool result = maker.Calculate(finished, 200, start);
-            if (finished) {
-                if (found) *found = result;
-                return true;
-            }
-        }
-        return false;
     }
 };
 
