@@ -35,6 +35,7 @@ World::~World() {
     if (CurrentWorld == this) CurrentWorld = nullptr;
     // The level's Water may outlive its grid.
     if (Water* water = Water::PeekInstance(); water && water->world == this) water->world = nullptr;
+    if (Frustum* frustum = Frustum::PeekInstance(); frustum && frustum->world == this) frustum->world = nullptr;
 }
 
 int World::GetResourceAmount(int resource) const {

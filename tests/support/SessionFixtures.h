@@ -36,6 +36,8 @@ protected:
         game = new Game();
         game->world = world;
         CurrentWorld = world.Get();
+        // The Game's own grid took the Frustum; the fixture's World is the one in view.
+        Frustum::SetInstance(new Frustum(world.Get()));
         game->loading = false;
         game->mode = GameMode::Play;
         SeedRandom(5489u);

@@ -506,7 +506,8 @@ TEST_F(GameFlowTest, ThreeHiredMercenariesArriveAfterSixSevenAndEightSeconds) {
     world->spawnCells = {{3, 4}, {30, 12}};
     const int gold = Resource("gold");
     world->ChangeResourceAmount(gold, 100, true);
-    RecruitDialog* recruit = Put<RecruitDialog>(game->recruitDialog, OK, GameMode::Play);
+    // Held past the Game's release of it, to read what it shows.
+    const Ref<RecruitDialog> recruit = Put<RecruitDialog>(game->recruitDialog, OK, GameMode::Play);
     // The last one cannot be paid for.
     recruit->entries = {{20, "goblin", 2}, {30, "troll", 1}, {50, "ogre", 1}};
     game->mode = GameMode::Recruit;

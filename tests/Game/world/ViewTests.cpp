@@ -110,4 +110,19 @@ TEST_F(ViewTest, FrustumFollowsItsWorld) {
     EXPECT_EQ(Frustum::PeekInstance()->world, world.Get());
 }
 
+// The Frustum outlives a World that a session replaced: it then sees nothing
+// rather than reading the freed one.
+TEST_F(ViewTest, AFrustumWhoseWorldIsGoneSeesNothing) {
+    World* const kept = CurrentWorld;
+    Ref<World> replaced = new World();
+    CurrentWorld = replaced.Get();
+    replaced->InitGrid(10, 10);
+    ASSERT_EQ(Frustum::PeekInstance()->world, replaced.Get());
+    replaced.Reset();
+    CurrentWorld = kept;
+    const float point[2] = {10, 10};
+    EXPECT_EQ(Frustum::PeekInstance()->world, nullptr);
+    EXPECT_FALSE(Frustum::Instance()->IsPointVisible(point));
+}
+
 }  // namespace
