@@ -57,6 +57,8 @@ public:
     bool carried = false;
     // The recipe-drop mark: the object glows (lights its surroundings).
     bool scrollGlow = false;
+    // Came out of an opened parcel.
+    bool fromParcel = false;
     // Cleared when the object is finished: the World drops it.
     bool alive = true;
 

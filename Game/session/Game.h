@@ -424,10 +424,9 @@ public:
     void PaintOrderAt(const vec2<int>& cell, bool draggingMark);
     // Selects the dwarf working on the object; it comes with the dwarves.
     void SelectObjectUser(ItemEntity* object) { (void)object; }
-    // A refusal hint at a world point; the key names its localised text.
+    // A refusal hint bubble over a world point for 3 s; the key names its
+    // localised text.
     void ShowRefusalHint(const char* key, const vec2<float>& point);
-    // The key of the last refusal hint, until the hint bubbles show it.
-    std::string lastRefusalHint;
     Ref<ActionMenu> actionMenu;
     // Created on touch devices only; registered with the input state.
     InputListener* inputListener = nullptr;

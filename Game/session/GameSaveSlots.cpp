@@ -18,6 +18,7 @@
 #include "session/Game.h"
 #include "session/GameSaveHeader.h"
 #include "session/GameSaves.h"
+#include "session/Helper.h"
 #include "session/Messager.h"
 #include "session/ProfileAccess.h"
 
@@ -140,6 +141,7 @@ bool Game::SaveSlotInfo() {
 }
 
 bool Game::LoadGameFile(bool applyAfterLoad, int part) {
+    Helper::Instance()->HideAll();
     LevelConfig* level = new LevelConfig();
     const int32_t slot = CurrentSlot();
     GameSaves* saves = GameSaves::Instance();

@@ -27,9 +27,11 @@
 #include "quests/QuestsManager.h"
 #include "quests/TaskManager.h"
 #include "session/Effecter.h"
+#include "session/EventsManager.h"
 #include "session/Game.h"
 #include "session/GameSaveFile.h"
 #include "session/GameSaveHeader.h"
+#include "session/Helper.h"
 #include "session/NotifyManager.h"
 #include "session/ProfileAccess.h"
 #include "session/Sounds.h"
@@ -188,12 +190,15 @@ bool Game::Load(engFile& stream) {
 
     new EnemyManager();
     new CollisionManager();
+    // Off until the next update: what the load itself raises is not news.
+    (new EventsManager(hud ? hud->GetLayout() : nullptr))->enabled = false;
     aiManager = new AIManager();
     new TaskManager();
     new Effecter();
     new NotifyManager();
     new Water();
     new BlocksManager();
+    new Helper();
     new QuestsManager();
     new Reciper();
     new Weather();

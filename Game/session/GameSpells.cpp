@@ -90,9 +90,9 @@ void Game::CastSpell(const vec2<int>& cell, int resource) {
             break;
         case PROPERTY_MAGIC_PORTAL_BIOME:
         case PROPERTY_MAGIC_PORTAL_BIOME_GREEN: cast = CastObject(w, w.trackedCell, type); break;
+        case PROPERTY_MAGIC_FIREBALL: cast = CastFireballAt(centre, type); break;
+        case PROPERTY_MAGIC_ICEARROW: cast = CastIceArrowAt(centre, type); break;
         case PROPERTY_MAGIC_LIGHT:
-        case PROPERTY_MAGIC_FIREBALL:
-        case PROPERTY_MAGIC_ICEARROW:
         case PROPERTY_MAGIC_FOREST:
         case PROPERTY_MAGIC_COMPAS:
         case PROPERTY_MAGIC_HORN:

@@ -14,8 +14,11 @@
 #include "framework/ui/engInput.h"
 #include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
+#include "objects/ParcelEntity.h"
 #include "session/ActionMenu.h"
+#include "session/EventsManager.h"
 #include "session/Game.h"
+#include "session/Helper.h"
 #include "ui/FastPanelDialog.h"
 #include "world/Water.h"
 #include "world/World.h"
@@ -49,14 +52,6 @@ ActionMenuEntry Refused(int kind, const char* reason) {
 
 std::string NameOf(const BlockType* type) { return type ? type->name.c_str() : std::string(); }
 
-// Parts of one bordered block (a kind-3 family) share their cell's front
-// and back.
-bool SameBorderFamily(const BlockType* a, const BlockType* b) {
-    const BlockType* rootA = a->GetParent() ? a->GetParent() : a;
-    const BlockType* rootB = b->GetParent() ? b->GetParent() : b;
-    return rootA == rootB && rootA->containerKind == CONTAINER_BORDER;
-}
-
 // The next part of a composite block that can stand at the cell replaces
 // the one there: the root type, then its children in load order.
 void CycleBlockPart(World& w, const vec2<int>& cell, const BlockType& build, const BlockType& front) {
@@ -86,8 +81,13 @@ void CycleBlockPart(World& w, const vec2<int>& cell, const BlockType& build, con
 }  // namespace
 
 void Game::ShowRefusalHint(const char* key, const vec2<float>& point) {
-    (void)point;
-    lastRefusalHint = key;
+    HintRequest request;
+    request.layout = hud ? hud->GetLayout() : nullptr;
+    request.position = point;
+    request.anchor = HelpItem::ANCHOR_WORLD;
+    request.name = "Help";
+    request.text = LocalizeUtf8(key);
+    Helper::Instance()->ShowHint(request, 3.0f);
 }
 
 bool Game::OnWorldClick(int x, int y) {
@@ -146,6 +146,20 @@ bool Game::OnWorldClick(int x, int y) {
         flyingItems.push_back(flying);
         if (object->recipeIndex < 0 && Has(picked, PROPERTY_SKILL_SCROLL))
             w.ChangeResourceAmount(object->resourceIndex, 1, true);
+    }
+
+    // 8. A parcel on the cell opens: its content lies on the cell and its
+    // notices leave the events panel.
+    for (size_t i = 0; i < w.objects.size(); ++i) {
+        auto* parcel = dynamic_cast<ParcelEntity*>(w.objects[i].Get());
+        if (!parcel || parcel->removed || !parcel->OccupiesCell(cell) || !Has(parcel, PROPERTY_PARCEL)) continue;
+        // Gone once opened, or every further click would hand out its content again.
+        parcel->removed = 1;
+        std::vector<DynamicEntity*> spawned;
+        w.SpawnResourceAtCell(spawned, cell.x, cell.y, parcel->content);
+        for (DynamicEntity* object : spawned) object->fromParcel = true;
+        EventsManager::Instance()->RemoveKind(INFO_EVENT_PACKAGE);
+        return true;
     }
 
     // 9. The creature under the pointer.
@@ -352,7 +366,7 @@ bool Game::OnWorldClick(int x, int y) {
         else
             ensureMenu().AddEntry(Entry(ActionMenuEntry::DIG));
     }
-    if (back && !(front && SameBorderFamily(front, back))) {
+    if (back && !(front && SameVariantGroup(front, back))) {
         const int backIndex = w.GetBackBlockIndexAt(w.CellIndex(cell.x, cell.y));
         const ResourceType* made = GetResourceById(w.ResourceIndexOfBlockType(backIndex));
         if (made && made->application != 1)

@@ -284,9 +284,11 @@ bool World::LoadRecipeStates(engFile& stream) {
         recipe->requireMet = requireMet != 0;
         recipe->treeStart = treeStart != 0;
         recipe->crafted = crafted != 0;
+        // Coal's researched flag is the saved one too: a tree level marks it
+        // when the tree starts and the save carries that, so a load restores
+        // exactly what was written.
         recipe->visible = visible != 0;
         recipe->rodadCount = rodadCount;
-        if (level->IsTreeMode() && StringCompareNoCase(recipe->name.text, "coal") == 0) recipe->visible = true;
     }
     if (level->IsSandboxMode())
         for (Recipe& recipe : recipes)

@@ -20,14 +20,17 @@
 #include "data/Reciper.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/engMemoryFile.h"
+#include "framework/ui/engLayoutObject.h"
 #include "net/CGogAchievements.h"
 #include "objects/DwarfGhost.h"
 #include "quests/PrizeManager.h"
 #include "quests/QuestsManager.h"
 #include "quests/TaskManager.h"
+#include "session/EventsManager.h"
 #include "session/Game.h"
 #include "session/GameSaveHeader.h"
 #include "session/GameSaves.h"
+#include "session/Helper.h"
 #include "session/NotifyManager.h"
 #include "session/ProfileAccess.h"
 #include "ui/FastPanelDialog.h"
@@ -315,6 +318,25 @@ TEST_F(GameSavingTest, AGameWithoutAPrismMakesNone) {
 
 int profileSaves = 0;
 
+TEST_F(GameSavingTest, ALoadMakesTheEventsAndHintsAnewWithEventsOffUntilTheNextUpdate) {
+    Map({"....", "####"});
+    Ref<EventsManager> oldEvents(new EventsManager(nullptr));
+    oldEvents->AddEvent(new InfoEvent(INFO_EVENT_BATTLE, vec2<int>(1, 1)));
+    Ref<Helper> oldHints(new Helper());
+    oldHints->items.push_back(Ref<HelpItem>(new HelpItem()));
+    ASSERT_TRUE(Read(Written()));
+
+    EventsManager* events = EventsManager::Instance();
+    EXPECT_NE(events, oldEvents.Get());
+    EXPECT_TRUE(events->events.empty());
+    events->AddEvent(new InfoEvent(INFO_EVENT_BATTLE, vec2<int>(1, 1)));
+    EXPECT_TRUE(events->events.empty()) << "posted while the load's manager is off";
+    EXPECT_NE(Helper::Instance(), oldHints.Get());
+    EXPECT_TRUE(Helper::Instance()->items.empty());
+    EventsManager::ClearInstance();
+    Helper::ClearInstance();
+}
+
 TEST_F(GameSavingTest, ASaveOutsidePlayWritesNothingUnlessForced) {
     g_ProfileAccess.save = [] {
         ++profileSaves;
@@ -591,6 +613,38 @@ TEST_F(SlotFiles, AFailedLoadBlocksSavingUntilALevelLoadsOrIsMade) {
     game->InitLevel(false);
     game->multiplayer = 0;
     EXPECT_TRUE(game->SaveGameFile());
+}
+
+TEST_F(SlotFiles, ALoadHidesEveryHintBubbleFirstEvenWhenItFails) {
+    engLayoutObject bubble;
+    bubble.SetFlag(engLayoutObject::FLAG_VISIBLE, true);
+    Ref<HelpItem> hint(new HelpItem());
+    hint->bubble = &bubble;
+    Helper::Instance()->items.push_back(hint);
+    EXPECT_FALSE(game->LoadGameFile(false));
+    EXPECT_FALSE(bubble.GetFlag(engLayoutObject::FLAG_VISIBLE));
+    Helper::ClearInstance();
+}
+
+TEST_F(SlotFiles, OnlyALostWorkerFoundAfterALoadSavesTheSlot) {
+    new EnemyManager();
+    workers.push_back(Ref<Worker>(new DyingWorker(11, *world, 0, nullptr, nullptr)));
+    static std::vector<int32_t> lost;
+    g_ProfileAccess.pendingWorkers = [] { return &lost; };
+    const struct {
+        std::vector<int32_t> ids;
+        bool saved;
+    } cases[] = {{{99}, false}, {{99, 11}, true}};
+    for (const auto& c : cases) {
+        ClearSaves();
+        profileSaves = 0;
+        lost = c.ids;
+        game->ApplyLoadedGame();
+        EXPECT_EQ(lost, std::vector<int32_t>{99});
+        EXPECT_EQ(File(Slot(L"info")).has_value(), c.saved);
+        EXPECT_EQ(File(Slot(L"game1.sav")).has_value(), c.saved);
+        EXPECT_EQ(profileSaves, c.saved ? 1 : 0);
+    }
 }
 
 TEST_F(SlotFiles, QuickSaveAndLoad) {

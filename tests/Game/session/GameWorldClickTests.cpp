@@ -7,12 +7,20 @@
 #include "creatures/AIManager.h"
 #include "creatures/Creature.h"
 #include "data/Item.h"
+#include "data/PropertyKeywords.h"
+#include "framework/core/engLocal.h"
+#include "framework/ui/engLayoutText.h"
 #include "net/Lobby.h"
 #include "net/LobbyInstance.h"
 #include "objects/Biome1CrystalEntity.h"
 #include "objects/ItemEntity.h"
+#include "objects/MFireball.h"
+#include "objects/MIceArrow.h"
+#include "objects/ParcelEntity.h"
 #include "session/ActionMenu.h"
+#include "session/EventsManager.h"
 #include "session/Game.h"
+#include "session/Helper.h"
 #include "ui/FastPanelDialog.h"
 
 namespace {
@@ -43,13 +51,18 @@ struct WorldClickTest : worldtest::WorldTest {
                 "<item name='spark' properties='magic_explosion,use_mana=0.5'/>"
                 "<item name='horn' properties='magic_horn,use_mana=10'/>"
                 "<item name='forest' properties='magic_forest,use_mana=10'/>"
-                "<item name='crystal' properties='biome1_crystal'/></items>");
+                "<item name='crystal' properties='biome1_crystal'/>"
+                "<item name='fire' properties='magic_fireball,use_mana=5'/>"
+                "<item name='ice' properties='magic_icearrow,use_mana=5'/>"
+                "<item name='parcel' properties='parcel'/></items>");
         LoadTables("<resource name='shears' properties='scissors'/>"
                    "<resource name='stone' application='block' build='stone'/>"
                    "<resource name='light_scroll' application='creature' properties='magic,magic_item=magic_light,infinity_count'/>"
                    "<resource name='spark_scroll' application='creature' properties='magic,magic_item=magic_explosion,infinity_count'/>"
                    "<resource name='horn_scroll' application='creature' properties='magic,magic_item=magic_horn,infinity_count'/>"
-                   "<resource name='forest_scroll' application='creature' properties='magic,magic_item=magic_forest,infinity_count'/>");
+                   "<resource name='forest_scroll' application='creature' properties='magic,magic_item=magic_forest,infinity_count'/>"
+                   "<resource name='fire_scroll' application='creature' properties='magic,magic_item=magic_fireball,infinity_count'/>"
+                   "<resource name='ice_scroll' application='creature' properties='magic,magic_item=magic_icearrow,infinity_count'/>");
         world->LoadItems("data/items.xml");
         LoadFixtureBlocks();
         std::vector<std::string> rows(20, std::string(30, '.'));
@@ -61,6 +74,13 @@ struct WorldClickTest : worldtest::WorldTest {
         ResourceType& stone = world->resources[static_cast<size_t>(Resource("stone"))];
         stone.buildBlockIndex = TypeIndex("stone");
         stone.buildBlockType = world->GetBlockType(stone.buildBlockIndex);
+        // The HUD's hint bubble, and the texts of the refusals.
+        PutFile("layouts/ui_game.xml",
+                "<root size=\"1024|768\" var=\"ui_game\">"
+                "<obj class=\"object\" name=\"Help\" var=\"HelpHint\" center=\"512|200\" size=\"280|64\">"
+                "<obj class=\"text\" name=\"HelpText\" var=\"HelpHintText\"/></obj></root>");
+        for (const char* key : {"NoMagic", "NoMana", "NoMagicPyramide"})
+            engLocal::Instance()->strings[HashStringBase<32>(key)] = testsupport::Wide(std::string("text of ") + key);
         game = new Game();
         game->world = world;
         CurrentWorld = world.Get();
@@ -75,6 +95,9 @@ struct WorldClickTest : worldtest::WorldTest {
     ~WorldClickTest() override {
         AIManager::ClearInstance();
         LobbyInstance::ClearInstance();
+        Helper::ClearInstance();
+        EventsManager::ClearInstance();
+        engLocal::ClearInstance();
     }
     bool Click(int x, int y) { return game->OnWorldClick(x * 40 + 20, y * 40 + 20); }
     std::vector<int> MenuKinds() const {
@@ -84,6 +107,13 @@ struct WorldClickTest : worldtest::WorldTest {
         return out;
     }
     void Select(const char* resource) { game->hud->selectedResource = Resource(resource); }
+    // The refusal bubble's text, "" while none is shown.
+    std::string Hint() const {
+        const std::vector<Ref<HelpItem>>& items = Helper::Instance()->items;
+        if (items.empty()) return "";
+        auto* text = dynamic_cast<engLayoutText*>(items.front()->textObject);
+        return text ? testsupport::Narrow(text->GetText()) : "(no text object)";
+    }
 
     Game* game = nullptr;
 };
@@ -188,6 +218,50 @@ TEST_F(WorldClickTest, TheInGameEditorPlacesABlockAtOnceForOneUnit) {
     EXPECT_EQ(AIManager::Instance()->tasks[0]->kind, CharTask::KIND_BUILD);
 }
 
+TEST_F(WorldClickTest, AParcelOpensOnceAndItsNoticesLeaveThePanel) {
+    Ref<EventsManager> events(new EventsManager(nullptr));
+    auto* parcel = dynamic_cast<ParcelEntity*>(
+        world->CreateEntity(world->FindItemWithProperty(PROPERTY_PARCEL), vec2<int>(8, 17)));
+    ASSERT_NE(parcel, nullptr);
+    parcel->content = Resource("stone");
+    events->AddEvent(new PackageEvent(parcel));
+    events->AddEvent(new InfoEvent(INFO_EVENT_BATTLE, vec2<int>(2, 2)));
+
+    EXPECT_TRUE(Click(8, 17));
+    EXPECT_TRUE(parcel->removed);
+    ASSERT_EQ(world->dynamicObjects.size(), 1u);
+    const DynamicEntity& content = *world->dynamicObjects[0];
+    EXPECT_EQ(content.resourceIndex, Resource("stone"));
+    EXPECT_TRUE(content.fromParcel);
+    EXPECT_EQ(content.position, vec2<float>(8 * 40 + 20, 17 * 40 + 20));
+    ASSERT_EQ(events->events.size(), 1u);
+    EXPECT_EQ(events->events[0]->kind, INFO_EVENT_BATTLE);
+    EXPECT_EQ(game->actionMenu.Get(), nullptr);
+
+    Click(8, 17);
+    EXPECT_EQ(world->dynamicObjects.size(), 1u) << "an opened parcel gives nothing more";
+}
+
+TEST_F(WorldClickTest, ABackWallOfTheFrontsBorderFamilyHasNoEntryOfItsOwn) {
+    LoadFixtureBlocks("<block name='gate'><border><block name='middle_left'/></border></block>");
+    legend['G'] = worldtest::MapSymbol{"middle_leftgate", "gate", 0, 0};
+    legend['W'] = worldtest::MapSymbol{"middle_leftgate", "back", 0, 0};
+    std::vector<std::string> rows(20, std::string(30, '.'));
+    rows[18] = std::string(30, '#');
+    rows[17][3] = 'G';
+    rows[17][5] = 'W';
+    Map(rows);
+    for (const char* type : {"middle_leftgate", "gate", "back"})
+        world->GetBlockType(TypeIndex(type))->primaryResourceIndex = Resource("stone");
+
+    EXPECT_TRUE(Click(5, 17));
+    EXPECT_EQ(MenuKinds(), (std::vector<int>{ActionMenuEntry::REMOVE_FRONT, ActionMenuEntry::REMOVE_BACK}));
+    // The gate's own back: the front's entry alone, carried out at once.
+    EXPECT_TRUE(Click(3, 17));
+    EXPECT_EQ(MenuKinds(), std::vector<int>{});
+    EXPECT_EQ(AIManager::Instance()->tasks.size(), 1u);
+}
+
 // ---- Spells -------------------------------------------------------------------------
 
 TEST_F(WorldClickTest, ASpellPaysItsCostInWholeMana) {
@@ -201,7 +275,7 @@ TEST_F(WorldClickTest, ASpellPaysItsCostInWholeMana) {
         game->mana = 100.0f;
         game->CastSpell(vec2<int>(x++, 15), Resource(c.scroll));
         EXPECT_FLOAT_EQ(game->mana, c.manaAfter);
-        EXPECT_EQ(game->lastRefusalHint, "");
+        EXPECT_EQ(Hint(), "");
     }
     // A light already on the cell is not cast again.
     game->mana = 100.0f;
@@ -253,12 +327,37 @@ TEST_F(WorldClickTest, NoMagicWorksCloseToTheCrystalOrWithoutMana) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        game->lastRefusalHint.clear();
+        Helper::ClearInstance();
         game->mana = c.mana;
         game->CastSpell(c.cell, Resource("forest_scroll"));
-        EXPECT_EQ(game->lastRefusalHint, c.hint);
+        EXPECT_EQ(Hint(), *c.hint ? std::string("text of ") + c.hint : "");
         EXPECT_FLOAT_EQ(game->mana, *c.hint ? c.mana : c.mana - 10.0f);
+        if (!*c.hint) continue;
+        // Over the cell's centre in the world, for 3 s.
+        const HelpItem& bubble = *Helper::Instance()->items.front();
+        EXPECT_EQ(bubble.anchor, HelpItem::ANCHOR_WORLD);
+        EXPECT_EQ(bubble.position, vec2<float>(c.cell.x * 40.0f + 20.0f, c.cell.y * 40.0f + 20.0f));
+        EXPECT_FLOAT_EQ(bubble.life, 3.0f);
     }
+}
+
+TEST_F(WorldClickTest, FireballsAndIceArrowsAreLaunchedAtTheCell) {
+    const char* const scrolls[] = {"fire_scroll", "ice_scroll"};
+    int x = 5;
+    for (const char* scroll : scrolls) {
+        SCOPED_TRACE(scroll);
+        game->mana = 100.0f;
+        const vec2<int> cell(x++, 15);
+        game->CastSpell(cell, Resource(scroll));
+        auto* spell = dynamic_cast<MFlyMagicBase*>(world->objects.back().Get());
+        ASSERT_NE(spell, nullptr);
+        EXPECT_TRUE(spell->launched);
+        EXPECT_FLOAT_EQ(spell->damageFactor, 1.0f);
+        EXPECT_EQ(spell->GetCell(), cell);
+        EXPECT_FLOAT_EQ(game->mana, 95.0f);
+    }
+    EXPECT_NE(dynamic_cast<MFireball*>(world->objects[world->objects.size() - 2].Get()), nullptr);
+    EXPECT_NE(dynamic_cast<MIceArrow*>(world->objects.back().Get()), nullptr);
 }
 
 }  // namespace

@@ -174,7 +174,6 @@ TEST_F(WorldRecordsTest, RecordsReadBackByteForByte) {
     mix.eventCount = 3;
     mix.rodadCount = 2;
     RecipeNamed("spell").enabled = true;
-    // Tree modes show the coal recipe after every load.
     RecipeNamed("coal").visible = true;
     const std::string resources = Written([&](engFile& f) { world->SaveResourceStates(f); });
     const std::string recipes = Written([&](engFile& f) { world->SaveRecipeStates(f); });
@@ -264,14 +263,24 @@ TEST_F(WorldRecordsTest, DrawnIngredientsKeepAtMostNineCellsOfTheGrid) {
     EXPECT_EQ(mix.ingredients[0].resource, Resource("coal"));
 }
 
-TEST_F(WorldRecordsTest, TreeAndSandboxLevelsShowTheirRecipesAfterALoad) {
-    const Bytes coal = Bytes().I32(1).Str("coal").U8(0).I32(0).U8(0).I32(0).U8(0).U8(0).U8(0).U8(0).U8(0).I32(0).U8(0);
+TEST_F(WorldRecordsTest, ATreeLevelRestoresCoalAsSavedAndASandboxShowsItsRecipes) {
+    // A reload flipped coal's researched flag from 0 to 1 in tree levels.
     SetTechMode(TechTree);
-    ASSERT_TRUE(world->LoadRecipeStates(*Reading(coal.data)));
-    EXPECT_TRUE(RecipeNamed("coal").visible);
-    EXPECT_FALSE(RecipeNamed("spell").visible);
-    // A saved allow of 0 keeps the recipe's own.
-    EXPECT_TRUE(RecipeNamed("coal").allowed);
+    for (const uint8_t researched : {0, 1}) {
+        const Bytes coal =
+            Bytes().I32(1).Str("coal").U8(0).I32(0).U8(0).I32(0).U8(0).U8(0).U8(0).U8(0).U8(researched).I32(0).U8(0);
+        world->ResetRecipeStates();
+        RecipeNamed("coal").visible = researched == 0;
+        ASSERT_TRUE(world->LoadRecipeStates(*Reading(coal.data)));
+        EXPECT_EQ(RecipeNamed("coal").visible, researched != 0);
+        EXPECT_FALSE(RecipeNamed("spell").visible);
+        // A saved allow of 0 keeps the recipe's own.
+        EXPECT_TRUE(RecipeNamed("coal").allowed);
+        const std::string saved = Written([&](engFile& f) { world->SaveRecipeStates(f); });
+        RecipeNamed("coal").visible = researched == 0;
+        ASSERT_TRUE(world->LoadRecipeStates(*Reading(saved)));
+        EXPECT_EQ(Written([&](engFile& f) { world->SaveRecipeStates(f); }), saved);
+    }
 
     world->ResetRecipeStates();
     SetTechMode(TechSandbox);
