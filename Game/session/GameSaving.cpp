@@ -82,11 +82,10 @@ bool ReadDate(engFile& stream, EngineDate& date, EngineTime& time) {
     return true;
 }
 
-// About the bytes of a game file: the map's cells dominate, the objects and
-// the other sections stay small.
+// About the bytes of a game file: the map block dominates, the dynamic
+// objects and the other sections stay small.
 size_t GameFileSizeHint(const World& world) {
-    return (size_t{1} << 16) + world.cells.size() * 9 + world.coarseCells.size() * 7 +
-           world.dynamicObjects.size() * 96 + world.objects.size() * 256;
+    return (size_t{1} << 16) + world.MapBytesHint() + world.dynamicObjects.size() * 96;
 }
 
 }  // namespace

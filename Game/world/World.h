@@ -401,6 +401,8 @@ public:
     bool ReadMap(engFile& stream, World* source);
     // Written whole in memory, then put in place of the old file.
     bool SaveMapFile(const std::wstring& path);
+    // About the bytes WriteMap writes, for reserving its buffer at once.
+    size_t MapBytesHint() const;
     bool LoadMapFile(World* source, const std::wstring& path);
     // The version, the used area and the level properties alone.
     bool LoadMapFilePreview(const std::wstring& path);

@@ -326,8 +326,15 @@ bool World::ReadMap(engFile& stream, World* source) {
     return true;
 }
 
+// The cells dominate; the objects and the other lists stay small.
+size_t World::MapBytesHint() const {
+    return (size_t{1} << 16) + cells.size() * CELL_BYTES + coarseCells.size() * 7 + objects.size() * 256;
+}
+
 bool World::SaveMapFile(const std::wstring& path) {
     engMemoryFile buffer;
+    // A buffer grown write by write copied the map over and over.
+    buffer.Reserve(MapBytesHint());
     WriteInt32(buffer, SAVE_FORMAT_VERSION);
     WriteMap(buffer);
     bool opened = false;

@@ -1076,7 +1076,8 @@ int RecordingEngine::WriteFile(int file, const void* buffer, int size, int count
     if (refuseWrite > 0 && slot->path.compare(0, refuseWriteUnder.size(), refuseWriteUnder) == 0 &&
         --refuseWrite == 0)
         return 0;
-    size_t n = static_cast<size_t>(size) * static_cast<size_t>(count);
+    const size_t wanted = static_cast<size_t>(size) * static_cast<size_t>(count);
+    size_t n = wanted;
     if (writeBudget >= 0) {
         n = std::min(n, static_cast<size_t>(writeBudget));
         writeBudget -= static_cast<long>(n);
@@ -1086,7 +1087,7 @@ int RecordingEngine::WriteFile(int file, const void* buffer, int size, int count
     if (target.size() < slot->position + n) target.resize(slot->position + n);
     std::memcpy(&target[slot->position], buffer, n);
     slot->position += n;
-    return static_cast<int>(n);
+    return static_cast<int>(budgetLostSilently ? wanted : n);
 }
 
 bool RecordingEngine::IsEndOfFile(int file) {

@@ -109,6 +109,9 @@ public:
     std::map<std::wstring, int> readLimits;
     // Bytes that writes may still accept in total; -1 for no limit.
     long writeBudget = -1;
+    // Writes past the budget still answer whole: a tail lost when the file
+    // is flushed at its close, which the engine does not report.
+    bool budgetLostSilently = false;
     // When above 0, counts WriteFile calls down; the call that brings it to
     // 0 writes nothing and answers 0: a file layer that refuses its n-th write.
     int refuseWrite = 0;

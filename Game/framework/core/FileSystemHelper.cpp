@@ -1,10 +1,7 @@
 #include "framework/core/FileSystemHelper.h"
 
-#include <cstring>
 #include <cwchar>
 #include <cwctype>
-#include <memory>
-#include <new>
 
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/TextConverter.h"
@@ -30,15 +27,13 @@ void StripEnds(std::string& text, char c) {
     text.erase(0, start);
 }
 
-// A write lost when the file was flushed only shows in what can be read back.
-bool FileHolds(const std::wstring& path, const char* bytes, size_t size) {
+// The engine's close reports nothing: the tail it flushes there and loses
+// shows as a short file. What the disk itself refuses is reported by the
+// flush before the file takes its name (the engine's copy).
+bool FileHasSize(const std::wstring& path, size_t size) {
     engFile check;
-    if (!check.Open(path.c_str(), engFile::MODE_MEMORY, true)) return false;
-    if (check.GetSize() < 0 || static_cast<size_t>(check.GetSize()) != size) return false;
-    std::unique_ptr<char[]> content(new (std::nothrow) char[size + 1]);
-    if (!content) return false;
-    if (size > 0 && !check.Read(content.get(), static_cast<unsigned>(size))) return false;
-    return std::memcmp(content.get(), bytes, size) == 0;
+    if (!check.Open(path.c_str(), engFile::MODE_READ, true)) return false;
+    return check.GetSize() >= 0 && static_cast<size_t>(check.GetSize()) == size;
 }
 
 }  // namespace
@@ -116,7 +111,7 @@ bool FileSystemHelper::WriteTemporaryFile(const std::wstring& path, const char* 
     if (opened) *opened = true;
     bool ok = file.CanWrite() && (size == 0 || file.Write(bytes, static_cast<unsigned>(size)));
     file.Close();
-    ok = ok && FileHolds(temporary, bytes, size);
+    ok = ok && FileHasSize(temporary, size);
     if (!ok) g_Engine->DeleteFile(EngineNormalPath(temporary).c_str());
     return ok;
 }

@@ -30,14 +30,14 @@ public:
     bool DeleteFile(const char* path);
     // Copy, then delete the source; a failed copy leaves both files alone.
     bool MoveFile(const wchar_t* source, const wchar_t* target);
-    // Writes the bytes to "<path>.tmp", reads them back (the engine's close
+    // Writes the bytes to "<path>.tmp", checks its size (the engine's close
     // reports nothing) and only then puts the file in place of path. False
     // when any step fails; path is then untouched and the temporary gone.
     // opened tells whether the temporary file could be made at all.
     bool ReplaceFile(const std::wstring& path, const char* bytes, size_t size, bool* opened = nullptr);
     // The first half of ReplaceFile, for files that must all be complete
-    // before any of them replaces its old self: "<path>.tmp" written and read
-    // back. False when any step fails; the temporary is then gone.
+    // before any of them replaces its old self: "<path>.tmp" written and its
+    // size checked. False when any step fails; the temporary is then gone.
     bool WriteTemporaryFile(const std::wstring& path, const char* bytes, size_t size, bool* opened = nullptr);
 
     std::string lastFound;

@@ -3,6 +3,7 @@
 // observed at the engine boundary, over the recording engine.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,24 @@ TEST(FileSystemFake, ListingsAlwaysEndTheEngineListing) {
                                         "FindClose"}));
     for (const auto& call : engine.CallsNamed("FindFirstFile"))
         EXPECT_EQ(call.numbers, std::vector<double>{0}) << "files only";
+}
+
+TEST(FileSystemFake, AReplacementCutShortLeavesTheOldFileEvenWhenNothingReportsIt) {
+    testsupport::RecordingEngine engine;
+    BoundEngine bound(&engine);
+    FileSystemHelper* helper = FileSystemHelper::Instance();
+    for (const bool silently : {false, true}) {
+        SCOPED_TRACE(silently ? "lost at the close" : "a short write");
+        engine.PutFile(L"saves/a.sav", "old");
+        engine.writeBudget = 4;
+        engine.budgetLostSilently = silently;
+        EXPECT_FALSE(helper->ReplaceFile(L"saves/a.sav", "new bytes", 9));
+        EXPECT_EQ(engine.FileContent(L"saves/a.sav"), std::optional<std::string>("old"));
+        EXPECT_FALSE(engine.FileContent(L"saves/a.sav.tmp").has_value());
+    }
+    engine.writeBudget = -1;
+    EXPECT_TRUE(helper->ReplaceFile(L"saves/a.sav", "new bytes", 9));
+    EXPECT_EQ(engine.FileContent(L"saves/a.sav"), std::optional<std::string>("new bytes"));
 }
 
 TEST(FileSystemFake, MissingEngineTextsGiveEmptyFolders) {

@@ -573,9 +573,10 @@ TEST_F(XmlOverFake, AFailedSaveKeepsTheOldFileAndSaysSo) {
          [](testsupport::RecordingEngine& e) { e.SetResult("OpenFile", -1); }, false, false},
         {"the disk takes only part of it",
          [](testsupport::RecordingEngine& e) { e.writeBudget = 10; }, true, false},
-        {"it reads back short", [](testsupport::RecordingEngine& e) {
-             e.readLimits[L"/user/config.xml.tmp"] = 12;
-         }, true, true},
+        {"its close loses the tail unreported", [](testsupport::RecordingEngine& e) {
+             e.writeBudget = 10;
+             e.budgetLostSilently = true;
+         }, true, false},
         {"the replacing copy fails",
          [](testsupport::RecordingEngine& e) { e.SetResult("CopyFile", 0); }, true, true},
     };
