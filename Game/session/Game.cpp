@@ -112,9 +112,10 @@ uint32_t StartSeed() {
 
 // At most two attempts; a failed one gets a fresh AIManager first.
 void GenerateLevel(World& world, const std::string& levelFile, AIManager*& aiManager) {
-    const int parameters[2] = {2, 5};
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (LevelGenerator::Generate(parameters, world, levelFile)) return;
+        LevelGenerator generator(2);
+        int status = 0;
+        if (generator.Generate(&world, &status, levelFile)) return;
         if (attempt == 0) aiManager = new AIManager();
     }
 }

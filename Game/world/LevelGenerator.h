@@ -1,27 +1,178 @@
-// The level generator. For now its reader of "low-high" attributes, which
-// the tuning parameters and the level files share, and a Generate that
-// reads the shipped original level instead of generating one.
+// The level generator: builds a new level into the session's World from a
+// level description ("levels/%1.xml"), the templates of "data/templates.xml"
+// and the level configuration, in phases that run in a fixed order.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <utility>
 #include <string>
+#include <vector>
 
 #include "data/ValueRange.h"
+#include "framework/core/HashStringBase.h"
+#include "framework/core/vec2.h"
 
 class World;
 class engXmlNode;
 
+// One "block" element of the level file: where and how the veins of a
+// block type grow.
+struct BlockRule {
+    std::string name;
+    int32_t typeIndex = -1;
+    // (parent type index, variant type index) in the order each parent
+    // was first entered; a later variant of a parent replaces its value.
+    std::vector<std::pair<int32_t, int32_t>> variants;
+    int32_t points = 0;
+    int32_t countMin = 0;
+    int32_t countMax = 0;
+    int32_t rangeTop = 0;
+    int32_t rangeBottom = 0;
+    bool surface = false;
+    int32_t dheight = 0;
+    int32_t onblock = -1;
+};
+
+// "generateSand" or "generateSnow": the surface material of a level.
+struct PlacementRule {
+    int32_t blockIndex = -1;
+    float oasis = 0.0f;
+    int32_t oasisMin = 0;
+    int32_t oasisMax = 0;
+    int32_t depthMin = 0;
+    int32_t depthMax = 0;
+    std::vector<HashStringBase<32>> planets;
+    std::vector<HashStringBase<32>> humidity;
+};
+
+// One "item" of a vegetation template: fields have a width range, trees a
+// height range.
+struct VegetationItem {
+    std::string name;
+    int32_t typeIndex = -1;
+    int32_t points = 0;
+    int32_t heightMin = 0;
+    int32_t heightMax = 0;
+    int32_t widthMin = 0;
+    int32_t widthMax = 0;
+    std::vector<vec2<int>> cells;
+};
+
+// An area of the surface plan.
+struct GenArea {
+    enum Kind { MOUNTAIN = 0, HILL = 1, POND = 2, GRAVEYARD = 3, OASIS = 5, PYRAMID = 6, CAVE_GOD = 7 };
+    int32_t kind = 0;
+    int32_t centreX = 0;
+    // The ground row where the surface pass reached the area.
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t spare = 0;
+    int32_t left = 0;
+    int32_t right = 0;
+};
+
+// Block types with both "ice" and "biome1", of the last generation on the
+// biome planet.
+extern std::vector<int> FrozenBlockTypes;
+
 class LevelGenerator {
 public:
-    // The original level, kept apart from the rooms of "levels/".
-    static constexpr const wchar_t* ORIGINAL_LEVEL = L"maps/original.map";
+    // clearance: half-width of the zone around each start cell that
+    // terrain keeps free.
+    explicit LevelGenerator(int clearance = 2) : clearance(clearance) {}
+    LevelGenerator(const LevelGenerator&) = delete;
+    LevelGenerator& operator=(const LevelGenerator&) = delete;
 
-    // Fills the world for the level file; false when nothing could be read
-    // (the world is then left cleared).
-    static bool Generate(const int parameters[2], World& world, const std::string& levelFile);
+    // Fills world from the level file. status becomes 1 when generation
+    // starts and 2 when the file cannot be read. False when world is null,
+    // the file is unreadable or it has no "level" with "blocks".
+    bool Generate(World* world, int* status, const std::string& levelFile);
+
+    // Both generators are seeded from the clock unless fixed seeds are set
+    // (tests and benchmarks); Clear goes back to the clock.
+    static void SetFixedSeeds(uint32_t engineSeed, uint32_t twisterSeed);
+    static void ClearFixedSeeds();
 
     // The attribute split at '-' (empty parts dropped): two parts give
     // (first, second), one part gives it twice, any other count (0, 0); a
-    // missing attribute gives fallback.
-    static FloatRange ReadRange(const engXmlNode& element, const char* name,
-                                const FloatRange& fallback);
+    // missing attribute gives fallback. A minus sign cannot be written.
+    static FloatRange ReadRange(const engXmlNode& element, const char* name, const FloatRange& fallback);
+    // The number before the first '%' of the attribute; fallback when it
+    // has none or is missing. "40%" is 40.
+    static float ReadPercent(const engXmlNode& element, const char* name, float fallback);
+    // "value" of the element at path, split at ','.
+    static vec2<float> ReadValuePair(const engXmlNode& element, const char* path, const vec2<float>& fallback);
+    // "sizes/<name>" of the templates, (350, 100) when missing.
+    static vec2<float> ReadSizeTemplate(const std::string& name);
+    // False, rule untouched, when the templates have no such element.
+    bool ReadPlacementRule(PlacementRule& rule, const char* elementName) const;
+    // Appends the items of "vegetation/<name>"; the World has its size.
+    void ReadVegetation(const std::string& templateName, std::vector<VegetationItem>& out) const;
+
+    // Start-cell queries by column distance (strictly less than d).
+    bool NearStartPoint(int x, int d) const;
+    bool NearStartPointInRow(int x, int y, int d) const;
+    int StartPointIndexNear(int x, int d) const;
+
+    // The underground layer block of a cell; -1 for no layers.
+    int LayerBlockAt(const vec2<int>& cell, const std::vector<int>& layers) const;
+    int LayerBlockAt(int x, int y) const { return LayerBlockAt(vec2<int>(x, y), landLayers); }
+    // Inside the frozen ring of the biome planet; false elsewhere.
+    bool InFrozenRing(const vec2<int>& cell) const;
+
+    // Called after each phase with its number, for tests and the
+    // per-phase benchmark.
+    std::function<void(int)> phaseDone;
+
+    int clearance = 2;
+    World* world = nullptr;
+    // The vein flood's frontier.
+    std::vector<vec2<int>> frontier;
+    int frontierCursor = 0;
+
+    // The level description as read.
+    std::vector<BlockRule> blockRules;
+    std::vector<VegetationItem> vegetation;
+    PlacementRule placement;
+    std::vector<GenArea> areas;
+    std::vector<int> landLayers;
+    int width = 0;
+    int height = 0;
+    int horizon = 0;
+    int centre = 0;
+    int startX = 0;
+    int mirrorX = 0;
+    // 1 hills, 2 mountains, 0 other.
+    int landscape = 0;
+    int caveGodColumn = -1;
+
+    // Block types the phases name; -1 when the blocks file lacks them.
+    int dirtType = -1, stoneType = -1, sandType = -1, graniteType = -1, lavaType = -1;
+    int stalactiteType = -1, stalagmiteType = -1, wheatType = -1;
+    int seaUpType = -1, seaType = -1, seaDownType = -1;
+    int gravestoneType = -1, iceType = -1, rootsType = -1, pyramidType = -1;
+
+private:
+    void ReadBlockRules(const engXmlNode& blocks);
+    void ChooseStartCells(bool multiplayer);
+    // Phases.
+    void LookUpTypesAndLayers();
+    void PlanAreas();
+    void BuildFrame();
+    void SurfacePass();
+    void SetUpWorld();
+
+    // Area plan steps.
+    void PlanPyramids();
+    void PlanCaveGodSite();
+    void PlanChains();
+    void PlanOases();
+    void PlanPonds();
+    void PlanGraveyards();
+    bool FreeOfAreas(int x, int margin) const;
+
+    // Foreground and background of a cell.
+    void SetBoth(int x, int y, int typeIndex);
 };

@@ -33,6 +33,8 @@ public:
     PlanetTypes& operator=(const PlanetTypes&) = delete;
 
     void Load();
+    // Drops the list; the next use loads the file again.
+    static void ReleaseInstance() { ClearInstance(); }
     // The id of the first planet of that name (letter case ignored); -1.
     int FindByName(const HashStringBase<32>& name) const;
     // The data name when set, else the name; empty for an unknown id.

@@ -186,6 +186,40 @@ void Bed(Canvas& c) {
     c.FillRoundRect(4, kB - 21, 10, 6, 2.5f, Light);
 }
 
+// A grave marker: a rounded slab with a carved cross, on open air.
+void Gravestone(Canvas& c) {
+    using namespace palette;
+    c.FillRoundRect(10, 8, kB - 20, kB - 8, 6.0f, Stone);
+    c.FillRect(10, kB - 4, kB - 20, 4, Shade(Stone, -0.3f));
+    c.FillRect(kB / 2 - 1.5f, 13, 3, 14, Shade(Stone, -0.45f));
+    c.FillRect(kB / 2 - 6, 17, 12, 3, Shade(Stone, -0.45f));
+}
+
+// Sandstone courses of a pyramid: rows of bricks, offset every other row.
+void PyramidBricks(Canvas& c) {
+    using namespace palette;
+    const Rgba stone = Shade(Sand, -0.1f);
+    c.FillRect(0, 0, kB, kB, stone);
+    const float row = kB / 4.0f;
+    for (int r = 0; r < 4; ++r) {
+        c.FillRect(0, r * row, kB, 1.2f, Shade(stone, -0.35f));
+        const float shift = (r % 2) * kB / 4.0f;
+        for (float x = shift; x < kB; x += kB / 2.0f) c.FillRect(x, r * row, 1.2f, row, Shade(stone, -0.35f));
+    }
+}
+
+// Open sea: deep water, lighter towards the surface when it is the top.
+void Sea(Canvas& c, bool surface, bool floor) {
+    const Rgba deep = Hex(0x1d4f7a);
+    const Rgba shallow = Hex(0x3f86b8);
+    c.Paint(0, 0, kB, kB, [&](float, float y) {
+        const float t = surface ? y / kB : 1.0f;
+        return Mix(shallow, deep, t);
+    });
+    if (surface) c.FillRect(0, 0, kB, 2, Hex(0x9fd0f0));
+    if (floor) c.FillRect(0, kB - 6, kB, 6, Shade(palette::Sand, -0.3f));
+}
+
 }  // namespace
 
 std::vector<Drawing> BlockDrawings() {
@@ -219,6 +253,13 @@ std::vector<Drawing> BlockDrawings() {
          [](Canvas& c) { Ore(c, Iron, 52); }},
         {"gfx/level_tiles/blocks/gold_ore", B, B, Drawing::Files, nullptr,
          [](Canvas& c) { Ore(c, Gold, 53); }},
+        {"gfx/level_tiles/blocks/granite", B, B, Drawing::Files, nullptr,
+         [](Canvas& c) { Ground(c, Hex(0x4c4850), Hex(0x2c2a30), 45, 6, Hex(0xb0a8b8)); }},
+        {"gfx/level_tiles/blocks/gravestone", B, B, Drawing::Files, nullptr, Gravestone},
+        {"gfx/level_tiles/blocks/pyramid", B, B, Drawing::Files, nullptr, PyramidBricks},
+        {"gfx/level_tiles/blocks/sea_up", B, B, Drawing::Files, nullptr, [](Canvas& c) { Sea(c, true, false); }},
+        {"gfx/level_tiles/blocks/sea", B, B, Drawing::Files, nullptr, [](Canvas& c) { Sea(c, false, false); }},
+        {"gfx/level_tiles/blocks/sea_down", B, B, Drawing::Files, nullptr, [](Canvas& c) { Sea(c, false, true); }},
         {"gfx/level_tiles/blocks/stone_wall", B, B, Drawing::Files, nullptr, StoneWall},
         {"gfx/level_tiles/blocks/wood_wall", B, B, Drawing::Files, nullptr, WoodWall},
 

@@ -261,7 +261,7 @@ const std::vector<Named> kNamedByTheGame = {
     {Kind::Image, "gfx/level_tiles/cracks/crack1"},  // World::LoadMasks: the crack frames
     {Kind::Image, "gfx/level_tiles/cracks/crack4"},
     {Kind::Image, "gfx/templates/day_night"},        // World::LoadMasks: the day and night gradient
-    {Kind::File, "maps/original.map"},               // LevelGenerator: the original level
+    {Kind::File, "maps/original.map"},               // the shipped map-file fixture
     {Kind::Image, "gfx/level_tiles/BG/sky_storm"},   // World::LoadSkyTextures
     {Kind::Image, "gfx/level_tiles/BG/sky_day"},
     {Kind::Image, "gfx/level_tiles/BG/sky_sunset"},

@@ -31,6 +31,7 @@
 #include "session/ActionMenu.h"
 #include "session/Game.h"
 #include "ui/StartDialog.h"
+#include "world/LevelPrism.h"
 #include "world/World.h"
 
 #if defined(TOLVANE_PROGRAM_PATH)
@@ -282,6 +283,14 @@ std::vector<ItemEntity*> ObjectsNamed(const World& world, const std::string& nam
     return found;
 }
 
+// The shipped map-file fixture in place of the generated level, for the
+// tests that look at its cave, lamps and house.
+void LoadShippedMapFixture(World& world) {
+    LevelPrism::ClearInstance();
+    ASSERT_TRUE(world.LoadMapFile(nullptr, L"maps/original.map"));
+    world.FinishLevelSetup();
+}
+
 // An application that runs a script after every update.
 class ScriptedApp : public TolvaneApp {
 public:
@@ -297,9 +306,9 @@ public:
     std::function<void(ScriptedApp&)> script;
 };
 
-// The program over the shipped archives loads the original level, shows it
+// The program over the shipped archives generates the first level, shows it
 // behind the main menu and pans the view across it.
-TEST(AppRun, LoadsTheShippedLevelAndPansItBehindTheMainMenu) {
+TEST(AppRun, GeneratesTheFirstLevelAndPansItBehindTheMainMenu) {
     TempDir dir;
     EngineRun run(testsupport::MakeEngineOverArchives(dir, TOLVANE_MAIN_PAK, TOLVANE_LANG_PAK));
     run.engine->fixedFrameDelta = 1.0f / 60.0f;
@@ -328,45 +337,32 @@ TEST(AppRun, LoadsTheShippedLevelAndPansItBehindTheMainMenu) {
     for (const auto& [step, value] : bar)
         EXPECT_FLOAT_EQ(value, std::min(static_cast<float>(step) * 100.0f / 12.0f * 0.01f, 1.0f)) << step;
     const World& world = *app->LevelWorld();
-    EXPECT_EQ(world.width, 120);
-    EXPECT_EQ(world.height, 60);
-    EXPECT_EQ(world.horizonRow, 22);
+    // Campaign level 1: a small world, its horizon from the level file.
+    EXPECT_EQ(world.width, 160);
+    EXPECT_EQ(world.height, 120);
+    EXPECT_EQ(world.horizonRow, 60);
     EXPECT_NE(menuScroll[0], menuScroll[1]) << "the backdrop does not pan";
 
-    // Level setup made objects of the lamp blocks, each with its light, and
-    // the chest came with the map.
-    const std::vector<ItemEntity*> lamps = ObjectsNamed(world, "lamp");
-    EXPECT_EQ(lamps.size(), 4u);
-    EXPECT_EQ(ObjectsNamed(world, "chest").size(), 1u);
-    for (const ItemEntity* lamp : lamps) {
-        const vec2<int> at = lamp->GetCell();
-        EXPECT_GT(at.y, world.horizonRow) << "the lamps light the cave";
-        const auto lit = std::find_if(world.staticLightRecords.begin(), world.staticLightRecords.end(),
-                                      [&](const StaticLight& l) { return l.x == at.x && l.y == at.y; });
-        EXPECT_NE(lit, world.staticLightRecords.end()) << at.x << ", " << at.y;
-    }
-    // What the level holds: water, lava at the bottom, snow, an unexplored
-    // underground and an explored cave with its wall pictures.
-    int water = 0, unrevealed = 0, snow = 0, caveAir = 0, lava = 0;
+    // What it holds: ponds of water on the surface, the sea around the
+    // island, lava at the bottom, and the start on the ground.
+    int pondWater = 0, sea = 0, lava = 0;
     const int lavaType = world.FindBlockTypeIndex(HashStringBase<32>("lava"));
+    const int seaType = world.FindBlockTypeIndex(HashStringBase<32>("sea"));
     for (int y = 0; y < world.height; ++y)
         for (int x = 0; x < world.width; ++x) {
             const WorldCell& cell = *world.CellAt(x, y);
-            water += cell.water != 0;
-            unrevealed += (cell.flags & CELL_UNREVEALED) != 0;
-            snow += (cell.flags & CELL_SNOW_SURFACE) != 0;
-            lava += cell.fg == lavaType && y > world.height - 8;
-            caveAir += y > world.horizonRow + 4 && cell.fg < 0 && !(cell.flags & CELL_UNREVEALED);
+            pondWater += cell.water != 0 && y <= world.horizonRow + 6;
+            sea += cell.fg == seaType;
+            lava += cell.fg == lavaType && y >= world.height - 3;
         }
-    EXPECT_GT(water, 20);
+    EXPECT_GT(pondWater, 5);
+    EXPECT_GT(sea, 100);
     EXPECT_GT(lava, 100);
-    EXPECT_GT(snow, 10);
-    EXPECT_GT(unrevealed, world.width * world.height / 2);
-    EXPECT_GT(caveAir, 200);
-    const CoarseCell* cave = world.CoarseAt(((36 / 2) * world.width) / 2 + 56 / 2);
-    ASSERT_NE(cave, nullptr);
-    EXPECT_EQ(cave->open, 0);
-    EXPECT_GE(cave->background, 0);
+    ASSERT_FALSE(world.spawnCells.empty());
+    const vec2<int> start = world.spawnCells[0];
+    EXPECT_EQ(world.trackedCell, start);
+    EXPECT_LT(world.CellAt(start.x, start.y)->fg, 0);
+    EXPECT_GE(world.CellAt(start.x, start.y + 1)->fg, 0) << "the start stands on the ground";
     const std::string log = ReadFile(dir.path() + "/xdg/Quillmoss/Tolvane/tolvane.log");
     EXPECT_EQ(log.find("is not a readable map"), std::string::npos) << log;
 }
@@ -558,7 +554,7 @@ std::unique_ptr<WindowEngine> ShippedWindowEngine(const TempDir& dir) {
     return engine;
 }
 
-// The program shows the shipped level lit behind its main menu, the view
+// The program shows the shipped map-file fixture lit behind its main menu, the view
 // panning; in play (entered directly, as the level choice will) the cave's
 // lamps light it against the dark unexplored rock, and the arrow keys move
 // the view.
@@ -582,7 +578,10 @@ TEST(AppRun, ShowsTheShippedLevelLitAndTheArrowKeysMoveTheViewInPlay) {
         const int frame = FramesSinceMenu(a, menuAt);
         if (frame < 0) return;
         // The menu starts over a random column; the test takes the meadow.
-        if (frame == 0) world->CenterViewOn(world->CellCenter(vec2<int>(40, world->horizonRow - 7)));
+        if (frame == 0) {
+            LoadShippedMapFixture(*world);
+            world->CenterViewOn(world->CellCenter(vec2<int>(40, world->horizonRow - 7)));
+        }
         if (frame == 2 || frame == 22) {
             menuScroll[frame == 2 ? 0 : 1] = world->scroll.x;
             if (frame == 2) surface = SurfaceOnScreen(*world, 1024, 768);
@@ -699,6 +698,7 @@ TEST(AppRun, InPlayAClickOpensTheMenuADragGlidesAndTheWheelZooms) {
         Game& game = *a.game;
         switch (frame) {
             case 0:
+                LoadShippedMapFixture(*world);
                 if (game.mainMenuDialog) game.mainMenuDialog->RequestClose();
                 game.mode = GameMode::Play;
                 game.paused = false;
