@@ -516,8 +516,8 @@ void LevelGenerator::SurfacePass() {
                     if (!cold) {
                         Water* water = Water::Instance();
                         for (int sub = (height - 1 - A.y) * 5 + 4; sub >= 0; --sub) {
-                            if (!Water::CanFlowInto(*world, x, sub, nullptr)) break;
-                            water->SetSubLevel(*world, x, sub);
+                            if (water->IsBlockedForWater(x, sub, vec2<int>())) break;
+                            water->SetSubLevel(x, sub);
                         }
                     }
                     break;

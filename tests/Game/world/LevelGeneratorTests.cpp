@@ -445,7 +445,7 @@ TEST_F(LevelGeneratorTest, PondsHoldWaterOrIce) {
     for (const WorldCell& cell : world->cells) water += cell.water != 0;
     EXPECT_GT(water, 0);
     for (const GenArea& pond : warm.areas)
-        if (pond.kind == GenArea::POND) EXPECT_EQ(Water::LevelAt(*world, vec2<int>(pond.centreX, pond.y)), 5);
+        if (pond.kind == GenArea::POND) EXPECT_EQ(Water::Instance()->StateAt(vec2<int>(pond.centreX, pond.y)), 5);
 
     config->temperatureClass = 0;
     LevelGenerator cold;
