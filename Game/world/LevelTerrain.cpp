@@ -379,7 +379,8 @@ void LevelGenerator::SurfacePass() {
     int walk = horizon;
     GenArea* current = nullptr;
     AreaWork work;
-    std::vector<const GenArea*> finished;
+    // Chains the pass was sent back to.
+    std::vector<const GenArea*> jumpedTo;
 
     const auto dressFlank = [&](vec2<int> point, float step, int direction) {
         float f = 0.0f;
@@ -477,13 +478,16 @@ void LevelGenerator::SurfacePass() {
                         if (work.leftDirt && !work.before) dressFlank(work.leftPoint, -0.3f, -1);
                         if (work.rightDirt && !work.after) dressFlank(work.rightPoint, 0.3f, 1);
                         ground = work.limit;
-                        finished.push_back(&A);
                         current = nullptr;
                         // Overlapping chains go on at the next one's left
-                        // column; one already built is not built again.
+                        // column, once for each: two chains sharing a left
+                        // column would otherwise hand the pass back and
+                        // forth for ever.
                         if (work.after &&
-                            std::find(finished.begin(), finished.end(), work.after) == finished.end())
+                            std::find(jumpedTo.begin(), jumpedTo.end(), work.after) == jumpedTo.end()) {
+                            jumpedTo.push_back(work.after);
                             jumpTo = work.after->left;
+                        }
                     }
                     break;
                 }

@@ -471,6 +471,20 @@ TEST_F(LevelGeneratorTest, AHillsLevelWithOneChainHasMountainsOnly) {
     EXPECT_EQ(world->CellAt(mountain.centreX, TopRow(mountain.centreX))->fg, TypeIndex("stone"));
 }
 
+TEST_F(LevelGeneratorTest, TwoChainsSharingTheirLeftColumnAreEachBuiltAndThePassEnds) {
+    ChainTuning();
+    LevelGenerator generator;
+    // Each names the other as the chain that follows it.
+    generator.phaseDone = [&](int phase) {
+        if (phase != 2) return;
+        generator.areas = {GenArea{GenArea::MOUNTAIN, 110, 0, 20, 8, 0, 100, 120},
+                           GenArea{GenArea::HILL, 104, 0, 8, 4, 0, 100, 108}};
+    };
+    ASSERT_TRUE(Run(generator));
+    EXPECT_LT(TopRow(110), generator.areas[0].y - 2);
+    EXPECT_EQ(world->CellAt(110, TopRow(110))->fg, TypeIndex("stone"));
+}
+
 TEST_F(LevelGeneratorTest, AreaKindsWithoutRoomPlaceNothing) {
     // Divisors of 0 or less: chains whose gap cancels their span, oases
     // without a width, ponds without a width, hills under 2 columns.
