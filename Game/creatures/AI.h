@@ -409,4 +409,7 @@ public:
     vec2<float> positionBeforeStep;
     // Set by the physics step when this frame ended standing.
     uint8_t movedFlag = 0;
+    // Escape into the dark: how far from every dwarf a monster's flight
+    // ends, in cells; the monsters give their own.
+    virtual int GetFleeRadius() { return 0; }
 };

@@ -8,6 +8,7 @@
 #include "creatures/PassRights.h"
 #include "creatures/PathContainer.h"
 #include "creatures/PathMaker.h"
+#include "creatures/PathMakers.h"
 #include "data/BlockType.h"
 #include "data/Config.h"
 #include "objects/CollisionManager.h"
@@ -325,13 +326,10 @@ bool AI::StartPath(bool* found, const vec2<int>& start) {
 }
 
 bool AI::ReplanPath(AI* other) {
-    (void)other;
     if (escapeCooldown > 0.0f) return false;
     path->points.clear();
     path->goal = vec2<int>();
-    // The escape maker comes with the maker variants; until then the plain
-    // search stands in for it.
-    pathMaker = new PathMaker(this, path.Get());
+    pathMaker = new PathEscapeFromCell(this, path.Get(), other);
     SetJob(AIAction::EscapeFromCell);
     SetState(AIAction::WaitForPath);
     escapeCooldown = 3.0f;

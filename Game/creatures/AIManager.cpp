@@ -1,6 +1,8 @@
 #include "creatures/AIManager.h"
 
+#include "creatures/AI.h"
 #include "creatures/IEnemyBase.h"
+#include "creatures/PathContainer.h"
 #include "data/BlockType.h"
 #include "framework/core/StreamHelpers.h"
 #include "objects/ItemEntity.h"
@@ -17,6 +19,23 @@ int AIManager::FindOrderBlockAt(const vec2<int>& cell, int property, bool negate
 IEnemyBase* AIManager::FindWorkerAt(const vec2<int>& cell) const {
     for (IEnemyBase* worker : workers)
         if (worker && worker->GetCell() == cell) return worker;
+    return nullptr;
+}
+
+AI* AIManager::AsActiveDwarf(IEnemyBase* worker) {
+    AI* dwarf = dynamic_cast<AI*>(worker);
+    return dwarf && !dwarf->IsInactive() ? dwarf : nullptr;
+}
+
+AI* AIManager::FindWorkerOnCell(const vec2<int>& cell, const AI* ignored) const {
+    for (IEnemyBase* worker : workers) {
+        AI* dwarf = AsActiveDwarf(worker);
+        if (!dwarf || dwarf == ignored) continue;
+        if (dwarf->GetCell() == cell) return dwarf;
+        if (dwarf->GetJob() == AIAction::EscapeFromCell && dwarf->path && !dwarf->path->points.empty() &&
+            dwarf->path->points.back()->Cell() == cell)
+            return dwarf;
+    }
     return nullptr;
 }
 

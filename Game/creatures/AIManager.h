@@ -21,6 +21,7 @@ struct RodadRequest {
     int32_t id = 0;
 };
 
+class AI;
 class IEnemyBase;
 class engFile;
 
@@ -135,6 +136,20 @@ public:
                                    [task](const std::unique_ptr<CharTask>& t) { return t.get() == task; }),
                     tasks.end());
     }
+
+    // Escape searches: the safe zones a fleeing dwarf heads for, and who
+    // holds a cell it might flee to.
+    struct EscapeZone {
+        vec2<int> centre;
+        int32_t radius = 0;
+        std::vector<vec2<int>> cells;
+    };
+    std::vector<EscapeZone> escapeZones;
+    // The worker as a dwarf agent that is up and about; null otherwise.
+    static AI* AsActiveDwarf(IEnemyBase* worker);
+    // The first active dwarf other than the ignored one that stands in the
+    // cell, or escapes from a cell (job 41) along a path ending in it.
+    AI* FindWorkerOnCell(const vec2<int>& cell, const AI* ignored) const;
 
     // The work orders and workers section of the game file; for now an end
     // word, which the colony's own records will precede.

@@ -1,6 +1,6 @@
-// The kinds of path search of the creature core: each changes what a step
-// costs, where the search heads, what counts as arrival, where it may not go
-// or which node it ends at without a goal.
+// The kinds of path search of the creature core and of the dwarves: each
+// changes what a step costs, where the search heads, what counts as arrival,
+// where it may not go or which node it ends at without a goal.
 #pragma once
 
 #include <cstdint>
@@ -38,4 +38,64 @@ public:
 
     PathPoint* CheckGoal(PathPoint* node, PathPoint* goal) override;
     bool IsPassable(const vec2<int>& cell, const vec2<int>& from) override;
+};
+
+// A creature flees the dwarves' light into the dark: no goal cell.
+class PathEscapeToDark : public PathMaker {
+public:
+    PathEscapeToDark(AI* owner, PathContainer* container);
+
+    int StepCost(PathPoint* from, PathPoint* to) override;
+    int Heuristic(PathPoint* node, PathPoint* goal) override;
+    PathPoint* CheckGoal(PathPoint* node, PathPoint* goal) override;
+    PathPoint* PickFallback() override;
+};
+
+// Leaves a cell the agent is stuck in for the nearest free, dry one.
+class PathEscapeFromCell : public PathMaker {
+public:
+    // ignored: the agent left out of the occupancy test.
+    PathEscapeFromCell(AI* owner, PathContainer* container, AI* ignored = nullptr);
+
+    int StepCost(PathPoint* from, PathPoint* to) override;
+    int Heuristic(PathPoint* node, PathPoint* goal) override;
+    PathPoint* CheckGoal(PathPoint* node, PathPoint* goal) override;
+
+    AI* ignoredWorker = nullptr;
+};
+
+// The dwarf's search: elevators are cheap to step on, portals shorten the
+// estimate, tornado funnels are closed.
+class PathWorker : public PathMaker {
+public:
+    struct Portal {
+        vec2<int> cell;
+        std::vector<vec2<int>> exits;
+        int32_t exitDistance = 0;
+    };
+
+    // timeLimit: seconds the search may run.
+    PathWorker(AI* owner, PathContainer* container, float timeLimit);
+    ~PathWorker() override;
+
+    int StepCost(PathPoint* from, PathPoint* to) override;
+    int Heuristic(PathPoint* node, PathPoint* goal) override;
+    PathPoint* CheckGoal(PathPoint* node, PathPoint* goal) override;
+    bool IsPassable(const vec2<int>& cell, const vec2<int>& from) override;
+
+    std::vector<Portal> portals;
+    uint8_t portalDistancesStale = 1;
+};
+
+// A dwarf flees from monsters, towards other dwarves and the safe zones: no
+// goal cell.
+class PathWorkerEscape : public PathMaker {
+public:
+    PathWorkerEscape(AI* owner, PathContainer* container);
+    ~PathWorkerEscape() override;
+
+    int StepCost(PathPoint* from, PathPoint* to) override;
+    int Heuristic(PathPoint* node, PathPoint* goal) override;
+    PathPoint* CheckGoal(PathPoint* node, PathPoint* goal) override;
+    PathPoint* PickFallback() override;
 };

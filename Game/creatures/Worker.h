@@ -34,4 +34,6 @@ public:
     bool diedAway = false;
     // Set once the worker's colour was set by hand.
     bool colorSet = false;
+    // Beware objects in the dwarf's column make its escape steps dear.
+    uint8_t danger = 0;
 };
