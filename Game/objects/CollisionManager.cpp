@@ -2,12 +2,40 @@
 
 #include <algorithm>
 
+#include "creatures/AI.h"
+#include "creatures/PassRights.h"
+#include "data/BlockType.h"
+#include "data/PropertyKeywords.h"
 #include "session/BBox.h"
 #include "world/World.h"
 
+namespace {
+
+// The side walls of the block in the body's own cell ("door" unless the
+// door is open, and "collide"), mirrored with the cell.
+int OwnCellWalls(const World& world, const vec2<int>& cell, const BlockType* type) {
+    if (!type) return 0;
+    const uint16_t flags = world.GetCellFlags(world.CellIndex(cell.x, cell.y));
+    int walls = (flags & CELL_OPEN) ? 0 : type->properties.GetDirectionFlags(PROPERTY_DOOR);
+    walls |= type->properties.GetDirectionFlags(PROPERTY_COLLIDE);
+    if ((flags & CELL_MIRRORED) && (walls == DIRECTION_LEFT || walls == DIRECTION_RIGHT))
+        walls ^= DIRECTION_LEFT | DIRECTION_RIGHT;
+    return walls;
+}
+
+// An agent's third pass-rights list closes cells, its fourth opens them.
+bool IsCellBlockedFor(const World& world, AI* agent, int x, int y, const vec2<int>& from) {
+    const vec2<int> at(x, y);
+    bool blocked = agent && agent->passRights[2] && agent->passRights[2]->CanPass(nullptr, at, from);
+    if (!blocked) blocked = world.IsBlocked(x, y, false, false, from);
+    if (blocked && agent && agent->passRights[3] && agent->passRights[3]->CanPass(nullptr, at, from)) blocked = false;
+    return blocked;
+}
+
+}  // namespace
+
 bool CollideBody(const BBox& box, const vec2<int>& cell, vec2<float>& depth, vec2<int>& direction, World* world,
                  bool floorBelow, AI* agent, bool slopes, bool useRegistry) {
-    (void)agent;
     (void)slopes;
     if (!world) return false;
     if (useRegistry) {
@@ -15,15 +43,23 @@ bool CollideBody(const BBox& box, const vec2<int>& cell, vec2<float>& depth, vec
         if (registry && registry->FirstKindAt(cell) == 1) floorBelow = true;
     }
     const float size = static_cast<float>(world->blockSize);
+    const BlockType* own = world->GetBlockTypeAt(cell.x, cell.y);
+    const int walls = OwnCellWalls(*world, cell, own);
+    const float offset = own ? own->properties.GetFloat(PROPERTY_OFFSET, 1.0f, 10.0f) : 0.0f;
     bool hit = false;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
             const int x = cell.x + j - 1;
             const int y = cell.y + i - 1;
-            const bool blocked = world->IsBlocked(x, y, false, false, cell);
+            const bool blocked = IsCellBlockedFor(*world, agent, x, y, cell);
             if (!blocked && !(i == 2 && floorBelow)) continue;
-            const float left = static_cast<float>(x) * size;
-            const float top = static_cast<float>(y) * size;
+            float left = static_cast<float>(x) * size;
+            float top = static_cast<float>(y) * size;
+            // A wall of the own cell's block stands inside it.
+            if (j == 0 && (walls & DIRECTION_LEFT)) left += offset;
+            if (j == 2 && (walls & DIRECTION_RIGHT)) left -= offset;
+            if (i == 0 && (walls & DIRECTION_UP)) top += offset;
+            if (i == 2 && (walls & DIRECTION_DOWN)) top -= offset;
             const float right = left + size;
             const float bottom = top + size;
             if (box.max.x < left || box.min.x > right || box.max.y < top || box.min.y > bottom) continue;

@@ -40,7 +40,8 @@ public:
 // Collides a moving body's box with the blocked cells around its cell: true
 // on a hit, with the depth on each axis (the first cell to give one wins;
 // the caller clears both) and the direction to push back. floorBelow makes
-// the row under the body solid. Slope blocks and the objects' own shapes
-// come with the world objects.
+// the row under the body solid; an agent's pass rights open and close cells,
+// and the walls of the block in its own cell stand inside that cell. Slope
+// blocks and the objects' own shapes come with the world objects.
 bool CollideBody(const BBox& box, const vec2<int>& cell, vec2<float>& depth, vec2<int>& direction, World* world,
                  bool floorBelow, AI* agent, bool slopes, bool useRegistry);
