@@ -11,7 +11,8 @@
 #include <cstdint>
 #include <vector>
 
-class IEnemyBase : public ReferenceCount {
+// The count is shared with the agent half of a creature.
+class IEnemyBase : public virtual ReferenceCount {
 public:
     // Registers the target.
     IEnemyBase();
@@ -56,6 +57,9 @@ public:
     uint8_t requestFlag = 0;
     int32_t requestKind = 0;
     int32_t side = 0;
+
+    // The target is to be dropped: it is no longer alive to attackers.
+    bool removed = false;
 };
 
 // Of the alive targets whose body holds the point and that pass the test,

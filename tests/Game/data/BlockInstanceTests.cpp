@@ -77,8 +77,9 @@ TEST_F(BlockInstanceTest, AHedgehogHurtsWhatHitsItButDwarves) {
     }
     // An unknown type does nothing.
     Ref<Creature> attacker(new Creature(HashStringBase<32>("zombie"), {0, 0}, 0x8C03));
+    attacker->health = 10.0f;
     Hedgehog({0, 0}, 42).OnAttack(attacker.Get());
-    EXPECT_FLOAT_EQ(attacker->health, 1.0f);
+    EXPECT_FLOAT_EQ(attacker->health, 10.0f);
 }
 
 }  // namespace

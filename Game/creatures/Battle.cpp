@@ -1,0 +1,3 @@
+#include "creatures/Battle.h"
+
+Battle::Battle(World* world_, const std::string& kindName) : AI(world_, kindName) {}
