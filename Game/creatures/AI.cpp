@@ -8,6 +8,7 @@
 #include "creatures/PathMaker.h"
 #include "data/BlockType.h"
 #include "data/Config.h"
+#include "framework/media/SpineAnimationEntity.h"
 #include "framework/core/Random.h"
 #include "session/Sounds.h"
 #include "world/Water.h"
@@ -212,30 +213,7 @@ void AI::Die() {
     SetState(AIAction::Dead);
     velocity = vec2<float>();
     removalReady = 1;
-    for (Ref<SoundInstance>& sound : sounds)
-        if (sound) {
-            sound->Stop(0.0f);
-            sound.Reset();
-        }
-}
-
-// Animation hooks; the animations come with the agent's drawing.
-void AI::SetAnimationIndex(int index) {
-    previousAnimationIndex = animationIndex;
-    animationIndex = index;
-}
-void AI::StartAnimation(bool loop) { (void)loop; }
-void AI::ToggleAnimation(bool on) { (void)on; }
-void AI::OnAnimationEvent(float dt) { (void)dt; }
-
-// The agent record comes with the agent's persistence.
-bool AI::Save(engFile& stream) {
-    (void)stream;
-    return false;
-}
-bool AI::Load(engFile& stream) {
-    (void)stream;
-    return false;
+    ReleaseSounds();
 }
 
 // Per frame.

@@ -20,6 +20,8 @@
 
 class AIStateStack;
 class IAnimation;
+class SpineAnimationEntity;
+class engXmlNode;
 class PassRights;
 class PathContainer;
 class PathMaker;
@@ -118,6 +120,20 @@ struct AISensors {
     bool anyBlocked = false;
 };
 
+// A decoration of skeletal slots, chosen once when the agent is made and
+// saved so that a loaded agent looks the same: an attachment pick, a shown
+// or hidden state, or a tint.
+struct AISlotRecord {
+    HashStringBase<32> name;
+    // -1: a fixed show or hide.
+    int32_t pick = -1;
+    uint8_t flag = 0;
+    TBaseColor3<int> color{255, 255, 255};
+    std::vector<TBaseColor3<int>> colors;
+    std::vector<std::string> slots;
+    std::string attachment;
+};
+
 // The node being expanded, as the move tests of the successor generator
 // read it.
 struct NeighbourContext {
@@ -167,10 +183,10 @@ public:
     virtual bool CanEndTimedAction() { return true; }
     virtual bool CanClimbHere();
     virtual float GetSpeed() { return speedFactor; }
-    virtual void DrawEffects() {}
-    virtual void Draw() {}
-    virtual void DrawOverlay() {}
-    virtual void DrawBody() {}
+    virtual void DrawEffects(const vec2<float>& offset);
+    virtual void Draw(const vec2<float>& offset);
+    virtual void DrawOverlay(float dx, float dy);
+    virtual void DrawBody(const vec2<float>& offset);
     virtual bool StartPath(bool* found, const vec2<int>& start);
     virtual bool ReplanPath(AI* other);
     virtual void SetState(int value);
@@ -181,9 +197,9 @@ public:
     virtual bool IsDead() { return dead; }
     virtual bool IsInactive();
     virtual void Die();
-    virtual void LoadParams() {}
-    virtual void LoadAnimationSlots() {}
-    virtual bool Save(engFile& stream);
+    virtual void LoadParams(engXmlNode& element);
+    virtual void LoadAnimationSlots(const engXmlNode& element);
+    virtual void Save(engFile& stream);
     virtual bool Load(engFile& stream);
     virtual void GetNeighbours(std::vector<PathPoint*>& out, PathPoint* node, PathPoint* goal, PathMaker* maker);
     virtual void OnPathBuilt(std::vector<Ref<PathPoint>>& points) { (void)points; }
@@ -198,11 +214,11 @@ public:
     virtual void OnLanded() {}
     virtual bool IsUnavailable() { return false; }
     virtual bool CanReach(const vec2<int>& cell);
-    virtual bool IsInView() { return IsOnScreen(); }
+    virtual bool IsInView(float rangeFactor, bool checkDetail);
     virtual bool CanReachTarget(const vec2<int>& cell, int kind);
     virtual int GetCollideProperty() { return collideProperty; }
     virtual bool AvoidsFalls() { return true; }
-    virtual vec2<float> GetAnimationPoint() { return position; }
+    virtual void GetAnimationPoint(vec2<float>& out, const std::string& bone, int index, int direction = 0);
     virtual bool CanDescendFrom(const vec2<int>& cell) {
         (void)cell;
         return true;
@@ -390,8 +406,9 @@ public:
     int32_t climbStuck = 0;
     NeighbourContext neighbourContext;
     uint8_t loadAnimations = 1;
-    std::vector<int32_t> animationSlots[3];
-    std::vector<std::pair<HashStringBase<32>, int32_t>> keyedAnimations;
+    std::vector<AISlotRecord> animationSlots[3];
+    // The skeleton entities, keyed by their file name.
+    std::vector<std::pair<HashStringBase<32>, Ref<SpineAnimationEntity>>> keyedAnimations;
     float jumpTimer = 0.0f;
     Ref<ReferenceCount> heldObject;
     std::vector<int32_t> heldList;
@@ -402,6 +419,33 @@ public:
     uint8_t flagC = 0;
     uint8_t flagD = 0;
     uint8_t useJumpBegin = 0;
+
+    // Animations, drawing and sounds.
+    // The shared name table: animation name to table index, filled once.
+    static int32_t AnimationIndexOf(const HashStringBase<32>& name);
+    static void FillAnimationNames();
+    void LoadAnimations(const engXmlNode& element);
+    void ApplySlotPick(uint32_t nameHash, int32_t pick);
+    void ApplySlotColor(uint32_t nameHash, const TBaseColor3<int>& color);
+    void ApplySlotFlag(uint32_t nameHash, bool flag);
+    void RefreshAnimations();
+    // The by-state rule of the per-frame choice.
+    void ChooseAnimation();
+    void DrawMarker(const vec2<float>& offset);
+    void ReleaseSounds();
+    std::string GetName() const;
+    std::string GetDebugText();
+    // The animation at the index, or null outside the table or for an empty slot.
+    IAnimation* AnimationAt(int index) const;
+    bool HasAnimation(int index) const { return AnimationAt(index) != nullptr; }
+    // Where the shadow goes and how opaque it is; false for no shadow.
+    bool ShadowPlacement(const vec2<float>& offset, vec2<float>& at, int& alpha);
+    // Holds every animation of the table.
+    std::vector<Ref<ReferenceCount>> heldAnimations;
+    Ref<Sprite> shadow;
+    // Set by the combat layer when the agent is hit.
+    uint8_t pain = 0;
+    uint8_t keepDrawingWhenDead = 0;
 
     // Movement values that are not part of the record.
     vec2<float> launch;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "creatures/CharTask.h"
@@ -52,6 +53,9 @@ public:
     void DrawAgents(int layer) { (void)layer; }
     void DrawOrderMarks(int layer) { (void)layer; }
     void DrawOverlays() {}
+
+    // Names given to dwarves without a personal name, by name index.
+    std::vector<std::string> names;
 
     // The first order that works on the object; null when none.
     CharTask* FindTaskOfObject(const ItemEntity* object) const {

@@ -1,5 +1,7 @@
 #include "net/NetworkHelper.h"
 
+#include <cmath>
+
 uint8_t MatchStatsActive = 0;
 std::map<int, int> MatchResourceCounter;
 int32_t MatchType = 0;
@@ -10,4 +12,12 @@ void ResetMatchStats() {
     MatchStatsActive = 0;
     MatchResourceCounter.clear();
     for (float& value : MatchStats) value = 0.0f;
+}
+
+bool NetworkHelper::IsInPeerView(const vec2<float>& point, float factor) const {
+    for (const PeerView& view : peerViews)
+        if (std::fabs(point.x - view.centre.x) <= factor * view.size.x &&
+            std::fabs(point.y - view.centre.y) <= factor * view.size.y)
+            return true;
+    return false;
 }

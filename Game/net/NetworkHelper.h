@@ -9,6 +9,7 @@
 
 #include "framework/core/IInstance.h"
 #include "framework/core/ReferenceCount.h"
+#include "framework/core/vec2.h"
 
 // Per-match statistics of a network game: on from the match start until
 // ResetMatchStats; the stock gained per resource while it is on.
@@ -31,6 +32,13 @@ struct OutgoingMessage {
     std::vector<uint8_t> data;
 };
 
+// What a peer sees, as it reports it: the centre and the full width and
+// height of its view in world pixels.
+struct PeerView {
+    vec2<float> centre;
+    vec2<float> size;
+};
+
 class NetworkHelper : public ReferenceCount, public IInstance<NetworkHelper> {
 public:
     NetworkHelper() = default;
@@ -41,4 +49,9 @@ public:
     void Queue(bool reliable, std::vector<uint8_t> data) { outgoing.push_back({reliable, std::move(data)}); }
 
     std::vector<OutgoingMessage> outgoing;
+
+    // Peer views: a point is in one when |dx| <= f x width and
+    // |dy| <= f x height of its centre.
+    bool IsInPeerView(const vec2<float>& point, float factor) const;
+    std::vector<PeerView> peerViews;
 };

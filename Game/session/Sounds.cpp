@@ -199,6 +199,16 @@ SoundInstance* Sounds::Play(Sound* sound, const vec2<float>& position, float hea
     return instance.Get();
 }
 
+SoundInstance* Sounds::CreateInstance(Sound* sound) {
+    if (!sound) return nullptr;
+    Ref<SoundInstance> instance(new SoundInstance());
+    instance->sound = sound;
+    instance->music = sound->Has(PROPERTY_MUSIC);
+    instance->state = SoundInstance::STOPPED;
+    instances.push_back(instance);
+    return instance.Get();
+}
+
 SoundInstance* Sounds::PlayByName(const char* name, const vec2<float>& position, float hearingBoxX,
                                   float hearingBoxY) {
     return Play(GetSound(name), position, hearingBoxX, hearingBoxY);
@@ -244,7 +254,7 @@ void Sounds::Update(float dt) {
     for (size_t i = 0; i < instances.size();) {
         SoundInstance& instance = *instances[i];
         if (!instance.HasVoice()) instance.state = SoundInstance::STOPPED;
-        if (instance.state == SoundInstance::STOPPED && instance.ownedByBank) {
+        if (instance.state == SoundInstance::STOPPED && (instance.ownedByBank || instance.GetReferenceCount() == 1)) {
             instances[i] = instances.back();
             instances.pop_back();
             continue;

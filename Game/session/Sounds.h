@@ -102,6 +102,10 @@ public:
     // out instead).
     SoundInstance* Play(Sound* sound, const vec2<float>& position, float hearingBoxX = 0.0f,
                         float hearingBoxY = 0.0f);
+    // A new voice of the sound, listed but not started and not positional;
+    // null for a null sound. Once stopped it leaves the list when nobody
+    // else holds it.
+    SoundInstance* CreateInstance(Sound* sound);
     SoundInstance* PlayByName(const char* name, const vec2<float>& position, float hearingBoxX = 0.0f,
                               float hearingBoxY = 0.0f);
     // Fades the voice out over fadeTime seconds; one not in the bank's list

@@ -4,6 +4,7 @@
 // cells.
 #pragma once
 
+#include "ScriptedAnimation.h"
 #include "WorldFixtures.h"
 #include "creatures/AI.h"
 #include "creatures/PathContainer.h"
@@ -31,6 +32,15 @@ inline const char* kAgentBlocks =
     "<block name='slope' file='gfx/slope' through='true' properties='diagonal,align=left'/>"
     "<block name='sea' file='gfx/sea' through='true' properties='sea_water'/>"
     "<block name='plank' file='gfx/plank' through='true' stayon='true'/>";
+
+// A scripted animation in the agent's table at the index, held by the agent.
+inline testsupport::ScriptedAnimation* GiveAnimation(AI& agent, int index) {
+    auto* animation = new testsupport::ScriptedAnimation();
+    if (static_cast<int>(agent.animationTable.size()) <= index) agent.animationTable.resize(static_cast<size_t>(index) + 1);
+    agent.animationTable[static_cast<size_t>(index)] = animation;
+    agent.heldAnimations.push_back(Ref<ReferenceCount>(animation));
+    return animation;
+}
 
 class AgentTest : public worldtest::WorldTest {
 protected:

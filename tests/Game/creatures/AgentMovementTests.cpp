@@ -46,11 +46,16 @@ TEST_F(AgentTest, LongFallHurtsAndStunsButNeverKills) {
         agent->health = c.health;
         agent->maxHealth = 10.0f;
         agent->position.y = 1 * 32 + 17;
+        // The hard landing plays "fall_end" after "fall_fast", and holds
+        // the flag while it lasts.
+        agenttest::GiveAnimation(*agent, 21);
+        agenttest::GiveAnimation(*agent, 22);
         Run(*agent, 3.0f);
         EXPECT_EQ(agent->cellsFallen, 6);
         EXPECT_FLOAT_EQ(agent->health, c.left);
         EXPECT_EQ(agent->state, AIAction::TimedAction);
         EXPECT_TRUE(agent->hardLanding);
+        EXPECT_EQ(agent->animationIndex, 22);
         EXPECT_FALSE(agent->IsDead());
     }
 }

@@ -1,0 +1,645 @@
+// The agent's animation table: filled from the creature description, chosen
+// each frame from the state, with the slot decorations of its skeletons, its
+// sounds and its name.
+#include <cmath>
+#include <map>
+
+#include "creatures/AI.h"
+#include "creatures/AIManager.h"
+#include "creatures/AISlots.h"
+#include "creatures/PathContainer.h"
+#include "data/BlockType.h"
+#include "data/Scale.h"
+#include "framework/core/Random.h"
+#include "framework/core/StringHelpers.h"
+#include "framework/core/XmlAttributeReaders.h"
+#include "framework/core/engXml.h"
+#include "framework/media/SpineAniWrapper.h"
+#include "framework/media/SpineAnimationEntity.h"
+#include "framework/media/SpineAnimator.h"
+#include "net/NetworkHelper.h"
+#include "session/AnimationEntity.h"
+#include "session/Animator.h"
+#include "session/Game.h"
+#include "session/Sounds.h"
+#include "world/World.h"
+
+#include <Platform.h>
+
+namespace {
+
+constexpr const char* kAnimationNames[] = {
+    "move", "stop", "cantdo", "climb", "climb_down", "climb_ladder", "climb_ladder_down", "action",
+    "attack_above", "attack_stab", "jump", "jump_end", "dies", "dies_end", "eat", "idle", "idle1", "idle2",
+    "sleep", "fall", "fall_fast", "fall_end", "bow", "escape", "run", "fishing", "fish_catch", "rodad",
+    "rodad_short", "swim", "rodad_back", "rodad_back2", "rodad_back3", "dance", "dance1", "pleasure", "pain",
+    "action_up", "action_down"};
+
+// Animation indices the per-frame choice names.
+enum : int {
+    ANI_MOVE = 1, ANI_STOP = 2, ANI_CANTDO = 3, ANI_CLIMB = 4, ANI_CLIMB_DOWN = 5, ANI_CLIMB_LADDER = 6,
+    ANI_CLIMB_LADDER_DOWN = 7, ANI_ACTION = 8, ANI_JUMP = 11, ANI_JUMP_END = 12, ANI_DIES = 13, ANI_DIES_END = 14,
+    ANI_EAT = 15, ANI_IDLE = 16, ANI_IDLE1 = 17, ANI_IDLE2 = 18, ANI_SLEEP = 19, ANI_FALL = 20, ANI_FALL_FAST = 21,
+    ANI_FALL_END = 22, ANI_ESCAPE = 24, ANI_RUN = 25, ANI_RODAD = 28, ANI_SWIM = 30, ANI_PAIN = 37,
+    TABLE_SIZE = 40
+};
+
+struct NameTable {
+    std::map<uint32_t, int32_t> index;
+    int32_t next = 1;
+};
+
+std::string Trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return std::string();
+    const size_t last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+NameTable& Names() {
+    static NameTable table;
+    return table;
+}
+
+}  // namespace
+
+void AI::FillAnimationNames() {
+    NameTable& table = Names();
+    if (!table.index.empty()) return;
+    for (const char* name : kAnimationNames) AnimationIndexOf(HashStringBase<32>(name));
+}
+
+int32_t AI::AnimationIndexOf(const HashStringBase<32>& name) {
+    NameTable& table = Names();
+    auto it = table.index.find(name.hash);
+    if (it != table.index.end()) return it->second;
+    const int32_t index = table.next++;
+    table.index.emplace(name.hash, index);
+    return index;
+}
+
+IAnimation* AI::AnimationAt(int index) const {
+    if (index < 0 || index >= static_cast<int>(animationTable.size())) return nullptr;
+    return animationTable[static_cast<size_t>(index)];
+}
+
+void AI::LoadAnimations(const engXmlNode& element) {
+    const engXmlNode animations = element.FindElement("animations");
+    for (engXmlNode ani = animations.FirstChildElement("ani"); ani; ani = ani.NextSiblingElement("ani")) {
+        std::string slotName, spec;
+        ani.GetAttribute("name", slotName);
+        ani.GetAttribute("ani", spec);
+        const int32_t index = AnimationIndexOf(HashStringBase<32>(slotName.c_str()));
+        if (index < 0 || index >= TABLE_SIZE) continue;
+        if (static_cast<int>(animationTable.size()) <= index) animationTable.resize(static_cast<size_t>(index) + 1);
+        if (animationTable[static_cast<size_t>(index)]) continue;
+
+        const size_t split = spec.find('\\');
+        if (split == std::string::npos) {
+            Animator* animator = Animator::Instance();
+            AnimationEntity* frames = animator ? animator->CreateEntity(HashStringBase<32>(spec.c_str())) : nullptr;
+            if (!frames) continue;
+            heldAnimations.push_back(Ref<ReferenceCount>(frames));
+            animationTable[static_cast<size_t>(index)] = frames;
+            continue;
+        }
+        const std::string file = spec.substr(0, split);
+        std::vector<std::string> names;
+        SplitStringSkipEmpty(spec.substr(split + 1), ',', names, 4);
+        bool random = false;
+        if (names.size() == 1) {
+            const std::string single = names.front();
+            names.clear();
+            SplitStringSkipEmpty(single, '|', names, 4);
+            random = names.size() > 1;
+        }
+        if (names.empty()) continue;
+
+        const HashStringBase<32> key(file.c_str());
+        SpineAnimationEntity* entity = nullptr;
+        for (auto& keyed : keyedAnimations)
+            if (keyed.first == key) entity = keyed.second.Get();
+        if (!entity) {
+            SpineAnimator* animator = SpineAnimator::Instance();
+            entity = animator->CreateEntity(animator->FindAnimation(key));
+            if (!entity) continue;
+            keyedAnimations.emplace_back(key, Ref<SpineAnimationEntity>(entity));
+        }
+        SpineAniWrapper* wrapper = nullptr;
+        if (names.size() >= 2)
+            wrapper = new SpineAniWrapperMulti(entity, names, random, std::vector<int32_t>(names.size(), 1));
+        else
+            wrapper = new SpineAniWrapper(entity, names.front());
+        heldAnimations.push_back(Ref<ReferenceCount>(wrapper));
+        animationTable[static_cast<size_t>(index)] = wrapper;
+    }
+}
+
+// Slot decorations.
+
+std::vector<TBaseColor3<int>> ParseColorList(const std::string& text) {
+    // Blanks around the numbers are allowed; one or two numbers left over
+    // at the end are ignored.
+    std::vector<std::string> parts;
+    SplitString(text, ',', parts, 8, true);
+    std::vector<TBaseColor3<int>> colors;
+    for (size_t i = 0; i + 2 < parts.size(); i += 3)
+        colors.emplace_back(StringToInt(Trimmed(parts[i])), StringToInt(Trimmed(parts[i + 1])),
+                            StringToInt(Trimmed(parts[i + 2])));
+    return colors;
+}
+
+std::vector<TBaseColor3<int>> ReadColorList(const engXmlNode& element, const char* path) {
+    std::vector<TBaseColor3<int>> colors;
+    const engXmlNode found = element.FindElement(path);
+    std::string text;
+    if (!found || !found.GetAttribute("value", text)) return colors;
+    return ParseColorList(text);
+}
+
+void LoadSlotAliases(const engXmlNode& element, SlotAliasTable& aliases, std::vector<HashStringBase<32>>& slots,
+                     const char* groupPath, const char* childName) {
+    aliases.index.clear();
+    aliases.groups.clear();
+    const engXmlNode group = element.FindElement(groupPath);
+    for (engXmlNode slot = group.FirstChildElement("slot"); slot; slot = slot.NextSiblingElement("slot")) {
+        std::string slotName;
+        slot.GetAttribute("value", slotName);
+        const HashStringBase<32> slotKey(slotName.c_str());
+        slots.push_back(slotKey);
+        for (engXmlNode child = slot.FirstChildElement(childName); child; child = child.NextSiblingElement(childName)) {
+            std::string ani, alias;
+            child.GetAttribute("ani", ani);
+            child.GetAttribute("alias", alias);
+            const uint32_t aliasHash = HashStringBase<32>(alias.c_str()).hash;
+            auto it = aliases.index.find(aliasHash);
+            if (it == aliases.index.end()) {
+                it = aliases.index.emplace(aliasHash, static_cast<int32_t>(aliases.groups.size())).first;
+                aliases.groups.emplace_back();
+            }
+            aliases.groups[static_cast<size_t>(it->second)].emplace_back(slotKey, ani);
+        }
+    }
+}
+
+namespace {
+
+std::vector<std::string> ReadSlotList(const engXmlNode& node) {
+    std::vector<std::string> slots;
+    std::string text;
+    if (!node.GetAttribute("slots", text)) return slots;
+    std::vector<std::string> parts;
+    SplitStringSkipEmpty(text, ',', parts, 4);
+    for (const std::string& part : parts) {
+        const std::string name = Trimmed(part);
+        if (!name.empty()) slots.push_back(name);
+    }
+    return slots;
+}
+
+}  // namespace
+
+void AI::LoadAnimationSlots(const engXmlNode& element) {
+    if (keyedAnimations.empty()) return;
+    // Slot visibility and tints live on a created skeleton.
+    for (auto& keyed : keyedAnimations) keyed.second->EnsureCreated();
+    const engXmlNode list = element.FindElement("spine_elements");
+    int number = 0;
+    for (engXmlNode child = list.FirstChildElement(); child; child = child.NextSiblingElement()) {
+        ++number;
+        const std::string kind = child.GetName();
+        AISlotRecord record;
+        std::string name = std::to_string(number);
+        child.GetAttribute("name", name);
+        record.name.AssignString(name.c_str());
+        record.slots = ReadSlotList(child);
+
+        if (kind == "random") {
+            int count = 0;
+            if (!child.GetAttributeInt("attach_count", count) || count <= 0) continue;
+            const int choices = count + (ReadAttributeBool(child, "can_hide", false) ? 1 : 0);
+            record.pick = RandomRange(0, choices - 1);
+            for (const std::string& slot : record.slots)
+                for (auto& keyed : keyedAnimations) {
+                    SpineAnimationEntity* entity = keyed.second.Get();
+                    const std::vector<std::string> names = entity->GetAttachmentNames(slot);
+                    const HashStringBase<32> slotKey(slot.c_str());
+                    if (record.pick < static_cast<int>(names.size())) {
+                        entity->SetAttachment(slot, names[static_cast<size_t>(record.pick)]);
+                        entity->SetSlotVisible(slotKey, true);
+                    } else if (names.empty()) {
+                        entity->SetSlotVisible(slotKey, false);
+                    } else {
+                        entity->SetAttachment(slot, names[static_cast<size_t>(record.pick) % names.size()]);
+                        entity->SetSlotVisible(slotKey, true);
+                    }
+                }
+            animationSlots[0].push_back(record);
+        } else if (kind == "hide" || kind == "show") {
+            std::string extra;
+            if (child.GetAttribute("slot", extra) && !extra.empty()) record.slots.push_back(extra);
+            child.GetAttribute("attach", record.attachment);
+            record.pick = -1;
+            record.flag = kind == "show" ? 1 : 0;
+            for (const std::string& slot : record.slots)
+                for (auto& keyed : keyedAnimations) {
+                    keyed.second->SetSlotVisible(HashStringBase<32>(slot.c_str()), record.flag != 0);
+                    if (record.flag && !record.attachment.empty()) keyed.second->SetAttachment(slot, record.attachment);
+                }
+            animationSlots[2].push_back(record);
+            animationSlots[0].push_back(record);
+        } else if (kind == "show_hide") {
+            float hit = 50.0f;
+            child.GetAttributeFloat("random_hit", hit);
+            record.flag = static_cast<float>(RandomRange(0, 100)) < hit ? 1 : 0;
+            for (const std::string& slot : record.slots)
+                for (auto& keyed : keyedAnimations)
+                    keyed.second->SetSlotVisible(HashStringBase<32>(slot.c_str()), record.flag != 0);
+            animationSlots[2].push_back(record);
+        } else if (kind == "random_color") {
+            std::string text;
+            child.GetAttribute("colors", text);
+            record.colors = ParseColorList(text);
+            if (!record.colors.empty()) {
+                record.color = record.colors[static_cast<size_t>(RandomBelow(static_cast<int>(record.colors.size())))];
+                for (const std::string& slot : record.slots)
+                    for (auto& keyed : keyedAnimations)
+                        keyed.second->SetSlotColor(HashStringBase<32>(slot.c_str()), record.color);
+            }
+            animationSlots[1].push_back(record);
+        }
+    }
+}
+
+void AI::ApplySlotPick(uint32_t nameHash, int32_t pick) {
+    for (AISlotRecord& record : animationSlots[0]) {
+        if (record.name.hash != nameHash) continue;
+        record.pick = pick;
+        for (const std::string& slot : record.slots)
+            for (auto& keyed : keyedAnimations) {
+                SpineAnimationEntity* entity = keyed.second.Get();
+                if (pick == -1) {
+                    entity->SetAttachment(slot, record.attachment);
+                    continue;
+                }
+                const std::vector<std::string> names = entity->GetAttachmentNames(slot);
+                const HashStringBase<32> slotKey(slot.c_str());
+                if (pick >= 0 && pick < static_cast<int>(names.size())) {
+                    entity->SetAttachment(slot, names[static_cast<size_t>(pick)]);
+                    entity->SetSlotVisible(slotKey, true);
+                } else {
+                    entity->SetSlotVisible(slotKey, false);
+                }
+            }
+        return;
+    }
+}
+
+void AI::ApplySlotColor(uint32_t nameHash, const TBaseColor3<int>& color) {
+    for (AISlotRecord& record : animationSlots[1]) {
+        if (record.name.hash != nameHash) continue;
+        record.color = color;
+        for (const std::string& slot : record.slots)
+            for (auto& keyed : keyedAnimations) keyed.second->SetSlotColor(HashStringBase<32>(slot.c_str()), color);
+        return;
+    }
+}
+
+void AI::ApplySlotFlag(uint32_t nameHash, bool flag) {
+    for (AISlotRecord& record : animationSlots[2]) {
+        if (record.name.hash != nameHash) continue;
+        record.flag = flag ? 1 : 0;
+        for (const std::string& slot : record.slots)
+            for (auto& keyed : keyedAnimations) keyed.second->SetSlotVisible(HashStringBase<32>(slot.c_str()), flag);
+    }
+}
+
+// The animation operations.
+
+void AI::SetAnimationIndex(int index) {
+    if (index == animationIndex) return;
+    if (animationIndex == ANI_SWIM) {
+        box.SetSize(static_cast<float>(width), 0.65f * static_cast<float>(height));
+    } else if (index == ANI_SWIM) {
+        const float lying = std::min(static_cast<float>(height), static_cast<float>(CellSize() - 5));
+        box.SetSize(lying, static_cast<float>(width));
+    }
+    animationIndex = index;
+}
+
+void AI::StartAnimation(bool loop) {
+    if (IAnimation* animation = AnimationAt(animationIndex)) animation->Play(loop);
+}
+
+void AI::ToggleAnimation(bool stopped) {
+    if (IAnimation* animation = AnimationAt(animationIndex)) animation->SetStopped(stopped);
+}
+
+void AI::RefreshAnimations() {
+    const bool visible = IsInView(0.55f, true);
+    IAnimation* current = AnimationAt(animationIndex);
+    for (IAnimation* animation : animationTable) {
+        if (!animation) continue;
+        animation->SetFrozen(!visible);
+        if (animation == current) {
+            if (!animation->IsActive()) animation->Play(true);
+        } else {
+            animation->Stop();
+        }
+    }
+}
+
+bool AI::IsInView(float f, bool checkDetail) {
+    const Game* game = Game::PeekInstance();
+    if (game && game->IsNetworkGame()) {
+        const NetworkHelper* helper = NetworkHelper::PeekInstance();
+        return helper && helper->IsInPeerView(position, f);
+    }
+    if (checkDetail && Scale::Instance()->IsDetailReduced()) return false;
+    if (!world) return false;
+    const vec2<float> centre(-world->scroll.x + world->viewSizeWorld.x / 2.0f,
+                             -world->scroll.y + world->viewSizeWorld.y / 2.0f);
+    if (std::fabs(position.x - centre.x) > f * world->viewSizeWorld.x) return false;
+    if (std::fabs(position.y - centre.y) > f * world->viewSizeWorld.y) return false;
+    return true;
+}
+
+void AI::GetAnimationPoint(vec2<float>& out, const std::string& bone, int index, int direction) {
+    out = vec2<float>();
+    auto* skeletal = dynamic_cast<SpineAniWrapper*>(AnimationAt(index));
+    if (!skeletal) return;
+    out = skeletal->GetBonePosition(bone, direction ? direction : facing, drawScale);
+    out.y += static_cast<float>(height) / 2.0f;
+}
+
+void AI::OnAnimationEvent(float dt) {
+    (void)dt;
+    previousAnimationIndex = animationIndex;
+    if (IsDeadOrDying()) {
+        ReleaseSounds();
+        landing = 0;
+        hardLanding = 0;
+    }
+    if (SoundInstance* ambient = sounds[SOUND_AMBIENT].Get())
+        if (!ambient->IsPlaying()) {
+            ambient->position = position;
+            ambient->Start(0.0f, false);
+        }
+
+    IAnimation* jump = AnimationAt(ANI_JUMP);
+    if (landed && IsJumping() && jump && jump->IsStopped() && jumpVelocity.y >= 0.0f) landing = 1;
+
+    auto play = [this](int index, bool loop) {
+        SetAnimationIndex(index);
+        StartAnimation(loop);
+    };
+    auto finished = [this](int index) {
+        IAnimation* animation = AnimationAt(index);
+        return animation && animation->IsFinished();
+    };
+
+    if (hardLanding) {
+        if (HasAnimation(ANI_FALL_END)) {
+            if (animationIndex == ANI_FALL_FAST) {
+                if (sounds[SOUND_SCARY]) sounds[SOUND_SCARY]->Stop(0.0f);
+                if (sounds[SOUND_EXTREME_FALL]) {
+                    sounds[SOUND_EXTREME_FALL]->position = position;
+                    sounds[SOUND_EXTREME_FALL]->Start(0.0f, false);
+                }
+                play(ANI_FALL_END, false);
+            } else if (animationIndex != ANI_FALL_END || finished(ANI_FALL_END)) {
+                hardLanding = 0;
+            }
+        } else {
+            hardLanding = 0;
+        }
+    } else if (landing) {
+        if (HasAnimation(ANI_JUMP_END)) {
+            if (animationIndex == ANI_STOP || animationIndex == ANI_FALL)
+                play(ANI_JUMP_END, false);
+            else if (animationIndex != ANI_JUMP_END || finished(ANI_JUMP_END))
+                landing = 0;
+        } else if (!jump || animationIndex != ANI_JUMP) {
+            landing = 0;
+        } else if (jump->IsStopped()) {
+            ToggleAnimation(false);
+        } else if (jump->IsFinished()) {
+            landing = 0;
+        }
+    } else if (animationIndex < TABLE_SIZE) {
+        ChooseAnimation();
+    }
+
+    IAnimation* current = AnimationAt(animationIndex);
+    if (animationIndex == ANI_JUMP && current && (current->GetEvent() == "jump" || current->GetEvent() == "jump_end")) {
+        current->ClearEvent();
+        ToggleAnimation(true);
+    }
+    RefreshAnimations();
+    for (Ref<SoundInstance>& sound : sounds)
+        if (sound) sound->position = position;
+}
+
+void AI::ChooseAnimation() {
+    auto play = [this](int index, bool loop) {
+        SetAnimationIndex(index);
+        StartAnimation(loop);
+    };
+    auto finished = [this](int index) {
+        IAnimation* animation = AnimationAt(index);
+        return animation && animation->IsFinished();
+    };
+    const bool idleVariantDone =
+        (animationIndex == ANI_IDLE1 || animationIndex == ANI_IDLE2) && finished(animationIndex);
+
+    const int s = state;
+    if (s == AIAction::Dead) {
+        if (animationIndex != ANI_DIES && animationIndex != ANI_DIES_END) {
+            play(HasAnimation(ANI_DIES) ? ANI_DIES : ANI_DIES_END, false);
+        } else if (animationIndex == ANI_DIES && finished(ANI_DIES)) {
+            play(ANI_DIES_END, false);
+        }
+        if (!AnimationAt(animationIndex) || (animationIndex == ANI_DIES_END && finished(ANI_DIES_END)))
+            removalReady = 1;
+        return;
+    }
+    if (s == AIAction::TimedAction) {
+        if (!freezePose && animationIndex != ANI_STOP) play(ANI_STOP, true);
+        return;
+    }
+    if (swimming || (IsMoving() && waterDepth >= 3 && !drowningExempt)) {
+        SetAnimationIndex(HasAnimation(ANI_SWIM) ? ANI_SWIM : ANI_CLIMB);
+        return;
+    }
+    if (pain) {
+        if (!HasAnimation(ANI_PAIN)) {
+            pain = 0;
+        } else if (animationIndex != ANI_PAIN) {
+            play(ANI_PAIN, false);
+        } else if (finished(ANI_PAIN)) {
+            pain = 0;
+        }
+        return;
+    }
+    switch (s) {
+    case AIAction::Walk:
+    case AIAction::AlignToCell:
+    case AIAction::StepLeft:
+    case AIAction::StepRight:
+        if (velocity.x == 0.0f) {
+            SetAnimationIndex(ANI_STOP);
+        } else if (animationIndex == ANI_MOVE || animationIndex == ANI_ESCAPE || animationIndex == ANI_RUN) {
+            // A running walk cycle is kept.
+        } else if (job == AIAction::Escape && HasAnimation(ANI_ESCAPE)) {
+            play(ANI_ESCAPE, true);
+        } else if (GetSpeed() > 1.1f && HasAnimation(ANI_RUN)) {
+            play(ANI_RUN, true);
+        } else {
+            play(ANI_MOVE, true);
+        }
+        return;
+    case AIAction::Jump:
+    case AIAction::JumpAcross:
+    case AIAction::JumpUpAcross:
+        if (animationIndex != ANI_JUMP) play(ANI_JUMP, false);
+        return;
+    case AIAction::FishingWait:
+        return;
+    case AIAction::Leave:
+        SetAnimationIndex(ANI_MOVE);
+        return;
+    case AIAction::Sleep:
+        SetAnimationIndex(ANI_SLEEP);
+        return;
+    case AIAction::Build:
+        SetAnimationIndex(HasAnimation(ANI_RODAD) ? ANI_RODAD : ANI_ACTION);
+        return;
+    case AIAction::Climb:
+    case AIAction::Hang: {
+        const int dy = sensors.delta.y;
+        const bool ladder = IsLadderAt(cell.x, cell.y);
+        if (dy < 0 && animationIndex != ANI_CLIMB && animationIndex != ANI_CLIMB_LADDER) {
+            play(ladder && HasAnimation(ANI_CLIMB_LADDER) ? ANI_CLIMB_LADDER : ANI_CLIMB, true);
+        } else if (dy > 0 && animationIndex != ANI_CLIMB_DOWN && animationIndex != ANI_CLIMB_LADDER_DOWN) {
+            if (ladder && HasAnimation(ANI_CLIMB_LADDER_DOWN))
+                play(ANI_CLIMB_LADDER_DOWN, true);
+            else if (HasAnimation(ANI_CLIMB_DOWN))
+                play(ANI_CLIMB_DOWN, true);
+            else
+                StartAnimation(true);
+        }
+        return;
+    }
+    case AIAction::Dig:
+    case AIAction::Attack:
+        SetAnimationIndex(ANI_ACTION);
+        if (finished(ANI_ACTION)) StartAnimation(true);
+        return;
+    case AIAction::CantDo:
+        if (animationIndex != ANI_CANTDO) {
+            play(ANI_CANTDO, false);
+        } else if (finished(ANI_CANTDO)) {
+            SetState(AIAction::None);
+        }
+        return;
+    case AIAction::Eating:
+        if (animationIndex != ANI_EAT) {
+            play(ANI_EAT, false);
+        } else if (finished(ANI_EAT)) {
+            SetState(AIAction::None);
+        }
+        return;
+    case AIAction::None:
+    case AIAction::WaitForPath: {
+        const bool variant = animationIndex == ANI_IDLE1 || animationIndex == ANI_IDLE2;
+        if (static_cast<int>(idleTime) % 15 == 14 && !variant) {
+            std::vector<int> present;
+            if (HasAnimation(ANI_IDLE1)) present.push_back(ANI_IDLE1);
+            if (HasAnimation(ANI_IDLE2)) present.push_back(ANI_IDLE2);
+            if (!present.empty())
+                play(present[static_cast<size_t>(RandomBelow(static_cast<int>(present.size())))], false);
+            else
+                SetAnimationIndex(HasAnimation(ANI_IDLE) ? ANI_IDLE : ANI_STOP);
+        } else if (idleTime < 5.0f) {
+            SetAnimationIndex(ANI_STOP);
+        } else if (idleVariantDone) {
+            SetAnimationIndex(ANI_IDLE);
+        } else if (HasAnimation(ANI_IDLE) && animationIndex != ANI_IDLE && !variant) {
+            play(ANI_IDLE, true);
+        }
+        return;
+    }
+    case AIAction::Fall:
+        if (velocity.x == 0.0f && waterDepth < 2) {
+            const float fallen = fallDistance / static_cast<float>(CellSize());
+            if (fallen > 2.0f && HasAnimation(ANI_FALL_FAST)) {
+                if (animationIndex != ANI_FALL_FAST) {
+                    play(ANI_FALL_FAST, true);
+                    if (sounds[SOUND_SCARY]) {
+                        sounds[SOUND_SCARY]->position = position;
+                        sounds[SOUND_SCARY]->Start(0.0f, false);
+                    }
+                }
+            } else if (fallen > 1.0f && HasAnimation(ANI_FALL)) {
+                if (animationIndex != ANI_FALL) play(ANI_FALL, true);
+            } else {
+                SetAnimationIndex(ANI_STOP);
+            }
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    if (idleVariantDone) {
+        SetAnimationIndex(ANI_IDLE);
+        return;
+    }
+    const bool keep = animationIndex == ANI_STOP || animationIndex == ANI_IDLE ||
+                      (animationIndex == ANI_JUMP && !finished(ANI_JUMP));
+    if (!keep) SetAnimationIndex(ANI_STOP);
+}
+
+// Sounds, name and developer text.
+
+void AI::ReleaseSounds() {
+    Sounds* bank = Sounds::PeekInstance();
+    for (int i = 0; i < SOUND_COUNT; ++i) {
+        if (!sounds[i]) continue;
+        if (i != SOUND_DIE && bank) bank->StopInstance(sounds[i].Get(), 2.0f);
+        sounds[i].Reset();
+    }
+}
+
+std::string AI::GetName() const {
+    if (!personalName.empty()) return personalName;
+    const AIManager* board = AIManager::PeekInstance();
+    if (board && !board->names.empty() && nameIndex != -1) {
+        const int count = static_cast<int>(board->names.size());
+        const int at = ((nameIndex % count) + count) % count;
+        return board->names[static_cast<size_t>(at)];
+    }
+    return personalName;
+}
+
+std::string AI::GetDebugText() {
+    std::string text = "%1%2";
+    FormatArgInt(text, state);
+    std::string jobText = ",%1";
+    FormatArgInt(jobText, job);
+    FormatArg(text, jobText);
+    if (state == AIAction::Fall) {
+        std::string fall = " fall=%1";
+        FormatArgFloat(fall, fallDistance);
+        text += fall;
+    }
+    if (path) {
+        for (const Ref<PathPoint>& point : path->points) {
+            std::string label = "n-%1,%2";
+            FormatArgInt(label, point->x);
+            FormatArgInt(label, point->y);
+            text += " " + label;
+        }
+    }
+    return text;
+}

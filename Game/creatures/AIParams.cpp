@@ -1,0 +1,70 @@
+// The agent's tuning values from its creature description, its map icon,
+// its sounds and its animations.
+#include <string>
+
+#include "creatures/AI.h"
+#include "data/ParamReaders.h"
+#include "data/XmlLoader.h"
+#include "framework/core/FileSystemHelper.h"
+#include "framework/core/XmlAttributeReaders.h"
+#include "framework/core/engXml.h"
+#include "session/Sounds.h"
+#include "session/Sprite.h"
+#include "world/World.h"
+
+void AI::LoadParams(engXmlNode& element) {
+    element = engXmlNode();
+    element = XmlLoader::Instance()->GetCreatureNode(name);
+    if (!element) return;
+
+    height = ReadChildValueInt(element, "params/height", 0);
+    width = ReadChildValueInt(element, "params/width", 0);
+    drawScale = ReadParamFloat(element, "params/scale", 0.0f);
+    // None: the body's height in cells.
+    if (drawScale == 0.0f) drawScale = static_cast<float>(height) / static_cast<float>(CellSize());
+    capacity = ReadChildValueInt(element, "params/capacity", 0);
+    fallHeight = ReadChildValueInt(element, "params/fall_height", 100);
+    walkSpeed = ReadChildValueInt(element, "params/walk_speed", 0);
+    climbSpeed = ReadChildValueInt(element, "params/climbs_speed", 0);
+    ladderClimbSpeed = ReadChildValueInt(element, "params/climbs_ladder_speed", climbSpeed);
+    maxHealth = ReadParamFloat(element, "params/healt", 0.0f);
+    satiety = ReadChildValueInt(element, "params/satiety", 0);
+    if (satiety < 0) satiety = 0;
+    health = maxHealth;
+    food = 0.8f * static_cast<float>(satiety);
+    radius = ReadChildValueInt(element, "params/radius", 0);
+    shotTime = ReadParamFloat(element, "params/shot_time", 1.3f);
+    drowningTime = ReadParamFloat(element, "params/water_die_time", 30.0f);
+    // Present at all sets it, whatever its value.
+    useJumpBegin = element.FindElement("params/use_jump_begin") ? 1 : 0;
+
+    std::string icon = ReadChildValueString(element, "params/ico", "");
+    if (icon.empty()) icon = name.ToString();
+    const std::string iconPath = "gfx/level_tiles/map_obj/mini/" + icon;
+    FileSystemHelper* files = FileSystemHelper::Instance();
+    if (files->FileExists(iconPath.c_str()) || files->FileExists((iconPath + ".png").c_str())) {
+        marker = new Sprite();
+        if (!marker->SetImageFile(iconPath) || !marker->Load()) marker.Reset();
+    }
+
+    // Read in this order; the slots are ordered die, scary, extreme fall,
+    // attack, ambient, step, battle, dig.
+    static const std::pair<const char*, int> kSounds[] = {
+        {"sounds/ambient", SOUND_AMBIENT}, {"sounds/extreme_fall", SOUND_EXTREME_FALL}, {"sounds/scary", SOUND_SCARY},
+        {"sounds/die", SOUND_DIE},         {"sounds/attack", SOUND_ATTACK},             {"sounds/step", SOUND_STEP},
+        {"sounds/battle", SOUND_BATTLE},   {"sounds/dig", SOUND_DIG}};
+    Sounds* bank = Sounds::Instance();
+    for (const auto& entry : kSounds) {
+        const std::string soundName = ReadChildValueString(element, entry.first, "");
+        sounds[entry.second] = bank->CreateInstance(bank->GetSound(soundName.c_str()));
+    }
+
+    FillAnimationNames();
+    if (loadAnimations) {
+        LoadAnimations(element);
+        // Decided here, once, so that a save can carry the choices.
+        LoadAnimationSlots(element);
+    }
+
+    box.SetSize(static_cast<float>(width), 0.65f * static_cast<float>(height));
+}
