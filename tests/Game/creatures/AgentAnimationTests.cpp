@@ -8,6 +8,7 @@
 #include "ScriptedAnimation.h"
 #include "creatures/AIManager.h"
 #include "net/NetworkHelper.h"
+#include "session/Sounds.h"
 
 namespace {
 
@@ -204,6 +205,25 @@ TEST_F(AgentAnimationTest, ShadowOnlyNearAStaticLight) {
         EXPECT_EQ(shown, c.shadow);
         if (shown) EXPECT_EQ(alpha, static_cast<int>((1.0f - c.cellsAway / 2.0f) * 255.0f));
     }
+}
+
+// The death cry plays on; every other voice fades out over 2 s; the agent
+// lets go of all eight.
+TEST_F(AgentAnimationTest, DeathLetsTheDieSoundPlayOnAndFadesTheOthers) {
+    PutFile("data/sounds.xml", "<sounds><sound name='bones' file='sfx/bones.ogg'/></sounds>");
+    PutFile("sfx/bones.ogg", "ogg");
+    Sounds* bank = Sounds::Instance();
+    bank->startupSilence = 0.0f;
+    Ref<agenttest::TestAgent> agent = Centred();
+    for (Ref<SoundInstance>& sound : agent->sounds) sound = bank->CreateInstance(bank->GetSound("bones"));
+    Ref<SoundInstance> die = agent->sounds[AI::SOUND_DIE];
+    Ref<SoundInstance> step = agent->sounds[AI::SOUND_STEP];
+    step->Start(0.0f, false);
+    agent->Die();
+    EXPECT_EQ(die->state, SoundInstance::PLAYING);
+    EXPECT_EQ(step->state, SoundInstance::FADING_OUT);
+    EXPECT_FLOAT_EQ(step->fadeOutTime, 2.0f);
+    for (const Ref<SoundInstance>& sound : agent->sounds) EXPECT_FALSE(sound);
 }
 
 }  // namespace

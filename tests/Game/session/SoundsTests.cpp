@@ -209,4 +209,26 @@ TEST_F(SoundsTest, StoppedVoicesLeaveTheListAndStopsReachOnlyListedVoices) {
     EXPECT_EQ(bank->ComputeVolume(*near), 0.0f);
 }
 
+// A creature's voices are made once and started when needed; they stay
+// listed while it holds them and leave once stopped and let go.
+TEST_F(SoundsTest, CreatedVoicesWaitUnstartedAndLeaveOnceStoppedAndReleased) {
+    bank->startupSilence = 0.0f;
+    EXPECT_EQ(bank->CreateInstance(nullptr), nullptr);
+    Ref<SoundInstance> step(bank->CreateInstance(bank->GetSound("step")));
+    ASSERT_TRUE(step);
+    EXPECT_FALSE(step->IsPlaying());
+    bank->Update(0.1f);
+    ASSERT_EQ(bank->instances.size(), 1u);
+    step->position = vec2<float>(400, 300);
+    step->Start(0.0f, false);
+    EXPECT_TRUE(step->IsPlaying());
+    bank->StopInstance(step.Get(), 0.5f);
+    bank->Update(0.6f);
+    bank->Update(0.0f);
+    EXPECT_EQ(bank->instances.size(), 1u);
+    step.Reset();
+    bank->Update(0.0f);
+    EXPECT_TRUE(bank->instances.empty());
+}
+
 }  // namespace
