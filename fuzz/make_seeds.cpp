@@ -16,6 +16,7 @@
 #include "PictureDecoder.h"
 #include "PictureEncoders.h"
 #include "app/Profile.h"
+#include "creatures/AI.h"
 #include "creatures/PathContainer.h"
 #include "data/CrashVisitHistory.h"
 #include "data/GameSettings.h"
@@ -145,6 +146,19 @@ int main(int argc, char** argv) {
         out.Write(&current, 1);
         path.Save(out);
         Put(folder + "/path.sav", out.Bytes());
+    }
+
+    // An agent's save section behind the byte that picks the current save
+    // version, with a path and a movement history.
+    {
+        Ref<AI> agent(new AI(nullptr, "skeleton"));
+        agent->history = {{3, 4}, {4, 4}};
+        agent->path->points.push_back(new PathPoint(4, 4));
+        engMemoryFile out;
+        const uint8_t current = 18;
+        out.Write(&current, 1);
+        agent->Save(out);
+        Put(folder + "/agent.sav", out.Bytes());
     }
 
     // The user's settings as the game writes them.

@@ -39,11 +39,12 @@ std::vector<Drawing> SkeletonDrawings();
 std::vector<Drawing> WorldDrawings();
 std::vector<Drawing> LightingDrawings();
 std::vector<Drawing> AnimationDrawings();
+std::vector<Drawing> CreatureDrawings();
 
 inline std::vector<Drawing> AllDrawings() {
     std::vector<Drawing> all;
     for (auto list : {BlockDrawings, InterfaceDrawings, IconDrawings, EffectDrawings,
-                      SkeletonDrawings, WorldDrawings, LightingDrawings, AnimationDrawings}) {
+                      SkeletonDrawings, WorldDrawings, LightingDrawings, AnimationDrawings, CreatureDrawings}) {
         std::vector<Drawing> part = list();
         all.insert(all.end(), part.begin(), part.end());
     }

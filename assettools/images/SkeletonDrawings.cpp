@@ -1,7 +1,7 @@
 // The skeletons' part pictures, each at the size its atlas region declares,
 // and each skeleton's atlas page ("anim/dwarf/dwarf", "anim/farm_gate/
 // farm_gate", "anim/bird/bird", "anim/sky/sky", "anim/crystal_plant/
-// crystal_plant") that holds them all at the places its ".atlas" gives.
+// crystal_plant", "anim/skeleton/skeleton") that holds them all at the places its ".atlas" gives.
 // Parts are drawn along
 // their bone: arms and legs run from the joint (left) to the hand or foot
 // (right), the tools lie across the hand with their working end right.
@@ -161,6 +161,90 @@ void CrystalBlue(Canvas& c) { CrystalOf(c, palette::Crystal); }
 void CrystalGreen(Canvas& c) { CrystalOf(c, Hex(0x70e090)); }
 void CrystalViolet(Canvas& c) { CrystalOf(c, Hex(0xb080f0)); }
 
+// The undead skeleton: bones in two skins (bleached and mossy), three
+// helmets, three weapons and a round shield.
+constexpr Rgba kBone = Hex(0xe8e2d0);
+constexpr Rgba kBoneShade = Hex(0xb8b09a);
+constexpr Rgba kMoss = Hex(0x7a9a52);
+
+void SkullOf(Canvas& c, Rgba moss) {
+    c.FillCircle(7, 6.5f, 6.5f, palette::Ink);
+    c.FillCircle(7, 6.5f, 5.6f, kBone);
+    c.FillRoundRect(5, 9, 8, 4.5f, 1.5f, palette::Ink);
+    c.FillRoundRect(5.8f, 9.6f, 6.4f, 3.2f, 1, kBone);
+    c.FillCircle(9, 6, 1.6f, palette::Ink);  // eye socket, facing right
+    c.FillCircle(4.8f, 6, 1.4f, palette::Ink);
+    c.Line(7, 10.5f, 7, 12.5f, 0.5f, kBoneShade);
+    if (moss.a > 0) c.FillEllipse(5, 2.5f, 3.5f, 1.8f, moss);
+}
+void Skull(Canvas& c) { SkullOf(c, palette::Clear); }
+void SkullMoss(Canvas& c) { SkullOf(c, kMoss); }
+
+void RibsOf(Canvas& c, Rgba moss) {
+    c.FillRoundRect(6.5f, 0, 3, 18, 1.2f, palette::Ink);  // spine
+    c.FillRect(7.2f, 0.5f, 1.6f, 17, kBone);
+    for (int i = 0; i < 4; ++i) {
+        const float y = 2.5f + 3.5f * static_cast<float>(i);
+        c.Line(1.5f, y + 1.5f, 14.5f, y + 1.5f, 2.2f, palette::Ink);
+        c.Line(2, y + 1.5f, 14, y + 1.5f, 1.2f, kBone);
+    }
+    if (moss.a > 0) {
+        c.FillEllipse(4, 6, 2.5f, 1.4f, moss);
+        c.FillEllipse(12, 13, 2.2f, 1.2f, moss);
+    }
+}
+void Ribs(Canvas& c) { RibsOf(c, palette::Clear); }
+void RibsMoss(Canvas& c) { RibsOf(c, kMoss); }
+
+void LongBone(Canvas& c) {
+    const float h = c.LogicalHeight();
+    c.FillRoundRect(0, h / 2 - 1.5f, c.LogicalWidth(), 3, 1.5f, palette::Ink);
+    c.FillRect(1, h / 2 - 0.7f, c.LogicalWidth() - 2, 1.4f, kBone);
+    c.FillCircle(1.8f, h / 2, h / 2 - 0.2f, palette::Ink);
+    c.FillCircle(1.8f, h / 2, h / 2 - 1.0f, kBone);
+    c.FillCircle(c.LogicalWidth() - 1.8f, h / 2, h / 2 - 0.2f, palette::Ink);
+    c.FillCircle(c.LogicalWidth() - 1.8f, h / 2, h / 2 - 1.0f, kBone);
+}
+
+void HelmetOf(Canvas& c, Rgba metal, bool horns) {
+    c.FillEllipse(8, 8, 7.5f, 7, palette::Ink);
+    c.FillEllipse(8, 8, 6.5f, 6, metal);
+    c.FillRect(0, 6.5f, 16, 2.5f, palette::Ink);
+    if (horns) {
+        c.FillPolygon({{1, 4}, {0, 0}, {3.5f, 3}}, kBone);
+        c.FillPolygon({{15, 4}, {16, 0}, {12.5f, 3}}, kBone);
+    }
+}
+void HelmetIron(Canvas& c) { HelmetOf(c, palette::Rock, false); }
+void HelmetBronze(Canvas& c) { HelmetOf(c, palette::GoldDark, false); }
+void HelmetHorned(Canvas& c) { HelmetOf(c, palette::RockDark, true); }
+
+void Sword(Canvas& c) {
+    c.FillRect(0, 2, 6, 2, palette::WoodDark);  // grip
+    c.FillRect(5, 0, 2, 6, palette::Ink);       // guard
+    c.FillPolygon({{7, 1.5f}, {20, 1.5f}, {22, 3}, {20, 4.5f}, {7, 4.5f}}, palette::Ink);
+    c.FillPolygon({{7.5f, 2.2f}, {19.6f, 2.2f}, {21, 3}, {19.6f, 3.8f}, {7.5f, 3.8f}}, palette::Stone);
+}
+
+void Axe(Canvas& c) {
+    Handle(c, 18);
+    c.FillPolygon({{12, 0}, {19, 1}, {20, 5}, {19, 9}, {12, 10}, {14, 5}}, palette::Ink);
+    c.FillPolygon({{13.5f, 1}, {18.2f, 1.8f}, {19, 5}, {18.2f, 8.2f}, {13.5f, 9}, {15, 5}}, palette::Rock);
+}
+
+void Club(Canvas& c) {
+    c.FillPolygon({{0, 3}, {12, 1}, {20, 0.5f}, {20, 7.5f}, {12, 7}, {0, 5}}, palette::Ink);
+    c.FillPolygon({{1, 3.5f}, {12, 2}, {19, 1.5f}, {19, 6.5f}, {12, 6}, {1, 4.5f}}, palette::Wood);
+    c.FillCircle(16, 3, 0.8f, palette::Stone);
+    c.FillCircle(17, 5.5f, 0.8f, palette::Stone);
+}
+
+void RoundShield(Canvas& c) {
+    c.FillEllipse(6, 7, 6, 7, palette::Ink);
+    c.FillEllipse(6, 7, 5, 6, palette::WoodDark);
+    c.FillEllipse(6, 7, 1.8f, 2, palette::Iron);
+}
+
 struct Part {
     const char* name;
     int x, y, width, height;
@@ -210,7 +294,18 @@ constexpr Part kCrystalParts[] = {
     {"crystal_violet", 42, 8, 20, 14, CrystalViolet},
 };
 
+constexpr Part kUndeadParts[] = {
+    {"skull", 0, 0, 14, 14, Skull},           {"skull_moss", 14, 0, 14, 14, SkullMoss},
+    {"ribs", 28, 0, 16, 18, Ribs},            {"ribs_moss", 44, 0, 16, 18, RibsMoss},
+    {"helmet_a", 0, 18, 16, 10, HelmetIron},  {"helmet_b", 16, 18, 16, 10, HelmetBronze},
+    {"helmet_c", 32, 18, 16, 10, HelmetHorned}, {"shield", 48, 18, 12, 14, RoundShield},
+    {"arm", 0, 32, 14, 6, LongBone},          {"leg", 14, 32, 20, 6, LongBone},
+    {"sword", 34, 32, 22, 6, Sword},          {"axe", 0, 40, 20, 10, Axe},
+    {"club", 20, 40, 20, 8, Club},
+};
+
 void DwarfPage(Canvas& c) { Page(c, kParts); }
+void UndeadPage(Canvas& c) { Page(c, kUndeadParts); }
 void CrystalPage(Canvas& c) { Page(c, kCrystalParts); }
 void GatePage(Canvas& c) { Page(c, kGateParts); }
 void BirdPage(Canvas& c) { Page(c, kBirdParts); }
@@ -243,6 +338,7 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/bird/", kBirdParts, 64, 16, BirdPage);
     AddSkeleton(list, "anim/sky/", kSkyParts, 128, 64, SkyPage);
     AddSkeleton(list, "anim/crystal_plant/", kCrystalParts, 64, 32, CrystalPage);
+    AddSkeleton(list, "anim/skeleton/", kUndeadParts, 64, 64, UndeadPage);
     return list;
 }
 

@@ -367,6 +367,47 @@ Sound Crash(uint32_t seed) {
     return s;
 }
 
+// Dry bones knocking together: a few hollow clicks at random times.
+Sound Rattle() {
+    Sound s = Silence(0.5f);
+    Sequence knocks(101);
+    std::vector<std::pair<float, float>> clicks;
+    for (int i = 0; i < 9; ++i) clicks.push_back({knocks.Uniform(0.0f, 0.4f), knocks.Uniform(700.0f, 1400.0f)});
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        float sum = 0;
+        for (const auto& click : clicks)
+            if (t >= click.first) sum += std::sin(2 * kPi * click.second * (t - click.first)) * std::exp(-(t - click.first) / 0.012f);
+        s.samples[i] = 0.7f * sum;
+    }
+    return s;
+}
+
+// An arrow into wood or flesh: a sharp tick and a short low thud.
+Sound ArrowHit() {
+    Sound s = Silence(0.35f);
+    Noise tick(111, 0.1f);
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        s.samples[i] = 0.5f * tick.Next() * std::exp(-t / 0.006f) + 0.9f * std::sin(2 * kPi * 95 * t) * std::exp(-t / 0.05f);
+    }
+    return s;
+}
+
+// A hollow, wavering low voice.
+Sound Moan() {
+    Sound s = Silence(1.6f);
+    Noise breath(121, 0.95f);
+    float phase = 0;
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        phase += (140.0f - 25.0f * t + 6.0f * std::sin(2 * kPi * 5 * t)) / kRate;
+        const float envelope = std::sin(kPi * t / 1.6f);
+        s.samples[i] = envelope * (0.5f * std::sin(2 * kPi * phase) + 0.2f * std::sin(4 * kPi * phase) + 0.3f * breath.Next());
+    }
+    return s;
+}
+
 Sound Crash() { return Crash(91); }
 Sound Crash0() { return Crash(94); }
 Sound Crash1() { return Crash(97); }
@@ -486,6 +527,9 @@ int main(int argc, char** argv) {
         {"sounds/crash.ogg", Crash, Format::Ogg, 0.8f},
         {"sounds/crash0.ogg", Crash0, Format::Ogg, 0.8f},
         {"sounds/crash1.ogg", Crash1, Format::Ogg, 0.8f},
+        {"sounds/rattle.ogg", Rattle, Format::Ogg, 0.6f},
+        {"sounds/arrow_hit.ogg", ArrowHit, Format::Ogg, 0.7f},
+        {"sounds/moan.ogg", Moan, Format::Ogg, 0.5f},
     };
     bool ok = true;
     for (const Effect& effect : effects) {

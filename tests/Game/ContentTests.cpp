@@ -22,6 +22,11 @@
 #include <vector>
 
 #include "LogLines.h"
+#include "creatures/AI.h"
+#include "data/XmlLoader.h"
+#include "session/Animator.h"
+#include "session/Sounds.h"
+#include "world/World.h"
 #include "TestSupport.h"
 #include "framework/app/engGameApp.h"
 #include "CoreFixtures.h"
@@ -273,6 +278,16 @@ const std::vector<Named> kNamedByTheGame = {
     {Kind::Image, "gfx/characters/extra/heart_green"},   // monsters,
     {Kind::Image, "gfx/characters/extra/heart_yellow"},  // animals
     {Kind::Image, "gfx/characters/extra/build_hp"},      // and battle buildings
+    {Kind::Image, "gfx/extra/target"},     // the attack-target marks
+    {Kind::Image, "gfx/extra/scissors"},
+    {Kind::Image, "gfx/extra/lasso"},
+    {Kind::Image, "gfx/extra/release"},
+    {Kind::Image, "gfx/extra/shield"},
+    {Kind::Image, "gfx/extra/shield_02"},
+    {Kind::Image, "gfx/extra/shadow"},                      // AI::Draw: the shadow under a lit agent
+    {Kind::Image, "gfx/level_tiles/map_obj/mini/skeleton"},  // AI::LoadParams: the skeleton's map icon
+    {Kind::File, "gfx/particles/dead_eff.xml"},             // a creature's death effect
+    {Kind::Sound, "sounds/arrow_hit"},                      // an arrow's hit
 };
 
 // The font numbers of "fonts/_fonts.txt" as the registry reads them (to the
@@ -1040,6 +1055,58 @@ TEST(ShippedPictures, EveryPictureLooksTheSameInEveryScaleMode) {
     }
     EXPECT_EQ(regions[IEngine::SCALE_HD], regions[IEngine::SCALE_NORMAL]);
     EXPECT_EQ(regions[IEngine::SCALE_SD], regions[IEngine::SCALE_NORMAL]);
+}
+
+// The skeleton creature as its description makes it: every animation it
+// names plays from its skeleton, its sounds are in the bank, its map icon
+// loads and its slot decorations are chosen.
+TEST_F(ShippedContent, TheSkeletonCreatureComesWithEverythingItsDescriptionNames) {
+    Start();
+    Ref<World> level(new World());
+    level->blockSize = 40;
+    Ref<AI> skeleton(new AI(level.Get(), "skeleton"));
+    engXmlNode element;
+    skeleton->LoadParams(element);
+    ASSERT_TRUE(element.IsValid());
+    EXPECT_EQ(skeleton->walkSpeed, 50);
+    EXPECT_FLOAT_EQ(skeleton->maxHealth, 45.0f);
+    EXPECT_TRUE(skeleton->useJumpBegin);
+    EXPECT_TRUE(skeleton->marker.IsValid());
+    for (int i = 0; i < AI::SOUND_COUNT; ++i) EXPECT_TRUE(skeleton->sounds[i].IsValid()) << "sound " << i;
+    ASSERT_EQ(skeleton->keyedAnimations.size(), 1u);
+    SpineAnimationEntity* entity = skeleton->keyedAnimations[0].second.Get();
+    ASSERT_TRUE(entity->EnsureCreated());
+    const std::vector<std::string> names = entity->GetAnimationNames();
+    int named = 0;
+    for (engXmlNode ani = element.FindElement("animations").FirstChildElement("ani"); ani;
+         ani = ani.NextSiblingElement("ani")) {
+        std::string slot, spec;
+        ani.GetAttribute("name", slot);
+        ani.GetAttribute("ani", spec);
+        SCOPED_TRACE(slot);
+        EXPECT_NE(skeleton->AnimationAt(AI::AnimationIndexOf(HashStringBase<32>(slot.c_str()))), nullptr);
+        std::vector<std::string> wanted;
+        SplitString(spec.substr(spec.find('\\') + 1), '|', wanted, 2, false);
+        for (const std::string& name : wanted)
+            EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+        ++named;
+    }
+    EXPECT_GE(named, 15);
+    for (const char* event : {"jump_begin", "jump", "step", "attack", "breath"}) {
+        const std::vector<std::string> events = entity->GetEventNames();
+        EXPECT_NE(std::find(events.begin(), events.end(), event), events.end()) << event;
+    }
+    const std::vector<std::string> skins = entity->GetSkinNames();
+    for (const char* skin : {"bone", "moss"}) EXPECT_NE(std::find(skins.begin(), skins.end(), skin), skins.end());
+    EXPECT_EQ(skeleton->animationSlots[0].size(), 2u);
+    EXPECT_EQ(skeleton->animationSlots[1].size(), 1u);
+    EXPECT_EQ(skeleton->animationSlots[2].size(), 1u);
+    EXPECT_EQ(errors->Problems(), std::vector<std::string>());
+    skeleton.Reset();
+    XmlLoader::ClearInstance();
+    Sounds::ClearInstance();
+    Animator::ClearInstance();
+    SpineAnimator::ClearInstance();
 }
 
 }  // namespace
