@@ -438,6 +438,9 @@ public:
     // The animation at the index, or null outside the table or for an empty slot.
     IAnimation* AnimationAt(int index) const;
     bool HasAnimation(int index) const { return AnimationAt(index) != nullptr; }
+    // SetAnimationIndex, then StartAnimation.
+    void PlayAnimation(int index, bool loop);
+    bool AnimationFinished(int index) const;
     // Where the shadow goes and how opaque it is; false for no shadow.
     bool ShadowPlacement(const vec2<float>& offset, vec2<float>& at, int& alpha);
     // Holds every animation of the table.

@@ -83,6 +83,16 @@ IAnimation* AI::AnimationAt(int index) const {
     return animationTable[static_cast<size_t>(index)];
 }
 
+void AI::PlayAnimation(int index, bool loop) {
+    SetAnimationIndex(index);
+    StartAnimation(loop);
+}
+
+bool AI::AnimationFinished(int index) const {
+    IAnimation* animation = AnimationAt(index);
+    return animation && animation->IsFinished();
+}
+
 void AI::LoadAnimations(const engXmlNode& element) {
     const engXmlNode animations = element.FindElement("animations");
     for (engXmlNode ani = animations.FirstChildElement("ani"); ani; ani = ani.NextSiblingElement("ani")) {
@@ -96,8 +106,7 @@ void AI::LoadAnimations(const engXmlNode& element) {
 
         const size_t split = spec.find('\\');
         if (split == std::string::npos) {
-            Animator* animator = Animator::Instance();
-            AnimationEntity* frames = animator ? animator->CreateEntity(HashStringBase<32>(spec.c_str())) : nullptr;
+            AnimationEntity* frames = Animator::Instance()->CreateEntity(HashStringBase<32>(spec.c_str()));
             if (!frames) continue;
             heldAnimations.push_back(Ref<ReferenceCount>(frames));
             animationTable[static_cast<size_t>(index)] = frames;
@@ -389,14 +398,6 @@ void AI::OnAnimationEvent(float dt) {
     IAnimation* jump = AnimationAt(ANI_JUMP);
     if (landed && IsJumping() && jump && jump->IsStopped() && jumpVelocity.y >= 0.0f) landing = 1;
 
-    auto play = [this](int index, bool loop) {
-        SetAnimationIndex(index);
-        StartAnimation(loop);
-    };
-    auto finished = [this](int index) {
-        IAnimation* animation = AnimationAt(index);
-        return animation && animation->IsFinished();
-    };
 
     if (hardLanding) {
         if (HasAnimation(ANI_FALL_END)) {
@@ -406,8 +407,8 @@ void AI::OnAnimationEvent(float dt) {
                     sounds[SOUND_EXTREME_FALL]->position = position;
                     sounds[SOUND_EXTREME_FALL]->Start(0.0f, false);
                 }
-                play(ANI_FALL_END, false);
-            } else if (animationIndex != ANI_FALL_END || finished(ANI_FALL_END)) {
+                PlayAnimation(ANI_FALL_END, false);
+            } else if (animationIndex != ANI_FALL_END || AnimationFinished(ANI_FALL_END)) {
                 hardLanding = 0;
             }
         } else {
@@ -416,8 +417,8 @@ void AI::OnAnimationEvent(float dt) {
     } else if (landing) {
         if (HasAnimation(ANI_JUMP_END)) {
             if (animationIndex == ANI_STOP || animationIndex == ANI_FALL)
-                play(ANI_JUMP_END, false);
-            else if (animationIndex != ANI_JUMP_END || finished(ANI_JUMP_END))
+                PlayAnimation(ANI_JUMP_END, false);
+            else if (animationIndex != ANI_JUMP_END || AnimationFinished(ANI_JUMP_END))
                 landing = 0;
         } else if (!jump || animationIndex != ANI_JUMP) {
             landing = 0;
@@ -441,30 +442,22 @@ void AI::OnAnimationEvent(float dt) {
 }
 
 void AI::ChooseAnimation() {
-    auto play = [this](int index, bool loop) {
-        SetAnimationIndex(index);
-        StartAnimation(loop);
-    };
-    auto finished = [this](int index) {
-        IAnimation* animation = AnimationAt(index);
-        return animation && animation->IsFinished();
-    };
     const bool idleVariantDone =
-        (animationIndex == ANI_IDLE1 || animationIndex == ANI_IDLE2) && finished(animationIndex);
+        (animationIndex == ANI_IDLE1 || animationIndex == ANI_IDLE2) && AnimationFinished(animationIndex);
 
     const int s = state;
     if (s == AIAction::Dead) {
         if (animationIndex != ANI_DIES && animationIndex != ANI_DIES_END) {
-            play(HasAnimation(ANI_DIES) ? ANI_DIES : ANI_DIES_END, false);
-        } else if (animationIndex == ANI_DIES && finished(ANI_DIES)) {
-            play(ANI_DIES_END, false);
+            PlayAnimation(HasAnimation(ANI_DIES) ? ANI_DIES : ANI_DIES_END, false);
+        } else if (animationIndex == ANI_DIES && AnimationFinished(ANI_DIES)) {
+            PlayAnimation(ANI_DIES_END, false);
         }
-        if (!AnimationAt(animationIndex) || (animationIndex == ANI_DIES_END && finished(ANI_DIES_END)))
+        if (!AnimationAt(animationIndex) || (animationIndex == ANI_DIES_END && AnimationFinished(ANI_DIES_END)))
             removalReady = 1;
         return;
     }
     if (s == AIAction::TimedAction) {
-        if (!freezePose && animationIndex != ANI_STOP) play(ANI_STOP, true);
+        if (!freezePose && animationIndex != ANI_STOP) PlayAnimation(ANI_STOP, true);
         return;
     }
     if (swimming || (IsMoving() && waterDepth >= 3 && !drowningExempt)) {
@@ -475,8 +468,8 @@ void AI::ChooseAnimation() {
         if (!HasAnimation(ANI_PAIN)) {
             pain = 0;
         } else if (animationIndex != ANI_PAIN) {
-            play(ANI_PAIN, false);
-        } else if (finished(ANI_PAIN)) {
+            PlayAnimation(ANI_PAIN, false);
+        } else if (AnimationFinished(ANI_PAIN)) {
             pain = 0;
         }
         return;
@@ -491,17 +484,17 @@ void AI::ChooseAnimation() {
         } else if (animationIndex == ANI_MOVE || animationIndex == ANI_ESCAPE || animationIndex == ANI_RUN) {
             // A running walk cycle is kept.
         } else if (job == AIAction::Escape && HasAnimation(ANI_ESCAPE)) {
-            play(ANI_ESCAPE, true);
+            PlayAnimation(ANI_ESCAPE, true);
         } else if (GetSpeed() > 1.1f && HasAnimation(ANI_RUN)) {
-            play(ANI_RUN, true);
+            PlayAnimation(ANI_RUN, true);
         } else {
-            play(ANI_MOVE, true);
+            PlayAnimation(ANI_MOVE, true);
         }
         return;
     case AIAction::Jump:
     case AIAction::JumpAcross:
     case AIAction::JumpUpAcross:
-        if (animationIndex != ANI_JUMP) play(ANI_JUMP, false);
+        if (animationIndex != ANI_JUMP) PlayAnimation(ANI_JUMP, false);
         return;
     case AIAction::FishingWait:
         return;
@@ -519,12 +512,12 @@ void AI::ChooseAnimation() {
         const int dy = sensors.delta.y;
         const bool ladder = IsLadderAt(cell.x, cell.y);
         if (dy < 0 && animationIndex != ANI_CLIMB && animationIndex != ANI_CLIMB_LADDER) {
-            play(ladder && HasAnimation(ANI_CLIMB_LADDER) ? ANI_CLIMB_LADDER : ANI_CLIMB, true);
+            PlayAnimation(ladder && HasAnimation(ANI_CLIMB_LADDER) ? ANI_CLIMB_LADDER : ANI_CLIMB, true);
         } else if (dy > 0 && animationIndex != ANI_CLIMB_DOWN && animationIndex != ANI_CLIMB_LADDER_DOWN) {
             if (ladder && HasAnimation(ANI_CLIMB_LADDER_DOWN))
-                play(ANI_CLIMB_LADDER_DOWN, true);
+                PlayAnimation(ANI_CLIMB_LADDER_DOWN, true);
             else if (HasAnimation(ANI_CLIMB_DOWN))
-                play(ANI_CLIMB_DOWN, true);
+                PlayAnimation(ANI_CLIMB_DOWN, true);
             else
                 StartAnimation(true);
         }
@@ -533,19 +526,19 @@ void AI::ChooseAnimation() {
     case AIAction::Dig:
     case AIAction::Attack:
         SetAnimationIndex(ANI_ACTION);
-        if (finished(ANI_ACTION)) StartAnimation(true);
+        if (AnimationFinished(ANI_ACTION)) StartAnimation(true);
         return;
     case AIAction::CantDo:
         if (animationIndex != ANI_CANTDO) {
-            play(ANI_CANTDO, false);
-        } else if (finished(ANI_CANTDO)) {
+            PlayAnimation(ANI_CANTDO, false);
+        } else if (AnimationFinished(ANI_CANTDO)) {
             SetState(AIAction::None);
         }
         return;
     case AIAction::Eating:
         if (animationIndex != ANI_EAT) {
-            play(ANI_EAT, false);
-        } else if (finished(ANI_EAT)) {
+            PlayAnimation(ANI_EAT, false);
+        } else if (AnimationFinished(ANI_EAT)) {
             SetState(AIAction::None);
         }
         return;
@@ -557,7 +550,7 @@ void AI::ChooseAnimation() {
             if (HasAnimation(ANI_IDLE1)) present.push_back(ANI_IDLE1);
             if (HasAnimation(ANI_IDLE2)) present.push_back(ANI_IDLE2);
             if (!present.empty())
-                play(present[static_cast<size_t>(RandomBelow(static_cast<int>(present.size())))], false);
+                PlayAnimation(present[static_cast<size_t>(RandomBelow(static_cast<int>(present.size())))], false);
             else
                 SetAnimationIndex(HasAnimation(ANI_IDLE) ? ANI_IDLE : ANI_STOP);
         } else if (idleTime < 5.0f) {
@@ -565,7 +558,7 @@ void AI::ChooseAnimation() {
         } else if (idleVariantDone) {
             SetAnimationIndex(ANI_IDLE);
         } else if (HasAnimation(ANI_IDLE) && animationIndex != ANI_IDLE && !variant) {
-            play(ANI_IDLE, true);
+            PlayAnimation(ANI_IDLE, true);
         }
         return;
     }
@@ -574,14 +567,14 @@ void AI::ChooseAnimation() {
             const float fallen = fallDistance / static_cast<float>(CellSize());
             if (fallen > 2.0f && HasAnimation(ANI_FALL_FAST)) {
                 if (animationIndex != ANI_FALL_FAST) {
-                    play(ANI_FALL_FAST, true);
+                    PlayAnimation(ANI_FALL_FAST, true);
                     if (sounds[SOUND_SCARY]) {
                         sounds[SOUND_SCARY]->position = position;
                         sounds[SOUND_SCARY]->Start(0.0f, false);
                     }
                 }
             } else if (fallen > 1.0f && HasAnimation(ANI_FALL)) {
-                if (animationIndex != ANI_FALL) play(ANI_FALL, true);
+                if (animationIndex != ANI_FALL) PlayAnimation(ANI_FALL, true);
             } else {
                 SetAnimationIndex(ANI_STOP);
             }
@@ -596,7 +589,7 @@ void AI::ChooseAnimation() {
         return;
     }
     const bool keep = animationIndex == ANI_STOP || animationIndex == ANI_IDLE ||
-                      (animationIndex == ANI_JUMP && !finished(ANI_JUMP));
+                      (animationIndex == ANI_JUMP && !AnimationFinished(ANI_JUMP));
     if (!keep) SetAnimationIndex(ANI_STOP);
 }
 

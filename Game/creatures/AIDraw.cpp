@@ -58,11 +58,7 @@ void AI::DrawBody(const vec2<float>& offset) {
     vec2<float> at = offset;
     if (swimming) at.y += 3.0f * std::sin(100.0f * timeInWater * kPi / 180.0f);
     if (Scale::Instance()->IsDetailReduced() && marker) {
-        if (!dead) {
-            marker->SetPosition(vec2<float>(position.x + at.x, position.y + at.y));
-            marker->SetScale(0.6f);
-            marker->Draw(true);
-        }
+        DrawMarker(at);
         return;
     }
     if (animationIndex != ANI_DIES && animationIndex != ANI_DIES_END && !AnimationAt(animationIndex))

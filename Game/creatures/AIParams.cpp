@@ -13,7 +13,6 @@
 #include "world/World.h"
 
 void AI::LoadParams(engXmlNode& element) {
-    element = engXmlNode();
     element = XmlLoader::Instance()->GetCreatureNode(name);
     if (!element) return;
 
