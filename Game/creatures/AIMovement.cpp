@@ -236,7 +236,10 @@ void AI::UpdateCell() {
         const float oy = std::min(box.max.y, top + static_cast<float>(size)) - std::max(box.min.y, top);
         const float needX = std::min(static_cast<float>(size), std::max(0.0f, box.size.x));
         const float needY = std::min(static_cast<float>(size), std::max(0.0f, box.size.y));
-        if (ox > 0.0f && oy > 0.0f && ox * oy >= needX * needY) {
+        // A box resting on a floor ends on the cell's edge, give or take the
+        // rounding of its centre: a hundredth of a pixel still counts as in.
+        constexpr float kSlack = 0.01f;
+        if (ox > 0.0f && oy > 0.0f && (ox + kSlack) * (oy + kSlack) >= needX * needY) {
             cell = candidate;
             cellChanged = 1;
         }

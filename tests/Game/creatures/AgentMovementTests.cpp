@@ -28,6 +28,20 @@ TEST_F(AgentTest, CellSwitchesOnlyWithTheWholeBoxInside) {
         EXPECT_EQ(agent->rawCell.x, static_cast<int>(c.x / 32));
         EXPECT_EQ(agent->cell.x, c.cellX);
     }
+    // Standing on a floor, its own box ends on the cell's bottom edge,
+    // whatever the rounding of its centre on that row.
+    for (int row = 1; row <= 8; ++row) {
+        SCOPED_TRACE(row);
+        std::vector<std::string> rows(static_cast<size_t>(row + 1), "......");
+        rows.push_back("######");
+        Map(rows);
+        Ref<agenttest::TestAgent> standing = Agent(2, row);
+        Run(*standing, 0.5f);
+        ASSERT_TRUE(standing->landed);
+        standing->position.x = 112.0f;
+        standing->UpdateCell();
+        EXPECT_EQ(standing->cell, vec2<int>(3, row));
+    }
 }
 
 TEST_F(AgentTest, LongFallHurtsAndStunsButNeverKills) {
