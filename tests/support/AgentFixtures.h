@@ -59,9 +59,10 @@ protected:
         config->chanceofbreak = 1;
     }
 
-    // A fresh agent standing in the cell.
-    Ref<TestAgent> Agent(int x, int y) {
-        Ref<TestAgent> agent = new TestAgent(world.Get());
+    // A fresh agent (a TestAgent or one derived from it) standing in the cell.
+    template <class T = TestAgent>
+    Ref<T> Agent(int x, int y) {
+        Ref<T> agent = new T(world.Get());
         agent->SetCell(x, y);
         agent->PlaceBox();
         return agent;

@@ -32,12 +32,6 @@ protected:
     AgentWalkTest() { world->blockSize = 40; }
     ~AgentWalkTest() override { PathMaker::searchesThisFrame = PathMaker::searchesLastFrame = 0; }
 
-    Ref<Walker> WalkerAt(int x, int y) {
-        Ref<Walker> agent = new Walker(world.Get());
-        agent->SetCell(x, y);
-        agent->PlaceBox();
-        return agent;
-    }
     // Searches the agent's path to the goal frame by frame; true when found.
     static bool Search(AI& agent, const vec2<int>& goal) {
         agent.path->SetRequest(goal, 1);
@@ -79,7 +73,7 @@ TEST_F(AgentWalkTest, SearchedPathOverGapStepLadderDropAndPoolIsWalked) {
          "#.....########~~###",
          "###.###############",
          "###################"});
-    Ref<Walker> agent = WalkerAt(1, 6);
+    Ref<Walker> agent = Agent<Walker>(1, 6);
     const vec2<int> goal(17, 5);
     ASSERT_TRUE(Search(*agent, goal));
     const std::string route = Cells(*agent);
@@ -105,7 +99,7 @@ TEST_F(AgentWalkTest, SwimmerFloatsAcrossADeepPoolAndClimbsOut) {
          "##~~~~~~####",
          "##~~~~~~####",
          "############"});
-    Ref<Walker> agent = WalkerAt(1, 2);
+    Ref<Walker> agent = Agent<Walker>(1, 2);
     agent->swimCapable = 1;
     const vec2<int> goal(9, 2);
     ASSERT_TRUE(Search(*agent, goal));
@@ -132,7 +126,7 @@ TEST_F(AgentWalkTest, FallingAgentCatchesHoldAtItsFallTarget) {
              "#####"});
         Config::Instance()->chanceofbreak = c.chanceOfBreak;
         SeedRandom(7u);
-        Ref<Walker> agent = WalkerAt(3, 1);
+        Ref<Walker> agent = Agent<Walker>(3, 1);
         agent->fallTarget = 1;
         agent->fallTargetCell = vec2<int>(3, 3);  // the cell with a back wall
         for (int frame = 0; frame < 120; ++frame) agent->Update(1.0f / 60.0f);
