@@ -15,15 +15,13 @@ namespace {
 
 using agenttest::AgentTest;
 
-// A dwarf-sized agent (its box nine tenths of a cell wide) without
-// animations: nothing holds its landings.
+// A dwarf-sized agent: its box nine tenths of a cell wide.
 class Walker : public agenttest::TestAgent {
 public:
     explicit Walker(World* w) : TestAgent(w) {
         width = 36;
         box.SetSize(36.0f, 0.65f * 46.0f);
     }
-    void OnAnimationEvent(float) override { landing = hardLanding = 0; }
 };
 
 // The game's 40-pixel cells, for which the launches are made.
