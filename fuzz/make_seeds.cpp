@@ -17,6 +17,8 @@
 #include "PictureEncoders.h"
 #include "app/Profile.h"
 #include "creatures/AI.h"
+#include "creatures/AffecterContainer.h"
+#include "creatures/EnemyMessages.h"
 #include "creatures/PathContainer.h"
 #include "data/CrashVisitHistory.h"
 #include "data/GameSettings.h"
@@ -159,6 +161,33 @@ int main(int argc, char** argv) {
         out.Write(&current, 1);
         agent->Save(out);
         Put(folder + "/agent.sav", out.Bytes());
+    }
+
+    // What the creature target reads, each behind its reader byte: an
+    // affecter section, then messages of kinds 36, 40 and 49.
+    {
+        class Patient : public AffecterContainer {};
+        Patient patient;
+        patient.Add(new AffHealt(-4.0f, 0.3f));
+        patient.Add(new AffSpeed(0.5f, 2.0f));
+        engMemoryFile out;
+        const uint8_t affects = 0;
+        out.Write(&affects, 1);
+        patient.Save(out);
+        Put(folder + "/creature_affects.sav", out.Bytes());
+        NetMsgEnemyAction action;
+        action.identifier = 1;
+        NetMsgEnemyDamage damage;
+        damage.identifier = 1;
+        damage.attacker = 2;
+        damage.amount = 3.0f;
+        NetMsgEnemyStateBlob blob;
+        blob.identifier = 2;
+        const std::pair<char, std::vector<uint8_t>> messages[] = {
+            {'\x02', action.Write()}, {'\x03', damage.Write()}, {'\x05', blob.Write()}};
+        for (const auto& [reader, bytes] : messages)
+            Put(folder + "/creature_" + std::to_string(static_cast<int>(reader)) + ".sav",
+                std::string(1, reader) + std::string(bytes.begin(), bytes.end()));
     }
 
     // The user's settings as the game writes them.

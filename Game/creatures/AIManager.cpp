@@ -139,16 +139,18 @@ void AIManager::AddPlaceOrder(int resource, int x, int y) {
 
 namespace {
 
-// A creature mark toggles the target's request; its order follows the flag.
-void ToggleMark(std::vector<std::unique_ptr<CharTask>>& tasks, IEnemyBase* target, int requestKind, int orderKind) {
+// A creature mark toggles the target's mark; its order follows the mark.
+void ToggleMark(std::vector<std::unique_ptr<CharTask>>& tasks, IEnemyBase* target, int markKind, int orderKind) {
     if (!target || !target->IsAlive()) return;
-    target->requestFlag = target->requestFlag ? 0 : 1;
-    target->requestKind = target->requestFlag ? requestKind : 0;
+    if (target->marked)
+        target->ClearMark();
+    else
+        target->PlaceMark(markKind);
     if (orderKind == 0) return;
     tasks.erase(std::remove_if(tasks.begin(), tasks.end(),
                                [&](const std::unique_ptr<CharTask>& t) { return t->creature == target; }),
                 tasks.end());
-    if (target->requestFlag) Append(tasks, orderKind, target->GetCell())->creature = target;
+    if (target->marked) Append(tasks, orderKind, target->GetCell())->creature = target;
 }
 
 }  // namespace
@@ -156,12 +158,12 @@ void ToggleMark(std::vector<std::unique_ptr<CharTask>>& tasks, IEnemyBase* targe
 void AIManager::ToggleKillMark(IEnemyBase* target) {
     // Fish and the captive dwarf are never attacked.
     if (!target || (target->GetKind() & 0x2000) || target->GetKind() == 0x426) return;
-    ToggleMark(tasks, target, 0, 0);
+    ToggleMark(tasks, target, MARK_ATTACK, 0);
 }
 
-void AIManager::ToggleShearMark(IEnemyBase* target) { ToggleMark(tasks, target, 1, CharTask::KIND_SHEAR); }
-void AIManager::ToggleCatchMark(IEnemyBase* target) { ToggleMark(tasks, target, 2, CharTask::KIND_CATCH); }
-void AIManager::ToggleFreeMark(IEnemyBase* target) { ToggleMark(tasks, target, 3, CharTask::KIND_FREE); }
+void AIManager::ToggleShearMark(IEnemyBase* target) { ToggleMark(tasks, target, MARK_SHEAR, CharTask::KIND_SHEAR); }
+void AIManager::ToggleCatchMark(IEnemyBase* target) { ToggleMark(tasks, target, MARK_CATCH, CharTask::KIND_CATCH); }
+void AIManager::ToggleFreeMark(IEnemyBase* target) { ToggleMark(tasks, target, MARK_RELEASE, CharTask::KIND_FREE); }
 
 IEnemyBase* AIManager::FindWorkerAtPoint(const vec2<float>& point) const {
     return NearestTargetAt(workers, point, [](IEnemyBase&) { return true; });

@@ -12,4 +12,7 @@ Creature::Creature(const HashStringBase<32>& typeName_, const vec2<int>& cell_, 
 
 Creature::~Creature() = default;
 
-void Creature::OnDamage(IEnemyBase*, float amount, int) { health -= amount; }
+void Creature::OnDamage(IEnemyBase* attacker, float amount, int damageKind) {
+    health -= amount;
+    IEnemyBase::OnDamage(attacker, amount, damageKind);
+}

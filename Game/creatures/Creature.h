@@ -18,6 +18,7 @@ public:
     int GetKind() override { return kind; }
     bool IsTame() override { return farmAnimal != 0; }
     int GetThreatClass() override { return 8; }
+    int GetSide() override { return SIDE_NEUTRAL; }
     void OnDamage(IEnemyBase* attacker, float amount, int damageKind) override;
 
     // Cells around the creature that a fleeing dwarf keeps away from.

@@ -11,15 +11,26 @@
 
 class Worker : public IEnemyBase, public AnimationContainer {
 public:
-    Worker(uint32_t identifier_, const vec2<int>& cell_) : identifier(identifier_), cell(cell_) {}
+    Worker(uint32_t identifier, const vec2<int>& cell_) : BaseIdentifierItem(identifier), cell(cell_) {}
 
     int GetKind() override { return 1; }
     vec2<float> GetPosition() override { return position; }
     vec2<int> GetCell() override { return cell; }
     bool IsAlive() override { return !dead; }
     void OnDamage(IEnemyBase*, float, int) override {}
-    uint32_t GetIdentifier() override { return identifier; }
     int GetThreatClass() override { return 2; }
+    int GetSide() override { return SIDE_PLAYER; }
+    // Target answers until the dwarves give them.
+    int GetState() override { return 0; }
+    int GetJob() override { return 0; }
+    vec2<int> GetSize() override { return vec2<int>(); }
+    int8_t GetDirection() override { return 1; }
+    float GetHealth() override { return dead ? 0.0f : 1.0f; }
+    float GetMaxHealth() override { return 1.0f; }
+    float GetAttack() override { return 0.0f; }
+    BBox GetBoundingBox() override { return BBox(position, vec2<float>()); }
+    void OnProjectileHit() override {}
+    void DrawMarker(float, float) override {}
 
     // Stands the worker on the cell.
     void SetCell(const vec2<int>& cell_) { cell = cell_; }
@@ -27,7 +38,6 @@ public:
     // the dwarves.
     virtual void OnDeath() { dead = true; }
 
-    uint32_t identifier;
     vec2<int> cell;
     bool dead = false;
     // Died away from the colony.

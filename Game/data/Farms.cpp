@@ -174,7 +174,7 @@ void Farms::Refresh() {
     kinds.Clear();
     creatures.clear();
     FarmManager* manager = FarmManager::Instance();
-    for (IEnemyBase* target : EnemyManager::Instance()->targets) {
+    for (IEnemyBase* target : EnemyManager::Instance()->byAddress) {
         Creature* creature = dynamic_cast<Creature*>(target);
         if (!creature || !creature->IsAlive() || !creature->farmAnimal || !Contains(creature->GetCell())) continue;
         creatures.push_back(Ref<IEnemyBase>(creature));

@@ -47,8 +47,11 @@ public:
 
     // The queue owns the bytes from here on.
     void Queue(bool reliable, std::vector<uint8_t> data) { outgoing.push_back({reliable, std::move(data)}); }
+    void QueuePosition(bool reliable, std::vector<uint8_t> data) { positions.push_back({reliable, std::move(data)}); }
 
     std::vector<OutgoingMessage> outgoing;
+    // Frequent small updates (positions, damage), sent after the messages.
+    std::vector<OutgoingMessage> positions;
 
     // Peer views: a point is in one when |dx| <= f x width and
     // |dy| <= f x height of its centre.

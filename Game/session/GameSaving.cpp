@@ -250,6 +250,8 @@ bool Game::Load(engFile& stream) {
     int32_t endWord = 0;
     if (!ReadInt32(stream, &endWord)) return Refuse("short end word");
     Reciper::Instance()->RefreshTrees();
+    // Loaded targets took their saved identifiers after registering.
+    EnemyManager::Instance()->SortTargets();
     return true;
 }
 

@@ -93,7 +93,7 @@ void Game::SetSiegeMode(int value) {
     if (value == 0) text = LocalizeWide("NormalModeEnabled");
     if (hud) hud->SetHintText("siege_mode", 1, text);
     if (value == 1) {
-        EnemyManager::Instance()->OnSiegeStart();
+        EnemyManager::Instance()->ClearAllMarks();
         EventsManager::Instance()->AddEvent(new SiegeEvent());
     } else if (value == 0) {
         AIManager::Instance()->ForgetTargets();
@@ -209,9 +209,8 @@ void Game::RemoveSignsAt(const vec2<int>& cell) {
 }
 
 void Game::MarkOwnerTargets(int owner) {
-    for (IEnemyBase* target : EnemyManager::Instance()->targets)
-        if (target && target->registrationActive && (owner == -1 || target->ownerIndex == owner))
-            target->leaveMark = 1;
+    for (IEnemyBase* target : EnemyManager::Instance()->byAddress)
+        if (target->remote && (owner == -1 || target->ownerKey == owner)) target->removed = true;
 }
 
 bool Game::SameVariantGroup(const BlockType* a, const BlockType* b) {

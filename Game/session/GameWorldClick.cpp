@@ -165,7 +165,7 @@ bool Game::OnWorldClick(int x, int y) {
     // 9. The creature under the pointer.
     if (!selectedCreature && target && !resource) {
         auto* creature = dynamic_cast<Creature*>(target);
-        if (target->requestFlag && target->requestKind == 0) {
+        if (target->marked && target->markKind == MARK_ATTACK) {
             aiManager->ToggleKillMark(target);
             return true;
         }

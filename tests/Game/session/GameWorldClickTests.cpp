@@ -31,7 +31,6 @@ public:
     TestSheep(const vec2<int>& at, bool wool) : Creature(HashStringBase<32>("sheep"), at, 0x4801), wool(wool) {
         position = vec2<float>(static_cast<float>(at.x) * 40.0f + 20.0f, static_cast<float>(at.y) * 40.0f + 20.0f);
         owned = 1;
-        side = 2;
     }
     bool CanBeShorn() const override { return true; }
     bool IsReadyToShear() const override { return wool; }
