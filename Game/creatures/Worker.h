@@ -11,7 +11,12 @@
 
 class Worker : public IEnemyBase, public AnimationContainer {
 public:
-    Worker(uint32_t identifier, const vec2<int>& cell_) : BaseIdentifierItem(identifier), cell(cell_) {}
+    // The identifier base is built by the most derived class, so the given
+    // identifier replaces the drawn one afterwards.
+    Worker(uint32_t identifier, const vec2<int>& cell_) : cell(cell_) {
+        id = identifier;
+        EnemyManager::Instance()->SortTargets();
+    }
 
     int GetKind() override { return 1; }
     vec2<float> GetPosition() override { return position; }

@@ -174,7 +174,7 @@ TEST_F(PathWorkersTest, ReplanLeavesTheStuckCellForTheNearestFreeOne) {
     Enlist(owner);
     Enlist(other);
     ASSERT_TRUE(owner.ReplanPath(&other));
-    EXPECT_EQ(owner.GetJob(), AIAction::EscapeFromCell);
+    EXPECT_EQ(owner.AI::GetJob(), AIAction::EscapeFromCell);
     auto* escape = dynamic_cast<PathEscapeFromCell*>(owner.pathMaker.Get());
     ASSERT_NE(escape, nullptr);
     EXPECT_EQ(escape->ignoredWorker, &other);
