@@ -63,36 +63,36 @@ public:
 
 // The dwarves' affects; their effect on the factors comes with the dwarves,
 // here they only run their time.
-class AffSpeed : public AffecterInterface<float> {
+template <class Self>
+class AffTimed : public AffecterInterface<float> {
 public:
     using AffecterInterface<float>::AffecterInterface;
-    static int TypeId();
-    int GetTypeId() override { return TypeId(); }
+    int GetTypeId() override { return Self::TypeId(); }
     void Update(float dt) override { elapsed += dt; }
 };
 
-class AffFrost : public AffecterInterface<float> {
+class AffSpeed : public AffTimed<AffSpeed> {
 public:
-    using AffecterInterface<float>::AffecterInterface;
+    using AffTimed<AffSpeed>::AffTimed;
     static int TypeId();
-    int GetTypeId() override { return TypeId(); }
-    void Update(float dt) override { elapsed += dt; }
 };
 
-class AffBeer : public AffecterInterface<float> {
+class AffFrost : public AffTimed<AffFrost> {
 public:
-    using AffecterInterface<float>::AffecterInterface;
+    using AffTimed<AffFrost>::AffTimed;
     static int TypeId();
-    int GetTypeId() override { return TypeId(); }
-    void Update(float dt) override { elapsed += dt; }
 };
 
-class AffDamage : public AffecterInterface<float> {
+class AffBeer : public AffTimed<AffBeer> {
 public:
-    using AffecterInterface<float>::AffecterInterface;
+    using AffTimed<AffBeer>::AffTimed;
     static int TypeId();
-    int GetTypeId() override { return TypeId(); }
-    void Update(float dt) override { elapsed += dt; }
+};
+
+class AffDamage : public AffTimed<AffDamage> {
+public:
+    using AffTimed<AffDamage>::AffTimed;
+    static int TypeId();
 };
 
 class AffecterContainer {
