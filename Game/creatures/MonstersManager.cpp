@@ -17,3 +17,21 @@ bool MonstersManager::IsSupportCreatureAt(const vec2<int>& cell) const {
         if (creature && creature->standOn && !creature->removed && creature->GetCell() == cell) return true;
     return false;
 }
+
+int MonstersManager::CountCloserAttackers(Battle* attacker) const {
+    IEnemyBase* target = attacker ? attacker->target.Get() : nullptr;
+    if (!target) return 0;
+    const vec2<float> at = target->GetPosition();
+    const auto side = [&](const vec2<float>& p) { return (p.x > at.x) - (p.x < at.x); };
+    const int mySide = side(attacker->position);
+    const float mine = target->PixelDistanceSq(attacker->position);
+    int count = 0;
+    for (const Ref<Creature>& other : creatures) {
+        if (!other || other.Get() == attacker || other->removed || !other->IsAlive() || other->target.Get() != target)
+            continue;
+        if (side(other->position) != mySide) continue;
+        const float theirs = target->PixelDistanceSq(other->position);
+        if (theirs < mine || (theirs == mine && other->state == AIAction::Attack)) ++count;
+    }
+    return count;
+}

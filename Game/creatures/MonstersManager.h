@@ -9,6 +9,7 @@
 #include "framework/core/ReferenceCount.h"
 #include "framework/core/vec2.h"
 
+class Battle;
 class Creature;
 
 class MonstersManager : public ReferenceCount, public IInstance<MonstersManager> {
@@ -20,6 +21,10 @@ public:
     // A creature of the type at the cell, listed here; null for a type that
     // "data/creatures.xml" does not define.
     Creature* CreateCreature(const HashStringBase<32>& typeName, const vec2<int>* cell, int rebind);
+
+    // Of the other live creatures attacking the same target from the same
+    // side of it, those nearer to it (at equal distance: those striking).
+    int CountCloserAttackers(Battle* attacker) const;
 
     // A creature that others may stand on has that cell.
     bool IsSupportCreatureAt(const vec2<int>& cell) const;
