@@ -450,6 +450,10 @@ public:
     uint8_t pain = 0;
     uint8_t keepDrawingWhenDead = 0;
 
+    // The creature's appearing: it fades and grows in over the duration as
+    // a timed action, then resumes its work.
+    static void StartAppear(AI* agent, float duration);
+
     // Movement values that are not part of the record.
     vec2<float> launch;
     uint8_t dropThroughSecond = 0;

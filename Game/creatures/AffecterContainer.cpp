@@ -130,13 +130,12 @@ float AffecterContainer::PendingValue() {
     return sum;
 }
 
-bool AffecterContainer::Save(engFile& stream) {
-    bool ok = WriteInt32(stream, static_cast<int32_t>(affects.size()));
+void AffecterContainer::Save(engFile& stream) {
+    WriteInt32(stream, static_cast<int32_t>(affects.size()));
     for (Ref<IAffecter>& affect : affects) {
-        ok = WriteInt32(stream, affect->GetTypeId()) && ok;
-        ok = affect->Save(stream) && ok;
+        WriteInt32(stream, affect->GetTypeId());
+        affect->Save(stream);
     }
-    return ok;
 }
 
 bool AffecterContainer::Load(engFile& stream) {

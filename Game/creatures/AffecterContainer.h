@@ -112,7 +112,7 @@ public:
     virtual bool IsFrozen() { return frozen; }
     virtual void SetDamageFactor(float factor) { damageFactor = factor; }
     virtual float GetDamageFactor() { return damageFactor; }
-    virtual bool Save(engFile& stream);
+    virtual void Save(engFile& stream);
     // Adds the stored affects; false with a log line on a short section, a
     // count the bytes left cannot hold, or a type it does not know.
     virtual bool Load(engFile& stream);

@@ -356,6 +356,7 @@ void Battle::UpdateCombat(float dt) {
 // --- the local creature's sender ---
 
 bool Battle::IsSeenByPeer() {
+    if (NetworkHelper::Instance()->IsInPeerView(position, 0.55f)) return true;
     AIManager* board = AIManager::PeekInstance();
     if (!board) return false;
     const int kind = GetKind();
@@ -368,14 +369,8 @@ bool Battle::IsSeenByPeer() {
     return false;
 }
 
-IAnimation* Battle::CurrentAnimation() const {
-    return animationIndex >= 0 && static_cast<size_t>(animationIndex) < animationTable.size()
-               ? animationTable[static_cast<size_t>(animationIndex)]
-               : nullptr;
-}
-
 float Battle::AnimationSpeedRatio() {
-    SpineAniWrapper* skeletal = Skeletal(CurrentAnimation());
+    SpineAniWrapper* skeletal = Skeletal(AnimationAt(animationIndex));
     if (!skeletal) return 1.0f;
     float base = skeletal->speed;
     if (base == 0.0f && skeletal->entity) base = skeletal->entity->speed;
@@ -430,12 +425,12 @@ void Battle::CombatTick(float dt) {
 void Battle::StartAnimation(bool loop) {
     AI::StartAnimation(loop);
     if (remote || !InNetworkGame()) return;
-    IAnimation* animation = CurrentAnimation();
+    IAnimation* animation = AnimationAt(animationIndex);
     SendAnimation(NetMsgCreatureAnimation::START, animation && animation->IsLooping());
 }
 
 void Battle::ToggleAnimation(bool pause) {
-    IAnimation* animation = CurrentAnimation();
+    IAnimation* animation = AnimationAt(animationIndex);
     const bool before = animation && animation->IsStopped();
     AI::ToggleAnimation(pause);
     const bool after = animation && animation->IsStopped();
@@ -498,7 +493,7 @@ void Battle::OnMessage(int kind, const NetMessage* message) {
             rotation = m.record.rotation;
             facing = m.record.facing;
             collideProperty = m.record.collideProperty;
-            if (SpineAniWrapper* skeletal = Skeletal(CurrentAnimation()))
+            if (SpineAniWrapper* skeletal = Skeletal(AnimationAt(animationIndex)))
                 if (skeletal->entity) skeletal->entity->timeScale = m.record.speedRatio;
             return;
         }
@@ -567,15 +562,14 @@ void Battle::ReceivePosition(float time, const vec2<float>& at) {
 
 namespace {
 
-bool WriteEntries(engFile& stream, const std::vector<BattleTargetEntry>& list) {
-    bool ok = WriteInt32(stream, static_cast<int32_t>(list.size()));
+void WriteEntries(engFile& stream, const std::vector<BattleTargetEntry>& list) {
+    WriteInt32(stream, static_cast<int32_t>(list.size()));
     for (const BattleTargetEntry& e : list) {
         IEnemyBase* t = e.target.Get();
-        ok = WriteInt32(stream, t && t->IsAlive() ? static_cast<int32_t>(t->id) : 0) && ok;
-        ok = WriteInt32(stream, e.cell.x) && ok;
-        ok = WriteInt32(stream, e.cell.y) && ok;
+        WriteInt32(stream, t && t->IsAlive() ? static_cast<int32_t>(t->id) : 0);
+        WriteInt32(stream, e.cell.x);
+        WriteInt32(stream, e.cell.y);
     }
-    return ok;
 }
 
 void LogLoad(const std::string& why) {
@@ -604,14 +598,13 @@ bool ReadEntries(engFile& stream, std::vector<BattleTargetEntry>* keep) {
 
 }  // namespace
 
-bool Battle::SaveCombat(engFile& stream) {
-    bool ok = WriteEntries(stream, memory);
-    ok = WriteEntries(stream, threats) && ok;
-    ok = WriteInt32(stream, target ? static_cast<int32_t>(target->id) : 0) && ok;
-    ok = WriteInt32(stream, candidateCounter) && ok;
-    ok = WriteInt32(stream, 0x7FFFFFFF) && ok;
-    ok = BaseIdentifierItem::WriteIdentifier(stream) && ok;
-    return ok;
+void Battle::SaveCombat(engFile& stream) {
+    WriteEntries(stream, memory);
+    WriteEntries(stream, threats);
+    WriteInt32(stream, target ? static_cast<int32_t>(target->id) : 0);
+    WriteInt32(stream, candidateCounter);
+    WriteInt32(stream, 0x7FFFFFFF);
+    BaseIdentifierItem::WriteIdentifier(stream);
 }
 
 bool Battle::LoadCombat(engFile& stream) {
@@ -628,7 +621,10 @@ bool Battle::LoadCombat(engFile& stream) {
     return true;
 }
 
-bool Battle::Save(engFile& stream) { return SaveCombat(stream) && AI::Save(stream); }
+void Battle::Save(engFile& stream) {
+    SaveCombat(stream);
+    AI::Save(stream);
+}
 
 bool Battle::Load(engFile& stream) { return LoadCombat(stream) && AI::Load(stream); }
 

@@ -66,7 +66,7 @@ public:
     // Agent slots that also tell the peer.
     void StartAnimation(bool loop) override;
     void ToggleAnimation(bool pause) override;
-    bool Save(engFile& stream) override;
+    void Save(engFile& stream) override;
     bool Load(engFile& stream) override;
 
     // The target's view of the agent.
@@ -105,13 +105,11 @@ public:
     void SendAnimation(int action, bool flag);
 
     // The combat section without the agent's, which follows it.
-    bool SaveCombat(engFile& stream);
+    void SaveCombat(engFile& stream);
     bool LoadCombat(engFile& stream);
     // A position of the owner's copy: glided to when near, jumped to when
     // 100 pixels or more away.
     void ReceivePosition(float time, const vec2<float>& at);
-    // The animation playing now; null when none.
-    IAnimation* CurrentAnimation() const;
     // What the peer's copy plays the current animation at.
     float AnimationSpeedRatio();
 

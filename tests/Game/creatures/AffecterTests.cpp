@@ -82,7 +82,7 @@ TEST_F(AffecterTest, TheSectionKeepsTypesAndTimes) {
     saved.Add(new AffBeer(2.0f, 60.0f));
     saved.affects[1].Get()->Update(1.5f);
     engMemoryFile out;
-    ASSERT_TRUE(saved.Save(out));
+    saved.Save(out);
     const std::string expected = Bytes()
                                      .I32(2)
                                      .I32(Id("healt"))

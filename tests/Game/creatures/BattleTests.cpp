@@ -217,10 +217,18 @@ TEST_F(CombatTest, StateRecordsAreThrottledByWhoSeesTheCreature) {
         const char* name;
         bool dwarfNear;
         float interval;
-    } cases[] = {{"a dwarf near", true, 0.07f}, {"nobody near", false, 1.0f}};
+        bool peerSees;
+    } cases[] = {{"a dwarf near", true, 0.07f, false},
+                 {"nobody near", false, 1.0f, false},
+                 {"a peer sees it near its view's edge", false, 0.07f, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AIManager::Instance()->workers.clear();
+        NetworkHelper::Instance()->peerViews.clear();
+        // A full view width of 100 reaches 55 pixels sideways.
+        if (c.peerSees)
+            NetworkHelper::Instance()->peerViews.push_back(
+                {creature->position + vec2<float>(54.0f, 0.0f), vec2<float>(100.0f, 100.0f)});
         Creature* dwarf = nullptr;
         if (c.dwarfNear) {
             dwarf = Make(7, 2, 1);
@@ -394,7 +402,7 @@ TEST_F(CombatTest, TheSaveSectionKeepsItsGates) {
     creature->target = target;
     creature->candidateCounter = 5;
     engMemoryFile out;
-    ASSERT_TRUE(creature->SaveCombat(out));
+    creature->SaveCombat(out);
     EXPECT_EQ(out.Bytes(), Bytes()
                                .I32(1).I32(77).I32(8).I32(2)
                                .I32(1).I32(77).I32(8).I32(2)

@@ -7,6 +7,15 @@
 #include "creatures/PathMaker.h"
 #include "creatures/PathMakers.h"
 #include "creatures/PathMan.h"
+#include "SaveTestKit.h"
+#include "creatures/CanDigs.h"
+#include "creatures/MonstersManager.h"
+#include "data/XmlLoader.h"
+#include "framework/core/engMemoryFile.h"
+#include "framework/core/engXml.h"
+#include "net/CGogAchievements.h"
+#include "net/NetworkParamsManager.h"
+#include "session/GameSaveHeader.h"
 
 namespace {
 
@@ -85,6 +94,259 @@ TEST_F(CreatureWalkTest, DelaysRefuseUnforcedRequests) {
     EXPECT_FALSE(sheep->WalkAround(1, 2, false));
     sheep->walkDelay = 0.0f;
     EXPECT_TRUE(sheep->WalkAround(1, 2, false));
+}
+
+}  // namespace
+
+namespace {
+
+using savetest::Bytes;
+
+// A creature that records what its blows do.
+class Striker : public Creature {
+public:
+    Striker(const vec2<int>& at, int kind_) : Creature(HashStringBase<32>("striker"), at, kind_) {}
+    void OnDamageDealt(IEnemyBase*, float, int) override { ++dealt; }
+    void OnKill(IEnemyBase*, int) override { ++kills; }
+    int dealt = 0;
+    int kills = 0;
+};
+
+class CreatureBaseTest : public agenttest::AgentTest {
+protected:
+    CreatureBaseTest() {
+        CurrentWorld = world.Get();
+        Map({"############",
+             "#..........#",
+             "#..........#",
+             "############"});
+        CGogAchievements::ResetStatistics();
+        CGogAchievements::unlocked.clear();
+    }
+    ~CreatureBaseTest() override {
+        MonstersManager::ClearInstance();
+        EnemyManager::ClearInstance();
+        CurrentWorld = nullptr;
+        SaveVersion = SAVE_FORMAT_VERSION;
+        CGogAchievements::ResetStatistics();
+        CGogAchievements::unlocked.clear();
+    }
+    Ref<Creature> Beast(int x = 4, int y = 2) {
+        Ref<Creature> creature(new Creature(HashStringBase<32>("beast"), {x, y}, 0x8C03));
+        creature->width = 20;
+        creature->height = 46;
+        creature->health = creature->maxHealth = 10.0f;
+        return creature;
+    }
+};
+
+TEST_F(CreatureBaseTest, ALifeTimeWithoutValueEndsInTheFirstUpdate) {
+    PutFile("data/creatures.xml",
+            "<creatures><creature name='mayfly'><params><life_time/></params></creature>"
+            "<creature name='tortoise'><params/></creature></creatures>");
+    PutFile("data/templates.xml", "<templates><planets/></templates>");
+    XmlLoader::ClearInstance();
+    const struct {
+        const char* name;
+        float lifeTime;
+    } cases[] = {{"mayfly", 0.0f}, {"tortoise", -1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<Creature> creature(new Creature(HashStringBase<32>(c.name), {4, 2}, 0x8C03));
+        engXmlNode description;
+        creature->LoadParams(description);
+        EXPECT_EQ(creature->lifeTime, c.lifeTime);
+        creature->health = creature->maxHealth = 10.0f;
+        creature->Update(1.0f / 60.0f);
+        EXPECT_EQ(creature->IsDead(), c.lifeTime == 0.0f);
+    }
+    // The last three seconds of life are inactive: no target, no fight.
+    Ref<Creature> old = Beast();
+    old->lifeTime = 3.5f;
+    EXPECT_TRUE(old->IsAlive());
+    old->lifeTime = 2.9f;
+    EXPECT_TRUE(old->IsInactive());
+    EXPECT_FALSE(old->IsAlive());
+}
+
+TEST_F(CreatureBaseTest, FatalBlowsTellWhoKilled) {
+    LoadTables("<resource name='bone'/>");
+    const int bone = Resource("bone");
+    const struct {
+        const char* name;
+        int attackerKind;  // 0: no attacker
+        int damageKind;
+        uint8_t byPlayer;
+        int32_t godsPenalty;
+    } cases[] = {
+        {"arrow tower", 0x101B, 182, 1, 0},
+        {"tesla tower", 0x1019, 230, 1, 0},
+        {"a dwarf", 1, 0, 1, 0},
+        {"another monster", 0x8C03, 0, 0, 0},
+        {"no attacker, kind 0", 0, 0, 1, 0},
+        {"no attacker, kind 5", 0, 5, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGogAchievements::ResetStatistics();
+        Ref<Creature> victim = Beast();
+        victim->drops.push_back(ResourceDrop{bone, 2, 100});
+        Ref<Striker> attacker = new Striker({6, 2}, c.attackerKind);
+        Striker* by = c.attackerKind ? attacker.Get() : nullptr;
+        victim->OnDamage(by, 4.0f, c.damageKind);
+        EXPECT_EQ(victim->killedByPlayer, 0);
+        victim->OnDamage(by, 7.0f, c.damageKind);
+        EXPECT_EQ(victim->killedByPlayer, c.byPlayer);
+        EXPECT_EQ(CGogAchievements::statistics[39].value, c.godsPenalty);
+        if (by) EXPECT_EQ(attacker->kills, 1);
+        // Already doomed: only the flag and the notification.
+        const float health = victim->health;
+        victim->smallFlag1 = 0;
+        victim->OnDamage(by, 3.0f, c.damageKind);
+        EXPECT_EQ(victim->health, health);
+        EXPECT_EQ(victim->smallFlag1, 1);
+        if (by) EXPECT_EQ(attacker->dealt, 3);
+        if (by) EXPECT_EQ(attacker->kills, 1);
+        // The drops are rolled once, by the player's kills only.
+        const size_t before = world->dynamicObjects.size();
+        victim->Die();
+        victim->Die();
+        EXPECT_EQ(world->dynamicObjects.size() - before, c.byPlayer ? 2u : 0u);
+    }
+}
+
+TEST_F(CreatureBaseTest, KillsWithoutAttackerUnlockTheGodsPenaltyAfter99) {
+    CGogAchievements::statistics[39].value = 98;
+    for (int i = 0; i < 2; ++i) {
+        Ref<Creature> victim = Beast();
+        victim->OnDamage(nullptr, 20.0f, 7);
+    }
+    EXPECT_EQ(CGogAchievements::statistics[39].value, 100);
+    EXPECT_EQ(CGogAchievements::unlocked.count(39), 1u);
+}
+
+TEST_F(CreatureBaseTest, DeathFadesAfterFiveSecondsAndWaitsSeven) {
+    Ref<Creature> creature = Beast();
+    creature->Die();
+    EXPECT_EQ(creature->GetState(), AIAction::Dead);
+    const auto run = [&](int steps) {
+        for (int i = 0; i < steps; ++i) creature->UpdateAnimations(0.1f);
+    };
+    run(49);
+    EXPECT_EQ(creature->GetColor().a, 255);
+    run(11);
+    EXPECT_LT(creature->GetColor().a, 255);
+    EXPECT_GT(creature->GetColor().a, 0);
+    run(9);
+    EXPECT_TRUE(creature->IsAnimating());
+    run(2);
+    EXPECT_EQ(creature->GetColor().a, 0);
+    EXPECT_FALSE(creature->IsAnimating());
+}
+
+TEST_F(CreatureBaseTest, LavaAndSeaWaterKillAtOnce) {
+    LoadFixtureBlocks(std::string(agenttest::kAgentBlocks) + "<block name='lava' file='gfx/lava' through='true'/>");
+    legend['L'] = worldtest::MapSymbol{"lava", "", 0, 0};
+    Map({"############",
+         "#.L........#",
+         "#.L..s.....#",
+         "############"});
+    world->lavaType = Block("lava")->index;
+    const struct {
+        const char* name;
+        vec2<int> cell;
+        bool dies;
+    } cases[] = {{"lava", {2, 1}, true}, {"dry", {4, 2}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<Creature> creature = Beast(c.cell.x, c.cell.y);
+        creature->Update(1.0f / 60.0f);
+        EXPECT_EQ(creature->IsDead(), c.dies);
+    }
+}
+
+TEST_F(CreatureBaseTest, TheSectionKeepsItsVersionGates) {
+    Ref<Creature> saved = Beast();
+    saved->canDigs = new CanDigs(saved.Get());
+    saved->canDigs->digCell = {3, 4};
+    saved->bornInPortal = 1;
+    saved->goToGoal = {5, 6};
+    saved->lifeTime = 40.0f;
+    saved->farmAnimal = 1;
+    saved->cellPair = {7, 8};
+    saved->firstUpdate = 0;
+    engMemoryFile out;
+    saved->SaveCreature(out);
+    const std::string digging = Bytes().I32(0).U8(0).I32(-1).U8(0).I32(3).I32(4).data;
+    const std::string head = Bytes().U8(1).I32(5).I32(6).I32(0).I32(0).F32(0.0f).F32(-1.0f).U8(0).F32(0.0f).I32(0x7FFFFFFF).U8(0).data;
+    EXPECT_EQ(out.Bytes(), Bytes().U8(1).Raw(digging).Raw(head).F32(40.0f).U8(1).I32(7).I32(8).U8(0).data);
+
+    const struct {
+        const char* name;
+        int version;
+        std::string bytes;
+        bool digs;
+        float lifeTime;
+        uint8_t farm;
+        vec2<int> pair;
+        uint8_t first;
+    } cases[] = {
+        {"current", SAVE_FORMAT_VERSION, out.Bytes(), true, 40.0f, 1, {7, 8}, 0},
+        {"188: no digging record", 188, Bytes().Raw(head).F32(40.0f).data, false, 40.0f, 0, {0, 0}, 1},
+        {"256: no cell pair", 256, Bytes().U8(0).Raw(head).F32(40.0f).U8(1).data, false, 40.0f, 1, {0, 0}, 1},
+        {"266: the first-update flag", 266, Bytes().U8(0).Raw(head).F32(40.0f).U8(1).I32(7).I32(8).U8(0).data,
+         false, 40.0f, 1, {7, 8}, 0},
+        {"144: no life time", 144, Bytes().Raw(head).data, false, -1.0f, 0, {0, 0}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveVersion = c.version;
+        Ref<Creature> loaded = Beast();
+        engMemoryFile in(c.bytes);
+        ASSERT_TRUE(loaded->LoadCreature(in));
+        EXPECT_EQ(loaded->canDigs.IsValid(), c.digs);
+        EXPECT_EQ(loaded->bornInPortal, 1);
+        EXPECT_EQ(loaded->goToGoal, vec2<int>(5, 6));
+        EXPECT_EQ(loaded->lifeTime, c.lifeTime);
+        EXPECT_EQ(loaded->farmAnimal, c.farm);
+        EXPECT_EQ(loaded->cellPair, c.pair);
+        EXPECT_EQ(loaded->firstUpdate, c.first);
+        EXPECT_TRUE(in.IsEof());
+    }
+    // A short record fails the load.
+    SaveVersion = SAVE_FORMAT_VERSION;
+    Ref<Creature> loaded = Beast();
+    std::string cut = out.Bytes();
+    cut.resize(cut.size() - 3);
+    engMemoryFile in(cut);
+    EXPECT_FALSE(loaded->LoadCreature(in));
+}
+
+TEST_F(CreatureBaseTest, TheBornInPortalParameterTakesOnlyABoolTrue) {
+    Ref<Creature> copy = Beast();
+    copy->remote = true;
+    copy->ownerKey = 3;
+    const int key = static_cast<int>(HashStringBase<32>("BornInPortal").hash);
+    const struct {
+        const char* name;
+        EntityMessage value;
+        uint8_t flag;
+    } cases[] = {
+        {"bool true", EntityMessage::FromBool(true), 1},
+        {"int 1", EntityMessage::FromInt(1), 0},
+        {"bool true again", EntityMessage::FromBool(true), 1},
+        {"bool false", EntityMessage::FromBool(false), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NetMsgParam m;
+        m.key = key;
+        m.value = c.value;
+        const std::vector<uint8_t> bytes = m.Write();
+        const NetMessage message{bytes.data(), bytes.size(), 3};
+        copy->OnMessage(MSG_PARAM, &message);
+        EXPECT_EQ(copy->bornInPortal, c.flag);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+// A creature's way through a block: the digging capability of the species
+// that tunnel. For now the record its creature saves with it; the digging
+// itself comes with the block behaviours.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/core/ReferenceCount.h"
+#include "framework/core/vec2.h"
+
+class Creature;
+class engFile;
+
+class CanDigs : public ReferenceCount {
+public:
+    explicit CanDigs(Creature* owner_) : owner(owner_) {}
+    virtual bool Save(engFile& stream);
+    // The flag from version 131 on, the dig cell from 141 on.
+    virtual bool Load(engFile& stream);
+
+    Creature* owner = nullptr;
+    int32_t blockType = -1;
+    int32_t value = 0;
+    uint8_t starting = 0;
+    vec2<int> digCell;
+    uint8_t flag = 0;
+};
