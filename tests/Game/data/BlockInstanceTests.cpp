@@ -67,10 +67,12 @@ TEST_F(BlockInstanceTest, AHedgehogHurtsWhatHitsItButDwarves) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.block);
         Ref<Creature> attacker(new Creature(HashStringBase<32>("zombie"), {0, 0}, c.kind));
-        attacker->health = 10.0f;
+        attacker->health = attacker->maxHealth = 10.0f;
         Hedgehog hedgehog({2, 2}, Block(c.block)->index);
         hedgehog.OnAttack(attacker.Get());
         hedgehog.OnAttack(nullptr);
+        // A creature on screen takes its damage through a short health affect.
+        attacker->AffecterContainer::Update(1.0f);
         EXPECT_FLOAT_EQ(attacker->health, c.damage < 0 ? 10.0f : 10.0f - c.damage);
         EXPECT_TRUE(hedgehog.IsAtCell({2, 2}, 7));
         EXPECT_FALSE(hedgehog.IsAtCell({2, 3}, -1));
