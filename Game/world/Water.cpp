@@ -31,7 +31,11 @@ Water::Water() : world(CurrentWorld) {
     LookupTypes();
 }
 
-Water::~Water() = default;
+Water::~Water() {
+    // A new level: the running pours fall silent at once.
+    if (Sounds* sounds = Sounds::PeekInstance())
+        for (WaterPour& pour : pours) sounds->StopNow(pour.sound.Get());
+}
 
 void Water::LookupTypes() {
     const World* grid = Grid();
@@ -278,7 +282,57 @@ void Water::ClearSubLevel(int column, int subRow) {
 }
 
 void Water::AddActive(const vec2<int>& position) {
-    if (std::find(active.begin(), active.end(), position) == active.end()) active.push_back(position);
+    if (activeIndex_.Find(active, WaterPointKey(position)) >= 0) return;
+    active.push_back(position);
+    activeIndex_.Appended(active);
+}
+
+std::vector<vec2<int>> Water::TakeActive() {
+    std::vector<vec2<int>> taken = std::move(active);
+    active.clear();
+    activeIndex_.Clear();
+    return taken;
+}
+
+void Water::AddPending(const vec2<int>& position) {
+    if (pendingIndex_.Find(pending, WaterPointKey(position)) < 0) AppendPending(position);
+}
+
+void Water::AppendPending(const vec2<int>& position) {
+    pending.push_back(position);
+    pendingIndex_.Appended(pending);
+}
+
+size_t Water::FindAbsorptionEntry(const WaterSpan& span) {
+    if (const std::vector<size_t>* entries = absorptionIndex_.Find(absorption, span.column))
+        for (size_t i : *entries) {
+            const WaterSpan& entry = absorption[i];
+            if (entry.top >= span.bottom && span.top >= entry.bottom) return i;
+        }
+    return absorption.size();
+}
+
+void Water::AppendAbsorption(const WaterSpan& span) {
+    absorption.push_back(span);
+    absorptionIndex_.Appended(absorption);
+}
+
+void Water::RemoveAbsorptionAt(size_t i) {
+    absorptionIndex_.RemovingSwapped(absorption, i);
+    absorption[i] = absorption.back();
+    absorption.pop_back();
+}
+
+void Water::RemoveTransitionAt(size_t i) {
+    transitionIndex_.RemovingSwapped(transitions, i);
+    transitions[i] = transitions.back();
+    transitions.pop_back();
+}
+
+void Water::RemoveBubbleCellAt(size_t i) {
+    bubbleIndex_.RemovingSwapped(bubbleCells, i);
+    bubbleCells[i] = bubbleCells.back();
+    bubbleCells.pop_back();
 }
 
 void Water::ActivateCell(const vec2<int>& cell) {
@@ -298,20 +352,21 @@ void Water::DrainBodyAt(const vec2<int>& cell) {
 }
 
 void Water::RecordTransition(const vec2<int>& cell, uint8_t oldByte, uint8_t newByte) {
-    for (WaterTransition& transition : transitions)
-        if (transition.x == cell.x && transition.y == cell.y) {
-            transition.newMask = static_cast<uint8_t>(newByte & 31);
-            transition.remaining = TRANSITION_TIME;
-            return;
-        }
+    const long at = transitionIndex_.Find(transitions, WaterPointKey(cell));
+    if (at >= 0) {
+        WaterTransition& transition = transitions[static_cast<size_t>(at)];
+        transition.newMask = static_cast<uint8_t>(newByte & 31);
+        transition.remaining = TRANSITION_TIME;
+        return;
+    }
     transitions.push_back(WaterTransition{cell.x, cell.y, static_cast<uint8_t>(oldByte & 31),
                                           static_cast<uint8_t>(newByte & 31), TRANSITION_TIME});
+    transitionIndex_.Appended(transitions);
 }
 
 const WaterTransition* Water::FindTransition(int x, int y) const {
-    for (const WaterTransition& transition : transitions)
-        if (transition.x == x && transition.y == y) return &transition;
-    return nullptr;
+    const long at = transitionIndex_.Find(transitions, WaterPointKey(vec2<int>(x, y)));
+    return at >= 0 ? &transitions[static_cast<size_t>(at)] : nullptr;
 }
 
 void Water::OnCellChanged(int cellIndex) {
@@ -322,12 +377,13 @@ void Water::OnCellChanged(int cellIndex) {
 }
 
 void Water::SetCellMark(int cellIndex, uint8_t byte) {
-    for (auto& entry : marks)
-        if (entry.first == cellIndex) {
-            entry.second = byte;
-            return;
-        }
+    const long at = marksIndex_.Find(marks, cellIndex);
+    if (at >= 0) {
+        marks[static_cast<size_t>(at)].second = byte;
+        return;
+    }
     marks.emplace_back(cellIndex, byte);
+    marksIndex_.Appended(marks);
 }
 
 void Water::SendCellMarks() {
@@ -344,6 +400,7 @@ void Water::SendCellMarks() {
         }
     }
     marks.clear();
+    marksIndex_.Clear();
 }
 
 void Water::ApplyCellChange(int cellIndex, uint8_t byte) {
@@ -364,8 +421,7 @@ void Water::UpdateTransitions(float dt) {
             continue;
         }
         const WaterTransition ended = transition;
-        transition = transitions.back();
-        transitions.pop_back();
+        RemoveTransitionAt(i);
         if (ended.newMask == 0 && grid && grid->IsInGrid(ended.x, ended.y)) {
             // The drained cell keeps its wet mark for the drawing.
             grid->CellAt(ended.x, ended.y)->water = 0x80;

@@ -7,6 +7,7 @@
 // bottom of the map, sub-row s lying in row height - s / 5 - 1 at bit s % 5.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -14,7 +15,9 @@
 #include "framework/core/IInstance.h"
 #include "framework/core/ReferenceCount.h"
 #include "framework/core/vec2.h"
+#include "world/WaterIndex.h"
 
+class BlockWaterPond;
 class SoundInstance;
 class World;
 
@@ -76,6 +79,13 @@ public:
     static constexpr int WATER_CELL_MESSAGE_SIZE = 12;
     // Seconds a changed cell takes to show its new water.
     static constexpr float TRANSITION_TIME = 0.18f;
+    // Network message kind of one water effect (16 bytes: the kind byte,
+    // int32 column at 4, int32 sub-row at 8, the effect kind at 12).
+    static constexpr uint8_t MSG_WATER_EFFECT = 19;
+    static constexpr int WATER_EFFECT_MESSAGE_SIZE = 16;
+    static constexpr uint8_t EFFECT_POUR = 0;
+    static constexpr uint8_t EFFECT_STREAM = 1;
+    static constexpr int EFFECT_LAYER = 93;
 
     // Bound to the current World.
     Water();
@@ -188,20 +198,35 @@ public:
     // A (column, sub-row) position joins the pending list unless there.
     void AddPending(const vec2<int>& position);
 
-    // Effects of moving water; they come with the water effects.
-    void StartPour(bool forced, int column, int subRow) {
-        (void)forced;
-        (void)column;
-        (void)subRow;
-    }
-    void StartFallingStream(int column, int subRow) {
-        (void)column;
-        (void)subRow;
-    }
-    void EmitVapour(int column, int subRow) {
-        (void)column;
-        (void)subRow;
-    }
+    // Effects of moving water (render layer 93). Water pours over an edge
+    // from the cell of the sub-row: a splash and a running sound at each
+    // ledge beside it that holds water (every ledge when forced); a repeat
+    // while the splash runs only prolongs it.
+    void StartPour(bool forced, int column, int subRow);
+    // A stream gliding down one sub-row per flow step from the sub-row.
+    void StartFallingStream(int column, int subRow);
+    // Steam at the centre of the sub-row's cell; not sent to a client.
+    void EmitVapour(int column, int subRow);
+    // On a host the event joins effectEvents, sent with the frame's marks.
+    void QueueEffectEvent(int column, int subRow, uint8_t kind);
+    void SendEffectEvents();
+    // Bubbles rise now and then from a visible full cell of bubbleCells.
+    void UpdateBubbles(float dt);
+    // The streams glide down and leave when their effect ends.
+    void UpdateStreams(float dt);
+    // Pours whose effect ended go, their sound fading over fadeTime.
+    void DropFinishedPours(float fadeTime);
+
+    // Rebuilds the list: a pond of level-5 cells from every cell with water
+    // on an even column and row that no pond holds yet, kept when it has at
+    // least minimum cells; in order of discovery.
+    void CollectPonds(std::vector<Ref<BlockWaterPond>>& list, int minimum);
+
+    // Messages from the peer; a client takes them from the host only, with
+    // cells inside the grid. False, logged, for anything else.
+    bool ReceiveCellMessage(const uint8_t* data, size_t size, bool fromHost);
+    bool ReceiveEffectMessage(const uint8_t* data, size_t size, bool fromHost);
+    static std::vector<uint8_t> EffectMessage(const WaterEffectEvent& event);
 
     // The world whose grid the queries read; null once it is gone.
     World* world = nullptr;
@@ -226,8 +251,33 @@ public:
     World* Grid() const;
     // A (column, sub-row) position joins the active list unless there.
     void AddActive(const vec2<int>& position);
+    // Empties the active list into the returned one.
+    std::vector<vec2<int>> TakeActive();
+    // Appends without the uniqueness test (a fall's landing).
+    void AppendPending(const vec2<int>& position);
+    // The first absorption entry of the column overlapping the span's rows;
+    // absorption.size() when none.
+    size_t FindAbsorptionEntry(const WaterSpan& span);
+    void AppendAbsorption(const WaterSpan& span);
+    // Entry i goes, the last entry taking its place.
+    void RemoveAbsorptionAt(size_t i);
+    void RemoveTransitionAt(size_t i);
+    void RemoveBubbleCellAt(size_t i);
 
 private:
+    static long long PairKey(const std::pair<int32_t, uint8_t>& mark) { return mark.first; }
+    static long long TransitionKey(const WaterTransition& t) { return WaterPointKey(vec2<int>(t.x, t.y)); }
+    static int SpanColumn(const WaterSpan& span) { return span.column; }
+
+    // Beside the lists of the same names.
+    WaterListIndex<vec2<int>, WaterPointKey> activeIndex_;
+    WaterListIndex<vec2<int>, WaterPointKey> pendingIndex_;
+    WaterListIndex<std::pair<int32_t, uint8_t>, PairKey> marksIndex_;
+    WaterListIndex<vec2<int>, WaterPointKey> bubbleIndex_;
+    // Mutable: looked up (and rebuilt when stale) by the const FindTransition.
+    mutable WaterListIndex<WaterTransition, TransitionKey> transitionIndex_;
+    WaterMultiIndex<WaterSpan, SpanColumn> absorptionIndex_;
+
     int CellLevel(uint8_t byte) const { return levelTable[byte & 31]; }
     bool IsSea(const World& grid, const vec2<int>& cell) const;
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "data/BlockType.h"
@@ -19,15 +20,14 @@ namespace {
 
 constexpr float kStepTime = 0.18f;
 
-bool Contains(const std::vector<vec2<int>>& list, const vec2<int>& p) {
-    return std::find(list.begin(), list.end(), p) != list.end();
-}
-
-void AddUnique(std::vector<vec2<int>>& list, const vec2<int>& p) {
-    if (!Contains(list, p)) list.push_back(p);
-}
-
-long long Key(const vec2<int>& p) { return (static_cast<long long>(p.x) << 32) ^ static_cast<unsigned>(p.y); }
+// A local list without duplicates.
+struct UniquePoints {
+    std::vector<vec2<int>> list;
+    std::unordered_set<long long> keys;
+    void Add(const vec2<int>& p) {
+        if (keys.insert(WaterPointKey(p)).second) list.push_back(p);
+    }
+};
 
 bool HasOwnOrParentProperty(const BlockType* type, int property) {
     if (!type) return false;
@@ -38,14 +38,17 @@ bool HasOwnOrParentProperty(const BlockType* type, int property) {
 
 }  // namespace
 
-void Water::AddPending(const vec2<int>& position) { AddUnique(pending, position); }
-
 void Water::Update(float dt) {
-    // Bubbles, falling streams and pours come with the water effects.
+    UpdateBubbles(dt);
     UpdateTransitions(dt);
+    UpdateStreams(dt);
     const Game* game = Game::PeekInstance();
-    if (!game || !game->IsNetworkClient()) Flow(dt);
+    if (game && game->IsNetworkClient())
+        DropFinishedPours(1.0f);
+    else
+        Flow(dt);
     SendCellMarks();
+    SendEffectEvents();
 }
 
 void Water::Flow(float dt) {
@@ -67,8 +70,7 @@ void Water::Flow(float dt) {
             if (TestSubLevel(span.column, s, false)) s = RunTop(span.column, s);
             ClearSubLevel(span.column, s);
             touched.emplace_back(span.column, span.bottom);
-            span = absorption.back();
-            absorption.pop_back();
+            RemoveAbsorptionAt(i);
         }
         std::vector<WaterSpan> spans;
         while (!touched.empty()) {
@@ -103,28 +105,29 @@ void Water::Flow(float dt) {
             SetLevel(cell, level + 1);
             --source.remaining;
             ActivateCell(cell);
-            const auto found = std::find_if(transitions.begin(), transitions.end(), [&](const WaterTransition& t) {
-                return t.x == cell.x && t.y == cell.y;
-            });
-            if (found != transitions.end()) transitions.erase(found);
+            if (const WaterTransition* found = FindTransition(cell.x, cell.y)) {
+                transitions.erase(transitions.begin() + (found - transitions.data()));
+                transitionIndex_.Rebuild(transitions);
+            }
         }
         ++i;
     }
 }
 
 bool Water::FlowStep() {
-    // Finished pours are dropped with the water effects.
+    DropFinishedPours(1.0f);
     for (const vec2<int>& p : pending) {
         SetSubLevel(p.x, p.y);
         AddActive(p);
     }
     pending.clear();
+    pendingIndex_.Clear();
     if (active.empty()) return false;
 
     // Pass 1: what falls and what rests.
-    const std::vector<vec2<int>> examined = std::move(active);
-    active.clear();
-    std::vector<vec2<int>> fall, rest, moved;
+    const std::vector<vec2<int>> examined = TakeActive();
+    UniquePoints fall, rest;
+    std::vector<vec2<int>> moved;
     for (const vec2<int>& p : examined) {
         if (IsBlockedForWater(p.x, p.y, vec2<int>(0, 0))) {
             // Water inside a solid block vanishes.
@@ -135,27 +138,27 @@ bool Water::FlowStep() {
         vec2<int> below;
         if (SubRowCell(p.x, b - 1, below) && IsLava(below.x, below.y)) {
             ClearSubLevel(p.x, b);
-            AddUnique(fall, vec2<int>(p.x, b + 1));
+            fall.Add(vec2<int>(p.x, b + 1));
             EmitVapour(p.x, b - 1);
             continue;
         }
         if (IsSeaSubRow(p.x, b - 1)) {
             ClearSubLevel(p.x, b);
-            AddUnique(fall, vec2<int>(p.x, b + 1));
+            fall.Add(vec2<int>(p.x, b + 1));
             continue;
         }
-        AddUnique(CanMoveDown(p.x, b) ? fall : rest, vec2<int>(p.x, b));
+        (CanMoveDown(p.x, b) ? fall : rest).Add(vec2<int>(p.x, b));
     }
 
     // Pass 2: falling runs.
-    for (const vec2<int>& p : fall) {
+    for (const vec2<int>& p : fall.list) {
         if (!TestSubLevel(p.x, p.y, false)) continue;
         if (!TestSubLevel(p.x, p.y + 1, false)) {
             StartPour(false, p.x, p.y);
             ClearSubLevel(p.x, p.y);
             const vec2<int> landing = FallTarget(p.x, p.y);
             // Water landing on the lowest sub-rows of the map is lost.
-            if (landing.y > 1) pending.push_back(landing);
+            if (landing.y > 1) AppendPending(landing);
         } else {
             AddActive(vec2<int>(p.x, p.y - 1));
             FallColumn(p.x, p.y);
@@ -164,11 +167,11 @@ bool Water::FlowStep() {
     }
 
     // Pass 3: resting runs, lowest first.
-    std::stable_sort(rest.begin(), rest.end(), [this](const vec2<int>& a, const vec2<int>& b) {
+    std::stable_sort(rest.list.begin(), rest.list.end(), [this](const vec2<int>& a, const vec2<int>& b) {
         if (a.y != b.y) return a.y < b.y;
         return RunTop(a.x, a.y) - a.y < RunTop(b.x, b.y) - b.y;
     });
-    for (const vec2<int>& p : rest) {
+    for (const vec2<int>& p : rest.list) {
         const int x = p.x;
         const int y = p.y;
         if (!TestSubLevel(x, y, false)) continue;
@@ -297,43 +300,61 @@ void Water::FallColumn(int column, int subRow) {
 void Water::CollectBody(std::vector<vec2<int>>& points, std::vector<WaterSpan>& spans) {
     spans.clear();
     if (points.empty()) return;
-    auto take = [&points](size_t i) {
-        points[i] = points.back();
+    // Where each point sits in the list, kept through the removals below.
+    std::unordered_map<long long, size_t> where;
+    where.reserve(points.size());
+    for (size_t i = 0; i < points.size(); ++i) where.emplace(WaterPointKey(points[i]), i);
+    auto take = [&points, &where](size_t i) {
+        const long long key = WaterPointKey(points[i]);
+        const auto found = where.find(key);
+        if (found != where.end() && found->second == i) where.erase(found);
+        if (i + 1 != points.size()) {
+            points[i] = points.back();
+            const auto moved = where.find(WaterPointKey(points[i]));
+            // A repeated point moved forward becomes its first copy.
+            if (moved != where.end() && moved->second > i) moved->second = i;
+        }
         points.pop_back();
     };
     const vec2<int> first = points.front();
     take(0);
-    auto holds = [](const WaterSpan& span, const vec2<int>& p) {
-        return span.column == p.x && span.top >= p.y && p.y >= span.bottom;
+    // The body's spans by column.
+    std::unordered_map<int, std::vector<size_t>> columns;
+    auto holds = [&](const vec2<int>& p) {
+        const auto found = columns.find(p.x);
+        if (found == columns.end()) return false;
+        for (size_t i : found->second)
+            if (spans[i].top >= p.y && p.y >= spans[i].bottom) return true;
+        return false;
     };
-    std::unordered_set<long long> visited{Key(first)};
+    std::unordered_set<long long> visited{WaterPointKey(first)};
     std::deque<vec2<int>> queue{first};
     while (!queue.empty()) {
         const vec2<int> p = queue.front();
         queue.pop_front();
-        const auto at = std::find(points.begin(), points.end(), p);
-        if (at != points.end()) take(static_cast<size_t>(at - points.begin()));
+        const auto at = where.find(WaterPointKey(p));
+        if (at != where.end()) take(at->second);
         if (!TestSubLevel(p.x, p.y, false)) continue;
-        if (std::none_of(spans.begin(), spans.end(), [&](const WaterSpan& span) { return holds(span, p); }))
+        if (!holds(p)) {
+            columns[p.x].push_back(spans.size());
             spans.push_back(WaterSpan{p.x, RunTop(p.x, p.y), p.x, RunBottom(p.x, p.y), 0.0f, 0});
+        }
         for (const vec2<int>& n : {vec2<int>(p.x - 1, p.y), vec2<int>(p.x + 1, p.y), vec2<int>(p.x, p.y + 1),
                                    vec2<int>(p.x, p.y - 1)}) {
-            if (visited.count(Key(n))) continue;
+            if (visited.count(WaterPointKey(n))) continue;
             if (!IsBlockedForWater(n.x, n.y, vec2<int>(0, 0))) {
-                visited.insert(Key(n));
+                visited.insert(WaterPointKey(n));
                 queue.push_back(n);
             } else if (n.y < p.y) {
                 vec2<int> cell;
-                if (SubRowCell(p.x, p.y, cell)) AddUnique(bubbleCells, cell);
+                if (SubRowCell(p.x, p.y, cell) && bubbleIndex_.Find(bubbleCells, WaterPointKey(cell)) < 0) {
+                    bubbleCells.push_back(cell);
+                    bubbleIndex_.Appended(bubbleCells);
+                }
             }
         }
     }
-    points.erase(std::remove_if(points.begin(), points.end(),
-                                [&](const vec2<int>& p) {
-                                    return std::any_of(spans.begin(), spans.end(),
-                                                       [&](const WaterSpan& span) { return holds(span, p); });
-                                }),
-                 points.end());
+    points.erase(std::remove_if(points.begin(), points.end(), holds), points.end());
 }
 
 void Water::ScheduleAbsorption(const std::vector<WaterSpan>& spans) {
@@ -356,16 +377,9 @@ void Water::ScheduleAbsorption(const std::vector<WaterSpan>& spans) {
     std::vector<size_t> entries;
     int stone = 0, sand = 0, other = 0;
     for (const WaterSpan& span : spans) {
-        size_t index = absorption.size();
-        for (size_t i = 0; i < absorption.size(); ++i) {
-            const WaterSpan& entry = absorption[i];
-            if (entry.column == span.column && entry.top >= span.bottom && span.top >= entry.bottom) {
-                index = i;
-                break;
-            }
-        }
+        const size_t index = FindAbsorptionEntry(span);
         if (index == absorption.size())
-            absorption.push_back(span);
+            AppendAbsorption(span);
         else
             absorption[index] = span;
         entries.push_back(index);

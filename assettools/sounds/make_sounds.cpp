@@ -283,6 +283,27 @@ Sound Plop() {
     return s;
 }
 
+// Running water: a bright hiss over a darker rush, with a slow wobble and
+// a few drips on top.
+Sound WaterFall() {
+    Sound s = Silence(3.0f);
+    Noise hiss(131, 0.35f);
+    Noise rush(137, 0.93f);
+    Sequence drips(139);
+    float phase = 0;
+    float drip = 0;
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        const float wobble = 0.8f + 0.2f * std::sin(2 * kPi * 0.7f * t) * std::sin(2 * kPi * 1.3f * t + 0.5f);
+        if (drips.Uniform(0, 1) < 6.0f / kRate) drip = 1.0f;
+        drip *= 0.9994f;
+        phase += 2 * kPi * (700.0f + 500.0f * drip) / kRate;
+        const float fade = std::min(1.0f, t / 0.15f) * std::min(1.0f, (3.0f - t) / 0.6f);
+        s.samples[i] = fade * (wobble * (0.35f * hiss.Next() + 1.2f * rush.Next()) + 0.12f * drip * std::sin(phase));
+    }
+    return s;
+}
+
 // Noise whose colour sweeps from dark to bright and back.
 Sound Whoosh() {
     Sound s = Silence(0.5f);
@@ -523,6 +544,7 @@ int main(int argc, char** argv) {
         {"sounds/growl.ogg", Growl, Format::Ogg, 0.7f},
         {"sounds/door.ogg", Door, Format::Ogg, 0.7f},
         {"sounds/plop.ogg", Plop, Format::Ogg, 0.6f},
+        {"sounds/water_fall.ogg", WaterFall, Format::Ogg, 0.5f},
         // "crash" and its numbered variants.
         {"sounds/crash.ogg", Crash, Format::Ogg, 0.8f},
         {"sounds/crash0.ogg", Crash0, Format::Ogg, 0.8f},

@@ -31,7 +31,9 @@
 #include "session/ActionMenu.h"
 #include "session/Game.h"
 #include "ui/StartDialog.h"
+#include "world/LevelGenerator.h"
 #include "world/LevelPrism.h"
+#include "world/Water.h"
 #include "world/World.h"
 
 #if defined(TOLVANE_PROGRAM_PATH)
@@ -772,6 +774,102 @@ TEST(AppRun, InPlayAClickOpensTheMenuADragGlidesAndTheWheelZooms) {
     // The wheel zoomed in.
     EXPECT_GT(zoomAfter, zoomBefore);
     EXPECT_GT(ChangedPixels(app->shots[3], app->shots[4], 512, 384, 100), 1000);
+}
+
+// The cell of a pond's water with the most water above it that stands on a
+// block with room for a shaft of four cells under it; (-1, -1) when none.
+vec2<int> PondOverGround(const World& world) {
+    vec2<int> best(-1, -1);
+    int deepest = 0;
+    for (int x = 2; x < world.width - 2; ++x)
+        for (int y = 1; y <= world.horizonRow + 6 && y + 5 < world.height; ++y) {
+            const WorldCell& cell = *world.CellAt(x, y);
+            if (!(cell.water & 31) || world.CellAt(x, y + 1)->fg < 0) continue;
+            int depth = 0;
+            while (y - depth >= 0 && (world.CellAt(x, y - depth)->water & 31)) ++depth;
+            if (depth > deepest) {
+                deepest = depth;
+                best = vec2<int>(x, y);
+            }
+        }
+    return best;
+}
+
+// In play on the generated first level: a shaft opened under a pond takes
+// its water, which falls through it; two frames a second apart show it.
+TEST(AppRun, WaterFallsThroughAShaftOpenedUnderAPond) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    PrivateDisplay display;
+    if (!display.Ready()) GTEST_SKIP() << "no X server of its own";
+    TempDir dir;
+    LevelGenerator::SetFixedSeeds(5, 20261215);
+    EngineRun run(ShippedWindowEngine(dir));
+    auto* app = new ShootingApp();
+    int menuAt = -1;
+    vec2<int> pond(-1, -1);
+    constexpr int kShaft = 4;
+    int shaftWater[2] = {0, 0};
+    vec2<int> top, bottom;  // the shaft on screen
+    app->script = [&](ScriptedApp& a) {
+        auto& shooter = static_cast<ShootingApp&>(a);
+        World* world = a.LevelWorld();
+        const int frame = FramesSinceMenu(a, menuAt);
+        if (frame < 0) return;
+        if (frame == 0) {
+            pond = PondOverGround(*world);
+            if (pond.x < 0) {
+                g_Engine->Quit();
+                return;
+            }
+            if (a.game->mainMenuDialog) a.game->mainMenuDialog->RequestClose();
+            a.game->mode = GameMode::Play;
+            a.game->paused = false;
+            world->scrollVelocity = vec2<float>();
+            world->CenterViewOn(world->CellCenter(vec2<int>(pond.x, pond.y + kShaft / 2)));
+        }
+        auto waterInShaft = [&] {
+            int units = 0;
+            for (int y = pond.y + 1; y <= pond.y + kShaft; ++y)
+                units += Water::Instance()->PrismLevelAt(vec2<int>(pond.x, y));
+            return units;
+        };
+        if (frame == 5) {
+            for (int y = pond.y + 1; y <= pond.y + kShaft; ++y) {
+                world->SetBlock(pond.x, y, -1, false);
+                world->ClearCellFlags(pond.x, y, CELL_UNREVEALED);
+                world->AddWaterAround(pond.x, y);
+            }
+        }
+        if (frame == 6) {
+            top = ScreenOf(*world, vec2<int>(pond.x, pond.y + 1));
+            bottom = ScreenOf(*world, vec2<int>(pond.x, pond.y + kShaft));
+        }
+        if (frame == 6 || frame == 66) {
+            shaftWater[frame == 6 ? 0 : 1] = waterInShaft();
+            shooter.shotWanted = true;
+        }
+        if (frame == 67) g_Engine->Quit();
+    };
+    app->Run();
+    LevelGenerator::ClearFixedSeeds();
+    ASSERT_GE(menuAt, 0) << "the main menu never opened";
+    ASSERT_GE(pond.x, 0) << "no pond on the ground";
+    ASSERT_EQ(app->shots.size(), 2u);
+    EXPECT_GT(shaftWater[1], shaftWater[0]) << "the water did not enter the shaft";
+
+    // Where the shaft shows, the second frame has the water's blue-green
+    // where the first had dark ground: in the evening light water is dim.
+    auto blue = [&](const Screenshot& shot) {
+        int count = 0;
+        for (int y = top.y - 32; y <= bottom.y + 32; ++y)
+            for (int x = top.x - 16; x <= top.x + 16; ++x) {
+                const uint32_t c = shot.At(x, y);
+                count += (c & 0xFF) > ((c >> 16) & 0xFF) + 8;
+            }
+        return count;
+    };
+    EXPECT_GT(blue(app->shots[1]), blue(app->shots[0]) + 400)
+        << "blue before " << blue(app->shots[0]) << ", after " << blue(app->shots[1]);
 }
 
 // ---- The program ----------------------------------------------------------------

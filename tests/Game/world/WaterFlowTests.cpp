@@ -190,6 +190,27 @@ TEST_F(WaterFlowTest, ARestingColumnSpreadsItsBottomUnitSideways) {
     }
 }
 
+// A column spreading over a floor sinks by a sub-row for each half-step
+// mark it puts on the floor's surface: the unit is held by the mark until
+// the floor's whole surface rises, so water plus marks stays the same.
+TEST_F(WaterFlowTest, SpreadingWaterIsKeptInTheFloorsHalfStepMarks) {
+    Water& water = Use({"~..", "###"});
+    auto units = [&] {
+        int total = 0;
+        for (int x = 0; x < 3; ++x) {
+            for (int m = Mask(x, 0); m; m &= m - 1) ++total;
+            total += water.PendingMarkAt(x, 5);
+        }
+        return total;
+    };
+    for (int step = 0; step < 20; ++step) {
+        water.Update(0.18f);
+        EXPECT_EQ(units(), 5) << "step " << step;
+    }
+    EXPECT_EQ(Mask(0, 0) | Mask(1, 0) | Mask(2, 0), 0x01) << "one sub-row shows on each cell";
+    EXPECT_EQ(water.PendingMarkAt(1, 5) + water.PendingMarkAt(2, 5), 2) << "two units held by the marks";
+}
+
 TEST_F(WaterFlowTest, ABodyRisesOnlyOnceEverySurfaceCellWasMarkedAndMarksCancel) {
     //  row 0  #..#   sub-rows 10..14
     //  row 1  #~~#    5..9

@@ -1,0 +1,126 @@
+// Indexes kept beside the water's lists, so that finding an entry costs a
+// hash probe instead of a walk along a list that the level set-up fills
+// with every water sub-level. The lists stay the plain vectors they were
+// (same contents, same order); code that changes one itself, such as a
+// test assigning it, is noticed by its size or its last entry and the
+// index is built again before its next answer.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "framework/core/vec2.h"
+
+inline long long WaterPointKey(const vec2<int>& p) {
+    return (static_cast<long long>(p.x) << 32) ^ static_cast<unsigned>(p.y);
+}
+
+// The first position of each key in a list; KeyOf gives an entry's key.
+template <class T, long long (*KeyOf)(const T&)>
+class WaterListIndex {
+public:
+    // The position of the first entry with the key, or -1.
+    long Find(const std::vector<T>& list, long long key) {
+        Sync(list);
+        const auto found = positions_.find(key);
+        return found == positions_.end() ? -1 : static_cast<long>(found->second);
+    }
+    // After list.push_back.
+    void Appended(const std::vector<T>& list) {
+        if (size_ + 1 != list.size()) return Rebuild(list);
+        positions_.emplace(KeyOf(list.back()), size_);
+        ++size_;
+    }
+    // Before entry i is removed by moving the last entry into its place.
+    void RemovingSwapped(const std::vector<T>& list, size_t i) {
+        Sync(list);
+        const size_t last = list.size() - 1;
+        Forget(KeyOf(list[i]), i);
+        if (i != last) {
+            Forget(KeyOf(list[last]), last);
+            positions_.emplace(KeyOf(list[last]), i);
+        }
+        --size_;
+    }
+    void Clear() {
+        positions_.clear();
+        size_ = 0;
+    }
+    void Rebuild(const std::vector<T>& list) {
+        Clear();
+        for (const T& entry : list) positions_.emplace(KeyOf(entry), size_++);
+    }
+
+private:
+    void Sync(const std::vector<T>& list) {
+        if (size_ != list.size()) return Rebuild(list);
+        if (list.empty()) return;
+        const auto found = positions_.find(KeyOf(list.back()));
+        if (found == positions_.end() || found->second >= list.size() || KeyOf(list[found->second]) != KeyOf(list.back()))
+            Rebuild(list);
+    }
+    void Forget(long long key, size_t position) {
+        const auto found = positions_.find(key);
+        if (found != positions_.end() && found->second == position) positions_.erase(found);
+    }
+
+    std::unordered_map<long long, size_t> positions_;
+    size_t size_ = 0;
+};
+
+// Every position of a list by an int key (the absorption spans by column),
+// each key's positions in ascending order.
+template <class T, int (*KeyOf)(const T&)>
+class WaterMultiIndex {
+public:
+    // Positions of the entries with the key, ascending; null when none.
+    const std::vector<size_t>* Find(const std::vector<T>& list, int key) {
+        Sync(list);
+        const auto found = positions_.find(key);
+        return found == positions_.end() ? nullptr : &found->second;
+    }
+    void Appended(const std::vector<T>& list) {
+        if (size_ + 1 != list.size()) return Rebuild(list);
+        positions_[KeyOf(list.back())].push_back(size_++);
+    }
+    // Before entry i is removed by moving the last entry into its place.
+    void RemovingSwapped(const std::vector<T>& list, size_t i) {
+        Sync(list);
+        const size_t last = list.size() - 1;
+        Forget(KeyOf(list[i]), i);
+        if (i != last) {
+            Forget(KeyOf(list[last]), last);
+            std::vector<size_t>& at = positions_[KeyOf(list[last])];
+            at.insert(std::lower_bound(at.begin(), at.end(), i), i);
+        }
+        --size_;
+    }
+    void Rebuild(const std::vector<T>& list) {
+        positions_.clear();
+        size_ = 0;
+        for (const T& entry : list) positions_[KeyOf(entry)].push_back(size_++);
+    }
+
+private:
+    void Sync(const std::vector<T>& list) {
+        if (size_ != list.size()) return Rebuild(list);
+        if (list.empty()) return;
+        const auto found = positions_.find(KeyOf(list.back()));
+        if (found == positions_.end() || found->second.empty() || found->second.back() != list.size() - 1)
+            Rebuild(list);
+    }
+    void Forget(int key, size_t position) {
+        const auto found = positions_.find(key);
+        if (found == positions_.end()) return;
+        std::vector<size_t>& at = found->second;
+        const auto it = std::lower_bound(at.begin(), at.end(), position);
+        if (it != at.end() && *it == position) at.erase(it);
+        if (at.empty()) positions_.erase(found);
+    }
+
+    std::unordered_map<int, std::vector<size_t>> positions_;
+    size_t size_ = 0;
+};
