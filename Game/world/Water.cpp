@@ -329,6 +329,12 @@ void Water::RemoveTransitionAt(size_t i) {
     transitions.pop_back();
 }
 
+WaterVisits& Water::BeginFlood() {
+    const World* grid = Grid();
+    visits_.Begin(grid ? grid->width : 0, grid ? grid->height * 5 : 0);
+    return visits_;
+}
+
 void Water::RemoveBubbleCellAt(size_t i) {
     bubbleIndex_.RemovingSwapped(bubbleCells, i);
     bubbleCells[i] = bubbleCells.back();

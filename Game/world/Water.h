@@ -263,6 +263,8 @@ public:
     void RemoveAbsorptionAt(size_t i);
     void RemoveTransitionAt(size_t i);
     void RemoveBubbleCellAt(size_t i);
+    // The visited positions of a flood over the water's sub-rows, begun.
+    WaterVisits& BeginFlood();
 
 private:
     static long long PairKey(const std::pair<int32_t, uint8_t>& mark) { return mark.first; }
@@ -277,6 +279,7 @@ private:
     // Mutable: looked up (and rebuilt when stale) by the const FindTransition.
     mutable WaterListIndex<WaterTransition, TransitionKey> transitionIndex_;
     WaterMultiIndex<WaterSpan, SpanColumn> absorptionIndex_;
+    WaterVisits visits_;
 
     int CellLevel(uint8_t byte) const { return levelTable[byte & 31]; }
     bool IsSea(const World& grid, const vec2<int>& cell) const;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <unordered_set>
 
 #include "world/Water.h"
 #include "world/World.h"
@@ -11,8 +10,6 @@ namespace {
 
 constexpr uint8_t RAISE_PENDING = 1;
 constexpr uint8_t LOWER_PENDING = 2;
-
-long long Key(const vec2<int>& p) { return (static_cast<long long>(p.x) << 32) ^ static_cast<unsigned>(p.y); }
 
 }  // namespace
 
@@ -31,7 +28,8 @@ void WaterBody::Collect(const vec2<int>& from, bool downwardOnly) {
     maxColumn = surfaceLevel = 0;
     const Water& water = *owner;
     const vec2<int> first = downwardOnly ? vec2<int>(start.x, start.y - 1) : start;
-    std::unordered_set<long long> visited{Key(first)};
+    WaterVisits& visited = owner->BeginFlood();
+    visited.Visit(first);
     std::deque<vec2<int>> queue{first};
     while (!queue.empty()) {
         const vec2<int> p = queue.front();
@@ -48,13 +46,13 @@ void WaterBody::Collect(const vec2<int>& from, bool downwardOnly) {
             surface.push_back(p);
         for (const vec2<int>& n : {vec2<int>(p.x - 1, p.y), vec2<int>(p.x + 1, p.y), vec2<int>(p.x, p.y + 1),
                                    vec2<int>(p.x, p.y - 1)}) {
-            if (visited.count(Key(n))) continue;
+            if (visited.Visited(n)) continue;
             if (!water.TestSubLevel(n.x, n.y, false) || water.IsBlockedForWater(n.x, n.y, p)) continue;
             const bool take = downwardOnly ? n.y < start.y
                                            : n.y >= start.y && (!water.IsBlockedForWater(n.x, n.y - 1, vec2<int>(0, 0)) ||
                                                                 water.TestSubLevel(n.x, n.y + 1, false));
             if (!take) continue;
-            visited.insert(Key(n));
+            visited.Visit(n);
             queue.push_back(n);
         }
     }

@@ -327,7 +327,8 @@ void Water::CollectBody(std::vector<vec2<int>>& points, std::vector<WaterSpan>& 
             if (spans[i].top >= p.y && p.y >= spans[i].bottom) return true;
         return false;
     };
-    std::unordered_set<long long> visited{WaterPointKey(first)};
+    WaterVisits& visited = BeginFlood();
+    visited.Visit(first);
     std::deque<vec2<int>> queue{first};
     while (!queue.empty()) {
         const vec2<int> p = queue.front();
@@ -341,9 +342,9 @@ void Water::CollectBody(std::vector<vec2<int>>& points, std::vector<WaterSpan>& 
         }
         for (const vec2<int>& n : {vec2<int>(p.x - 1, p.y), vec2<int>(p.x + 1, p.y), vec2<int>(p.x, p.y + 1),
                                    vec2<int>(p.x, p.y - 1)}) {
-            if (visited.count(WaterPointKey(n))) continue;
+            if (visited.Visited(n)) continue;
             if (!IsBlockedForWater(n.x, n.y, vec2<int>(0, 0))) {
-                visited.insert(WaterPointKey(n));
+                visited.Visit(n);
                 queue.push_back(n);
             } else if (n.y < p.y) {
                 vec2<int> cell;

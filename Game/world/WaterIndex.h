@@ -124,3 +124,42 @@ private:
     std::unordered_map<int, std::vector<size_t>> positions_;
     size_t size_ = 0;
 };
+
+// The positions a flood has visited, by (column, sub-row), as a stamp per
+// position of the grid: a new flood takes a new stamp instead of clearing.
+class WaterVisits {
+public:
+    // Starts a flood over a grid of the size.
+    void Begin(int width, int subRows) {
+        const size_t size = static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(subRows, 0));
+        if (stamps_.size() != size || width != width_) {
+            stamps_.assign(size, 0);
+            width_ = width;
+            stamp_ = 0;
+        }
+        if (++stamp_ == 0) {
+            std::fill(stamps_.begin(), stamps_.end(), 0);
+            stamp_ = 1;
+        }
+    }
+    // True when the position is inside the grid and was not visited yet;
+    // it is visited from now on.
+    bool Visit(const vec2<int>& p) {
+        if (p.x < 0 || p.x >= width_ || p.y < 0) return false;
+        const size_t at = static_cast<size_t>(p.y) * static_cast<size_t>(width_) + static_cast<size_t>(p.x);
+        if (at >= stamps_.size() || stamps_[at] == stamp_) return false;
+        stamps_[at] = stamp_;
+        return true;
+    }
+    // Never true outside the grid, where nothing is visited.
+    bool Visited(const vec2<int>& p) const {
+        if (p.x < 0 || p.x >= width_ || p.y < 0) return false;
+        const size_t at = static_cast<size_t>(p.y) * static_cast<size_t>(width_) + static_cast<size_t>(p.x);
+        return at < stamps_.size() && stamps_[at] == stamp_;
+    }
+
+private:
+    std::vector<uint32_t> stamps_;
+    int width_ = 0;
+    uint32_t stamp_ = 0;
+};
