@@ -14,8 +14,11 @@
 
 #include "framework/core/vec2.h"
 
+// Shifted as unsigned: positions one off the grid (x = -1) are looked up too,
+// and shifting a negative value is undefined.
 inline long long WaterPointKey(const vec2<int>& p) {
-    return (static_cast<long long>(p.x) << 32) ^ static_cast<unsigned>(p.y);
+    const uint64_t high = static_cast<uint64_t>(static_cast<uint32_t>(p.x)) << 32;
+    return static_cast<long long>(high | static_cast<uint32_t>(p.y));
 }
 
 // The first position of each key in a list; KeyOf gives an entry's key.
