@@ -108,11 +108,20 @@ TEST_F(AgentStateTest, FarAboveTheWorldDiesAndIsPulledBack) {
     EXPECT_EQ(agent->position.y, -500.0f);
 }
 
-TEST_F(AgentStateTest, CrushedInsideABlockDies) {
-    Ref<agenttest::TestAgent> agent = Agent(2, 1);
-    world->CellAt(2, 1)->fg = static_cast<int16_t>(TypeIndex("stone"));
-    agent->Update(1.0f / 60.0f);
-    EXPECT_TRUE(agent->IsDead());
+TEST_F(AgentStateTest, CrushedInsideABlockDiesButNotInAClosedDoor) {
+    // A closed door is a block too, yet agents stand in door cells all the
+    // time: only a solid block crushes.
+    const struct {
+        const char* block;
+        bool dies;
+    } cases[] = {{"stone", true}, {"door", false}};
+    for (const auto& c : cases) {
+        Ref<agenttest::TestAgent> agent = Agent(2, 1);
+        world->CellAt(2, 1)->fg = static_cast<int16_t>(TypeIndex(c.block));
+        world->CellAt(2, 1)->flags &= static_cast<uint16_t>(~CELL_OPEN);
+        agent->Update(1.0f / 60.0f);
+        EXPECT_EQ(agent->IsDead(), c.dies) << c.block;
+    }
 }
 
 TEST_F(AgentStateTest, EscapeWaitWithoutSearchGivesUp) {
