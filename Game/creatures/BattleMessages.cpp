@@ -4,19 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "framework/core/engLog.h"
 
 namespace {
-
-bool Refuse(const char* kind, const std::string& why) {
-    engLog::Instance()->Write(engLog::Message(engLog::LEVEL_ERROR, std::string(kind) + " refused: " + why));
-    return false;
-}
-
-bool HasSize(const NetMessage& message, size_t size, const char* kind) {
-    if (message.data && message.size >= size) return true;
-    return Refuse(kind, "short message of " + std::to_string(message.size) + " bytes");
-}
 
 bool Finite(std::initializer_list<float> values) {
     for (float v : values)
@@ -57,7 +46,7 @@ std::vector<uint8_t> NetMsgCreatureState::Write() const {
 }
 
 bool NetMsgCreatureState::Read(const NetMessage& message) {
-    if (!HasSize(message, SIZE, "NetMsgCreatureState")) return false;
+    if (!NetMessageHasSize(message, SIZE, "NetMsgCreatureState")) return false;
     const uint8_t* d = message.data + 4;
     record.identifier = GetNetInt32(d, 0);
     record.rotation = GetNetFloat(d, 4);
@@ -67,7 +56,7 @@ bool NetMsgCreatureState::Read(const NetMessage& message) {
     record.speedRatio = GetNetFloat(d, 20);
     record.collideProperty = static_cast<int8_t>(d[24]);
     if (!Finite({record.rotation, record.health, record.maxHealth, record.speedRatio}))
-        return Refuse("NetMsgCreatureState", "a value is not finite");
+        return RefuseNetMessage("NetMsgCreatureState", "a value is not finite");
     return true;
 }
 
@@ -82,12 +71,12 @@ std::vector<uint8_t> NetMsgCreaturePosition::Write() const {
 }
 
 bool NetMsgCreaturePosition::Read(const NetMessage& message) {
-    if (!HasSize(message, SIZE, "NetMsgCreaturePosition")) return false;
+    if (!NetMessageHasSize(message, SIZE, "NetMsgCreaturePosition")) return false;
     time = GetNetFloat(message.data, 4);
     identifier = GetNetInt32(message.data, 8);
     x = GetNetFloat(message.data, 12);
     y = GetNetFloat(message.data, 16);
-    if (!Finite({time, x, y})) return Refuse("NetMsgCreaturePosition", "a value is not finite");
+    if (!Finite({time, x, y})) return RefuseNetMessage("NetMsgCreaturePosition", "a value is not finite");
     return true;
 }
 
@@ -102,7 +91,7 @@ std::vector<uint8_t> NetMsgCreatureAnimation::Write() const {
 }
 
 bool NetMsgCreatureAnimation::Read(const NetMessage& message) {
-    if (!HasSize(message, SIZE, "NetMsgCreatureAnimation")) return false;
+    if (!NetMessageHasSize(message, SIZE, "NetMsgCreatureAnimation")) return false;
     identifier = GetNetInt32(message.data, 4);
     animationIndex = message.data[8];
     action = GetNetInt32(message.data, 12);
@@ -120,7 +109,7 @@ std::vector<uint8_t> NetMsgCreatureAction::Write() const {
 }
 
 bool NetMsgCreatureAction::Read(const NetMessage& message) {
-    if (!HasSize(message, SIZE, "NetMsgCreatureAction")) return false;
+    if (!NetMessageHasSize(message, SIZE, "NetMsgCreatureAction")) return false;
     identifier = GetNetInt32(message.data, 4);
     job = message.data[8];
     state = message.data[9];
@@ -141,7 +130,7 @@ std::vector<uint8_t> NetMsgCreatureSpawn::Write() const {
 }
 
 bool NetMsgCreatureSpawn::Read(const NetMessage& message) {
-    if (!HasSize(message, SIZE, "NetMsgCreatureSpawn")) return false;
+    if (!NetMessageHasSize(message, SIZE, "NetMsgCreatureSpawn")) return false;
     identifier = GetNetInt32(message.data, 4);
     std::memset(kindName, 0, sizeof kindName);
     std::memcpy(kindName, message.data + 8, NAME_BYTES - 1);
@@ -150,6 +139,6 @@ bool NetMsgCreatureSpawn::Read(const NetMessage& message) {
     ownerKey = message.sender;
     x = GetNetFloat(message.data, 44);
     y = GetNetFloat(message.data, 48);
-    if (!Finite({x, y})) return Refuse("NetMsgCreatureSpawn", "a position is not finite");
+    if (!Finite({x, y})) return RefuseNetMessage("NetMsgCreatureSpawn", "a position is not finite");
     return true;
 }

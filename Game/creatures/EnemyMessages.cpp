@@ -5,21 +5,6 @@
 #include <string>
 
 #include "creatures/IEnemyBase.h"
-#include "framework/core/engLog.h"
-
-namespace {
-
-bool Refuse(const char* kind, const std::string& why) {
-    engLog::Instance()->Write(engLog::Message(engLog::LEVEL_ERROR, std::string(kind) + " refused: " + why));
-    return false;
-}
-
-bool HasSize(const NetMessage& message, size_t size, const char* kind) {
-    if (message.data && message.size >= size) return true;
-    return Refuse(kind, "short message of " + std::to_string(message.size) + " bytes");
-}
-
-}  // namespace
 
 std::vector<uint8_t> NetMsgEnemyAction::Write() const {
     std::vector<uint8_t> data(SIZE, 0);
@@ -32,12 +17,12 @@ std::vector<uint8_t> NetMsgEnemyAction::Write() const {
 }
 
 bool NetMsgEnemyAction::Read(const NetMessage& message) {
-    if (!HasSize(message, SIZE, "NetMsgEnemyAction")) return false;
+    if (!NetMessageHasSize(message, SIZE, "NetMsgEnemyAction")) return false;
     identifier = GetNetInt32(message.data, 4);
     action = GetNetInt32(message.data, 8);
     b = GetNetFloat(message.data, 12);
     c = GetNetFloat(message.data, 16);
-    if (!std::isfinite(b) || !std::isfinite(c)) return Refuse("NetMsgEnemyAction", "a value is not finite");
+    if (!std::isfinite(b) || !std::isfinite(c)) return RefuseNetMessage("NetMsgEnemyAction", "a value is not finite");
     return true;
 }
 
@@ -56,13 +41,13 @@ std::vector<uint8_t> NetMsgEnemyDamage::Write() const {
 }
 
 bool NetMsgEnemyDamage::Read(const NetMessage& message) {
-    if (!HasSize(message, SIZE, "NetMsgEnemyDamage")) return false;
+    if (!NetMessageHasSize(message, SIZE, "NetMsgEnemyDamage")) return false;
     identifier = GetNetInt32(message.data, 8);
     attacker = GetNetInt32(message.data, 12);
     amount = GetNetFloat(message.data, 16);
     damageKind = GetNetInt32(message.data, 20);
     time = GetNetFloat(message.data, 24);
-    if (!std::isfinite(amount) || !std::isfinite(time)) return Refuse("NetMsgEnemyDamage", "a value is not finite");
+    if (!std::isfinite(amount) || !std::isfinite(time)) return RefuseNetMessage("NetMsgEnemyDamage", "a value is not finite");
     return true;
 }
 
@@ -75,7 +60,7 @@ std::vector<uint8_t> NetMsgEnemyStateBlob::Write() const {
 }
 
 bool NetMsgEnemyStateBlob::Read(const NetMessage& message) {
-    if (!HasSize(message, HEAD + BLOB, "NetMsgEnemyStateBlob")) return false;
+    if (!NetMessageHasSize(message, HEAD + BLOB, "NetMsgEnemyStateBlob")) return false;
     identifier = GetNetInt32(message.data, 4);
     std::memcpy(blob, message.data + HEAD, BLOB);
     return true;
@@ -85,14 +70,14 @@ bool AcceptEnemyDamage(IEnemyBase& target, const NetMessage& message, NetMsgEnem
                        IEnemyBase*& attacker) {
     attacker = nullptr;
     if (!out.Read(message)) return false;
-    if (target.remote) return Refuse("NetMsgEnemyDamage", "the target is not ours");
-    if (out.amount < 0.0f) return Refuse("NetMsgEnemyDamage", "negative damage");
+    if (target.remote) return RefuseNetMessage("NetMsgEnemyDamage", "the target is not ours");
+    if (out.amount < 0.0f) return RefuseNetMessage("NetMsgEnemyDamage", "negative damage");
     if (out.attacker != 0) {
         EnemyManager* manager = EnemyManager::PeekInstance();
         attacker = manager ? manager->FindTarget(static_cast<uint32_t>(out.attacker)) : nullptr;
         if (!attacker || !attacker->IsOwnedBy(message.sender)) {
             attacker = nullptr;
-            return Refuse("NetMsgEnemyDamage", "the attacker is not the sender's");
+            return RefuseNetMessage("NetMsgEnemyDamage", "the attacker is not the sender's");
         }
     }
     const float most = target.GetMaxHealth();

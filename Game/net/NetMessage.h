@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 struct NetMessage {
@@ -14,6 +15,11 @@ struct NetMessage {
     size_t size = 0;
     int32_t sender = 0;
 };
+
+// Logs why a received message of that kind was refused; answers false.
+bool RefuseNetMessage(const char* kind, const std::string& why);
+// Whether the message holds at least size bytes; refuses it otherwise.
+bool NetMessageHasSize(const NetMessage& message, size_t size, const char* kind);
 
 inline void PutNetInt32(std::vector<uint8_t>& data, size_t offset, int32_t value) {
     const uint32_t bits = static_cast<uint32_t>(value);

@@ -5,15 +5,9 @@
 #include <string>
 
 #include "framework/core/BaseIdentifierItem.h"
-#include "framework/core/engLog.h"
 #include "net/NetworkHelper.h"
 
 namespace {
-
-bool Refuse(const std::string& why) {
-    engLog::Instance()->Write(engLog::Message(engLog::LEVEL_ERROR, "NetMsgParam refused: " + why));
-    return false;
-}
 
 // Equal by kind; kinds without a rule are never equal.
 bool SameValue(const EntityMessage& a, const EntityMessage& b) {
@@ -54,18 +48,18 @@ std::vector<uint8_t> NetMsgParam::Write() const {
 }
 
 bool NetMsgParam::Read(const NetMessage& message) {
-    if (!message.data || message.size < SIZE) return Refuse("short message of " + std::to_string(message.size) + " bytes");
+    if (!NetMessageHasSize(message, SIZE, "NetMsgParam")) return false;
     owner = GetNetInt32(message.data, 4);
     key = GetNetInt32(message.data, 8);
     value = EntityMessage();
     value.kind = GetNetInt32(message.data, 12);
     if (value.kind < EntityMessage::KIND_EMPTY || value.kind > EntityMessage::KIND_ID)
-        return Refuse("value kind " + std::to_string(value.kind));
+        return RefuseNetMessage("NetMsgParam", "value kind " + std::to_string(value.kind));
     std::memcpy(value.values, message.data + 16, EntityMessage::VALUE_BYTES);
     if (value.kind == EntityMessage::KIND_FLOAT || value.kind == EntityMessage::KIND_POINT ||
         value.kind == EntityMessage::KIND_INT_COLOR || value.kind == EntityMessage::KIND_FLOAT_COLOR)
         for (int slot = 0; slot < EntityMessage::SLOTS; ++slot)
-            if (!std::isfinite(value.FloatAt(slot))) return Refuse("a value is not finite");
+            if (!std::isfinite(value.FloatAt(slot))) return RefuseNetMessage("NetMsgParam", "a value is not finite");
     const char* text = reinterpret_cast<const char*>(message.data + 32);
     value.text.assign(text, strnlen(text, TEXT_BYTES - 1));
     changed = message.data[56];
