@@ -4,6 +4,7 @@
 
 #include "creatures/AIManager.h"
 #include "data/BlockType.h"
+#include "net/NetMessage.h"
 #include "net/NetworkHelper.h"
 #include "session/Game.h"
 #include "session/Sounds.h"
@@ -14,11 +15,6 @@
 namespace {
 
 bool HasProperty(const BlockType* type, int property) { return type && type->properties.bits.Has(property); }
-
-void PutInt32(std::vector<uint8_t>& data, size_t offset, int32_t value) {
-    const uint32_t bits = static_cast<uint32_t>(value);
-    for (size_t i = 0; i < 4; ++i) data[offset + i] = static_cast<uint8_t>(bits >> (8 * i));
-}
 
 }  // namespace
 
@@ -400,8 +396,8 @@ void Water::SendCellMarks() {
         for (const auto& [index, byte] : marks) {
             std::vector<uint8_t> data(WATER_CELL_MESSAGE_SIZE, 0);
             data[0] = MSG_WATER_CELL;
-            PutInt32(data, 4, index);
-            PutInt32(data, 8, byte);
+            PutNetInt32(data, 4, index);
+            PutNetInt32(data, 8, byte);
             network->Queue(true, std::move(data));
         }
     }

@@ -10,6 +10,7 @@
 #include "framework/core/Random.h"
 #include "framework/core/engLog.h"
 #include "framework/media/engParticleEmitterRef.h"
+#include "net/NetMessage.h"
 #include "net/NetworkHelper.h"
 #include "session/Effecter.h"
 #include "session/Game.h"
@@ -40,17 +41,6 @@ bool IsEnding(int slot) {
 bool IsFinished(int slot) {
     const Effecter* effecter = Effecter::PeekInstance();
     return !effecter || effecter->IsFinished(slot);
-}
-
-int32_t ReadInt32(const uint8_t* data) {
-    uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(data[i]) << (8 * i);
-    return static_cast<int32_t>(bits);
-}
-
-void PutInt32(std::vector<uint8_t>& data, size_t offset, int32_t value) {
-    const uint32_t bits = static_cast<uint32_t>(value);
-    for (size_t i = 0; i < 4; ++i) data[offset + i] = static_cast<uint8_t>(bits >> (8 * i));
 }
 
 void Refuse(const char* what, size_t size) {
@@ -95,8 +85,8 @@ void Water::QueueEffectEvent(int column, int subRow, uint8_t kind) {
 std::vector<uint8_t> Water::EffectMessage(const WaterEffectEvent& event) {
     std::vector<uint8_t> data(WATER_EFFECT_MESSAGE_SIZE, 0);
     data[0] = MSG_WATER_EFFECT;
-    PutInt32(data, 4, event.column);
-    PutInt32(data, 8, event.subRow);
+    PutNetInt32(data, 4, event.column);
+    PutNetInt32(data, 8, event.subRow);
     data[12] = event.kind;
     return data;
 }
@@ -225,8 +215,8 @@ bool Water::ReceiveCellMessage(const uint8_t* data, size_t size, bool fromHost) 
         Refuse("cell change", size);
         return false;
     }
-    const int32_t index = ReadInt32(data + 4);
-    const int32_t byte = ReadInt32(data + 8);
+    const int32_t index = GetNetInt32(data, 4);
+    const int32_t byte = GetNetInt32(data, 8);
     if (index < 0 || index >= grid->width * grid->height || byte < 0 || byte > 0xff) {
         Refuse("cell change", size);
         return false;
@@ -240,8 +230,8 @@ bool Water::ReceiveEffectMessage(const uint8_t* data, size_t size, bool fromHost
         Refuse("effect", size);
         return false;
     }
-    const int32_t column = ReadInt32(data + 4);
-    const int32_t subRow = ReadInt32(data + 8);
+    const int32_t column = GetNetInt32(data, 4);
+    const int32_t subRow = GetNetInt32(data, 8);
     const uint8_t kind = data[12];
     vec2<int> cell;
     if (kind > EFFECT_STREAM || !SubRowCell(column, subRow, cell)) {

@@ -4,6 +4,7 @@
 
 #include "net/Lobby.h"
 #include "net/LobbyInstance.h"
+#include "net/NetMessage.h"
 #include "net/NetworkHelper.h"
 #include "session/Game.h"
 #include "world/World.h"
@@ -13,17 +14,6 @@ namespace {
 constexpr uint8_t MSG_DESTROY_BLOCK = 21;
 constexpr uint8_t MSG_SET_BLOCK = 22;
 constexpr uint8_t MSG_WORLD_AREA = 47;
-
-void PutInt32(std::vector<uint8_t>& data, size_t offset, int32_t value) {
-    const uint32_t bits = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) data[offset + static_cast<size_t>(i)] = static_cast<uint8_t>(bits >> (8 * i));
-}
-
-void PutFloat(std::vector<uint8_t>& data, size_t offset, float value) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    PutInt32(data, offset, static_cast<int32_t>(bits));
-}
 
 }  // namespace
 
@@ -37,13 +27,13 @@ void World::SendBlockChange(const vec2<int>& cell, int typeIndex, uint8_t foregr
     }
     std::vector<uint8_t> data(24, 0);
     data[0] = MSG_SET_BLOCK;
-    PutInt32(data, 4, cell.x);
-    PutInt32(data, 8, cell.y);
-    PutInt32(data, 12, typeIndex);
+    PutNetInt32(data, 4, cell.x);
+    PutNetInt32(data, 8, cell.y);
+    PutNetInt32(data, 12, typeIndex);
     data[16] = foreground;
     data[17] = instance;
     data[18] = fall;
-    PutInt32(data, 20, player);
+    PutNetInt32(data, 20, player);
     NetworkHelper::Instance()->Queue(true, std::move(data));
 }
 
@@ -51,11 +41,11 @@ void World::SendBlockDestroyed(const vec2<int>& cell, int typeIndex, int actorId
                                bool withDrops) {
     std::vector<uint8_t> data(28, 0);
     data[0] = MSG_DESTROY_BLOCK;
-    PutInt32(data, 4, cell.x);
-    PutInt32(data, 8, cell.y);
-    PutInt32(data, 12, typeIndex);
-    PutInt32(data, 16, actorId);
-    PutInt32(data, 20, objectId);
+    PutNetInt32(data, 4, cell.x);
+    PutNetInt32(data, 8, cell.y);
+    PutNetInt32(data, 12, typeIndex);
+    PutNetInt32(data, 16, actorId);
+    PutNetInt32(data, 20, objectId);
     data[24] = byColony ? 1 : 0;
     data[25] = withDrops ? 1 : 0;
     NetworkHelper::Instance()->Queue(true, std::move(data));
@@ -65,13 +55,13 @@ void World::SendFallStart(const FallingBlockRecord& record) {
     Game* game = Game::PeekInstance();
     if (!game || !game->IsNetworkServer()) return;
     std::vector<uint8_t> data(28, 0);
-    PutInt32(data, 0, MSG_WORLD_AREA);
-    PutInt32(data, 4, record.fromX);
-    PutInt32(data, 8, record.fromY);
-    PutInt32(data, 12, record.toX);
-    PutInt32(data, 16, record.toY);
-    PutFloat(data, 20, record.timer);
-    PutInt32(data, 24, record.typeIndex);
+    PutNetInt32(data, 0, MSG_WORLD_AREA);
+    PutNetInt32(data, 4, record.fromX);
+    PutNetInt32(data, 8, record.fromY);
+    PutNetInt32(data, 12, record.toX);
+    PutNetInt32(data, 16, record.toY);
+    PutNetFloat(data, 20, record.timer);
+    PutNetInt32(data, 24, record.typeIndex);
     NetworkHelper::Instance()->Queue(true, std::move(data));
 }
 
