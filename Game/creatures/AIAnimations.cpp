@@ -96,25 +96,25 @@ bool AI::AnimationFinished(int index) const {
 void AI::LoadAnimations(const engXmlNode& element) {
     const engXmlNode animations = element.FindElement("animations");
     for (engXmlNode ani = animations.FirstChildElement("ani"); ani; ani = ani.NextSiblingElement("ani")) {
-        std::string slotName, spec;
+        std::string slotName, source;
         ani.GetAttribute("name", slotName);
-        ani.GetAttribute("ani", spec);
+        ani.GetAttribute("ani", source);
         const int32_t index = AnimationIndexOf(HashStringBase<32>(slotName.c_str()));
         if (index < 0 || index >= TABLE_SIZE) continue;
         if (static_cast<int>(animationTable.size()) <= index) animationTable.resize(static_cast<size_t>(index) + 1);
         if (animationTable[static_cast<size_t>(index)]) continue;
 
-        const size_t split = spec.find('\\');
+        const size_t split = source.find('\\');
         if (split == std::string::npos) {
-            AnimationEntity* frames = Animator::Instance()->CreateEntity(HashStringBase<32>(spec.c_str()));
+            AnimationEntity* frames = Animator::Instance()->CreateEntity(HashStringBase<32>(source.c_str()));
             if (!frames) continue;
             heldAnimations.push_back(Ref<ReferenceCount>(frames));
             animationTable[static_cast<size_t>(index)] = frames;
             continue;
         }
-        const std::string file = spec.substr(0, split);
+        const std::string file = source.substr(0, split);
         std::vector<std::string> names;
-        SplitStringSkipEmpty(spec.substr(split + 1), ',', names, 4);
+        SplitStringSkipEmpty(source.substr(split + 1), ',', names, 4);
         bool random = false;
         if (names.size() == 1) {
             const std::string single = names.front();

@@ -1081,13 +1081,13 @@ TEST_F(ShippedContent, TheSkeletonCreatureComesWithEverythingItsDescriptionNames
     int named = 0;
     for (engXmlNode ani = element.FindElement("animations").FirstChildElement("ani"); ani;
          ani = ani.NextSiblingElement("ani")) {
-        std::string slot, spec;
+        std::string slot, source;
         ani.GetAttribute("name", slot);
-        ani.GetAttribute("ani", spec);
+        ani.GetAttribute("ani", source);
         SCOPED_TRACE(slot);
         EXPECT_NE(skeleton->AnimationAt(AI::AnimationIndexOf(HashStringBase<32>(slot.c_str()))), nullptr);
         std::vector<std::string> wanted;
-        SplitString(spec.substr(spec.find('\\') + 1), '|', wanted, 2, false);
+        SplitString(source.substr(source.find('\\') + 1), '|', wanted, 2, false);
         for (const std::string& name : wanted)
             EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
         ++named;
