@@ -804,6 +804,9 @@ TEST(AppRun, WaterFallsThroughAShaftOpenedUnderAPond) {
     TempDir dir;
     LevelGenerator::SetFixedSeeds(5, 20261215);
     EngineRun run(ShippedWindowEngine(dir));
+    // A steady frame step: the second look comes a second of game time later
+    // however fast the machine draws.
+    run.engine->fixedFrameDelta = 1.0f / 60.0f;
     auto* app = new ShootingApp();
     int menuAt = -1;
     vec2<int> pond(-1, -1);
