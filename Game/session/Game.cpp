@@ -607,6 +607,8 @@ void Game::UpdatePlay(float dt, float step) {
     FarmManager::Instance()->UpdateAll(step);
     // The level's water: its changes run down and a host sends them.
     if (Water* water = Water::PeekInstance()) water->Update(step);
+    // The level's block instances, the crystal spawner and the plants.
+    if (BlocksManager* blocks = BlocksManager::PeekInstance()) blocks->Update(step);
     if (actionMenu && actionMenu->Update(dt)) actionMenu.Reset();
 
     for (size_t i = 0; i < timedSpawns.size();) {
@@ -709,6 +711,7 @@ namespace {
 void QueueLevel(World& world) {
     world.DrawBackgrounds();
     world.Draw();
+    if (BlocksManager* blocks = BlocksManager::PeekInstance()) blocks->DrawOverlayPass();
     world.DrawWaterLevels();
     world.DrawWaterSurface();
 }

@@ -252,6 +252,8 @@ bool Game::Load(engFile& stream) {
     Reciper::Instance()->RefreshTrees();
     // Loaded targets took their saved identifiers after registering.
     EnemyManager::Instance()->SortTargets();
+    // The instances rebuilt from the loaded world take their first step.
+    BlocksManager::Instance()->Update(0.0f);
     return true;
 }
 

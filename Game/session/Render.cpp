@@ -52,7 +52,7 @@ void RunHook(int layer, World* world) {
     const vec2<float> scroll = world ? world->scroll : vec2<float>();
     AIManager* colony = AIManager::Instance();
     auto blockPass = [&](int pass) {
-        if (world) BlocksManager::Instance()->DrawPass(pass, scroll, *world);
+        if (world) BlocksManager::Instance()->DrawPass(pass, scroll);
     };
     switch (layer) {
         case 9:

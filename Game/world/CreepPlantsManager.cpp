@@ -1,5 +1,6 @@
 #include "world/CreepPlantsManager.h"
 
+#include "data/LevelConfig.h"
 #include "framework/core/StreamHelpers.h"
 
 void CreepPlantsManager::Save(engFile& stream) const {
@@ -22,4 +23,12 @@ bool CreepPlantsManager::Load(engFile& stream) {
             return false;
     int32_t endWord = 0;
     return ReadInt32(stream, &endWord);
+}
+
+void CreepPlantsManager::SpawnCrystalsAndMushrooms(float) {}
+
+void CreepPlantsManager::Process(float) {}
+
+void CreepPlantsManager::ResetCrystalTimer() {
+    crystalTimer = static_cast<float>(LevelConfig::Instance()->crystalAndMushroomsTimer);
 }

@@ -30,4 +30,14 @@ public:
     bool Load(engFile& stream);
 
     std::vector<Plant> plants;
+
+    // Called by the block-instance manager: the crystal spawner every frame,
+    // the plants' processing step about once a second. Bodies come with the
+    // plants' growth.
+    void SpawnCrystalsAndMushrooms(float dt);
+    void Process(float elapsed);
+    // Back to the level's interval.
+    static void ResetCrystalTimer();
+    // Seconds until the next crystal attempt; one value for the whole run.
+    static inline float crystalTimer = 0.0f;
 };

@@ -5,6 +5,11 @@
 #pragma once
 
 #include "data/BlockInstance.h"
+#include "framework/core/vec2.h"
+
+// Ice and snow there live as instances: the cell lies below the current
+// level's temperature line.
+bool IsBelowTemperatureLine(const vec2<int>& cell);
 
 class Table : public BlockInstance {
 public:

@@ -1,9 +1,14 @@
 // A tree of height 1..6. Each height has four animations: growing into it,
-// standing, being cut and standing in a tornado (the pose, 0..3).
+// standing, being cut and standing in a tornado (the pose, 0..3). For now
+// the instance keeps the base's plain answers; the tree's growth comes later.
 #pragma once
 
-class TreeBlock {
+#include "data/BlockInstance.h"
+
+class TreeBlock : public BlockInstance {
 public:
+    using BlockInstance::BlockInstance;
+
     static constexpr int MAX_HEIGHT = 6;
     static constexpr int POSE_COUNT = 4;
     enum Pose { POSE_GROW = 0, POSE_STAND = 1, POSE_CUT = 2, POSE_TORNADO = 3 };

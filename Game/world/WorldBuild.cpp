@@ -104,7 +104,7 @@ void World::BuildBlock(int x, int y, int typeIndex, int spare, bool byColony, bo
                 house->tables.push_back(Ref<HouseItem>(new HouseItem(cell, house)));
         }
     UpdateMirrorFlags(cell);
-    BlocksManager::Instance()->GetOrCreate(cell, typeIndex, false, *this);
+    BlocksManager::Instance()->GetOrCreate(cell, typeIndex, false);
     if (IsBlocked(x, y, false, false, vec2<int>(0, 0))) water->SetLevel(cell, 0);
 
     if (byColony) {

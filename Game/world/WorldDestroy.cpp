@@ -108,7 +108,7 @@ void World::RemoveChainRow(int x, int y, bool foreground, bool withDrops) {
         QuietNet quiet;
         if (foreground) {
             SetBlock(x, y, -1, true);
-            if (BlocksManager* blocks = BlocksManager::PeekInstance()) blocks->RemoveAt(CellIndex(x, y));
+            if (BlocksManager* blocks = BlocksManager::PeekInstance()) blocks->RemoveAt(vec2<int>(x, y));
         } else {
             SetBackBlock(x, y, -1);
         }
@@ -132,9 +132,9 @@ void World::DestroyBlock(int x, int y, int typeIndex, int actorId, int objectId,
             object->DropMaterials();
             object->removed = 1;
             BlocksManager* blocks = BlocksManager::PeekInstance();
-            const BlockInstance* instance = blocks ? blocks->FindAt(index) : nullptr;
+            const BlockInstance* instance = blocks ? blocks->GetAt(cell) : nullptr;
             if (instance && instance->typeIndex == object->blockIndex) {
-                blocks->RemoveAt(index);
+                blocks->RemoveAt(cell);
                 if (board) board->OnBlockDestroyed(cell, object->blockIndex);
             }
             if (object->item->bits.Has(PROPERTY_WAREHOUSE)) {
@@ -257,7 +257,7 @@ void World::DestroyBlock(int x, int y, int typeIndex, int actorId, int objectId,
             QuietNet quiet;
             SetBlock(x, y, -1, true);
             ClearCellFlags(x, y, CELL_OPEN | CELL_FIXED_ORIENTATION);
-            if (BlocksManager* blocks = BlocksManager::PeekInstance()) blocks->RemoveAt(index);
+            if (BlocksManager* blocks = BlocksManager::PeekInstance()) blocks->RemoveAt(cell);
         } else {
             {
                 QuietNet quiet;

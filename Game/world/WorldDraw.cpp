@@ -607,7 +607,7 @@ bool World::DrawCell(int x, int y, int x0, int y0, int previousY, const TBaseCol
                 done = true;
             }
             if (!done) {
-                BlockInstance* instance = fine ? BlocksManager::Instance()->FindAt(i) : nullptr;
+                BlockInstance* instance = fine ? BlocksManager::Instance()->GetAt(vec2<int>(x, y)) : nullptr;
                 if (instance && instance->drawsItself) {
                     done = true;
                 } else {

@@ -118,7 +118,7 @@ void World::UpdateFalling(float dt) {
             if (Has(type, PROPERTY_LIGHT) && Has(type, PROPERTY_SWITCH) && Water::Instance()->PrismLevelAt(from) < 3)
                 MoveFallingLight(record);
             if (Has(type, PROPERTY_NO_BREAK_FALL)) {
-                blocks->MoveInstance(from, to, *this);
+                blocks->MoveInstance(from, to);
                 UpdateCellShapes(to.x, to.y);
                 UpdateCellShapes(from.x, from.y);
                 if (board) {
@@ -195,13 +195,13 @@ void World::UpdateFalling(float dt) {
                     MoveFallingLight(landed);
                 }
             }
-            blocks->MoveInstance(from, to, *this);
+            blocks->MoveInstance(from, to);
             SetBlock(to.x, to.y, landed.typeIndex, false);
             if (type && !Has(type, PROPERTY_NO_BREAK_FALL)) {
                 DestroyBlock(to.x, to.y, landed.typeIndex, 0, 0, false, true);
             } else {
                 if ((Has(type, PROPERTY_ICE) || Has(type, PROPERTY_SNOW)) && to.y > horizonRow - TemperatureLine())
-                    blocks->GetOrCreate(to, landed.typeIndex, false, *this);
+                    blocks->GetOrCreate(to, landed.typeIndex, false);
                 UpdateCellShapes(to.x, to.y);
                 UpdateCellShapes(from.x, from.y);
                 if (board) {

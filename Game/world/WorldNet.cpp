@@ -7,12 +7,12 @@
 #include "net/NetMessage.h"
 #include "net/NetworkHelper.h"
 #include "session/Game.h"
+#include "world/BlockMessages.h"
 #include "world/World.h"
 
 namespace {
 
 constexpr uint8_t MSG_DESTROY_BLOCK = 21;
-constexpr uint8_t MSG_SET_BLOCK = 22;
 constexpr uint8_t MSG_WORLD_AREA = 47;
 
 }  // namespace

@@ -135,7 +135,7 @@ void World::FinishLevelSetup() {
             water->ActivateCell(at);
         }
         BlockType* now = GetBlockType(cells[static_cast<size_t>(i)].fg);
-        if (HasPropertyValues(now)) BlocksManager::Instance()->GetOrCreate(at, now->index, false, *this);
+        if (HasPropertyValues(now)) BlocksManager::Instance()->GetOrCreate(at, now->index, false);
     }
 
     if (!previewMode && gameMode) {
@@ -159,7 +159,7 @@ void World::FinishLevelSetup() {
                 continue;
             }
             const vec2<int> at = object->GetCell();
-            if (type->blockTypeIndex >= 0) BlocksManager::Instance()->GetOrCreate(at, type->blockTypeIndex, false, *this);
+            if (type->blockTypeIndex >= 0) BlocksManager::Instance()->GetOrCreate(at, type->blockTypeIndex, false);
             if (type->light > 0)
                 staticLightRecords.push_back(MakeStaticLight(at.x, at.y, STATIC_LIGHT_BLOCK, type->light,
                                                        type->GetColor(), type->lightIntensity));
