@@ -18,6 +18,12 @@ bool MonstersManager::IsSupportCreatureAt(const vec2<int>& cell) const {
     return false;
 }
 
+Creature* MonstersManager::FindCreatureAt(const vec2<int>& cell) const {
+    for (const Ref<Creature>& creature : creatures)
+        if (creature && creature->IsAlive() && creature->GetCell() == cell) return creature.Get();
+    return nullptr;
+}
+
 int MonstersManager::CountCloserAttackers(Battle* attacker) const {
     IEnemyBase* target = attacker ? attacker->target.Get() : nullptr;
     if (!target) return 0;

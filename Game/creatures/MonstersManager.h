@@ -29,6 +29,9 @@ public:
     // A creature that others may stand on has that cell.
     bool IsSupportCreatureAt(const vec2<int>& cell) const;
 
+    // The first live creature standing on the cell; null when none.
+    Creature* FindCreatureAt(const vec2<int>& cell) const;
+
     // The main menu's backdrop shows no creature.
     void RemoveAllMonsters();
 

@@ -6,6 +6,7 @@
 
 #include "framework/core/IInstance.h"
 #include "framework/core/ReferenceCount.h"
+#include "framework/core/vec2.h"
 
 class engFile;
 
@@ -20,5 +21,11 @@ public:
     void Save(engFile& stream) const;
     bool Load(engFile& stream);
 
+    // Builds a "pumpkin" at the cell when it is off screen, between 13
+    // October and 5 November of the local date, on a level that is not a
+    // biome; counts it in state.
+    void TryPlacePumpkin(const vec2<int>& cell);
+
+    // The pumpkins placed so far.
     int32_t state = 0;
 };

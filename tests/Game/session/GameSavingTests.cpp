@@ -117,7 +117,7 @@ TEST_F(GameSavingTest, SaveLoadSaveGivesTheSameBytes) {
     world->SetBlockLifetime(20.0f, vec2<int>(3, 1), TypeIndex("dirt"));
     CharLevels::Instance()->level = 2;
     CharLevels::Instance()->experience = 40;
-    CreepPlantsManager::Instance()->plants = {{vec2<int>(1, 1), 5}};
+    CreepPlantsManager::Instance()->recentGrowth = {{1, 1, 5.0f}};
     PrizeManager::Instance()->state = 9;
     game->playTime = 321.0f;
     game->maxMana = 9.0f;  // what clan level 2 gives
@@ -145,7 +145,7 @@ TEST_F(GameSavingTest, SaveLoadSaveGivesTheSameBytes) {
     EXPECT_EQ(world->fallingBlocks.at(0).effectSlot, -1);
     EXPECT_EQ(world->dynamicObjects.size(), 1u);
     EXPECT_EQ(CharLevels::Instance()->experience, 40);
-    EXPECT_EQ(CreepPlantsManager::Instance()->plants.size(), 1u);
+    EXPECT_EQ(CreepPlantsManager::Instance()->recentGrowth.size(), 1u);
     EXPECT_EQ(PrizeManager::Instance()->state, 9);
     EXPECT_EQ(game->mana, 5.0f);
     EXPECT_EQ(game->hud->quickSlots[0], Resource("gem"));

@@ -131,7 +131,8 @@ TEST_F(BlocksManagerTest, TheFactoryTestsItsRowsInOrder) {
         EXPECT_EQ(made->Cell(), vec2<int>(1, 1));
         EXPECT_EQ(made->typeIndex, 7);
         EXPECT_FALSE(made->finished);
-        EXPECT_EQ(made->drawsItself, 0);
+        // The predator plant draws its own skeleton.
+        EXPECT_EQ(made->drawsItself, c.made == typeid(PredatorPlant) ? 1 : 0);
     }
     EXPECT_FALSE(Made("door"));
 }
