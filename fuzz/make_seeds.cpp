@@ -21,6 +21,7 @@
 #include "creatures/EnemyMessages.h"
 #include "creatures/PathContainer.h"
 #include "data/CrashVisitHistory.h"
+#include "world/CreepPlantsManager.h"
 #include "data/GameSettings.h"
 #include "data/LevelConfig.h"
 #include "data/Reciper.h"
@@ -136,6 +137,18 @@ int main(int argc, char** argv) {
         CurrentWorld = nullptr;
     }
     Put(folder + "/visits.sav", *engine.FileContent(L"visits.sav"));
+
+    // The plant manager's recent growth: two points.
+    {
+        CreepPlantsManager& plants = *new CreepPlantsManager();
+        plants.recentGrowth = {{4, 12, 30.0f}, {50, 2, 0.5f}};
+        {
+            engFile out(L"plants.sav", engFile::MODE_WRITE);
+            plants.Save(out);
+        }
+        CreepPlantsManager::ClearInstance();
+    }
+    Put(folder + "/plants.sav", *engine.FileContent(L"plants.sav"));
 
     // A saved path of three points behind the byte that picks the current
     // save version.

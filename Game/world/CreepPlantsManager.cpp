@@ -22,13 +22,14 @@ namespace {
 
 constexpr int32_t SECTION_END = 0x7fffffff;
 
-int DistanceSq(const vec2<int>& a, const vec2<int>& b) {
-    const int dx = a.x - b.x, dy = a.y - b.y;
+// Wide: loaded points may lie anywhere.
+int64_t DistanceSq(const vec2<int>& a, const vec2<int>& b) {
+    const int64_t dx = int64_t{a.x} - b.x, dy = int64_t{a.y} - b.y;
     return dx * dx + dy * dy;
 }
 
 // A touching plant is the same cell or one of the four neighbours.
-bool Touches(const vec2<int>& a, const vec2<int>& b) { return DistanceSq(a, b) < 1.5f; }
+bool Touches(const vec2<int>& a, const vec2<int>& b) { return DistanceSq(a, b) <= 1; }
 
 // Every joining plant widens the area by one cell on each side, whether or
 // not it extended it.
@@ -247,7 +248,7 @@ void CreepPlantsManager::EraseColony(int index) {
 }
 
 bool CreepPlantsManager::IsNearRecentGrowth(const vec2<int>& cell) const {
-    const int reach = Config::Instance()->grownnewplantdistance;
+    const int64_t reach = Config::Instance()->grownnewplantdistance;
     for (const RecentGrowth& point : recentGrowth)
         if (DistanceSq(vec2<int>(point.x, point.y), cell) <= reach * reach) return true;
     return false;

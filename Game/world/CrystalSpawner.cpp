@@ -120,7 +120,9 @@ void CreepPlantsManager::SpawnCrystalsAndMushrooms(float dt) {
                     return;
                 }
             }
-            if (!below || !(below->properties.bits.Has(PROPERTY_DIRT) || below->ParentHasProperty(PROPERTY_DIRT)))
+            const BlockType* belowParent = below ? world->GetBlockType(below->parentIndex) : nullptr;
+            if (!below || !(below->properties.bits.Has(PROPERTY_DIRT) ||
+                            (belowParent && belowParent->properties.bits.Has(PROPERTY_DIRT))))
                 continue;
             if (q.y >= horizon + 30) continue;
             // One close neighbour is allowed, two are not.

@@ -40,11 +40,13 @@ std::vector<Drawing> WorldDrawings();
 std::vector<Drawing> LightingDrawings();
 std::vector<Drawing> AnimationDrawings();
 std::vector<Drawing> CreatureDrawings();
+std::vector<Drawing> PlantDrawings();
 
 inline std::vector<Drawing> AllDrawings() {
     std::vector<Drawing> all;
     for (auto list : {BlockDrawings, InterfaceDrawings, IconDrawings, EffectDrawings,
-                      SkeletonDrawings, WorldDrawings, LightingDrawings, AnimationDrawings, CreatureDrawings}) {
+                      SkeletonDrawings, WorldDrawings, LightingDrawings, AnimationDrawings, CreatureDrawings,
+                      PlantDrawings}) {
         std::vector<Drawing> part = list();
         all.insert(all.end(), part.begin(), part.end());
     }

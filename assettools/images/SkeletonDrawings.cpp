@@ -1,7 +1,8 @@
 // The skeletons' part pictures, each at the size its atlas region declares,
 // and each skeleton's atlas page ("anim/dwarf/dwarf", "anim/farm_gate/
 // farm_gate", "anim/bird/bird", "anim/sky/sky", "anim/crystal_plant/
-// crystal_plant", "anim/skeleton/skeleton") that holds them all at the places its ".atlas" gives.
+// crystal_plant", "anim/predator_plant/predator_plant", "anim/skeleton/
+// skeleton") that holds them all at the places its ".atlas" gives.
 // Parts are drawn along
 // their bone: arms and legs run from the joint (left) to the hand or foot
 // (right), the tools lie across the hand with their working end right.
@@ -245,6 +246,38 @@ void RoundShield(Canvas& c) {
     c.FillEllipse(6, 7, 1.8f, 2, palette::Iron);
 }
 
+// The predator plant: its stem, a leaf and the two halves of its maw.
+constexpr Rgba kVine = Hex(0x3f7a2c);
+constexpr Rgba kMaw = Hex(0x8a2038);
+constexpr Rgba kMawDark = Hex(0x561024);
+constexpr Rgba kTooth = Hex(0xf0ead8);
+
+void PlantStem(Canvas& c) {
+    c.FillRoundRect(0, 1, c.LogicalWidth(), 4, 2, palette::Ink);
+    c.FillRoundRect(0.5f, 1.8f, c.LogicalWidth() - 1, 2.4f, 1.2f, kVine);
+}
+void PlantLeaf(Canvas& c) {
+    c.FillEllipse(8, 4, 8, 4, palette::Ink);
+    c.FillEllipse(8, 4, 7, 3, palette::Grass);
+    c.Line(1, 4, 15, 4, 0.6f, palette::GrassDark);
+}
+// Teeth along the cut edge: the bottom of the upper half, the top of the lower.
+void Jaw(Canvas& c, bool upper) {
+    const float w = c.LogicalWidth(), h = c.LogicalHeight();
+    const float edge = upper ? h : 0.0f;
+    const float back = upper ? 0.0f : h;
+    c.FillPolygon({{0, edge}, {w * 0.3f, back}, {w * 0.8f, back}, {w, edge}}, palette::Ink);
+    c.FillPolygon({{1, edge}, {w * 0.32f, upper ? 1.0f : h - 1}, {w * 0.78f, upper ? 1.0f : h - 1}, {w - 1, edge}},
+                  upper ? kMaw : kMawDark);
+    for (int i = 0; i < 4; ++i) {
+        const float x = 3.0f + static_cast<float>(i) * (w - 6.0f) / 3.0f;
+        const float tip = upper ? edge - 3.5f : edge + 3.5f;
+        c.FillPolygon({{x - 1.5f, edge}, {x + 1.5f, edge}, {x, tip}}, kTooth);
+    }
+}
+void JawUpper(Canvas& c) { Jaw(c, true); }
+void JawLower(Canvas& c) { Jaw(c, false); }
+
 struct Part {
     const char* name;
     int x, y, width, height;
@@ -294,6 +327,13 @@ constexpr Part kCrystalParts[] = {
     {"crystal_violet", 42, 8, 20, 14, CrystalViolet},
 };
 
+constexpr Part kPredatorParts[] = {
+    {"stem", 0, 0, 24, 6, PlantStem},
+    {"leaf", 26, 0, 16, 8, PlantLeaf},
+    {"jaw_upper", 0, 8, 20, 10, JawUpper},
+    {"jaw_lower", 22, 8, 20, 10, JawLower},
+};
+
 constexpr Part kUndeadParts[] = {
     {"skull", 0, 0, 14, 14, Skull},           {"skull_moss", 14, 0, 14, 14, SkullMoss},
     {"ribs", 28, 0, 16, 18, Ribs},            {"ribs_moss", 44, 0, 16, 18, RibsMoss},
@@ -307,6 +347,7 @@ constexpr Part kUndeadParts[] = {
 void DwarfPage(Canvas& c) { Page(c, kParts); }
 void UndeadPage(Canvas& c) { Page(c, kUndeadParts); }
 void CrystalPage(Canvas& c) { Page(c, kCrystalParts); }
+void PredatorPage(Canvas& c) { Page(c, kPredatorParts); }
 void GatePage(Canvas& c) { Page(c, kGateParts); }
 void BirdPage(Canvas& c) { Page(c, kBirdParts); }
 void SkyPage(Canvas& c) { Page(c, kSkyParts); }
@@ -338,6 +379,7 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/bird/", kBirdParts, 64, 16, BirdPage);
     AddSkeleton(list, "anim/sky/", kSkyParts, 128, 64, SkyPage);
     AddSkeleton(list, "anim/crystal_plant/", kCrystalParts, 64, 32, CrystalPage);
+    AddSkeleton(list, "anim/predator_plant/", kPredatorParts, 44, 18, PredatorPage);
     AddSkeleton(list, "anim/skeleton/", kUndeadParts, 64, 64, UndeadPage);
     return list;
 }

@@ -311,6 +311,31 @@ TEST_F(CreepPlantsTest, SpawnsNeedCompleteDarknessAndNoClosedHouse) {
     EXPECT_FALSE(cells.empty());
 }
 
+TEST_F(CreepPlantsTest, ACellIsFreeForGrowthOutsideTheLowestFifthWhenNothingHoldsIt) {
+    LoadFixtureBlocks("<block name='tomb' file='gfx/tomb' properties='pyramid_block'/>");
+    legend['y'] = MapSymbol{"tomb", "back", 0, 0};
+    legend['f'] = MapSymbol{"", "back", CELL_GEN_EMPTIED_ALT, 0};
+    legend['v'] = MapSymbol{"", "back", 0, 0x07};
+    Map({"bbbbbbbbbb", "beyfwvbbbb", "bbbbbbbbbb", "bbbbbbbbbb", "bbbbbbbbbb",
+         "bbbbbbbbbb", "bbbbbbbbbb", "bbbbbbbbbb", "bbbbbbbbbb", "bbbbbbbbbb"});
+    // No sea: the surface lies below the map.
+    world->horizonRow = 20;
+    new Water();
+    Ref<BittenWorker> dwarf(new BittenWorker(1.0f));
+    dwarf->SetCell({7, 1});
+    AIManager::Instance()->workers.push_back(dwarf.Get());
+    const struct {
+        vec2<int> cell;
+        bool free;
+    } cases[] = {
+        {{0, 1}, true},  {{1, 1}, false}, {{2, 1}, false}, {{3, 1}, false}, {{4, 1}, false},
+        {{5, 1}, true},  // water of three sub-levels
+        {{7, 1}, false}, {{0, 8}, true},  {{0, 9}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsCellFreeForGrowth(c.cell), c.free) << c.cell.x << "," << c.cell.y;
+    AIManager::Instance()->workers.clear();
+}
+
 TEST_F(CreepPlantsTest, APredatorBitesOnlyDwarvesAndNeverDownToAFifthOfHealth) {
     Map({"bbb", "bbb"});
     const struct {
