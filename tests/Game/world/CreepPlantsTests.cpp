@@ -5,10 +5,13 @@
 #include <algorithm>
 
 #include "SaveTestKit.h"
+#include "SpineFixtures.h"
 #include "WorldFixtures.h"
 #include "creatures/Worker.h"
 #include "data/Config.h"
 #include "data/LevelConfig.h"
+#include "framework/media/SpineAnimationEntity.h"
+#include "framework/media/SpineAnimator.h"
 #include "world/CreepPlants.h"
 #include "world/CreepPlantsManager.h"
 
@@ -374,6 +377,47 @@ TEST_F(CreepPlantsTest, APredatorBitesOnlyDwarvesAndNeverDownToAFifthOfHealth) {
     EXPECT_TRUE(plant->IsAtCell({1, 1}, -1));
     EXPECT_FALSE(plant->IsAtCell({1, 0}, -1));
     EXPECT_EQ(plant->drawsItself, 1);
+}
+
+TEST_F(CreepPlantsTest, APredatorsBiteReturnsToItsIdleAnimationByItself) {
+    spinetest::PutHero(engine.engine, "anim/hero", false);
+    spinetest::PutRegistry(engine.engine, "<hero path='anim/hero' json='hero.json'/>");
+    LoadFixtureBlocks("<block name='predator' file='gfx/predator' "
+                      "properties='predator_plant,param1=nothing|hero|nothing,param2=raise,param3=walk'/>"
+                      "<block name='bare_predator' file='gfx/predator' properties='predator_plant'/>");
+    Map({"bbb", "bbb", "bbb"});
+    world->viewportSize = vec2<int>(400, 300);
+    world->UpdateViewport();
+    world->SetScroll(0, 0);
+    // Only the one name of three that the registry knows makes an entity.
+    PredatorPlant* plant = nullptr;
+    for (int tries = 0; tries < 20 && !(plant && plant->entity); ++tries) {
+        if (plant) Remove(plant);
+        plant = Add<PredatorPlant>(1, 1, "predator");
+    }
+    ASSERT_TRUE(plant->entity);
+    EXPECT_EQ(plant->state, 0);
+    EXPECT_EQ(plant->entity->GetCurrentAnimationName(), "raise");
+    EXPECT_GE(plant->angle, -30.0f);
+    EXPECT_LE(plant->angle, 30.0f);
+
+    Ref<BittenWorker> dwarf(new BittenWorker(1.0f));
+    plant->OnAttack(dwarf.Get());
+    EXPECT_EQ(plant->state, 1);
+    EXPECT_EQ(plant->entity->GetCurrentAnimationName(), "walk");
+    plant->Update(0.6f);
+    EXPECT_EQ(plant->state, 1);
+    plant->Update(0.6f);
+    EXPECT_EQ(plant->state, 0);
+    EXPECT_EQ(plant->entity->GetCurrentAnimationName(), "raise");
+    Remove(plant);
+
+    // Without skeleton names it has no entity and still takes the hit.
+    PredatorPlant* bare = Add<PredatorPlant>(2, 2, "bare_predator");
+    EXPECT_FALSE(bare->entity);
+    bare->OnAttack(dwarf.Get());
+    bare->Update(1.0f);
+    EXPECT_EQ(bare->state, 1);
 }
 
 TEST_F(CreepPlantsTest, APlantWithoutItsBackWallGoesWithItsBlock) {
