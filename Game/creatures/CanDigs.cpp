@@ -19,3 +19,11 @@ bool CanDigs::Load(engFile& stream) {
     if (SaveVersion >= 141 && (!ReadInt32(stream, &digCell.x) || !ReadInt32(stream, &digCell.y))) return false;
     return true;
 }
+
+// The digging itself comes with the digging capability; until then a dig
+// makes no progress.
+void CanDigs::StartDig(const vec2<int>& cell) { digCell = cell; }
+
+void CanDigs::DigStep() {}
+
+bool CanDigs::Update(float) { return false; }

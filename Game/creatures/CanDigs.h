@@ -18,6 +18,13 @@ public:
     // The flag from version 131 on, the dig cell from 141 on.
     virtual bool Load(engFile& stream);
 
+    void StartDig(const vec2<int>& cell);
+    // Every frame while the owner may dig: opens the work order on the first
+    // call, then ends the dig when the block went or changed.
+    void DigStep();
+    // One strike; true when the block is done.
+    bool Update(float strength);
+
     Creature* owner = nullptr;
     int32_t blockType = -1;
     int32_t value = 0;

@@ -17,6 +17,8 @@ class engFile;
 extern uint8_t GlowListDirty;
 
 // Its position is its centre and its extent its size, in world pixels.
+class AI;
+
 class DynamicEntity : public Entity {
 public:
     DynamicEntity(int32_t resource, int32_t recipe) : resourceIndex(resource), recipeIndex(recipe) {
@@ -90,4 +92,7 @@ public:
     float pickupTimer = -1.0f;
     // The player picked it up.
     bool taken = false;
+
+    // The creature walking to pick it up; null when none. Not counted.
+    AI* collector = nullptr;
 };

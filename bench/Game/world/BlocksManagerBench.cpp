@@ -7,6 +7,7 @@
 
 #include "GeneratedLevel.h"
 #include "data/BlockType.h"
+#include "data/PropertyKeywords.h"
 #include "framework/core/Random.h"
 
 namespace {
@@ -14,11 +15,23 @@ namespace {
 constexpr int kInstances = 5000;
 
 // The generated level with instances of every shipped type the factory
-// makes one for, spread over random cells.
+// makes one for, and of one added type per factory row the shipped data
+// lacks, spread over random cells.
 struct InstancedLevel {
     InstancedLevel() {
         if (!level.Generate()) return;
         manager = new BlocksManager();
+        const int rows[] = {PROPERTY_SPAWN_WATER, PROPERTY_SPINE_BLOCK, PROPERTY_ROOTS_GROWTH, PROPERTY_AFFECT_BLOCK,
+                            PROPERTY_PYRAMID_TRAP, PROPERTY_BED, PROPERTY_HEDGEHOG, PROPERTY_KITCHEN, PROPERTY_PLANT,
+                            PROPERTY_TREE, PROPERTY_SEED, PROPERTY_DROP_RAIN, PROPERTY_CREEP_PLANT,
+                            PROPERTY_PREDATOR_PLANT, PROPERTY_RAIL, PROPERTY_GRAVE, PROPERTY_WEB, PROPERTY_SMITHY,
+                            PROPERTY_TABLE, PROPERTY_CRYST_MUSH_OBJ};
+        for (int bit : rows) {
+            auto* type = new BlockType();
+            type->index = static_cast<int32_t>(level.world->blockTypes.size());
+            type->properties.bits.Set(bit);
+            level.world->blockTypes.push_back(type);
+        }
         std::vector<int> kinds;
         for (const BlockType* type : level.world->blockTypes)
             if (type) {

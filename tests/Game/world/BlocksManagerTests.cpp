@@ -10,6 +10,7 @@
 #include "data/Farms.h"
 #include "data/LevelConfig.h"
 #include "data/PropertyKeywords.h"
+#include "framework/media/SpineAniWrapper.h"
 #include "framework/core/StringHelpers.h"
 #include "world/BlockMessages.h"
 #include "world/CreepPlants.h"
@@ -52,6 +53,19 @@ public:
     bool finishInUpdate = false;
     bool breaks = true;
     bool claims = true;
+};
+
+// A cell's skeletal animation that records what it is told.
+class RecordingWrapper : public SpineAniWrapper {
+public:
+    RecordingWrapper() : SpineAniWrapper(nullptr, "idle") {}
+    void SetAnimationName(const std::string& name) override {
+        names.push_back(name);
+        SpineAniWrapper::SetAnimationName(name);
+    }
+    void Play(bool loop) override { plays.push_back(loop); }
+    std::vector<std::string> names;
+    std::vector<bool> plays;
 };
 
 class BlocksManagerTest : public worldtest::WorldTest {
@@ -415,6 +429,47 @@ TEST_F(BlocksManagerTest, AReceivedInstanceChangeComesFromTheHostOrTheCellsOwner
     std::vector<uint8_t> shortMessage(23, 0);
     EXPECT_FALSE(ReceiveBlockInstanceChange(NetMessage{shortMessage.data(), shortMessage.size(), 7}, true, 0));
     EXPECT_TRUE(Sent().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BlocksManagerTest, AHitWithoutAnInstancePlaysTheBlocksHitAnimationOnce) {
+    BlockType* stone = Block("stone");
+    stone->spineSecondName = "idle";
+    stone->params.Get(HashStringBase<32>("OnAttack")) = "shudder";
+    Ref<RecordingWrapper> other(new RecordingWrapper());
+    Ref<RecordingWrapper> hit(new RecordingWrapper());
+    stone->spineCells.push_back(BlockSpineCell{1, 4, other});
+    stone->spineCells.push_back(BlockSpineCell{2, 4, hit});
+    manager->OnAttack(nullptr, {2, 4});
+    EXPECT_EQ(hit->names, std::vector<std::string>{"shudder"});
+    EXPECT_EQ(hit->nextAnimationName, "idle");
+    EXPECT_EQ(hit->plays, std::vector<bool>{false});
+    EXPECT_TRUE(other->names.empty());
+    EXPECT_TRUE(manager->pendingAttacks.empty());
+    // Without its keyed text the block plays nothing.
+    stone->params.Get(HashStringBase<32>("OnAttack")).clear();
+    manager->OnAttack(nullptr, {2, 4});
+    EXPECT_EQ(hit->plays.size(), 1u);
+    stone->spineCells.clear();
+}
+
+// An instance that moved itself and then finished is still the one dropped:
+// the instance keyed at its new cell stays, and the frame ends.
+TEST_F(BlocksManagerTest, AnInstanceThatMovedItselfIsDroppedByItsPlace) {
+    Probe* wanderer = Put({1, 1}, "wanderer");
+    Probe* settled = Put({2, 1}, "settled");
+    wanderer->cellX = 2;
+    wanderer->finished = true;
+    manager->Update(0.1f);
+    ASSERT_EQ(manager->instances.size(), 1u);
+    EXPECT_EQ(manager->GetAt({2, 1}), settled);
+    EXPECT_EQ(manager->GetAt({1, 1}), nullptr);
+    // A move onto its own cell keeps it.
+    manager->MoveInstance({2, 1}, {2, 1});
+    EXPECT_EQ(manager->GetAt({2, 1}), settled);
 }
 
 }  // namespace
