@@ -67,6 +67,8 @@ bool Inside(const World* world, const vec2<int>& cell) { return world && world->
 
 }  // namespace
 
+World* BlocksManager::Bound() const { return world && world == CurrentWorld ? world : nullptr; }
+
 BlocksManager::BlocksManager() : world(CurrentWorld) {
     instances.reserve(10);
     new CreepPlantsManager();
@@ -82,6 +84,7 @@ BlocksManager::~BlocksManager() {
 }
 
 int32_t BlocksManager::KeyOf(const vec2<int>& cell) const {
+    World* const world = Bound();
     if (!Inside(world, cell)) return -1;
     return cell.y * world->width + cell.x;
 }
@@ -135,6 +138,7 @@ BlockInstance* BlocksManager::FindCovering(const vec2<int>& cell, int typeIndex)
 }
 
 void BlocksManager::GetOrCreate(const vec2<int>& cell, int typeIndex, bool local) {
+    World* const world = Bound();
     if (!local && world)
         if (const Game* game = Game::PeekInstance())
             if (game->IsNetworkClient() || game->IsNetworkServer()) world->SendBlockChange(cell, typeIndex, 1, 1, 0);
@@ -186,6 +190,7 @@ int BlocksManager::GetTypeIndexAt(const vec2<int>& cell) const {
 }
 
 void BlocksManager::CollectCellsWithProperty(int bit, std::vector<vec2<int>>& out) const {
+    World* const world = Bound();
     if (!world || bit < 0 || bit >= 326) return;
     for (const Ref<BlockInstance>& instance : instances) {
         if (!instance) continue;
@@ -220,15 +225,18 @@ void BlocksManager::Update(float dt) {
 }
 
 void BlocksManager::DrawPass(int pass, const vec2<float>& scroll) {
+    World* const world = Bound();
+    if (!world) return;
     for (size_t i = 0; i < instances.size(); ++i) {
         BlockInstance* instance = instances[i].Get();
         // A cell outside the grid counts as revealed.
-        if (!instance || (world && world->TestCellFlag(instance->cellX, instance->cellY, CELL_UNREVEALED))) continue;
+        if (!instance || world->TestCellFlag(instance->cellX, instance->cellY, CELL_UNREVEALED)) continue;
         instance->Draw(scroll, pass);
     }
 }
 
 void BlocksManager::DrawOverlayPass() {
+    World* const world = Bound();
     if (!world) return;
     for (size_t i = 0; i < instances.size(); ++i) {
         BlockInstance* instance = instances[i].Get();
@@ -238,6 +246,7 @@ void BlocksManager::DrawOverlayPass() {
 }
 
 void BlocksManager::OnAttack(IEnemyBase* attacker, const vec2<int>& cell) {
+    World* const world = Bound();
     if (BlockType* type = world ? world->GetBlockTypeAt(cell.x, cell.y) : nullptr) {
         const std::string& hit = type->params.Get(HashStringBase<32>("OnAttack"));
         if (!hit.empty())

@@ -72,6 +72,9 @@ public:
     float processTimer = 0.0f;
 
 private:
+    // The bound World while it is still the current one: a manager that
+    // outlived its World's turn does nothing instead of reading a freed one.
+    World* Bound() const;
     // -1 outside the grid or without a world.
     int32_t KeyOf(const vec2<int>& cell) const;
     void Insert(int32_t key, const Ref<BlockInstance>& instance);

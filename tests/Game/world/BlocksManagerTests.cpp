@@ -472,4 +472,22 @@ TEST_F(BlocksManagerTest, AnInstanceThatMovedItselfIsDroppedByItsPlace) {
     EXPECT_EQ(manager->GetAt({2, 1}), settled);
 }
 
+// A manager left over from a World that is no longer the current one reads
+// nothing of it.
+TEST_F(BlocksManagerTest, AManagerWhoseWorldIsNoLongerCurrentDoesNothing) {
+    Put({1, 1}, "p");
+    CurrentWorld = nullptr;
+    manager->GetOrCreate({2, 1}, TypeIndex("bedframe"), true);
+    manager->RemoveAt({1, 1});
+    manager->DrawPass(0, vec2<float>());
+    manager->DrawOverlayPass();
+    std::vector<vec2<int>> cells;
+    manager->CollectCellsWithProperty(PROPERTY_BED, cells);
+    EXPECT_EQ(manager->GetAt({1, 1}), nullptr);
+    CurrentWorld = world.Get();
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(cells.empty());
+    EXPECT_EQ(manager->instances.size(), 1u);
+}
+
 }  // namespace
