@@ -76,6 +76,7 @@
 #include "world/DynamicLighting.h"
 #include "world/LevelGenerator.h"
 #include "world/Water.h"
+#include "world/Precipitation.h"
 #include "world/Weather.h"
 #include "world/World.h"
 
@@ -591,7 +592,12 @@ void Game::UpdatePlay(float dt, float step) {
     world->ApplyScrollDelta();
     zoomAnimation.UpdateAnimations(dt);
     if (multiplayer == 1 || IsBiomeLevel()) paused = false;
-    if (paused) return;
+    if (paused) {
+        // The weather's fields keep their paused upkeep.
+        if (Weather* weather = Weather::PeekInstance())
+            for (const Ref<Precipitation>& field : weather->fields) field->UpdatePaused(dt);
+        return;
+    }
 
     if (mana > maxMana) mana = maxMana;
     if (mana < 0.0f) mana = 0.0f;
@@ -605,6 +611,8 @@ void Game::UpdatePlay(float dt, float step) {
     EventsManager::Instance()->enabled = true;
     Backgrounds::Instance()->Update(step);
     FarmManager::Instance()->UpdateAll(step);
+    // The level's weather.
+    if (Weather* weather = Weather::PeekInstance()) weather->Update(step);
     // The level's water: its changes run down and a host sends them.
     if (Water* water = Water::PeekInstance()) water->Update(step);
     // The level's block instances, the crystal spawner and the plants.

@@ -12,6 +12,7 @@
 #include "session/Effecter.h"
 #include "world/BlocksManager.h"
 #include "world/DynamicLighting.h"
+#include "world/Precipitation.h"
 #include "world/Weather.h"
 #include "world/World.h"
 
@@ -79,6 +80,7 @@ void RunHook(int layer, World* world) {
             blockPass(1);
             break;
         case 91:
+            for (const Ref<Precipitation>& field : Weather::Instance()->fields) field->Draw();
             for (const Ref<WeatherObject>& object : Weather::Instance()->objects)
                 if (object) object->Draw();
             break;
