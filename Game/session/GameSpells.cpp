@@ -13,6 +13,7 @@
 #include "objects/PyramidSpawnerEntity.h"
 #include "quests/QuestsManager.h"
 #include "session/Game.h"
+#include "world/Weather.h"
 #include "world/World.h"
 
 namespace {
@@ -92,11 +93,11 @@ void Game::CastSpell(const vec2<int>& cell, int resource) {
         case PROPERTY_MAGIC_PORTAL_BIOME_GREEN: cast = CastObject(w, w.trackedCell, type); break;
         case PROPERTY_MAGIC_FIREBALL: cast = CastFireballAt(centre, type); break;
         case PROPERTY_MAGIC_ICEARROW: cast = CastIceArrowAt(centre, type); break;
+        case PROPERTY_MAGIC_RAIN: cast = Weather::Instance()->Thunder(centre); break;
         case PROPERTY_MAGIC_LIGHT:
         case PROPERTY_MAGIC_FOREST:
         case PROPERTY_MAGIC_COMPAS:
         case PROPERTY_MAGIC_HORN:
-        case PROPERTY_MAGIC_RAIN:
         case PROPERTY_MAGIC_COLLECT:
         case PROPERTY_MAGIC_EXPLOSION:
         case PROPERTY_MAGIC_IMP: cast = CastObject(w, cell, type); break;

@@ -107,6 +107,11 @@ int Weather::ChooseStrength() {
 }
 
 void Weather::Update(float dt) {
+    Step(dt);
+    SendNetwork();
+}
+
+void Weather::Step(float dt) {
     World* world = CurrentWorld;
     if (!world) return;
     PlayAmbient();
@@ -287,6 +292,7 @@ bool Weather::CanSnowAt(int x, int y) const {
 void Weather::MorningFog() {
     rained = false;
     World* world = CurrentWorld;
+    if (!world) return;
     const vec2<int> columns = PrismColumns();
     const int first = ClampColumn(coveredFirst, columns);
     const int last = ClampColumn(coveredLast, columns);
@@ -329,6 +335,7 @@ void Weather::MorningFog() {
 
 void Weather::PlayAmbient() {
     const World* world = CurrentWorld;
+    if (!world) return;
     const float bs = BlockSize();
     const float width = static_cast<float>(world->width) * bs;
     const float height = static_cast<float>(world->height);

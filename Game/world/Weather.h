@@ -67,6 +67,10 @@ public:
     vec2<int> GetPrecipitationRange() const;
     // Host side: the field's state for the network.
     void RecordField(const Precipitation& field, bool removed);
+    // Client side: a field or a downfall result from the host. False, with
+    // a log line, for a record that names nothing this level can hold.
+    bool ApplyFieldRecord(const WeatherFieldRecord& record);
+    bool ApplyCellRecord(const WeatherCellRecord& record);
     // A tornado on the surface instead of a weather.
     void SpawnTornado();
     // The strength of the next unforced weather, by the level's chances.
@@ -104,11 +108,22 @@ public:
     // Drawn at the weather's render layer besides the fields.
     std::vector<Ref<WeatherObject>> objects;
 
+    // A client shows at most this many of its host's fields.
+    static constexpr size_t MAX_CLIENT_FIELDS = 8;
+
 private:
+    void Step(float dt);
+    // The host's records go out and empty; a client's rain spell goes to its
+    // host.
+    void SendNetwork();
     // True when the field went and was removed.
     bool StepField(size_t index, float dt);
     void Downfall(const Precipitation& field);
     // Snow may settle at the cell.
     bool CanSnowAt(int x, int y) const;
     void MorningFog();
+
+    // The "snow" block type, looked up on the first record that sets one;
+    // -2 before.
+    int snowType_ = -2;
 };

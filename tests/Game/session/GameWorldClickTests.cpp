@@ -22,6 +22,8 @@
 #include "session/Game.h"
 #include "session/Helper.h"
 #include "ui/FastPanelDialog.h"
+#include "world/Precipitation.h"
+#include "world/Weather.h"
 
 namespace {
 
@@ -53,6 +55,7 @@ struct WorldClickTest : worldtest::WorldTest {
                 "<item name='crystal' properties='biome1_crystal'/>"
                 "<item name='fire' properties='magic_fireball,use_mana=5'/>"
                 "<item name='ice' properties='magic_icearrow,use_mana=5'/>"
+                "<item name='rain' properties='magic_rain,use_mana=5'/>"
                 "<item name='parcel' properties='parcel'/></items>");
         LoadTables("<resource name='shears' properties='scissors'/>"
                    "<resource name='stone' application='block' build='stone'/>"
@@ -61,7 +64,8 @@ struct WorldClickTest : worldtest::WorldTest {
                    "<resource name='horn_scroll' application='creature' properties='magic,magic_item=magic_horn,infinity_count'/>"
                    "<resource name='forest_scroll' application='creature' properties='magic,magic_item=magic_forest,infinity_count'/>"
                    "<resource name='fire_scroll' application='creature' properties='magic,magic_item=magic_fireball,infinity_count'/>"
-                   "<resource name='ice_scroll' application='creature' properties='magic,magic_item=magic_icearrow,infinity_count'/>");
+                   "<resource name='ice_scroll' application='creature' properties='magic,magic_item=magic_icearrow,infinity_count'/>"
+                   "<resource name='rain_scroll' application='creature' properties='magic,magic_item=magic_rain,infinity_count'/>");
         world->LoadItems("data/items.xml");
         LoadFixtureBlocks();
         std::vector<std::string> rows(20, std::string(30, '.'));
@@ -92,6 +96,7 @@ struct WorldClickTest : worldtest::WorldTest {
         world->shopCell = vec2<int>(20, 10);
     }
     ~WorldClickTest() override {
+        Weather::ClearInstance();
         AIManager::ClearInstance();
         LobbyInstance::ClearInstance();
         Helper::ClearInstance();
@@ -357,6 +362,20 @@ TEST_F(WorldClickTest, FireballsAndIceArrowsAreLaunchedAtTheCell) {
     }
     EXPECT_NE(dynamic_cast<MFireball*>(world->objects[world->objects.size() - 2].Get()), nullptr);
     EXPECT_NE(dynamic_cast<MIceArrow*>(world->objects.back().Get()), nullptr);
+}
+
+TEST_F(WorldClickTest, TheRainSpellThundersOnlyWhileNoRainFalls) {
+    Weather* weather = new Weather();
+    game->mana = 100.0f;
+    game->CastSpell(vec2<int>(7, 15), Resource("rain_scroll"));
+    EXPECT_FLOAT_EQ(game->mana, 95.0f);
+    EXPECT_TRUE(weather->forced);
+    EXPECT_EQ(weather->strength, 2);
+    EXPECT_FLOAT_EQ(weather->bandCentre, 7.0f * 40.0f + 20.0f) << "over the cell's centre";
+
+    weather->fields.push_back(Ref<Precipitation>(new Rain(1200.0f, 0.1f)));
+    game->CastSpell(vec2<int>(8, 15), Resource("rain_scroll"));
+    EXPECT_FLOAT_EQ(game->mana, 95.0f) << "not cast, not paid";
 }
 
 }  // namespace

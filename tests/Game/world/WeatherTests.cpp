@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <cmath>
+#include <limits>
 #include <set>
 
 #include "WorldFixtures.h"
@@ -12,10 +15,13 @@
 #include "data/LevelConfig.h"
 #include "framework/core/Random.h"
 #include "session/Sounds.h"
+#include "session/Effecter.h"
+#include "world/Houses.h"
 #include "world/LevelPrism.h"
 #include "world/Precipitation.h"
 #include "world/Water.h"
 #include "world/Weather.h"
+#include "world/WeatherMessages.h"
 
 namespace {
 
@@ -353,6 +359,258 @@ TEST_F(WeatherTest, PrecipitationRangeOnlyWhileTheFirstFieldShows) {
     EXPECT_EQ(weather.GetPrecipitationRange(), vec2<int>(3, 7)) << "its last particles still fall";
     field->liveCount = 0;
     EXPECT_EQ(weather.GetPrecipitationRange(), vec2<int>(0, 0));
+}
+
+TEST_F(WeatherTest, TheAmbienceFollowsThePlanetAndTheDayPhase) {
+    Weather& weather = Use(flat, 4, {0, 9});
+    LevelConfig* level = LevelConfig::Instance();
+    const struct {
+        int planet, phase;
+        bool underground;
+        int ambient;  // -1: no surface ambience
+    } cases[] = {
+        {2, 0, false, Weather::AMB_NATURE}, {2, 3, false, Weather::AMB_NIGHT},   {2, 1, false, -1},
+        {1, 2, false, Weather::AMB_DESERT}, {3, 0, false, Weather::AMB_WINTER},  {0, 0, true, Weather::AMB_DUNGEONS},
+        {0, 0, false, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "planet " << c.planet << " phase " << c.phase << " cave " << c.underground);
+        level->planetId = c.planet;
+        level->underground = c.underground;
+        world->dayPhase = c.phase;
+        weather.PlayAmbient();
+        EXPECT_TRUE(weather.ambients[Weather::AMB_CAVE]) << "the cave ambience always plays";
+        for (int i = Weather::AMB_NATURE; i < Weather::AMB_COUNT; ++i)
+            EXPECT_EQ(static_cast<bool>(weather.ambients[i]), i == c.ambient) << i;
+    }
+
+    // While it rains the surface keeps what it plays; then the night fades the day in.
+    level->planetId = 2;
+    world->dayPhase = 0;
+    weather.PlayAmbient();
+    const Ref<SoundInstance> day = weather.ambients[Weather::AMB_NATURE];
+    ASSERT_TRUE(day);
+    weather.strength = 2;
+    world->dayPhase = 3;
+    weather.PlayAmbient();
+    EXPECT_EQ(weather.ambients[Weather::AMB_NATURE], day);
+    EXPECT_FALSE(weather.ambients[Weather::AMB_NIGHT]);
+    weather.strength = 0;
+    weather.PlayAmbient();
+    EXPECT_FALSE(weather.ambients[Weather::AMB_NATURE]);
+    EXPECT_EQ(day->state, SoundInstance::FADING_OUT);
+    EXPECT_TRUE(weather.ambients[Weather::AMB_NIGHT]);
+}
+
+TEST_F(WeatherTest, MorningFogLiesOverAnEvenRunOfFiveColumnsAfterARain) {
+    PutEffect("fog");
+    // Row 6 is the horizon; a back wall at row r opens the column down to r - 1.
+    const struct {
+        const char* name;
+        std::vector<std::string> rows;
+        bool house;
+        int fogY;  // -1: no fog
+    } cases[] = {
+        {"open", {"......", "......", "......", "......", "......", "......", "######"}, false, 55},
+        {"uneven", {"......", "...b..", "......", "......", "......", "......", "######"}, false, -1},
+        // The run's first column counts only in the sum: (0 + 4 × 5) / 5 = 4.
+        {"first column apart", {"......", "b.....", "......", "......", "......", "......", "######"}, false, 45},
+        // Rows 5, 5, 2, 5: a spread of 3 still fogs; (5 × 4 + 2) / 5 = 4.
+        {"spread of 3", {"......", "......", "......", "..b...", "......", "......", "######"}, false, 45},
+        {"under a house", {"......", "......", "......", "......", "......", "......", "######"}, true, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Weather& weather = Use(c.rows, 6, {0, 5});
+        Effecter::ClearInstance();
+        if (!world->houses) world->houses = new Houses(world.Get());
+        if (c.house) {
+            Ref<House> house(new House());
+            house->cells = {vec2<int>(2, 5)};
+            world->houses->houses = {house};
+        }
+        weather.rained = true;
+        weather.coveredFirst = -3;  // clamped into the prism's columns
+        weather.coveredLast = 9;
+        weather.timer = 100.0f;
+        world->dayPhase = 5;
+        world->phaseTimer = 0.5f;
+        weather.Update(0.01f);
+        EXPECT_FALSE(weather.rained);
+        if (c.fogY < 0) {
+            EXPECT_TRUE(weather.fogEffects.empty());
+        } else {
+            ASSERT_EQ(weather.fogEffects.size(), 1u);
+            const EffectSlot& slot = Effecter::Instance()->slots.at(static_cast<size_t>(weather.fogEffects[0]));
+            EXPECT_EQ(slot.position, vec2<float>(25.0f, static_cast<float>(c.fogY)));
+        }
+        world->houses->houses.clear();
+    }
+}
+
+NetMessage Message(const std::vector<uint8_t>& bytes) { return NetMessage{bytes.data(), bytes.size(), 0}; }
+
+TEST_F(WeatherTest, RecordsAreByteExactOnTheWire) {
+    WeatherFieldRecord field;
+    field.id = 0x01020304;
+    field.width = 160.0f;    // 0x43200000
+    field.intensity = 0.5f;  // 0x3f000000
+    field.left = 320.0f;     // 0x43a00000
+    field.kind = 1;
+    field.removed = 1;
+    EXPECT_EQ(WriteWeatherEvent(field), (std::vector<uint8_t>{14, 0, 0, 0, 0x04, 0x03, 0x02, 0x01, 0, 0, 0x20, 0x43,
+                                                              0, 0, 0, 0x3f, 0, 0, 0xa0, 0x43, 1, 1, 0, 0}));
+    WeatherCellRecord cell{7, -2, 1, {0, 0, 0}};
+    EXPECT_EQ(WriteWeatherState(cell),
+              (std::vector<uint8_t>{15, 0, 0, 0, 7, 0, 0, 0, 0xfe, 0xff, 0xff, 0xff, 1, 0, 0, 0}));
+    EXPECT_EQ(WriteWeatherRequest(vec2<int>(300, -1)),
+              (std::vector<uint8_t>{20, 0, 0, 0, 0x2c, 0x01, 0, 0, 0xff, 0xff, 0xff, 0xff}));
+
+    WeatherFieldRecord back;
+    ASSERT_TRUE(ReadWeatherEvent(Message(WriteWeatherEvent(field)), back));
+    EXPECT_EQ(std::memcmp(&back, &field, sizeof back), 0);
+    WeatherCellRecord cellBack;
+    ASSERT_TRUE(ReadWeatherState(Message(WriteWeatherState(cell)), cellBack));
+    EXPECT_EQ(std::memcmp(&cellBack, &cell, sizeof cellBack), 0);
+}
+
+TEST_F(WeatherTest, AHostSendsItsRecordsEachFrameAndAClientShowsThem) {
+    Weather& host = Use({".....", ".....", ".....", ".....", ".....", ".....", ".....", ".....", ".....", ".....",
+                         "#####", "#####"},
+                        10, {2, 2});
+    StartNetworkGame(true);
+    Config::Instance()->rainwidth = IntRange{5, 5};  // the new Game read its own parameters
+    Downfalls(host, 2, 1);
+    EXPECT_TRUE(host.fieldRecords.empty()) << "sent and emptied";
+    EXPECT_TRUE(host.cellRecords.empty());
+    std::vector<std::vector<uint8_t>> events, states;
+    for (const OutgoingMessage& message : Sent()) {
+        if (message.data[0] == MSG_WEATHER_EVENT) events.push_back(message.data);
+        if (message.data[0] == MSG_WEATHER_STATE) states.push_back(message.data);
+    }
+    ASSERT_FALSE(events.empty());
+    ASSERT_EQ(states.size(), 1u);
+    const vec2<int> queued = Water::Instance()->pending.at(0);
+    const Ref<Weather> keep(&host);
+
+    // The same messages on a fresh client level.
+    Use({".....", ".....", ".....", ".....", ".....", ".....", ".....", ".....", ".....", ".....", "#####", "#####"},
+        10, {2, 2});
+    Weather& client = *Weather::Instance();
+    for (const auto& bytes : events) EXPECT_TRUE(ReceiveWeatherEvent(Message(bytes), true));
+    EXPECT_TRUE(ReceiveWeatherState(Message(states[0]), true));
+    ASSERT_EQ(client.fields.size(), 1u);
+    EXPECT_EQ(client.fields[0]->id, host.fields[0]->id);
+    EXPECT_FLOAT_EQ(client.fields[0]->left, host.fields[0]->left);
+    EXPECT_FLOAT_EQ(client.fields[0]->right, host.fields[0]->right);
+    EXPECT_EQ(Water::Instance()->pending, (std::vector<vec2<int>>{queued}));
+
+    // A snow record sets the block.
+    EXPECT_TRUE(client.ApplyCellRecord(WeatherCellRecord{1, 9, 1, {0, 0, 0}}));
+    EXPECT_EQ(SnowRows(1), (std::vector<int>{9}));
+}
+
+TEST_F(WeatherTest, AClientRefusesRecordsItCannotHold) {
+    Weather& weather = Use({".....", ".....", "#####"}, 2, {0, 4});
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        WeatherFieldRecord record;
+        bool taken;
+    } fields[] = {
+        {"rain", {1, 50.0f, 0.1f, 10.0f, 0, 0, {0, 0}}, true},
+        {"nan left", {2, 50.0f, 0.1f, nan, 0, 0, {0, 0}}, false},
+        {"infinite width", {3, inf, 0.1f, 10.0f, 0, 0, {0, 0}}, false},
+        {"nan intensity", {4, 50.0f, nan, 10.0f, 0, 0, {0, 0}}, false},
+        {"unknown kind", {5, 50.0f, 0.1f, 10.0f, 2, 0, {0, 0}}, false},
+    };
+    for (const auto& c : fields) {
+        SCOPED_TRACE(c.name);
+        weather.fields.clear();
+        EXPECT_EQ(weather.ApplyFieldRecord(c.record), c.taken);
+        EXPECT_EQ(weather.fields.size(), c.taken ? 1u : 0u);
+    }
+    // Intensity is clamped; at most eight fields.
+    weather.fields.clear();
+    for (int id = 1; id <= 9; ++id)
+        EXPECT_EQ(weather.ApplyFieldRecord({id, 10.0f, 5.0f, 0.0f, 1, 0, {0, 0}}), id <= 8) << id;
+    EXPECT_EQ(weather.fields.size(), 8u);
+    EXPECT_FLOAT_EQ(weather.fields[0]->intensity, 1.0f);
+    // A removal starts its fade.
+    EXPECT_TRUE(weather.ApplyFieldRecord({1, 10.0f, 5.0f, 0.0f, 1, 1, {0, 0}}));
+    EXPECT_TRUE(weather.fields[0]->stopping);
+
+    const struct {
+        WeatherCellRecord record;
+        bool taken;
+    } cells[] = {
+        {{4, 1, 1, {0, 0, 0}}, true},     // snow in the grid
+        {{5, 1, 1, {0, 0, 0}}, false},    // column outside
+        {{0, -1, 1, {0, 0, 0}}, false},   // row outside
+        {{0, 3, 1, {0, 0, 0}}, false},
+        {{0, 14, 0, {0, 0, 0}}, true},    // water: the top sub-row of 3 rows
+        {{0, 15, 0, {0, 0, 0}}, false},
+        {{0, -1, 0, {0, 0, 0}}, false},
+        {{-1, 0, 0, {0, 0, 0}}, false},
+        {{0, 0, 2, {0, 0, 0}}, false},    // neither snow nor water
+    };
+    for (const auto& c : cells) {
+        SCOPED_TRACE(testing::Message() << c.record.column << "," << c.record.row << " " << int(c.record.snow));
+        EXPECT_EQ(weather.ApplyCellRecord(c.record), c.taken);
+    }
+    EXPECT_EQ(Water::Instance()->pending, (std::vector<vec2<int>>{{0, 14}}));
+}
+
+TEST_F(WeatherTest, WeatherMessagesComeOnlyFromTheHostAtTheirExactSize) {
+    Weather& weather = Use(flat, 4, {0, 9});
+    const std::vector<uint8_t> event = WriteWeatherEvent({1, 50.0f, 0.1f, 10.0f, 0, 0, {0, 0}});
+    const std::vector<uint8_t> state = WriteWeatherState({1, 1, 0, {0, 0, 0}});
+    EXPECT_FALSE(ReceiveWeatherEvent(Message(event), false)) << "from a client";
+    EXPECT_FALSE(ReceiveWeatherState(Message(state), false));
+    for (size_t size : {event.size() - 1, event.size() + 1}) {
+        std::vector<uint8_t> bytes = event;
+        bytes.resize(size);
+        EXPECT_FALSE(ReceiveWeatherEvent(Message(bytes), true)) << size;
+    }
+    std::vector<uint8_t> shortState = state;
+    shortState.pop_back();
+    EXPECT_FALSE(ReceiveWeatherState(Message(shortState), true));
+    EXPECT_FALSE(ReceiveWeatherState(Message(event), true)) << "another kind";
+    EXPECT_TRUE(weather.fields.empty());
+    EXPECT_TRUE(Water::Instance()->pending.empty());
+}
+
+TEST_F(WeatherTest, AClientsRainSpellIsStruckByItsHost) {
+    Weather& weather = Use(flat, 4, {0, 9});  // 100 × 60 world pixels
+    StartNetworkGame(false);
+    ASSERT_TRUE(weather.Thunder(vec2<float>(40.0f, 20.0f)));
+    weather.Update(0.01f);
+    EXPECT_EQ(weather.thunderRequest, vec2<int>());
+    ASSERT_EQ(Sent().size(), 1u);
+    const std::vector<uint8_t> request = Sent()[0].data;
+    EXPECT_EQ(request, WriteWeatherRequest(vec2<int>(40, 20)));
+
+    StartNetworkGame(true);
+    Weather& host = *new Weather();
+    const struct {
+        std::vector<uint8_t> bytes;
+        bool toHost;
+        bool struck;
+    } cases[] = {
+        {request, false, false},                          // a client strikes nothing
+        {WriteWeatherRequest({100, 20}), true, false},    // outside the world
+        {WriteWeatherRequest({-1, 20}), true, false},
+        {WriteWeatherRequest({40, 60}), true, false},
+        {std::vector<uint8_t>(request.begin(), request.end() - 1), true, false},
+        {request, true, true},
+    };
+    for (const auto& c : cases) {
+        host.forced = false;
+        EXPECT_EQ(ReceiveWeatherRequest(Message(c.bytes), c.toHost), c.struck);
+        EXPECT_EQ(host.forced, c.struck);
+    }
+    EXPECT_FLOAT_EQ(host.bandCentre, 40.0f);
 }
 
 }  // namespace
