@@ -2,12 +2,16 @@
 // largest size (the last one shorter); the first byte of each picks the kind
 // and whether it comes from the host (or goes to it), the record is cut to
 // the kind's size when the next bit says so, and it is received by a small
-// level's weather, whose fields and water then run a few frames.
+// level's weather on a network client, whose fields and water then run a
+// few frames.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "LobbyFixtures.h"
+#include "net/NetworkHelper.h"
+#include "session/Game.h"
 #include "net/NetMessage.h"
 #include "world/Water.h"
 #include "world/Weather.h"
@@ -17,6 +21,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static World* level = [] {
         fuzzsupport::World();
+        // A client of a playing match: what it receives is shown, never
+        // simulated.
+        Game* game = new Game();
+        game->multiplayer = 1;
+        nettest::InstallPlayingLobby(false);
         auto* world = new World();
         CurrentWorld = world;
         world->InitGrid(24, 16);
@@ -55,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         water->Update(0.1f);
     }
     (void)weather->GetPrecipitationRange();
+    NetworkHelper::Instance()->outgoing.clear();
     Weather::ClearInstance();
     Water::ClearInstance();
     return 0;

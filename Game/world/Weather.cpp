@@ -30,8 +30,17 @@ vec2<int> PrismColumns() {
 
 int ClampColumn(int x, const vec2<int>& columns) { return x < columns.x ? columns.x : x > columns.y ? columns.y : x; }
 
+// Truncated toward zero; a value past the int range (or not a number, as 0)
+// is held at its end.
+int ToInt(float v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483520.0f) return 2147483520;
+    if (v <= -2147483520.0f) return -2147483520;
+    return static_cast<int>(v);
+}
+
 // Pixels to columns, halves rounded up.
-int ColumnOf(float px, float bs) { return static_cast<int>(std::floor(px / bs + 0.5f)); }
+int ColumnOf(float px, float bs) { return ToInt(std::floor(px / bs + 0.5f)); }
 
 const Game* CurrentGame() { return Game::PeekInstance(); }
 
@@ -236,7 +245,7 @@ void Weather::Downfall(const Precipitation& field) {
     const LevelConfig* level = LevelConfig::Instance();
     const float bs = BlockSize();
     const float w = (field.right - field.left) / bs;
-    const int tries = level->underground ? static_cast<int>(w) : static_cast<int>(w * 0.2f);
+    const int tries = level->underground ? ToInt(w) : ToInt(w * 0.2f);
     const int snowType = world->FindBlockTypeIndex(HashStringBase<32>("snow"));
     const vec2<int> columns = PrismColumns();
     const bool host = IsHost();

@@ -359,6 +359,14 @@ TEST_F(WeatherTest, PrecipitationRangeOnlyWhileTheFirstFieldShows) {
     EXPECT_EQ(weather.GetPrecipitationRange(), vec2<int>(3, 7)) << "its last particles still fall";
     field->liveCount = 0;
     EXPECT_EQ(weather.GetPrecipitationRange(), vec2<int>(0, 0));
+
+    // Edges past the int range are held at its ends.
+    field->active = true;
+    field->left = -1e30f;
+    field->right = 1e30f;
+    const vec2<int> range = weather.GetPrecipitationRange();
+    EXPECT_LT(range.x, -2000000000);
+    EXPECT_GT(range.y, 2000000000);
 }
 
 TEST_F(WeatherTest, TheAmbienceFollowsThePlanetAndTheDayPhase) {
