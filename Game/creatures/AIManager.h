@@ -76,6 +76,12 @@ public:
     }
     // A bed went: its owners lose it; they come with the dwarves.
     void OnBedRemoved(const vec2<int>& cell) { (void)cell; }
+    // Beds of the block behaviours: no dwarf holds a bed at the cell, or
+    // its dwarf is going to sleep. Bed owners come with the dwarves.
+    bool IsBedFree(const vec2<int>& cell) const {
+        (void)cell;
+        return true;
+    }
     // Removes the orders at the cell whose kind has a bit of the mask; true
     // when any went.
     bool RemoveTasksAt(const vec2<int>& cell, int mask);

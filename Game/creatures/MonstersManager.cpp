@@ -41,3 +41,8 @@ int MonstersManager::CountCloserAttackers(Battle* attacker) const {
     }
     return count;
 }
+
+void NotifySpiderOfWebHit(const vec2<int>& cell, IEnemyBase* attacker) {
+    (void)cell;
+    (void)attacker;
+}

@@ -16,6 +16,7 @@
 #include "session/Effecter.h"
 #include "session/Game.h"
 #include "world/BlocksManager.h"
+#include "world/SmallBlocks.h"
 #include "world/Water.h"
 #include "world/World.h"
 
@@ -35,11 +36,6 @@ public:
 void StopEffect(int slot, int fadeSteps, float removeAfter) {
     if (slot < 0) return;
     if (Effecter* effects = Effecter::PeekInstance()) effects->Stop(slot, fadeSteps, removeAfter);
-}
-
-// Rows above the horizon where ice and snow keep their behaviour.
-int TemperatureLine() {
-    return LevelConfig::Instance()->underground ? 200 : Config::Instance()->tcoldline;
 }
 
 // The target of a fall is free: below it the block-type rule of a free
@@ -200,7 +196,7 @@ void World::UpdateFalling(float dt) {
             if (type && !Has(type, PROPERTY_NO_BREAK_FALL)) {
                 DestroyBlock(to.x, to.y, landed.typeIndex, 0, 0, false, true);
             } else {
-                if ((Has(type, PROPERTY_ICE) || Has(type, PROPERTY_SNOW)) && to.y > horizonRow - TemperatureLine())
+                if ((Has(type, PROPERTY_ICE) || Has(type, PROPERTY_SNOW)) && IsBelowTemperatureLine(to))
                     blocks->GetOrCreate(to, landed.typeIndex, false);
                 UpdateCellShapes(to.x, to.y);
                 UpdateCellShapes(from.x, from.y);

@@ -18,6 +18,7 @@
 #include "session/Game.h"
 #include "session/GameSaveHeader.h"
 #include "world/BlocksManager.h"
+#include "world/SmallBlocks.h"
 #include "world/Water.h"
 #include "world/World.h"
 
@@ -37,11 +38,6 @@ bool HasPropertyValues(const BlockType* type) {
     return type && (!type->properties.values.empty() || (type->parent && !type->parent->properties.values.empty()));
 }
 
-// Rows above the horizon by which water freezes.
-int TemperatureLine() {
-    return LevelConfig::Instance()->underground ? 200 : Config::Instance()->tcoldline;
-}
-
 }  // namespace
 
 void ResetMinerMasterMarks() { MinerMasterRequested = MinerMasterGranted = 0; }
@@ -53,7 +49,6 @@ void World::FinishLevelSetup() {
     Water* water = Water::Instance();
     const LevelConfig* level = LevelConfig::Instance();
     const int frozenRadius = level->biome1FrozenRadius;
-    const int coldRow = horizonRow - TemperatureLine();
 
     const int count = width * height;
     for (int i = 0; i < count; ++i) {
@@ -128,7 +123,7 @@ void World::FinishLevelSetup() {
         const int dx = x - width / 2;
         const int dy = y - height / 2;
         const bool frozenCircle = frozenRadius >= 1 && dx * dx + dy * dy < frozenRadius * frozenRadius;
-        if (w >= 1 && (y <= coldRow || frozenCircle)) {
+        if (w >= 1 && (!IsBelowTemperatureLine(at) || frozenCircle)) {
             water->SetLevel(at, 0);
             if (w > 3) SetBlock(x, y, ice, true);
         } else {

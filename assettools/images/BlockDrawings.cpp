@@ -195,6 +195,94 @@ void Gravestone(Canvas& c) {
     c.FillRect(kB / 2 - 6, 17, 12, 3, Shade(Stone, -0.45f));
 }
 
+// A wet rock that feeds a spring: rock with dark damp streaks and a
+// bead of water at its lower edge.
+void SpringRock(Canvas& c) {
+    using namespace palette;
+    RockGround(c, 47);
+    for (float x : {9.0f, 20.0f, 31.0f}) c.FillRoundRect(x - 1.5f, 4, 3, kB - 10, 1.5f, Hex(0x2e3c50, 0.6f));
+    c.FillEllipse(kB / 2, kB - 3, 3, 3, Hex(0x6aa8e0));
+    c.FillCircle(kB / 2 - 1, kB - 4, 1, Hex(0xd0e8ff));
+}
+
+// A dripping ceiling: rock with short stalactite tips and drops under them.
+void DripRock(Canvas& c) {
+    using namespace palette;
+    RockGround(c, 48);
+    for (float x : {8.0f, 22.0f, 33.0f}) {
+        c.FillPolygon({{x - 3, kB - 8}, {x + 3, kB - 8}, {x, kB - 2}}, Shade(Rock, -0.25f));
+        c.FillCircle(x, kB - 1.5f, 1.2f, Hex(0x6aa8e0));
+    }
+}
+
+// A rail: two iron bars on wooden sleepers along the cell's floor.
+void RailTrack(Canvas& c) {
+    using namespace palette;
+    for (float x : {2.0f, 15.0f, 28.0f}) c.FillRect(x, kB - 7, 9, 5, WoodDark);
+    c.FillRect(0, kB - 10, kB, 3, Shade(Iron, -0.3f));
+    c.FillRect(0, kB - 10, kB, 1, Shade(Iron, 0.3f));
+}
+
+// A spider's web spanning the cell from its corners.
+void WebStrands(Canvas& c) {
+    const Rgba silk = Hex(0xe8e8f0, 0.8f);
+    const float m = kB / 2;
+    for (float a = 0; a < 8; ++a) {
+        const float angle = a * 3.14159265f / 4;
+        c.Line(m, m, m + std::cos(angle) * m, m + std::sin(angle) * m, 0.8f, silk);
+    }
+    for (float r : {5.0f, 10.0f, 15.0f, 19.0f})
+        for (float a = 0; a < 8; ++a) {
+            const float a0 = a * 3.14159265f / 4;
+            const float a1 = a0 + 3.14159265f / 4;
+            c.Line(m + std::cos(a0) * r, m + std::sin(a0) * r, m + std::cos(a1) * r, m + std::sin(a1) * r, 0.6f, silk);
+        }
+}
+
+// Earth with a seed showing at its top.
+void SeedEarth(Canvas& c) {
+    using namespace palette;
+    Ground(c, Earth, EarthDark, 17, 2, Clay);
+    c.FillEllipse(kB / 2, 5, 4, 2.6f, Hex(0xd8c070));
+    c.FillEllipse(kB / 2 - 1, 4.5f, 1.5f, 1, Hex(0xf0e0a0));
+}
+
+// A young sprout on open air, standing on the cell's floor.
+void Sprout(Canvas& c) {
+    using namespace palette;
+    c.FillRect(kB / 2 - 1, kB - 16, 2, 16, GrassDark);
+    c.FillEllipse(kB / 2 - 6, kB - 16, 6, 3, Grass);
+    c.FillEllipse(kB / 2 + 6, kB - 20, 6, 3, Grass);
+}
+
+// Roots reaching down through the cell: thin brown strands from the top.
+void Roots(Canvas& c, uint32_t seed, bool earth) {
+    using namespace palette;
+    if (earth) Ground(c, Earth, EarthDark, seed, 3, Clay);
+    Sequence random(seed);
+    for (int i = 0; i < 4; ++i) {
+        float x = random.Uniform(6, kB - 6);
+        float y = 0;
+        while (y < kB) {
+            const float nx = x + random.Uniform(-4, 4);
+            const float ny = y + random.Uniform(6, 10);
+            c.Line(x, y, nx, ny, earth ? 1.2f : 2.0f, Hex(0xc89868));
+            x = nx;
+            y = ny;
+        }
+    }
+}
+
+// A stone idol that a skeletal animation stands in for once it wakes.
+void Idol(Canvas& c) {
+    using namespace palette;
+    c.FillRect(8, kB - 6, kB - 16, 6, Shade(Stone, -0.3f));
+    c.FillRoundRect(12, 6, kB - 24, kB - 12, 5, Stone);
+    c.FillRect(15, 14, 4, 3, Ink);
+    c.FillRect(kB - 19, 14, 4, 3, Ink);
+    c.FillRect(16, 24, kB - 32, 2, Shade(Stone, -0.45f));
+}
+
 // Sandstone courses of a pyramid: rows of bricks, offset every other row.
 void PyramidBricks(Canvas& c) {
     using namespace palette;
@@ -257,6 +345,21 @@ std::vector<Drawing> BlockDrawings() {
          [](Canvas& c) { Ground(c, Hex(0x4c4850), Hex(0x2c2a30), 45, 6, Hex(0xb0a8b8)); }},
         {"gfx/level_tiles/blocks/gravestone", B, B, Drawing::Files, nullptr, Gravestone},
         {"gfx/level_tiles/blocks/pyramid", B, B, Drawing::Files, nullptr, PyramidBricks},
+        {"gfx/level_tiles/blocks/spring", B, B, Drawing::Files, nullptr, SpringRock},
+        {"gfx/level_tiles/blocks/drip_rock", B, B, Drawing::Files, nullptr, DripRock},
+        {"gfx/level_tiles/blocks/rail", B, B, Drawing::Files, nullptr, RailTrack},
+        {"gfx/level_tiles/blocks/web", B, B, Drawing::Files, nullptr, WebStrands},
+        {"gfx/level_tiles/blocks/seed", B, B, Drawing::Files, nullptr, SeedEarth},
+        {"gfx/level_tiles/blocks/sprout", B, B, Drawing::Files, nullptr, Sprout},
+        {"gfx/level_tiles/blocks/dirt_roots", B, B, Drawing::Files, nullptr,
+         [](Canvas& c) { Roots(c, 81, true); }},
+        {"gfx/level_tiles/blocks/down_roots1", B, B, Drawing::Files, nullptr,
+         [](Canvas& c) { Roots(c, 82, false); }},
+        {"gfx/level_tiles/blocks/down_roots2", B, B, Drawing::Files, nullptr,
+         [](Canvas& c) { Roots(c, 83, false); }},
+        {"gfx/level_tiles/blocks/down_roots3", B, B, Drawing::Files, nullptr,
+         [](Canvas& c) { Roots(c, 84, false); }},
+        {"gfx/level_tiles/blocks/idol", B, B, Drawing::Files, nullptr, Idol},
         {"gfx/level_tiles/blocks/sea_up", B, B, Drawing::Files, nullptr, [](Canvas& c) { Sea(c, true, false); }},
         {"gfx/level_tiles/blocks/sea", B, B, Drawing::Files, nullptr, [](Canvas& c) { Sea(c, false, false); }},
         {"gfx/level_tiles/blocks/sea_down", B, B, Drawing::Files, nullptr, [](Canvas& c) { Sea(c, false, true); }},

@@ -1,6 +1,7 @@
 // What is drawn over and under creatures: the attack-target marks and the
 // dwarves' command marks (shear, catch, release, guard), the soft shadow
-// under a lit creature and the skeleton's small map icon.
+// under a lit creature, the skeleton's small map icon and the sign over an
+// owned bed.
 #include <cmath>
 #include <utility>
 
@@ -86,6 +87,16 @@ void SkullIcon(Canvas& c) {
     c.FillCircle(s * 0.64f, s * 0.42f, s * 0.09f, palette::Ink);
 }
 
+// A small hanging board with a crescent moon: someone sleeps here.
+void BedSign(Canvas& c) {
+    c.Line(8, 0, 8, 6, 1.0f, palette::WoodDark);
+    c.Line(24, 0, 24, 6, 1.0f, palette::WoodDark);
+    c.FillRoundRect(2, 6, 28, 18, 3, palette::Ink);
+    c.FillRoundRect(3, 7, 26, 16, 2.5f, palette::Wood);
+    c.FillCircle(16, 15, 5.5f, palette::Light);
+    c.FillCircle(18.5f, 13.5f, 5, palette::Wood);
+}
+
 }  // namespace
 
 std::vector<Drawing> CreatureDrawings() {
@@ -98,6 +109,7 @@ std::vector<Drawing> CreatureDrawings() {
         {"gfx/extra/shield_02", 32, 32, Drawing::Files, nullptr, ShieldStrong},
         {"gfx/extra/shadow", 64, 16, Drawing::Files, nullptr, Shadow},
         {"gfx/level_tiles/map_obj/mini/skeleton", 16, 16, Drawing::Files, nullptr, SkullIcon},
+        {"gfx/extra/bed_sign", 32, 24, Drawing::Files, nullptr, BedSign},
     };
 }
 

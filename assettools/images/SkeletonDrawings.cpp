@@ -2,7 +2,8 @@
 // and each skeleton's atlas page ("anim/dwarf/dwarf", "anim/farm_gate/
 // farm_gate", "anim/bird/bird", "anim/sky/sky", "anim/crystal_plant/
 // crystal_plant", "anim/predator_plant/predator_plant", "anim/skeleton/
-// skeleton") that holds them all at the places its ".atlas" gives.
+// skeleton", "anim/pyramid_trap/pyramid_trap", "anim/idol/idol") that holds
+// them all at the places its ".atlas" gives.
 // Parts are drawn along
 // their bone: arms and legs run from the joint (left) to the hand or foot
 // (right), the tools lie across the hand with their working end right.
@@ -311,6 +312,43 @@ constexpr Part kSkyParts[] = {
     {"moon", 64, 0, 48, 48, Moon},
 };
 
+// A sandstone floor plate of the pyramid trap, hinged at its left end.
+void TrapPlate(Canvas& c) {
+    c.FillRect(0, 0, 20, 8, palette::Ink);
+    c.FillRect(0.5f, 0.5f, 19, 7, Shade(palette::Sand, -0.1f));
+    c.Line(10, 1, 10, 7, 0.6f, Shade(palette::Sand, -0.45f));
+}
+
+// The stone idol: a plinth, a body with folded arms and a head with eyes
+// that glow in alarm.
+void IdolBase(Canvas& c) {
+    c.FillRoundRect(0, 0, 24, 6, 1.5f, palette::Ink);
+    c.FillRect(1, 1, 22, 4, Shade(palette::Stone, -0.3f));
+}
+
+void IdolBody(Canvas& c) {
+    c.FillRoundRect(0, 0, 22, 16, 3, palette::Ink);
+    c.FillRoundRect(1, 1, 20, 14, 2.5f, palette::Stone);
+    c.FillRect(4, 6, 14, 3, Shade(palette::Stone, -0.35f));
+}
+
+void IdolHead(Canvas& c) {
+    c.FillRoundRect(0, 0, 14, 12, 3, palette::Ink);
+    c.FillRoundRect(1, 1, 12, 10, 2.5f, palette::Stone);
+    c.FillRect(3, 4, 3, 2, palette::Accent);
+    c.FillRect(8, 4, 3, 2, palette::Accent);
+}
+
+constexpr Part kTrapParts[] = {
+    {"plate", 0, 0, 20, 8, TrapPlate},
+};
+
+constexpr Part kIdolParts[] = {
+    {"base", 0, 0, 24, 6, IdolBase},
+    {"body", 0, 8, 22, 16, IdolBody},
+    {"head", 24, 8, 14, 12, IdolHead},
+};
+
 template <size_t N>
 void Page(Canvas& c, const Part (&parts)[N]) {
     for (const Part& part : parts) {
@@ -351,6 +389,8 @@ void PredatorPage(Canvas& c) { Page(c, kPredatorParts); }
 void GatePage(Canvas& c) { Page(c, kGateParts); }
 void BirdPage(Canvas& c) { Page(c, kBirdParts); }
 void SkyPage(Canvas& c) { Page(c, kSkyParts); }
+void TrapPage(Canvas& c) { Page(c, kTrapParts); }
+void IdolPage(Canvas& c) { Page(c, kIdolParts); }
 
 // Names live as long as the program: the table keeps pointers to them.
 const char* KeptName(const std::string& name) {
@@ -381,6 +421,8 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/crystal_plant/", kCrystalParts, 64, 32, CrystalPage);
     AddSkeleton(list, "anim/predator_plant/", kPredatorParts, 44, 18, PredatorPage);
     AddSkeleton(list, "anim/skeleton/", kUndeadParts, 64, 64, UndeadPage);
+    AddSkeleton(list, "anim/pyramid_trap/", kTrapParts, 32, 16, TrapPage);
+    AddSkeleton(list, "anim/idol/", kIdolParts, 64, 32, IdolPage);
     return list;
 }
 

@@ -684,7 +684,7 @@ TEST_F(ShippedContent, EveryEffectTheGameStartsLoadsWithItsPicturesAndRuns) {
     for (const char* name : {"tile_breaking", "tile_highlight", "tile_highlight_fishing", "tile_highlight_harvest",
                              "tile_highlight_water", "tile_building", "tile_break_ground", "res_glow",
                              "screen_touch", "water_splash", "water_splash_big", "bubbles", "water", "water_fall",
-                             "steam"}) {
+                             "steam", "rain_drop"}) {
         SCOPED_TRACE(name);
         std::unique_ptr<engParticleEmitterRef> effect(engParticleManager::Instance()->CreateEmitter(name));
         ASSERT_NE(effect, nullptr);
@@ -702,15 +702,18 @@ TEST_F(ShippedContent, EveryEffectTheGameStartsLoadsWithItsPicturesAndRuns) {
     EXPECT_EQ(errors->Problems(), std::vector<std::string>());
 }
 
-// The bird and the sky skeletons load through the registry with every
-// picture and the animations the game plays.
-TEST_F(ShippedContent, TheBirdAndTheSkySkeletonsHaveTheAnimationsTheGamePlays) {
+// The bird, the sky and the block behaviours' skeletons load through the
+// registry with every picture and the animations the game plays.
+TEST_F(ShippedContent, TheBirdSkyAndBlockSkeletonsHaveTheAnimationsTheGamePlays) {
     Start();
     SpineAnimator* animator = SpineAnimator::Instance();
     const struct {
         const char* name;
         std::vector<std::string> animations;
-    } cases[] = {{"bird", {"fly_forw"}}, {"sky", {"day", "day_night", "night", "night_day"}}};
+    } cases[] = {{"bird", {"fly_forw"}},
+                 {"sky", {"day", "day_night", "night", "night_day"}},
+                 {"pyramid_trap", {"open"}},
+                 {"idol", {"idle", "hit", "storm", "alarm"}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SpineAnimation* entry = animator->FindAnimation(c.name);
@@ -730,6 +733,19 @@ TEST_F(ShippedContent, TheBirdAndTheSkySkeletonsHaveTheAnimationsTheGamePlays) {
                 }
     }
     SpineAnimator::ClearInstance();
+    EXPECT_EQ(errors->Problems(), std::vector<std::string>());
+}
+
+// The bed's sign layout holds what the bed moves, with its picture.
+TEST_F(ShippedContent, TheBedSignLayoutHoldsItsTargetAndPicture) {
+    Start();
+    engLayout sign;
+    ASSERT_TRUE(sign.Load("extra_sign"));
+    sign.LoadAll();
+    ASSERT_NE(sign.FindObject("target"), nullptr);
+    engLayoutObject* picture = sign.FindObject("sign");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->IsLoaded());
     EXPECT_EQ(errors->Problems(), std::vector<std::string>());
 }
 

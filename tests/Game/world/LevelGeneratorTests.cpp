@@ -87,7 +87,7 @@ protected:
     }
     void Ponds(int area) {
         // Water above the cold line would freeze in the level set-up.
-        Config::Instance()->tcoldline = 1000;
+        config->temperatureLine = 1000;
         config->waterPondsArea = area;
         config->waterPondsWidth = IntRange{6, 10};
     }

@@ -29,7 +29,7 @@ TEST_F(LevelSetupTest, LampsLightUnlessSwitchedOffOrUnderWater) {
          "lo.w",
          "####"});
     world->horizonRow = 2;
-    Config::Instance()->tcoldline = -100;
+    LevelConfig::Instance()->temperatureLine = -100;
     world->FinishLevelSetup();
     ASSERT_EQ(world->staticLightRecords.size(), 1u);
     EXPECT_EQ(world->staticLightRecords[0].x, 0);
@@ -44,7 +44,7 @@ TEST_F(LevelSetupTest, WaterAboveTheColdLineFreezes) {
          "....",
          "####"});
     world->horizonRow = 2;
-    Config::Instance()->tcoldline = 1;
+    LevelConfig::Instance()->temperatureLine = 1;
     world->FinishLevelSetup();
     EXPECT_EQ(world->CellAt(0, 0)->fg, TypeIndex("ice"));
     EXPECT_EQ(world->CellAt(1, 0)->fg, -1);

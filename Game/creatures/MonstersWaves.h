@@ -1,0 +1,23 @@
+// The monster waves that attack the colony. For now what the world's blocks
+// ask of it: whether a wave is under way. The countdown, the portals and the
+// spawning come with the monsters.
+#pragma once
+
+#include <vector>
+
+#include "framework/core/IInstance.h"
+#include "framework/core/ReferenceCount.h"
+
+class Creature;
+
+class MonstersWaves : public ReferenceCount, public IInstance<MonstersWaves> {
+public:
+    MonstersWaves() = default;
+    MonstersWaves(const MonstersWaves&) = delete;
+    MonstersWaves& operator=(const MonstersWaves&) = delete;
+
+    bool IsWaveUnderway() const { return !monsters.empty(); }
+
+    // The wave monsters still tracked; empty between waves.
+    std::vector<Ref<Creature>> monsters;
+};

@@ -1,0 +1,52 @@
+#include "objects/RailManager.h"
+
+#include <algorithm>
+
+void RailManager::AddRail(const vec2<int>& cell) {
+    const int x = cell.x;
+    for (Ref<Rails>& s : rails) {
+        if (s->row != cell.y || (x >= s->first && x <= s->last)) continue;
+        if (x != s->first - 1 && x != s->last + 1) continue;
+        for (auto t = rails.begin(); t != rails.end(); ++t) {
+            if (t->Get() == s.Get() || (*t)->row != cell.y) continue;
+            if (x < (*t)->first - 1 || x > (*t)->last + 1) continue;
+            s->first = std::min(s->first, (*t)->first);
+            s->last = std::max(s->last, (*t)->last);
+            rails.erase(t);
+            return;
+        }
+        s->first = std::min(s->first, x);
+        s->last = std::max(s->last, x);
+        return;
+    }
+    Rails* segment = new Rails();
+    segment->row = cell.y;
+    segment->first = segment->last = x;
+    rails.push_back(Ref<Rails>(segment));
+}
+
+void RailManager::RemoveRail(const vec2<int>& cell) {
+    const int x = cell.x;
+    for (size_t i = 0; i < rails.size(); ++i) {
+        Rails* s = rails[i].Get();
+        if (s->row != cell.y || x < s->first || x > s->last) continue;
+        const int oldLast = s->last;
+        s->last = x - 1;
+        if (s->last < s->first) {
+            rails.erase(rails.begin() + static_cast<std::ptrdiff_t>(i));
+            --i;
+        }
+        if (oldLast < x + 1) return;
+        Rails* rest = new Rails();
+        rest->row = cell.y;
+        rest->first = x + 1;
+        rest->last = oldLast;
+        rails.push_back(Ref<Rails>(rest));
+    }
+}
+
+Rails* RailManager::FindRail(const vec2<int>& cell) const {
+    for (const Ref<Rails>& s : rails)
+        if (s->row == cell.y && cell.x >= s->first && cell.x <= s->last) return s.Get();
+    return nullptr;
+}

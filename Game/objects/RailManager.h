@@ -1,0 +1,37 @@
+// The rail network: the rail cells of each row grouped into straight
+// segments. Fed by the rail block instances as they come, move and go.
+// Trolleys and switches on the segments come with them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "framework/core/IInstance.h"
+#include "framework/core/ReferenceCount.h"
+#include "framework/core/vec2.h"
+
+// One straight run of rail cells of a row, first <= last.
+class Rails : public ReferenceCount {
+public:
+    int32_t row = 0;
+    int32_t first = 0;
+    int32_t last = 0;
+};
+
+class RailManager : public ReferenceCount, public IInstance<RailManager> {
+public:
+    RailManager() = default;
+    RailManager(const RailManager&) = delete;
+    RailManager& operator=(const RailManager&) = delete;
+
+    // Joins the segment of the row it touches (bridging two when it joins
+    // them) or starts one; each rail cell is registered once.
+    void AddRail(const vec2<int>& cell);
+    // Cuts or shortens the segment holding the cell.
+    void RemoveRail(const vec2<int>& cell);
+    // The first segment covering the cell; null when none.
+    Rails* FindRail(const vec2<int>& cell) const;
+
+    // In creation order.
+    std::vector<Ref<Rails>> rails;
+};
