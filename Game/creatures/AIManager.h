@@ -23,6 +23,7 @@ struct RodadRequest {
 };
 
 class AI;
+class House;
 class IEnemyBase;
 class engFile;
 
@@ -82,6 +83,12 @@ public:
         (void)cell;
         return true;
     }
+    // Dwarves holding a bed at one of the house's bed cells take its record.
+    void RelinkBedsOfHouse(House* house) { (void)house; }
+    // A valid house's beds go to dwarves without a bed who remember them.
+    void AssignRememberedBeds(House* house) { (void)house; }
+    // Every dwarf holding a bed takes the record found at its cell again.
+    void RelinkBeds() {}
     // Removes the orders at the cell whose kind has a bit of the mask; true
     // when any went.
     bool RemoveTasksAt(const vec2<int>& cell, int mask);

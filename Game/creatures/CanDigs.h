@@ -1,6 +1,8 @@
 // A creature's way through a block: the digging capability of the species
-// that tunnel. For now the record its creature saves with it; the digging
-// itself comes with the block behaviours.
+// that tunnel. It steps the creature to the dig cell, opens a work order on
+// it sized by the block's hardness, turns each strike into progress shared
+// among the creatures digging the same cell, and breaks the block when the
+// work is done.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +26,13 @@ public:
     void DigStep();
     // One strike; true when the block is done.
     bool Update(float strength);
+    void StopDig();
+    // Creatures of the range in state 2 digging self's cell.
+    static int CountDiggersAt(const Ref<Creature>* first, const Ref<Creature>* last, const CanDigs* self);
+    // The work a block takes from a creature at the cell: its hardness,
+    // half the back wall's up to as much again, outside houses times the
+    // ratio; 0.1 for a creeping plant.
+    static float WorkAmount(const vec2<int>& cell);
 
     Creature* owner = nullptr;
     int32_t blockType = -1;
@@ -31,4 +40,7 @@ public:
     uint8_t starting = 0;
     vec2<int> digCell;
     uint8_t flag = 0;
+
+private:
+    void RemoveFromHistory();
 };

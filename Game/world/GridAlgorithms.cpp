@@ -268,10 +268,11 @@ void World::CollectHiddenSurfaceCells(int distance, std::vector<vec2<int>>& out)
             bool nearHouse = false;
             if (houses)
                 for (const Ref<House>& house : houses->houses) {
-                    if (!house || !house->active) continue;
-                    const float hy = house->centre.y - static_cast<float>(y);
-                    const float hx = house->centre.x - static_cast<float>(x);
-                    if (hy * hy - house->radius * house->radius + hx * hx < static_cast<float>(d2)) nearHouse = true;
+                    if (!house || house->dead) continue;
+                    const float hy = static_cast<float>(house->centre.y - y);
+                    const float hx = static_cast<float>(house->centre.x - x);
+                    const float r = static_cast<float>(house->radius);
+                    if (hy * hy - r * r + hx * hx < static_cast<float>(d2)) nearHouse = true;
                 }
             if (nearHouse) continue;
             const int64_t hx = x - trackedCell.x;

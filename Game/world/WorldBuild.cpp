@@ -99,9 +99,9 @@ void World::BuildBlock(int x, int y, int typeIndex, int spare, bool byColony, bo
     if (byColony && houses)
         if (House* house = houses->FindHouseAt(cell)) {
             if (Has(type, PROPERTY_BED))
-                house->beds.push_back(Ref<HouseItem>(new HouseItem(cell, house)));
+                house->bedItems.push_back(Ref<HouseItem>(new HouseItem(cell, house)));
             else if (Has(type, PROPERTY_TABLE))
-                house->tables.push_back(Ref<HouseItem>(new HouseItem(cell, house)));
+                house->tableItems.push_back(Ref<HouseItem>(new HouseItem(cell, house)));
         }
     UpdateMirrorFlags(cell);
     BlocksManager::Instance()->GetOrCreate(cell, typeIndex, false);

@@ -312,13 +312,13 @@ void World::DestroyBlock(int x, int y, int typeIndex, int actorId, int objectId,
         }
         if (houses)
             for (const Ref<House>& house : houses->houses)
-                if (house) House::RemoveItemAt(house->tables, cell);
+                if (house) House::RemoveItemAt(house->tableItems, cell);
     } else if (Has(T, PROPERTY_BED)) {
         if (houses)
             if (HouseItem* bed = houses->FindItemAt(cell)) {
                 Ref<HouseItem> keep(bed);
-                if (bed->house) House::RemoveItemAt(bed->house->beds, cell);
-                bed->house = nullptr;
+                if (bed->house) House::RemoveItemAt(bed->house->bedItems, cell);
+                bed->house.Reset();
             }
         if (board) board->OnBedRemoved(cell);
     } else if (Has(T, PROPERTY_DEVICE)) {

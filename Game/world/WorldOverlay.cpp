@@ -91,15 +91,15 @@ void World::DrawOverlay() {
             }
     }
     if (!houses) return;
-    houses->Draw(scroll);
+    houses->DrawStars();
     if (!HousesDebugView) return;
     for (const Ref<House>& house : houses->houses) {
         if (!house) continue;
         for (const vec2<int>& c : house->cells) {
             const int room = house->RoomIndexOf(c);
-            if (house->closed) {
+            if (house->valid) {
                 g_Engine->SetColor(0, 255, 0, room >= 0 ? 150 : 50);
-                if (house->IsDoor(c)) g_Engine->SetColor(255, 0, 0, 50);
+                if (house->IsOutline(c)) g_Engine->SetColor(255, 0, 0, 50);
             } else {
                 g_Engine->SetColor(255, 255, 0, 50);
             }
@@ -109,8 +109,8 @@ void World::DrawOverlay() {
             if (room >= 0) DrawText(sx, sy, std::to_string(room));
         }
         g_Engine->SetColor(0, 0, 255, 50);
-        FillSquare((static_cast<float>(house->anchor.x * b) + scroll.x) * zoom,
-                   (static_cast<float>(house->anchor.y * b) + scroll.y) * zoom, bf * zoom);
+        FillSquare((static_cast<float>(house->start.x * b) + scroll.x) * zoom,
+                   (static_cast<float>(house->start.y * b) + scroll.y) * zoom, bf * zoom);
     }
     std::vector<ItemEntity*> totems;
     CollectEntitiesWithProperty(totems, PROPERTY_TOTEM);

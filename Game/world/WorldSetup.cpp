@@ -330,7 +330,12 @@ void World::AfterLoad() {
     // Dynamic objects get their workers back with the dwarves.
     for (const Ref<ItemEntity>& object : objects)
         if (object) object->AfterLoad();
-    // The houses' searches from their totems run here once the houses come
-    // with the world simulation.
+    // The houses are found again from their totems, at once.
+    if (houses) {
+        std::vector<ItemEntity*> totems;
+        CollectEntitiesWithProperty(totems, PROPERTY_TOTEM);
+        for (ItemEntity* totem : totems) houses->StartSearch(false, totem->GetCell().x, totem->GetCell().y);
+        houses->RunSearches();
+    }
     RestoreDayPhaseBackground();
 }

@@ -75,8 +75,9 @@ void World::Update(float dt) {
     slowUpdateTimer -= dt;
     UpdateObjects(dt);
     if (slowUpdateTimer <= 0.0f) slowUpdateTimer = 1.0f;
-    // The trees and houses of a played level run here once the world
-    // simulation brings them.
+    // The trees of a played level run here once the world simulation
+    // brings them.
+    if (gameMode && houses) houses->Update(dt);
 }
 
 void World::UpdateBlinks(float dt) {

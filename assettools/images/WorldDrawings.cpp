@@ -108,6 +108,21 @@ void Bed(Canvas& c) {
     c.FillRect(kB * 2 - 6, kB - 6, 4, 6, palette::WoodDark);
 }
 
+// A carved pole two cells high: stacked faces under a golden crest.
+void Totem(Canvas& c) {
+    c.FillRect(kB / 2 - 9, 10, 18, kB * 2 - 12, palette::Wood);
+    c.FillRect(kB / 2 - 12, kB * 2 - 6, 24, 6, palette::WoodDark);
+    for (int face = 0; face < 3; ++face) {
+        const float y = 18.0f + static_cast<float>(face) * 22.0f;
+        c.FillRect(kB / 2 - 9, y - 4, 18, 2, palette::WoodDark);
+        c.FillCircle(kB / 2 - 4, y + 3, 2, palette::WoodDark);
+        c.FillCircle(kB / 2 + 4, y + 3, 2, palette::WoodDark);
+        c.FillRect(kB / 2 - 4, y + 10, 8, 2, palette::WoodDark);
+    }
+    c.FillRoundRect(kB / 2 - 12, 2, 24, 10, 4, palette::Gold);
+    c.FillCircle(kB / 2, 7, 3, palette::Light);
+}
+
 // A vertical gradient from the zenith to the horizon.
 void Sky(Canvas& c, Rgba zenith, Rgba horizon) {
     const float h = c.LogicalHeight();
@@ -254,6 +269,7 @@ std::vector<Drawing> WorldDrawings() {
         {"gfx/items/chest", B, B, Drawing::Files, nullptr, Chest},
         {"gfx/items/bed", B * 2, B, Drawing::Files, nullptr, Bed},
         {"gfx/items/lamp", B, B, Drawing::Files, nullptr, Lamp},
+        {"gfx/items/totem", B, B * 2, Drawing::Files, nullptr, Totem},
 
         {"gfx/backgrounds/sky_day", 64, 64, Drawing::Files, nullptr,
          [](Canvas& c) { Sky(c, Hex(0x3a78c8), Hex(0xa8d0f0)); }},

@@ -123,12 +123,12 @@ TEST_F(BuildTest, FallingBlocksCheckBelowAndBedsJoinTheirHouse) {
     world->houses->houses.push_back(house);
     world->BuildBlock(0, 1, TypeIndex("cot"), 0, true, false);
     world->BuildBlock(2, 1, TypeIndex("cot"), 0, false, false);
-    ASSERT_EQ(house->beds.size(), 1u);
-    EXPECT_EQ(house->beds[0]->cell, vec2<int>(0, 1));
-    EXPECT_EQ(house->beds[0]->house, house.Get());
+    ASSERT_EQ(house->bedItems.size(), 1u);
+    EXPECT_EQ(house->bedItems[0]->cell, vec2<int>(0, 1));
+    EXPECT_EQ(house->bedItems[0]->house.Get(), house.Get());
     // Destroying the bed unbinds it.
     world->DestroyBlock(0, 1, -1, 0, 0, false, false);
-    EXPECT_TRUE(house->beds.empty());
+    EXPECT_TRUE(house->bedItems.empty());
 }
 
 class FallTest : public WorldTest {

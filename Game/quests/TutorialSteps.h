@@ -1,0 +1,14 @@
+// The tutorial's steps, looked up and started by name. For now the calls
+// that the game makes; the steps and their dialog come with the tutorial.
+#pragma once
+
+struct TutorialStep;
+
+// Loads the step list when it is empty.
+inline void LoadTutorialSteps() {}
+// The step of that name; null when none.
+inline TutorialStep* FindTutorialStep(const char* name) {
+    (void)name;
+    return nullptr;
+}
+inline void StartTutorialStep(TutorialStep* step) { (void)step; }
