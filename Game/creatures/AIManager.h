@@ -83,12 +83,6 @@ public:
         (void)cell;
         return true;
     }
-    // Dwarves holding a bed at one of the house's bed cells take its record.
-    void RelinkBedsOfHouse(House* house) { (void)house; }
-    // A valid house's beds go to dwarves without a bed who remember them.
-    void AssignRememberedBeds(House* house) { (void)house; }
-    // Every dwarf holding a bed takes the record found at its cell again.
-    void RelinkBeds() {}
     // Removes the orders at the cell whose kind has a bit of the mask; true
     // when any went.
     bool RemoveTasksAt(const vec2<int>& cell, int mask);
@@ -146,6 +140,14 @@ public:
     void ClearAllWork() { tasks.clear(); }
     // Dwarves of the colony still alive; their deaths come with the dwarves.
     int CountLivingWorkers() const { return static_cast<int>(workers.size()); }
+    // The houses' bed records as dwarves hold them; the dwarves' bed
+    // records come with the dwarves. Dwarves holding a bed at one of the
+    // house's bed cells take its record.
+    void RelinkBedsOfHouse(House* house) { (void)house; }
+    // A valid house's beds go to dwarves without a bed who remember them.
+    void AssignRememberedBeds(House* house) { (void)house; }
+    // Every dwarf holding a bed takes the record found at its cell again.
+    void RelinkBeds() {}
     // Takes the order off the board; its worker's release comes with the
     // dwarves.
     void RemoveTask(CharTask* task) {

@@ -309,11 +309,11 @@ void CollectPlantSpawnCells(int top, int bottom, std::vector<vec2<int>>& out) {
     bottom = std::min(bottom, world->height - 1);
     if (top > bottom) return;
 
-    // The cells of closed houses, marked once per scan.
+    // The cells of closed (valid) houses, marked once per scan.
     std::vector<uint8_t> housed;
     if (world->houses)
         for (const Ref<House>& house : world->houses->houses) {
-            if (!house || !house->closed) continue;
+            if (!house || !house->valid) continue;
             for (const vec2<int>& cell : house->cells) {
                 if (!world->IsInGrid(cell.x, cell.y)) continue;
                 if (housed.empty()) housed.assign(static_cast<size_t>(world->width) * world->height, 0);

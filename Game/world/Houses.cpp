@@ -229,6 +229,7 @@ void Houses::PopSearch() {
 }
 
 void Houses::RunSearches() {
+    if (!world) searches.clear();
     while (!searches.empty()) {
         while (searches.front()->running) Rebuild();
         PopSearch();

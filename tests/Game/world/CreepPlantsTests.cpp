@@ -299,7 +299,7 @@ TEST_F(CreepPlantsTest, SpawnsNeedCompleteDarknessAndNoClosedHouse) {
         world->MakeStaticLight(1, 1, STATIC_LIGHT_BLOCK, 1, TBaseColor3<int>(255, 255, 255), 1.0f));
     world->RebuildStaticLights();
     Ref<House> house(new House());
-    house->closed = true;
+    house->valid = 1;
     house->cells = {{5, 1}, {6, 1}};
     if (!world->houses) world->houses = new Houses(world.Get());
     world->houses->houses.push_back(house);
