@@ -41,6 +41,8 @@ bool CanDigs::Load(engFile& stream) {
 }
 
 void CanDigs::StartDig(const vec2<int>& cell) {
+    // Without a creature there is no one to dig.
+    if (!owner) return;
     std::vector<vec2<int>>& history = owner->history;
     if (std::find(history.begin(), history.end(), cell) == history.end()) history.push_back(cell);
     digCell = cell;
@@ -72,7 +74,7 @@ float CanDigs::WorkAmount(const vec2<int>& cell) {
 }
 
 void CanDigs::DigStep() {
-    if (owner->GetState() != STATE_DIG) return;
+    if (!owner || owner->GetState() != STATE_DIG) return;
     World* world = CurrentWorld;
     if (starting) {
         const BlockType* front = world ? world->GetBlockTypeAt(digCell.x, digCell.y) : nullptr;
@@ -100,7 +102,7 @@ int CanDigs::CountDiggersAt(const Ref<Creature>* first, const Ref<Creature>* las
 
 bool CanDigs::Update(float strength) {
     World* world = CurrentWorld;
-    if (!world) return false;
+    if (!world || !owner) return false;
     int n = 0;
     if (const MonstersManager* monsters = MonstersManager::PeekInstance())
         n = CountDiggersAt(monsters->creatures.data(), monsters->creatures.data() + monsters->creatures.size(), this);
@@ -139,6 +141,7 @@ void CanDigs::RemoveFromHistory() {
 }
 
 void CanDigs::StopDig() {
+    if (!owner) return;
     RemoveFromHistory();
     owner->stateStack->Restore();
     digCell = vec2<int>(0, 0);

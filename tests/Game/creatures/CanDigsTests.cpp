@@ -163,6 +163,13 @@ TEST_F(CanDigsTest, ADigEndsWithoutBreakingWhenTheCellChanges) {
     idle->canDigs->DigStep();
     EXPECT_EQ(idle->canDigs->digCell, vec2<int>(0, 0));
     EXPECT_FALSE(world->TestCellFlag(5, 2, CELL_ORDER));
+    // An agent that is no creature has no one to dig for it.
+    CanDigs orphan(nullptr);
+    orphan.StartDig(vec2<int>(1, 2));
+    orphan.DigStep();
+    EXPECT_FALSE(orphan.Update(1.0f));
+    orphan.StopDig();
+    EXPECT_FALSE(world->TestCellFlag(1, 2, CELL_ORDER));
 }
 
 TEST_F(CanDigsTest, OlderSavesLackTheFlagAndTheDigCell) {

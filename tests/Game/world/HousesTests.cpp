@@ -416,4 +416,13 @@ TEST_F(HousesTest, ATotemInAPlayedLevelFindsItsHouse) {
     EXPECT_EQ(houses->houses[0]->valid, 1);
 }
 
+TEST_F(HousesTest, ALoadedLevelFindsItsHousesAtOnce) {
+    Map(kRoom);
+    Totem(2, 2);
+    world->AfterLoad();
+    EXPECT_TRUE(houses->searches.empty());
+    ASSERT_EQ(houses->houses.size(), 1u);
+    EXPECT_EQ(houses->houses[0]->valid, 1);
+}
+
 }  // namespace
