@@ -5,15 +5,36 @@
 // 2 to 5: a target message of kind 36, 40, 48 or 49 from peer 1, handed to
 // a local target, to a copy peer 1 owns and to one another peer owns;
 // accepted damage is never negative, non-finite or above the maximum.
+// 6 and 7: a creature's combat section, or its whole record (creature,
+// combat and agent sections), under a save version the next byte picks;
+// what loads under the current version is written, loaded into a fresh
+// creature and written again, and the two writes must agree.
+// 8: the creature messages a peer sends (kinds 26, 27, 28, 35, 42, 57),
+// received as the host or as a client (the next byte), cut into records of
+// a kind byte, a length byte and the message. Each goes to a local
+// creature, to a copy the sender owns, to one another peer owns and to the
+// copies the sender announced; the copies then follow for a few frames.
+// Only the sender's copies may change, never into non-finite numbers, and
+// an announcement never takes over a local identifier.
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "creatures/AffecterContainer.h"
+#include "creatures/BattleMessages.h"
+#include "creatures/Creature.h"
 #include "creatures/EnemyMessages.h"
 #include "creatures/IEnemyBase.h"
+#include "creatures/MonstersManager.h"
+#include "data/XmlLoader.h"
 #include "framework/core/engMemoryFile.h"
+#include "net/Lobby.h"
+#include "net/LobbyInstance.h"
+#include "net/NetworkParamsManager.h"
 #include "session/GameSaveHeader.h"
+#include "world/World.h"
 
 namespace {
 
@@ -68,13 +89,156 @@ void Affects(const uint8_t* data, size_t size, int32_t version) {
     if (twice.Bytes() != out.Bytes()) __builtin_trap();
 }
 
+// A small level with the creature kinds a peer may announce.
+struct Level {
+    Level() {
+        fuzzsupport::World().world.engine.PutFile(
+            L"data/creatures.xml", "<creatures><creature name='skeleton'/><creature name='zombie'/></creatures>");
+        XmlLoader::ClearInstance();
+        world = new ::World();
+        world->blockSize = 40;
+        world->InitGrid(32, 16);
+        CurrentWorld = world.Get();
+    }
+    ~Level() {
+        MonstersManager::ClearInstance();
+        EnemyManager::ClearInstance();
+        XmlLoader::ClearInstance();
+        LobbyInstance::ClearInstance();
+        CurrentWorld = nullptr;
+        SaveVersion = SAVE_FORMAT_VERSION;
+    }
+    Ref<::World> world;
+};
+
+Ref<Creature> MakeCreature(uint32_t identifier, bool remote_, int32_t owner) {
+    Ref<Creature> creature(new Creature(HashStringBase<32>("skeleton"), vec2<int>(5, 5), 0x8C03));
+    creature->id = identifier;
+    creature->remote = remote_;
+    creature->ownerKey = owner;
+    creature->health = creature->maxHealth = 10.0f;
+    return creature;
+}
+
+void Sections(const uint8_t* data, size_t size, bool whole) {
+    if (size < 1) return;
+    static const int32_t combatVersions[] = {59, 60, 61, 154, 155, SAVE_FORMAT_VERSION};
+    static const int32_t creatureVersions[] = {144, 145, 188, 189, 191, 192, 256, 257, 265, 266, SAVE_FORMAT_VERSION};
+    SaveVersion = whole ? creatureVersions[data[0] % (sizeof(creatureVersions) / sizeof(creatureVersions[0]))]
+                        : combatVersions[data[0] % (sizeof(combatVersions) / sizeof(combatVersions[0]))];
+    Level level;
+    const auto load = [whole](const std::string& bytes, Ref<Creature>& into) {
+        into = MakeCreature(7, false, 0);
+        engMemoryFile in(bytes);
+        return whole ? into->Load(in) : into->LoadCombat(in);
+    };
+    const auto save = [whole](Creature& creature) {
+        engMemoryFile out;
+        if (whole)
+            creature.Save(out);
+        else
+            creature.SaveCombat(out);
+        return out.Bytes();
+    };
+    Ref<Creature> first;
+    if (!load(std::string(reinterpret_cast<const char*>(data) + 1, size - 1), first) ||
+        SaveVersion != SAVE_FORMAT_VERSION)
+        return;
+    const std::string once = save(*first);
+    Ref<Creature> second;
+    if (!load(once, second)) __builtin_trap();
+    if (save(*second) != once) __builtin_trap();
+}
+
+class ScriptedLobby : public Lobby {
+public:
+    explicit ScriptedLobby(bool host_) : host(host_) {}
+    bool HasSession() const override { return true; }
+    bool IsServer() const override { return host; }
+    int GetOwnPlayerIndex() const override { return host ? 0 : 1; }
+    bool host;
+};
+
+bool Finite(const Creature& c) {
+    return std::isfinite(c.health) && std::isfinite(c.maxHealth) && std::isfinite(c.rotation) &&
+           std::isfinite(c.position.x) && std::isfinite(c.position.y);
+}
+
+// What a message must not change on a creature the sender does not own.
+struct Snapshot {
+    explicit Snapshot(const Creature& c)
+        : position(c.position), health(c.health), maxHealth(c.maxHealth), rotation(c.rotation), state(c.state),
+          job(c.job), animation(c.animationIndex), bornInPortal(c.bornInPortal), remote(c.remote), id(c.id) {}
+    bool operator==(const Snapshot& o) const {
+        return position == o.position && health == o.health && maxHealth == o.maxHealth && rotation == o.rotation &&
+               state == o.state && job == o.job && animation == o.animation && bornInPortal == o.bornInPortal &&
+               remote == o.remote && id == o.id;
+    }
+    vec2<float> position;
+    float health, maxHealth, rotation;
+    int state, job, animation;
+    uint8_t bornInPortal;
+    bool remote;
+    uint32_t id;
+};
+
+void Messages(const uint8_t* data, size_t size) {
+    if (size < 1) return;
+    const bool host = data[0] & 1;
+    ++data;
+    --size;
+    Level level;
+    LobbyInstance::Instance()->SetLobby(new ScriptedLobby(host));
+    const int32_t sender = host ? 1 : 0;
+    MonstersManager* monsters = MonstersManager::Instance();
+    Ref<Creature> local = MakeCreature(1, false, host ? 0 : 1);
+    Ref<Creature> owned = MakeCreature(2, true, sender);
+    Ref<Creature> foreign = MakeCreature(3, true, 5);
+    std::vector<Creature*> announced;
+    static const uint8_t kinds[] = {MSG_CREATURE_STATE, MSG_CREATURE_POSITION, MSG_CREATURE_ANIMATION,
+                                    MSG_CREATURE_ACTION, MSG_CREATURE_SPAWN,    MSG_PARAM};
+    for (int records = 0; size >= 2 && records < 16; ++records) {
+        const uint8_t kind = kinds[data[0] % sizeof(kinds)];
+        const size_t length = std::min<size_t>(data[1], size - 2);
+        const NetMessage message{data + 2, length, sender};
+        data += 2 + length;
+        size -= 2 + length;
+        const Snapshot before[] = {Snapshot(*local), Snapshot(*foreign)};
+        if (kind == MSG_CREATURE_SPAWN) {
+            if (Creature* copy = monsters->ReceiveCreatureSpawn(message)) {
+                if (!copy->remote || copy->ownerKey != sender || copy->id == local->id) __builtin_trap();
+                announced.push_back(copy);
+            }
+        } else {
+            for (Creature* creature : {local.Get(), owned.Get(), foreign.Get()}) creature->OnMessage(kind, &message);
+            for (Creature* copy : announced) copy->OnMessage(kind, &message);
+        }
+        if (!(Snapshot(*local) == before[0]) || !(Snapshot(*foreign) == before[1])) __builtin_trap();
+        for (int frame = 0; frame < 3; ++frame) {
+            owned->UpdateCombat(1.0f / 60.0f);
+            for (Creature* copy : announced) copy->UpdateCombat(1.0f / 60.0f);
+        }
+        if (!Finite(*owned)) __builtin_trap();
+        for (Creature* copy : announced)
+            if (!Finite(*copy)) __builtin_trap();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    const uint8_t pick = data[0] % 6;
+    const uint8_t pick = data[0] % 9;
     ++data;
     --size;
+    if (pick >= 6) {
+        fuzzsupport::World();
+        if (pick == 8)
+            Messages(data, size);
+        else
+            Sections(data, size, pick == 7);
+        return 0;
+    }
     if (pick < 2) {
         Affects(data, size, pick == 0 ? SAVE_FORMAT_VERSION : 123);
         return 0;

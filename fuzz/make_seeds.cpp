@@ -18,6 +18,9 @@
 #include "app/Profile.h"
 #include "creatures/AI.h"
 #include "creatures/AffecterContainer.h"
+#include "creatures/BattleMessages.h"
+#include "creatures/CanDigs.h"
+#include "creatures/Creature.h"
 #include "creatures/EnemyMessages.h"
 #include "creatures/PathContainer.h"
 #include "data/CrashVisitHistory.h"
@@ -30,6 +33,7 @@
 #include "framework/core/engFile.h"
 #include "framework/core/engMemoryFile.h"
 #include "net/MultiplayerMaps.h"
+#include "net/NetworkParamsManager.h"
 #include "world/World.h"
 
 namespace {
@@ -201,6 +205,68 @@ int main(int argc, char** argv) {
         for (const auto& [reader, bytes] : messages)
             Put(folder + "/creature_" + std::to_string(static_cast<int>(reader)) + ".sav",
                 std::string(1, reader) + std::string(bytes.begin(), bytes.end()));
+    }
+
+    // A creature's combat section and its whole record, each behind its
+    // reader byte and the byte that picks the current save version; then
+    // the creature messages a peer sends, as the host receives them: an
+    // announcement, then a state, a position, an animation, an action and a
+    // parameter for the sender's copy.
+    {
+        EnemyManager::ClearInstance();
+        Ref<Creature> creature(new Creature(HashStringBase<32>("skeleton"), vec2<int>(4, 4), 0x8C03));
+        creature->threats.push_back(BattleTargetEntry{0, creature.Get(), {4, 4}, 0.0f, 4.0f});
+        creature->path->points.push_back(new PathPoint(4, 4));
+        creature->canDigs = new CanDigs(creature.Get());
+        creature->lifeTime = 30.0f;
+        engMemoryFile combat;
+        combat.Write("\x06\x05", 2);
+        creature->SaveCombat(combat);
+        Put(folder + "/creature_combat.sav", combat.Bytes());
+        engMemoryFile whole;
+        whole.Write("\x07\x0a", 2);
+        creature->Save(whole);
+        Put(folder + "/creature_record.sav", whole.Bytes());
+
+        NetMsgCreatureSpawn spawn;
+        spawn.identifier = 60;
+        std::snprintf(spawn.kindName, sizeof spawn.kindName, "skeleton");
+        spawn.create = 1;
+        spawn.x = 200.0f;
+        spawn.y = 200.0f;
+        NetMsgCreatureState state;
+        state.record.identifier = 2;
+        state.record.health = 4.0f;
+        state.record.maxHealth = 10.0f;
+        NetMsgCreaturePosition position;
+        position.identifier = 2;
+        position.time = 1.0f;
+        position.x = 230.0f;
+        position.y = 210.0f;
+        NetMsgCreatureAnimation animation;
+        animation.identifier = 2;
+        animation.animationIndex = 2;
+        NetMsgCreatureAction action;
+        action.identifier = 2;
+        action.job = 25;
+        action.state = 4;
+        NetMsgParam param;
+        param.key = static_cast<int>(HashStringBase<32>("BornInPortal").hash);
+        param.value = EntityMessage::FromBool(true);
+        std::string messages("\x08\x01", 2);
+        const std::pair<char, std::vector<uint8_t>> records[] = {{4, spawn.Write()},    {0, state.Write()},
+                                                                 {1, position.Write()}, {2, animation.Write()},
+                                                                 {3, action.Write()},   {5, param.Write()}};
+        for (const auto& [kind, bytes] : records) {
+            messages += kind;
+            messages += static_cast<char>(bytes.size());
+            messages.append(bytes.begin(), bytes.end());
+        }
+        Put(folder + "/creature_messages.sav", messages);
+        // The threat list holds the creature itself.
+        creature->threats.clear();
+        creature.Reset();
+        EnemyManager::ClearInstance();
     }
 
     // The user's settings as the game writes them.

@@ -500,6 +500,10 @@ void Battle::OnMessage(int kind, const NetMessage* message) {
         case MSG_CREATURE_POSITION: {
             NetMsgCreaturePosition m;
             if (!m.Read(*message)) return;
+            if (!IsInLevel(world, vec2<float>(m.x, m.y))) {
+                LogRefused(kind, "a position off the level");
+                return;
+            }
             ReceivePosition(m.time, vec2<float>(m.x, m.y));
             return;
         }
@@ -538,6 +542,13 @@ void Battle::OnMessage(int kind, const NetMessage* message) {
             return;
         }
     }
+}
+
+bool Battle::IsInLevel(const World* level, const vec2<float>& p) {
+    if (!level) return false;
+    const float size = static_cast<float>(level->blockSize > 0 ? level->blockSize : 1);
+    return p.x >= 0.0f && p.y >= 0.0f && p.x < static_cast<float>(level->width) * size &&
+           p.y < static_cast<float>(level->height) * size;
 }
 
 void Battle::ReceivePosition(float time, const vec2<float>& at) {

@@ -110,6 +110,8 @@ public:
     // A position of the owner's copy: glided to when near, jumped to when
     // 100 pixels or more away.
     void ReceivePosition(float time, const vec2<float>& at);
+    // The point lies on the level's grid (a peer's positions must).
+    static bool IsInLevel(const World* level, const vec2<float>& point);
     // What the peer's copy plays the current animation at.
     float AnimationSpeedRatio();
 

@@ -1,13 +1,45 @@
 #include "creatures/MonstersManager.h"
 
+#include <string>
+
+#include "creatures/BattleMessages.h"
 #include "creatures/Creature.h"
 #include "data/XmlLoader.h"
+#include "world/World.h"
 
 Creature* MonstersManager::CreateCreature(const HashStringBase<32>& typeName, const vec2<int>* cell, int) {
     if (typeName.text[0] == 0 || !XmlLoader::Instance()->GetCreatureNode(typeName).IsValid()) return nullptr;
     Ref<Creature> creature(new Creature(typeName, cell ? *cell : vec2<int>()));
     creatures.push_back(creature);
     return creature.Get();
+}
+
+Creature* MonstersManager::ReceiveCreatureSpawn(const NetMessage& message) {
+    NetMsgCreatureSpawn spawn;
+    if (!spawn.Read(message) || !spawn.create) return nullptr;
+    // A peer must not take over one of our own creatures or dwarves.
+    const uint32_t identifier = static_cast<uint32_t>(spawn.identifier);
+    for (IEnemyBase* target : EnemyManager::Instance()->byIdentifier)
+        if (target->id == identifier && !target->remote) {
+            RefuseNetMessage("NetMsgCreatureSpawn", "identifier " + std::to_string(identifier) + " names a local object");
+            return nullptr;
+        }
+    if (!Battle::IsInLevel(CurrentWorld, vec2<float>(spawn.x, spawn.y))) {
+        RefuseNetMessage("NetMsgCreatureSpawn", "a position off the level");
+        return nullptr;
+    }
+    Creature* copy = CreateCreature(HashStringBase<32>(spawn.kindName), nullptr, 0);
+    if (!copy) {
+        RefuseNetMessage("NetMsgCreatureSpawn", std::string("unknown creature \"") + spawn.kindName + "\"");
+        return nullptr;
+    }
+    copy->id = identifier;
+    copy->OnMessage(MSG_CREATURE_SPAWN, &message);
+    copy->remote = true;
+    copy->ownerKey = spawn.ownerKey;
+    copy->SetPosition(vec2<float>(spawn.x, spawn.y));
+    EnemyManager::Instance()->SortTargets();
+    return copy;
 }
 
 void MonstersManager::RemoveAllMonsters() { creatures.clear(); }

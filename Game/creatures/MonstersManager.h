@@ -11,6 +11,7 @@
 
 class Battle;
 class Creature;
+struct NetMessage;
 
 class MonstersManager : public ReferenceCount, public IInstance<MonstersManager> {
 public:
@@ -31,6 +32,12 @@ public:
 
     // The first live creature standing on the cell; null when none.
     Creature* FindCreatureAt(const vec2<int>& cell) const;
+
+    // A creature a peer announced (kind 42): a remote copy owned by the
+    // sender, made by its kind name at the announced position. Null when
+    // the message is refused, announces no creation, names an unknown kind
+    // or an identifier a local object holds.
+    Creature* ReceiveCreatureSpawn(const NetMessage& message);
 
     // The main menu's backdrop shows no creature.
     void RemoveAllMonsters();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "AgentFixtures.h"
@@ -14,6 +15,7 @@
 #include "creatures/Creature.h"
 #include "creatures/EnemyMessages.h"
 #include "creatures/MonstersManager.h"
+#include "data/XmlLoader.h"
 #include "framework/core/engMemoryFile.h"
 #include "net/NetworkHelper.h"
 #include "net/NetworkParamsManager.h"
@@ -339,6 +341,80 @@ TEST_F(CombatTest, TheSpawnReaderTrustsTheTransportAndEndsTheName) {
     EXPECT_FALSE(read.Read(From(data, 2)));
 }
 
+TEST_F(CombatTest, AnnouncedCreaturesBecomeTheSendersCopiesButNeverTakeALocalIdentifier) {
+    PutFile("data/creatures.xml", "<creatures><creature name='zombie'/></creatures>");
+    PutFile("data/templates.xml", "<templates><planets/></templates>");
+    XmlLoader::ClearInstance();
+    Creature* local = Make(5, 2);
+    local->id = 40;
+    EnemyManager::Instance()->SortTargets();
+    const struct {
+        const char* name;
+        int32_t identifier;
+        const char* kind;
+        uint8_t create;
+        size_t size;
+        float x;
+        bool made;
+    } cases[] = {
+        {"a new creature", 50, "zombie", 1, NetMsgCreatureSpawn::SIZE, 120.0f, true},
+        {"a local identifier", 40, "zombie", 1, NetMsgCreatureSpawn::SIZE, 120.0f, false},
+        {"an unknown kind", 51, "dragon", 1, NetMsgCreatureSpawn::SIZE, 120.0f, false},
+        {"a removal", 52, "zombie", 0, NetMsgCreatureSpawn::SIZE, 120.0f, false},
+        {"short", 53, "zombie", 1, NetMsgCreatureSpawn::SIZE - 1, 120.0f, false},
+        // The level is 16 cells of 32 pixels wide.
+        {"right of the level", 54, "zombie", 1, NetMsgCreatureSpawn::SIZE, 512.0f, false},
+        {"far off the level", 55, "zombie", 1, NetMsgCreatureSpawn::SIZE, 1.0e24f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NetMsgCreatureSpawn spawn;
+        spawn.identifier = c.identifier;
+        std::strcpy(spawn.kindName, c.kind);
+        spawn.create = c.create;
+        spawn.ownerKey = 9;  // what the payload claims; the transport says 3
+        spawn.x = c.x;
+        spawn.y = 80.0f;
+        std::vector<uint8_t> data = spawn.Write();
+        data.resize(c.size);
+        savetest::LogErrors errors;
+        Creature* copy = MonstersManager::Instance()->ReceiveCreatureSpawn(From(data, 3));
+        ASSERT_EQ(copy != nullptr, c.made);
+        if (!c.made && c.create) {
+            EXPECT_EQ(errors.lines.size(), 1u) << "a refusal says why";
+        }
+        if (copy) {
+            EXPECT_TRUE(copy->remote);
+            EXPECT_EQ(copy->ownerKey, 3);
+            EXPECT_EQ(copy->GetPosition(), vec2<float>(120.0f, 80.0f));
+            EXPECT_EQ(EnemyManager::Instance()->FindTarget(static_cast<uint32_t>(c.identifier)), copy);
+        }
+    }
+    EXPECT_FALSE(local->remote);
+    EXPECT_EQ(EnemyManager::Instance()->FindTarget(40), local);
+    EXPECT_EQ(MonstersManager::Instance()->creatures.size(), 2u);
+}
+
+TEST_F(CombatTest, APeersBlowCountsOnlyWithinFourSecondsOfOurClock) {
+    GameClock = 100.0f;
+    const struct {
+        const char* name;
+        float time;
+        bool applied;
+    } cases[] = {{"3.9 s late", 96.1f, true}, {"3.9 s early", 103.9f, true}, {"4.1 s late", 95.9f, false},
+                 {"4.1 s early", 104.1f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Creature* creature = Make(5, 2);
+        NetMsgEnemyDamage blow;
+        blow.identifier = static_cast<int32_t>(creature->id);
+        blow.amount = 4.0f;
+        blow.time = c.time;
+        Deliver(*creature, MSG_ENEMY_DAMAGE, blow.Write(), 3);
+        EXPECT_EQ(creature->health + creature->PendingValue(), c.applied ? 6.0f : 10.0f);
+    }
+}
+
 TEST_F(CombatTest, OnlyTheOwnerMovesACopyAndAFarPositionIsAJump) {
     Creature* copy = Make(5, 2);
     copy->remote = true;
@@ -360,10 +436,14 @@ TEST_F(CombatTest, OnlyTheOwnerMovesACopyAndAFarPositionIsAJump) {
     Deliver(*copy, MSG_CREATURE_POSITION, m.Write(), 3);
     EXPECT_TRUE(copy->positionHistory.empty());
     EXPECT_EQ(copy->position.x, start.x + 101.0f);
-    // Non-finite values are refused.
-    m.x = std::numeric_limits<float>::quiet_NaN();
-    Deliver(*copy, MSG_CREATURE_POSITION, m.Write(), 3);
-    EXPECT_EQ(copy->position.x, start.x + 101.0f);
+    // Non-finite values and positions off the level are refused.
+    for (float x : {std::numeric_limits<float>::quiet_NaN(), -1.0f, 512.0f, 1.0e24f}) {
+        SCOPED_TRACE(x);
+        m.x = x;
+        Deliver(*copy, MSG_CREATURE_POSITION, m.Write(), 3);
+        EXPECT_EQ(copy->position.x, start.x + 101.0f);
+        EXPECT_TRUE(copy->positionHistory.empty());
+    }
 
     NetMsgCreatureState state;
     state.record.health = 3.0f;
