@@ -15,7 +15,11 @@
 #include "framework/core/engXml.h"
 #include "net/CGogAchievements.h"
 #include "net/NetworkParamsManager.h"
+#include "quests/QuestsManager.h"
+#include "session/Effecter.h"
 #include "session/GameSaveHeader.h"
+#include "world/LevelPrism.h"
+#include "world/Water.h"
 
 namespace {
 
@@ -94,6 +98,54 @@ TEST_F(CreatureWalkTest, DelaysRefuseUnforcedRequests) {
     EXPECT_FALSE(sheep->WalkAround(1, 2, false));
     sheep->walkDelay = 0.0f;
     EXPECT_TRUE(sheep->WalkAround(1, 2, false));
+}
+
+// The attack starts with a path search to the target's cell, limited to 2 s;
+// a target standing where nothing can walk, or one the search cannot reach
+// and not within a cell, is given up and remembered.
+TEST_F(CreatureWalkTest, TheAttackSearchesTwoSecondsForAWayToTheTarget) {
+    const struct {
+        const char* name;
+        vec2<int> targetCell;
+        bool searches;
+    } cases[] = {{"standing on the floor", {9, 2}, true}, {"in the air", {9, 1}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<Creature> wolf = Sheep(3, 2);
+        Ref<Creature> prey = Sheep(c.targetCell.x, c.targetCell.y);
+        wolf->target = prey.Get();
+        wolf->ReturnToIdle();
+        EXPECT_EQ(wolf->path->goal, c.targetCell);
+        EXPECT_EQ(wolf->requests.size(), c.searches ? 1u : 0u);
+        if (c.searches) {
+            EXPECT_EQ(wolf->GetJob(), AIAction::Attack);
+            EXPECT_EQ(wolf->GetState(), AIAction::WaitForPath);
+            EXPECT_FLOAT_EQ(wolf->requests[0]->maker->timeLimit, 2.0f);
+            EXPECT_EQ(wolf->target.Get(), prey.Get());
+        } else {
+            EXPECT_EQ(wolf->GetJob(), AIAction::None);
+            EXPECT_EQ(wolf->target.Get(), nullptr);
+            EXPECT_TRUE(wolf->IsTargetRemembered(prey.Get()));
+        }
+    }
+    // A failed search keeps a target within a cell and gives up a farther one.
+    const struct {
+        const char* name;
+        float dx;
+        bool kept;
+    } results[] = {{"within a cell", 20.0f, true}, {"two cells away", 64.0f, false}};
+    for (const auto& r : results) {
+        SCOPED_TRACE(r.name);
+        Ref<Creature> wolf = Sheep(3, 2);
+        Ref<Creature> prey = Sheep(3, 2);
+        prey->position.x += r.dx;
+        wolf->target = prey.Get();
+        wolf->OnAttackPath(false, nullptr);
+        EXPECT_EQ(wolf->GetJob(), r.kept ? AIAction::Attack : AIAction::None);
+        EXPECT_EQ(wolf->GetState(), r.kept ? AIAction::Stopped : AIAction::None);
+        EXPECT_EQ(wolf->target.Get(), r.kept ? prey.Get() : nullptr);
+        EXPECT_EQ(wolf->IsTargetRemembered(prey.Get()), !r.kept);
+    }
 }
 
 }  // namespace
@@ -248,20 +300,112 @@ TEST_F(CreatureBaseTest, LavaAndSeaWaterKillAtOnce) {
     LoadFixtureBlocks(std::string(agenttest::kAgentBlocks) + "<block name='lava' file='gfx/lava' through='true'/>");
     legend['L'] = worldtest::MapSymbol{"lava", "", 0, 0};
     Map({"############",
-         "#.L........#",
+         "#.L..s..s..#",
          "#.L..s.....#",
          "############"});
     world->lavaType = Block("lava")->index;
+    // The sea lies below the horizon outside the level's prism (row 2, left
+    // of column 6); elsewhere water stands at its own level.
+    world->horizonRow = 2;
+    LevelPrism::Instance()->firstColumn = {0, 0, 6, 0};
+    LevelPrism::Instance()->lastColumn = {11, 11, 11, 11};
+    Water* water = new Water();
+    water->SetLevel({8, 1}, 1);
+    water->SetLevel({10, 1}, 5);
     const struct {
         const char* name;
         vec2<int> cell;
         bool dies;
-    } cases[] = {{"lava", {2, 1}, true}, {"dry", {4, 2}, false}};
+    } cases[] = {
+        {"lava", {2, 1}, true},
+        {"dry", {4, 2}, false},
+        {"sea water block below the horizon", {5, 2}, true},
+        {"sea water block without water", {5, 1}, false},
+        {"sea water block with one sub-level", {8, 1}, true},
+        {"fresh water", {10, 1}, false},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Ref<Creature> creature = Beast(c.cell.x, c.cell.y);
         creature->Update(1.0f / 60.0f);
         EXPECT_EQ(creature->IsDead(), c.dies);
+    }
+}
+
+// Counts the game events the quests pass on, with their first argument.
+class EventRecorder : public QuestRequire {
+public:
+    void OnGameEvent(int kind, const std::vector<TaggedValue>& arguments) override {
+        int first = -1;
+        if (!arguments.empty()) arguments[0].ToInt(first);
+        events.emplace_back(kind, first);
+    }
+    std::vector<std::pair<int, int>> events;
+};
+
+TEST_F(CreatureBaseTest, APlayersKillRaisesTheKillEventAndEveryDeathLeavesItsEffect) {
+    PutEffect("dead_eff");
+    new Effecter();
+    QuestsManager* quests = new QuestsManager();
+    Ref<QuestInstance> quest = quests->CreateQuest(HashStringBase<32>("hunt"));
+    quest->active = true;
+    Ref<EventRecorder> recorder = new EventRecorder();
+    quest->requirements.push_back(recorder.Get());
+    const struct {
+        const char* name;
+        int attackerKind;
+        size_t events;
+    } cases[] = {{"arrow tower", 0x101B, 1}, {"another monster", 0x8C03, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder->events.clear();
+        Ref<Creature> victim = Beast(5, 2);
+        Ref<Striker> attacker = new Striker({7, 2}, c.attackerKind);
+        victim->OnDamage(attacker.Get(), 20.0f, 182);
+        victim->Die();
+        victim->Die();
+        ASSERT_EQ(recorder->events.size(), c.events);
+        if (c.events) {
+            EXPECT_EQ(recorder->events[0], std::make_pair(6, 0x8C03));
+        }
+        ASSERT_GE(victim->deathEffect, 0);
+        const EffectSlot& effect = Effecter::Instance()->slots[static_cast<size_t>(victim->deathEffect)];
+        EXPECT_EQ(effect.position, victim->position);
+        EXPECT_EQ(effect.stopTime, 4.0f);
+        EXPECT_EQ(effect.removalTime, 8.0f);
+        EXPECT_EQ(effect.layer, 93);
+        EXPECT_FALSE(effect.looping);
+    }
+    QuestsManager::ClearInstance();
+    Effecter::ClearInstance();
+}
+
+TEST_F(CreatureBaseTest, BodyPiecesLoadUntilANumberedImageIsMissing) {
+    // Images present, by suffix after the case's own name.
+    const struct {
+        const char* name;
+        std::vector<std::string> suffixes;
+        size_t pieces;
+    } cases[] = {
+        {"three", {"", "1", "2"}, 3},
+        {"only1", {"1"}, 1},
+        {"gap", {"", "2"}, 1},
+        {"none", {}, 0},
+    };
+    std::string creatures;
+    for (const auto& c : cases)
+        creatures += std::string("<creature name='") + c.name + "'><params><pieces value='gfx/" + c.name +
+                     "'/></params></creature>";
+    PutFile("data/creatures.xml", "<creatures>" + creatures + "</creatures>");
+    PutFile("data/templates.xml", "<templates><planets/></templates>");
+    XmlLoader::ClearInstance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& suffix : c.suffixes) PutFile(std::string("gfx/") + c.name + suffix + ".png", "png");
+        Ref<Creature> creature(new Creature(HashStringBase<32>(c.name), {4, 2}, 0x8C03));
+        engXmlNode description;
+        creature->LoadParams(description);
+        EXPECT_EQ(creature->pieces.size(), c.pieces);
     }
 }
 
