@@ -12,6 +12,8 @@
 #include "creatures/EnemyMessages.h"
 #include "creatures/MonstersManager.h"
 #include "data/Config.h"
+#include "data/Item.h"
+#include "framework/core/Random.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/engLog.h"
 #include "framework/media/IAnimation.h"
@@ -19,8 +21,10 @@
 #include "net/Lobby.h"
 #include "net/LobbyInstance.h"
 #include "net/NetworkHelper.h"
+#include "objects/MissileWeapon.h"
 #include "session/Game.h"
 #include "session/GameSaveHeader.h"
+#include "session/Sounds.h"
 #include "session/Sprite.h"
 #include "world/World.h"
 
@@ -640,6 +644,39 @@ void Battle::Save(engFile& stream) {
 bool Battle::Load(engFile& stream) { return LoadCombat(stream) && AI::Load(stream); }
 
 // --- the target's body ---
+
+void Battle::OnProjectileHit() {
+    if (dead || state == AIAction::Dead || IsInactive()) return;
+    if (IsTame() && !(marked && markKind == MARK_ATTACK)) return;
+    const auto& missiles = MissileWeapon::GetCacheList();
+    if (missiles.empty()) return;
+    const BBox body(position, vec2<float>(static_cast<float>(width), static_cast<float>(height)));
+    for (size_t i = 0; i < missiles.size(); ++i) {
+        MissileWeapon* missile = static_cast<MissileWeapon*>(missiles[i]);
+        if (missile->state != MissileWeapon::STATE_FLYING || !missile->active || missile->resting ||
+            !missile->Meets(body))
+            continue;
+        IEnemyBase* launcher = missile->launcher.Get();
+        if (!launcher || !launcher->IsHostileTo(this)) continue;
+        const int distance = static_cast<int>(std::sqrt(static_cast<double>(launcher->CellDistanceSq(cell))));
+        float chance = missile->hitChance;
+        if (missile->range > 0 && missile->range < distance) {
+            const float range = static_cast<float>(missile->range);
+            chance = (1.0f - (static_cast<float>(distance) - range) / range) * chance;
+        }
+        if (chance * 100.0f > static_cast<float>(RandomRange(0, 99))) {
+            OnDamage(launcher, missile->damage, 182);
+            const Item* type = missile->itemType;
+            const std::string sound = type && type->bits.Has(PROPERTY_HIT_SOUND)
+                                          ? type->FindValue(PROPERTY_HIT_SOUND).value.text
+                                          : std::string("arrow_hit");
+            Sounds::Instance()->PlayByName(sound.c_str(), position);
+            missile->active = false;
+        }
+        missile->state = MissileWeapon::STATE_SPENT;
+        missCount = 0;
+    }
+}
 
 BBox Battle::GetBoundingBox() {
     const float size = static_cast<float>(CellSize());

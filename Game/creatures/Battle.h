@@ -83,8 +83,9 @@ public:
     float GetMaxHealth() override { return maxHealth; }
     float GetShotTime() override { return shotTime; }
     BBox GetBoundingBox() override;
-    // Flying missiles come with the world objects.
-    void OnProjectileHit() override {}
+    // Every frame: the hostile missiles flying through the body strike it
+    // or miss, and are spent either way.
+    void OnProjectileHit() override;
     IEnemyBase* GetTarget() override { return target.Get(); }
     bool ContainsPoint(const vec2<float>& point, bool useSize) override;
     void DrawMarker(float dx, float dy) override;

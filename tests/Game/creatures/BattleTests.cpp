@@ -1,6 +1,6 @@
 // The combat layer: reach, the memory of given-up targets, the ranged
-// give-up, the network sender and receiver of a creature, and the combat
-// save section.
+// give-up, missiles striking, the network sender and receiver of a creature
+// (announced copies included), and the combat save section.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,6 +19,7 @@
 #include "framework/core/engMemoryFile.h"
 #include "net/NetworkHelper.h"
 #include "net/NetworkParamsManager.h"
+#include "objects/MissileWeapon.h"
 #include "session/Game.h"
 #include "session/GameSaveHeader.h"
 
@@ -470,6 +471,73 @@ TEST_F(CombatTest, OnlyTheOwnerMovesACopyAndAFarPositionIsAJump) {
     EXPECT_EQ(copy->job, 25);
     EXPECT_EQ(copy->state, 22);
     EXPECT_FALSE(copy->marked);
+}
+
+// A hostile missile flying through the body strikes it when its chance
+// allows (less often beyond its range, never at twice its range) and is
+// spent either way; the target's misses start again. Missiles at rest,
+// already spent, elsewhere or shot by the target itself pass by.
+TEST_F(CombatTest, MissilesFlyingThroughTheBodyStrikeOrMissAndAreSpent) {
+    Creature* archer = Make(2, 2);
+    const struct {
+        const char* name;
+        float hitChance;
+        int32_t range;
+        int32_t state;
+        bool resting;
+        bool selfShot;
+        float dx;
+        bool hits;
+        bool spent;
+    } cases[] = {
+        {"within range", 1.0f, 10, MissileWeapon::STATE_FLYING, false, false, 0.0f, true, true},
+        {"range 0 has no falloff", 1.0f, 0, MissileWeapon::STATE_FLYING, false, false, 0.0f, true, true},
+        // 8 cells away: (1 - (8 - 4) / 4) x 1 = 0.
+        {"twice beyond its range", 1.0f, 4, MissileWeapon::STATE_FLYING, false, false, 0.0f, false, true},
+        {"no chance", 0.0f, 10, MissileWeapon::STATE_FLYING, false, false, 0.0f, false, true},
+        {"at rest", 1.0f, 10, MissileWeapon::STATE_FLYING, true, false, 0.0f, false, false},
+        {"already spent", 1.0f, 10, MissileWeapon::STATE_SPENT, false, false, 0.0f, false, true},
+        {"its own", 1.0f, 10, MissileWeapon::STATE_FLYING, false, true, 0.0f, false, false},
+        {"a cell beside it", 1.0f, 10, MissileWeapon::STATE_FLYING, false, false, 32.0f, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Creature* target = Make(10, 2);
+        target->missCount = 2;
+        Ref<MissileWeapon> missile = new MissileWeapon();
+        missile->position = target->position + vec2<float>(c.dx, 0.0f);
+        missile->extent = vec2<float>(12.0f, 4.0f);
+        missile->state = c.state;
+        missile->resting = c.resting;
+        missile->launcher = c.selfShot ? static_cast<IEnemyBase*>(target) : archer;
+        missile->damage = 3.0f;
+        missile->hitChance = c.hitChance;
+        missile->range = c.range;
+        target->OnProjectileHit();
+        EXPECT_EQ(target->health + target->PendingValue(), c.hits ? 7.0f : 10.0f);
+        EXPECT_EQ(missile->active, !c.hits);
+        EXPECT_EQ(missile->state, c.spent ? MissileWeapon::STATE_SPENT : MissileWeapon::STATE_FLYING);
+        EXPECT_EQ(target->missCount, c.spent && c.state == MissileWeapon::STATE_FLYING ? 0 : 2);
+    }
+}
+
+TEST_F(CombatTest, ATameCreatureIsShotOnlyOnceMarkedForTheAttack) {
+    Creature* archer = Make(2, 2);
+    for (bool marked : {false, true}) {
+        SCOPED_TRACE(marked);
+        Creature* sheep = Make(10, 2);
+        sheep->farmAnimal = 1;
+        if (marked) sheep->PlaceMark(MARK_ATTACK);
+        Ref<MissileWeapon> missile = new MissileWeapon();
+        missile->position = sheep->position;
+        missile->extent = vec2<float>(12.0f, 4.0f);
+        missile->state = MissileWeapon::STATE_FLYING;
+        missile->launcher = archer;
+        missile->damage = 3.0f;
+        missile->range = 10;
+        sheep->OnProjectileHit();
+        EXPECT_EQ(sheep->health + sheep->PendingValue(), marked ? 7.0f : 10.0f);
+    }
 }
 
 TEST_F(CombatTest, TheSaveSectionKeepsItsGates) {

@@ -1,0 +1,5 @@
+#include "objects/MissileWeapon.h"
+
+#include "creatures/IEnemyBase.h"
+
+MissileWeapon::~MissileWeapon() = default;
