@@ -24,6 +24,7 @@
 #include "framework/media/IAnimation.h"
 #include "framework/media/SpineAnimationEntity.h"
 #include "net/CGogAchievements.h"
+#include "objects/AnimalTrapEntity.h"
 #include "objects/CollisionManager.h"
 #include "quests/QuestsManager.h"
 #include "session/Effecter.h"
@@ -470,8 +471,10 @@ float Creature::BlockHoldTime(const BlockType& type) {
 }
 
 void Creature::UpdateMarks() {
-    if (job != AIAction::TimedAction && job != AIAction::AlignToCell && farmAnimal && marked &&
-        markKind == MARK_SHEAR) {
+    const AnimalTrapEntity* trap = AnimalTrapEntity::FindAtCell(cell);
+    const bool trapped = trap && !trap->removed && trap->ownerIdentifier == id;
+    if (job != AIAction::TimedAction && job != AIAction::AlignToCell &&
+        ((farmAnimal && marked && markKind == MARK_SHEAR) || trapped)) {
         SetJob(AIAction::TimedAction);
         resumeState = resumeJob = 0;
         timedActionTimer = 5.0f;

@@ -15,6 +15,7 @@
 #include "framework/core/engXml.h"
 #include "net/CGogAchievements.h"
 #include "net/NetworkParamsManager.h"
+#include "objects/AnimalTrapEntity.h"
 #include "quests/QuestsManager.h"
 #include "session/Effecter.h"
 #include "session/GameSaveHeader.h"
@@ -406,6 +407,37 @@ TEST_F(CreatureBaseTest, BodyPiecesLoadUntilANumberedImageIsMissing) {
         engXmlNode description;
         creature->LoadParams(description);
         EXPECT_EQ(creature->pieces.size(), c.pieces);
+    }
+}
+
+// A creature standing in a live trap that caught it waits there, as a
+// marked farm animal does for the shears.
+TEST_F(CreatureBaseTest, ACreatureCaughtInATrapWaits) {
+    const struct {
+        const char* name;
+        vec2<int> trapCell;
+        bool ownTrap;
+        bool removed;
+        bool waits;
+    } cases[] = {
+        {"its own trap", {4, 2}, true, false, true},
+        {"a trap holding another", {4, 2}, false, false, false},
+        {"a removed trap", {4, 2}, true, true, false},
+        {"its trap elsewhere", {6, 2}, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<Creature> creature = Beast(4, 2);
+        Ref<AnimalTrapEntity> trap = new AnimalTrapEntity(nullptr);
+        trap->MoveToCell(c.trapCell.x, c.trapCell.y);
+        trap->ownerIdentifier = c.ownTrap ? creature->id : creature->id + 1;
+        trap->removed = c.removed ? 1 : 0;
+        creature->UpdateMarks();
+        EXPECT_EQ(creature->GetJob() == AIAction::TimedAction, c.waits);
+        if (c.waits) {
+            EXPECT_EQ(creature->GetState(), AIAction::TimedAction);
+            EXPECT_EQ(creature->timedActionTimer, 5.0f);
+        }
     }
 }
 
