@@ -372,6 +372,7 @@ const WaterTransition* Water::FindTransition(int x, int y) const {
 }
 
 void Water::OnCellChanged(int cellIndex) {
+    dryBodies_.Forget();
     const Game* game = Game::PeekInstance();
     const World* grid = Grid();
     if (!game || !grid || !game->IsNetworkServer()) return;
@@ -411,6 +412,7 @@ void Water::ApplyCellChange(int cellIndex, uint8_t byte) {
     if (!c) return;
     RecordTransition(vec2<int>(cellIndex % grid->width, cellIndex / grid->width), c->water, byte);
     c->water = byte;
+    dryBodies_.Forget();
 }
 
 void Water::UpdateTransitions(float dt) {

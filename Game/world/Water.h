@@ -280,6 +280,8 @@ private:
     mutable WaterListIndex<WaterTransition, TransitionKey> transitionIndex_;
     WaterMultiIndex<WaterSpan, SpanColumn> absorptionIndex_;
     WaterVisits visits_;
+    // Forgotten whenever a water byte changes and at each flow step.
+    WaterDryBodies dryBodies_;
 
     int CellLevel(uint8_t byte) const { return levelTable[byte & 31]; }
     bool IsSea(const World& grid, const vec2<int>& cell) const;

@@ -123,6 +123,8 @@ bool Water::FlowStep() {
     pending.clear();
     pendingIndex_.Clear();
     if (active.empty()) return false;
+    // Blocks may have changed since the last step.
+    dryBodies_.Forget();
 
     // Pass 1: what falls and what rests.
     const std::vector<vec2<int>> examined = TakeActive();
@@ -211,9 +213,17 @@ bool Water::FlowStep() {
             FallColumn(x, y + 1);
             continue;
         }
+        // Every column of a still lake floods the lake below its top: the
+        // first flood that finds no surface answers for the others.
+        const vec2<int> from = ClimbToOpening(x, y);
+        if (dryBodies_.Holds(vec2<int>(from.x, from.y - 1), from.y)) continue;
         WaterBody body(*this);
-        body.Collect(ClimbToOpening(x, y), true);
-        if (!body.surface.empty() && TestSubLevel(body.start.x, body.start.y, false)) {
+        body.Collect(from, true);
+        if (body.surface.empty()) {
+            dryBodies_.Remember(body.filled, from.y);
+            continue;
+        }
+        if (TestSubLevel(body.start.x, body.start.y, false)) {
             AddActive(p);
             moved.push_back(p);
             if (body.Raise(1) > 0) FallColumn(body.start.x, body.start.y);

@@ -128,41 +128,74 @@ private:
     size_t size_ = 0;
 };
 
-// The positions a flood has visited, by (column, sub-row), as a stamp per
-// position of the grid: a new flood takes a new stamp instead of clearing.
+// The positions a flood has visited, by (column, sub-row): a bit per
+// position of the grid, and beside it the words the flood set, so that
+// the next flood clears only those. The grid is small (a bit a position)
+// and made once for the level's size.
 class WaterVisits {
 public:
     // Starts a flood over a grid of the size.
     void Begin(int width, int subRows) {
         const size_t size = static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(subRows, 0));
-        if (stamps_.size() != size || width != width_) {
-            stamps_.assign(size, 0);
+        if (size != size_ || width != width_) {
+            bits_.assign((size + 63) / 64, 0);
+            touched_.clear();
+            size_ = size;
             width_ = width;
-            stamp_ = 0;
         }
-        if (++stamp_ == 0) {
-            std::fill(stamps_.begin(), stamps_.end(), 0);
-            stamp_ = 1;
-        }
+        for (size_t word : touched_) bits_[word] = 0;
+        touched_.clear();
     }
     // True when the position is inside the grid and was not visited yet;
     // it is visited from now on.
     bool Visit(const vec2<int>& p) {
-        if (p.x < 0 || p.x >= width_ || p.y < 0) return false;
-        const size_t at = static_cast<size_t>(p.y) * static_cast<size_t>(width_) + static_cast<size_t>(p.x);
-        if (at >= stamps_.size() || stamps_[at] == stamp_) return false;
-        stamps_[at] = stamp_;
+        size_t at;
+        if (!Index(p, at)) return false;
+        uint64_t& word = bits_[at / 64];
+        const uint64_t bit = uint64_t{1} << (at % 64);
+        if (word & bit) return false;
+        if (!word) touched_.push_back(at / 64);
+        word |= bit;
         return true;
     }
     // Never true outside the grid, where nothing is visited.
     bool Visited(const vec2<int>& p) const {
-        if (p.x < 0 || p.x >= width_ || p.y < 0) return false;
-        const size_t at = static_cast<size_t>(p.y) * static_cast<size_t>(width_) + static_cast<size_t>(p.x);
-        return at < stamps_.size() && stamps_[at] == stamp_;
+        size_t at;
+        return Index(p, at) && (bits_[at / 64] >> (at % 64) & 1u);
     }
 
 private:
-    std::vector<uint32_t> stamps_;
+    bool Index(const vec2<int>& p, size_t& at) const {
+        if (p.x < 0 || p.x >= width_ || p.y < 0) return false;
+        at = static_cast<size_t>(p.y) * static_cast<size_t>(width_) + static_cast<size_t>(p.x);
+        return at < size_;
+    }
+
+    std::vector<uint64_t> bits_;
+    std::vector<size_t> touched_;
+    size_t size_ = 0;
     int width_ = 0;
-    uint32_t stamp_ = 0;
+};
+
+// Bodies that a flood downward from a sub-row found without an open
+// surface, remembered until the water next changes. A flood from one of
+// their positions below the same sub-row reaches only positions of that
+// body, so it finds no surface either and need not be made.
+class WaterDryBodies {
+public:
+    // Whenever a water byte changes.
+    void Forget() {
+        if (!below_.empty()) below_.clear();
+    }
+    void Remember(const std::vector<vec2<int>>& positions, int belowSubRow) {
+        for (const vec2<int>& p : positions) below_[WaterPointKey(p)] = belowSubRow;
+    }
+    bool Holds(const vec2<int>& p, int belowSubRow) const {
+        if (below_.empty()) return false;
+        const auto found = below_.find(WaterPointKey(p));
+        return found != below_.end() && found->second == belowSubRow;
+    }
+
+private:
+    std::unordered_map<long long, int> below_;
 };

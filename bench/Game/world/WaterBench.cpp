@@ -48,9 +48,22 @@ std::vector<Lake> MakeLakes(World& world) {
 
 double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+// The water and marks of every cell at the end, to see that a change to the
+// flow's speed left its result as it was.
+double WaterHash(const World& world) {
+    uint32_t hash = 2166136261u;
+    for (int y = 0; y < world.height; ++y)
+        for (int x = 0; x < world.width; ++x) {
+            const WorldCell& cell = *world.CellAt(x, y);
+            hash = (hash ^ cell.water) * 16777619u;
+            hash = (hash ^ cell.extra) * 16777619u;
+        }
+    return hash;
+}
+
 void BM_WaterUpdate500(benchmark::State& state) {
     benchlevel::GeneratedLevel level;
-    double mean = 0.0, worst = 0.0, first = 0.0, worstLater = 0.0;
+    double mean = 0.0, worst = 0.0, first = 0.0, worstLater = 0.0, result = 0.0;
     size_t active = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -90,6 +103,7 @@ void BM_WaterUpdate500(benchmark::State& state) {
             Sounds::Instance()->Update(dt);
         }
         mean = total / frames;
+        result = WaterHash(world);
     }
     state.counters["mean_ms"] = mean;
     state.counters["budget_mean_ms"] = 0.5;
@@ -99,6 +113,7 @@ void BM_WaterUpdate500(benchmark::State& state) {
     state.counters["first_frame_ms"] = first;
     state.counters["worst_after_first_ms"] = worstLater;
     state.counters["activated"] = static_cast<double>(active);
+    state.counters["water_hash"] = result;
     Effecter::ClearInstance();
     Sounds::ClearInstance();
 }

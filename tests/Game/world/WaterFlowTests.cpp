@@ -233,4 +233,42 @@ TEST_F(WaterFlowTest, ABodyRisesOnlyOnceEverySurfaceCellWasMarkedAndMarksCancel)
     EXPECT_EQ(world->CellAt(2, 1)->extra & 3, 0);
 }
 
+// A small level of every kind of water (a capped lake, open and ragged
+// pools, water over lava and sand, a falling drop) run for 15 s with floors
+// opened under it: the flow's result is pinned, so that a change in the
+// order of its floods or of its random draws shows here.
+TEST_F(WaterFlowTest, AMixedLevelEndsAsPinned) {
+    Water& water = Use({"########################",
+                        "#~~~~~~#.....~~~~~.....#",
+                        "#~~~~~~#....#~~~~~#....#",
+                        "#~~~~~~#....#~~-~~#.~~.#",
+                        "########....###d###.~~.#",
+                        "#.......#.......L..#sss#",
+                        "#.......#..----.L..#...#",
+                        "#....1..#..~~~~~###....#",
+                        "#########d#######.....##",
+                        "#rrrrrr.......~~~......#",
+                        "########################"});
+    const std::pair<int, vec2<int>> openings[] = {{120, {3, 4}}, {300, {15, 4}}, {450, {9, 8}}};
+    for (int frame = 0; frame < 900; ++frame) {
+        for (const auto& opening : openings)
+            if (opening.first == frame) {
+                world->SetBlock(opening.second.x, opening.second.y, -1, false);
+                world->AddWaterAround(opening.second.x, opening.second.y);
+            }
+        water.Update(1.0f / 60.0f);
+    }
+    uint32_t hash = 2166136261u;
+    auto mix = [&hash](uint32_t value) { hash = (hash ^ value) * 16777619u; };
+    for (int y = 0; y < world->height; ++y)
+        for (int x = 0; x < world->width; ++x) {
+            mix(world->CellAt(x, y)->water);
+            mix(world->CellAt(x, y)->extra);
+        }
+    for (const vec2<int>& p : water.active) mix(static_cast<uint32_t>(p.x * 1000 + p.y));
+    for (const WaterSpan& span : water.absorption) mix(static_cast<uint32_t>(span.column * 1000 + span.top));
+    mix(static_cast<uint32_t>(RandomRange(0, 1 << 30)));
+    EXPECT_EQ(hash, 3527864705u);
+}
+
 }  // namespace
