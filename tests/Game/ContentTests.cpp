@@ -684,7 +684,7 @@ TEST_F(ShippedContent, EveryEffectTheGameStartsLoadsWithItsPicturesAndRuns) {
     for (const char* name : {"tile_breaking", "tile_highlight", "tile_highlight_fishing", "tile_highlight_harvest",
                              "tile_highlight_water", "tile_building", "tile_break_ground", "res_glow",
                              "screen_touch", "water_splash", "water_splash_big", "bubbles", "water", "water_fall",
-                             "steam", "rain_drop", "star", "star_red"}) {
+                             "steam", "rain_drop", "star", "star_red", "portal_small"}) {
         SCOPED_TRACE(name);
         std::unique_ptr<engParticleEmitterRef> effect(engParticleManager::Instance()->CreateEmitter(name));
         ASSERT_NE(effect, nullptr);
