@@ -53,7 +53,8 @@ void RunHook(int layer, World* world) {
     const vec2<float> scroll = world ? world->scroll : vec2<float>();
     AIManager* colony = AIManager::Instance();
     auto blockPass = [&](int pass) {
-        if (world) BlocksManager::Instance()->DrawPass(pass, scroll);
+        BlocksManager* blocks = BlocksManager::PeekInstance();
+        if (world && blocks) blocks->DrawPass(pass, scroll);
     };
     switch (layer) {
         case 9:

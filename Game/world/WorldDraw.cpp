@@ -607,7 +607,9 @@ bool World::DrawCell(int x, int y, int x0, int y0, int previousY, const TBaseCol
                 done = true;
             }
             if (!done) {
-                BlockInstance* instance = fine ? BlocksManager::Instance()->GetAt(vec2<int>(x, y)) : nullptr;
+                // Drawing never makes a manager: a new one would replace the plant manager.
+                BlocksManager* blocks = fine ? BlocksManager::PeekInstance() : nullptr;
+                BlockInstance* instance = blocks ? blocks->GetAt(vec2<int>(x, y)) : nullptr;
                 if (instance && instance->drawsItself) {
                     done = true;
                 } else {

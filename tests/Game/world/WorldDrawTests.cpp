@@ -6,6 +6,7 @@
 #include "WorldFixtures.h"
 #include "session/Effecter.h"
 #include "session/Render.h"
+#include "world/BlocksManager.h"
 
 namespace {
 
@@ -63,6 +64,16 @@ TEST_F(WorldDrawTest, DarkCellIsOneBlackSquareLitCellIsDrawn) {
     world->Draw();
     EXPECT_TRUE(At(8, 1, 1).empty());
     EXPECT_EQ(At(76, 1, 1).size(), 1u);
+}
+
+// A manager made while drawing would replace the running plant manager.
+TEST_F(WorldDrawTest, DrawingWithoutABlockManagerMakesNone) {
+    Level({"##",
+           "##"});
+    BlocksManager::ClearInstance();
+    world->UpdateViewport();
+    world->Draw();
+    EXPECT_EQ(BlocksManager::PeekInstance(), nullptr);
 }
 
 TEST_F(WorldDrawTest, BlinkTurnsTheCellRedOnEvenToggles) {
