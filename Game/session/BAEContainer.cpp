@@ -2,6 +2,7 @@
 
 #include "framework/core/MathHelpers.h"
 #include "framework/core/Random.h"
+#include "net/NetMessage.h"
 #include "world/World.h"
 
 BAEQuake::BAEQuake(int32_t targets_) {
@@ -83,33 +84,18 @@ void BAEContainer::Clear() {
     keys.clear();
 }
 
-namespace {
-
-void PutInt32(std::vector<uint8_t>& data, size_t offset, int32_t value) {
-    const uint32_t bits = static_cast<uint32_t>(value);
-    for (size_t i = 0; i < 4; ++i) data[offset + i] = static_cast<uint8_t>(bits >> (8 * i));
-}
-
-int32_t GetInt32(const uint8_t* data) {
-    uint32_t bits = 0;
-    for (size_t i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(data[i]) << (8 * i);
-    return static_cast<int32_t>(bits);
-}
-
-}  // namespace
-
 std::vector<uint8_t> BlockShakeMessage::Write() const {
     std::vector<uint8_t> data(SIZE, 0);
-    PutInt32(data, 0, KIND);
-    PutInt32(data, 4, cell.x);
-    PutInt32(data, 8, cell.y);
+    PutNetInt32(data, 0, KIND);
+    PutNetInt32(data, 4, cell.x);
+    PutNetInt32(data, 8, cell.y);
     data[12] = targets;
     return data;
 }
 
 bool BlockShakeMessage::Read(const uint8_t* data, size_t size) {
     if (!data || size != SIZE || data[0] != KIND) return false;
-    cell = vec2<int>(GetInt32(data + 4), GetInt32(data + 8));
+    cell = vec2<int>(GetNetInt32(data, 4), GetNetInt32(data, 8));
     targets = data[12];
     return true;
 }

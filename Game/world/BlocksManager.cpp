@@ -86,7 +86,7 @@ BlocksManager::~BlocksManager() {
 int32_t BlocksManager::KeyOf(const vec2<int>& cell) const {
     World* const world = Bound();
     if (!Inside(world, cell)) return -1;
-    return cell.y * world->width + cell.x;
+    return world->CellIndex(cell.x, cell.y);
 }
 
 void BlocksManager::Insert(int32_t key, const Ref<BlockInstance>& instance) {
