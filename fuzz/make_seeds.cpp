@@ -34,6 +34,7 @@
 #include "framework/core/engMemoryFile.h"
 #include "net/MultiplayerMaps.h"
 #include "net/NetworkParamsManager.h"
+#include "world/TornadoEntity.h"
 #include "world/World.h"
 
 namespace {
@@ -153,6 +154,28 @@ int main(int argc, char** argv) {
         CreepPlantsManager::ClearInstance();
     }
     Put(folder + "/plants.sav", *engine.FileContent(L"plants.sav"));
+
+    // A tornado at full strength carrying a speck and a dropped object.
+    {
+        World level;
+        level.InitGrid(40, 30);
+        CurrentWorld = &level;
+        Ref<TornadoEntity> tornado(new TornadoEntity(nullptr));
+        tornado->SetCell(10, 19);
+        tornado->strength = 1.0f;
+        tornado->AddDebris()->height = 80.0f;
+        Ref<DynamicEntity> object(new DynamicEntity(0, -1));
+        object->id = 5;
+        tornado->CarryObject(object.Get());
+        {
+            engFile out(L"tornado.sav", engFile::MODE_WRITE);
+            tornado->Save(out);
+        }
+        tornado.Reset();
+        LevelConfig::ClearInstance();
+        CurrentWorld = nullptr;
+    }
+    Put(folder + "/tornado.sav", *engine.FileContent(L"tornado.sav"));
 
     // A saved path of three points behind the byte that picks the current
     // save version.

@@ -87,6 +87,19 @@ public:
     uint8_t portalDistancesStale = 1;
 };
 
+// A dwarf flees from the nearest tornado: no goal cell. The search stays
+// within six base radii of the tornado's column and ends at the cheapest
+// node, the estimates falling with the distance from that column.
+class PathWorkerEscapeFromTornado : public PathWorker {
+public:
+    PathWorkerEscapeFromTornado(AI* owner, PathContainer* container, float timeLimit);
+
+    int Heuristic(PathPoint* node, PathPoint* goal) override;
+    PathPoint* CheckGoal(PathPoint* node, PathPoint* goal) override;
+    bool IsPassable(const vec2<int>& cell, const vec2<int>& from) override;
+    PathPoint* PickFallback() override;
+};
+
 // A dwarf flees from monsters, towards other dwarves and the safe zones: no
 // goal cell.
 class PathWorkerEscape : public PathMaker {

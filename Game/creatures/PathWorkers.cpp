@@ -184,6 +184,34 @@ bool PathWorker::IsPassable(const vec2<int>& cell, const vec2<int>& from) {
     return PathMaker::IsPassable(cell, from);
 }
 
+PathWorkerEscapeFromTornado::PathWorkerEscapeFromTornado(AI* owner, PathContainer* container, float timeLimit)
+    : PathWorker(owner, container, timeLimit) {}
+
+int PathWorkerEscapeFromTornado::Heuristic(PathPoint* node, PathPoint* goal) {
+    (void)goal;
+    const TornadoEntity* tornado = TornadoEntity::FindNearest(node->Cell());
+    if (!tornado) return 0;
+    const float bs = static_cast<float>(world->blockSize);
+    return static_cast<int>((tornado->baseRadius * 5.0f / bs - static_cast<float>(std::abs(tornado->cell.x - node->x))) *
+                            10.0f);
+}
+
+PathPoint* PathWorkerEscapeFromTornado::CheckGoal(PathPoint* node, PathPoint* goal) {
+    (void)node;
+    (void)goal;
+    return nullptr;
+}
+
+bool PathWorkerEscapeFromTornado::IsPassable(const vec2<int>& cell, const vec2<int>& from) {
+    (void)from;
+    const TornadoEntity* tornado = TornadoEntity::FindNearest(cell);
+    if (!tornado) return false;
+    const float bs = static_cast<float>(world->blockSize);
+    return static_cast<float>(std::abs(tornado->cell.x - cell.x)) < tornado->baseRadius * 6.0f / bs;
+}
+
+PathPoint* PathWorkerEscapeFromTornado::PickFallback() { return PickSmallestCost(*this); }
+
 PathWorkerEscape::PathWorkerEscape(AI* owner, PathContainer* container) : PathMaker(owner, container) {}
 
 PathWorkerEscape::~PathWorkerEscape() = default;

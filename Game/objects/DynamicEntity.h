@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "framework/core/Colors.h"
 #include "framework/core/vec2.h"
 #include "objects/Entity.h"
 
@@ -57,6 +58,8 @@ public:
     float takenAt = 0.0f;
     // Being carried away.
     bool carried = false;
+    // The tint the object is drawn with.
+    TBaseColor<int> color{255, 255, 255, 255};
     // The recipe-drop mark: the object glows (lights its surroundings).
     bool scrollGlow = false;
     // Came out of an opened parcel.

@@ -13,6 +13,14 @@ void Entity::SetCell(int x, int y) {
     position = vec2<float>(static_cast<float>(x * b + b / 2), static_cast<float>(y * b + b / 2));
 }
 
+void Entity::SetPosition(float x, float y) {
+    position = vec2<float>(x, y);
+    const float b = static_cast<float>(CurrentWorld && CurrentWorld->blockSize > 0 ? CurrentWorld->blockSize : 40);
+    // A position no cell number can hold keeps the last cell.
+    if (std::fabs(x / b) < 2.0e9f && std::fabs(y / b) < 2.0e9f)
+        cell = vec2<int>(static_cast<int>(std::floor(x / b)), static_cast<int>(std::floor(y / b)));
+}
+
 bool Entity::SaveEntity(engFile& stream) const {
     bool ok = WriteUInt32(stream, id) && WriteUInt8(stream, frozen) && WriteFloat(stream, position.x) &&
               WriteFloat(stream, position.y) && WriteUInt8(stream, visible) && WriteFloat(stream, extent.x) &&

@@ -27,6 +27,8 @@ public:
     virtual void AfterLoad() {}
     // Sets the cell and centres the position in it.
     virtual void SetCell(int x, int y);
+    // Sets the pixel position; the cell becomes the one under it.
+    void SetPosition(float x, float y);
 
     // The Entity block of an object's save record.
     bool SaveEntity(engFile& stream) const;

@@ -5,6 +5,7 @@
 
 #include "data/Item.h"
 #include "objects/Entity.h"
+#include "session/Sounds.h"
 
 class ItemEntity : public Entity {
 public:
@@ -58,6 +59,10 @@ public:
     // The block type the object stands for; -1 none.
     int32_t blockIndex = -1;
     uint8_t storedFlag2 = 0;
+    // The sound the object plays while it lives.
+    Ref<SoundInstance> sound;
+    // 0: the object's pictures are drawn over unrevealed cells too.
+    uint8_t hiddenWhenUnrevealed = 1;
     // The pointer hover is tracked for objects that show it.
     bool hoverTracking = false;
     bool hovered = false;

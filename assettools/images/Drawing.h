@@ -41,12 +41,13 @@ std::vector<Drawing> LightingDrawings();
 std::vector<Drawing> AnimationDrawings();
 std::vector<Drawing> CreatureDrawings();
 std::vector<Drawing> PlantDrawings();
+std::vector<Drawing> TornadoDrawings();
 
 inline std::vector<Drawing> AllDrawings() {
     std::vector<Drawing> all;
     for (auto list : {BlockDrawings, InterfaceDrawings, IconDrawings, EffectDrawings,
                       SkeletonDrawings, WorldDrawings, LightingDrawings, AnimationDrawings, CreatureDrawings,
-                      PlantDrawings}) {
+                      PlantDrawings, TornadoDrawings}) {
         std::vector<Drawing> part = list();
         all.insert(all.end(), part.begin(), part.end());
     }

@@ -456,6 +456,36 @@ Sound Wind() {
     return s;
 }
 
+// A tornado's roar, looping: a low rumble under howling wind whose pitch
+// wanders, with grit rattling through it.
+Sound TornadoRoar() {
+    constexpr float kLength = 4.0f;
+    const size_t loopFrames = static_cast<size_t>(kLength * kRate);
+    Sound s = Silence(kLength + 1.0f);
+    Noise rumble(211, 0.995f);
+    Sequence random(223);
+    Sequence grit(227);
+    float howl = 0;
+    float rattle = 0;
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        const float smooth = 0.93f + 0.04f * std::sin(2 * kPi * t / 1.6f) + 0.02f * std::sin(2 * kPi * t / 0.7f);
+        howl = howl * smooth + random.Uniform(-1, 1) * (1 - smooth);
+        if (grit.Uniform(0, 1) < 40.0f / kRate) rattle = grit.Uniform(0.3f, 1.0f);
+        rattle *= 0.995f;
+        s.samples[i] = 3.0f * rumble.Next() + 1.4f * howl * (0.7f + 0.3f * std::sin(2 * kPi * t / 2.0f)) +
+                       0.15f * rattle * grit.Uniform(-1, 1);
+    }
+    // The tail folded over the start, so the loop has no seam.
+    const size_t fold = s.Frames() - loopFrames;
+    for (size_t i = 0; i < fold; ++i) {
+        const float w = static_cast<float>(i) / fold;
+        s.samples[i] = s.samples[i] * w + s.samples[loopFrames + i] * (1 - w);
+    }
+    s.samples.resize(loopFrames);
+    return s;
+}
+
 // ---- Writing -------------------------------------------------------------------
 
 // Scales the peak to the given level, so no file clips and the effects sit
@@ -567,5 +597,6 @@ int main(int argc, char** argv) {
     ok = ok && Write(root, "music/night.ogg", Theme(night), Format::Ogg, 0.8f);
     ok = ok && Write(root, "music/menu.ogg", Theme(menu), Format::Ogg, 0.8f);
     ok = ok && Write(root, "sounds/wind.ogg", Wind(), Format::Ogg, 0.5f);
+    ok = ok && Write(root, "sounds/tornado.ogg", TornadoRoar(), Format::Ogg, 0.6f);
     return ok ? 0 : 1;
 }

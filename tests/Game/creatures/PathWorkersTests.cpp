@@ -284,6 +284,39 @@ TEST_F(PathWorkersTest, DwarfsKeepOutOfTornadoesAndOffMarkedGoals) {
     EXPECT_EQ(search->CheckGoal(&node, &goal), nullptr);
 }
 
+TEST_F(PathWorkersTest, TheFlightFromATornadoEndsAtTheEdgeOfItsBand) {
+    Level({"######################",
+           "#....................#",
+           "######################"});
+    world->blockSize = 32;
+    GridAgent dwarf(world.Get());
+    dwarf.cell = {9, 1};
+    Ref<PathWorkerEscapeFromTornado> flee(new PathWorkerEscapeFromTornado(&dwarf, new PathContainer, 5.0f));
+    PathPoint node(7, 1);
+    // Without a tornado nothing is passable and nothing estimated.
+    EXPECT_FALSE(flee->IsPassable({9, 1}, {8, 1}));
+    EXPECT_EQ(flee->Heuristic(&node, nullptr), 0);
+    TornadoEntity tornado(nullptr);
+    tornado.cell = {10, 1};
+    tornado.baseRadius = 32.0f;
+    // Six base radii each side of the tornado's column, whatever its funnel.
+    const struct {
+        int x;
+        bool passable;
+        int estimate;
+    } cases[] = {{10, true, 50}, {7, true, 20}, {5, true, 0}, {15, true, 0}, {4, false, -10}, {16, false, -10}};
+    for (const auto& c : cases) {
+        PathPoint at(c.x, 1);
+        EXPECT_EQ(flee->IsPassable({c.x, 1}, {c.x - 1, 1}), c.passable) << c.x;
+        EXPECT_EQ(flee->Heuristic(&at, nullptr), c.estimate) << c.x;
+    }
+    EXPECT_EQ(flee->CheckGoal(&node, &node), nullptr);
+    // f = steps + estimate: the band's near edge is the cheapest node.
+    bool found = true;
+    EXPECT_EQ(PathEnd(*flee, dwarf.cell, &found), vec2<int>(5, 1));
+    EXPECT_FALSE(found);
+}
+
 TEST_F(PathWorkersTest, FleeingDwarfEndsAtTheFirstCellOutOfReach) {
     Level({"####################",
            "#..................#",
