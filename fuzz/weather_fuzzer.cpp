@@ -2,8 +2,9 @@
 // largest size (the last one shorter); the first byte of each picks the kind
 // and whether it comes from the host (or goes to it), the record is cut to
 // the kind's size when the next bit says so, and it is received by a small
-// level's weather on a network client, whose fields and water then run a
-// few frames.
+// level's weather on a network client, whose fields (with their particles
+// over the level's view, a scroll and a paused frame among them) and water
+// then run a few frames.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "net/NetworkHelper.h"
 #include "session/Game.h"
 #include "net/NetMessage.h"
+#include "world/Precipitation.h"
 #include "world/Water.h"
 #include "world/Weather.h"
 #include "world/WeatherMessages.h"
@@ -30,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CurrentWorld = world;
         world->InitGrid(24, 16);
         world->horizonRow = 8;
+        world->viewSizeWorld = vec2<float>(640.0f, 480.0f);
         return world;
     }();
     for (int i = 0; i < level->width * level->height; ++i) level->CellAtIndex(i)->water = 0;
@@ -59,10 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
         }
     }
+    level->scroll = vec2<float>();
     for (int frame = 0; frame < 5; ++frame) {
         weather->Update(0.1f);
         water->Update(0.1f);
+        // The view moves: the fields fill the uncovered strips.
+        level->scroll = vec2<float>(-40.0f * static_cast<float>(frame), -20.0f * static_cast<float>(frame));
     }
+    for (const Ref<Precipitation>& field : weather->fields) field->UpdatePaused(0.1f);
     (void)weather->GetPrecipitationRange();
     NetworkHelper::Instance()->outgoing.clear();
     Weather::ClearInstance();

@@ -73,6 +73,8 @@ void World::AllocateGrid(int w, int h) {
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     cells.assign(count, EmptyCell(CELL_UNREVEALED));
     coarseCells.assign(count / 4, CoarseCell());
+    // Rows of the old grid's columns would outline a new one wrongly.
+    columnCache.clear();
     horizonRow = height / 2;
 }
 

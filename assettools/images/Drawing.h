@@ -42,12 +42,13 @@ std::vector<Drawing> AnimationDrawings();
 std::vector<Drawing> CreatureDrawings();
 std::vector<Drawing> PlantDrawings();
 std::vector<Drawing> TornadoDrawings();
+std::vector<Drawing> WeatherDrawings();
 
 inline std::vector<Drawing> AllDrawings() {
     std::vector<Drawing> all;
     for (auto list : {BlockDrawings, InterfaceDrawings, IconDrawings, EffectDrawings,
                       SkeletonDrawings, WorldDrawings, LightingDrawings, AnimationDrawings, CreatureDrawings,
-                      PlantDrawings, TornadoDrawings}) {
+                      PlantDrawings, TornadoDrawings, WeatherDrawings}) {
         std::vector<Drawing> part = list();
         all.insert(all.end(), part.begin(), part.end());
     }

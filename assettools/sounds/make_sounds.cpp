@@ -486,6 +486,182 @@ Sound TornadoRoar() {
     return s;
 }
 
+// ---- Weather and ambience ---------------------------------------------------------
+// Loops: each is made a second longer than its length and its last second
+// folded onto its start, so that the ends meet.
+
+Sound FoldLoop(Sound s, float length) {
+    const size_t loopFrames = static_cast<size_t>(length * kRate);
+    const size_t fold = s.Frames() - loopFrames;
+    for (size_t i = 0; i < fold; ++i) {
+        const float w = static_cast<float>(i) / fold;
+        s.samples[i] = s.samples[i] * w + s.samples[loopFrames + i] * (1 - w);
+    }
+    s.samples.resize(loopFrames);
+    return s;
+}
+
+// Rain on the ground: a steady hiss with single drops ticking through it;
+// heavier rain is denser, darker and louder underneath.
+Sound RainLoop(float dropsPerSecond, float body, uint32_t seed) {
+    constexpr float kLength = 4.0f;
+    Sound s = Silence(kLength + 1.0f);
+    Noise hiss(seed, 0.35f);
+    Noise rush(seed + 1, 0.93f);
+    Sequence drops(seed + 2);
+    std::vector<std::pair<float, float>> ticks;
+    for (int i = 0; i < static_cast<int>(dropsPerSecond * (kLength + 1.0f)); ++i)
+        ticks.push_back({drops.Uniform(0.0f, kLength + 1.0f), drops.Uniform(1800.0f, 4200.0f)});
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        float tick = 0;
+        for (const auto& d : ticks)
+            if (t >= d.first && t < d.first + 0.03f)
+                tick += std::sin(2 * kPi * d.second * (t - d.first)) * std::exp(-(t - d.first) / 0.004f);
+        s.samples[i] = 0.3f * hiss.Next() + body * rush.Next() + 0.25f * tick;
+    }
+    return FoldLoop(std::move(s), kLength);
+}
+
+Sound LightRain() { return RainLoop(18.0f, 0.4f, 201); }
+Sound MediumRain() { return RainLoop(40.0f, 0.9f, 211); }
+Sound StrongRain() { return RainLoop(90.0f, 1.6f, 221); }
+
+// Water dripping in a cave: sparse drops that ring and echo.
+Sound CaveWater() {
+    constexpr float kLength = 5.0f;
+    Sound s = Silence(kLength + 1.0f);
+    Sequence drops(231);
+    Noise air(232, 0.98f);
+    std::vector<std::pair<float, float>> plinks;
+    for (int i = 0; i < 9; ++i) plinks.push_back({drops.Uniform(0.0f, kLength), drops.Uniform(900.0f, 1700.0f)});
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        float ring = 0;
+        for (const auto& p : plinks)
+            for (int echo = 0; echo < 3; ++echo) {
+                const float start = p.first + echo * 0.11f;
+                if (t < start) continue;
+                const float u = t - start;
+                // The pitch rises as the drop's bubble closes.
+                ring += std::pow(0.45f, static_cast<float>(echo)) * std::sin(2 * kPi * p.second * (1 + 0.6f * u) * u) *
+                        std::exp(-u / 0.05f);
+            }
+        s.samples[i] = 0.8f * ring + 0.15f * air.Next();
+    }
+    return FoldLoop(std::move(s), kLength);
+}
+
+// The rain spell's thunder: a bright crack, then a long rolling rumble.
+Sound Thunder() {
+    Sound s = Silence(3.0f);
+    Noise crack(241, 0.05f);
+    Noise rumble(242, 0.985f);
+    Sequence rolls(243);
+    std::vector<float> starts;
+    for (int i = 0; i < 5; ++i) starts.push_back(rolls.Uniform(0.1f, 1.6f));
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        float roll = std::exp(-t / 0.9f);
+        for (float r : starts)
+            if (t >= r) roll += 0.5f * std::exp(-(t - r) / 0.35f);
+        s.samples[i] = crack.Next() * std::exp(-t / 0.04f) + 3.0f * rumble.Next() * roll * std::min(1.0f, t / 0.05f);
+    }
+    return s;
+}
+
+// A closed room of rock: a deep breathing hum.
+Sound AmbientCave() {
+    constexpr float kLength = 6.0f;
+    Sound s = Silence(kLength + 1.0f);
+    Noise deep(251, 0.995f);
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        s.samples[i] = 2.0f * deep.Next() * (0.7f + 0.3f * std::sin(2 * kPi * t / 3.0f)) +
+                       0.08f * std::sin(2 * kPi * 55.0f * t);
+    }
+    return FoldLoop(std::move(s), kLength);
+}
+
+// Meadow by day: a light breeze with birds calling now and then.
+Sound AmbientNature() {
+    constexpr float kLength = 8.0f;
+    Sound s = Silence(kLength + 1.0f);
+    Noise breeze(261, 0.97f);
+    Sequence calls(262);
+    struct Call {
+        float start, pitch, length;
+    };
+    std::vector<Call> birds;
+    for (int i = 0; i < 7; ++i)
+        birds.push_back({calls.Uniform(0.0f, kLength), calls.Uniform(2200.0f, 3600.0f), calls.Uniform(0.08f, 0.2f)});
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        float song = 0;
+        for (const Call& b : birds)
+            for (int n = 0; n < 3; ++n) {
+                const float start = b.start + n * (b.length + 0.05f);
+                const float u = t - start;
+                if (u < 0 || u > b.length) continue;
+                // Each chirp sweeps down.
+                song += std::sin(2 * kPi * b.pitch * (1 - 0.3f * u / b.length) * u) * std::sin(kPi * u / b.length);
+            }
+        s.samples[i] = 0.5f * breeze.Next() * (0.6f + 0.4f * std::sin(2 * kPi * t / 4.0f)) + 0.3f * song;
+    }
+    return FoldLoop(std::move(s), kLength);
+}
+
+// Night: crickets trilling in short bursts.
+Sound AmbientNight() {
+    constexpr float kLength = 6.0f;
+    Sound s = Silence(kLength + 1.0f);
+    Noise air(271, 0.99f);
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        const float chirp = std::fmod(t, 0.9f) < 0.35f ? 1.0f : 0.0f;
+        const float pulse = std::max(0.0f, std::sin(2 * kPi * 32.0f * t));
+        const float second = std::fmod(t + 0.4f, 1.3f) < 0.3f ? 0.6f : 0.0f;
+        s.samples[i] = (chirp * pulse) * std::sin(2 * kPi * 4400.0f * t) +
+                       second * std::max(0.0f, std::sin(2 * kPi * 27.0f * t)) * std::sin(2 * kPi * 3900.0f * t) +
+                       0.6f * air.Next();
+    }
+    return FoldLoop(std::move(s), kLength);
+}
+
+// Wind over open ground; whistle sets how much it sings.
+Sound WindLoop(float smoothBase, float whistle, float whistlePitch, uint32_t seed) {
+    constexpr float kLength = 6.0f;
+    Sound s = Silence(kLength + 1.0f);
+    Sequence random(seed);
+    float last = 0;
+    float phase = 0;
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        const float gust = 0.5f + 0.5f * std::sin(2 * kPi * t / 3.0f + 0.7f);
+        const float smooth = smoothBase + (0.995f - smoothBase) * (1 - gust);
+        last = last * smooth + random.Uniform(-1, 1) * (1 - smooth);
+        phase += 2 * kPi * whistlePitch * (1 + 0.15f * std::sin(2 * kPi * t / 2.0f)) / kRate;
+        s.samples[i] = last * (0.5f + 0.5f * gust) + whistle * gust * std::sin(phase) * 0.02f;
+    }
+    return FoldLoop(std::move(s), kLength);
+}
+
+Sound AmbientDesert() { return WindLoop(0.9f, 0.3f, 620.0f, 281); }
+Sound AmbientWinter() { return WindLoop(0.97f, 1.0f, 420.0f, 291); }
+
+// Old halls underground: a low detuned drone.
+Sound AmbientDungeons() {
+    constexpr float kLength = 6.0f;
+    Sound s = Silence(kLength + 1.0f);
+    Noise air(301, 0.992f);
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        s.samples[i] = 0.35f * std::sin(2 * kPi * 65.0f * t) + 0.3f * std::sin(2 * kPi * 65.8f * t) +
+                       0.12f * std::sin(2 * kPi * 97.5f * t) + 1.2f * air.Next();
+    }
+    return FoldLoop(std::move(s), kLength);
+}
+
 // ---- Writing -------------------------------------------------------------------
 
 // Scales the peak to the given level, so no file clips and the effects sit
@@ -582,6 +758,7 @@ int main(int argc, char** argv) {
         {"sounds/rattle.ogg", Rattle, Format::Ogg, 0.6f},
         {"sounds/arrow_hit.ogg", ArrowHit, Format::Ogg, 0.7f},
         {"sounds/moan.ogg", Moan, Format::Ogg, 0.5f},
+        {"sounds/thunder.ogg", Thunder, Format::Ogg, 0.9f},
     };
     bool ok = true;
     for (const Effect& effect : effects) {
@@ -597,6 +774,16 @@ int main(int argc, char** argv) {
     ok = ok && Write(root, "music/night.ogg", Theme(night), Format::Ogg, 0.8f);
     ok = ok && Write(root, "music/menu.ogg", Theme(menu), Format::Ogg, 0.8f);
     ok = ok && Write(root, "sounds/wind.ogg", Wind(), Format::Ogg, 0.5f);
+    ok = ok && Write(root, "sounds/rain_light.ogg", LightRain(), Format::Ogg, 0.35f);
+    ok = ok && Write(root, "sounds/rain_medium.ogg", MediumRain(), Format::Ogg, 0.45f);
+    ok = ok && Write(root, "sounds/rain_strong.ogg", StrongRain(), Format::Ogg, 0.55f);
+    ok = ok && Write(root, "sounds/cave_water.ogg", CaveWater(), Format::Ogg, 0.5f);
+    ok = ok && Write(root, "sounds/amb_cave.ogg", AmbientCave(), Format::Ogg, 0.4f);
+    ok = ok && Write(root, "sounds/amb_nature.ogg", AmbientNature(), Format::Ogg, 0.4f);
+    ok = ok && Write(root, "sounds/amb_night.ogg", AmbientNight(), Format::Ogg, 0.3f);
+    ok = ok && Write(root, "sounds/amb_desert.ogg", AmbientDesert(), Format::Ogg, 0.4f);
+    ok = ok && Write(root, "sounds/amb_winter.ogg", AmbientWinter(), Format::Ogg, 0.45f);
+    ok = ok && Write(root, "sounds/amb_dungeons.ogg", AmbientDungeons(), Format::Ogg, 0.35f);
     ok = ok && Write(root, "sounds/tornado.ogg", TornadoRoar(), Format::Ogg, 0.6f);
     return ok ? 0 : 1;
 }

@@ -23,6 +23,8 @@
 
 #include "LogLines.h"
 #include "creatures/AI.h"
+#include "data/Config.h"
+#include "data/LevelConfig.h"
 #include "data/XmlLoader.h"
 #include "session/Animator.h"
 #include "session/Sounds.h"
@@ -288,6 +290,12 @@ const std::vector<Named> kNamedByTheGame = {
     {Kind::Image, "gfx/level_tiles/map_obj/mini/skeleton"},  // AI::LoadParams: the skeleton's map icon
     {Kind::File, "gfx/particles/dead_eff.xml"},             // a creature's death effect
     {Kind::Sound, "sounds/arrow_hit"},                      // an arrow's hit
+    {Kind::Image, "gfx/level_tiles/weather/rain_drope"},    // Rain::LoadImages, two drops
+    {Kind::Image, "gfx/level_tiles/weather/rain_drope1"},
+    {Kind::Image, "gfx/level_tiles/weather/snow"},          // Snow::LoadImages, two flakes
+    {Kind::Image, "gfx/level_tiles/weather/snow1"},
+    {Kind::File, "gfx/particles/fog.xml"},                  // the morning fog
+    {Kind::File, "gfx/particles/rain_splash.xml"},          // a drop bursting on the ground
 };
 
 // The font numbers of "fonts/_fonts.txt" as the registry reads them (to the
@@ -684,7 +692,7 @@ TEST_F(ShippedContent, EveryEffectTheGameStartsLoadsWithItsPicturesAndRuns) {
     for (const char* name : {"tile_breaking", "tile_highlight", "tile_highlight_fishing", "tile_highlight_harvest",
                              "tile_highlight_water", "tile_building", "tile_break_ground", "res_glow",
                              "screen_touch", "water_splash", "water_splash_big", "bubbles", "water", "water_fall",
-                             "steam", "rain_drop", "star", "star_red", "portal_small"}) {
+                             "steam", "rain_drop", "star", "star_red", "portal_small", "fog", "rain_splash"}) {
         SCOPED_TRACE(name);
         std::unique_ptr<engParticleEmitterRef> effect(engParticleManager::Instance()->CreateEmitter(name));
         ASSERT_NE(effect, nullptr);
@@ -960,6 +968,38 @@ TEST_F(ShippedContent, EverySoundAndMusicFileDecodesThroughTheEngine) {
     }
     ASSERT_GE(sounds.size(), 5u);
     EXPECT_TRUE(AllResolve(*engine, sounds));
+}
+
+// The weather's sounds are in the bank, each with files that decode.
+TEST_F(ShippedContent, TheWeatherSoundsAreInTheBankWithTheirFiles) {
+    Start();
+    std::vector<Named> files;
+    for (const char* name : {"rain", "medium_rain", "strong_rain", "cave_water", "spell_thunder", "amb_cave",
+                             "amb_nature", "amb_night", "amb_desert", "amb_winter", "dungeons_ambient"}) {
+        const Sound* sound = Sounds::Instance()->GetSound(name);
+        ASSERT_NE(sound, nullptr) << name;
+        ASSERT_FALSE(sound->files.empty()) << name;
+        for (const std::string& file : sound->files) files.push_back({Kind::Sound, file.substr(0, file.rfind('.'))});
+    }
+    EXPECT_TRUE(AllResolve(*engine, files));
+    Sounds::ClearInstance();
+}
+
+// Every shipped level has weather: a pause between weathers and some chance
+// of rain, so that a level rains.
+TEST_F(ShippedContent, EveryShippedLevelRains) {
+    Start();
+    XmlLoader::Instance()->LoadTemplates();
+    for (const char* level : {"levels/default.xml", "levels/1.xml", "levels/2.xml", "levels/3.xml", "levels/4.xml"}) {
+        SCOPED_TRACE(level);
+        LevelConfig* config = new LevelConfig(level);
+        EXPECT_GT(config->lightRainPercent + config->rainPercent + config->stormPercent, 0);
+        EXPECT_GT(config->rainInterval.low, 0);
+        EXPECT_GE(config->rainDuration.low, 1);
+        LevelConfig::ClearInstance();
+    }
+    XmlLoader::ClearInstance();
+    Config::ClearInstance();
 }
 
 // ---- Pictures in the three scale modes ---------------------------------------------
