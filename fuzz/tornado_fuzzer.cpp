@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "FuzzSupport.h"
+#include "data/BlockType.h"
 #include "data/Item.h"
 #include "framework/core/engFile.h"
 #include "world/TornadoEntity.h"

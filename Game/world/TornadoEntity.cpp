@@ -552,8 +552,16 @@ bool TornadoEntity::Save(engFile& stream) const {
         const TornadoDebris& record = *held;
         for (float value : {record.height, record.alpha, record.angle, record.spin, record.release, record.size})
             ok = WriteFloat(stream, value) && ok;
-        ok = WriteInt32(stream, record.creature ? static_cast<int32_t>(record.creature->id) : 0) && ok;
-        ok = WriteInt32(stream, record.object ? static_cast<int32_t>(record.object->id) : 0) && ok;
+        int32_t creature = record.creature ? static_cast<int32_t>(record.creature->id) : 0;
+        int32_t object = record.object ? static_cast<int32_t>(record.object->id) : 0;
+        // A record loaded but not yet bound keeps the identifiers it was read with.
+        for (const PendingLink& link : pendingLinks)
+            if (link.record == &record) {
+                creature = link.creature;
+                object = link.object;
+            }
+        ok = WriteInt32(stream, creature) && ok;
+        ok = WriteInt32(stream, object) && ok;
     }
     return ItemEntity::Save(stream) && ok;
 }

@@ -641,6 +641,8 @@ TEST_F(TornadoSaveTest, TheRecordRoundTripsAndBindsItsCarriedThings) {
     EXPECT_EQ(loaded->debris[0]->height, 50.0f);
     EXPECT_EQ(loaded->debris[1]->release, 0.25f);
     EXPECT_EQ(loaded->pendingLinks.size(), 2u);
+    // Written again before the links are bound, it keeps them.
+    EXPECT_EQ(Saved(*loaded).substr(0, 28 + 3 * 32), bytes.substr(0, 28 + 3 * 32));
     loaded->captureTimer = 100.0f;
     loaded->Update(0.0f);
     EXPECT_EQ(loaded->debris[1]->creature.Get(), static_cast<IEnemyBase*>(beast.Get()));
