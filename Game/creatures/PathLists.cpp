@@ -16,45 +16,43 @@ bool PathOpenList::Contains(const PathPoint* p) const {
     return p->openSlot >= 0;
 }
 
-bool PathOpenList::Less(const PathPoint* a, const PathPoint* b) const {
-    return a->f < b->f || (a->f == b->f && a->openSlot < b->openSlot);
-}
-
-void PathOpenList::Place(size_t i, PathPoint* p) {
-    heap_[i] = p;
-    p->heapSlot = static_cast<int32_t>(i);
-}
-
 void PathOpenList::SiftUp(size_t i) {
-    PathPoint* p = heap_[i];
+    const HeapEntry e = heap_[i];
     while (i > 0) {
-        const size_t parent = (i - 1) / 2;
-        if (!Less(p, heap_[parent])) break;
-        Place(i, heap_[parent]);
+        const size_t parent = (i - 1) / 4;
+        if (heap_[parent].key <= e.key) break;
+        heap_[i] = heap_[parent];
+        heap_[i].node->heapSlot = static_cast<int32_t>(i);
         i = parent;
     }
-    Place(i, p);
+    heap_[i] = e;
+    e.node->heapSlot = static_cast<int32_t>(i);
 }
 
 void PathOpenList::SiftDown(size_t i) {
-    PathPoint* p = heap_[i];
+    const HeapEntry e = heap_[i];
     const size_t n = heap_.size();
     for (;;) {
-        size_t child = 2 * i + 1;
-        if (child >= n) break;
-        if (child + 1 < n && Less(heap_[child + 1], heap_[child])) ++child;
-        if (!Less(heap_[child], p)) break;
-        Place(i, heap_[child]);
+        const size_t first = 4 * i + 1;
+        if (first >= n) break;
+        const size_t last = std::min(first + 4, n);
+        size_t child = first;
+        for (size_t c = first + 1; c < last; ++c)
+            if (heap_[c].key < heap_[child].key) child = c;
+        if (heap_[child].key >= e.key) break;
+        heap_[i] = heap_[child];
+        heap_[i].node->heapSlot = static_cast<int32_t>(i);
         i = child;
     }
-    Place(i, p);
+    heap_[i] = e;
+    e.node->heapSlot = static_cast<int32_t>(i);
 }
 
 void PathOpenList::Push(PathPoint* p) {
     p->openSlot = static_cast<int32_t>(entries_.size());
     entries_.push_back(p);
     if (literal) return;
-    heap_.push_back(p);
+    heap_.push_back({Key(p->f, p->openSlot), p});
     SiftUp(heap_.size() - 1);
 }
 
@@ -67,14 +65,14 @@ void PathOpenList::Remove(PathPoint* p) {
     } else {
         if (p->openSlot < 0) return;
         gap = static_cast<size_t>(p->openSlot);
-        // Out of the heap first, while every key is still as the heap holds it.
         const size_t at = static_cast<size_t>(p->heapSlot);
-        PathPoint* last = heap_.back();
+        const HeapEntry last = heap_.back();
         heap_.pop_back();
         if (at < heap_.size()) {
-            Place(at, last);
-            SiftUp(at);
-            SiftDown(static_cast<size_t>(last->heapSlot));
+            const uint64_t removed = heap_[at].key;
+            heap_[at] = last;
+            if (last.key < removed) SiftUp(at);
+            else SiftDown(at);
         }
         p->heapSlot = -1;
     }
@@ -84,20 +82,27 @@ void PathOpenList::Remove(PathPoint* p) {
     p->openSlot = -1;
     if (moved != p) {
         moved->openSlot = static_cast<int32_t>(gap);
-        // Its position, and so its key, only went down.
-        if (!literal) SiftUp(static_cast<size_t>(moved->heapSlot));
+        if (!literal) {
+            // Its position, and so its key, only went down.
+            const size_t at = static_cast<size_t>(moved->heapSlot);
+            heap_[at].key = Key(moved->f, moved->openSlot);
+            SiftUp(at);
+        }
     }
 }
 
 void PathOpenList::Update(PathPoint* p) {
     if (literal || p->heapSlot < 0) return;
-    SiftUp(static_cast<size_t>(p->heapSlot));
-    SiftDown(static_cast<size_t>(p->heapSlot));
+    const size_t at = static_cast<size_t>(p->heapSlot);
+    const uint64_t old = heap_[at].key;
+    heap_[at].key = Key(p->f, p->openSlot);
+    if (heap_[at].key < old) SiftUp(at);
+    else SiftDown(at);
 }
 
 PathPoint* PathOpenList::Best() const {
     if (entries_.empty()) return nullptr;
-    if (!literal) return heap_.front();
+    if (!literal) return heap_.front().node;
     PathPoint* best = entries_.front();
     for (PathPoint* p : entries_)
         if (p->f < best->f) best = p;

@@ -10,8 +10,9 @@
 class PathPoint;
 
 // The open list in its own order (a removal moves the last entry into the
-// gap), with a heap over (f, position) beside it, so that the first entry of
-// smallest f is found without a scan.
+// gap), with a 4-ary heap over (f, position) beside it, so that the first
+// entry of smallest f is found without a scan. The heap holds each entry's
+// key beside its node, so that ordering it reads no node.
 class PathOpenList {
 public:
     // Scans instead of the index: the plain form, kept to check and time
@@ -34,13 +35,20 @@ public:
     void Clear();
 
 private:
-    bool Less(const PathPoint* a, const PathPoint* b) const;
+    struct HeapEntry {
+        // f in the high half (sign flipped, so unsigned order is f's
+        // order), the position in the low half.
+        uint64_t key;
+        PathPoint* node;
+    };
+    static uint64_t Key(int32_t f, int32_t position) {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(f) ^ 0x80000000u) << 32) | static_cast<uint32_t>(position);
+    }
     void SiftUp(size_t i);
     void SiftDown(size_t i);
-    void Place(size_t i, PathPoint* p);
 
     std::vector<PathPoint*> entries_;
-    std::vector<PathPoint*> heap_;
+    std::vector<HeapEntry> heap_;
 };
 
 // Cell key to node slot: open addressing, emptied in constant time by a

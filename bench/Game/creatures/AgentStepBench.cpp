@@ -1,57 +1,30 @@
 // The agent step: 50 dwarf-sized and 300 monster-sized agents walking their
-// paths back and forth over the nine floors of a 600 × 91 level, one frame
-// of 1/60 s per iteration. Printed: the time per frame beside its budget
-// (0.7 ms).
+// paths back and forth along the flat surface runs of the generated
+// 500 × 500 level (world/GeneratedLevel.h), one frame of 1/60 s per
+// iteration. Printed: the time per frame beside its budget (0.7 ms).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
 #include "creatures/AI.h"
 #include "creatures/PathContainer.h"
-#include "data/BlockType.h"
-#include "data/Config.h"
-#include "world/Water.h"
-#include "world/World.h"
+#include "world/GeneratedLevel.h"
 
 namespace {
 
-constexpr int kWidth = 600;
-constexpr int kFloors = 9;
-constexpr int kFloorGap = 10;
-constexpr float kFrame = 1.0f / 60.0f;
+// The time this thread ran: the machine is shared, and wall time would count
+// the other programs' turns.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
-struct Level {
-    Level() {
-        world = new World();
-        world->blockSize = 32;
-        BlockType* rock = new BlockType();
-        rock->index = 0;
-        rock->name = HashStringBase<32>("rock");
-        world->blockTypes.push_back(rock);
-        world->InitGrid(kWidth, kFloors * kFloorGap + 1);
-        for (int y = 0; y < world->height; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                WorldCell& cell = *world->CellAt(x, y);
-                cell.flags = 0;
-                if (y % kFloorGap == kFloorGap - 1 || x == 0 || x == kWidth - 1) cell.fg = 0;
-            }
-        previous = CurrentWorld;
-        CurrentWorld = world.Get();
-        new Water();
-        Config* config = Config::Instance();
-        config->pathcalciterations = 200;
-        config->pathcalccount = 10;
-    }
-    ~Level() {
-        Water::ClearInstance();
-        Config::ClearInstance();
-        CurrentWorld = previous;
-    }
-    Ref<World> world;
-    World* previous = nullptr;
-};
+constexpr int kAgents = 350;
+constexpr int kDwarfSized = 50;
+constexpr float kFrame = 1.0f / 60.0f;
 
 class Walker : public AI {
 public:
@@ -65,13 +38,12 @@ public:
         box.SetSize(static_cast<float>(boxWidth), 0.65f * static_cast<float>(boxHeight));
     }
 
-    // Walks to the cell span cells away along its row, then back.
-    void WalkTo(int toX) {
-        const vec2<int> from = cell;
-        const int step = toX > from.x ? 1 : -1;
+    // Walks along its run to the other end.
+    void WalkTo(const vec2<int>& goal) {
+        const int step = goal.x > cell.x ? 1 : -1;
         path->points.clear();
-        for (int x = from.x; x != toX + step; x += step) path->points.push_back(new PathPoint(x, from.y));
-        path->goal = vec2<int>(toX, from.y);
+        for (int x = cell.x; x != goal.x + step; x += step) path->points.push_back(new PathPoint(x, goal.y));
+        path->goal = goal;
         path->flags = 1;
         path->found = 1;
         path->index = 0;
@@ -79,46 +51,56 @@ public:
         SetState(AIAction::Walk);
     }
 
-    int homeX = 0;
-    int span = 0;
+    vec2<int> ends[2];
 };
 
 void BM_AgentStep50Dwarves300Monsters(benchmark::State& state) {
-    Level level;
+    benchlevel::GeneratedLevel level;
+    if (!level.Generate()) {
+        state.SkipWithError(level.error.c_str());
+        return;
+    }
+    std::vector<std::vector<vec2<int>>> runs;
+    level.world->FindFlatSurfaceRuns(-1, 8, runs);
+    if (runs.empty()) {
+        state.SkipWithError("the level has no flat surface runs");
+        return;
+    }
     std::vector<Ref<Walker>> agents;
-    for (int i = 0; i < 350; ++i) {
-        const bool dwarf = i < 50;
+    for (int i = 0; i < kAgents; ++i) {
+        const bool dwarf = i < kDwarfSized;
         Ref<Walker> agent(dwarf ? new Walker(level.world.Get(), 20, 46) : new Walker(level.world.Get(), 26, 40));
-        const int floor = i % kFloors;
-        agent->homeX = 20 + (i * 37) % (kWidth - 80);
-        agent->span = 10 + i % 30;
-        agent->SetCell(agent->homeX, floor * kFloorGap + kFloorGap - 2);
+        const std::vector<vec2<int>>& run = runs[static_cast<size_t>(i) % runs.size()];
+        const vec2<int> at = run[static_cast<size_t>(i / static_cast<int>(runs.size())) % run.size()];
+        agent->SetCell(at.x, at.y);
         agent->PlaceBox();
+        agent->ends[0] = run.front();
+        agent->ends[1] = run.back();
         agents.push_back(agent);
     }
-    // Settle on the floors before timing.
+    // Settle on the ground before timing.
     for (int frame = 0; frame < 120; ++frame)
         for (const Ref<Walker>& agent : agents) agent->Update(kFrame);
-    for (const Ref<Walker>& agent : agents) agent->WalkTo(agent->homeX + agent->span);
+    for (const Ref<Walker>& agent : agents) agent->WalkTo(agent->ends[1]);
     double total = 0.0;
     long long frames = 0;
     long long arrivals = 0;
     for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
+        const double begin = ThreadSeconds();
         for (const Ref<Walker>& agent : agents) agent->Update(kFrame);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        total += ThreadSeconds() - begin;
         ++frames;
         state.PauseTiming();
         for (const Ref<Walker>& agent : agents)
-            if (agent->GetState() == AIAction::Stopped) {
+            if (agent->GetState() == AIAction::Stopped || agent->GetState() == AIAction::None) {
                 ++arrivals;
-                agent->WalkTo(agent->cell.x > agent->homeX ? agent->homeX : agent->homeX + agent->span);
+                agent->WalkTo(agent->ends[agent->cell.x >= agent->ends[1].x ? 0 : 1]);
             }
         state.ResumeTiming();
     }
     const double perFrame = total / static_cast<double>(frames > 0 ? frames : 1);
-    std::printf("agent step: 50 dwarf-sized and 300 monster-sized agents, %.3f ms per frame (budget 0.7 ms); "
-                "%lld arrivals in %lld frames\n",
+    std::printf("agent step on the generated level: 50 dwarf-sized and 300 monster-sized agents, %.3f ms per "
+                "frame (budget 0.7 ms); %lld arrivals in %lld frames\n",
                 perFrame * 1e3, arrivals, frames);
     state.counters["ms_per_frame"] = perFrame * 1e3;
     state.counters["budget_ms"] = 0.7;

@@ -1,143 +1,53 @@
-// The path search on a 500 × 500 level of hills, caves, ladders, doors and
-// pools built from a fixed seed. One run answers 1,000 queries of mixed
-// lengths (half under 20 cells, a third up to 100, the rest up to 400, some
-// unreachable) three ways: the search as the game runs it, the same search
-// over plain lists (vectors scanned from the front), and a textbook A* (a
-// binary heap on f, one node per cell, a flat closed array) over the same
-// moves, step cost and estimate. Printed: both totals, both counts of
-// expanded nodes, the time per expanded node and its ratio (budget: the
-// game's search at least as fast per node, ratio >= 1.0), the speed-up over
-// the plain lists, and whether every path came out the same. A second
-// benchmark times one frame that uses the whole search quota (budget 2 ms).
+// The path search on the generated 500 × 500 level (world/GeneratedLevel.h)
+// after its set-up, asked by an agent of a dwarf's size with the agent's own
+// moves and cell tests. One run answers 1,000 queries of mixed lengths (half
+// under 20 cells, a third up to 100, the rest up to 400, some unreachable)
+// three ways: the search as the game runs it, the same search over plain
+// lists (vectors scanned from the front), and a textbook A* (a binary heap
+// on f, one node per cell, a flat closed array) over the same moves, step
+// cost and estimate. Printed: both totals, both counts of expanded nodes,
+// the time per expanded node and its ratio (budget: the game's search at
+// least as fast per node, ratio >= 1.0), the speed-up over the plain lists,
+// and whether every path came out the same; the times are the mean of five
+// passes. Two more benchmarks time one
+// frame that uses the whole search quota: 10 searches of 200 expansions,
+// and the shipped "pathcalccount" and "pathcalciterations" (budget 2 ms).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
+#include <ctime>
 #include <cstdio>
+#include <cstdlib>
 #include <queue>
 #include <vector>
 
 #include "creatures/AI.h"
 #include "creatures/PathMaker.h"
-#include "data/BlockType.h"
 #include "data/Config.h"
 #include "framework/core/Random.h"
-#include "world/Water.h"
-#include "world/World.h"
+#include "world/GeneratedLevel.h"
 
 namespace {
 
-constexpr int kSize = 500;
-
-BlockType* AddType(World& world, const char* name, bool through) {
-    BlockType* type = new BlockType();
-    type->index = static_cast<int32_t>(world.blockTypes.size());
-    type->name = HashStringBase<32>(name);
-    type->through = through;
-    world.blockTypes.push_back(type);
-    return type;
+// The time this thread ran: the machine is shared, and wall time would count
+// the other programs' turns.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// The level: hills over earth and rock, caves joined to the surface by
-// ladder shafts, doors in the cave mouths, pools in the dips.
-struct Level {
-    Level() {
-        world = new World();
-        world->blockSize = 40;
-        earth = AddType(*world, "earth", false)->index;
-        rock = AddType(*world, "rock", false)->index;
-        ladder = AddType(*world, "ladder", true)->index;
-        door = AddType(*world, "door", true)->index;
-        world->InitGrid(kSize, kSize);
-        world->horizonRow = 120;
-        previous = CurrentWorld;
-        CurrentWorld = world.Get();
-        SeedRandom(2025u);
-        std::vector<int> surface(kSize);
-        int h = 100;
-        for (int x = 0; x < kSize; ++x) {
-            h += RandomRange(-1, 1);
-            if (h < 70) h = 70;
-            if (h > 130) h = 130;
-            surface[static_cast<size_t>(x)] = h;
-        }
-        for (int y = 0; y < kSize; ++y)
-            for (int x = 0; x < kSize; ++x) {
-                WorldCell& cell = *world->CellAt(x, y);
-                cell.flags = 0;
-                const int top = surface[static_cast<size_t>(x)];
-                if (y >= top) cell.fg = static_cast<int16_t>(y < top + 10 ? earth : rock);
-                if (x == 0 || x == kSize - 1 || y == kSize - 1) cell.fg = static_cast<int16_t>(rock);
-            }
-        // Pools: two rows of water in the lowest dips.
-        for (int x = 1; x < kSize - 1; ++x) {
-            const int top = surface[static_cast<size_t>(x)];
-            if (top >= 126)
-                for (int y = top - 2; y < top; ++y) world->CellAt(x, y)->water = 0x1f;
-        }
-        for (int cave = 0; cave < 120; ++cave) {
-            const int cx = RandomRange(5, kSize - 30);
-            const int cy = RandomRange(150, kSize - 20);
-            const int w = RandomRange(8, 24);
-            for (int y = cy; y < cy + 5; ++y)
-                for (int x = cx; x < cx + w; ++x) world->CellAt(x, y)->fg = -1;
-            // Every other cave has a shaft of ladders up to the surface,
-            // with a door at the bottom.
-            if (cave % 2 == 0) {
-                const int lx = cx + w / 2;
-                for (int y = surface[static_cast<size_t>(lx)] - 1; y < cy + 4; ++y)
-                    world->CellAt(lx, y)->fg = static_cast<int16_t>(ladder);
-                world->CellAt(lx + 1, cy + 4)->fg = static_cast<int16_t>(door);
-            }
-        }
-        new Water();
-        // Standable cells for the queries.
-        for (int y = 1; y < kSize - 1; ++y)
-            for (int x = 1; x < kSize - 1; ++x)
-                if (Standable(x, y)) standable.push_back(vec2<int>(x, y));
-    }
-    ~Level() {
-        Water::ClearInstance();
-        CurrentWorld = previous;
-    }
-    bool Inside(int x, int y) const { return x > 0 && y > 0 && x < kSize - 1 && y < kSize - 1; }
-    int Fg(int x, int y) const { return world->CellAt(x, y)->fg; }
-    bool Free(int x, int y) const { return Inside(x, y) && (Fg(x, y) < 0 || Fg(x, y) == ladder || Fg(x, y) == door); }
-    bool Ladder(int x, int y) const { return Inside(x, y) && Fg(x, y) == ladder; }
-    bool Standable(int x, int y) const {
-        return Free(x, y) && (!Free(x, y + 1) || Ladder(x, y) || Ladder(x, y + 1));
-    }
+constexpr int kLimit = 6000;
 
-    Ref<World> world;
-    World* previous = nullptr;
-    int earth = 0, rock = 0, ladder = 0, door = 0;
-    std::vector<vec2<int>> standable;
-};
-
-// Walks, climbs ladders, steps up one cell, falls, and moves into the goal.
+// A dwarf-sized agent with the agent's own moves and cell tests.
 class Walker : public AI {
 public:
-    Walker(Level& level_) : AI(level_.world.Get(), "dwarf"), level(level_) {}
-
-    void GetNeighbours(std::vector<PathPoint*>& out, PathPoint* node, PathPoint* goal, PathMaker* maker) override {
-        (void)goal;
-        const int x = node->x;
-        const int y = node->y;
-        const vec2<int> target = maker->container->goal;
-        auto add = [&](int cx, int cy) { out.push_back(maker->GetNode({cx, cy}, maker->CellKey({cx, cy}), node)); };
-        const bool standing = level.Standable(x, y);
-        for (int d : {-1, 1}) {
-            if (vec2<int>(x + d, y) == target || (standing && level.Free(x + d, y))) add(x + d, y);
-            else if (standing && level.Free(x, y - 1) && level.Standable(x + d, y - 1)) add(x + d, y - 1);
-        }
-        if (vec2<int>(x, y - 1) == target || ((level.Ladder(x, y) || level.Ladder(x, y - 1)) && level.Free(x, y - 1)))
-            add(x, y - 1);
-        if (vec2<int>(x, y + 1) == target || level.Free(x, y + 1)) add(x, y + 1);
+    explicit Walker(World* w) : AI(w, "walker") {
+        health = maxHealth = 10.0f;
+        width = 20;
+        height = 46;
+        fallHeight = 3;
     }
-    bool IsWalkableCell(int x, int y, bool, bool) override { return level.Standable(x, y); }
-    bool IsCellBlocked(int x, int y, bool, const vec2<int>&) override { return !level.Free(x, y); }
-    bool CanReach(const vec2<int>& c) override { return !level.Standable(c.x, c.y); }
-
-    Level& level;
 };
 
 struct Query {
@@ -145,92 +55,86 @@ struct Query {
     vec2<int> goal;
 };
 
-std::vector<Query> MakeQueries(const Level& level) {
-    std::vector<Query> queries;
-    SeedRandom(77u);
-    const int n = static_cast<int>(level.standable.size());
-    while (queries.size() < 1000) {
-        const size_t i = queries.size();
-        const int reach = i < 500 ? 20 : i < 833 ? 100 : 400;
-        const vec2<int> start = level.standable[static_cast<size_t>(RandomBelow(n))];
-        if (i % 25 == 0) {
-            // Sealed in rock: unreachable.
-            queries.push_back({start, vec2<int>(start.x, kSize - 2)});
-            continue;
-        }
-        for (int attempt = 0; attempt < 200; ++attempt) {
-            const vec2<int> goal = level.standable[static_cast<size_t>(RandomBelow(n))];
-            const vec2<int> d = goal - start;
-            const int dist = std::abs(d.x) + std::abs(d.y);
-            if (dist > 0 && dist <= reach && (reach == 20 || dist > reach / 5)) {
-                queries.push_back({start, goal});
-                break;
-            }
-        }
+// The generated level after its set-up, with its standable cells.
+struct Level {
+    Level() {
+        if (!generated.Generate()) return;
+        world = generated.world.Get();
+        world->FinishLevelSetup();
+        Walker probe(world);
+        standable.assign(static_cast<size_t>(world->width * world->height), 0);
+        for (int y = 1; y < world->height - 1; ++y)
+            for (int x = 1; x < world->width - 1; ++x)
+                if (probe.IsWalkableCell(x, y, true, true) && !probe.IsCellBlocked(x, y, true, vec2<int>())) {
+                    standable[static_cast<size_t>(x + y * world->width)] = 1;
+                    cells.push_back(vec2<int>(x, y));
+                }
+        if (cells.empty()) generated.error = "the level has no standable cells";
     }
-    return queries;
-}
+    bool Standable(int x, int y) const {
+        return x > 0 && y > 0 && x < world->width && y < world->height &&
+               standable[static_cast<size_t>(x + y * world->width)] != 0;
+    }
 
-struct Outcome {
-    double seconds = 0.0;
-    long long expanded = 0;
-    std::vector<std::vector<vec2<int>>> paths;
+    benchlevel::GeneratedLevel generated;
+    World* world = nullptr;
+    std::vector<uint8_t> standable;
+    std::vector<vec2<int>> cells;
 };
 
-// Every query to its end, with the stop at 6,000 expansions of the request
-// machinery.
-Outcome RunSpecified(Level& level, const std::vector<Query>& queries) {
-    Outcome out;
-    Walker walker(level);
-    Ref<PathContainer> path(new PathContainer);
-    Ref<PathMaker> maker(new PathMaker(&walker, path.Get()));
-    const auto begin = std::chrono::steady_clock::now();
-    for (const Query& q : queries) {
-        walker.cell = q.start;
-        path->SetRequest(q.goal, 1);
-        path->start = vec2<int>();
-        maker->nodesPerCell = 2;
-        for (;;) {
-            PathMaker::searchesThisFrame = PathMaker::searchesLastFrame = 0;
-            bool finished = false;
-            maker->Calculate(finished, 6000, q.start);
-            if (finished) break;
-            if (maker->iterationCount > 6000) {
-                maker->FailWithFallback();
-                break;
+// A* as a textbook has it, asking the same moves of the agent through a
+// scratch maker whose store is emptied after each expansion.
+class Textbook {
+public:
+    explicit Textbook(World* world_)
+        : world(world_), walker(world_), scratchPath(new PathContainer), scratch(new PathMaker(&walker, scratchPath.Get())) {
+        const size_t cells = static_cast<size_t>(world->width * world->height);
+        g.resize(cells);
+        parent.resize(cells);
+        seen.assign(cells, 0);
+        closed.assign(cells, 0);
+    }
+
+    // Expansions made; the path from the goal back to the start, empty when
+    // the goal was not reached.
+    // The cells met within limit expansions of a breadth-first walk from
+    // start over the same moves.
+    void Flood(const vec2<int>& start, int limit, std::vector<vec2<int>>& met) {
+        const int width = world->width;
+        ++stamp;
+        walker.cell = start;
+        scratchPath->SetRequest(vec2<int>(), 1);
+        PathPoint nowhere(0, 0);
+        met.clear();
+        const int s = start.x + start.y * width;
+        seen[static_cast<size_t>(s)] = stamp;
+        std::vector<int> queue(1, s);
+        for (size_t next = 0; next < queue.size() && static_cast<int>(next) < limit; ++next) {
+            const int c = queue[next];
+            PathPoint current(c % width, c / width);
+            successors.clear();
+            scratch->ResetSearch();
+            walker.GetNeighbours(successors, &current, &nowhere, scratch.Get());
+            for (PathPoint* p : successors) {
+                if (!p) continue;
+                const int k = p->x + p->y * width;
+                if (seen[static_cast<size_t>(k)] == stamp) continue;
+                seen[static_cast<size_t>(k)] = stamp;
+                queue.push_back(k);
+                met.push_back(p->Cell());
             }
         }
-        out.expanded += maker->iterationCount;
-        std::vector<vec2<int>> cells;
-        for (const Ref<PathPoint>& p : path->points) cells.push_back(p->Cell());
-        out.paths.push_back(std::move(cells));
     }
-    out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    return out;
-}
 
-// A* as a textbook has it, asking the same moves of the walker through a
-// scratch maker whose store is emptied after each expansion.
-Outcome RunTextbook(Level& level, const std::vector<Query>& queries) {
-    Outcome out;
-    Walker walker(level);
-    Ref<PathContainer> scratchPath(new PathContainer);
-    Ref<PathMaker> scratch(new PathMaker(&walker, scratchPath.Get()));
-    const int cells = kSize * kSize;
-    std::vector<int> g(static_cast<size_t>(cells));
-    std::vector<int> parent(static_cast<size_t>(cells));
-    std::vector<uint32_t> seen(static_cast<size_t>(cells), 0), closed(static_cast<size_t>(cells), 0);
-    uint32_t stamp = 0;
-    std::vector<PathPoint*> successors;
-    using Entry = std::pair<int, int>;  // f, cell
-    const auto begin = std::chrono::steady_clock::now();
-    for (const Query& q : queries) {
+    int Run(const Query& q, std::vector<vec2<int>>& path, int limit = kLimit) {
+        using Entry = std::pair<int, int>;  // f, cell
+        const int width = world->width;
         ++stamp;
         walker.cell = q.start;
         scratchPath->SetRequest(q.goal, 1);
         PathPoint goalNode(q.goal.x, q.goal.y);
         std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
-        const int s = q.start.x + q.start.y * kSize;
+        const int s = q.start.x + q.start.y * width;
         PathPoint startPoint(q.start.x, q.start.y);
         g[static_cast<size_t>(s)] = 0;
         parent[static_cast<size_t>(s)] = s;
@@ -238,12 +142,12 @@ Outcome RunTextbook(Level& level, const std::vector<Query>& queries) {
         open.push({scratch->Heuristic(&startPoint, &goalNode), s});
         int expansions = 0;
         int reached = -1;
-        while (!open.empty() && expansions <= 6000) {
+        while (!open.empty() && expansions <= limit) {
             const int c = open.top().second;
             open.pop();
             if (closed[static_cast<size_t>(c)] == stamp) continue;
             closed[static_cast<size_t>(c)] = stamp;
-            PathPoint current(c % kSize, c / kSize);
+            PathPoint current(c % width, c / width);
             current.g = g[static_cast<size_t>(c)];
             if (current.Cell() == q.goal && walker.IsWalkableCell(current.x, current.y, true, true)) {
                 reached = c;
@@ -255,7 +159,7 @@ Outcome RunTextbook(Level& level, const std::vector<Query>& queries) {
             walker.GetNeighbours(successors, &current, &goalNode, scratch.Get());
             for (PathPoint* p : successors) {
                 if (!p) continue;
-                const int k = p->x + p->y * kSize;
+                const int k = p->x + p->y * width;
                 if (closed[static_cast<size_t>(k)] == stamp) continue;
                 const int cost = scratch->StepCost(&current, p);
                 if (seen[static_cast<size_t>(k)] == stamp && cost >= g[static_cast<size_t>(k)]) continue;
@@ -265,55 +169,181 @@ Outcome RunTextbook(Level& level, const std::vector<Query>& queries) {
                 open.push({cost + scratch->Heuristic(p, &goalNode), k});
             }
         }
-        out.expanded += expansions;
-        std::vector<vec2<int>> path;
+        path.clear();
         for (int c = reached; c >= 0; c = parent[static_cast<size_t>(c)]) {
-            path.push_back(vec2<int>(c % kSize, c / kSize));
+            path.push_back(vec2<int>(c % width, c / width));
             if (c == s) break;
         }
-        out.paths.push_back(std::move(path));
+        return expansions;
     }
-    out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+
+private:
+    World* world;
+    Walker walker;
+    Ref<PathContainer> scratchPath;
+    Ref<PathMaker> scratch;
+    std::vector<int> g, parent;
+    std::vector<uint32_t> seen, closed;
+    uint32_t stamp = 0;
+    std::vector<PathPoint*> successors;
+};
+
+// Goals among the standable cells that a walk from the start meets, but for
+// every 25th query, whose goal lies deep in the level's floor.
+std::vector<Query> MakeQueries(const Level& level) {
+    std::vector<Query> queries;
+    Textbook textbook(level.world);
+    std::vector<vec2<int>> met, band;
+    SeedRandom(77u);
+    const int n = static_cast<int>(level.cells.size());
+    while (queries.size() < 1000) {
+        const size_t i = queries.size();
+        const int reach = i < 500 ? 20 : i < 833 ? 100 : 400;
+        const vec2<int> start = level.cells[static_cast<size_t>(RandomBelow(n))];
+        if (i % 25 == 0) {
+            queries.push_back({start, vec2<int>(start.x, level.world->height - 2)});
+            continue;
+        }
+        textbook.Flood(start, reach * 40, met);
+        // In the band of its length when the walk meets one there, else the
+        // farthest cell met: much of the level is pockets.
+        band.clear();
+        vec2<int> farthest;
+        int farthestDist = 0;
+        for (const vec2<int>& c : met) {
+            const int dist = std::abs(c.x - start.x) + std::abs(c.y - start.y);
+            if (dist > reach || !level.Standable(c.x, c.y)) continue;
+            if (reach == 20 || dist > reach / 5) band.push_back(c);
+            if (dist > farthestDist) {
+                farthestDist = dist;
+                farthest = c;
+            }
+        }
+        if (!band.empty())
+            queries.push_back({start, band[static_cast<size_t>(RandomBelow(static_cast<int>(band.size())))]});
+        else if (farthestDist > 0)
+            queries.push_back({start, farthest});
+    }
+    return queries;
+}
+
+struct Outcome {
+    double seconds = 0.0;
+    long long expanded = 0;
+    int found = 0;
+    std::vector<std::vector<vec2<int>>> paths;
+};
+
+// Every query to its end, with the stop of the request machinery after
+// 6,000 expansions.
+Outcome RunSpecified(World* world, const std::vector<Query>& queries) {
+    Outcome out;
+    Walker walker(world);
+    Ref<PathContainer> path(new PathContainer);
+    Ref<PathMaker> maker(new PathMaker(&walker, path.Get()));
+    const double begin = ThreadSeconds();
+    for (const Query& q : queries) {
+        walker.cell = q.start;
+        path->SetRequest(q.goal, 1);
+        path->start = vec2<int>();
+        maker->nodesPerCell = 2;
+        for (;;) {
+            PathMaker::searchesThisFrame = PathMaker::searchesLastFrame = 0;
+            bool finished = false;
+            maker->Calculate(finished, kLimit, q.start);
+            if (finished) break;
+            if (maker->iterationCount > kLimit) {
+                maker->FailWithFallback();
+                break;
+            }
+        }
+        out.expanded += maker->iterationCount;
+        out.found += path->found;
+        std::vector<vec2<int>> cells;
+        for (const Ref<PathPoint>& p : path->points) cells.push_back(p->Cell());
+        out.paths.push_back(std::move(cells));
+    }
+    out.seconds = ThreadSeconds() - begin;
+    return out;
+}
+
+Outcome RunTextbook(World* world, const std::vector<Query>& queries) {
+    Outcome out;
+    Textbook textbook(world);
+    std::vector<vec2<int>> path;
+    const double begin = ThreadSeconds();
+    for (const Query& q : queries) {
+        out.expanded += textbook.Run(q, path);
+        out.found += !path.empty();
+        out.paths.push_back(path);
+    }
+    out.seconds = ThreadSeconds() - begin;
     return out;
 }
 
 void BM_PathQueries1000(benchmark::State& state) {
     Level level;
-    const std::vector<Query> queries = MakeQueries(level);
-    Outcome indexed, plain, textbook;
-    for (auto _ : state) {
-        PathOpenList::literal = false;
-        indexed = RunSpecified(level, queries);
-        PathOpenList::literal = true;
-        plain = RunSpecified(level, queries);
-        PathOpenList::literal = false;
-        textbook = RunTextbook(level, queries);
+    if (!level.generated.error.empty()) {
+        state.SkipWithError(level.generated.error.c_str());
+        return;
     }
+    const std::vector<Query> queries = MakeQueries(level);
+    // Five passes, the three ways taking turns, so that a slow stretch of
+    // the machine falls on all of them.
+    Outcome indexed, plain, textbook;
+    double seconds[3] = {0.0, 0.0, 0.0};
+    for (auto _ : state) {
+        for (int pass = 0; pass < 5; ++pass) {
+            PathOpenList::literal = false;
+            indexed = RunSpecified(level.world, queries);
+            PathOpenList::literal = true;
+            plain = RunSpecified(level.world, queries);
+            PathOpenList::literal = false;
+            textbook = RunTextbook(level.world, queries);
+            seconds[0] += indexed.seconds / 5;
+            seconds[1] += plain.seconds / 5;
+            seconds[2] += textbook.seconds / 5;
+        }
+    }
+    indexed.seconds = seconds[0];
+    plain.seconds = seconds[1];
+    textbook.seconds = seconds[2];
     const double perNode = indexed.seconds / static_cast<double>(std::max(1LL, indexed.expanded));
     const double perNodeTextbook = textbook.seconds / static_cast<double>(std::max(1LL, textbook.expanded));
     const bool same = indexed.paths == plain.paths;
-    std::printf("path queries: game search %.1f ms, %lld expanded, %.3f us per node; textbook A* %.1f ms, "
-                "%lld expanded, %.3f us per node; per-node ratio %.2f (budget >= 1.0); over plain lists x%.1f; "
-                "paths unchanged: %s\n",
-                indexed.seconds * 1e3, indexed.expanded, perNode * 1e6, textbook.seconds * 1e3, textbook.expanded,
-                perNodeTextbook * 1e6, perNodeTextbook / perNode, plain.seconds / indexed.seconds, same ? "yes" : "NO");
+    std::printf("path queries on the generated level: game search %.1f ms, %lld expanded, %.3f us per node, "
+                "%d found; textbook A* %.1f ms, %lld expanded, %.3f us per node, %d found; per-node ratio %.2f "
+                "(budget >= 1.0); over plain lists x%.1f; paths unchanged: %s\n",
+                indexed.seconds * 1e3, indexed.expanded, perNode * 1e6, indexed.found, textbook.seconds * 1e3,
+                textbook.expanded, perNodeTextbook * 1e6, textbook.found, perNodeTextbook / perNode,
+                plain.seconds / indexed.seconds, same ? "yes" : "NO");
     state.counters["ratio_per_node"] = perNodeTextbook / perNode;
     state.counters["budget_ratio"] = 1.0;
+    state.counters["us_per_node"] = perNode * 1e6;
+    state.counters["us_per_node_textbook"] = perNodeTextbook * 1e6;
     state.counters["speedup_over_plain"] = plain.seconds / indexed.seconds;
     state.counters["paths_unchanged"] = same ? 1 : 0;
 }
 BENCHMARK(BM_PathQueries1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // One frame in which the whole quota is used: each search takes its
-// budgeted step on a long query.
+// budgeted step on a long query. Zero count or iterations: the shipped ones.
 void FrameWithQuota(benchmark::State& state, int count, int iterations) {
     Level level;
+    if (!level.generated.error.empty()) {
+        state.SkipWithError(level.generated.error.c_str());
+        return;
+    }
     const std::vector<Query> queries = MakeQueries(level);
-    Config::Instance()->pathcalccount = count;
-    Walker walker(level);
+    Config* config = Config::Instance();
+    if (count > 0) config->pathcalccount = count;
+    if (iterations > 0) config->pathcalciterations = iterations;
+    count = PathMaker::FrameQuota();
+    iterations = config->pathcalciterations;
+    Walker walker(level.world);
     std::vector<Ref<PathMaker>> makers;
     long long expanded = 0;
-    double worst = 0.0;
+    std::vector<double> frames;
     size_t next = 900;
     for (auto _ : state) {
         state.PauseTiming();
@@ -327,28 +357,42 @@ void FrameWithQuota(benchmark::State& state, int count, int iterations) {
         }
         PathMaker::searchesThisFrame = PathMaker::searchesLastFrame = 0;
         state.ResumeTiming();
-        const auto begin = std::chrono::steady_clock::now();
+        const double begin = ThreadSeconds();
         for (const Ref<PathMaker>& maker : makers) {
             bool finished = false;
             maker->Calculate(finished, iterations, maker->container->start);
         }
-        worst = std::max(worst, std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+        frames.push_back(ThreadSeconds() - begin);
         state.PauseTiming();
         expanded = 0;
         for (const Ref<PathMaker>& maker : makers) expanded += maker->iterationCount;
         state.ResumeTiming();
     }
+    if (frames.empty()) return;
+    double total = 0.0;
+    for (double seconds : frames) total += seconds;
+    const double mean = total / static_cast<double>(frames.size());
+    std::sort(frames.begin(), frames.end());
+    // The worst frames of a shared machine are mostly its own pauses.
+    const double p99 = frames[frames.size() * 99 / 100];
+    const double worst = frames.back();
+    std::printf("path frame quota %d x %d on the generated level: %.3f ms mean, %.3f ms at the 99th percentile, "
+                "%.3f ms worst (budget 2 ms); %lld expanded in the last frame\n",
+                count, iterations, mean * 1e3, p99 * 1e3, worst * 1e3, expanded);
+    state.counters["searches"] = count;
+    state.counters["iterations"] = iterations;
     state.counters["expanded"] = static_cast<double>(expanded);
+    state.counters["mean_ms"] = mean * 1e3;
+    state.counters["p99_ms"] = p99 * 1e3;
     state.counters["worst_ms"] = worst * 1e3;
     state.counters["budget_ms"] = 2.0;
-    Config::ClearInstance();
 }
 
 void BM_PathFrameQuota10x200(benchmark::State& state) { FrameWithQuota(state, 10, 200); }
-BENCHMARK(BM_PathFrameQuota10x200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PathFrameQuota10x200)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
-// The shipped "pathcalccount" 3 and "pathcalciterations" 600.
-void BM_PathFrameQuotaShipped(benchmark::State& state) { FrameWithQuota(state, 3, 600); }
-BENCHMARK(BM_PathFrameQuotaShipped)->Unit(benchmark::kMicrosecond);
+// "pathcalccount" and "pathcalciterations" as data/world.xml ships them.
+void BM_PathFrameQuotaShipped(benchmark::State& state) { FrameWithQuota(state, 0, 0); }
+BENCHMARK(BM_PathFrameQuotaShipped)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 }  // namespace
