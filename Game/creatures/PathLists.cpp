@@ -145,6 +145,19 @@ void PathNodeIndex::Insert(int32_t key, int32_t slot) {
     }
 }
 
+int32_t PathNodeIndex::FindOrInsert(int32_t key, int32_t slot) {
+    if ((count_ + 1) * 2 > table_.size()) Grow();
+    for (size_t i = Home(key);; i = (i + 1) & (table_.size() - 1)) {
+        Entry& e = table_[i];
+        if (e.stamp != stamp_) {
+            e = {key, slot, stamp_};
+            ++count_;
+            return -1;
+        }
+        if (e.key == key) return e.slot;
+    }
+}
+
 void PathNodeIndex::Clear() {
     count_ = 0;
     if (++stamp_ == 0) {

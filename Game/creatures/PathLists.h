@@ -58,6 +58,8 @@ public:
     // -1 when the key has no slot.
     int32_t Find(int32_t key) const;
     void Insert(int32_t key, int32_t slot);
+    // The key's slot; a key without one gets slot, and -1 is answered.
+    int32_t FindOrInsert(int32_t key, int32_t slot);
     void Clear();
 
 private:

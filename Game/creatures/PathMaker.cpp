@@ -150,7 +150,9 @@ PathPoint* PathMaker::GetNode(const vec2<int>& cell, int key, PathPoint* parent)
     // the next row.
     if (!world || cell.x < 0 || cell.y < 0 || cell.x >= world->width || cell.y >= world->height) return nullptr;
     if (!IsPassable(cell, parent ? parent->Cell() : vec2<int>())) return nullptr;
-    NodeSlot* slot = SlotOf(key);
+    // A cell without a slot always gets a node, so its slot is made here.
+    const int32_t found = nodeIndex.FindOrInsert(key, static_cast<int32_t>(slotCount));
+    NodeSlot* slot = found < 0 ? nullptr : &slots[static_cast<size_t>(found)];
     if (slot) {
         if (static_cast<int>(slot->nodes.size()) >= nodesPerCell) {
             if (IsMultiGoal() ? !IsCandidateKey(key) : key != CellKey(container->goal)) return nullptr;
@@ -165,14 +167,15 @@ PathPoint* PathMaker::GetNode(const vec2<int>& cell, int key, PathPoint* parent)
         }
     }
     Ref<PathPoint> node = MakeNode(cell);
-    node->parent = parent;
-    if (slot) {
-        slot->nodes.push_back(node);
-    } else {
-        RegisterNode(key, node.Get());
-        slots[slotCount - 1].fresh = 0;
+    PathPoint* made = node.Get();
+    made->parent = parent;
+    if (!slot) {
+        if (slotCount == slots.size()) slots.emplace_back();
+        slot = &slots[slotCount++];
+        slot->fresh = 0;
     }
-    return node.Get();
+    slot->nodes.push_back(std::move(node));
+    return made;
 }
 
 int PathMaker::StepCost(PathPoint* from, PathPoint* to) {

@@ -147,7 +147,12 @@ public:
             open.pop();
             if (closed[static_cast<size_t>(c)] == stamp) continue;
             closed[static_cast<size_t>(c)] = stamp;
+            // The moves depend on where the node came from: it gets its
+            // parent's cell, and the start itself, as the game's start node.
+            const int from = parent[static_cast<size_t>(c)];
             PathPoint current(c % width, c / width);
+            PathPoint came(from % width, from / width);
+            current.parent = from == c ? &current : &came;
             current.g = g[static_cast<size_t>(c)];
             if (current.Cell() == q.goal && walker.IsWalkableCell(current.x, current.y, true, true)) {
                 reached = c;

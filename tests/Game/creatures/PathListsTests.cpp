@@ -80,6 +80,12 @@ TEST(PathNodeIndex, FindsWhatWasInsertedUntilCleared) {
     index.Insert(501, 3);
     EXPECT_EQ(index.Find(501), 3);
     EXPECT_EQ(index.Find(0), -1);
+    // A key already there keeps its slot; a new one takes the given one.
+    EXPECT_EQ(index.FindOrInsert(501, 8), 3);
+    EXPECT_EQ(index.FindOrInsert(1002, 8), -1);
+    EXPECT_EQ(index.Find(1002), 8);
+    for (int key = 0; key < 3000; ++key) ASSERT_EQ(index.FindOrInsert(key * 7 + 2000000, key), -1);
+    for (int key = 0; key < 3000; ++key) ASSERT_EQ(index.Find(key * 7 + 2000000), key);
 }
 
 }  // namespace
