@@ -62,6 +62,13 @@ bool HasAny(const BlockType& type, const int (&bits)[5]) {
     return false;
 }
 
+bool SelectsAnyClass(const BlockType& type) {
+    for (const FactoryRow& row : FACTORY_ROWS)
+        if (HasAny(type, row.bits)) return true;
+    const auto& bits = type.properties.bits;
+    return bits.Has(PROPERTY_ICE) || bits.Has(PROPERTY_SNOW) || bits.Has(PROPERTY_CRYST_MUSH_OBJ);
+}
+
 // Instances of a cell outside the grid would share keys with cells inside.
 bool Inside(const World* world, const vec2<int>& cell) { return world && world->IsInGrid(cell.x, cell.y); }
 
@@ -144,10 +151,11 @@ void BlocksManager::GetOrCreate(const vec2<int>& cell, int typeIndex, bool local
             if (game->IsNetworkClient() || game->IsNetworkServer()) world->SendBlockChange(cell, typeIndex, 1, 1, 0);
     const int32_t key = KeyOf(cell);
     if (key < 0 || instanceIndex.count(key)) return;
-    if (FindCovering(cell, typeIndex)) return;
     if (typeIndex < 0 || static_cast<size_t>(typeIndex) >= world->blockTypes.size()) return;
     const BlockType* type = world->blockTypes[static_cast<size_t>(typeIndex)];
-    if (!type) return;
+    // A type that makes nothing needs no search for a covering instance.
+    if (!type || !MayMakeInstance(*type)) return;
+    if (FindCovering(cell, typeIndex)) return;
     BlockInstance* made = CreateInstance(*type, cell);
     if (!made && type->parent) made = CreateInstance(*type->parent, cell);
     if (!made) return;
@@ -155,6 +163,10 @@ void BlocksManager::GetOrCreate(const vec2<int>& cell, int typeIndex, bool local
     // Under its own cell: a constructor may have moved it.
     const int32_t at = KeyOf(made->Cell());
     if (at >= 0) Insert(at, held);
+}
+
+bool BlocksManager::MayMakeInstance(const BlockType& type) const {
+    return SelectsAnyClass(type) || (type.parent && SelectsAnyClass(*type.parent));
 }
 
 void BlocksManager::RemoveAt(const vec2<int>& cell) {

@@ -58,6 +58,10 @@ public:
     void OnAttack(IEnemyBase* attacker, const vec2<int>& cell);
     // The factory: null when neither bit of the type selects a class.
     BlockInstance* CreateInstance(const BlockType& type, const vec2<int>& cell) const;
+    // Whether the factory could make an instance of the type or its parent
+    // (ice and snow by the cell's temperature aside): false means that
+    // GetOrCreate creates nothing for it anywhere.
+    bool MayMakeInstance(const BlockType& type) const;
 
     // Queues one 32-byte kind 31 message per pending attack and empties the
     // list.

@@ -55,8 +55,10 @@ int Water::StateAt(const vec2<int>& cell) const {
 
 int Water::PrismLevelAt(const vec2<int>& cell) const {
     const World* grid = Grid();
-    if (!grid || !grid->IsInGrid(cell.x, cell.y) || IsSea(*grid, cell)) return 0;
-    return CellLevel(grid->CellAt(cell.x, cell.y)->water);
+    if (!grid || !grid->IsInGrid(cell.x, cell.y)) return 0;
+    // A dry cell answers 0 either way; the sea test is the dearer one.
+    const int level = CellLevel(grid->CellAt(cell.x, cell.y)->water);
+    return level == 0 || IsSea(*grid, cell) ? 0 : level;
 }
 
 int Water::SeaStateAt(const vec2<int>& cell) const {
@@ -340,6 +342,8 @@ void Water::RemoveBubbleCellAt(size_t i) {
 void Water::ActivateCell(const vec2<int>& cell) {
     const World* grid = Grid();
     if (!grid || !grid->IsInGrid(cell.x, cell.y)) return;
+    // The level set-up asks this of every cell; most are dry.
+    if (!(grid->CellAt(cell.x, cell.y)->water & 31)) return;
     const int bottom = CellBottomSubRow(cell.x, cell.y).y;
     for (int s = bottom; s < bottom + 5; ++s)
         if (TestSubLevel(cell.x, s, false)) AddActive(vec2<int>(cell.x, s));

@@ -233,6 +233,22 @@ uint8_t World::ComputeShapeAt(int x, int y) const {
     static const int dx[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
     static const int dy[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
     uint8_t mask = 0;
+    if (x > 0 && y > 0 && x + 1 < width && y + 1 < height && cells.size() >= static_cast<size_t>(width) * height) {
+        // Away from the edges every neighbour is on the grid: read them
+        // directly and without branches, as ground and air alternate
+        // unpredictably (the level set-up asks this of every cell).
+        static const int32_t noLayer = DRAW_LAYER_FRONT;
+        const WorldCell* at = &cells[static_cast<size_t>(CellIndex(x, y))];
+        const size_t types = blockTypes.size();
+        if (types == 0) return ShapeForMask(0);
+        for (int k = 0; k < 8; ++k) {
+            const size_t fg = static_cast<size_t>(static_cast<int>(at[dy[k] * width + dx[k]].fg));
+            const BlockType* type = blockTypes[fg < types ? fg : 0];
+            const int32_t* layer = (fg < types) & (type != nullptr) ? &type->drawLayer : &noLayer;
+            mask = static_cast<uint8_t>(mask | (*layer > DRAW_LAYER_FRONT) << k);
+        }
+        return ShapeForMask(mask);
+    }
     for (int k = 0; k < 8; ++k) {
         const BlockType* type = GetBlockTypeAt(x + dx[k], y + dy[k]);
         if (type && type->drawLayer > DRAW_LAYER_FRONT) mask |= static_cast<uint8_t>(1 << k);

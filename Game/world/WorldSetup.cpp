@@ -50,6 +50,14 @@ void World::FinishLevelSetup() {
     const LevelConfig* level = LevelConfig::Instance();
     const int frozenRadius = level->biome1FrozenRadius;
 
+    // Whether a block type makes instances, asked once per type: most cells
+    // are ground that makes none. Each cell still goes to the manager in a
+    // network game, whose peer is told of it.
+    BlocksManager* blocks = nullptr;
+    std::vector<int8_t> makesInstances(blockTypes.size(), -1);
+    const Game* game = Game::PeekInstance();
+    const bool tellsPeer = game && (game->IsNetworkClient() || game->IsNetworkServer());
+
     const int count = width * height;
     for (int i = 0; i < count; ++i) {
         const int x = i % width;
@@ -119,18 +127,27 @@ void World::FinishLevelSetup() {
         if (previewMode) continue;
 
         const vec2<int> at(x, y);
-        const int w = Water::Instance()->PrismLevelAt(at);
+        // A dry cell has nothing to freeze or set moving.
+        const int w = cells[static_cast<size_t>(i)].water & 31 ? water->PrismLevelAt(at) : 0;
         const int dx = x - width / 2;
         const int dy = y - height / 2;
         const bool frozenCircle = frozenRadius >= 1 && dx * dx + dy * dy < frozenRadius * frozenRadius;
         if (w >= 1 && (!IsBelowTemperatureLine(at) || frozenCircle)) {
             water->SetLevel(at, 0);
             if (w > 3) SetBlock(x, y, ice, true);
-        } else {
+        } else if (cells[static_cast<size_t>(i)].water & 31) {
             water->ActivateCell(at);
         }
-        BlockType* now = GetBlockType(cells[static_cast<size_t>(i)].fg);
-        if (HasPropertyValues(now)) BlocksManager::Instance()->GetOrCreate(at, now->index, false);
+        const int nowIndex = cells[static_cast<size_t>(i)].fg;
+        BlockType* now = GetBlockType(nowIndex);
+        if (HasPropertyValues(now)) {
+            // Made only when a cell asks for it, as the manager starts the plants.
+            if (!blocks) blocks = BlocksManager::Instance();
+            if (static_cast<size_t>(nowIndex) >= makesInstances.size()) makesInstances.resize(blockTypes.size(), -1);
+            int8_t& makes = makesInstances[static_cast<size_t>(nowIndex)];
+            if (makes < 0) makes = blocks->MayMakeInstance(*now) ? 1 : 0;
+            if (makes || tellsPeer) blocks->GetOrCreate(at, now->index, false);
+        }
     }
 
     if (!previewMode && gameMode) {

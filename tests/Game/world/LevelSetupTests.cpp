@@ -2,10 +2,15 @@
 // land types and stamped rooms.
 #include <gtest/gtest.h>
 
+#include <typeinfo>
+
 #include "WorldFixtures.h"
 #include "data/Config.h"
 #include "data/LevelConfig.h"
+#include "net/NetMessage.h"
 #include "quests/TaskManager.h"
+#include "world/BlockMessages.h"
+#include "world/SmallBlocks.h"
 
 namespace {
 
@@ -13,7 +18,8 @@ class LevelSetupTest : public worldtest::WorldTest {
 protected:
     LevelSetupTest() {
         LoadFixtureBlocks("<block name='lamp' file='gfx/lamp' through='true' properties='light=5,switch'/>"
-                          "<block name='ice' file='gfx/ice'/>");
+                          "<block name='ice' file='gfx/ice'/>"
+                          "<block name='bedframe' file='gfx/bed' through='true' properties='bed'/>");
         legend['l'] = worldtest::MapSymbol{"lamp", "", 0, 0};
         legend['o'] = worldtest::MapSymbol{"lamp", "", CELL_OPEN, 0};
         legend['w'] = worldtest::MapSymbol{"lamp", "", 0, 0x07};
@@ -49,6 +55,32 @@ TEST_F(LevelSetupTest, WaterAboveTheColdLineFreezes) {
     EXPECT_EQ(world->CellAt(0, 0)->fg, TypeIndex("ice"));
     EXPECT_EQ(world->CellAt(1, 0)->fg, -1);
     EXPECT_EQ(Water::Instance()->PrismLevelAt(vec2<int>(1, 0)), 0);
+}
+
+TEST_F(LevelSetupTest, InstancesComeWhereATypeMakesOneAndThePeerHearsOfEveryCellWithValues) {
+    legend['z'] = worldtest::MapSymbol{"bedframe", "", 0, 0};
+    Map({"z.z.",
+         "dddd",
+         "####"});
+    world->horizonRow = 2;
+    LevelConfig::Instance()->temperatureLine = -100;
+    world->FinishLevelSetup();
+    BlocksManager* blocks = BlocksManager::Instance();
+    ASSERT_EQ(blocks->instances.size(), 2u);
+    ASSERT_NE(blocks->GetAt({2, 0}), nullptr);
+    EXPECT_EQ(typeid(*blocks->GetAt({2, 0})), typeid(Bed));
+    EXPECT_EQ(blocks->GetAt({0, 1}), nullptr);
+
+    // The two beds and the four dirt cells carry values; stone carries none.
+    StartNetworkGame(true);
+    world->FinishLevelSetup();
+    std::vector<vec2<int>> told;
+    for (const OutgoingMessage& message : NetworkHelper::Instance()->outgoing)
+        if (!message.data.empty() && message.data[0] == MSG_SET_BLOCK)
+            told.emplace_back(GetNetInt32(message.data.data(), 4), GetNetInt32(message.data.data(), 8));
+    const std::vector<vec2<int>> expected = {{0, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}, {3, 1}};
+    EXPECT_EQ(told, expected);
+    EXPECT_EQ(blocks->instances.size(), 2u);
 }
 
 TEST_F(LevelSetupTest, LandTypeUsesABandOfAtLeastOne) {

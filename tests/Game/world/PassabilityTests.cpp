@@ -109,6 +109,14 @@ TEST_F(PassabilityTest, ShapesFromTopLayerNeighbours) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
         EXPECT_EQ(world->ComputeShapeAt(c.x, c.y), c.shape);
     }
+    // A type index past the table counts as no block, inside the grid as
+    // on its edge.
+    world->CellAt(3, 1)->fg = 999;
+    world->CellAt(5, 1)->fg = 999;
+    EXPECT_EQ(world->ComputeShapeAt(2, 2), ShapeForMask(0xfb));
+    EXPECT_EQ(world->ComputeShapeAt(5, 0), 255);
+    world->CellAt(3, 1)->fg = world->CellAt(2, 1)->fg;
+    world->CellAt(5, 1)->fg = -1;
     // The first entry that fits wins.
     EXPECT_EQ(ShapeForMask(0x10), 17);
     EXPECT_EQ(ShapeForMask(0xff), 33);
