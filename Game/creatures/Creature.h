@@ -151,4 +151,7 @@ public:
     virtual bool IsReadyToShear() const { return false; }
     // Agents may stand on this creature.
     uint8_t standOn = 0;
+    // Held in a pen or by a guard until a dwarf frees it (the yetis of the
+    // elf camps).
+    bool captive = false;
 };

@@ -4,10 +4,11 @@
 #pragma once
 
 #include "data/Item.h"
+#include "framework/core/MsgExchange.h"
 #include "objects/Entity.h"
 #include "session/Sounds.h"
 
-class ItemEntity : public Entity {
+class ItemEntity : public Entity, public virtual MsgExchange {
 public:
     explicit ItemEntity(const Item* type = nullptr) : item(const_cast<Item*>(type)) {}
 

@@ -346,6 +346,17 @@ bool LevelGenerator::Generate(World* target, int* status, const std::string& lev
     done(3);
     SurfacePass();
     done(4);
+    PlaceFlyIslands();
+    done(7);
+    DigTunnels();
+    done(8);
+    MakeCaves();
+    done(9);
+    if (config->planetId == 5) {
+        LayObsidianVeins();
+        LayMineRails();
+    }
+    done(11);
     SetUpWorld();
     done(17);
     return true;

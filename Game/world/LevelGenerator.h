@@ -13,6 +13,7 @@
 #include "framework/core/HashStringBase.h"
 #include "framework/core/vec2.h"
 
+class BBox;
 class World;
 class engXmlNode;
 
@@ -73,6 +74,53 @@ struct GenArea {
     int32_t right = 0;
 };
 
+// A floating island of the sky.
+struct FlyIsland {
+    vec2<int> centre;
+    vec2<int> size;
+};
+
+// One planned cave.
+struct CaveSpec {
+    // (0, 0) until the cave has a place.
+    vec2<int> centre;
+    vec2<int> size;
+    // Filled with water instead of getting a floor.
+    bool flooded = false;
+    // A dragon cave.
+    bool flat = false;
+    // Name hash, 0 none.
+    uint32_t name = 0;
+    bool clearBackground = false;
+};
+
+// A feature laid along a camp shelf or a dragon cave's floor.
+struct CampFeature {
+    enum Kind { PEN = 1, BUILDING = 2, SCAFFOLD = 4 };
+    int32_t kind = 0;
+    int32_t length = 0;
+    // Index into the row's cells.
+    int32_t start = 0;
+    int32_t latestStart = 0;
+};
+
+// One shelf segment of a biome camp.
+struct CampRow {
+    int32_t y = 0;
+    std::vector<int32_t> cells;
+    // Rows up to the shelf above.
+    int32_t gap = 0;
+    int32_t first = 0;
+    int32_t last = 0;
+    int32_t freeCells = 0;
+    std::vector<CampFeature> features;
+};
+
+// Lays the features over n cells in their order, without overlap: packed to
+// the right end when no cell is left over, else each at a random start
+// between the previous one's end and its own latest start.
+void SpreadSegments(int n, std::vector<CampFeature>& features);
+
 // Block types with both "ice" and "biome1", of the last generation on the
 // biome planet.
 extern std::vector<int> FrozenBlockTypes;
@@ -122,6 +170,24 @@ public:
     // Inside the frozen ring of the biome planet; false elsewhere.
     bool InFrozenRing(const vec2<int>& cell) const;
 
+    // Whether the box overlaps one of the list on both axes; touching
+    // counts.
+    static bool BoxOverlapsAny(const BBox& box, const std::vector<BBox>& boxes);
+
+    // The elf fortress in the central ice cave of a biome level.
+    void PlaceBiomeCamp(World* target, const vec2<int>& topLeft, const vec2<int>& bottomRight);
+    // The lining, corridor, fence and trigger point of a competitive
+    // level's elf cave.
+    void FillElfCave(World* target, const BBox& box, int floorRow);
+    // The ring lining type of a cell around centre; -1 for none.
+    int PickBiomeIceType(const vec2<int>& centre, const vec2<int>& cell, const BBox& box, int radius) const;
+
+    // One tunnel from cell (its first column's lowest dug row) going right,
+    // wandering up or down by dir; total counts the rows dug, up to budget.
+    void DigTunnel(vec2<int> cell, int dir, int length, float& total, float budget);
+    // Carves a placed cave and furnishes it.
+    void CarveListedCave(const CaveSpec& cave);
+
     // Called after each phase with its number, for tests and the
     // per-phase benchmark.
     std::function<void(int)> phaseDone;
@@ -147,6 +213,9 @@ public:
     // 1 hills, 2 mountains, 0 other.
     int landscape = 0;
     int caveGodColumn = -1;
+    // What the island and cave phases placed, in their order.
+    std::vector<FlyIsland> islands;
+    std::vector<CaveSpec> caves;
 
     // Block types the phases name; -1 when the blocks file lacks them.
     int dirtType = -1, stoneType = -1, sandType = -1, graniteType = -1, lavaType = -1;
@@ -162,7 +231,17 @@ private:
     void PlanAreas();
     void BuildFrame();
     void SurfacePass();
+    void PlaceFlyIslands();
+    void DigTunnels();
+    void MakeCaves();
+    void LayObsidianVeins();
+    void LayMineRails();
     void SetUpWorld();
+
+    // Cave steps.
+    void PlanCaves();
+    void PlaceCaves();
+    void FurnishDragonCave(const CaveSpec& cave, int left, int right, int floorRow);
 
     // Area plan steps.
     void PlanPyramids();
@@ -175,4 +254,9 @@ private:
 
     // Foreground and background of a cell.
     void SetBoth(int x, int y, int typeIndex);
+    // The same, for cells inside the grid only: an x past a row's end would
+    // reach the next row.
+    void SetBothInGrid(int x, int y, int typeIndex);
+    void SetFgInGrid(int x, int y, int typeIndex);
+    void SetBgInGrid(int x, int y, int typeIndex);
 };

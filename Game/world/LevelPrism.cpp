@@ -69,6 +69,16 @@ bool LevelPrism::ContainsCell(const vec2<int>& cell) const {
     return firstColumn[row] <= cell.x && cell.x <= lastColumn[row];
 }
 
+int LineXAtRow(const vec2<int>& a, const vec2<int>& b, float row) {
+    const float ay = static_cast<float>(a.y);
+    const float by = static_cast<float>(b.y);
+    if (row < ay && row < by) return b.x;
+    if (row > ay && row > by) return a.x;
+    // On a flat line the row lies on it: its end b.
+    if (a.y == b.y) return b.x;
+    return static_cast<int>((row - by) * static_cast<float>(a.x - b.x) / (ay - by) + static_cast<float>(b.x));
+}
+
 vec2<int> LevelPrism::RowBounds(int row) const {
     if (row < 0 || static_cast<size_t>(row) >= firstColumn.size() || static_cast<size_t>(row) >= lastColumn.size())
         return vec2<int>(0, 0);

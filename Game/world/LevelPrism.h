@@ -51,3 +51,8 @@ public:
     int32_t width = 0;
     int32_t height = 0;
 };
+
+// The column at a row of the straight line through a and b: b.x above both,
+// a.x below both. With a at the bottom margin and b at the surface margin it
+// is the island's sea margin at that row.
+int LineXAtRow(const vec2<int>& a, const vec2<int>& b, float row);

@@ -458,6 +458,8 @@ public:
 
     // Underground caves of a new level.
     void GenerateUndergroundCaves();
+    // A carved cave of the level generator joins the zones.
+    void AddCaveBox(const ZoneRecord& cave) { zones.push_back(cave); }
     void CarveCave(float chance, const vec2<int>& start, int count);
     void PickCaveTile(int cx, int cy);
     // Bit n set when neighbour n (upper left, up, upper right, left, right,
