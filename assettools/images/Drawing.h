@@ -43,12 +43,13 @@ std::vector<Drawing> CreatureDrawings();
 std::vector<Drawing> PlantDrawings();
 std::vector<Drawing> TornadoDrawings();
 std::vector<Drawing> WeatherDrawings();
+std::vector<Drawing> CaveDrawings();
 
 inline std::vector<Drawing> AllDrawings() {
     std::vector<Drawing> all;
     for (auto list : {BlockDrawings, InterfaceDrawings, IconDrawings, EffectDrawings,
                       SkeletonDrawings, WorldDrawings, LightingDrawings, AnimationDrawings, CreatureDrawings,
-                      PlantDrawings, TornadoDrawings, WeatherDrawings}) {
+                      PlantDrawings, TornadoDrawings, WeatherDrawings, CaveDrawings}) {
         std::vector<Drawing> part = list();
         all.insert(all.end(), part.begin(), part.end());
     }
