@@ -154,6 +154,7 @@ TolvaneApp::TolvaneApp() : engGameApp(GetVersionTextWide().c_str()) {
     g_ProfileAccess.farmAnimalKinds = [] { return &Profile::Instance()->farmAnimalKinds; };
     g_ProfileAccess.pendingWorkers = [] { return &Profile::Instance()->pendingWorkers; };
     g_ProfileAccess.currentSlot = [] { return &Profile::Instance()->currentSlot; };
+    g_ProfileAccess.usedRooms = [] { return &Profile::Instance()->usedRooms; };
     g_ProfileAccess.playTime = [] { return Profile::Instance()->playTime; };
     g_ProfileAccess.suppressTutorial = [] { Profile::Instance()->skipTutorial = true; };
     g_ProfileAccess.packageTable = [](std::vector<std::pair<int32_t, int32_t>>& out) {

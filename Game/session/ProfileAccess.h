@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+class KeyedInts;
+
 struct ProfileAccess {
     // Reads the profile file and applies it.
     void (*load)() = nullptr;
@@ -23,6 +25,8 @@ struct ProfileAccess {
     void (*suppressTutorial)() = nullptr;
     // The parcels the player may still receive: (resource index, limit).
     void (*packageTable)(std::vector<std::pair<int32_t, int32_t>>& out) = nullptr;
+    // The optional rooms earlier levels used, by room-name hash.
+    KeyedInts* (*usedRooms)() = nullptr;
 };
 
 inline ProfileAccess g_ProfileAccess;

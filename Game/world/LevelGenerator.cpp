@@ -16,6 +16,7 @@
 #include "framework/core/Random.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/core/engXml.h"
+#include "objects/ItemEntity.h"
 #include "session/Game.h"
 #include "session/Messager.h"
 #include "world/World.h"
@@ -357,14 +358,33 @@ bool LevelGenerator::Generate(World* target, int* status, const std::string& lev
         LayMineRails();
     }
     done(11);
+    PlaceRooms();
+    done(12);
+    PlaceBoosts(level);
+    done(13);
+    if (config->planetId == 1) BuildPyramidInteriors();
+    done(14);
     SetUpWorld();
     done(17);
     return true;
 }
 
 void LevelGenerator::SetUpWorld() {
-    if (!world->spawnCells.empty()) world->trackedCell = world->spawnCells.front();
-    world->SetParallax(LevelConfig::Instance()->planetType);
+    const LevelConfig* config = LevelConfig::Instance();
+    std::vector<vec2<int>>& starts = world->spawnCells;
+    if (!starts.empty()) world->trackedCell = starts.front();
+    if (ItemEntity* home = world->CreateEntity(world->FindItem(HashStringBase<32>("home")), world->trackedCell))
+        world->trackedObjectId = static_cast<int32_t>(home->id);
+    if (starts.size() > 1) world->CreateEntity(world->FindItem(HashStringBase<32>("home_enemy")), starts.back());
+    if (config->isBiome) {
+        if (config->pvp && config->planetId == 7)
+            world->CreateEntity(world->FindItemWithProperty(PROPERTY_GOBLIN_HORN), world->shopCell);
+        world->shopCell = vec2<int>();
+    } else if (!world->shopCell.IsZero()) {
+        const char* shop = config->underground ? "shop_goblin" : "shop";
+        world->CreateEntity(world->FindItem(HashStringBase<32>(shop)), world->shopCell);
+    }
+    world->SetParallax(config->planetType);
     world->GenerateUndergroundCaves();
     world->FinishLevelSetup();
     world->CenterView();

@@ -12,8 +12,8 @@
 #include "data/ValueRange.h"
 #include "framework/core/HashStringBase.h"
 #include "framework/core/vec2.h"
+#include "session/BBox.h"
 
-class BBox;
 class World;
 class engXmlNode;
 
@@ -121,6 +121,25 @@ struct CampRow {
 // between the previous one's end and its own latest start.
 void SpreadSegments(int n, std::vector<CampFeature>& features);
 
+// A predefined room the generator stamped (or chose and could not place):
+// its file, where its centre landed ((0, 0) unplaced), its used-area size.
+struct PlacedRoom {
+    std::wstring file;
+    bool required = false;
+    // The rows its centre could take.
+    vec2<int> rowRange;
+    vec2<int> position;
+    vec2<int> size;
+};
+
+// One "boost" of the level file: a hidden chamber with a chest.
+struct BoostSpec {
+    enum Kind { WEAPON = 0, ARMOR = 1, MAGIC = 2, DEFEND = 3, RESOURCE = 4 };
+    int32_t kind = WEAPON;
+    int32_t bg = -1;
+    int32_t chest = -1;
+};
+
 // Block types with both "ice" and "biome1", of the last generation on the
 // biome planet.
 extern std::vector<int> FrozenBlockTypes;
@@ -187,6 +206,19 @@ public:
     void DigTunnel(vec2<int> cell, int dir, int length, float& total, float budget);
     // Carves a placed cave and furnishes it.
     void CarveListedCave(const CaveSpec& cave);
+    // A free centre for a room of half size half whose centre row lies in
+    // rowRange, away from boxes and from the first start cell by more than
+    // minRadius; (0, 0) when none was found.
+    vec2<int> FindRoomPosition(World* target, const vec2<int>& half, const std::vector<BBox>& boxes,
+                               const vec2<int>& rowRange, int minRadius, bool centreOnBiome) const;
+    // The "boost" elements of the level element's "boosts".
+    static std::vector<BoostSpec> ReadBoosts(const engXmlNode& level, const World& world);
+
+    // Phases 12 to 14 on the state the earlier phases left (tests run them
+    // alone): predefined rooms, boosts, pyramid interiors.
+    void PlaceRooms();
+    void PlaceBoosts(const engXmlNode& level);
+    void BuildPyramidInteriors();
 
     // Called after each phase with its number, for tests and the
     // per-phase benchmark.
@@ -216,6 +248,11 @@ public:
     // What the island and cave phases placed, in their order.
     std::vector<FlyIsland> islands;
     std::vector<CaveSpec> caves;
+    // What the room phase stamped, in order of choice.
+    std::vector<PlacedRoom> placedRooms;
+    // A required room that keeps the placing from finishing is dropped
+    // after this many restarts.
+    static constexpr int MAX_ROOM_RESTARTS = 10;
 
     // Block types the phases name; -1 when the blocks file lacks them.
     int dirtType = -1, stoneType = -1, sandType = -1, graniteType = -1, lavaType = -1;

@@ -225,8 +225,11 @@ void World::StampRoom(int x, int y, World& room) {
 
     std::vector<int> landTypes = BlockTypesWithProperty(PROPERTY_LAND);
     if (LevelConfig::Instance()->planetId == 1 && landTypes.size() >= 2) landTypes.erase(landTypes.begin());
+    // A room read with this World as its source has no types of its own:
+    // its cells hold this World's type indices.
+    const World& roomTypes = room.blockTypes.empty() ? *this : room;
     auto mapped = [&](int roomType, const vec2<int>& target) {
-        const BlockType* type = room.GetBlockType(roomType);
+        const BlockType* type = roomTypes.GetBlockType(roomType);
         if (!type) return -1;
         if (Has(type, PROPERTY_LAND)) return LandTypeAt(target, landTypes);
         const BlockType* parent = type->parent;
@@ -251,8 +254,8 @@ void World::StampRoom(int x, int y, World& room) {
 
             const BlockType* targetFg = GetBlockTypeAt(t.x, t.y);
             const bool keep = Has(targetFg, PROPERTY_NO_BREAK) ||
-                              (Has(room.GetBlockType(from->fg), PROPERTY_DIRT) &&
-                               Has(room.GetBlockType(from->bg), PROPERTY_DIRT) && Has(targetFg, PROPERTY_DIRT));
+                              (Has(roomTypes.GetBlockType(from->fg), PROPERTY_DIRT) &&
+                               Has(roomTypes.GetBlockType(from->bg), PROPERTY_DIRT) && Has(targetFg, PROPERTY_DIRT));
             if (!keep) {
                 const int fgIndex = mapped(from->fg, t);
                 const int bgIndex = mapped(from->bg, t);

@@ -123,6 +123,58 @@ void Totem(Canvas& c) {
     c.FillCircle(kB / 2, 7, 3, palette::Light);
 }
 
+// The colony's home: a timber house two cells wide under a red roof.
+void Home(Canvas& c, Rgba roof) {
+    c.FillRect(6, kB - 4, kB * 2 - 12, kB + 2, palette::Wood);
+    c.FillPolygon({{2, kB - 2}, {kB * 1.0f, 6}, {kB * 2.0f - 2, kB - 2}}, roof);
+    c.FillRect(kB - 7, kB + 14, 14, kB - 16, palette::WoodDark);
+    c.FillRect(14, kB + 6, 12, 10, palette::Light);
+    c.FillRect(kB * 2 - 26, kB + 6, 12, 10, palette::Light);
+}
+
+// A trader's stall: an awning in stripes over a counter.
+void Shop(Canvas& c, Rgba stripe) {
+    for (int i = 0; i < 8; ++i)
+        c.FillRect(4.0f + static_cast<float>(i) * (kB * 2 - 8) / 8.0f, 10, (kB * 2 - 8) / 8.0f, 14,
+                   i % 2 ? palette::Light : stripe);
+    c.FillRect(8, 24, 4, kB * 2 - 24, palette::WoodDark);
+    c.FillRect(kB * 2 - 12, 24, 4, kB * 2 - 24, palette::WoodDark);
+    c.FillRect(6, kB + 14, kB * 2 - 12, 12, palette::Wood);
+    c.FillCircle(kB - 8, kB + 10, 4, palette::Gold);
+    c.FillCircle(kB + 6, kB + 10, 4, palette::Crystal);
+}
+
+// A heap of gold with a jewel.
+void Treasury(Canvas& c) {
+    c.FillEllipse(kB / 2, kB - 8, kB / 2 - 2, 10, palette::GoldDark);
+    c.FillEllipse(kB / 2, kB - 12, kB / 2 - 8, 10, palette::Gold);
+    c.FillCircle(kB / 2 + 4, kB - 18, 3, palette::Crystal);
+}
+
+// A stone sarcophagus with a golden mask: where the pyramid's guards rise.
+void Sarcophagus(Canvas& c) {
+    c.FillRoundRect(4, 10, kB - 8, kB - 12, 4, palette::Stone);
+    c.FillRoundRect(8, 14, kB - 16, kB - 20, 3, palette::Sand);
+    c.FillEllipse(kB / 2, 20, 6, 7, palette::Gold);
+    c.FillRect(kB / 2 - 4, 19, 3, 2, palette::Ink);
+    c.FillRect(kB / 2 + 1, 19, 3, 2, palette::Ink);
+}
+
+// A clay vase on a sand-coloured cell.
+void Vase(Canvas& c) {
+    c.FillRect(0, 0, kB, kB, Shade(palette::Sand, 0.15f));
+    c.FillEllipse(kB / 2, kB - 14, 11, 12, palette::Clay);
+    c.FillRect(kB / 2 - 5, 6, 10, 10, palette::Clay);
+    c.FillRect(kB / 2 - 7, 4, 14, 4, Shade(palette::Clay, 0.3f));
+    c.FillRect(kB / 2 - 11, kB - 16, 22, 3, palette::GoldDark);
+}
+
+// A sandstone column piece.
+void Column(Canvas& c) {
+    c.FillRect(8, 0, kB - 16, kB, palette::Sand);
+    for (int i = 0; i < 3; ++i) c.FillRect(12.0f + static_cast<float>(i) * 6.0f, 0, 2, kB, Shade(palette::Sand, 0.25f));
+}
+
 // A vertical gradient from the zenith to the horizon.
 void Sky(Canvas& c, Rgba zenith, Rgba horizon) {
     const float h = c.LogicalHeight();
@@ -270,6 +322,14 @@ std::vector<Drawing> WorldDrawings() {
         {"gfx/items/bed", B * 2, B, Drawing::Files, nullptr, Bed},
         {"gfx/items/lamp", B, B, Drawing::Files, nullptr, Lamp},
         {"gfx/items/totem", B, B * 2, Drawing::Files, nullptr, Totem},
+        {"gfx/items/home", B * 2, B * 2, Drawing::Files, nullptr, [](Canvas& c) { Home(c, palette::Warning); }},
+        {"gfx/items/home_enemy", B * 2, B * 2, Drawing::Files, nullptr, [](Canvas& c) { Home(c, palette::Button); }},
+        {"gfx/items/shop", B * 2, B * 2, Drawing::Files, nullptr, [](Canvas& c) { Shop(c, palette::Warning); }},
+        {"gfx/items/shop_goblin", B * 2, B * 2, Drawing::Files, nullptr, [](Canvas& c) { Shop(c, palette::Grass); }},
+        {"gfx/items/pyramid_treasury", B, B, Drawing::Files, nullptr, Treasury},
+        {"gfx/items/pyramid_guardian", B, B, Drawing::Files, nullptr, Sarcophagus},
+        {"gfx/level_tiles/blocks/pyramid_vase", B, B, Drawing::Files, nullptr, Vase},
+        {"gfx/level_tiles/blocks/collumn_pyramid", B, B, Drawing::Files, nullptr, Column},
 
         {"gfx/backgrounds/sky_day", 64, 64, Drawing::Files, nullptr,
          [](Canvas& c) { Sky(c, Hex(0x3a78c8), Hex(0xa8d0f0)); }},

@@ -7,12 +7,16 @@
 // "<out folder>/maps/<name>.map".
 //
 // A layout is text: lines starting with ';' are comments, the first other
-// line is "horizon <row>", and every line after it is one row of cells, all
-// rows of one length. The legend is kLegend below.
+// line is "horizon <row>", then optional lines "folder <name>" (the map goes
+// to "<out folder>/<name>/" instead of "maps/") and "param <key> <value>"
+// (a level property: "true" or "false", an integer, or a pair "a,b"), and
+// every line after them is one row of cells, all rows of one length. The
+// legend is kLegend below.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -64,6 +68,7 @@ const std::map<char, Symbol> kLegend = {
     {'l', {"lamp", "", 0, 0, "", SEEN}},               // level setup turns it into a lamp object
     {'t', {"torch_holder", "", 0, 0, "", SEEN}},
     {'C', {"", "", 0, 0, "chest", SEEN}},
+    {'H', {"", "stone_wall", 0, 0, "chest", SEEN}},  // a chest in front of a built wall
 };
 
 // Ids of the cave walls, in the order the underground layers of
@@ -73,8 +78,32 @@ constexpr int16_t kMossWalls[2] = {2, 3};
 
 struct Layout {
     int horizon = -1;
+    std::string folder = "maps";
+    std::vector<std::pair<std::string, EntityMessage>> params;
     std::vector<std::string> rows;
 };
+
+// "true", "false", an integer or "a,b"; false for anything else.
+bool ParseParam(const std::string& text, EntityMessage& out) {
+    if (text == "true" || text == "false") {
+        out = EntityMessage::FromBool(text == "true");
+        return true;
+    }
+    const size_t comma = text.find(',');
+    char* end = nullptr;
+    if (comma != std::string::npos) {
+        const float a = std::strtof(text.substr(0, comma).c_str(), &end);
+        if (*end) return false;
+        const float b = std::strtof(text.substr(comma + 1).c_str(), &end);
+        if (*end) return false;
+        out = EntityMessage::FromPoint(vec2<float>(a, b));
+        return true;
+    }
+    const long n = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end) return false;
+    out = EntityMessage::FromInt(static_cast<int>(n));
+    return true;
+}
 
 bool ReadLayout(const std::string& path, Layout& layout) {
     std::ifstream in(path);
@@ -93,6 +122,21 @@ bool ReadLayout(const std::string& path, Layout& layout) {
             std::string word;
             if (!(words >> word >> layout.horizon) || word != "horizon" || layout.horizon < 0) {
                 std::fprintf(stderr, "make_maps: %s:%d: expected \"horizon <row>\"\n", path.c_str(), number);
+                return false;
+            }
+            continue;
+        }
+        if (layout.rows.empty() && (line.rfind("folder ", 0) == 0 || line.rfind("param ", 0) == 0)) {
+            std::istringstream words(line);
+            std::string word, key, value;
+            words >> word >> key >> value;
+            EntityMessage parsed;
+            if (word == "folder" && !key.empty() && key.find_first_of("./\\") == std::string::npos) {
+                layout.folder = key;
+            } else if (word == "param" && !key.empty() && ParseParam(value, parsed)) {
+                layout.params.emplace_back(key, parsed);
+            } else {
+                std::fprintf(stderr, "make_maps: %s:%d: a bad \"%s\" line\n", path.c_str(), number, word.c_str());
                 return false;
             }
             continue;
@@ -151,6 +195,8 @@ bool Convert(World& world, const std::string& layoutPath, const std::filesystem:
     SeedRandom(5489u);
     world.Create(w, h);
     world.horizonRow = layout.horizon;
+    world.levelProperties = TaggedValueMap();
+    for (const auto& [key, value] : layout.params) world.levelProperties.Set(HashStringBase<32>(key).hash, value);
     std::vector<std::pair<const Item*, vec2<int>>> objects;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -205,12 +251,14 @@ bool Convert(World& world, const std::string& layoutPath, const std::filesystem:
     // map is written relative to the out folder, from inside it.
     const std::filesystem::path data = std::filesystem::current_path();
     std::error_code error;
-    std::filesystem::create_directories(outFolder / "maps", error);
+    const std::wstring folder(layout.folder.begin(), layout.folder.end());
+    std::filesystem::create_directories(outFolder / layout.folder, error);
     std::filesystem::current_path(outFolder, error);
-    const bool written = !error && world.SaveMapFile(L"maps/" + mapName + L".map");
+    const bool written = !error && world.SaveMapFile(folder + L"/" + mapName + L".map");
     std::filesystem::current_path(data, error);
     if (!written) {
-        std::fprintf(stderr, "make_maps: cannot write %s/maps/%ls.map\n", outFolder.c_str(), mapName.c_str());
+        std::fprintf(stderr, "make_maps: cannot write %s/%s/%ls.map\n", outFolder.c_str(), layout.folder.c_str(),
+                     mapName.c_str());
         return false;
     }
     return true;

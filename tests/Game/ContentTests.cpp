@@ -32,6 +32,7 @@
 #include "TestSupport.h"
 #include "framework/app/engGameApp.h"
 #include "CoreFixtures.h"
+#include "framework/core/FileSystemHelper.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/core/StringTable.h"
 #include "framework/core/engFile.h"
@@ -1164,6 +1165,38 @@ TEST_F(ShippedContent, TheSkeletonCreatureComesWithEverythingItsDescriptionNames
     Sounds::ClearInstance();
     Animator::ClearInstance();
     SpineAnimator::ClearInstance();
+}
+
+TEST_F(ShippedContent, TheRoomMapsReadWithTheirLevelParameters) {
+    Start();
+    Ref<World> level(new World());
+    CurrentWorld = level.Get();
+    level->LoadItems("data/items.xml");
+    level->LoadBlocks("data/blocks.xml");
+    std::vector<std::wstring> names;
+    FileSystemHelper::Instance()->ListFilesWide(names, L"levels/*.map");
+    ASSERT_GE(names.size(), 3u);
+    int required = 0;
+    std::set<int> optionalPlanets;
+    for (const std::wstring& name : names) {
+        SCOPED_TRACE(Narrow(name));
+        Ref<World> room(new World());
+        ASSERT_TRUE(room->LoadMapFilePreview(L"levels/" + name));
+        const TaggedValueMap& params = room->levelProperties;
+        EXPECT_TRUE(params.Get(HashStringBase<32>("ready")).GetBool());
+        EXPECT_EQ(params.Get(HashStringBase<32>("height_range")).kind, EntityMessage::KIND_POINT);
+        const bool isRequired = params.Get(HashStringBase<32>("required")).GetBool();
+        required += isRequired ? 1 : 0;
+        for (int planet = 0; planet < 8; ++planet)
+            if (!isRequired && params.Get(HashStringBase<32>(("planet_" + std::to_string(planet)).c_str())).GetBool())
+                optionalPlanets.insert(planet);
+        ASSERT_TRUE(room->LoadMapFile(level.Get(), L"levels/" + name));
+        EXPECT_GT(room->GetUsedAreaMax().x, room->GetUsedAreaMin().x);
+    }
+    EXPECT_GE(required, 1);
+    EXPECT_GE(optionalPlanets.size(), 2u);
+    EXPECT_EQ(errors->Problems(), std::vector<std::string>());
+    CurrentWorld = nullptr;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // LevelGenerator::Generate of a 500 × 500 level over the shipped data with
-// fixed seeds, each phase timed on its own. The budget (250 ms) holds for
-// all phases together.
+// fixed seeds on the desert planet (rooms, boosts and pyramids included),
+// each phase timed on its own. The budget (250 ms) holds for all phases
+// together.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,6 +14,11 @@ namespace {
 
 void BM_GenerateLevel500(benchmark::State& state) {
     benchlevel::GeneratedLevel level;
+    // The desert planet, so that the pyramid interiors are timed too.
+    if (LevelConfig* config = LevelConfig::PeekInstance()) {
+        config->planetType = HashStringBase<32>("desert");
+        config->planetId = 1;
+    }
     std::map<int, double> phaseMs;
     for (auto _ : state) {
         auto last = std::chrono::steady_clock::now();
