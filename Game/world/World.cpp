@@ -17,6 +17,7 @@
 #include "session/Game.h"
 #include "net/CGogAchievements.h"
 #include "net/NetworkHelper.h"
+#include "world/Trees.h"
 #include "world/Water.h"
 
 World* CurrentWorld = nullptr;

@@ -24,7 +24,7 @@
 #include "world/CellOrder.h"
 #include "world/Houses.h"
 #include "world/StaticLights.h"
-#include "world/Trees.h"
+class Trees;
 #include "world/WorldCell.h"
 #include "world/WorldRecords.h"
 

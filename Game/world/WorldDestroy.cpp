@@ -27,6 +27,7 @@
 #include "session/Messager.h"
 #include "session/Sounds.h"
 #include "world/BlocksManager.h"
+#include "world/Trees.h"
 #include "world/Water.h"
 #include "world/World.h"
 
@@ -114,7 +115,7 @@ void World::RemoveChainRow(int x, int y, bool foreground, bool withDrops) {
         }
     }
     if (AIManager* board = AIManager::PeekInstance()) board->RemoveTasksAt(vec2<int>(x, y), 0xfff);
-    if (trees) trees->RemoveTreeAt(vec2<int>(x, y));
+    if (trees) trees->OnTreeFelled(vec2<int>(x, y));
 }
 
 void World::DestroyBlock(int x, int y, int typeIndex, int actorId, int objectId, bool byColony, bool withDrops) {
@@ -171,7 +172,7 @@ void World::DestroyBlock(int x, int y, int typeIndex, int actorId, int objectId,
 
     const bool isTree = T->HasPropertyOrParent(PROPERTY_TREE);
     if (isTree) {
-        if (trees) trees->rebuildPending = true;
+        if (trees) trees->firefliesDirty = true;
     } else {
         const BlockType* above = GetBlockTypeAt(x, y - 1);
         if (above && (above->nodigunder || above->HasPropertyOrParent(PROPERTY_TREE)))
@@ -188,7 +189,7 @@ void World::DestroyBlock(int x, int y, int typeIndex, int actorId, int objectId,
             break;
         }
     AddWaterAround(x, y);
-    if (isTree && trees) trees->RemoveTreeAt(cell);
+    if (isTree && trees) trees->OnTreeFelled(cell);
 
     const float b = static_cast<float>(blockSize);
     const float px = static_cast<float>(x) * b + b * 0.5f;

@@ -14,6 +14,7 @@
 #include "objects/ItemEntity.h"
 #include "session/AnimationEntity.h"
 #include "session/Game.h"
+#include "world/Trees.h"
 #include "world/World.h"
 
 const CellShape kCellShapes[SHAPE_COUNT] = {
@@ -92,6 +93,7 @@ void World::Clear(bool keepTypes) {
     zones.clear();
     boxes.clear();
     cellOrders.Clear();
+    if (trees) trees->Clear();
     for (ResourceGlowRecord& glow : resourceGlows) {
         if (glow.emitter) glow.emitter->Stop(0);
         delete glow.emitter;

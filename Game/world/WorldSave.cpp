@@ -8,6 +8,7 @@
 #include "framework/core/engLog.h"
 #include "objects/DynamicEntity.h"
 #include "session/Game.h"
+#include "world/Trees.h"
 #include "world/World.h"
 
 namespace {

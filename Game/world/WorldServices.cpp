@@ -11,6 +11,7 @@
 #include "quests/QuestsManager.h"
 #include "session/Game.h"
 #include "session/Sounds.h"
+#include "world/Trees.h"
 #include "world/Water.h"
 #include "world/World.h"
 

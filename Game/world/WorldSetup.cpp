@@ -19,6 +19,7 @@
 #include "session/GameSaveHeader.h"
 #include "world/BlocksManager.h"
 #include "world/SmallBlocks.h"
+#include "world/Trees.h"
 #include "world/Water.h"
 #include "world/World.h"
 
@@ -187,8 +188,6 @@ void World::FinishLevelSetup() {
     RebuildStaticLights();
     if (ItemEntity* tracked = FindEntityById(trackedObjectId)) trackedCell = tracked->GetCell();
     if (ItemEntity* shop = FindEntityWithProperty(PROPERTY_SHOP)) shopCell = shop->GetCell();
-    // Saves older than version 23 rebuild their trees from the blocks once
-    // the trees manager comes with the world simulation.
     warehouses.clear();
     for (const Ref<ItemEntity>& object : objects)
         if (object && !object->removed && object->item && object->item->bits.Has(PROPERTY_WAREHOUSE))
@@ -198,6 +197,8 @@ void World::FinishLevelSetup() {
         MinerMasterRequested = 1;
         if (CGogAchievements::SetAchievement("ACH_MINER_MASTER")) MinerMasterGranted = 1;
     }
+    // Saves older than version 23 hold no trees section worth reading.
+    if (!previewMode && trees && SaveVersion < 23) trees->Rebuild();
 }
 
 int World::LandTypeAt(const vec2<int>& cell, const std::vector<int>& landTypes) const {

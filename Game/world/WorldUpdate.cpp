@@ -12,6 +12,7 @@
 #include "session/Effecter.h"
 #include "session/Game.h"
 #include "session/Sounds.h"
+#include "world/Trees.h"
 #include "world/World.h"
 
 namespace {
@@ -75,8 +76,7 @@ void World::Update(float dt) {
     slowUpdateTimer -= dt;
     UpdateObjects(dt);
     if (slowUpdateTimer <= 0.0f) slowUpdateTimer = 1.0f;
-    // The trees of a played level run here once the world simulation
-    // brings them.
+    if (gameMode && trees) trees->Update(dt);
     if (gameMode && houses) houses->Update(dt);
 }
 

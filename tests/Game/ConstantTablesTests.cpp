@@ -25,19 +25,19 @@
 
 namespace {
 
-TEST(TreeAnimations, HeightAndPoseChooseTheNameAndItsLooping) {
+TEST(TreeAnimations, StageAndStateChooseTheNameAndItsLooping) {
     struct Case {
         int height, pose;
         const char* name;  // null: nothing plays
         bool loop;
     };
     const Case cases[] = {
-        {3, TreeBlock::POSE_STAND, "3_slots", true},     // index 9
-        {3, TreeBlock::POSE_GROW, "2_to_3", false},      // index 8
-        {1, TreeBlock::POSE_GROW, "0_to_1", false},      // index 0
-        {1, TreeBlock::POSE_CUT, "1_slots_cut", false},
-        {4, TreeBlock::POSE_TORNADO, "4_slots_tornado", true},
-        {6, TreeBlock::POSE_TORNADO, "6_slots_tornado", true},  // index 23
+        {3, TreeBlock::IDLE, "3_slots", true},     // index 9
+        {3, TreeBlock::GROW, "2_to_3", false},      // index 8
+        {1, TreeBlock::GROW, "0_to_1", false},      // index 0
+        {1, TreeBlock::CUT, "1_slots_cut", false},
+        {4, TreeBlock::TORNADO, "4_slots_tornado", true},
+        {6, TreeBlock::TORNADO, "6_slots_tornado", true},  // index 23
         {0, 1, nullptr, false},
         {7, 0, nullptr, false},
         {2, -1, nullptr, false},

@@ -191,7 +191,8 @@ std::string GameOfVersion(int v, const std::vector<std::string>& quickSlots = {"
     b.I32(0).I32(0).I32(0);
     if (v >= 75) b.I32(0);
     if (v >= 140) b.I32(0);
-    b.I32(0).I32(0x7fffffff);
+    // The trees: timers, no tree, an empty height table.
+    b.F32(0).F32(0).I32(-1).I32(0).I32(0).I32(0).I32(0x7fffffff);
     b.I32(0x7fffffff);                  // work orders and workers
     b.I32(1).I32(0).I32(1).I32(0);       // recipe book
     if (v >= 120) b.I32(1);

@@ -13,6 +13,7 @@
 #include "quests/QuestsManager.h"
 #include "quests/TaskManager.h"
 #include "session/Messager.h"
+#include "world/Trees.h"
 
 namespace {
 
@@ -130,6 +131,13 @@ TEST_F(DestructionTest, FromThePeerNothingIsSentOrDropped) {
 
 TEST_F(DestructionTest, TreesAboveGoFirstAndRootsBelowWithThem) {
     Map({".t.", ".s.", ".r.", "###"});
+    TreeRecord tree;
+    tree.x = 1;
+    tree.y = 0;
+    tree.maxHeight = 3;
+    tree.height = 1;
+    tree.typeIndex = Fg(1, 0);
+    world->trees->AddTree(tree);
     world->DestroyBlock(1, 1, -1, 0, 0, false, true);
     EXPECT_EQ(Fg(1, 0), -1);
     EXPECT_EQ(Fg(1, 1), -1);
@@ -140,7 +148,8 @@ TEST_F(DestructionTest, TreesAboveGoFirstAndRootsBelowWithThem) {
     EXPECT_EQ(world->dynamicObjects[1]->position.y, 100.0f);
     EXPECT_EQ(world->dynamicObjects[2]->position.y, 60.0f);
     EXPECT_TRUE(world->dynamicObjects[0]->treeDrop);
-    EXPECT_TRUE(world->trees->removedAt.count(world->CellIndex(1, 0)));
+    EXPECT_TRUE(world->trees->felledTimes.count(world->CellIndex(1, 0)));
+    EXPECT_TRUE(world->trees->records.empty());
 }
 
 TEST_F(DestructionTest, BlocksThatTakeEachOtherAlongGoOnce) {

@@ -11,6 +11,7 @@
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/engMemoryFile.h"
 #include "session/GameSaveHeader.h"
+#include "world/Trees.h"
 
 namespace {
 
@@ -84,7 +85,8 @@ TEST_F(WorldSaveTest, SaveLoadSaveGivesTheSameBytes) {
     world->trackedObjectId = 77;
     world->SetBlockLifetime(30.0f, vec2<int>(1, 2), TypeIndex("stone"));
     world->trees = new Trees(world.Get());
-    world->trees->removedAt[9] = 4.0f;
+    world->trees->growthTimer = 4.0f;
+    world->trees->maxHeights = {{TypeIndex("stone"), 5}};
     const std::vector<RecipeIngredient> drawn = RecipeNamed("mix").ingredients;
 
     const std::string first = Saved();
@@ -111,7 +113,10 @@ TEST_F(WorldSaveTest, SaveLoadSaveGivesTheSameBytes) {
     EXPECT_EQ(world->trackedObjectId, 77);
     EXPECT_EQ(world->scheduledRemovals.records.size(), 1u);
     EXPECT_EQ(world->scheduledRemovals.index.count(world->CellIndex(1, 2)), 1u);
-    EXPECT_EQ(world->trees->removedAt.at(9), 4.0f);
+    EXPECT_EQ(world->trees->growthTimer, 4.0f);
+    // Only the table's types are kept; without a template entry a height is 3.
+    const std::vector<std::pair<int32_t, int32_t>> table = {{TypeIndex("stone"), 3}};
+    EXPECT_EQ(world->trees->maxHeights, table);
     EXPECT_EQ(world->CellAt(0, 1)->fg, TypeIndex("dirt"));
 
     world->fallingBlocks[0].effectSlot = 4;
@@ -163,8 +168,10 @@ std::string SectionOfVersion(int version, int stone) {
     b.I32(0).I32(0).I32(0);
     if (version >= 75) b.I32(0);
     if (version >= 140) b.I32(0);
-    // The trees: none.
-    b.I32(0).I32(0x7fffffff);
+    // The trees: timers, no tree, and from version 72 an empty height table.
+    b.F32(0).F32(0).I32(-1).I32(0).I32(0);
+    if (version >= 72) b.I32(0);
+    b.I32(0x7fffffff);
     return b.data;
 }
 

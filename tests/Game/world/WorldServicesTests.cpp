@@ -5,6 +5,7 @@
 #include "WorldFixtures.h"
 #include "creatures/Worm.h"
 #include "data/Scale.h"
+#include "world/Trees.h"
 
 namespace {
 
