@@ -44,12 +44,13 @@ std::vector<Drawing> PlantDrawings();
 std::vector<Drawing> TornadoDrawings();
 std::vector<Drawing> WeatherDrawings();
 std::vector<Drawing> CaveDrawings();
+std::vector<Drawing> TreeDrawings();
 
 inline std::vector<Drawing> AllDrawings() {
     std::vector<Drawing> all;
     for (auto list : {BlockDrawings, InterfaceDrawings, IconDrawings, EffectDrawings,
                       SkeletonDrawings, WorldDrawings, LightingDrawings, AnimationDrawings, CreatureDrawings,
-                      PlantDrawings, TornadoDrawings, WeatherDrawings, CaveDrawings}) {
+                      PlantDrawings, TornadoDrawings, WeatherDrawings, CaveDrawings, TreeDrawings}) {
         std::vector<Drawing> part = list();
         all.insert(all.end(), part.begin(), part.end());
     }
