@@ -45,12 +45,13 @@ std::vector<Drawing> TornadoDrawings();
 std::vector<Drawing> WeatherDrawings();
 std::vector<Drawing> CaveDrawings();
 std::vector<Drawing> TreeDrawings();
+std::vector<Drawing> CropDrawings();
 
 inline std::vector<Drawing> AllDrawings() {
     std::vector<Drawing> all;
     for (auto list : {BlockDrawings, InterfaceDrawings, IconDrawings, EffectDrawings,
                       SkeletonDrawings, WorldDrawings, LightingDrawings, AnimationDrawings, CreatureDrawings,
-                      PlantDrawings, TornadoDrawings, WeatherDrawings, CaveDrawings, TreeDrawings}) {
+                      PlantDrawings, TornadoDrawings, WeatherDrawings, CaveDrawings, TreeDrawings, CropDrawings}) {
         std::vector<Drawing> part = list();
         all.insert(all.end(), part.begin(), part.end());
     }

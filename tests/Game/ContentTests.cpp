@@ -722,7 +722,8 @@ TEST_F(ShippedContent, TheBirdSkyAndBlockSkeletonsHaveTheAnimationsTheGamePlays)
     } cases[] = {{"bird", {"fly_forw"}},
                  {"sky", {"day", "day_night", "night", "night_day"}},
                  {"pyramid_trap", {"open"}},
-                 {"idol", {"idle", "hit", "storm", "alarm"}}};
+                 {"idol", {"idle", "hit", "storm", "alarm"}},
+                 {"wheat", {"sprout", "young", "growing", "grown", "ripe"}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SpineAnimation* entry = animator->FindAnimation(c.name);
