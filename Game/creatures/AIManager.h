@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "creatures/CharTask.h"
+#include "creatures/Wish.h"
 #include "framework/core/IInstance.h"
 #include "framework/core/ReferenceCount.h"
 #include "framework/core/vec2.h"
@@ -57,6 +58,14 @@ public:
 
     // Names given to dwarves without a personal name, by name index.
     std::vector<std::string> names;
+
+    // The wish types of a wish file, in file order, after those already
+    // read: one per "wish" element. A file that does not parse adds none.
+    void LoadWishes(const std::string& path);
+    std::vector<Ref<Wish>> wishes;
+    // The bubble a wish shows in when it names none; -1 until the board
+    // loads its pictures, which comes with the dwarves.
+    int32_t thoughtCloudImage = -1;
 
     // The first order that works on the object; null when none.
     CharTask* FindTaskOfObject(const ItemEntity* object) const {

@@ -46,12 +46,14 @@ std::vector<Drawing> WeatherDrawings();
 std::vector<Drawing> CaveDrawings();
 std::vector<Drawing> TreeDrawings();
 std::vector<Drawing> CropDrawings();
+std::vector<Drawing> WishDrawings();
 
 inline std::vector<Drawing> AllDrawings() {
     std::vector<Drawing> all;
     for (auto list : {BlockDrawings, InterfaceDrawings, IconDrawings, EffectDrawings,
                       SkeletonDrawings, WorldDrawings, LightingDrawings, AnimationDrawings, CreatureDrawings,
-                      PlantDrawings, TornadoDrawings, WeatherDrawings, CaveDrawings, TreeDrawings, CropDrawings}) {
+                      PlantDrawings, TornadoDrawings, WeatherDrawings, CaveDrawings, TreeDrawings, CropDrawings,
+                      WishDrawings}) {
         std::vector<Drawing> part = list();
         all.insert(all.end(), part.begin(), part.end());
     }

@@ -23,11 +23,14 @@
 
 #include "LogLines.h"
 #include "creatures/AI.h"
+#include "creatures/AIManager.h"
+#include "creatures/Wish.h"
 #include "data/Config.h"
 #include "data/LevelConfig.h"
 #include "data/XmlLoader.h"
 #include "session/Animator.h"
 #include "session/Sounds.h"
+#include "session/Sprite.h"
 #include "world/World.h"
 #include "TestSupport.h"
 #include "framework/app/engGameApp.h"
@@ -297,6 +300,8 @@ const std::vector<Named> kNamedByTheGame = {
     {Kind::Image, "gfx/level_tiles/weather/snow1"},
     {Kind::File, "gfx/particles/fog.xml"},                  // the morning fog
     {Kind::File, "gfx/particles/rain_splash.xml"},          // a drop bursting on the ground
+    {Kind::File, "data/wishes.xml"},                        // AIManager::LoadWishes
+    {Kind::Image, "gfx/characters/Ico_Char_emot/cloud"},    // the task board's thought bubble
 };
 
 // The font numbers of "fonts/_fonts.txt" as the registry reads them (to the
@@ -1198,6 +1203,27 @@ TEST_F(ShippedContent, TheRoomMapsReadWithTheirLevelParameters) {
     EXPECT_GE(optionalPlanets.size(), 2u);
     EXPECT_EQ(errors->Problems(), std::vector<std::string>());
     CurrentWorld = nullptr;
+}
+
+// The shipped wishes: each with a name, finite times, a limit it can reach
+// or none, and an icon that loads.
+TEST_F(ShippedContent, EveryShippedWishLoadsWithItsIcon) {
+    Start();
+    Ref<AIManager> board(new AIManager());
+    board->LoadWishes("data/wishes.xml");
+    EXPECT_GE(board->wishes.size(), 3u);
+    for (const Ref<Wish>& wish : board->wishes) {
+        SCOPED_TRACE(wish->name);
+        EXPECT_FALSE(wish->name.empty());
+        EXPECT_GE(wish->showCounts, 0);
+        EXPECT_GT(wish->show.low, 0.0f);
+        ASSERT_NE(wish->icon->GetImage(), nullptr);
+        EXPECT_TRUE(wish->icon->IsLoaded());
+        EXPECT_GE(wish->icon->GetImageHandle(), 0);
+    }
+    board.Reset();
+    AIManager::ClearInstance();
+    EXPECT_EQ(errors->Problems(), std::vector<std::string>());
 }
 
 }  // namespace
