@@ -80,7 +80,7 @@ void LevelGenerator::PlaceBoosts(const engXmlNode& level) {
     const LevelPrism* prism = LevelPrism::PeekInstance();
     // One chamber in the left half of the island, then one in the right.
     for (int pass = 0; pass < 2; ++pass)
-        for (const BoostSpec& spec : specs)
+        for (const BoostSpec& boost : specs)
             for (int attempt = 0; attempt < 100; ++attempt) {
                 const int y = RandomRange(horizon + 4, height - 10);
                 const vec2<int> bounds = prism ? prism->RowBounds(y) : vec2<int>(0, width - 1);
@@ -105,12 +105,12 @@ void LevelGenerator::PlaceBoosts(const engXmlNode& level) {
                 RodadAreaRecord spot;
                 spot.x = x;
                 spot.y = y - 1;
-                spot.kind = spec.kind;
+                spot.kind = boost.kind;
                 spot.effectSlot = -1;
                 spot.active = 1;
                 world->rodadAreas.push_back(spot);
-                world->SetBackBlock(x, y - 1, spec.bg);
-                world->SetBlock(x, y - 1, spec.chest, true);
+                world->SetBackBlock(x, y - 1, boost.bg);
+                world->SetBlock(x, y - 1, boost.chest, true);
                 break;
             }
 }
