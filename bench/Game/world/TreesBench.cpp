@@ -31,13 +31,14 @@ struct TreeLevel {
         }
         trees->Clear();
         trees->maxHeights = {{tree, 9}};
-        // Five columns stacked in each column of the sky, each two cells
-        // tall on a dirt cell, with room to grow three cells more.
+        // Up to eight columns stacked in each column of the sky (floating
+        // islands leave less sky over some), each two cells tall on a dirt
+        // cell, with room to grow three cells more.
         for (int x = 10; x < world.width - 10 && static_cast<int>(trees->records.size()) < kTrees; ++x) {
             int surface = 0;
             while (surface < world.height && world.CellAt(x, surface)->fg < 0 && world.CellAt(x, surface)->bg < 0)
                 ++surface;
-            for (int k = 0; k < 5 && static_cast<int>(trees->records.size()) < kTrees; ++k) {
+            for (int k = 0; k < 8 && static_cast<int>(trees->records.size()) < kTrees; ++k) {
                 const int base = surface - 1 - 6 * k;
                 if (base - 5 < 0) break;
                 world.SetBlock(x, base + 1, ground, false);
