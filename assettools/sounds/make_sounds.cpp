@@ -433,20 +433,10 @@ Sound Crash() { return Crash(91); }
 Sound Crash0() { return Crash(94); }
 Sound Crash1() { return Crash(97); }
 
-// Wind in a cave: slowly breathing dark noise, its end folded onto its
-// start so that it loops.
-Sound Wind() {
-    constexpr float kLength = 6.0f;
-    const size_t loopFrames = static_cast<size_t>(kLength * kRate);
-    Sound s = Silence(kLength + 1.0f);
-    Sequence random(101);
-    float last = 0;
-    for (size_t i = 0; i < s.Frames(); ++i) {
-        const float t = Time(i);
-        const float smooth = 0.985f + 0.01f * std::sin(2 * kPi * t / 3.0f);
-        last = last * smooth + random.Uniform(-1, 1) * (1 - smooth);
-        s.samples[i] = last * (0.6f + 0.4f * std::sin(2 * kPi * t / 2.0f + 1.0f));
-    }
+// A loop made a second longer than its length, its last second folded onto
+// its start so that the ends meet.
+Sound FoldLoop(Sound s, float length) {
+    const size_t loopFrames = static_cast<size_t>(length * kRate);
     const size_t fold = s.Frames() - loopFrames;
     for (size_t i = 0; i < fold; ++i) {
         const float w = static_cast<float>(i) / fold;
@@ -456,11 +446,26 @@ Sound Wind() {
     return s;
 }
 
+// Wind in a cave: slowly breathing dark noise, its end folded onto its
+// start so that it loops.
+Sound Wind() {
+    constexpr float kLength = 6.0f;
+    Sound s = Silence(kLength + 1.0f);
+    Sequence random(101);
+    float last = 0;
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        const float smooth = 0.985f + 0.01f * std::sin(2 * kPi * t / 3.0f);
+        last = last * smooth + random.Uniform(-1, 1) * (1 - smooth);
+        s.samples[i] = last * (0.6f + 0.4f * std::sin(2 * kPi * t / 2.0f + 1.0f));
+    }
+    return FoldLoop(std::move(s), kLength);
+}
+
 // A tornado's roar, looping: a low rumble under howling wind whose pitch
 // wanders, with grit rattling through it.
 Sound TornadoRoar() {
     constexpr float kLength = 4.0f;
-    const size_t loopFrames = static_cast<size_t>(kLength * kRate);
     Sound s = Silence(kLength + 1.0f);
     Noise rumble(211, 0.995f);
     Sequence random(223);
@@ -476,30 +481,12 @@ Sound TornadoRoar() {
         s.samples[i] = 3.0f * rumble.Next() + 1.4f * howl * (0.7f + 0.3f * std::sin(2 * kPi * t / 2.0f)) +
                        0.15f * rattle * grit.Uniform(-1, 1);
     }
-    // The tail folded over the start, so the loop has no seam.
-    const size_t fold = s.Frames() - loopFrames;
-    for (size_t i = 0; i < fold; ++i) {
-        const float w = static_cast<float>(i) / fold;
-        s.samples[i] = s.samples[i] * w + s.samples[loopFrames + i] * (1 - w);
-    }
-    s.samples.resize(loopFrames);
-    return s;
+    return FoldLoop(std::move(s), kLength);
 }
 
 // ---- Weather and ambience ---------------------------------------------------------
 // Loops: each is made a second longer than its length and its last second
-// folded onto its start, so that the ends meet.
-
-Sound FoldLoop(Sound s, float length) {
-    const size_t loopFrames = static_cast<size_t>(length * kRate);
-    const size_t fold = s.Frames() - loopFrames;
-    for (size_t i = 0; i < fold; ++i) {
-        const float w = static_cast<float>(i) / fold;
-        s.samples[i] = s.samples[i] * w + s.samples[loopFrames + i] * (1 - w);
-    }
-    s.samples.resize(loopFrames);
-    return s;
-}
+// folded onto its start (FoldLoop), so that the ends meet.
 
 // Rain on the ground: a steady hiss with single drops ticking through it;
 // heavier rain is denser, darker and louder underneath.
