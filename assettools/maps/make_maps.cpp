@@ -92,9 +92,12 @@ bool ParseParam(const std::string& text, EntityMessage& out) {
     const size_t comma = text.find(',');
     char* end = nullptr;
     if (comma != std::string::npos) {
-        const float a = std::strtof(text.substr(0, comma).c_str(), &end);
+        // The halves are kept alive while end points into them.
+        const std::string first = text.substr(0, comma);
+        const std::string second = text.substr(comma + 1);
+        const float a = std::strtof(first.c_str(), &end);
         if (*end) return false;
-        const float b = std::strtof(text.substr(comma + 1).c_str(), &end);
+        const float b = std::strtof(second.c_str(), &end);
         if (*end) return false;
         out = EntityMessage::FromPoint(vec2<float>(a, b));
         return true;
