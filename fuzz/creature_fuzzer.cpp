@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <string>
 
+#include "EnemyStub.h"
 #include "FuzzSupport.h"
 #include "creatures/AffecterContainer.h"
 #include "creatures/BattleMessages.h"
@@ -38,29 +39,16 @@
 
 namespace {
 
-class Target : public IEnemyBase {
+class Target : public EnemyStub {
 public:
     Target(uint32_t identifier, bool remote_, int32_t owner) : BaseIdentifierItem(identifier) {
         remote = remote_;
         ownerKey = owner;
+        size = vec2<int>(20, 20);
+        health = 10.0f;
+        maxHealth = 10.0f;
     }
-    int GetKind() override { return 0x8C03; }
-    int GetThreatClass() override { return 2; }
-    int GetSide() override { return 2; }
-    vec2<float> GetPosition() override { return vec2<float>(); }
-    vec2<int> GetCell() override { return vec2<int>(); }
-    int GetState() override { return 0; }
-    int GetJob() override { return 0; }
-    vec2<int> GetSize() override { return vec2<int>(20, 20); }
-    int8_t GetDirection() override { return 1; }
-    bool IsAlive() override { return true; }
-    float GetHealth() override { return 10.0f; }
-    float GetMaxHealth() override { return 10.0f; }
-    float GetAttack() override { return 1.0f; }
-    BBox GetBoundingBox() override { return BBox(); }
-    void OnProjectileHit() override {}
-    void DrawMarker(float, float) override {}
-    void ApplyStateBlob(const void* data, int size) override { state.assign(static_cast<const char*>(data), size); }
+    void ApplyStateBlob(const void* data, int bytes) override { state.assign(static_cast<const char*>(data), bytes); }
     std::string state;
 };
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "RunWalkers.h"
 #include "world/GeneratedLevel.h"
 #include "creatures/AffecterContainer.h"
 #include "creatures/Creature.h"
@@ -26,9 +27,9 @@ constexpr int kCreatures = 350;
 constexpr int kDwarfSized = 50;
 constexpr float kFrame = 1.0f / 60.0f;
 
-class Walker : public Creature {
+class Walker : public runwalkers::RunWalker<Creature> {
 public:
-    Walker(const vec2<int>& at, bool dwarfSized) : Creature(HashStringBase<32>("skeleton"), at, 0x8C03) {
+    Walker(const vec2<int>& at, bool dwarfSized) : RunWalker<Creature>(HashStringBase<32>("skeleton"), at, 0x8C03) {
         health = maxHealth = 10.0f;
         walkSpeed = 80;
         climbSpeed = ladderClimbSpeed = 60;
@@ -39,21 +40,6 @@ public:
         PlaceBox();
         Add(new AffSpeed(1.0f, 1.0e6f));
     }
-
-    // Walks along its run to the other end.
-    void WalkTo(const vec2<int>& goal) {
-        const int step = goal.x > cell.x ? 1 : -1;
-        path->points.clear();
-        for (int x = cell.x; x != goal.x + step; x += step) path->points.push_back(new PathPoint(x, goal.y));
-        path->goal = goal;
-        path->flags = 1;
-        path->found = 1;
-        path->index = 0;
-        SetJob(AIAction::Walk);
-        SetState(AIAction::Walk);
-    }
-
-    vec2<int> ends[2];
 };
 
 struct Colony {
@@ -67,9 +53,8 @@ struct Colony {
             return;
         }
         for (int i = 0; i < kCreatures; ++i) {
-            const std::vector<vec2<int>>& run = runs[static_cast<size_t>(i) % runs.size()];
-            Ref<Walker> creature(new Walker(run[static_cast<size_t>(i / static_cast<int>(runs.size())) % run.size()],
-                                            i < kDwarfSized));
+            const std::vector<vec2<int>>& run = runwalkers::RunOf(runs, i);
+            Ref<Walker> creature(new Walker(runwalkers::StartOf(runs, i), i < kDwarfSized));
             creature->ends[0] = run.front();
             creature->ends[1] = run.back();
             creatures.push_back(creature);
@@ -98,30 +83,10 @@ void BM_CreatureStep50Dwarves300Monsters(benchmark::State& state) {
     }
     // Settle on the ground before timing.
     for (int frame = 0; frame < 120; ++frame) colony.Frame();
-    for (const Ref<Walker>& creature : colony.creatures) creature->WalkTo(creature->ends[1]);
-    double total = 0.0;
-    long long frames = 0;
-    long long arrivals = 0;
-    for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
-        colony.Frame();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        ++frames;
-        state.PauseTiming();
-        for (const Ref<Walker>& creature : colony.creatures)
-            if (creature->GetState() == AIAction::Stopped || creature->GetState() == AIAction::None) {
-                ++arrivals;
-                creature->WalkTo(creature->ends[creature->cell.x >= creature->ends[1].x ? 0 : 1]);
-            }
-        state.ResumeTiming();
-    }
-    const double perFrame = total / static_cast<double>(frames > 0 ? frames : 1);
+    const runwalkers::Figures figures = runwalkers::TimeWalks(state, colony.creatures, [&] { colony.Frame(); }, 1.0);
     std::printf("creature step: 50 dwarf-sized and 300 monster-sized creatures, %.3f ms per frame (budget 1 ms); "
                 "%lld arrivals in %lld frames\n",
-                perFrame * 1e3, arrivals, frames);
-    state.counters["ms_per_frame"] = perFrame * 1e3;
-    state.counters["budget_ms"] = 1.0;
-    state.counters["arrivals"] = static_cast<double>(arrivals);
+                figures.msPerFrame, figures.arrivals, figures.frames);
 }
 BENCHMARK(BM_CreatureStep50Dwarves300Monsters)->Unit(benchmark::kMicrosecond)->Iterations(1200);
 

@@ -15,12 +15,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <queue>
 #include <vector>
 
+#include "ThreadClock.h"
 #include "creatures/AI.h"
 #include "creatures/PathMaker.h"
 #include "data/Config.h"
@@ -28,14 +28,6 @@
 #include "world/GeneratedLevel.h"
 
 namespace {
-
-// The time this thread ran: the machine is shared, and wall time would count
-// the other programs' turns.
-double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 constexpr int kLimit = 6000;
 

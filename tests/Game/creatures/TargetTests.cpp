@@ -10,6 +10,7 @@
 #include "SaveTestKit.h"
 #include "WorldFixtures.h"
 #include "creatures/EnemyMessages.h"
+#include "EnemyStub.h"
 #include "creatures/IEnemyBase.h"
 #include "framework/core/engMemoryFile.h"
 #include "session/Game.h"
@@ -21,46 +22,29 @@ namespace {
 using savetest::Bytes;
 
 // A target with a 20-pixel body whose answers the test sets.
-class TestTarget : public IEnemyBase {
+class TestTarget : public EnemyStub {
 public:
-    TestTarget(uint32_t identifier, int kind_ = 0x8C03, int side_ = SIDE_HOSTILE)
-        : BaseIdentifierItem(identifier), kind(kind_), side(side_) {}
+    TestTarget(uint32_t identifier, int kind_ = 0x8C03, int side_ = SIDE_HOSTILE) : BaseIdentifierItem(identifier) {
+        kind = kind_;
+        side = side_;
+        size = vec2<int>(20, 20);
+        health = 5.0f;
+        maxHealth = 20.0f;
+    }
 
-    int GetKind() override { return kind; }
-    int GetThreatClass() override { return 2; }
-    int GetSide() override { return side; }
-    vec2<float> GetPosition() override { return position; }
-    vec2<int> GetCell() override { return cell; }
-    int GetState() override { return 0; }
-    int GetJob() override { return 0; }
-    vec2<int> GetSize() override { return vec2<int>(20, 20); }
-    int8_t GetDirection() override { return 1; }
-    bool IsAlive() override { return alive && !removed; }
-    float GetHealth() override { return 5.0f; }
-    float GetMaxHealth() override { return maxHealth; }
-    float GetAttack() override { return 1.0f; }
-    BBox GetBoundingBox() override { return BBox(position, vec2<float>(20.0f, 20.0f)); }
-    void OnProjectileHit() override {}
-    void DrawMarker(float, float) override {}
     void OnDamageDealt(IEnemyBase* victim, float amount, int) override {
         dealtTo = victim;
         dealt = amount;
     }
     void OnSignal(const std::string& key) override { signals.push_back(key); }
-    void ApplyStateBlob(const void* data, int size) override {
-        blob.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    void ApplyStateBlob(const void* data, int bytes) override {
+        blob.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + bytes);
     }
     int GetStateBlob(void** out, int maxSize) override {
         *out = state.empty() ? nullptr : state.data();
         return std::min(static_cast<int>(state.size()), maxSize);
     }
 
-    int kind;
-    int side;
-    bool alive = true;
-    float maxHealth = 20.0f;
-    vec2<float> position;
-    vec2<int> cell;
     IEnemyBase* dealtTo = nullptr;
     float dealt = 0.0f;
     std::vector<std::string> signals;

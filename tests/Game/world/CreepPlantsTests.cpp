@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "EnemyStub.h"
 #include "SaveTestKit.h"
 #include "SpineFixtures.h"
 #include "WorldFixtures.h"
@@ -38,24 +39,8 @@ public:
 };
 
 // Any attacker that is not a dwarf.
-class Beast : public IEnemyBase {
+class Beast : public EnemyStub {
 public:
-    int GetKind() override { return 0x8C03; }
-    int GetThreatClass() override { return 2; }
-    int GetSide() override { return SIDE_HOSTILE; }
-    vec2<float> GetPosition() override { return vec2<float>(); }
-    vec2<int> GetCell() override { return vec2<int>(); }
-    int GetState() override { return 0; }
-    int GetJob() override { return 0; }
-    vec2<int> GetSize() override { return vec2<int>(); }
-    int8_t GetDirection() override { return 1; }
-    bool IsAlive() override { return true; }
-    float GetHealth() override { return 1.0f; }
-    float GetMaxHealth() override { return 1.0f; }
-    float GetAttack() override { return 1.0f; }
-    BBox GetBoundingBox() override { return BBox(); }
-    void OnProjectileHit() override {}
-    void DrawMarker(float, float) override {}
     void OnDamage(IEnemyBase*, float amount, int) override { damage += amount; }
     float damage = 0.0f;
 };

@@ -12,6 +12,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "EnemyStub.h"
 #include "SaveTestKit.h"
 #include "SpineFixtures.h"
 #include "WorldFixtures.h"
@@ -39,27 +40,13 @@ using worldtest::WorldTest;
 using savetest::Bytes;
 
 // A dwarf of the given kind standing on a cell.
-class Dwarf : public IEnemyBase {
+class Dwarf : public EnemyStub {
 public:
-    Dwarf(int kind_, const vec2<int>& cell_) : kind(kind_), cell(cell_) {}
-    int GetKind() override { return kind; }
-    int GetThreatClass() override { return 2; }
-    int GetSide() override { return SIDE_PLAYER; }
-    vec2<float> GetPosition() override { return vec2<float>(); }
-    vec2<int> GetCell() override { return cell; }
-    int GetState() override { return 0; }
-    int GetJob() override { return 0; }
-    vec2<int> GetSize() override { return vec2<int>(); }
-    int8_t GetDirection() override { return 1; }
-    bool IsAlive() override { return true; }
-    float GetHealth() override { return 1.0f; }
-    float GetMaxHealth() override { return 1.0f; }
-    float GetAttack() override { return 1.0f; }
-    BBox GetBoundingBox() override { return BBox(); }
-    void OnProjectileHit() override {}
-    void DrawMarker(float, float) override {}
-    int kind;
-    vec2<int> cell;
+    Dwarf(int kind_, const vec2<int>& cell_) {
+        kind = kind_;
+        cell = cell_;
+        side = SIDE_PLAYER;
+    }
 };
 
 // The hero skeleton with the 24 animations of a tree, each half a second.
