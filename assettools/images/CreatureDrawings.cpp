@@ -1,7 +1,7 @@
 // What is drawn over and under creatures: the attack-target marks and the
 // dwarves' command marks (shear, catch, release, guard), the soft shadow
-// under a lit creature, the skeleton's small map icon and the sign over an
-// owned bed.
+// under a lit creature, the skeleton's and the beholder's small map icons and
+// the sign over an owned bed.
 #include <cmath>
 #include <utility>
 
@@ -87,6 +87,20 @@ void SkullIcon(Canvas& c) {
     c.FillCircle(s * 0.64f, s * 0.42f, s * 0.09f, palette::Ink);
 }
 
+// A round violet body with one wide eye and three short eye stalks.
+void BeholderIcon(Canvas& c) {
+    const float s = c.LogicalWidth();
+    const Rgba body = Hex(0x8a4fa0);
+    for (float x : {0.3f, 0.5f, 0.7f}) {
+        c.Line(s * 0.5f, s * 0.45f, s * x, s * 0.1f, s * 0.08f, palette::Ink);
+        c.FillCircle(s * x, s * 0.1f, s * 0.08f, body);
+    }
+    c.FillCircle(s / 2, s * 0.56f, s * 0.4f, palette::Ink);
+    c.FillCircle(s / 2, s * 0.56f, s * 0.33f, body);
+    c.FillEllipse(s / 2, s * 0.54f, s * 0.2f, s * 0.14f, palette::Light);
+    c.FillCircle(s / 2, s * 0.54f, s * 0.08f, palette::Ink);
+}
+
 // A small hanging board with a crescent moon: someone sleeps here.
 void BedSign(Canvas& c) {
     c.Line(8, 0, 8, 6, 1.0f, palette::WoodDark);
@@ -109,6 +123,7 @@ std::vector<Drawing> CreatureDrawings() {
         {"gfx/extra/shield_02", 32, 32, Drawing::Files, nullptr, ShieldStrong},
         {"gfx/extra/shadow", 64, 16, Drawing::Files, nullptr, Shadow},
         {"gfx/level_tiles/map_obj/mini/skeleton", 16, 16, Drawing::Files, nullptr, SkullIcon},
+        {"gfx/level_tiles/map_obj/mini/beholder", 16, 16, Drawing::Files, nullptr, BeholderIcon},
         {"gfx/extra/bed_sign", 32, 24, Drawing::Files, nullptr, BedSign},
     };
 }
