@@ -56,6 +56,16 @@ protected:
         return true;
     }
 
+    // A level file in the program folder, where the game reads it as it
+    // reads the archives' files.
+    void WriteLevel(const std::string& name, const char* text) {
+        std::filesystem::create_directories(dir.path() + "/levels");
+        std::FILE* file = std::fopen((dir.path() + "/" + name).c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fputs(text, file);
+        std::fclose(file);
+    }
+
     // Draws one frame with map cell `cell` on screen cell (10, 7).
     void DrawAround(const vec2<int>& cell) {
         origin = vec2<int>(cell.x - 10, cell.y - 7);
@@ -111,6 +121,12 @@ protected:
     bool Solid(int x, int y) const {
         return world->IsInGrid(x, y) && world->IsBlocked(x, y, false, false, vec2<int>());
     }
+    bool Ground(int x, int y) const {
+        if (!Solid(x, y)) return false;
+        const BlockType* type = world->GetBlockType(Cell(x, y).fg);
+        return type && (type->HasPropertyOrParent(PROPERTY_LAND) || type->HasPropertyOrParent(PROPERTY_DIRT) ||
+                        type->HasPropertyOrParent(PROPERTY_SAND) || type->HasPropertyOrParent(PROPERTY_STONE));
+    }
     bool Empty(int x, int y) const { return world->IsInGrid(x, y) && Cell(x, y).fg < 0 && Cell(x, y).bg < 0; }
     bool Near(int x, int y, int d, const std::function<bool(int, int)>& test) const {
         for (int dy = -d; dy <= d; ++dy)
@@ -123,28 +139,38 @@ protected:
     vec2<int> origin;
 };
 
-// A level of each planet the generator treats apart; the biome planet has
-// no shipped level yet, so the test writes one: no surface, the frozen ring
-// and the large ice cave with its camp at the centre.
-struct CaveLevel {
-    const char* name;
-    const char* file;
-    const char* sizeTemplate;
-};
-
-const CaveLevel kCaveLevels[] = {
-    {"usual", "levels/default.xml", "small"},
-    {"desert", "levels/2.xml", nullptr},
-    {"underground", "levels/4.xml", nullptr},
-    {"biome", "levels/biome.xml", "small"},
-};
-
+// A biome level (no shipped level is one yet): no surface, the frozen ring,
+// and the large ice cave with the elves' camp at the centre, or, when
+// competitive, a long ice cave and the elf caves.
 const char* kBiomeLevel =
     "<levels><level horizont='0' startpoint='0'><params>"
     "<planetType value='biome_ice'/><sizeTemplate value='small'/><humidityTemplate value='normal'/>"
     "<isBiome/><underground/><nosea/><biome1FrozenRadius value='30'/>"
     "<caveArea value='6%'/><caveHeight value='3-6'/><caveWidth value='6-14'/>"
     "</params><blocks/></level></levels>";
+const char* kCompetitiveBiomeLevel =
+    "<levels><level horizont='0' startpoint='0'><params>"
+    "<planetType value='biome_ice'/><sizeTemplate value='small'/><humidityTemplate value='normal'/>"
+    "<isBiome/><underground/><nosea/><pvp/><biome1FrozenRadius value='30'/>"
+    "<caveArea value='6%'/><caveHeight value='3-6'/><caveWidth value='6-14'/>"
+    "</params><blocks/></level></levels>";
+
+// A level of each planet the generator treats apart: the shipped ones, and
+// the biome levels the test writes beside the archives.
+struct CaveLevel {
+    const char* name;
+    const char* file;
+    const char* sizeTemplate;
+    const char* written;
+};
+
+const CaveLevel kCaveLevels[] = {
+    {"usual", "levels/default.xml", "small", nullptr},
+    {"desert", "levels/2.xml", nullptr, nullptr},
+    {"underground", "levels/4.xml", nullptr, nullptr},
+    {"biome", "levels/biome.xml", nullptr, kBiomeLevel},
+    {"biome_competitive", "levels/biome_pvp.xml", nullptr, kCompetitiveBiomeLevel},
+};
 
 class GeneratedLevelCaves : public GeneratedLevelViews, public ::testing::WithParamInterface<CaveLevel> {};
 
@@ -155,13 +181,7 @@ class GeneratedLevelCaves : public GeneratedLevelViews, public ::testing::WithPa
 // developer key does: the pictures themselves are compared.
 TEST_P(GeneratedLevelCaves, ACaveShowsItsHollowAgainstTheRockAroundIt) {
     const CaveLevel& level = GetParam();
-    if (std::string(level.name) == "biome") {
-        std::filesystem::create_directories(dir.path() + "/levels");
-        std::FILE* file = std::fopen((dir.path() + "/" + level.file).c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        std::fputs(kBiomeLevel, file);
-        std::fclose(file);
-    }
+    if (level.written) WriteLevel(level.file, level.written);
     LevelGenerator generator;
     ASSERT_TRUE(Generate(generator, level.file, level.sizeTemplate));
     // The biome planet's ice cave is larger than the view: it has a test of
@@ -197,13 +217,9 @@ INSTANTIATE_TEST_SUITE_P(FixturePlanets, GeneratedLevelCaves, ::testing::ValuesI
 // The large ice cave of a biome level holds the elves' camp: its shelves of
 // ice, platforms and scaffolds stand out against the cave's dark inside.
 TEST_F(GeneratedLevelViews, TheIceCaveShowsItsCampShelves) {
-    std::filesystem::create_directories(dir.path() + "/levels");
-    std::FILE* file = std::fopen((dir.path() + "/levels/biome.xml").c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    std::fputs(kBiomeLevel, file);
-    std::fclose(file);
+    WriteLevel("levels/biome.xml", kBiomeLevel);
     LevelGenerator generator;
-    ASSERT_TRUE(Generate(generator, "levels/biome.xml", "small"));
+    ASSERT_TRUE(Generate(generator, "levels/biome.xml"));
     const uint32_t iceCave = HashStringBase<32>("iceCave").hash;
     const ZoneRecord* cave = nullptr;
     for (const ZoneRecord& zone : world->zones)
@@ -244,8 +260,8 @@ TEST_F(GeneratedLevelViews, TheGroundLineIsLitAgainstTheSky) {
         const int x = origin.x + sx;
         int ground = 0;
         while (ground < world->height && !Solid(x, ground)) ++ground;
-        // Terrain: solid for three rows, not a lone block on it.
-        if (!Solid(x, ground + 1) || !Solid(x, ground + 2)) continue;
+        // Ground for three rows: not a tree, a rock or a lone block on it.
+        if (!Ground(x, ground) || !Ground(x, ground + 1) || !Ground(x, ground + 2)) continue;
         const int sky = ground - 2;
         if (sky < 1 || !Empty(x, sky) || !Empty(x, sky - 1)) continue;
         const int lit = Brightness(x, ground + 1);
