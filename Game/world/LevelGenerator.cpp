@@ -347,6 +347,10 @@ bool LevelGenerator::Generate(World* target, int* status, const std::string& lev
     done(3);
     SurfacePass();
     done(4);
+    LayVeins();
+    done(5);
+    PlaceRockPatches();
+    done(6);
     PlaceFlyIslands();
     done(7);
     DigTunnels();

@@ -220,6 +220,36 @@ public:
     void PlaceBoosts(const engXmlNode& level);
     void BuildPyramidInteriors();
 
+    // Phases 5 and 6 on the state the earlier phases left (tests run them
+    // alone): the veins of the block rules, rocks on the ground.
+    void LayVeins();
+    void PlaceRockPatches();
+    // The vein flood's frontier: cells in insertion order, walked round and
+    // round by the cursor.
+    void ClearFrontier();
+    void PushFrontier(const vec2<int>& cell);
+    // The cell at the cursor, which moves on (back to 0 after the last);
+    // (0, 0), the cursor kept, when the cursor is off the list.
+    vec2<int> NextFrontier();
+    // The first equal cell leaves; a cursor at or after it steps back, so it
+    // still points at the cell that followed.
+    void RemoveFrontier(const vec2<int>& cell);
+    // The larger of the drops beside the cell (columns x - 1 and x + 1):
+    // rows from y down to the first cell with a block; a column open to the
+    // bottom, or off the grid, does not count.
+    int GapBeside(const vec2<int>& cell) const;
+    // Appends each neighbour (up, left, right, down) inside the grid, out of
+    // the start rows' zones, free in mask and with a drop beside of at most
+    // maxDrop, at a 60 % chance each; whether any was appended.
+    bool GrowVein(const vec2<int>& cell, std::vector<uint8_t>& mask, const vec2<int>& size, int maxDrop);
+    // The vein mask: a cell a vein took is marked apart from the type placed
+    // there, whose low byte may be anything.
+    static constexpr uint8_t VEIN_FREE = 0;
+    static constexpr uint8_t VEIN_TAKEN = 1;
+    // A vein whose seed keeps landing on water or a protected block is given
+    // up after this many new seeds.
+    static constexpr int MAX_VEIN_REDRAWS = 100;
+
     // Called after each phase with its number, for tests and the
     // per-phase benchmark.
     std::function<void(int)> phaseDone;

@@ -205,6 +205,31 @@ void SpringRock(Canvas& c) {
     c.FillCircle(kB / 2 - 1, kB - 4, 1, Hex(0xd0e8ff));
 }
 
+// The wall behind a spring: dark rock, wet streaks running down it.
+void SpringBack(Canvas& c) {
+    using namespace palette;
+    Ground(c, Shade(Rock, -0.45f), Shade(RockDark, -0.5f), 49, 0, Stone);
+    for (float x : {7.0f, 16.0f, 27.0f, 34.0f})
+        c.FillRoundRect(x - 1.0f, 2, 2, kB - 4, 1.0f, Hex(0x3a5a7a, 0.45f));
+}
+
+// Loose stones on the floor of the cell, each with a shadow and a lit top.
+void LooseRocks(Canvas& c, Rgba stone, uint32_t seed) {
+    Sequence random(seed);
+    const float sizes[] = {7.0f, 5.0f, 3.5f};
+    const float xs[] = {kB * 0.38f, kB * 0.68f, kB * 0.16f};
+    for (int i = 0; i < 3; ++i) {
+        const float rx = sizes[i] + random.Uniform(-0.8f, 0.8f);
+        const float ry = rx * random.Uniform(0.6f, 0.8f);
+        const float x = xs[i] + random.Uniform(-2.0f, 2.0f);
+        const float y = kB - ry - 1.0f;
+        c.FillEllipse(x + 1.0f, kB - 1.5f, rx * 1.1f, 1.5f, WithAlpha(palette::Ink, 0.35f));
+        c.FillEllipse(x, y, rx, ry, Shade(stone, -0.25f));
+        c.FillEllipse(x - rx * 0.15f, y - ry * 0.2f, rx * 0.8f, ry * 0.7f, stone);
+        c.FillCircle(x - rx * 0.4f, y - ry * 0.45f, rx * 0.22f, Shade(stone, 0.35f));
+    }
+}
+
 // A dripping ceiling: rock with short stalactite tips and drops under them.
 void DripRock(Canvas& c) {
     using namespace palette;
@@ -346,7 +371,12 @@ std::vector<Drawing> BlockDrawings() {
         {"gfx/level_tiles/blocks/gravestone", B, B, Drawing::Files, nullptr, Gravestone},
         {"gfx/level_tiles/blocks/pyramid", B, B, Drawing::Files, nullptr, PyramidBricks},
         {"gfx/level_tiles/blocks/spring", B, B, Drawing::Files, nullptr, SpringRock},
+        {"gfx/level_tiles/blocks/spring_back", B, B, Drawing::Files, nullptr, SpringBack},
         {"gfx/level_tiles/blocks/drip_rock", B, B, Drawing::Files, nullptr, DripRock},
+        {"gfx/level_tiles/blocks/rock_gray", B, B, Drawing::Files, nullptr,
+         [](Canvas& c) { LooseRocks(c, Stone, 91); }},
+        {"gfx/level_tiles/blocks/rock_sand", B, B, Drawing::Files, nullptr,
+         [](Canvas& c) { LooseRocks(c, Shade(Sand, -0.1f), 92); }},
         {"gfx/level_tiles/blocks/rail", B, B, Drawing::Files, nullptr, RailTrack},
         {"gfx/level_tiles/blocks/web", B, B, Drawing::Files, nullptr, WebStrands},
         {"gfx/level_tiles/blocks/seed", B, B, Drawing::Files, nullptr, SeedEarth},

@@ -311,7 +311,7 @@ TEST_F(LevelGeneratorTest, PhasesRunInOrderAndOneSeedMakesOneLevel) {
     std::vector<int> phases;
     first.phaseDone = [&](int phase) { phases.push_back(phase); };
     ASSERT_TRUE(Run(first));
-    EXPECT_EQ(phases, (std::vector<int>{1, 2, 3, 4, 7, 8, 9, 11, 12, 13, 14, 17}));
+    EXPECT_EQ(phases, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 17}));
     const std::vector<WorldCell> cells = world->cells;
     const std::vector<vec2<int>> starts = world->spawnCells;
 
