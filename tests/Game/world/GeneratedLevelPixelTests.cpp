@@ -253,17 +253,33 @@ TEST_F(GeneratedLevelViews, TheGroundLineIsLitAgainstTheSky) {
     LevelGenerator generator;
     ASSERT_TRUE(Generate(generator, "levels/default.xml", "small"));
     const vec2<int> start = world->spawnCells.at(0);
-    // Beside the home object, which stands on the start cell.
-    DrawAround(vec2<int>(start.x + 9, start.y));
+    // The ground row of a column with ground for three rows (not a tree, a
+    // rock or a lone block on it) and open sky above; -1 for other columns.
+    const auto groundOf = [this](int x) {
+        int ground = 0;
+        while (ground < world->height && !Solid(x, ground)) ++ground;
+        if (!Ground(x, ground) || !Ground(x, ground + 1) || !Ground(x, ground + 2)) return -1;
+        const int sky = ground - 2;
+        if (sky < 1 || !Empty(x, sky) || !Empty(x, sky - 1)) return -1;
+        return ground;
+    };
+    // Beside the home object, which stands on the start cell, on a side
+    // where no tunnel breaks the ground.
+    int side = 9;
+    for (const int dx : {9, -9, 18, -18}) {
+        int found = 0;
+        for (int x = start.x + dx - 9; x < start.x + dx + 9; ++x) found += groundOf(x) >= 0;
+        if (found < 8) continue;
+        side = dx;
+        break;
+    }
+    DrawAround(vec2<int>(start.x + side, start.y));
     int columns = 0;
     for (int sx = 1; sx < 19; ++sx) {
         const int x = origin.x + sx;
-        int ground = 0;
-        while (ground < world->height && !Solid(x, ground)) ++ground;
-        // Ground for three rows: not a tree, a rock or a lone block on it.
-        if (!Ground(x, ground) || !Ground(x, ground + 1) || !Ground(x, ground + 2)) continue;
+        const int ground = groundOf(x);
+        if (ground < 0) continue;
         const int sky = ground - 2;
-        if (sky < 1 || !Empty(x, sky) || !Empty(x, sky - 1)) continue;
         const int lit = Brightness(x, ground + 1);
         const int dark = Brightness(x, sky);
         if (lit < 0 || dark < 0) continue;
