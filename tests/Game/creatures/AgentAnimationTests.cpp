@@ -83,10 +83,11 @@ TEST_F(AgentAnimationTest, IdleStopsThenIdlesAndPlaysOneVariantPerCycle) {
         for (ScriptedAnimation* v : variants)
             if (v->playing && !v->finished && (variantTime += dt) >= 1.5f) v->finished = true;
         const float t = agent->idleTime;
-        if (t < 5.0f)
+        if (t < 5.0f) {
             EXPECT_EQ(agent->animationIndex, STOP) << t;
-        else if (t >= 5.5f && t < 14.0f)
+        } else if (t >= 5.5f && t < 14.0f) {
             EXPECT_EQ(agent->animationIndex, IDLE) << t;
+        }
     }
     // Once in each 15 s cycle, at second 14.
     EXPECT_EQ(variantStarts, (std::vector<int>{140, 290}));
@@ -110,7 +111,9 @@ TEST_F(AgentAnimationTest, WalkingPicksRunAboveTheSpeedLimit) {
         agent->speedFactor = c.speed;
         agent->OnAnimationEvent(0.1f);
         EXPECT_EQ(agent->animationIndex, c.expected);
-        if (run) EXPECT_EQ(run->playing, c.expected == RUN);
+        if (run) {
+            EXPECT_EQ(run->playing, c.expected == RUN);
+        }
     }
 }
 
@@ -203,7 +206,9 @@ TEST_F(AgentAnimationTest, ShadowOnlyNearAStaticLight) {
         int alpha = -1;
         const bool shown = agent->ShadowPlacement(vec2<float>(), at, alpha);
         EXPECT_EQ(shown, c.shadow);
-        if (shown) EXPECT_EQ(alpha, static_cast<int>((1.0f - c.cellsAway / 2.0f) * 255.0f));
+        if (shown) {
+            EXPECT_EQ(alpha, static_cast<int>((1.0f - c.cellsAway / 2.0f) * 255.0f));
+        }
     }
 }
 

@@ -251,15 +251,21 @@ TEST_F(CreatureBaseTest, FatalBlowsTellWhoKilled) {
         victim->OnDamage(by, 7.0f, c.damageKind);
         EXPECT_EQ(victim->killedByPlayer, c.byPlayer);
         EXPECT_EQ(CGogAchievements::statistics[39].value, c.godsPenalty);
-        if (by) EXPECT_EQ(attacker->kills, 1);
+        if (by) {
+            EXPECT_EQ(attacker->kills, 1);
+        }
         // Already doomed: only the flag and the notification.
         const float health = victim->health;
         victim->smallFlag1 = 0;
         victim->OnDamage(by, 3.0f, c.damageKind);
         EXPECT_EQ(victim->health, health);
         EXPECT_EQ(victim->smallFlag1, 1);
-        if (by) EXPECT_EQ(attacker->dealt, 3);
-        if (by) EXPECT_EQ(attacker->kills, 1);
+        if (by) {
+            EXPECT_EQ(attacker->dealt, 3);
+        }
+        if (by) {
+            EXPECT_EQ(attacker->kills, 1);
+        }
         // The drops are rolled once, by the player's kills only.
         const size_t before = world->dynamicObjects.size();
         victim->Die();

@@ -59,8 +59,12 @@ TEST_F(GameTest, AFreshInstallLogsEveryStepAndOpensTheMenuAtThe14thUpdate) {
     while (game->loading && updates < 40) {
         game->Update(0.016f);
         ++updates;
-        if (updates < 13) EXPECT_EQ(game->mode, GameMode::MainMenuPending) << "loading leaves the mode alone";
-        if (updates == 13) EXPECT_EQ(game->mode, GameMode::MainMenu);
+        if (updates < 13) {
+            EXPECT_EQ(game->mode, GameMode::MainMenuPending) << "loading leaves the mode alone";
+        }
+        if (updates == 13) {
+            EXPECT_EQ(game->mode, GameMode::MainMenu);
+        }
     }
     EXPECT_EQ(updates, 14);
     EXPECT_EQ(game->mode, GameMode::MainMenu);

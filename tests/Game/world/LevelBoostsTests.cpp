@@ -96,7 +96,9 @@ TEST_F(LevelBoostsTest, EachBoostGetsAChamberInEachHalfAwayFromStartsAndEachOthe
         for (int x = s.x - 2; x <= s.x + 2; ++x) EXPECT_EQ(Fg(x, floor), granite) << i;
         for (int y = floor - 3; y < floor; ++y)
             for (int x = s.x - 1; x <= s.x + 1; ++x)
-                if (x != s.x || y != s.y) EXPECT_EQ(Fg(x, y), -1) << i;
+                if (x != s.x || y != s.y) {
+                    EXPECT_EQ(Fg(x, y), -1) << i;
+                }
     }
     EXPECT_GE(left, 2);
     EXPECT_GE(static_cast<int>(spots.size()) - left, 2);
@@ -236,7 +238,9 @@ TEST_F(LevelBoostsTest, TheObjectsEveryLevelStartsWith) {
         EXPECT_EQ(homes[0]->GetCell(), world->spawnCells.front());
         const std::vector<ItemEntity*> enemies = Objects("home_enemy");
         ASSERT_EQ(enemies.size(), c.enemies);
-        if (c.enemies) EXPECT_EQ(enemies[0]->GetCell(), world->spawnCells.back());
+        if (c.enemies) {
+            EXPECT_EQ(enemies[0]->GetCell(), world->spawnCells.back());
+        }
         EXPECT_EQ(Objects("shop").size() + Objects("shop_goblin").size(), c.shop ? 1u : 0u);
         if (c.shop) {
             ASSERT_EQ(Objects(c.shop).size(), 1u);

@@ -100,7 +100,9 @@ TEST_F(CaveLevelTest, AOneColumnIslandHasNoCurve) {
     const int roots = TypeIndex("dirt_roots_down");
     for (int y = 0; y < world->horizonRow; ++y)
         for (int x = 0; x < world->width; ++x)
-            if (world->CellAt(x, y)->fg == roots) EXPECT_EQ(columns.count(x), 1u) << x << ", " << y;
+            if (world->CellAt(x, y)->fg == roots) {
+                EXPECT_EQ(columns.count(x), 1u) << x << ", " << y;
+            }
 }
 
 // ---- Tunnels ---------------------------------------------------------------------

@@ -445,7 +445,9 @@ TEST_F(LevelGeneratorTest, PondsHoldWaterOrIce) {
     for (const WorldCell& cell : world->cells) water += cell.water != 0;
     EXPECT_GT(water, 0);
     for (const GenArea& pond : warm.areas)
-        if (pond.kind == GenArea::POND) EXPECT_EQ(Water::Instance()->StateAt(vec2<int>(pond.centreX, pond.y)), 5);
+        if (pond.kind == GenArea::POND) {
+            EXPECT_EQ(Water::Instance()->StateAt(vec2<int>(pond.centreX, pond.y)), 5);
+        }
 
     config->temperatureClass = 0;
     LevelGenerator cold;
@@ -453,7 +455,9 @@ TEST_F(LevelGeneratorTest, PondsHoldWaterOrIce) {
     ASSERT_GT(CountAreas(cold, GenArea::POND), 0);
     for (const WorldCell& cell : world->cells) ASSERT_EQ(cell.water, 0);
     for (const GenArea& pond : cold.areas)
-        if (pond.kind == GenArea::POND) EXPECT_EQ(world->CellAt(pond.centreX, pond.y)->fg, TypeIndex("ice"));
+        if (pond.kind == GenArea::POND) {
+            EXPECT_EQ(world->CellAt(pond.centreX, pond.y)->fg, TypeIndex("ice"));
+        }
 }
 
 TEST_F(LevelGeneratorTest, AHillsLevelWithOneChainHasMountainsOnly) {

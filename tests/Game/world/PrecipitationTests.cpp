@@ -554,9 +554,15 @@ TEST_F(PrecipitationTest, DrawingTiltsEachParticleAlongItsFall) {
         const std::vector<double>& n = quads[i].numbers;
         const double top = (n[0] + n[1]) / 2;
         const double bottom = (n[2] + n[3]) / 2;
-        if (drops[i].vx > 0) EXPECT_LT(top, bottom - 1);
-        if (drops[i].vx < 0) EXPECT_GT(top, bottom + 1);
-        if (drops[i].vx == 0) EXPECT_NEAR(top, bottom, 1e-3);
+        if (drops[i].vx > 0) {
+            EXPECT_LT(top, bottom - 1);
+        }
+        if (drops[i].vx < 0) {
+            EXPECT_GT(top, bottom + 1);
+        }
+        if (drops[i].vx == 0) {
+            EXPECT_NEAR(top, bottom, 1e-3);
+        }
         // Centred on the particle, in view co-ordinates.
         EXPECT_NEAR((n[0] + n[1] + n[2] + n[3]) / 4, 100.0, 1e-3);
     }

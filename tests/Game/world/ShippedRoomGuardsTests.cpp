@@ -144,3 +144,27 @@ TEST_F(ShippedRoomGuards, AGeneratedLevelPutsBeholdersIntoItsRoom) {
 }
 
 }  // namespace
+
+// Every shipped kind is described under the keys the creature code reads:
+// a kind made from it has health and walks.
+TEST_F(ShippedRoomGuards, EveryShippedCreatureHasHealthAndAWalkSpeed) {
+    Start();
+    world->LoadResourceBinds("data/rodad_resources.xml");
+    engXml creatures;
+    ASSERT_TRUE(creatures.LoadFile("data/creatures.xml"));
+    int kinds = 0;
+    for (engXmlNode node = creatures.root.FirstChildElement("creature"); node.IsValid();
+         node = node.NextSiblingElement("creature")) {
+        std::string name;
+        ASSERT_TRUE(node.GetAttribute("name", name));
+        const vec2<int> cell(3, 4);
+        Creature* made = MonstersManager::Instance()->CreateCreature(HashStringBase<32>(name.c_str()), &cell, 1);
+        ASSERT_NE(made, nullptr) << name;
+        engXmlNode element;
+        made->LoadParams(element);
+        EXPECT_GT(made->maxHealth, 0.0f) << name;
+        EXPECT_GT(made->walkSpeed, 0) << name;
+        ++kinds;
+    }
+    EXPECT_GE(kinds, 2);
+}

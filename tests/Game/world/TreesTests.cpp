@@ -731,7 +731,9 @@ TEST_F(TreeBlockTest, ATornadoOfHalfStrengthSwaysTreesWithinThreeColumns) {
         TreeBlock tree(vec2<int>(c.x, 2), Oak());
         tree.Update(0.1f);
         EXPECT_EQ(tree.animState, c.state) << c.x;
-        if (c.state == TreeBlock::TORNADO) EXPECT_EQ(Playing(tree), "1_slots_tornado");
+        if (c.state == TreeBlock::TORNADO) {
+            EXPECT_EQ(Playing(tree), "1_slots_tornado");
+        }
     }
     // A spent tornado lets them stand again.
     TreeBlock tree(vec2<int>(10, 2), Oak());

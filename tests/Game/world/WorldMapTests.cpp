@@ -68,7 +68,9 @@ TEST_F(WorldMapTest, WriteReadWriteGivesTheSameBytes) {
     EXPECT_EQ(Written(), first);
     ASSERT_EQ(world->objects.size(), 1u);
     EXPECT_EQ(world->objects[0]->GetCell(), vec2<int>(2, 1));
-    if (chestId != 0) EXPECT_EQ(world->objects[0]->id, chestId);
+    if (chestId != 0) {
+        EXPECT_EQ(world->objects[0]->id, chestId);
+    }
     EXPECT_EQ(world->objects[0]->blockIndex, TypeIndex("dirt"));
     ASSERT_EQ(world->segments.size(), 1u);
     EXPECT_EQ(world->segments[0].color, TBaseColor3<int>(16, 32, 48));

@@ -126,7 +126,9 @@ TEST(Dialog, PhonesLoadTheIphoneLayoutWhenThereIsOneAndElseThePlainOne) {
         EXPECT_EQ(dialog.GetLayoutName(), "mess_warning");
         ASSERT_NE(dialog.GetLayout(), nullptr);
         EXPECT_EQ(dialog.GetLayout()->IsValid(), c.loaded != nullptr);
-        if (c.loaded) EXPECT_EQ(dialog.GetLayout()->GetName(), c.loaded);
+        if (c.loaded) {
+            EXPECT_EQ(dialog.GetLayout()->GetName(), c.loaded);
+        }
     }
     // A dialog whose layout loads under neither name opens and answers nothing.
     YesNoDialog missing("nowhere");
