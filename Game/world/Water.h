@@ -282,6 +282,21 @@ private:
     WaterVisits visits_;
     // Forgotten whenever a water byte changes and at each flow step.
     WaterDryBodies dryBodies_;
+    // Working state of the body collections, kept for its capacity.
+    WaterBodyPoints bodyPoints_;
+    std::vector<vec2<int>> bodyQueue_;
+    std::vector<WaterSpan> bodySpans_;
+    // A body's spans by column: the first span of a column (valid while the
+    // column's stamp is the body's) and the next span of the same column.
+    std::vector<int32_t> columnSpan_;
+    std::vector<uint32_t> columnStamp_;
+    std::vector<int32_t> nextSpan_;
+    uint32_t spanStamp_ = 0;
+
+    // CollectBody and ScheduleAbsorption body after body until every point
+    // of the list is handled.
+    void CollectBodies(const std::vector<vec2<int>>& points);
+    void CollectBody(WaterBodyPoints& points, std::vector<WaterSpan>& spans);
 
     int CellLevel(uint8_t byte) const { return levelTable[byte & 31]; }
     bool IsSea(const World& grid, const vec2<int>& cell) const;

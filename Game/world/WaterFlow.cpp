@@ -3,8 +3,6 @@
 // sources pour and standing water soaks into the ground.
 #include <algorithm>
 #include <cmath>
-#include <deque>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "data/BlockType.h"
@@ -72,19 +70,10 @@ void Water::Flow(float dt) {
             touched.emplace_back(span.column, span.bottom);
             RemoveAbsorptionAt(i);
         }
-        std::vector<WaterSpan> spans;
-        while (!touched.empty()) {
-            CollectBody(touched, spans);
-            ScheduleAbsorption(spans);
-        }
+        CollectBodies(touched);
     }
     if (absorption.empty()) {
-        std::vector<vec2<int>> moving = active;
-        std::vector<WaterSpan> spans;
-        while (!moving.empty()) {
-            CollectBody(moving, spans);
-            ScheduleAbsorption(spans);
-        }
+        CollectBodies(active);
     }
 
     stepTimer -= dt;
@@ -230,11 +219,7 @@ bool Water::FlowStep() {
         }
     }
 
-    std::vector<WaterSpan> spans;
-    while (!moved.empty()) {
-        CollectBody(moved, spans);
-        ScheduleAbsorption(spans);
-    }
+    CollectBodies(moved);
     return true;
 }
 
@@ -308,46 +293,59 @@ void Water::FallColumn(int column, int subRow) {
 }
 
 void Water::CollectBody(std::vector<vec2<int>>& points, std::vector<WaterSpan>& spans) {
-    spans.clear();
+    bodyPoints_.Assign(points);
+    CollectBody(bodyPoints_, spans);
+    bodyPoints_.CopyLeft(points);
+}
+
+void Water::CollectBodies(const std::vector<vec2<int>>& points) {
     if (points.empty()) return;
-    // Where each point sits in the list, kept through the removals below.
-    std::unordered_map<long long, size_t> where;
-    where.reserve(points.size());
-    for (size_t i = 0; i < points.size(); ++i) where.emplace(WaterPointKey(points[i]), i);
-    auto take = [&points, &where](size_t i) {
-        const long long key = WaterPointKey(points[i]);
-        const auto found = where.find(key);
-        if (found != where.end() && found->second == i) where.erase(found);
-        if (i + 1 != points.size()) {
-            points[i] = points.back();
-            const auto moved = where.find(WaterPointKey(points[i]));
-            // A repeated point moved forward becomes its first copy.
-            if (moved != where.end() && moved->second > i) moved->second = i;
-        }
-        points.pop_back();
-    };
-    const vec2<int> first = points.front();
-    take(0);
-    // The body's spans by column.
-    std::unordered_map<int, std::vector<size_t>> columns;
+    bodyPoints_.Assign(points);
+    while (!bodyPoints_.Empty()) {
+        CollectBody(bodyPoints_, bodySpans_);
+        ScheduleAbsorption(bodySpans_);
+    }
+}
+
+void Water::CollectBody(WaterBodyPoints& points, std::vector<WaterSpan>& spans) {
+    spans.clear();
+    if (points.Empty()) return;
+    points.BeginBody();
+    const vec2<int> first = points.TakeFirst();
+    const World* grid = Grid();
+    const size_t width = grid ? static_cast<size_t>(std::max(grid->width, 0)) : 0;
+    if (columnSpan_.size() != width) {
+        columnSpan_.assign(width, -1);
+        columnStamp_.assign(width, 0);
+    }
+    ++spanStamp_;
+    nextSpan_.clear();
+    // Whether a span of the body holds the position; filled positions lie
+    // inside the grid.
     auto holds = [&](const vec2<int>& p) {
-        const auto found = columns.find(p.x);
-        if (found == columns.end()) return false;
-        for (size_t i : found->second)
-            if (spans[i].top >= p.y && p.y >= spans[i].bottom) return true;
+        const size_t column = static_cast<size_t>(p.x);
+        if (columnStamp_[column] != spanStamp_) return false;
+        for (int32_t i = columnSpan_[column]; i >= 0; i = nextSpan_[static_cast<size_t>(i)]) {
+            const WaterSpan& span = spans[static_cast<size_t>(i)];
+            if (span.top >= p.y && p.y >= span.bottom) return true;
+        }
         return false;
     };
     WaterVisits& visited = BeginFlood();
     visited.Visit(first);
-    std::deque<vec2<int>> queue{first};
-    while (!queue.empty()) {
-        const vec2<int> p = queue.front();
-        queue.pop_front();
-        const auto at = where.find(WaterPointKey(p));
-        if (at != where.end()) take(at->second);
+    bodyQueue_.assign(1, first);
+    for (size_t next = 0; next < bodyQueue_.size(); ++next) {
+        const vec2<int> p = bodyQueue_[next];
+        points.TakeFirstCopy(p);
         if (!TestSubLevel(p.x, p.y, false)) continue;
         if (!holds(p)) {
-            columns[p.x].push_back(spans.size());
+            const size_t column = static_cast<size_t>(p.x);
+            if (columnStamp_[column] != spanStamp_) {
+                columnStamp_[column] = spanStamp_;
+                columnSpan_[column] = -1;
+            }
+            nextSpan_.push_back(columnSpan_[column]);
+            columnSpan_[column] = static_cast<int32_t>(spans.size());
             spans.push_back(WaterSpan{p.x, RunTop(p.x, p.y), p.x, RunBottom(p.x, p.y), 0.0f, 0});
         }
         for (const vec2<int>& n : {vec2<int>(p.x - 1, p.y), vec2<int>(p.x + 1, p.y), vec2<int>(p.x, p.y + 1),
@@ -355,7 +353,7 @@ void Water::CollectBody(std::vector<vec2<int>>& points, std::vector<WaterSpan>& 
             if (visited.Visited(n)) continue;
             if (!IsBlockedForWater(n.x, n.y, vec2<int>(0, 0))) {
                 visited.Visit(n);
-                queue.push_back(n);
+                bodyQueue_.push_back(n);
             } else if (n.y < p.y) {
                 vec2<int> cell;
                 if (SubRowCell(p.x, p.y, cell) && bubbleIndex_.Find(bubbleCells, WaterPointKey(cell)) < 0) {
@@ -365,7 +363,8 @@ void Water::CollectBody(std::vector<vec2<int>>& points, std::vector<WaterSpan>& 
             }
         }
     }
-    points.erase(std::remove_if(points.begin(), points.end(), holds), points.end());
+    for (const WaterSpan& span : spans)
+        for (int s = span.bottom; s <= span.top; ++s) points.DropAll(vec2<int>(span.column, s));
 }
 
 void Water::ScheduleAbsorption(const std::vector<WaterSpan>& spans) {

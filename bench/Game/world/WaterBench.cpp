@@ -1,9 +1,10 @@
 // Water::Update on the generated 500 × 500 level with its ponds and sea and
 // six underground lakes made here, each over a dry chamber: from the level
 // set-up's activation of every water sub-level, 60 s at 60 frames a second,
-// a lake's floor opened every 5 s. Printed: the mean frame (budget 0.5 ms)
-// and the worst one (budget 4 ms, a frame carrying a flow step); then
-// World::FinishLevelSetup over that level (budget 20 ms).
+// a lake's floor opened every 5 s. Printed: the mean frame (budget 0.5 ms),
+// the worst one (budget 4 ms, a frame carrying a flow step) and the first
+// one on its own (the same 4 ms: it steps over everything the set-up
+// activated); then World::FinishLevelSetup over that level (budget 20 ms).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -111,6 +112,7 @@ void BM_WaterUpdate500(benchmark::State& state) {
     state.counters["budget_worst_ms"] = 4.0;
     // The first frame carries the step over everything the set-up activated.
     state.counters["first_frame_ms"] = first;
+    state.counters["budget_first_frame_ms"] = 4.0;
     state.counters["worst_after_first_ms"] = worstLater;
     state.counters["activated"] = static_cast<double>(active);
     state.counters["water_hash"] = result;

@@ -3,6 +3,8 @@
 // leaves the water to its host.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "WorldFixtures.h"
 #include "data/LevelConfig.h"
 #include "framework/core/Random.h"
@@ -233,6 +235,42 @@ TEST_F(WaterFlowTest, ABodyRisesOnlyOnceEverySurfaceCellWasMarkedAndMarksCancel)
     EXPECT_EQ(world->CellAt(2, 1)->extra & 3, 0);
 }
 
+// A body takes its points out of the list as the plain list would give
+// them up: the first point, then each position the flood reaches (its first
+// copy only; the list's last point takes its place), then every point its
+// spans hold. Dry points beside a body go with it, once each.
+TEST_F(WaterFlowTest, CollectBodyTakesItsPointsAsTheListWouldGiveThemUp) {
+    //  row 0  #~~#.~#   sub-rows 10..14
+    //  row 1  #~##.~#    5..9
+    Water& water = Use({"#~~#.~#", "#~##.~#", "#######"});
+    std::vector<vec2<int>> points = {{5, 12}, {1, 7}, {4, 11}, {5, 12}, {2, 10}, {4, 11},
+                                     {1, 7},  {3, 10}, {4, 6}, {5, 6},  {4, 1},  {2, 12}};
+    water.bubbleCells.clear();
+    using Spans = std::vector<std::array<int, 3>>;  // column, top, bottom
+    const struct {
+        Spans spans;
+        std::vector<vec2<int>> left;
+    } bodies[] = {
+        // The right column; (4, 11) and (4, 6) beside it go, (4, 11) once.
+        {{{5, 14, 5}}, {{2, 12}, {1, 7}, {4, 1}, {2, 10}, {4, 11}, {1, 7}, {3, 10}}},
+        // The left body; both copies of (1, 7) go.
+        {{{2, 14, 10}, {1, 14, 5}}, {{3, 10}, {4, 11}, {4, 1}}},
+        // Points in stone or in the air are bodies of no span.
+        {{}, {{4, 1}, {4, 11}}},
+        {{}, {{4, 11}}},
+        {{}, {}},
+    };
+    std::vector<WaterSpan> spans;
+    for (const auto& body : bodies) {
+        water.CollectBody(points, spans);
+        Spans got;
+        for (const WaterSpan& span : spans) got.push_back({span.column, span.top, span.bottom});
+        EXPECT_EQ(got, body.spans);
+        EXPECT_EQ(points, body.left);
+    }
+    EXPECT_EQ(water.bubbleCells, (std::vector<vec2<int>>{{5, 1}, {2, 0}, {1, 1}}));
+}
+
 // A small level of every kind of water (a capped lake, open and ragged
 // pools, water over lava and sand, a falling drop) run for 15 s with floors
 // opened under it: the flow's result is pinned, so that a change in the
@@ -269,6 +307,51 @@ TEST_F(WaterFlowTest, AMixedLevelEndsAsPinned) {
     for (const WaterSpan& span : water.absorption) mix(static_cast<uint32_t>(span.column * 1000 + span.top));
     mix(static_cast<uint32_t>(RandomRange(0, 1 << 30)));
     EXPECT_EQ(hash, 3527864705u);
+}
+
+// Lakes that change while a step runs: an upper lake spilling over its
+// ledge into a lower one, a lake drained through its floor, another opened
+// sideways, water beside lava and over the sea, and columns holding two
+// runs one above the other. The flow's result is pinned, so that a change
+// to how a step finds runs, bodies and surfaces shows here.
+TEST_F(WaterFlowTest, JoinedAndDrainedLakesEndAsPinned) {
+    Water& water = Use({"################",
+                        "#~~~~~-........#",
+                        "#~~~~~~........#",
+                        "#######.#......#",
+                        "#......-#......#",
+                        "#.~~~~~~#..~~..#",
+                        "#~~~~~~~#..##..#",
+                        "#~~L~~~~#..~...#",
+                        "#########d######",
+                        "#.....~~~~.....#",
+                        "#SS...~~~~..-..#",
+                        "################"});
+    world->lavaType = TypeIndex("lava");
+    world->horizonRow = 10;
+    const std::pair<int, vec2<int>> openings[] = {{40, {4, 8}}, {200, {8, 5}}, {330, {9, 8}}};
+    uint32_t hash = 2166136261u;
+    auto mix = [&hash](uint32_t value) { hash = (hash ^ value) * 16777619u; };
+    for (int frame = 0; frame < 600; ++frame) {
+        for (const auto& opening : openings)
+            if (opening.first == frame) {
+                world->SetBlock(opening.second.x, opening.second.y, -1, false);
+                world->AddWaterAround(opening.second.x, opening.second.y);
+            }
+        water.Update(frame % 7 == 0 ? 0.2f : 1.0f / 60.0f);
+        // The order of the active list after every step counts too.
+        for (const vec2<int>& p : water.active) mix(static_cast<uint32_t>(p.x * 1000 + p.y));
+    }
+    for (int y = 0; y < world->height; ++y)
+        for (int x = 0; x < world->width; ++x) {
+            mix(world->CellAt(x, y)->water);
+            mix(world->CellAt(x, y)->extra);
+        }
+    for (const WaterSpan& span : water.absorption) mix(static_cast<uint32_t>(span.column * 1000 + span.top));
+    for (const vec2<int>& p : water.pending) mix(static_cast<uint32_t>(p.x * 1000 + p.y));
+    for (const vec2<int>& cell : water.bubbleCells) mix(static_cast<uint32_t>(cell.x * 1000 + cell.y));
+    mix(static_cast<uint32_t>(RandomRange(0, 1 << 30)));
+    EXPECT_EQ(hash, 625258548u);
 }
 
 }  // namespace
