@@ -21,8 +21,8 @@ namespace {
 bool TypeHas(const BlockType* type, int id) { return type && type->HasPropertyOrParent(id); }
 
 bool HasObjectWith(const World& world, const vec2<int>& cell, int id) {
-    for (const Ref<ItemEntity>& object : world.objects)
-        if (object && !object->removed && object->HasPropertyAt(cell, id)) return true;
+    for (const ItemEntity* object : world.objects.At(cell))
+        if (!object->removed && object->HasPropertyAt(cell, id)) return true;
     return false;
 }
 

@@ -8,17 +8,22 @@
 #include "world/World.h"
 
 void Entity::SetCell(int x, int y) {
+    const vec2<int> old = cell;
     cell = vec2<int>(x, y);
     const int b = CurrentWorld ? CurrentWorld->blockSize : 40;
     position = vec2<float>(static_cast<float>(x * b + b / 2), static_cast<float>(y * b + b / 2));
+    if (cell != old) OnCellMoved();
 }
 
 void Entity::SetPosition(float x, float y) {
     position = vec2<float>(x, y);
     const float b = static_cast<float>(CurrentWorld && CurrentWorld->blockSize > 0 ? CurrentWorld->blockSize : 40);
     // A position no cell number can hold keeps the last cell.
-    if (std::fabs(x / b) < 2.0e9f && std::fabs(y / b) < 2.0e9f)
+    if (std::fabs(x / b) < 2.0e9f && std::fabs(y / b) < 2.0e9f) {
+        const vec2<int> old = cell;
         cell = vec2<int>(static_cast<int>(std::floor(x / b)), static_cast<int>(std::floor(y / b)));
+        if (cell != old) OnCellMoved();
+    }
 }
 
 bool Entity::SaveEntity(engFile& stream) const {
@@ -46,6 +51,8 @@ bool Entity::LoadEntity(engFile& stream) {
         engLog::Instance()->Write(engLog::Message(engLog::LEVEL_ERROR, "Entity::LoadEntity() position out of range"));
         return false;
     }
+    const vec2<int> old = cell;
     cell = vec2<int>(static_cast<int>(x), static_cast<int>(y));
+    if (cell != old) OnCellMoved();
     return true;
 }

@@ -42,6 +42,11 @@ public:
     uint8_t frozen = 0;
     uint8_t visible = 1;
     uint8_t storedFlag = 0;
+
+protected:
+    // Called after SetCell, SetPosition or a load gave the object another
+    // cell.
+    virtual void OnCellMoved() {}
 };
 
 // Ends each block of an object's save record.

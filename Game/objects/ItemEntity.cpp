@@ -4,6 +4,7 @@
 
 #include "framework/core/StreamHelpers.h"
 #include "session/GameSaveHeader.h"
+#include "world/WorldObjectList.h"
 
 bool ItemEntity::BlocksDigBelow(const vec2<int>& at) const {
     if (!item || !item->bits.Has(PROPERTY_NODIG_UNDER)) return false;
@@ -14,6 +15,10 @@ bool ItemEntity::BlocksDigBelow(const vec2<int>& at) const {
 
 bool ItemEntity::HasPropertyAt(const vec2<int>& at, int id) const {
     return id >= 0 && id < PROPERTY_ID_COUNT && item && OccupiesCell(at) && item->bits.Has(id);
+}
+
+void ItemEntity::CellsChanged() {
+    if (indexList_) indexList_->Reindex(this);
 }
 
 bool ItemEntity::Save(engFile& stream) const {

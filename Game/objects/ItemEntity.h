@@ -8,6 +8,8 @@
 #include "objects/Entity.h"
 #include "session/Sounds.h"
 
+class WorldObjectList;
+
 class ItemEntity : public Entity, public virtual MsgExchange {
 public:
     explicit ItemEntity(const Item* type = nullptr) : item(const_cast<Item*>(type)) {}
@@ -15,8 +17,17 @@ public:
     virtual vec2<int> GetCell() const { return cell; }
     // Whether the object stands on the cell.
     virtual bool OccupiesCell(const vec2<int>& at) const { return occupiesCell && GetCell() == at; }
+    // The rectangle of cells, first to last, where OccupiesCell may answer
+    // true: the World finds objects by cell through it. A subclass that
+    // stands on more cells widens it and calls CellsChanged when it changes.
+    virtual void GetCellSpan(vec2<int>& first, vec2<int>& last) const { first = last = GetCell(); }
+    // Files the object under its cells again in the list that holds it.
+    void CellsChanged();
     // Used when the grid is cropped or centred.
-    virtual void MoveToCell(int x, int y) { cell = vec2<int>(x, y); }
+    virtual void MoveToCell(int x, int y) {
+        cell = vec2<int>(x, y);
+        CellsChanged();
+    }
     // Queues the object's images; the looks come with the world objects.
     virtual void DrawImages(const vec2<float>& scroll) { (void)scroll; }
     // A "nodig_under" object forbids digging the row under it, within the
@@ -71,4 +82,17 @@ public:
     // builds (a "_fake" twin when one exists) and where.
     uint32_t announcedType = 0;
     vec2<float> announcedPosition;
+
+protected:
+    void OnCellMoved() override { CellsChanged(); }
+
+private:
+    friend class WorldObjectList;
+    // The list whose index holds the object, its place in the list's order,
+    // how many times the list holds it, and the span it is filed under.
+    WorldObjectList* indexList_ = nullptr;
+    uint64_t listOrder_ = 0;
+    int32_t listSlots_ = 0;
+    vec2<int> spanFirst_;
+    vec2<int> spanLast_;
 };

@@ -26,6 +26,7 @@
 #include "world/StaticLights.h"
 class Trees;
 #include "world/WorldCell.h"
+#include "world/WorldObjectList.h"
 #include "world/WorldRecords.h"
 
 class BlockType;
@@ -536,7 +537,7 @@ public:
     float effectThrottle = 0.0f;
     float slowUpdateTimer = 0.0f;
     std::vector<Ref<DynamicEntity>> dynamicObjects;
-    std::vector<Ref<ItemEntity>> objects;
+    WorldObjectList objects;
     Ref<Houses> houses;
     Ref<Trees> trees;
     int32_t sandType = -1;

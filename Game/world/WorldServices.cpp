@@ -172,13 +172,13 @@ void World::CollectEntitiesWithProperty(std::vector<ItemEntity*>& out, int id) c
 }
 
 void World::EntitiesAtCell(std::vector<ItemEntity*>& out, const vec2<int>& cell) const {
-    for (const Ref<ItemEntity>& object : objects)
-        if (object && !object->removed && object->GetCell() == cell) out.push_back(object.Get());
+    for (ItemEntity* object : objects.At(cell))
+        if (!object->removed && object->GetCell() == cell) out.push_back(object);
 }
 
 ItemEntity* World::FindEntityAtCell(const vec2<int>& cell) const {
-    for (const Ref<ItemEntity>& object : objects)
-        if (object && object->GetCell() == cell) return object.Get();
+    for (ItemEntity* object : objects.At(cell))
+        if (object->GetCell() == cell) return object;
     return nullptr;
 }
 

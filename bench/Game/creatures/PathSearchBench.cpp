@@ -12,6 +12,8 @@
 // passes. Two more benchmarks time one
 // frame that uses the whole search quota: 10 searches of 200 expansions,
 // and the shipped "pathcalccount" and "pathcalciterations" (budget 2 ms).
+// The queries and the 10 × 200 frame run again with 300 world objects
+// placed on standable cells, which every cell test of the search asks after.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,6 +27,7 @@
 #include "creatures/PathMaker.h"
 #include "data/Config.h"
 #include "framework/core/Random.h"
+#include "objects/ItemEntity.h"
 #include "world/GeneratedLevel.h"
 
 namespace {
@@ -73,6 +76,24 @@ struct Level {
     std::vector<uint8_t> standable;
     std::vector<vec2<int>> cells;
 };
+
+constexpr int kObjects = 300;
+
+// Plain objects (no property the cell tests look for) on standable cells, as
+// a built-up colony has them; false when the shipped items are missing. The
+// level's set-up reads no items, so it has no objects of its own.
+bool PlaceObjects(Level& level, int count) {
+    static const char* const kNames[] = {"chest", "bed", "totem"};
+    if (count > 0 && level.world->items.empty()) level.world->LoadItems("data/items.xml");
+    SeedRandom(91u);
+    const int n = static_cast<int>(level.cells.size());
+    for (int i = 0; i < count; ++i) {
+        const Item* type = level.world->FindItem(HashStringBase<32>(kNames[i % 3]));
+        if (!type) return false;
+        level.world->CreateEntity(type, level.cells[static_cast<size_t>(RandomBelow(n))]);
+    }
+    return true;
+}
 
 // A* as a textbook has it, asking the same moves of the agent through a
 // scratch maker whose store is emptied after each expansion.
@@ -278,10 +299,14 @@ Outcome RunTextbook(World* world, const std::vector<Query>& queries) {
     return out;
 }
 
-void BM_PathQueries1000(benchmark::State& state) {
+void PathQueries(benchmark::State& state, int objects) {
     Level level;
     if (!level.generated.error.empty()) {
         state.SkipWithError(level.generated.error.c_str());
+        return;
+    }
+    if (!PlaceObjects(level, objects)) {
+        state.SkipWithError("the shipped items are missing");
         return;
     }
     const std::vector<Query> queries = MakeQueries(level);
@@ -308,27 +333,37 @@ void BM_PathQueries1000(benchmark::State& state) {
     const double perNode = indexed.seconds / static_cast<double>(std::max(1LL, indexed.expanded));
     const double perNodeTextbook = textbook.seconds / static_cast<double>(std::max(1LL, textbook.expanded));
     const bool same = indexed.paths == plain.paths;
-    std::printf("path queries on the generated level: game search %.1f ms, %lld expanded, %.3f us per node, "
-                "%d found; textbook A* %.1f ms, %lld expanded, %.3f us per node, %d found; per-node ratio %.2f "
-                "(budget >= 1.0); over plain lists x%.1f; paths unchanged: %s\n",
-                indexed.seconds * 1e3, indexed.expanded, perNode * 1e6, indexed.found, textbook.seconds * 1e3,
-                textbook.expanded, perNodeTextbook * 1e6, textbook.found, perNodeTextbook / perNode,
-                plain.seconds / indexed.seconds, same ? "yes" : "NO");
+    std::printf("path queries on the generated level with %zu world objects: game search %.1f ms, %lld expanded, "
+                "%.3f us per node, %d found; textbook A* %.1f ms, %lld expanded, %.3f us per node, %d found; "
+                "per-node ratio %.2f (budget >= 1.0); over plain lists x%.1f; paths unchanged: %s\n",
+                level.world->objects.size(), indexed.seconds * 1e3, indexed.expanded, perNode * 1e6, indexed.found,
+                textbook.seconds * 1e3, textbook.expanded, perNodeTextbook * 1e6, textbook.found,
+                perNodeTextbook / perNode, plain.seconds / indexed.seconds, same ? "yes" : "NO");
     state.counters["ratio_per_node"] = perNodeTextbook / perNode;
     state.counters["budget_ratio"] = 1.0;
     state.counters["us_per_node"] = perNode * 1e6;
     state.counters["us_per_node_textbook"] = perNodeTextbook * 1e6;
     state.counters["speedup_over_plain"] = plain.seconds / indexed.seconds;
     state.counters["paths_unchanged"] = same ? 1 : 0;
+    state.counters["objects"] = static_cast<double>(level.world->objects.size());
 }
+
+void BM_PathQueries1000(benchmark::State& state) { PathQueries(state, 0); }
 BENCHMARK(BM_PathQueries1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PathQueries1000Objects(benchmark::State& state) { PathQueries(state, kObjects); }
+BENCHMARK(BM_PathQueries1000Objects)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // One frame in which the whole quota is used: each search takes its
 // budgeted step on a long query. Zero count or iterations: the shipped ones.
-void FrameWithQuota(benchmark::State& state, int count, int iterations) {
+void FrameWithQuota(benchmark::State& state, int count, int iterations, int objects = 0) {
     Level level;
     if (!level.generated.error.empty()) {
         state.SkipWithError(level.generated.error.c_str());
+        return;
+    }
+    if (!PlaceObjects(level, objects)) {
+        state.SkipWithError("the shipped items are missing");
         return;
     }
     const std::vector<Query> queries = MakeQueries(level);
@@ -373,9 +408,9 @@ void FrameWithQuota(benchmark::State& state, int count, int iterations) {
     // The worst frames of a shared machine are mostly its own pauses.
     const double p99 = frames[frames.size() * 99 / 100];
     const double worst = frames.back();
-    std::printf("path frame quota %d x %d on the generated level: %.3f ms mean, %.3f ms at the 99th percentile, "
-                "%.3f ms worst (budget 2 ms); %lld expanded in the last frame\n",
-                count, iterations, mean * 1e3, p99 * 1e3, worst * 1e3, expanded);
+    std::printf("path frame quota %d x %d on the generated level with %zu world objects: %.3f ms mean, "
+                "%.3f ms at the 99th percentile, %.3f ms worst (budget 2 ms); %lld expanded in the last frame\n",
+                count, iterations, level.world->objects.size(), mean * 1e3, p99 * 1e3, worst * 1e3, expanded);
     state.counters["searches"] = count;
     state.counters["iterations"] = iterations;
     state.counters["expanded"] = static_cast<double>(expanded);
@@ -387,6 +422,9 @@ void FrameWithQuota(benchmark::State& state, int count, int iterations) {
 
 void BM_PathFrameQuota10x200(benchmark::State& state) { FrameWithQuota(state, 10, 200); }
 BENCHMARK(BM_PathFrameQuota10x200)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+void BM_PathFrameQuota10x200Objects(benchmark::State& state) { FrameWithQuota(state, 10, 200, kObjects); }
+BENCHMARK(BM_PathFrameQuota10x200Objects)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 // "pathcalccount" and "pathcalciterations" as data/world.xml ships them.
 void BM_PathFrameQuotaShipped(benchmark::State& state) { FrameWithQuota(state, 0, 0); }

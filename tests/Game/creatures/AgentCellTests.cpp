@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "AgentFixtures.h"
+#include "ObjectFixtures.h"
 #include "creatures/PathMaker.h"
 
 namespace {
@@ -147,6 +149,70 @@ TEST_F(AgentCellTest, WalkableAndGapCells) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
         EXPECT_EQ(agent->IsWalkableCell(c.x, c.y, false, true), c.walkable);
         EXPECT_EQ(agent->IsGapCell(c.x, c.y), c.gap);
+    }
+}
+
+// World objects carry, hold and give a ladder on the cells they stand on,
+// and only there, as they are placed, moved, narrowed, removed and erased.
+TEST_F(AgentCellTest, ObjectsCarryAndHoldOnTheirOwnCells) {
+    PutFile("data/items.xml",
+            "<items><item name='rungs' properties='ladder'/><item name='shelf' properties='stayon'/>"
+            "<item name='nook' properties='stayin'/></items>");
+    world->LoadItems("data/items.xml");
+    Map({"......",
+         "......",
+         "......",
+         "######"});
+    Ref<agenttest::TestAgent> agent = Agent(0, 2);
+    const auto type = [&](const char* name) { return world->FindItem(HashStringBase<32>(name)); };
+    ItemEntity* rungs = new ItemEntity(type("rungs"));
+    objecttest::WideObject* shelf = new objecttest::WideObject(type("shelf"), 3);
+    ItemEntity* nook = new ItemEntity(type("nook"));
+    const struct State {
+        const char* what;
+        std::function<void()> change;
+        bool ladder;           // IsLadderAt(1, 1)
+        bool onShelf[3];       // IsWalkableCell(x, 0) for x = 2, 3, 5
+        bool shelfCarries;     // IsSupportCell(4, 1)
+        int freeBelow;         // FreeCellsBelow((3, 0), 3)
+        bool held, heldBelow;  // IsWalkableCell(5, 1), IsSupportCell(5, 2)
+        bool gap;              // IsGapCell(5, 1)
+    } states[] = {
+        {"no objects", [] {}, false, {false, false, false}, false, 2, false, false, true},
+        {"rungs at 1,1, a shelf over 2..4,1, a nook at 5,1",
+         [&] {
+             rungs->SetCell(1, 1);
+             shelf->SetCell(2, 1);
+             nook->SetCell(5, 1);
+             for (ItemEntity* object : {rungs, static_cast<ItemEntity*>(shelf), nook})
+                 world->objects.push_back(Ref<ItemEntity>(object));
+         },
+         true, {true, true, false}, true, 0, true, true, false},
+        {"the shelf moves one cell right", [&] { shelf->SetCell(3, 1); }, true, {false, true, true}, true, 0, true,
+         true, false},
+        {"the shelf narrows to its own cell", [&] { shelf->SetWidth(1); }, true, {false, true, false}, false, 0, true,
+         true, false},
+        {"the shelf moves by its pixel position", [&] { shelf->SetPosition(2 * 32.0f + 1.0f, 32.0f + 1.0f); }, true,
+         {true, false, false}, false, 2, true, true, false},
+        {"the rungs are marked for removal", [&] { rungs->removed = 1; }, false, {true, false, false}, false, 2, true,
+         true, false},
+        {"the nook is erased", [&] {
+             world->objects.erase(std::find(world->objects.begin(), world->objects.end(), Ref<ItemEntity>(nook)));
+         },
+         false, {true, false, false}, false, 2, false, false, true},
+    };
+    for (const State& s : states) {
+        SCOPED_TRACE(s.what);
+        s.change();
+        EXPECT_EQ(agent->IsLadderAt(1, 1), s.ladder);
+        const int columns[3] = {2, 3, 5};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(agent->IsWalkableCell(columns[i], 0, false, true), s.onShelf[i]) << columns[i];
+        EXPECT_EQ(agent->IsSupportCell(4, 1, vec2<int>(4, 0)), s.shelfCarries);
+        EXPECT_EQ(agent->FreeCellsBelow(vec2<int>(3, 0), 3), s.freeBelow);
+        EXPECT_EQ(agent->IsWalkableCell(5, 1, false, true), s.held);
+        EXPECT_EQ(agent->IsSupportCell(5, 2, vec2<int>(5, 1)), s.heldBelow);
+        EXPECT_EQ(agent->IsGapCell(5, 1), s.gap);
     }
 }
 
