@@ -377,6 +377,7 @@ const WaterTransition* Water::FindTransition(int x, int y) const {
 
 void Water::OnCellChanged(int cellIndex) {
     dryBodies_.Forget();
+    scans_.clear();
     const Game* game = Game::PeekInstance();
     const World* grid = Grid();
     if (!game || !grid || !game->IsNetworkServer()) return;
@@ -417,6 +418,7 @@ void Water::ApplyCellChange(int cellIndex, uint8_t byte) {
     RecordTransition(vec2<int>(cellIndex % grid->width, cellIndex / grid->width), c->water, byte);
     c->water = byte;
     dryBodies_.Forget();
+    scans_.clear();
 }
 
 void Water::UpdateTransitions(float dt) {

@@ -292,11 +292,40 @@ private:
     std::vector<uint32_t> columnStamp_;
     std::vector<int32_t> nextSpan_;
     uint32_t spanStamp_ = 0;
+    // A step's falling and resting run bottoms.
+    WaterUniqueList fall_;
+    WaterUniqueList rest_;
+    WaterCellBlocks cellBlocks_;
+    // The first pass's runs by column: the last run found in a column, whose
+    // every position was classified with it, while the column's stamp is
+    // the pass's.
+    std::vector<int32_t> runBottom_;
+    std::vector<int32_t> runTop_;
+    std::vector<uint32_t> runStamp_;
+    uint32_t runPass_ = 0;
+    // Sideways scans of the third pass: a scan from any column it crossed
+    // ends where it ended, until a water byte changes.
+    struct ScanMemo {
+        int32_t subRow;
+        int32_t direction;
+        int32_t low;
+        int32_t high;
+        int32_t code;
+        vec2<int> target;
+    };
+    mutable std::vector<ScanMemo> scans_;
+    mutable size_t nextScan_ = 0;
+    bool scansKept_ = false;
 
     // CollectBody and ScheduleAbsorption body after body until every point
     // of the list is handled.
     void CollectBodies(const std::vector<vec2<int>>& points);
     void CollectBody(WaterBodyPoints& points, std::vector<WaterSpan>& spans);
+    // IsBlockedForWater from nowhere, remembered by cell (cellBlocks_ begun).
+    bool BlockedFromNowhere(int column, int subRow);
+    // The first pass of a step over the active positions.
+    void ClassifyRuns(const std::vector<vec2<int>>& examined);
+    void ForgetRun(int column);
 
     int CellLevel(uint8_t byte) const { return levelTable[byte & 31]; }
     bool IsSea(const World& grid, const vec2<int>& cell) const;

@@ -46,12 +46,14 @@ void WaterBody::Collect(const vec2<int>& from, bool downwardOnly) {
             surface.push_back(p);
         for (const vec2<int>& n : {vec2<int>(p.x - 1, p.y), vec2<int>(p.x + 1, p.y), vec2<int>(p.x, p.y + 1),
                                    vec2<int>(p.x, p.y - 1)}) {
+            // The sub-row turns a neighbour away before the dearer tests;
+            // all of them are pure, so their order changes nothing.
+            if (downwardOnly ? n.y >= start.y : n.y < start.y) continue;
             if (visited.Visited(n)) continue;
             if (!water.TestSubLevel(n.x, n.y, false) || water.IsBlockedForWater(n.x, n.y, p)) continue;
-            const bool take = downwardOnly ? n.y < start.y
-                                           : n.y >= start.y && (!water.IsBlockedForWater(n.x, n.y - 1, vec2<int>(0, 0)) ||
-                                                                water.TestSubLevel(n.x, n.y + 1, false));
-            if (!take) continue;
+            if (!downwardOnly && water.IsBlockedForWater(n.x, n.y - 1, vec2<int>(0, 0)) &&
+                !water.TestSubLevel(n.x, n.y + 1, false))
+                continue;
             visited.Visit(n);
             queue.push_back(n);
         }

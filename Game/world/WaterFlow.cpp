@@ -3,7 +3,6 @@
 // sources pour and standing water soaks into the ground.
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 #include "data/BlockType.h"
 #include "data/LevelConfig.h"
@@ -17,15 +16,9 @@
 namespace {
 
 constexpr float kStepTime = 0.18f;
-
-// A local list without duplicates.
-struct UniquePoints {
-    std::vector<vec2<int>> list;
-    std::unordered_set<long long> keys;
-    void Add(const vec2<int>& p) {
-        if (keys.insert(WaterPointKey(p)).second) list.push_back(p);
-    }
-};
+// Sideways scans a step keeps: a step takes its resting runs row by row,
+// and each run scans its row both ways at its bottom and at its opening.
+constexpr size_t kKeptScans = 16;
 
 bool HasOwnOrParentProperty(const BlockType* type, int property) {
     if (!type) return false;
@@ -117,32 +110,11 @@ bool Water::FlowStep() {
 
     // Pass 1: what falls and what rests.
     const std::vector<vec2<int>> examined = TakeActive();
-    UniquePoints fall, rest;
+    ClassifyRuns(examined);
     std::vector<vec2<int>> moved;
-    for (const vec2<int>& p : examined) {
-        if (IsBlockedForWater(p.x, p.y, vec2<int>(0, 0))) {
-            // Water inside a solid block vanishes.
-            ClearSubLevel(p.x, p.y);
-            continue;
-        }
-        const int b = RunBottom(p.x, p.y);
-        vec2<int> below;
-        if (SubRowCell(p.x, b - 1, below) && IsLava(below.x, below.y)) {
-            ClearSubLevel(p.x, b);
-            fall.Add(vec2<int>(p.x, b + 1));
-            EmitVapour(p.x, b - 1);
-            continue;
-        }
-        if (IsSeaSubRow(p.x, b - 1)) {
-            ClearSubLevel(p.x, b);
-            fall.Add(vec2<int>(p.x, b + 1));
-            continue;
-        }
-        (CanMoveDown(p.x, b) ? fall : rest).Add(vec2<int>(p.x, b));
-    }
 
     // Pass 2: falling runs.
-    for (const vec2<int>& p : fall.list) {
+    for (const vec2<int>& p : fall_.list) {
         if (!TestSubLevel(p.x, p.y, false)) continue;
         if (!TestSubLevel(p.x, p.y + 1, false)) {
             StartPour(false, p.x, p.y);
@@ -158,11 +130,18 @@ bool Water::FlowStep() {
     }
 
     // Pass 3: resting runs, lowest first.
-    std::stable_sort(rest.list.begin(), rest.list.end(), [this](const vec2<int>& a, const vec2<int>& b) {
-        if (a.y != b.y) return a.y < b.y;
-        return RunTop(a.x, a.y) - a.y < RunTop(b.x, b.y) - b.y;
+    // Each run's height is found once, not in every comparison.
+    std::vector<std::pair<vec2<int>, int>> resting;
+    resting.reserve(rest_.list.size());
+    for (const vec2<int>& p : rest_.list) resting.emplace_back(p, RunTop(p.x, p.y) - p.y);
+    std::stable_sort(resting.begin(), resting.end(), [](const auto& a, const auto& b) {
+        if (a.first.y != b.first.y) return a.first.y < b.first.y;
+        return a.second < b.second;
     });
-    for (const vec2<int>& p : rest.list) {
+    scans_.clear();
+    scansKept_ = true;
+    for (const auto& entry : resting) {
+        const vec2<int>& p = entry.first;
         const int x = p.x;
         const int y = p.y;
         if (!TestSubLevel(x, y, false)) continue;
@@ -170,8 +149,14 @@ bool Water::FlowStep() {
         vec2<int> target;
         int code = FindSpread(p, target);
         bool spread = true;
+        // Nothing changes between here and the body below unless the water
+        // spreads, so the climb serves both.
+        bool climbed = false;
+        vec2<int> opening;
         if (code == 0) {
-            code = FindSpread(ClimbToOpening(x, y), target);
+            opening = ClimbToOpening(x, y);
+            climbed = true;
+            code = FindSpread(opening, target);
             spread = code == 1;
         }
         if (spread) {
@@ -204,7 +189,7 @@ bool Water::FlowStep() {
         }
         // Every column of a still lake floods the lake below its top: the
         // first flood that finds no surface answers for the others.
-        const vec2<int> from = ClimbToOpening(x, y);
+        const vec2<int> from = climbed ? opening : ClimbToOpening(x, y);
         if (dryBodies_.Holds(vec2<int>(from.x, from.y - 1), from.y)) continue;
         WaterBody body(*this);
         body.Collect(from, true);
@@ -218,9 +203,80 @@ bool Water::FlowStep() {
             if (body.Raise(1) > 0) FallColumn(body.start.x, body.start.y);
         }
     }
+    scansKept_ = false;
+    scans_.clear();
 
     CollectBodies(moved);
     return true;
+}
+
+void Water::ClassifyRuns(const std::vector<vec2<int>>& examined) {
+    const World* grid = Grid();
+    const int width = grid ? grid->width : 0;
+    fall_.Begin(width);
+    rest_.Begin(width);
+    cellBlocks_.Begin();
+    if (runStamp_.size() != static_cast<size_t>(width)) {
+        runBottom_.assign(static_cast<size_t>(width), 0);
+        runTop_.assign(static_cast<size_t>(width), 0);
+        runStamp_.assign(static_cast<size_t>(width), 0);
+    }
+    if (++runPass_ == 0) {
+        std::fill(runStamp_.begin(), runStamp_.end(), 0);
+        runPass_ = 1;
+    }
+    for (const vec2<int>& p : examined) {
+        if (BlockedFromNowhere(p.x, p.y)) {
+            // Water inside a solid block vanishes.
+            ClearSubLevel(p.x, p.y);
+            ForgetRun(p.x);
+            continue;
+        }
+        // Another position of a run already classified adds nothing.
+        if (p.x >= 0 && p.x < width) {
+            const size_t column = static_cast<size_t>(p.x);
+            if (runStamp_[column] == runPass_ && runBottom_[column] <= p.y && p.y <= runTop_[column]) continue;
+        }
+        const int b = RunBottom(p.x, p.y);
+        vec2<int> below;
+        if (SubRowCell(p.x, b - 1, below) && IsLava(below.x, below.y)) {
+            ClearSubLevel(p.x, b);
+            ForgetRun(p.x);
+            fall_.Add(vec2<int>(p.x, b + 1));
+            EmitVapour(p.x, b - 1);
+            continue;
+        }
+        if (IsSeaSubRow(p.x, b - 1)) {
+            ClearSubLevel(p.x, b);
+            ForgetRun(p.x);
+            fall_.Add(vec2<int>(p.x, b + 1));
+            continue;
+        }
+        (CanMoveDown(p.x, b) ? fall_ : rest_).Add(vec2<int>(p.x, b));
+        if (p.x >= 0 && p.x < width && TestSubLevel(p.x, p.y, false)) {
+            const size_t column = static_cast<size_t>(p.x);
+            runStamp_[column] = runPass_;
+            runBottom_[column] = b;
+            runTop_[column] = RunTop(p.x, p.y);
+        }
+    }
+}
+
+void Water::ForgetRun(int column) {
+    // A run's class reads its neighbours' water too.
+    for (int x = column - 1; x <= column + 1; ++x)
+        if (x >= 0 && static_cast<size_t>(x) < runStamp_.size()) runStamp_[static_cast<size_t>(x)] = 0;
+}
+
+bool Water::BlockedFromNowhere(int column, int subRow) {
+    vec2<int> cell;
+    if (!SubRowCell(column, subRow, cell)) return true;
+    const int index = cell.y * Grid()->width + cell.x;
+    const int known = cellBlocks_.Find(index);
+    if (known >= 0) return known != 0;
+    const bool blocked = IsBlockedForWater(column, subRow, vec2<int>(0, 0));
+    cellBlocks_.Remember(index, blocked);
+    return blocked;
 }
 
 bool Water::CanMoveDown(int column, int subRow) const {
@@ -249,6 +305,15 @@ int Water::ScanSideways(int direction, const vec2<int>& from, vec2<int>& target)
     int x = from.x;
     const int y = from.y;
     for (;;) {
+        if (scansKept_)
+            for (ScanMemo& scan : scans_)
+                if (scan.subRow == y && scan.direction == direction && scan.low <= x && x <= scan.high) {
+                    // From here the scan goes as that one went.
+                    scan.low = std::min({scan.low, from.x, x});
+                    scan.high = std::max({scan.high, from.x, x});
+                    target = scan.target;
+                    return scan.code;
+                }
         const int n = x + direction;
         const bool blocked = IsBlockedForWater(n, y, vec2<int>(x, y));
         const bool falls = CanMoveDown(n, y);
@@ -258,8 +323,17 @@ int Water::ScanSideways(int direction, const vec2<int>& from, vec2<int>& target)
             continue;
         }
         target = vec2<int>(n, y);
-        if (blocked || above) return 0;
-        return falls ? 2 : 1;
+        const int code = blocked || above ? 0 : (falls ? 2 : 1);
+        if (scansKept_) {
+            const ScanMemo scan{y, direction, std::min(from.x, x), std::max(from.x, x), code, target};
+            if (scans_.size() < kKeptScans) {
+                scans_.push_back(scan);
+            } else {
+                scans_[nextScan_] = scan;
+                nextScan_ = (nextScan_ + 1) % kKeptScans;
+            }
+        }
+        return code;
     }
 }
 
@@ -293,6 +367,7 @@ void Water::FallColumn(int column, int subRow) {
 }
 
 void Water::CollectBody(std::vector<vec2<int>>& points, std::vector<WaterSpan>& spans) {
+    cellBlocks_.Begin();
     bodyPoints_.Assign(points);
     CollectBody(bodyPoints_, spans);
     bodyPoints_.CopyLeft(points);
@@ -300,6 +375,7 @@ void Water::CollectBody(std::vector<vec2<int>>& points, std::vector<WaterSpan>& 
 
 void Water::CollectBodies(const std::vector<vec2<int>>& points) {
     if (points.empty()) return;
+    cellBlocks_.Begin();
     bodyPoints_.Assign(points);
     while (!bodyPoints_.Empty()) {
         CollectBody(bodyPoints_, bodySpans_);
@@ -351,7 +427,7 @@ void Water::CollectBody(WaterBodyPoints& points, std::vector<WaterSpan>& spans) 
         for (const vec2<int>& n : {vec2<int>(p.x - 1, p.y), vec2<int>(p.x + 1, p.y), vec2<int>(p.x, p.y + 1),
                                    vec2<int>(p.x, p.y - 1)}) {
             if (visited.Visited(n)) continue;
-            if (!IsBlockedForWater(n.x, n.y, vec2<int>(0, 0))) {
+            if (!BlockedFromNowhere(n.x, n.y)) {
                 visited.Visit(n);
                 bodyQueue_.push_back(n);
             } else if (n.y < p.y) {
@@ -363,8 +439,13 @@ void Water::CollectBody(WaterBodyPoints& points, std::vector<WaterSpan>& spans) 
             }
         }
     }
+    // Without repeats, a position the flood reached has left already.
+    const bool repeats = points.HasRepeats();
     for (const WaterSpan& span : spans)
-        for (int s = span.bottom; s <= span.top; ++s) points.DropAll(vec2<int>(span.column, s));
+        for (int s = span.bottom; s <= span.top; ++s) {
+            const vec2<int> p(span.column, s);
+            if (repeats || !visited.Visited(p)) points.DropAll(p);
+        }
 }
 
 void Water::ScheduleAbsorption(const std::vector<WaterSpan>& spans) {

@@ -235,7 +235,11 @@ public:
         head_ = 0;
         tail_ = static_cast<int32_t>(n);
         body_ = 0;
+        repeats_ = false;
+        for (size_t i = 0; i < n && !repeats_; ++i) repeats_ = next_[i] >= 0;
     }
+    // Whether a position stands in the list more than once.
+    bool HasRepeats() const { return repeats_; }
     bool Empty() const { return head_ >= tail_; }
     // A new body: every position can be taken once again.
     void BeginBody() { ++body_; }
@@ -354,4 +358,88 @@ private:
     int32_t head_ = 0;
     int32_t tail_ = 0;
     uint32_t body_ = 0;
+    bool repeats_ = false;
+};
+
+// A step's list of run bottoms without repeats, found again through a chain
+// per column: a column holds few runs, and a hash set made its nodes for
+// every one of a level's columns in the first frame.
+class WaterUniqueList {
+public:
+    // Empties the list for a grid of the width.
+    void Begin(int width) {
+        list.clear();
+        nodes_.clear();
+        others_.clear();
+        const size_t columns = static_cast<size_t>(std::max(width, 0));
+        if (head_.size() != columns) {
+            head_.assign(columns, -1);
+            stamp_.assign(columns, 0);
+        }
+        ++current_;
+    }
+    void Add(const vec2<int>& p) {
+        if (p.x < 0 || static_cast<size_t>(p.x) >= head_.size()) {
+            // Off the grid's columns: rare enough to search.
+            if (std::find(others_.begin(), others_.end(), p) != others_.end()) return;
+            others_.push_back(p);
+            list.push_back(p);
+            return;
+        }
+        const size_t column = static_cast<size_t>(p.x);
+        if (stamp_[column] != current_) {
+            stamp_[column] = current_;
+            head_[column] = -1;
+        }
+        for (int32_t i = head_[column]; i >= 0; i = nodes_[static_cast<size_t>(i)].next)
+            if (nodes_[static_cast<size_t>(i)].y == p.y) return;
+        nodes_.push_back(Node{p.y, head_[column]});
+        head_[column] = static_cast<int32_t>(nodes_.size() - 1);
+        list.push_back(p);
+    }
+
+    std::vector<vec2<int>> list;
+
+private:
+    struct Node {
+        int32_t y;
+        int32_t next;
+    };
+    std::vector<int32_t> head_;
+    std::vector<uint32_t> stamp_;
+    std::vector<Node> nodes_;
+    std::vector<vec2<int>> others_;
+    uint32_t current_ = 0;
+};
+
+// Whether cells are blocked for water coming from nowhere, remembered while
+// no block can change (within one collection of bodies, or the first pass
+// of a step): a flood asks it of every neighbour of every position.
+class WaterCellBlocks {
+public:
+    void Begin() {
+        if (keys_.empty()) keys_.assign(kSize, -1);
+        if (++current_ == 0) {
+            std::fill(stamps_.begin(), stamps_.end(), 0);
+            current_ = 1;
+        }
+    }
+    // The remembered answer for the cell index, or -1.
+    int Find(int cellIndex) const {
+        const size_t slot = static_cast<size_t>(cellIndex) & (kSize - 1);
+        return keys_[slot] == cellIndex && stamps_[slot] == current_ ? blocked_[slot] : -1;
+    }
+    void Remember(int cellIndex, bool blocked) {
+        const size_t slot = static_cast<size_t>(cellIndex) & (kSize - 1);
+        keys_[slot] = cellIndex;
+        stamps_[slot] = current_;
+        blocked_[slot] = blocked ? 1 : 0;
+    }
+
+private:
+    static constexpr size_t kSize = 1024;
+    std::vector<int32_t> keys_;
+    std::vector<uint32_t> stamps_ = std::vector<uint32_t>(kSize, 0);
+    std::vector<uint8_t> blocked_ = std::vector<uint8_t>(kSize, 0);
+    uint32_t current_ = 0;
 };
