@@ -357,6 +357,8 @@ bool LevelGenerator::Generate(World* target, int* status, const std::string& lev
     done(8);
     MakeCaves();
     done(9);
+    PlaceFieldsAndTrees();
+    done(10);
     if (config->planetId == 5) {
         LayObsidianVeins();
         LayMineRails();
@@ -368,6 +370,10 @@ bool LevelGenerator::Generate(World* target, int* status, const std::string& lev
     done(13);
     if (config->planetId == 1) BuildPyramidInteriors();
     done(14);
+    PlaceCrystalsAndMushrooms();
+    done(15);
+    if (config->temperatureClass == 0) CoverWithSnow();
+    done(16);
     SetUpWorld();
     done(17);
     return true;

@@ -250,6 +250,17 @@ public:
     // up after this many new seeds.
     static constexpr int MAX_VEIN_REDRAWS = 100;
 
+    // Type a's counterpart in the family of b: b when either is invalid, a
+    // when a has no parent, b's sibling under a's parent when b has one,
+    // else a's parent.
+    int VariantIndex(int a, int b) const;
+    // Phases 10, 15 and 16 on the state the earlier phases left: fields and
+    // trees of the vegetation template, crystals and mushrooms in the
+    // underground, the snow cover of a cold level's surface.
+    void PlaceFieldsAndTrees();
+    void PlaceCrystalsAndMushrooms();
+    void CoverWithSnow();
+
     // Called after each phase with its number, for tests and the
     // per-phase benchmark.
     std::function<void(int)> phaseDone;

@@ -361,6 +361,9 @@ public:
     void ExtendUsedArea(int x, int y);
     // The dirt, sand and lava types; fresh houses and trees.
     void InitSpecialBlocks();
+    // A network client's trees' height table, made from the level's
+    // vegetation template: the host built its own while placing the trees.
+    void RestoreTreeMaxHeights();
     // Editor copies.
     void CopyFrom(World& other);
     // Copies of the other's block types, pointing at this World's records.

@@ -1,7 +1,7 @@
 // LevelGenerator::Generate of a 500 × 500 level over the shipped data with
-// fixed seeds on the desert planet (rooms, boosts and pyramids included),
-// each phase timed on its own. The budget (250 ms) holds for all phases
-// together.
+// fixed seeds on a cold desert planet (rooms, boosts, pyramids and snow
+// cover included), each phase timed on its own. The budget (250 ms) holds
+// for all phases together.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,10 +14,12 @@ namespace {
 
 void BM_GenerateLevel500(benchmark::State& state) {
     benchlevel::GeneratedLevel level;
-    // The desert planet, so that the pyramid interiors are timed too.
+    // The desert planet, so that the pyramid interiors are timed too, and
+    // cold, so that the snow cover is.
     if (LevelConfig* config = LevelConfig::PeekInstance()) {
         config->planetType = HashStringBase<32>("desert");
         config->planetId = 1;
+        config->temperatureClass = 0;
     }
     std::map<int, double> phaseMs;
     for (auto _ : state) {

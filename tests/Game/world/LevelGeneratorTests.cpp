@@ -311,7 +311,7 @@ TEST_F(LevelGeneratorTest, PhasesRunInOrderAndOneSeedMakesOneLevel) {
     std::vector<int> phases;
     first.phaseDone = [&](int phase) { phases.push_back(phase); };
     ASSERT_TRUE(Run(first));
-    EXPECT_EQ(phases, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 17}));
+    EXPECT_EQ(phases, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}));
     const std::vector<WorldCell> cells = world->cells;
     const std::vector<vec2<int>> starts = world->spawnCells;
 
@@ -323,6 +323,37 @@ TEST_F(LevelGeneratorTest, PhasesRunInOrderAndOneSeedMakesOneLevel) {
         ASSERT_EQ(world->cells[i].fg, cells[i].fg) << i;
         ASSERT_EQ(world->cells[i].bg, cells[i].bg) << i;
         ASSERT_EQ(world->cells[i].water, cells[i].water) << i;
+    }
+}
+
+TEST_F(LevelGeneratorTest, OnlyAColdLevelGetsSnowCover) {
+    // The whole surface lies above the cold line.
+    Config::Instance()->tcoldline = -100;
+    const struct {
+        int climate;
+        bool snow;
+    } cases[] = {{1, false}, {2, false}, {0, true}};
+    for (const auto& c : cases) {
+        config->temperatureClass = c.climate;
+        LevelGenerator generator;
+        // Where the cover lies as the phase leaves it, before the objects
+        // of the last phase stand on it: one cell a column at most, on the
+        // column's first blocked row.
+        int flagged = 0;
+        generator.phaseDone = [&](int phase) {
+            if (phase != 16) return;
+            for (int x = 0; x < world->width; ++x) {
+                int first = 0;
+                while (first < world->height && !world->IsBlocked(x, first, false, false, vec2<int>())) ++first;
+                for (int y = 0; y < world->height; ++y) {
+                    if (!(world->CellAt(x, y)->flags & CELL_SNOW_SURFACE)) continue;
+                    ++flagged;
+                    EXPECT_EQ(y, first) << x;
+                }
+            }
+        };
+        ASSERT_TRUE(Run(generator)) << c.climate;
+        EXPECT_EQ(flagged > 0, c.snow) << c.climate;
     }
 }
 
