@@ -60,7 +60,7 @@ bool ReadCount(engFile& stream, int minBytes, const char* what, int32_t& count) 
 // The slot lists of versions 102 and 103, read and dropped.
 bool SkipOldSlotLists(engFile& stream) {
     // A text is at least its length and its zero byte.
-    static const struct { int valueBytes; const char* what; } kLists[] = {
+    static const struct { uint32_t valueBytes; const char* what; } kLists[] = {
         {4, "old slot pick"}, {16, "old slot colour"}, {1, "old slot flag"}};
     for (const auto& list : kLists) {
         int32_t count = 0;

@@ -92,8 +92,9 @@ TEST_F(BuildTest, ABlockWithALifetimeWarnsAndGoes) {
         SCOPED_TRACE(s.clock);
         GameClock = s.clock;
         world->Update(0.0f);
-        if (!world->scheduledRemovals.records.empty())
+        if (!world->scheduledRemovals.records.empty()) {
             EXPECT_EQ(world->scheduledRemovals.records[0].warned != 0, s.warned);
+        }
         EXPECT_EQ(Fg(0, 0) != -1, s.there);
     }
     GameClock = 0.0f;
@@ -264,7 +265,9 @@ TEST_F(FallTest, SnowOverLavaStays) {
 TEST_F(FallTest, ALampLeavingWaterGoesOut) {
     legend['L'] = worldtest::MapSymbol{"lamp", "", 0, 0x07};
     Map({".L.", "...", "###"});
-    world->staticLightRecords.push_back(StaticLight{1, 0});
+    StaticLight light;
+    light.x = 1;
+    world->staticLightRecords.push_back(light);
     world->QueueFallCheck(world->CellIndex(1, 1), 0, 1, 0);
     Run(1.0f);
     EXPECT_TRUE(world->staticLightRecords.empty());

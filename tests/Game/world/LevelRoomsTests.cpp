@@ -262,8 +262,9 @@ TEST_F(LevelRoomsTest, ARequiredRoomOnABiomeLevelIsCentredOnTheMiddleColumn) {
     ASSERT_NE(optional, nullptr);
     // An optional room still goes anywhere, and keeps away from the other.
     const vec2<int> fixed = Placed(generator, L"must.map")->position;
-    if (!optional->position.IsZero())
+    if (!optional->position.IsZero()) {
         EXPECT_TRUE(std::abs(optional->position.x - fixed.x) > 16 || std::abs(optional->position.y - fixed.y) > 14);
+    }
 }
 
 TEST_F(LevelRoomsTest, ARequiredRoomThatNeverFitsIsDroppedAfterTenRestarts) {

@@ -151,7 +151,9 @@ TEST_F(LevelVeinsTest, TheFrontierCursorWalksRoundAndKeepsItsPlaceOnRemoval) {
         if (s.op == 'P') g.PushFrontier(s.cell);
         if (s.op == 'R') g.RemoveFrontier(s.cell);
         if (s.op == 'C') g.ClearFrontier();
-        if (s.op == 'N') EXPECT_EQ(g.NextFrontier(), s.returned) << "step " << i;
+        if (s.op == 'N') {
+            EXPECT_EQ(g.NextFrontier(), s.returned) << "step " << i;
+        }
         EXPECT_EQ(g.frontierCursor, s.cursor) << "step " << i;
         EXPECT_EQ(g.frontier.size(), s.size) << "step " << i;
         ++i;
@@ -205,7 +207,9 @@ TEST_F(LevelVeinsTest, AVeinOfOneCellAndASpringWithItsBasin) {
             EXPECT_EQ(Water::Instance()->StateAt(b), spring ? 5 : 0) << ore;
         }
         for (const vec2<int>& r : rim) EXPECT_EQ(Fg(r.x, r.y), TypeIndex(spring ? "stone" : "clay")) << ore;
-        if (spring) EXPECT_EQ(world->CellAt(p.x, p.y)->bg, TypeIndex("fount_back"));
+        if (spring) {
+            EXPECT_EQ(world->CellAt(p.x, p.y)->bg, TypeIndex("fount_back"));
+        }
         int wet = 0;
         for (const WorldCell& cell : world->cells) wet += cell.water != 0;
         EXPECT_EQ(wet, spring ? 4 : 0) << ore;
@@ -236,8 +240,9 @@ TEST_F(LevelVeinsTest, VeinsNeverEnterProtectedCellsWaterOrTheCaveGodColumns) {
         const std::vector<vec2<int>> ore = CellsOf("ore");
         EXPECT_GT(ore.size(), 100u) << refused;
         for (const vec2<int>& c : ore) EXPECT_NE(c.x % 5, 0) << refused << " " << c.x << "," << c.y;
-        if (refused == '~')
+        if (refused == '~') {
             for (int y = 0; y < 30; ++y) EXPECT_EQ(world->CellAt(0, y)->water, 0x1f) << y;
+        }
     }
 
     // Seeds fall in columns 4 to 19; the band of columns 10 to 14 around the
@@ -389,8 +394,9 @@ TEST_F(LevelVeinsTest, AGeneratedLevelGetsItsVeinsAndRocksAfterTheSurface) {
         const std::vector<int> laid = {-1, TypeIndex("ore"), TypeIndex("fount"), TypeIndex("stone")};
         ASSERT_EQ(surface.size(), world->cells.size());
         for (size_t i = 0; i < surface.size(); ++i)
-            if (world->cells[i].fg != surface[i].fg)
+            if (world->cells[i].fg != surface[i].fg) {
                 EXPECT_NE(std::find(laid.begin(), laid.end(), world->cells[i].fg), laid.end()) << i;
+            }
         // Ore within its rows and its count, springs with their basins.
         const std::vector<vec2<int>> ore = CellsOf("ore");
         EXPECT_FALSE(ore.empty());
