@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "SmallLevelConfig.h"
 #include "WorldFixtures.h"
 #include "creatures/Creature.h"
 #include "creatures/MonstersManager.h"
@@ -32,13 +33,7 @@ protected:
                 "<item name='guardian' properties='pyramid_spawner'/></items>");
         world->LoadItems("data/items.xml");
         PutFile("data/creatures.xml", "<creatures><creature name='skeleton'/><creature name='zombie'/></creatures>");
-        config = new LevelConfig();
-        config->sizeTemplate = "test";
-        config->coastline = IntRange{3, 15};
-        config->coastlineLimit = 1000;
-        config->dirtWaveNoise = 4;
-        config->temperatureClass = 1;
-        config->temperatureLine = 1000;
+        config = worldtest::NewSmallLevelConfig();
         PutFile("data/templates.xml", "<templates><sizes><test value='160,100'/></sizes></templates>");
         XmlLoader::ClearInstance();
         Level("");

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "AppFixtures.h"
+#include "SmallLevelConfig.h"
 #include "WorldFixtures.h"
 #include "creatures/Creature.h"
 #include "creatures/MonstersManager.h"
@@ -39,13 +40,7 @@ protected:
                           "<block name='granite' file='gfx/granite'/>"
                           "<block name='brick' file='gfx/brick'/>");
         PutFile("data/creatures.xml", "<creatures><creature name='beholder'/></creatures>");
-        config = new LevelConfig();
-        config->sizeTemplate = "test";
-        config->coastline = IntRange{3, 15};
-        config->coastlineLimit = 1000;
-        config->dirtWaveNoise = 4;
-        config->temperatureClass = 1;
-        config->temperatureLine = 1000;
+        config = worldtest::NewSmallLevelConfig();
         Config* tuning = Config::Instance();
         tuning->predefinedroomsareaprocent = 5.0f;
         tuning->beholderonblocks = 25;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "SmallLevelConfig.h"
 #include "WorldFixtures.h"
 #include "data/LevelConfig.h"
 #include "data/XmlLoader.h"
@@ -366,13 +367,7 @@ TEST_F(LevelVeinsTest, RocksLieOnDirtStoneAndSandTopsOnly) {
 // ---- In a generated level ------------------------------------------------------
 
 TEST_F(LevelVeinsTest, AGeneratedLevelGetsItsVeinsAndRocksAfterTheSurface) {
-    auto* config = new LevelConfig();
-    config->sizeTemplate = "test";
-    config->coastline = IntRange{3, 15};
-    config->coastlineLimit = 1000;
-    config->dirtWaveNoise = 4;
-    config->temperatureClass = 1;
-    config->temperatureLine = 1000;
+    LevelConfig* config = worldtest::NewSmallLevelConfig();
     config->lanscapeTemplate = "plains";
     PutFile("data/templates.xml", "<templates><sizes><test value='200,80'/></sizes></templates>");
     XmlLoader::ClearInstance();
