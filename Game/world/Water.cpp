@@ -333,6 +333,26 @@ WaterVisits& Water::BeginFlood() {
     return visits_;
 }
 
+void Water::PrepareFlowScratch() {
+    const World* grid = Grid();
+    if (!grid) return;
+    const int width = std::max(grid->width, 0);
+    const size_t n = active.size();
+    visits_.Reserve(width, grid->height * 5, n);
+    // Made for the whole list, as the first frame's collection makes it.
+    bodyPoints_.Assign(active);
+    TouchCapacity(bodyQueue_, n);
+    TouchCapacity(nextSpan_, n);
+    TouchCapacity(bodySpans_, static_cast<size_t>(width));
+    if (columnSpan_.size() != static_cast<size_t>(width)) {
+        columnSpan_.assign(static_cast<size_t>(width), -1);
+        columnStamp_.assign(static_cast<size_t>(width), 0);
+    }
+    fall_.Reserve(width, n);
+    rest_.Reserve(width, n);
+    cellBlocks_.Begin();
+}
+
 void Water::RemoveBubbleCellAt(size_t i) {
     bubbleIndex_.RemovingSwapped(bubbleCells, i);
     bubbleCells[i] = bubbleCells.back();

@@ -265,6 +265,10 @@ public:
     void RemoveBubbleCellAt(size_t i);
     // The visited positions of a flood over the water's sub-rows, begun.
     WaterVisits& BeginFlood();
+    // Sizes and touches the working memory of the flow step and the body
+    // collections for the grid and the active list, so that the first
+    // frame after a level's set-up does not pay for fresh pages.
+    void PrepareFlowScratch();
 
 private:
     static long long PairKey(const std::pair<int32_t, uint8_t>& mark) { return mark.first; }

@@ -128,6 +128,16 @@ private:
     size_t size_ = 0;
 };
 
+// Grows the vector's capacity to at least n entries and writes them once,
+// leaving it empty: the pages are the process's before a frame needs them.
+template <class T>
+void TouchCapacity(std::vector<T>& v, size_t n) {
+    if (v.capacity() >= n) return;
+    v.clear();
+    v.resize(n);
+    v.clear();
+}
+
 // The positions a flood has visited, by (column, sub-row): a bit per
 // position of the grid, and beside it the words the flood set, so that
 // the next flood clears only those. The grid is small (a bit a position)
@@ -145,6 +155,11 @@ public:
         }
         for (size_t word : touched_) bits_[word] = 0;
         touched_.clear();
+    }
+    // Begin, with room for the words of a flood over the positions.
+    void Reserve(int width, int subRows, size_t positions) {
+        Begin(width, subRows);
+        TouchCapacity(touched_, std::min(positions, bits_.size()));
     }
     // True when the position is inside the grid and was not visited yet;
     // it is visited from now on.
@@ -377,6 +392,12 @@ public:
             stamp_.assign(columns, 0);
         }
         ++current_;
+    }
+    // Begin, with room for the entries.
+    void Reserve(int width, size_t entries) {
+        Begin(width);
+        TouchCapacity(list, entries);
+        TouchCapacity(nodes_, entries);
     }
     void Add(const vec2<int>& p) {
         if (p.x < 0 || static_cast<size_t>(p.x) >= head_.size()) {

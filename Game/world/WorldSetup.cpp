@@ -150,6 +150,8 @@ void World::FinishLevelSetup() {
             if (makes || tellsPeer) blocks->GetOrCreate(at, now->index, false);
         }
     }
+    // The first flow step works over every sub-level activated above.
+    if (!previewMode) water->PrepareFlowScratch();
 
     if (!previewMode && gameMode) {
         for (size_t i = 0; i < dynamicObjects.size();) {
