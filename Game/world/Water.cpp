@@ -10,6 +10,7 @@
 #include "session/Sounds.h"
 #include "world/LevelPrism.h"
 #include "world/WaterBody.h"
+#include "world/WaterGrid.h"
 #include "world/World.h"
 
 namespace {
@@ -39,8 +40,6 @@ void Water::LookupTypes() {
     waterBlock = grid->FindBlockTypeIndex(HashStringBase<32>("water"));
     waterResource = grid->FindResourceIndex(HashStringBase<32>("water"));
 }
-
-World* Water::Grid() const { return world ? world : CurrentWorld; }
 
 bool Water::IsSea(const World& grid, const vec2<int>& cell) const {
     return cell.y >= grid.horizonRow && !LevelPrism::Instance()->ContainsCell(cell);
@@ -86,7 +85,7 @@ int Water::DepthAt(const vec2<int>& cell, int n) const {
     const World* grid = Grid();
     if (!grid || !grid->IsInGrid(cell.x, cell.y)) return 0;
     int s = CellBottomSubRow(cell.x, cell.y).y;
-    if (!TestSubLevel(cell.x, s, false)) return 0;
+    if (!Filled(cell.x, s)) return 0;
     s = RunTop(cell.x, s);
     return CountDown(cell.x, s, n);
 }
@@ -96,7 +95,7 @@ bool Water::IsOpenAbove(const vec2<int>& cell) const {
     if (!grid || !grid->IsInGrid(cell.x, cell.y)) return false;
     const int bottom = CellBottomSubRow(cell.x, cell.y).y;
     const int above = bottom + 5;
-    return !TestSubLevel(cell.x, above, false) && !IsBlockedForWater(cell.x, above, vec2<int>(cell.x, bottom + 4));
+    return !Filled(cell.x, above) && !IsBlockedForWater(cell.x, above, vec2<int>(cell.x, bottom + 4));
 }
 
 bool Water::IsLava(int x, int y) const {
@@ -114,7 +113,7 @@ bool Water::IsSeaWaterAt(const vec2<int>& cell) const {
 
 int Water::PendingMarkAt(int column, int subRow) const {
     vec2<int> cell;
-    if (!SubRowCell(column, subRow, cell)) return 0;
+    if (!CellOfSubRow(column, subRow, cell)) return 0;
     const uint8_t extra = Grid()->CellAt(cell.x, cell.y)->extra;
     if (extra & 2) return -1;
     if (extra & 1) return 1;
@@ -122,10 +121,7 @@ int Water::PendingMarkAt(int column, int subRow) const {
 }
 
 bool Water::SubRowCell(int column, int subRow, vec2<int>& cell) const {
-    const World* grid = Grid();
-    if (!grid || subRow < 0) return false;
-    cell = vec2<int>(column, grid->height - subRow / 5 - 1);
-    return grid->IsInGrid(cell.x, cell.y);
+    return CellOfSubRow(column, subRow, cell);
 }
 
 vec2<int> Water::CellBottomSubRow(int x, int y) const {
@@ -142,16 +138,12 @@ vec2<int> Water::PixelToSubRow(const vec2<float>& point) const {
 }
 
 bool Water::TestSubLevel(int column, int subRow, bool sea) const {
-    vec2<int> cell;
-    if (!SubRowCell(column, subRow, cell)) return false;
-    const World& grid = *Grid();
-    if (grid.CellAt(cell.x, cell.y)->water & (1u << (subRow % 5))) return true;
-    return sea && IsSeaSubRow(column, subRow);
+    return Filled(column, subRow) || (sea && IsSeaSubRow(column, subRow));
 }
 
 bool Water::IsSeaSubRow(int column, int subRow) const {
     vec2<int> cell;
-    if (!SubRowCell(column, subRow, cell)) return false;
+    if (!CellOfSubRow(column, subRow, cell)) return false;
     const World& grid = *Grid();
     if (!HasProperty(grid.GetBlockTypeAt(cell.x, cell.y), PROPERTY_SEA_WATER)) return false;
     return cell.y != grid.horizonRow || subRow % 5 < 2;
@@ -159,7 +151,7 @@ bool Water::IsSeaSubRow(int column, int subRow) const {
 
 bool Water::IsBlockedForWater(int column, int subRow, const vec2<int>& from) const {
     vec2<int> cell;
-    if (!SubRowCell(column, subRow, cell)) return true;
+    if (!CellOfSubRow(column, subRow, cell)) return true;
     const World& grid = *Grid();
     const BlockType* type = grid.GetBlockTypeAt(cell.x, cell.y);
     if (HasProperty(type, PROPERTY_WATER_PERMEABLE) || HasProperty(type, PROPERTY_DIAGONAL)) return false;
@@ -176,16 +168,16 @@ bool Water::IsCellBlockedForWater(int x, int y, const vec2<int>& fromCell) const
 
 bool Water::IsOpenSubRow(int column, int subRow, const vec2<int>& from) const {
     vec2<int> cell;
-    if (!SubRowCell(column, subRow, cell)) return false;
-    if (TestSubLevel(column, subRow, false)) return false;
+    if (!CellOfSubRow(column, subRow, cell)) return false;
+    if (Filled(column, subRow)) return false;
     vec2<int> source(0, 0);
     if (!from.IsZero()) source = vec2<int>(from.x, Grid()->height - from.y / 5 - 1);
     return !IsCellBlockedForWater(cell.x, cell.y, source) && !IsLava(cell.x, cell.y);
 }
 
 int Water::RunBottom(int column, int subRow) const {
-    if (!TestSubLevel(column, subRow, false)) return subRow;
-    while (TestSubLevel(column, subRow - 1, false)) --subRow;
+    if (!Filled(column, subRow)) return subRow;
+    while (Filled(column, subRow - 1)) --subRow;
     return subRow;
 }
 
@@ -199,7 +191,7 @@ int Water::RunTopWithSea(int column, int subRow, bool sea) const {
 
 int Water::CountDown(int column, int subRow, int n) const {
     int count = 0;
-    while (count < n && TestSubLevel(column, subRow - count, false)) ++count;
+    while (count < n && Filled(column, subRow - count)) ++count;
     return count;
 }
 
@@ -210,7 +202,7 @@ vec2<int> Water::FindOpenSurface(int column, int subRow, int direction) const {
     int h = RunTop(column, subRow);
     // Each step moves one column; leaving the map ends the walk.
     for (int x = column + step; x >= 0 && x < grid->width; x += step) {
-        if (!TestSubLevel(x, h, false)) return vec2<int>(0, 0);
+        if (!Filled(x, h)) return vec2<int>(0, 0);
         h = RunTop(x, h);
         if (!IsBlockedForWater(x, h + 1, vec2<int>(x, h))) return vec2<int>(x, h);
     }
@@ -219,12 +211,12 @@ vec2<int> Water::FindOpenSurface(int column, int subRow, int direction) const {
 
 vec2<int> Water::ClimbToOpening(int column, int subRow) const {
     int y = subRow;
-    while (TestSubLevel(column, y, false)) {
+    while (Filled(column, y)) {
         const vec2<int> here(column, y);
         if (IsOpenSubRow(column - 1, y, here) || IsOpenSubRow(column + 1, y, here)) break;
         ++y;
     }
-    if (!TestSubLevel(column, y, false)) --y;
+    if (!Filled(column, y)) --y;
     return vec2<int>(column, y);
 }
 
@@ -256,7 +248,7 @@ void Water::SetLevel(const vec2<int>& cell, int n) {
 
 void Water::SetSubLevel(int column, int subRow) {
     vec2<int> cell;
-    if (!SubRowCell(column, subRow, cell)) return;
+    if (!CellOfSubRow(column, subRow, cell)) return;
     World& grid = *Grid();
     WorldCell& c = *grid.CellAt(cell.x, cell.y);
     const uint8_t old = c.water;
@@ -269,7 +261,7 @@ void Water::SetSubLevel(int column, int subRow) {
 
 void Water::ClearSubLevel(int column, int subRow) {
     vec2<int> cell;
-    if (!SubRowCell(column, subRow, cell)) return;
+    if (!CellOfSubRow(column, subRow, cell)) return;
     World& grid = *Grid();
     WorldCell& c = *grid.CellAt(cell.x, cell.y);
     const uint8_t old = c.water;
@@ -344,13 +336,25 @@ void Water::PrepareFlowScratch() {
     TouchCapacity(bodyQueue_, n);
     TouchCapacity(nextSpan_, n);
     TouchCapacity(bodySpans_, static_cast<size_t>(width));
-    if (columnSpan_.size() != static_cast<size_t>(width)) {
-        columnSpan_.assign(static_cast<size_t>(width), -1);
-        columnStamp_.assign(static_cast<size_t>(width), 0);
-    }
+    TouchCapacity(floodQueue_, n);
+    dryBodies_.Reserve(n);
+    SizeColumnTables(width);
     fall_.Reserve(width, n);
     rest_.Reserve(width, n);
     cellBlocks_.Begin();
+}
+
+void Water::SizeColumnTables(int width) {
+    const size_t columns = static_cast<size_t>(std::max(width, 0));
+    if (columnSpan_.size() != columns) {
+        columnSpan_.assign(columns, -1);
+        columnStamp_.assign(columns, 0);
+    }
+    if (runStamp_.size() != columns) {
+        runBottom_.assign(columns, 0);
+        runTop_.assign(columns, 0);
+        runStamp_.assign(columns, 0);
+    }
 }
 
 void Water::RemoveBubbleCellAt(size_t i) {
@@ -366,7 +370,7 @@ void Water::ActivateCell(const vec2<int>& cell) {
     if (!(grid->CellAt(cell.x, cell.y)->water & 31)) return;
     const int bottom = CellBottomSubRow(cell.x, cell.y).y;
     for (int s = bottom; s < bottom + 5; ++s)
-        if (TestSubLevel(cell.x, s, false)) AddActive(vec2<int>(cell.x, s));
+        if (Filled(cell.x, s)) AddActive(vec2<int>(cell.x, s));
 }
 
 void Water::DrainBodyAt(const vec2<int>& cell) {

@@ -21,6 +21,8 @@ class BlockWaterPond;
 class SoundInstance;
 class World;
 
+extern World* CurrentWorld;
+
 // A cell whose sub-levels are changing: drawn moving from the old mask to
 // the new one over the remaining time (0.18 s at the start).
 struct WaterTransition {
@@ -248,7 +250,7 @@ public:
     std::vector<vec2<int>> bubbleCells;
 
     // The bound world, else the current one (a Water outliving its world).
-    World* Grid() const;
+    World* Grid() const { return world ? world : CurrentWorld; }
     // A (column, sub-row) position joins the active list unless there.
     void AddActive(const vec2<int>& position);
     // Empties the active list into the returned one.
@@ -265,12 +267,21 @@ public:
     void RemoveBubbleCellAt(size_t i);
     // The visited positions of a flood over the water's sub-rows, begun.
     WaterVisits& BeginFlood();
+    // The queue of a WaterBody's flood, kept for its capacity.
+    std::vector<vec2<int>>& FloodQueue() { return floodQueue_; }
     // Sizes and touches the working memory of the flow step and the body
     // collections for the grid and the active list, so that the first
     // frame after a level's set-up does not pay for fresh pages.
     void PrepareFlowScratch();
 
 private:
+    friend class WaterBody;
+    // TestSubLevel without the sea, inline for the flow's own files, which
+    // ask it of every position they pass (world/WaterGrid.h).
+    inline bool Filled(int column, int subRow) const;
+    // SubRowCell, inline for the same files.
+    inline bool CellOfSubRow(int column, int subRow, vec2<int>& cell) const;
+
     static long long PairKey(const std::pair<int32_t, uint8_t>& mark) { return mark.first; }
     static long long TransitionKey(const WaterTransition& t) { return WaterPointKey(vec2<int>(t.x, t.y)); }
     static int SpanColumn(const WaterSpan& span) { return span.column; }
@@ -289,6 +300,7 @@ private:
     // Working state of the body collections, kept for its capacity.
     WaterBodyPoints bodyPoints_;
     std::vector<vec2<int>> bodyQueue_;
+    std::vector<vec2<int>> floodQueue_;
     std::vector<WaterSpan> bodySpans_;
     // A body's spans by column: the first span of a column (valid while the
     // column's stamp is the body's) and the next span of the same column.
@@ -330,6 +342,9 @@ private:
     // The first pass of a step over the active positions.
     void ClassifyRuns(const std::vector<vec2<int>>& examined);
     void ForgetRun(int column);
+    // The per-column tables of the body collections and the first pass,
+    // sized for the grid's width.
+    void SizeColumnTables(int width);
 
     int CellLevel(uint8_t byte) const { return levelTable[byte & 31]; }
     bool IsSea(const World& grid, const vec2<int>& cell) const;

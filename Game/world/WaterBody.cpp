@@ -1,9 +1,9 @@
 #include "world/WaterBody.h"
 
 #include <algorithm>
-#include <deque>
 
 #include "world/Water.h"
+#include "world/WaterGrid.h"
 #include "world/World.h"
 
 namespace {
@@ -15,7 +15,7 @@ constexpr uint8_t LOWER_PENDING = 2;
 
 uint8_t* WaterBody::Marks(const vec2<int>& position) const {
     vec2<int> cell;
-    if (!owner->SubRowCell(position.x, position.y, cell)) return nullptr;
+    if (!owner->CellOfSubRow(position.x, position.y, cell)) return nullptr;
     return &owner->Grid()->CellAt(cell.x, cell.y)->extra;
 }
 
@@ -30,11 +30,11 @@ void WaterBody::Collect(const vec2<int>& from, bool downwardOnly) {
     const vec2<int> first = downwardOnly ? vec2<int>(start.x, start.y - 1) : start;
     WaterVisits& visited = owner->BeginFlood();
     visited.Visit(first);
-    std::deque<vec2<int>> queue{first};
-    while (!queue.empty()) {
-        const vec2<int> p = queue.front();
-        queue.pop_front();
-        if (!water.TestSubLevel(p.x, p.y, false)) continue;
+    std::vector<vec2<int>>& queue = owner->FloodQueue();
+    queue.assign(1, first);
+    for (size_t next = 0; next < queue.size(); ++next) {
+        const vec2<int> p = queue[next];
+        if (!water.Filled(p.x, p.y)) continue;
         filled.push_back(p);
         minColumn = std::min(minColumn, p.x);
         maxColumn = std::max(maxColumn, p.x);
@@ -42,7 +42,7 @@ void WaterBody::Collect(const vec2<int>& from, bool downwardOnly) {
         const bool aboveBlocked = water.IsBlockedForWater(p.x, p.y + 1, p);
         if (aboveBlocked)
             capped.push_back(p);
-        else if (!water.TestSubLevel(p.x, p.y + 1, false))
+        else if (!water.Filled(p.x, p.y + 1))
             surface.push_back(p);
         for (const vec2<int>& n : {vec2<int>(p.x - 1, p.y), vec2<int>(p.x + 1, p.y), vec2<int>(p.x, p.y + 1),
                                    vec2<int>(p.x, p.y - 1)}) {
@@ -50,9 +50,9 @@ void WaterBody::Collect(const vec2<int>& from, bool downwardOnly) {
             // all of them are pure, so their order changes nothing.
             if (downwardOnly ? n.y >= start.y : n.y < start.y) continue;
             if (visited.Visited(n)) continue;
-            if (!water.TestSubLevel(n.x, n.y, false) || water.IsBlockedForWater(n.x, n.y, p)) continue;
+            if (!water.Filled(n.x, n.y) || water.IsBlockedForWater(n.x, n.y, p)) continue;
             if (!downwardOnly && water.IsBlockedForWater(n.x, n.y - 1, vec2<int>(0, 0)) &&
-                !water.TestSubLevel(n.x, n.y + 1, false))
+                !water.Filled(n.x, n.y + 1))
                 continue;
             visited.Visit(n);
             queue.push_back(n);
@@ -79,7 +79,7 @@ void WaterBody::Flatten() {
     for (const vec2<int>& p : filled) {
         if (p.y > surfaceLevel) continue;
         kept.push_back(p);
-        if (p.y == surfaceLevel && !water.TestSubLevel(p.x, p.y + 1, false) && !water.IsBlockedForWater(p.x, p.y + 1, p))
+        if (p.y == surfaceLevel && !water.Filled(p.x, p.y + 1) && !water.IsBlockedForWater(p.x, p.y + 1, p))
             surface.push_back(p);
     }
     filled = std::move(kept);
@@ -111,7 +111,7 @@ void WaterBody::Empty(const vec2<int>& position) {
 void WaterBody::LowerAll() {
     for (const vec2<int>& p : surface) {
         Empty(p);
-        if (owner->TestSubLevel(p.x, p.y + 1, false)) owner->AddActive(vec2<int>(p.x, p.y + 1));
+        if (owner->Filled(p.x, p.y + 1)) owner->AddActive(vec2<int>(p.x, p.y + 1));
     }
     --surfaceLevel;
     for (const vec2<int>& p : capped)
@@ -140,9 +140,9 @@ int WaterBody::Raise(int n) {
         if (unmarked.empty() && count > n - 1) break;
         vec2<int> target;
         const int code = water.FindSpread(p, target);
-        if (code == 0 || (code == 2 && water.TestSubLevel(target.x, target.y, false))) continue;
+        if (code == 0 || (code == 2 && water.Filled(target.x, target.y))) continue;
         water.StartPour(false, target.x, target.y);
-        if (water.IsOpenSubRow(target.x, target.y - 1, target) || water.TestSubLevel(target.x, target.y - 1, false)) {
+        if (water.IsOpenSubRow(target.x, target.y - 1, target) || water.Filled(target.x, target.y - 1)) {
             water.AddPending(target);
         } else {
             water.SetSubLevel(target.x, target.y);

@@ -10,6 +10,7 @@
 #include "session/Game.h"
 #include "world/Water.h"
 #include "world/WaterBody.h"
+#include "world/WaterGrid.h"
 #include "world/Weather.h"
 #include "world/World.h"
 
@@ -58,7 +59,7 @@ void Water::Flow(float dt) {
                 continue;
             }
             int s = span.top;
-            if (TestSubLevel(span.column, s, false)) s = RunTop(span.column, s);
+            if (Filled(span.column, s)) s = RunTop(span.column, s);
             ClearSubLevel(span.column, s);
             touched.emplace_back(span.column, span.bottom);
             RemoveAbsorptionAt(i);
@@ -115,8 +116,8 @@ bool Water::FlowStep() {
 
     // Pass 2: falling runs.
     for (const vec2<int>& p : fall_.list) {
-        if (!TestSubLevel(p.x, p.y, false)) continue;
-        if (!TestSubLevel(p.x, p.y + 1, false)) {
+        if (!Filled(p.x, p.y)) continue;
+        if (!Filled(p.x, p.y + 1)) {
             StartPour(false, p.x, p.y);
             ClearSubLevel(p.x, p.y);
             const vec2<int> landing = FallTarget(p.x, p.y);
@@ -140,12 +141,14 @@ bool Water::FlowStep() {
     });
     scans_.clear();
     scansKept_ = true;
+    // One body for every run, its lists keeping their capacity.
+    WaterBody body(*this);
     for (const auto& entry : resting) {
         const vec2<int>& p = entry.first;
         const int x = p.x;
         const int y = p.y;
-        if (!TestSubLevel(x, y, false)) continue;
-        if (!TestSubLevel(x, y + 1, false) && !HasSideOpening(x, y)) continue;
+        if (!Filled(x, y)) continue;
+        if (!Filled(x, y + 1) && !HasSideOpening(x, y)) continue;
         vec2<int> target;
         int code = FindSpread(p, target);
         bool spread = true;
@@ -162,7 +165,7 @@ bool Water::FlowStep() {
         if (spread) {
             AddActive(p);
             if (code == 2) {
-                if (TestSubLevel(target.x, target.y, false))
+                if (Filled(target.x, target.y))
                     spread = false;
                 else
                     StartPour(false, target.x, target.y);
@@ -173,7 +176,7 @@ bool Water::FlowStep() {
             vec2<int> landing = target;
             if (CanMoveDown(target.x, target.y)) {
                 landing = FallTarget(target.x, target.y);
-                if (TestSubLevel(landing.x, landing.y - 1, false)) {
+                if (Filled(landing.x, landing.y - 1)) {
                     AddPending(landing);
                 } else {
                     SetSubLevel(landing.x, landing.y);
@@ -191,13 +194,12 @@ bool Water::FlowStep() {
         // first flood that finds no surface answers for the others.
         const vec2<int> from = climbed ? opening : ClimbToOpening(x, y);
         if (dryBodies_.Holds(vec2<int>(from.x, from.y - 1), from.y)) continue;
-        WaterBody body(*this);
         body.Collect(from, true);
         if (body.surface.empty()) {
             dryBodies_.Remember(body.filled, from.y);
             continue;
         }
-        if (TestSubLevel(body.start.x, body.start.y, false)) {
+        if (Filled(body.start.x, body.start.y)) {
             AddActive(p);
             moved.push_back(p);
             if (body.Raise(1) > 0) FallColumn(body.start.x, body.start.y);
@@ -205,7 +207,6 @@ bool Water::FlowStep() {
     }
     scansKept_ = false;
     scans_.clear();
-
     CollectBodies(moved);
     return true;
 }
@@ -216,11 +217,7 @@ void Water::ClassifyRuns(const std::vector<vec2<int>>& examined) {
     fall_.Begin(width);
     rest_.Begin(width);
     cellBlocks_.Begin();
-    if (runStamp_.size() != static_cast<size_t>(width)) {
-        runBottom_.assign(static_cast<size_t>(width), 0);
-        runTop_.assign(static_cast<size_t>(width), 0);
-        runStamp_.assign(static_cast<size_t>(width), 0);
-    }
+    SizeColumnTables(width);
     if (++runPass_ == 0) {
         std::fill(runStamp_.begin(), runStamp_.end(), 0);
         runPass_ = 1;
@@ -239,7 +236,7 @@ void Water::ClassifyRuns(const std::vector<vec2<int>>& examined) {
         }
         const int b = RunBottom(p.x, p.y);
         vec2<int> below;
-        if (SubRowCell(p.x, b - 1, below) && IsLava(below.x, below.y)) {
+        if (CellOfSubRow(p.x, b - 1, below) && IsLava(below.x, below.y)) {
             ClearSubLevel(p.x, b);
             ForgetRun(p.x);
             fall_.Add(vec2<int>(p.x, b + 1));
@@ -253,7 +250,7 @@ void Water::ClassifyRuns(const std::vector<vec2<int>>& examined) {
             continue;
         }
         (CanMoveDown(p.x, b) ? fall_ : rest_).Add(vec2<int>(p.x, b));
-        if (p.x >= 0 && p.x < width && TestSubLevel(p.x, p.y, false)) {
+        if (p.x >= 0 && p.x < width && Filled(p.x, p.y)) {
             const size_t column = static_cast<size_t>(p.x);
             runStamp_[column] = runPass_;
             runBottom_[column] = b;
@@ -270,7 +267,7 @@ void Water::ForgetRun(int column) {
 
 bool Water::BlockedFromNowhere(int column, int subRow) {
     vec2<int> cell;
-    if (!SubRowCell(column, subRow, cell)) return true;
+    if (!CellOfSubRow(column, subRow, cell)) return true;
     const int index = cell.y * Grid()->width + cell.x;
     const int known = cellBlocks_.Find(index);
     if (known >= 0) return known != 0;
@@ -281,8 +278,8 @@ bool Water::BlockedFromNowhere(int column, int subRow) {
 
 bool Water::CanMoveDown(int column, int subRow) const {
     if (!IsBlockedForWater(column, subRow - 1, vec2<int>(column, subRow))) return true;
-    const bool bothSides = TestSubLevel(column - 1, subRow, false) && TestSubLevel(column + 1, subRow, false);
-    return !(!TestSubLevel(column, subRow - 1, false) || bothSides);
+    const bool bothSides = Filled(column - 1, subRow) && Filled(column + 1, subRow);
+    return !(!Filled(column, subRow - 1) || bothSides);
 }
 
 bool Water::HasSideOpening(int column, int subRow) const {
@@ -317,8 +314,8 @@ int Water::ScanSideways(int direction, const vec2<int>& from, vec2<int>& target)
         const int n = x + direction;
         const bool blocked = IsBlockedForWater(n, y, vec2<int>(x, y));
         const bool falls = CanMoveDown(n, y);
-        const bool above = TestSubLevel(n, y + 1, false);
-        if (!blocked && !falls && TestSubLevel(n, y, false)) {
+        const bool above = Filled(n, y + 1);
+        if (!blocked && !falls && Filled(n, y)) {
             x = n;
             continue;
         }
@@ -342,8 +339,8 @@ int Water::FindSpread(const vec2<int>& from, vec2<int>& target) const {
     bool left = !IsBlockedForWater(from.x - 1, from.y, from);
     bool right = !IsBlockedForWater(from.x + 1, from.y, from);
     if (left && right) {
-        left = !TestSubLevel(from.x - 1, from.y, false);
-        right = !TestSubLevel(from.x + 1, from.y, false);
+        left = !Filled(from.x - 1, from.y);
+        right = !Filled(from.x + 1, from.y);
     }
     if (left && !right) return ScanSideways(-1, from, target);
     if (right && !left) return ScanSideways(1, from, target);
@@ -360,7 +357,7 @@ void Water::FallColumn(int column, int subRow) {
         if (body.Lower(1) > 0) SetSubLevel(column, subRow - 1);
         return;
     }
-    for (int y = subRow; TestSubLevel(column, y, false) && CanMoveDown(column, y); ++y) {
+    for (int y = subRow; Filled(column, y) && CanMoveDown(column, y); ++y) {
         ClearSubLevel(column, y);
         SetSubLevel(column, y - 1);
     }
@@ -389,11 +386,7 @@ void Water::CollectBody(WaterBodyPoints& points, std::vector<WaterSpan>& spans) 
     points.BeginBody();
     const vec2<int> first = points.TakeFirst();
     const World* grid = Grid();
-    const size_t width = grid ? static_cast<size_t>(std::max(grid->width, 0)) : 0;
-    if (columnSpan_.size() != width) {
-        columnSpan_.assign(width, -1);
-        columnStamp_.assign(width, 0);
-    }
+    SizeColumnTables(grid ? grid->width : 0);
     ++spanStamp_;
     nextSpan_.clear();
     // Whether a span of the body holds the position; filled positions lie
@@ -413,7 +406,7 @@ void Water::CollectBody(WaterBodyPoints& points, std::vector<WaterSpan>& spans) 
     for (size_t next = 0; next < bodyQueue_.size(); ++next) {
         const vec2<int> p = bodyQueue_[next];
         points.TakeFirstCopy(p);
-        if (!TestSubLevel(p.x, p.y, false)) continue;
+        if (!Filled(p.x, p.y)) continue;
         if (!holds(p)) {
             const size_t column = static_cast<size_t>(p.x);
             if (columnStamp_[column] != spanStamp_) {
@@ -432,7 +425,7 @@ void Water::CollectBody(WaterBodyPoints& points, std::vector<WaterSpan>& spans) 
                 bodyQueue_.push_back(n);
             } else if (n.y < p.y) {
                 vec2<int> cell;
-                if (SubRowCell(p.x, p.y, cell) && bubbleIndex_.Find(bubbleCells, WaterPointKey(cell)) < 0) {
+                if (CellOfSubRow(p.x, p.y, cell) && bubbleIndex_.Find(bubbleCells, WaterPointKey(cell)) < 0) {
                     bubbleCells.push_back(cell);
                     bubbleIndex_.Appended(bubbleCells);
                 }
@@ -455,7 +448,7 @@ void Water::ScheduleAbsorption(const std::vector<WaterSpan>& spans) {
     long long sum = 0;
     int open = 0;
     for (const WaterSpan& span : spans)
-        if (!TestSubLevel(span.column, span.top + 1, false) &&
+        if (!Filled(span.column, span.top + 1) &&
             !IsBlockedForWater(span.column, span.top + 1, vec2<int>(span.column, span.top))) {
             sum += span.top;
             ++open;
@@ -476,7 +469,7 @@ void Water::ScheduleAbsorption(const std::vector<WaterSpan>& spans) {
         entries.push_back(index);
         vec2<int> cell;
         Floor floor = OTHER;
-        if (SubRowCell(span.column, span.bottom, cell) && grid->IsInGrid(cell.x, cell.y + 1)) {
+        if (CellOfSubRow(span.column, span.bottom, cell) && grid->IsInGrid(cell.x, cell.y + 1)) {
             const BlockType* type = grid->GetBlockTypeAt(cell.x, cell.y + 1);
             if (HasOwnOrParentProperty(type, PROPERTY_STONE))
                 floor = STONE;

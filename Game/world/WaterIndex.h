@@ -21,6 +21,107 @@ inline long long WaterPointKey(const vec2<int>& p) {
     return static_cast<long long>(high | static_cast<uint32_t>(p.y));
 }
 
+// A hash table from a 64-bit key to a value, open addressing with linear
+// probing: the water's indexes hold every sub-level of a level after its
+// set-up, and a node for each key made the first frame pay for thousands of
+// allocations and frees. It keeps its capacity when cleared, and a clear
+// after few keys touches only their slots.
+template <class V>
+class WaterKeyTable {
+public:
+    V* Find(long long key) {
+        if (size_ == 0) return nullptr;
+        for (size_t s = Home(key);; s = (s + 1) & mask_) {
+            Slot& slot = slots_[s];
+            if (!slot.used) return nullptr;
+            if (slot.key == key) return &slot.value;
+        }
+    }
+    // The key's value; a new key takes `value`, a present one keeps its own.
+    V& Insert(long long key, const V& value) {
+        if ((size_ + 1) * 2 > slots_.size()) Grow();
+        for (size_t s = Home(key);; s = (s + 1) & mask_) {
+            Slot& slot = slots_[s];
+            if (slot.used) {
+                if (slot.key == key) return slot.value;
+                continue;
+            }
+            slot = Slot{key, value, true};
+            ++size_;
+            if (touched_.size() < slots_.size() / 4) touched_.push_back(s);
+            else wide_ = true;
+            return slot.value;
+        }
+    }
+    void Erase(long long key) {
+        if (size_ == 0) return;
+        size_t hole = Home(key);
+        for (;; hole = (hole + 1) & mask_) {
+            if (!slots_[hole].used) return;
+            if (slots_[hole].key == key) break;
+        }
+        // Later keys of the probe run move back over the hole, so that no
+        // search stops short of them.
+        for (size_t s = (hole + 1) & mask_; slots_[s].used; s = (s + 1) & mask_) {
+            const size_t home = Home(slots_[s].key);
+            const bool between = hole <= s ? (hole < home && home <= s) : (hole < home || home <= s);
+            if (between) continue;
+            slots_[hole] = slots_[s];
+            hole = s;
+        }
+        slots_[hole].used = false;
+        --size_;
+    }
+    void Clear() {
+        if (wide_) {
+            for (Slot& slot : slots_) slot.used = false;
+        } else {
+            for (size_t s : touched_) slots_[s].used = false;
+        }
+        touched_.clear();
+        wide_ = false;
+        size_ = 0;
+    }
+    size_t Size() const { return size_; }
+    // Room for n keys without growing, the slots written once.
+    void Reserve(size_t n) {
+        while (n * 2 > slots_.size()) Grow();
+    }
+
+private:
+    struct Slot {
+        long long key;
+        V value;
+        bool used;
+    };
+
+    size_t Home(long long key) const {
+        return static_cast<size_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> shift_);
+    }
+    void Grow() {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        const size_t capacity = old.empty() ? 64 : old.size() * 2;
+        slots_.assign(capacity, Slot{0, V(), false});
+        mask_ = capacity - 1;
+        shift_ = 64;
+        for (size_t c = capacity; c > 1; c >>= 1) --shift_;
+        size_ = 0;
+        touched_.clear();
+        wide_ = true;
+        for (const Slot& slot : old)
+            if (slot.used) Insert(slot.key, slot.value);
+    }
+
+    std::vector<Slot> slots_;
+    std::vector<size_t> touched_;
+    size_t size_ = 0;
+    size_t mask_ = 0;
+    int shift_ = 64;
+    // More slots were used than touched_ keeps: a clear goes over them all.
+    bool wide_ = false;
+};
+
 // The first position of each key in a list; KeyOf gives an entry's key.
 template <class T, long long (*KeyOf)(const T&)>
 class WaterListIndex {
@@ -28,13 +129,13 @@ public:
     // The position of the first entry with the key, or -1.
     long Find(const std::vector<T>& list, long long key) {
         Sync(list);
-        const auto found = positions_.find(key);
-        return found == positions_.end() ? -1 : static_cast<long>(found->second);
+        const size_t* found = positions_.Find(key);
+        return found ? static_cast<long>(*found) : -1;
     }
     // After list.push_back.
     void Appended(const std::vector<T>& list) {
         if (size_ + 1 != list.size()) return Rebuild(list);
-        positions_.emplace(KeyOf(list.back()), size_);
+        positions_.Insert(KeyOf(list.back()), size_);
         ++size_;
     }
     // Before entry i is removed by moving the last entry into its place.
@@ -44,33 +145,33 @@ public:
         Forget(KeyOf(list[i]), i);
         if (i != last) {
             Forget(KeyOf(list[last]), last);
-            positions_.emplace(KeyOf(list[last]), i);
+            positions_.Insert(KeyOf(list[last]), i);
         }
         --size_;
     }
     void Clear() {
-        positions_.clear();
+        positions_.Clear();
         size_ = 0;
     }
     void Rebuild(const std::vector<T>& list) {
         Clear();
-        for (const T& entry : list) positions_.emplace(KeyOf(entry), size_++);
+        positions_.Reserve(list.size());
+        for (const T& entry : list) positions_.Insert(KeyOf(entry), size_++);
     }
 
 private:
     void Sync(const std::vector<T>& list) {
         if (size_ != list.size()) return Rebuild(list);
         if (list.empty()) return;
-        const auto found = positions_.find(KeyOf(list.back()));
-        if (found == positions_.end() || found->second >= list.size() || KeyOf(list[found->second]) != KeyOf(list.back()))
-            Rebuild(list);
+        const size_t* found = positions_.Find(KeyOf(list.back()));
+        if (!found || *found >= list.size() || KeyOf(list[*found]) != KeyOf(list.back())) Rebuild(list);
     }
     void Forget(long long key, size_t position) {
-        const auto found = positions_.find(key);
-        if (found != positions_.end() && found->second == position) positions_.erase(found);
+        const size_t* found = positions_.Find(key);
+        if (found && *found == position) positions_.Erase(key);
     }
 
-    std::unordered_map<long long, size_t> positions_;
+    WaterKeyTable<size_t> positions_;
     size_t size_ = 0;
 };
 
@@ -200,19 +301,22 @@ class WaterDryBodies {
 public:
     // Whenever a water byte changes.
     void Forget() {
-        if (!below_.empty()) below_.clear();
+        if (below_.Size()) below_.Clear();
     }
+    // Only the positions just below belowSubRow are ever asked about with
+    // it, so only they are kept.
     void Remember(const std::vector<vec2<int>>& positions, int belowSubRow) {
-        for (const vec2<int>& p : positions) below_[WaterPointKey(p)] = belowSubRow;
+        for (const vec2<int>& p : positions)
+            if (p.y == belowSubRow - 1) below_.Insert(WaterPointKey(p), belowSubRow) = belowSubRow;
     }
-    bool Holds(const vec2<int>& p, int belowSubRow) const {
-        if (below_.empty()) return false;
-        const auto found = below_.find(WaterPointKey(p));
-        return found != below_.end() && found->second == belowSubRow;
+    void Reserve(size_t n) { below_.Reserve(n); }
+    bool Holds(const vec2<int>& p, int belowSubRow) {
+        const int* found = below_.Find(WaterPointKey(p));
+        return found && *found == belowSubRow;
     }
 
 private:
-    std::unordered_map<long long, int> below_;
+    WaterKeyTable<int> below_;
 };
 
 // The positions a run of body collections consumes, kept as the plain list

@@ -75,6 +75,8 @@ void BM_WaterUpdate500(benchmark::State& state) {
         World& world = *level.world;
         const std::vector<Lake> lakes = MakeLakes(world);
         world.FinishLevelSetup();
+        // The game has played its menu's sounds before any level runs.
+        Sounds::Instance()->GetSound("water_fall");
         Water* water = Water::Instance();
         active = water->active.size();
         state.ResumeTiming();
