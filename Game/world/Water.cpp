@@ -4,6 +4,8 @@
 
 #include "creatures/AIManager.h"
 #include "data/BlockType.h"
+#include "framework/media/engParticleEmitterRef.h"
+#include "framework/media/engParticleManager.h"
 #include "net/NetMessage.h"
 #include "net/NetworkHelper.h"
 #include "session/Game.h"
@@ -342,6 +344,16 @@ void Water::PrepareFlowScratch() {
     fall_.Reserve(width, n);
     rest_.Reserve(width, n);
     cellBlocks_.Begin();
+    // Only where effects are in use already: a level set up by a test or a
+    // tool loads none. The detail setting is not asked: asking makes the
+    // game's settings, which the set-up must not make before the game does.
+    engParticleManager* particles = engParticleManager::PeekInstance();
+    if (particles && heldEffects_.empty())
+        for (const char* name : {"water", "water_fall", "steam", "bubbles"})
+            if (engParticleEmitterRef* emitter = particles->CreateEmitter(name)) {
+                emitter->Load();
+                heldEffects_.emplace_back(emitter);
+            }
 }
 
 void Water::SizeColumnTables(int width) {

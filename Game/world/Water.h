@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "world/WaterIndex.h"
 
 class BlockWaterPond;
+class engParticleEmitterRef;
 class SoundInstance;
 class World;
 
@@ -270,8 +272,9 @@ public:
     // The queue of a WaterBody's flood, kept for its capacity.
     std::vector<vec2<int>>& FloodQueue() { return floodQueue_; }
     // Sizes and touches the working memory of the flow step and the body
-    // collections for the grid and the active list, so that the first
-    // frame after a level's set-up does not pay for fresh pages.
+    // collections for the grid and the active list, and loads the water's
+    // effects when the game shows effects already, so that the first frame
+    // after a level's set-up pays for no fresh pages or effect pictures.
     void PrepareFlowScratch();
 
 private:
@@ -295,6 +298,10 @@ private:
     mutable WaterListIndex<WaterTransition, TransitionKey> transitionIndex_;
     WaterMultiIndex<WaterSpan, SpanColumn> absorptionIndex_;
     WaterVisits visits_;
+    // One idle emitter of each effect the water makes, held while the level
+    // lives: a picture nobody holds is unloaded, and the level's first pour
+    // would load it again.
+    std::vector<std::unique_ptr<engParticleEmitterRef>> heldEffects_;
     // Forgotten whenever a water byte changes and at each flow step.
     WaterDryBodies dryBodies_;
     // Working state of the body collections, kept for its capacity.

@@ -11,6 +11,8 @@
 #include <chrono>
 
 #include "GeneratedLevel.h"
+#include "data/Scale.h"
+#include "framework/media/engParticleManager.h"
 #include "session/Effecter.h"
 #include "session/Sounds.h"
 
@@ -64,6 +66,9 @@ double WaterHash(const World& world) {
 
 void BM_WaterUpdate500(benchmark::State& state) {
     benchlevel::GeneratedLevel level;
+    // The game's loading screen has made its effects (the pointer trail)
+    // before any level is set up.
+    engParticleManager::Instance();
     double mean = 0.0, worst = 0.0, first = 0.0, worstLater = 0.0, result = 0.0;
     size_t active = 0;
     for (auto _ : state) {
@@ -75,7 +80,9 @@ void BM_WaterUpdate500(benchmark::State& state) {
         World& world = *level.world;
         const std::vector<Lake> lakes = MakeLakes(world);
         world.FinishLevelSetup();
-        // The game has played its menu's sounds before any level runs.
+        // The game has its settings and has played its menu's sounds before
+        // any level runs.
+        Scale::Instance()->ShowFineDetail();
         Sounds::Instance()->GetSound("water_fall");
         Water* water = Water::Instance();
         active = water->active.size();

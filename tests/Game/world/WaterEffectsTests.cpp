@@ -7,6 +7,7 @@
 #include "data/BlockType.h"
 #include "data/Scale.h"
 #include "framework/core/Random.h"
+#include "framework/media/engParticleManager.h"
 #include "session/Effecter.h"
 #include "session/Sounds.h"
 #include "world/Water.h"
@@ -127,6 +128,28 @@ TEST_F(WaterEffectsTest, APourOffALedgeWithWaterSplashesOnceAndRepeatsProlongIt)
     const Ref<SoundInstance> sound = water.pours[0].sound;
     new Water();
     EXPECT_EQ(sound->state, SoundInstance::STOPPED);
+}
+
+// The water's effects are loaded by the level set-up where the game shows
+// effects already, so the level's first pour reads no effect file; a level
+// set up where no effect was ever made (a test, a tool) makes none.
+TEST_F(WaterEffectsTest, TheLevelSetUpLoadsTheWaterEffectsWhereEffectsAreInUse) {
+    for (const bool effectsInUse : {false, true}) {
+        engParticleManager::ClearInstance();
+        Effecter::ClearInstance();
+        if (effectsInUse) engParticleManager::Instance();
+        Water& water = Use({"~..", "#.#", "###"});
+        world->FinishLevelSetup();
+        EXPECT_EQ(engParticleManager::PeekInstance() != nullptr, effectsInUse) << "the set-up makes no effects";
+        // What the game has before any level: its settings and its sounds.
+        Scale::Instance()->ShowFineDetail();
+        Sounds::Instance()->GetSound("water_fall");
+        engine.engine.ClearCalls();
+        // Forced, as a client's: the set-up may have frozen the ledge's water.
+        water.StartPour(true, 1, SubRow(0));
+        ASSERT_GE(RunningEffects(), 1);
+        EXPECT_EQ(engine.engine.CountOf("ReadFile") == 0, effectsInUse) << "effects in use: " << effectsInUse;
+    }
 }
 
 TEST_F(WaterEffectsTest, APourShowsNothingWithoutFineDetailButAHostStillSendsIt) {
