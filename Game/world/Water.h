@@ -269,8 +269,6 @@ public:
     void RemoveBubbleCellAt(size_t i);
     // The visited positions of a flood over the water's sub-rows, begun.
     WaterVisits& BeginFlood();
-    // The queue of a WaterBody's flood, kept for its capacity.
-    std::vector<vec2<int>>& FloodQueue() { return floodQueue_; }
     // Sizes and touches the working memory of the flow step and the body
     // collections for the grid and the active list, and loads the water's
     // effects when the game shows effects already, so that the first frame
@@ -307,6 +305,7 @@ private:
     // Working state of the body collections, kept for its capacity.
     WaterBodyPoints bodyPoints_;
     std::vector<vec2<int>> bodyQueue_;
+    // The queue of a WaterBody's flood.
     std::vector<vec2<int>> floodQueue_;
     std::vector<WaterSpan> bodySpans_;
     // A body's spans by column: the first span of a column (valid while the

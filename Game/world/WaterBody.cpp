@@ -30,7 +30,7 @@ void WaterBody::Collect(const vec2<int>& from, bool downwardOnly) {
     const vec2<int> first = downwardOnly ? vec2<int>(start.x, start.y - 1) : start;
     WaterVisits& visited = owner->BeginFlood();
     visited.Visit(first);
-    std::vector<vec2<int>>& queue = owner->FloodQueue();
+    std::vector<vec2<int>>& queue = owner->floodQueue_;
     queue.assign(1, first);
     for (size_t next = 0; next < queue.size(); ++next) {
         const vec2<int> p = queue[next];

@@ -304,19 +304,18 @@ public:
         if (below_.Size()) below_.Clear();
     }
     // Only the positions just below belowSubRow are ever asked about with
-    // it, so only they are kept.
+    // it, so only they are kept, and the sub-row is their row + 1.
     void Remember(const std::vector<vec2<int>>& positions, int belowSubRow) {
         for (const vec2<int>& p : positions)
-            if (p.y == belowSubRow - 1) below_.Insert(WaterPointKey(p), belowSubRow) = belowSubRow;
+            if (p.y == belowSubRow - 1) below_.Insert(WaterPointKey(p), 1);
     }
     void Reserve(size_t n) { below_.Reserve(n); }
     bool Holds(const vec2<int>& p, int belowSubRow) {
-        const int* found = below_.Find(WaterPointKey(p));
-        return found && *found == belowSubRow;
+        return p.y == belowSubRow - 1 && below_.Find(WaterPointKey(p));
     }
 
 private:
-    WaterKeyTable<int> below_;
+    WaterKeyTable<uint8_t> below_;
 };
 
 // The positions a run of body collections consumes, kept as the plain list
@@ -334,22 +333,14 @@ public:
         items_ = points;
         live_.assign(n, 1);
         next_.assign(n, -1);
-        size_t capacity = 16;
-        int bits = 4;
-        // At most three quarters full: the level's first frame makes this
-        // table for every water sub-level, and fresh pages are dear.
-        while (capacity * 3 < 4 * n) {
-            capacity *= 2;
-            ++bits;
-        }
-        table_.assign(capacity, Entry{0, 0, kUnused});
+        table_.Clear();
+        table_.Reserve(n);
         taken_.assign(n, 0);
-        shift_ = 64 - bits;
         // Backwards, so that each position's copies chain in ascending order.
         for (size_t i = n; i-- > 0;) {
-            Entry& entry = Insert(WaterPointKey(items_[i]));
-            next_[i] = entry.first;
-            entry.first = static_cast<int32_t>(i);
+            int32_t& first = table_.Insert(WaterPointKey(items_[i]), -1);
+            next_[i] = first;
+            first = static_cast<int32_t>(i);
         }
         head_ = 0;
         tail_ = static_cast<int32_t>(n);
@@ -369,15 +360,15 @@ public:
     }
     // The position's first copy goes, unless this body took it already.
     void TakeFirstCopy(const vec2<int>& p) {
-        Entry* entry = Find(WaterPointKey(p));
-        if (entry && entry->first >= 0 && taken_[static_cast<size_t>(entry->first)] != body_) Take(entry->first);
+        const int32_t* first = table_.Find(WaterPointKey(p));
+        if (first && *first >= 0 && taken_[static_cast<size_t>(*first)] != body_) Take(*first);
     }
     // Every copy of the position goes, the others keeping their order.
     void DropAll(const vec2<int>& p) {
-        Entry* entry = Find(WaterPointKey(p));
-        if (!entry || entry->first < 0) return;
-        for (int32_t s = entry->first; s >= 0; s = next_[static_cast<size_t>(s)]) live_[static_cast<size_t>(s)] = 0;
-        entry->first = -1;
+        int32_t* first = table_.Find(WaterPointKey(p));
+        if (!first || *first < 0) return;
+        for (int32_t s = *first; s >= 0; s = next_[static_cast<size_t>(s)]) live_[static_cast<size_t>(s)] = 0;
+        *first = -1;
         Trim();
     }
     // The positions left, in their order.
@@ -388,67 +379,33 @@ public:
     }
 
 private:
-    static constexpr int32_t kUnused = -2;
-    // The key in two halves keeps an entry at 12 bytes.
-    struct Entry {
-        uint32_t low;
-        uint32_t high;
-        // The first live copy (-1 none left; kUnused for a free slot).
-        int32_t first;
-        bool Is(long long key) const {
-            return low == static_cast<uint32_t>(key) && high == static_cast<uint32_t>(static_cast<uint64_t>(key) >> 32);
-        }
-    };
-
-    size_t Slot(long long key) const {
-        return static_cast<size_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> shift_);
-    }
-    Entry& Insert(long long key) {
-        const size_t mask = table_.size() - 1;
-        for (size_t s = Slot(key);; s = (s + 1) & mask) {
-            Entry& entry = table_[s];
-            if (entry.first == kUnused) {
-                entry = Entry{static_cast<uint32_t>(key), static_cast<uint32_t>(static_cast<uint64_t>(key) >> 32), -1};
-                return entry;
-            }
-            if (entry.Is(key)) return entry;
-        }
-    }
-    Entry* Find(long long key) {
-        const size_t mask = table_.size() - 1;
-        for (size_t s = Slot(key);; s = (s + 1) & mask) {
-            Entry& entry = table_[s];
-            if (entry.first == kUnused) return nullptr;
-            if (entry.Is(key)) return &entry;
-        }
-    }
     // Slot i, the first copy of its position, goes; the last live position
     // moves into it.
     void Take(int32_t i) {
         const size_t at = static_cast<size_t>(i);
-        Entry& entry = *Find(WaterPointKey(items_[at]));
-        entry.first = next_[at];
+        int32_t& first = *table_.Find(WaterPointKey(items_[at]));
+        first = next_[at];
         // Its other copies wait for the next body.
-        for (int32_t s = entry.first; s >= 0; s = next_[static_cast<size_t>(s)]) taken_[static_cast<size_t>(s)] = body_;
+        for (int32_t s = first; s >= 0; s = next_[static_cast<size_t>(s)]) taken_[static_cast<size_t>(s)] = body_;
         live_[at] = 0;
         // The head stays at or before i until the move below is done.
         while (tail_ > head_ && !live_[static_cast<size_t>(tail_ - 1)]) --tail_;
         if (tail_ - 1 > i) {
             const int32_t last = tail_ - 1;
-            Entry& moved = *Find(WaterPointKey(items_[static_cast<size_t>(last)]));
+            int32_t& moved = *table_.Find(WaterPointKey(items_[static_cast<size_t>(last)]));
             // The last live slot is the last of its chain.
-            if (moved.first == last) {
-                moved.first = -1;
+            if (moved == last) {
+                moved = -1;
             } else {
-                int32_t s = moved.first;
+                int32_t s = moved;
                 while (next_[static_cast<size_t>(s)] != last) s = next_[static_cast<size_t>(s)];
                 next_[static_cast<size_t>(s)] = -1;
             }
-            if (moved.first < 0 || moved.first > i) {
-                next_[at] = moved.first;
-                moved.first = i;
+            if (moved < 0 || moved > i) {
+                next_[at] = moved;
+                moved = i;
             } else {
-                int32_t s = moved.first;
+                int32_t s = moved;
                 while (next_[static_cast<size_t>(s)] >= 0 && next_[static_cast<size_t>(s)] < i)
                     s = next_[static_cast<size_t>(s)];
                 next_[at] = next_[static_cast<size_t>(s)];
@@ -472,8 +429,8 @@ private:
     std::vector<int32_t> next_;
     // The body that took a copy of the slot's position.
     std::vector<uint32_t> taken_;
-    std::vector<Entry> table_;
-    int shift_ = 60;
+    // Each position's first live copy (-1 none left).
+    WaterKeyTable<int32_t> table_;
     int32_t head_ = 0;
     int32_t tail_ = 0;
     uint32_t body_ = 0;
