@@ -408,10 +408,15 @@ void LevelGenerator::SurfacePass() {
 
         int jumpTo = -1;
         const int startIndex = StartPointIndexNear(x, clearance);
+        // Chains that end lower than they began can leave the ground below
+        // the horizon, where the frame has filled every row: a start or a
+        // shop there would stand inside the rock, so it stands on the
+        // frame's top instead.
+        const int standRow = std::min(ground, horizon) - 1;
         if (startIndex >= 0) {
-            world->spawnCells[static_cast<size_t>(startIndex)].y = ground - 1;
+            world->spawnCells[static_cast<size_t>(startIndex)].y = standRow;
         } else if (std::abs(world->shopCell.x - x) <= clearance) {
-            world->shopCell.y = ground - 1;
+            world->shopCell.y = standRow;
         } else if (!current) {
             const int s = RandomBelow(3);
             const int d = RandomBelow(3) - 1;
