@@ -56,6 +56,12 @@ Creature* MonstersManager::FindCreatureAt(const vec2<int>& cell) const {
     return nullptr;
 }
 
+void MonstersManager::CollectByKind(int mask, std::vector<Ref<Creature>>& out) const {
+    for (const Ref<Creature>& creature : creatures)
+        if (creature && creature->IsAlive() && !creature->IsInactive() && KindMatches(mask, creature->GetKind()))
+            out.push_back(creature);
+}
+
 int MonstersManager::CountCloserAttackers(Battle* attacker) const {
     IEnemyBase* target = attacker ? attacker->target.Get() : nullptr;
     if (!target) return 0;

@@ -33,6 +33,9 @@ public:
     // The first live creature standing on the cell; null when none.
     Creature* FindCreatureAt(const vec2<int>& cell) const;
 
+    // Appends every live, active creature whose kind the mask matches.
+    void CollectByKind(int mask, std::vector<Ref<Creature>>& out) const;
+
     // A creature a peer announced (kind 42): a remote copy owned by the
     // sender, made by its kind name at the announced position. Null when
     // the message is refused, announces no creation, names an unknown kind

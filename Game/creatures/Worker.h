@@ -41,7 +41,7 @@ public:
     void SetCell(const vec2<int>& cell_) { cell = cell_; }
     // The worker's death; its ghost and the colony's reaction come with
     // the dwarves.
-    virtual void OnDeath() { dead = true; }
+    virtual void Die() { dead = true; }
 
     vec2<int> cell;
     bool dead = false;

@@ -356,6 +356,7 @@ inline constexpr int32_t KIND_WORKER = 0x0001;
 inline constexpr int32_t KIND_CREATURE = 0x0400;
 inline constexpr int32_t KIND_SPECIES = 0x0800;
 inline constexpr int32_t KIND_TOWER = 0x1000;
+inline constexpr int32_t KIND_FISH = 0x2000;
 inline constexpr int32_t KIND_ANIMAL = 0x4000;
 inline constexpr int32_t KIND_MONSTER = 0x8000;
 // A listed mask within these bits names classes, not one species.

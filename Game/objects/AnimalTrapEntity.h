@@ -1,6 +1,6 @@
 // A trap that catches animals. For now it is built from its item type, is
-// listed while it lives and names the creature it caught; its behaviour
-// comes with its own subsystem.
+// listed while it lives and holds its state and the creature it caught; its
+// behaviour comes with its own subsystem.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,8 @@ public:
 
     bool IsAtCell(const vec2<int>& at) override { return GetCell() == at; }
 
+    enum : int32_t { STATE_NONE = 0, STATE_OPEN = 1, STATE_CLOSING = 2, STATE_CLOSED = 3, STATE_OPENING = 4 };
+    int32_t state = STATE_NONE;
     // The identifier of the creature it holds; 0 none.
     uint32_t ownerIdentifier = 0;
 };

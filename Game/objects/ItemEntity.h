@@ -46,8 +46,10 @@ public:
         (void)y;
         return false;
     }
-    // Whether the world point lies in the object's box.
-    bool HitTest(const vec2<float>& point) const {
+    // Whether the world point lies in the object's box. An object without
+    // an area cannot be hit, so a click on it reaches the cell behind.
+    virtual bool HitTest(const vec2<float>& point) const {
+        if (extent.x <= 0.0f || extent.y <= 0.0f) return false;
         return point.x >= position.x - extent.x * 0.5f && point.x <= position.x + extent.x * 0.5f &&
                point.y >= position.y - extent.y * 0.5f && point.y <= position.y + extent.y * 0.5f;
     }
@@ -78,6 +80,9 @@ public:
     // The pointer hover is tracked for objects that show it.
     bool hoverTracking = false;
     bool hovered = false;
+    // A click on a selectable object shows or hides its selection marker.
+    bool selectable = false;
+    bool selected = false;
     // What the peer is told of the object's creation: the item type it
     // builds (a "_fake" twin when one exists) and where.
     uint32_t announcedType = 0;

@@ -286,7 +286,7 @@ void Game::ApplyLoadedGame() {
         }
         worker->SetCell(world->trackedCell);
         const size_t before = world->objects.size();
-        worker->OnDeath();
+        worker->Die();
         worker->diedAway = true;
         worker->animations.clear();
         worker->colorSet = false;

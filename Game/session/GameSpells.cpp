@@ -23,12 +23,6 @@ bool CastObject(World& world, const vec2<int>& cell, const Item* type) {
     return world.CreateEntity(type, cell) != nullptr;
 }
 
-bool InsidePyramid(const World& world, const vec2<int>& cell) {
-    for (const Ref<ItemEntity>& object : world.objects)
-        if (dynamic_cast<const PyramidSpawnerEntity*>(object.Get()) && object->OccupiesCell(cell)) return true;
-    return false;
-}
-
 }  // namespace
 
 float Game::SpellCost(float base, const vec2<int>& cell) const {
@@ -69,7 +63,7 @@ void Game::CastSpell(const vec2<int>& cell, int resource) {
         }
         break;
     }
-    if (InsidePyramid(w, cell)) {
+    if (PyramidSpawnerEntity::IsInPyramid(cell)) {
         ShowRefusalHint("NoMagicPyramide", centre);
         return;
     }

@@ -7,20 +7,26 @@
 #include "creatures/AIManager.h"
 #include "creatures/Creature.h"
 #include "creatures/IEnemyBase.h"
+#include "creatures/MonstersManager.h"
+#include "creatures/Worker.h"
 #include "data/BlockType.h"
 #include "data/PropertyKeywords.h"
 #include "data/ResourceType.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/ui/engInput.h"
 #include "objects/DynamicEntity.h"
+#include "objects/AnimalTrapEntity.h"
 #include "objects/ItemEntity.h"
 #include "objects/ParcelEntity.h"
+#include "objects/PyramidSpawnerEntity.h"
+#include "objects/SignEntity.h"
 #include "session/ActionMenu.h"
 #include "session/EventsManager.h"
 #include "session/Game.h"
 #include "session/Helper.h"
 #include "ui/FastPanelDialog.h"
 #include "world/Water.h"
+#include "world/WaterPond.h"
 #include "world/World.h"
 
 namespace {
@@ -129,6 +135,23 @@ bool Game::OnWorldClick(int x, int y) {
     // 3. Return home from a biome.
     if (IsBiomeLevel() && !resource && cell == w.trackedCell) ensureMenu().AddEntry(Entry(ActionMenuEntry::RETURN_TO_HOME));
 
+    // 4. The sign button: a sign goes up at the cell and the player writes
+    // its text at once.
+    if (hud && hud->signPlacing) {
+        hud->signPlacing = false;
+        if (auto* sign = dynamic_cast<SignEntity*>(w.CreateEntity(w.FindItemWithProperty(PROPERTY_SIGN), cell))) {
+            sign->SetText(L" ");
+            OpenSignDialog(sign);
+        }
+        return true;
+    }
+
+    // 5. The developer's Ctrl click kills the dwarf under the pointer.
+    if (DeveloperMode && ctrl && dwarf) {
+        if (auto* worker = dynamic_cast<Worker*>(dwarf)) worker->Die();
+        return true;
+    }
+
     // 7. Pick-ups near the point fly to the HUD.
     for (size_t i = 0; i < w.dynamicObjects.size(); ++i) {
         DynamicEntity* object = w.dynamicObjects[i].Get();
@@ -148,16 +171,27 @@ bool Game::OnWorldClick(int x, int y) {
             w.ChangeResourceAmount(object->resourceIndex, 1, true);
     }
 
-    // 8. A parcel on the cell opens: its content lies on the cell and its
-    // notices leave the events panel.
+    // 8. Objects on the cell: the goblin horn calls the recruits, the god
+    // altar takes the selected resource as an offering, a parcel opens (its
+    // content lies on the cell and its notices leave the events panel).
     for (size_t i = 0; i < w.objects.size(); ++i) {
-        auto* parcel = dynamic_cast<ParcelEntity*>(w.objects[i].Get());
-        if (!parcel || parcel->removed || !parcel->OccupiesCell(cell) || !Has(parcel, PROPERTY_PARCEL)) continue;
+        ItemEntity* object = w.objects[i].Get();
+        if (!object || object->removed || !object->OccupiesCell(cell)) continue;
+        if (Has(object, PROPERTY_GOBLIN_HORN)) {
+            OpenRecruitDialog();
+            continue;
+        }
+        if (resource && w.GetResourceAmount(selected) > 0 && Has(object, PROPERTY_GOD_ALTAR)) {
+            object->HandleMessage("add_res", EntityMessage::FromInt(selected));
+            return true;
+        }
+        auto* parcel = dynamic_cast<ParcelEntity*>(object);
+        if (!parcel || !Has(parcel, PROPERTY_PARCEL)) continue;
         // Gone once opened, or every further click would hand out its content again.
         parcel->removed = 1;
         std::vector<DynamicEntity*> spawned;
         w.SpawnResourceAtCell(spawned, cell.x, cell.y, parcel->content);
-        for (DynamicEntity* object : spawned) object->fromParcel = true;
+        for (DynamicEntity* spawnedObject : spawned) spawnedObject->fromParcel = true;
         EventsManager::Instance()->RemoveKind(INFO_EVENT_PACKAGE);
         return true;
     }
@@ -186,9 +220,27 @@ bool Game::OnWorldClick(int x, int y) {
             ActionMenuEntry kill = Entry(ActionMenuEntry::KILL);
             kill.creature = target;
             actionMenu->AddEntry(kill);
+        } else if (creature) {
+            // A wild animal shut in a trap on the cell may be killed there.
+            const AnimalTrapEntity* trap = AnimalTrapEntity::FindAtCell(cell);
+            if (trap && !trap->removed && trap->state == AnimalTrapEntity::STATE_CLOSED &&
+                trap->ownerIdentifier == target->id) {
+                ActionMenuEntry kill = Entry(ActionMenuEntry::KILL);
+                kill.creature = target;
+                ensureMenu().AddEntry(kill);
+            }
         }
         if (!actionMenu) {
             aiManager->ToggleKillMark(target);
+            return true;
+        }
+    }
+
+    // 10. A sign on the cell opens for writing.
+    for (size_t i = 0; i < w.objects.size(); ++i) {
+        auto* sign = dynamic_cast<SignEntity*>(w.objects[i].Get());
+        if (sign && !sign->removed && Has(sign, PROPERTY_SIGN) && sign->OccupiesCell(cell)) {
+            OpenSignDialog(sign);
             return true;
         }
     }
@@ -198,6 +250,19 @@ bool Game::OnWorldClick(int x, int y) {
         const int dx = cell.x - w.shopCell.x;
         const int dy = cell.y - w.shopCell.y + 1;
         if (!target && dx * dx + dy * dy <= 2) ensureMenu().AddEntry(Entry(ActionMenuEntry::ENTER_SHOP));
+    }
+
+    // 12. Objects the pointer hits take the click; a selectable one shows or
+    // hides its marker, the others hide theirs. The fog hides its objects.
+    if (!w.IsInGrid(cell.x, cell.y) || !w.TestCellFlag(cell.x, cell.y, CELL_UNREVEALED)) {
+        bool hit = false;
+        for (const Ref<ItemEntity>& object : w.objects) {
+            if (!object) continue;
+            const bool hitThis = object->HitTest(point);
+            hit |= hitThis;
+            if (object->selectable) object->selected = hitThis && !object->selected;
+        }
+        if (hit) return true;
     }
 
     // 14. A click beside the selected dwarf deselects it.
@@ -266,7 +331,9 @@ bool Game::OnWorldClick(int x, int y) {
         // 17. Scaffolds, and anything in the in-game editor, go up at once.
         const vec2<int> none;
         if ((Has(resource, PROPERTY_STAGING) && !w.IsBlocked(cell.x, cell.y, false, false, none)) || InGameEditorSwitch) {
-            if (w.ChangeResourceAmount(selected, -1, true)) {
+            if (Has(resource, PROPERTY_LADDER) && PyramidSpawnerEntity::IsInPyramid(cell)) {
+                ShowRefusalHint("NoMagicPyramide", cellCentre);
+            } else if (w.ChangeResourceAmount(selected, -1, true)) {
                 w.BuildResourceBlock(cell.x, cell.y, selected, false);
                 aiManager->OnCellChanged(cell);
             }
@@ -347,11 +414,26 @@ bool Game::OnWorldClick(int x, int y) {
     if (selectedCreature) return false;
     const bool plant = Has(front, PROPERTY_PREDATOR_PLANT) || Has(front, PROPERTY_CREEP_PLANT);
     if (plant) aiManager->AddDigOrder(cell);
-    if (!plant && w.IsInGrid(cell.x, cell.y) && w.CellAt(cell.x, cell.y)->water > 0) {
+    Water* water = Water::PeekInstance();
+    if (!plant && water && water->StateAt(cell) > 0) {
         const int waterResource = w.FindResourceWithProperty(PROPERTY_WATER);
         const int container = waterResource >= 0 ? w.resources[static_cast<size_t>(waterResource)].containerIndex : -1;
-        if (container >= 0 && w.GetResourceAmount(container) > 0)
+        if (!water->IsSeaWaterAt(cell) && container >= 0 && w.GetResourceAmount(container) > 0)
             ensureMenu().AddEntry(Entry(ActionMenuEntry::GATHER_WATER));
+        // Fishing where a fish swims in the cell's pond.
+        Ref<BlockWaterPond> pond(new BlockWaterPond(water));
+        if (pond->Fill(cell, 2)) {
+            std::vector<Ref<Creature>> fish;
+            MonstersManager::Instance()->CollectByKind(KIND_FISH, fish);
+            for (const Ref<Creature>& one : fish) {
+                const vec2<int> at = one->GetCell();
+                if (!pond->Contains(at.x, at.y)) continue;
+                const int tackle = w.FindResourceWithProperty(PROPERTY_FISH_TACKLE);
+                ensureMenu().AddEntry(w.GetResourceAmount(tackle) > 0 ? Entry(ActionMenuEntry::FISHING)
+                                                                      : Refused(ActionMenuEntry::FISHING, "NoFishTackle"));
+                break;
+            }
+        }
     }
     if (Has(front, PROPERTY_DOOR) && IsCellAccessible(cell)) ensureMenu().AddEntry(Entry(ActionMenuEntry::USE));
     if (front) {

@@ -70,6 +70,8 @@ public:
     int32_t selection[2] = {-1, -1};
     // The resource of the selected quick slot; -1 none.
     int32_t selectedResource = -1;
+    // The sign button is down: the next world click places a sign.
+    bool signPlacing = false;
     // The selected dwarf; not held.
     IEnemyBase* selectedWorker = nullptr;
     // The 18 quick slots' resources; -1 none.

@@ -377,8 +377,8 @@ class DyingWorker : public Worker {
 public:
     DyingWorker(uint32_t id, World& world_, int ghosts, const Item* ghostType, const Item* other)
         : Worker(id, vec2<int>(1, 1)), world(world_), ghostCount(ghosts), spirit(ghostType), plain(other) {}
-    void OnDeath() override {
-        Worker::OnDeath();
+    void Die() override {
+        Worker::Die();
         if (plain) world.objects.push_back(Ref<ItemEntity>(new ItemEntity(plain)));
         for (int i = 0; i < ghostCount; ++i) world.objects.push_back(Ref<ItemEntity>(new DwarfGhost(spirit)));
     }

@@ -9,6 +9,7 @@
 #include "data/Item.h"
 #include "data/PropertyKeywords.h"
 #include "framework/core/engLocal.h"
+#include "framework/ui/engInput.h"
 #include "framework/ui/engLayoutText.h"
 #include "net/Lobby.h"
 #include "net/LobbyInstance.h"
@@ -17,6 +18,13 @@
 #include "objects/MFireball.h"
 #include "objects/MIceArrow.h"
 #include "objects/ParcelEntity.h"
+#include "objects/PyramidSpawnerEntity.h"
+#include "objects/SignEntity.h"
+#include "objects/AnimalTrapEntity.h"
+#include "creatures/MonstersManager.h"
+#include "creatures/Worker.h"
+#include "ui/RecruitDialog.h"
+#include "ui/SignDialog.h"
 #include "session/ActionMenu.h"
 #include "session/EventsManager.h"
 #include "session/Game.h"
@@ -39,6 +47,33 @@ public:
     bool wool;
 };
 
+// A wild creature of the given kind, standing on its cell.
+class TestAnimal : public Creature {
+public:
+    TestAnimal(const vec2<int>& at, int kind) : Creature(HashStringBase<32>("animal"), at, kind) {
+        position = vec2<float>(static_cast<float>(at.x) * 40.0f + 20.0f, static_cast<float>(at.y) * 40.0f + 20.0f);
+    }
+};
+
+// A dwarf whose body fills its cell, so the pointer finds it.
+class TestDwarf : public Worker {
+public:
+    explicit TestDwarf(const vec2<int>& at) : Worker(77, at) {
+        position = vec2<float>(static_cast<float>(at.x) * 40.0f + 20.0f, static_cast<float>(at.y) * 40.0f + 20.0f);
+    }
+    BBox GetBoundingBox() override { return BBox(position, vec2<float>(40.0f, 40.0f)); }
+};
+
+// Remembers the messages it receives.
+class MessageLog : public ItemEntity {
+public:
+    using ItemEntity::ItemEntity;
+    void HandleMessage(const std::string& key, const EntityMessage& value) override {
+        received.emplace_back(key, value.kind == EntityMessage::KIND_INT ? value.GetInt(-1) : -2);
+    }
+    std::vector<std::pair<std::string, int>> received;
+};
+
 class OptionLobby : public Lobby {
 public:
     int GetOptions() const override { return options; }
@@ -56,7 +91,10 @@ struct WorldClickTest : worldtest::WorldTest {
                 "<item name='fire' properties='magic_fireball,use_mana=5'/>"
                 "<item name='ice' properties='magic_icearrow,use_mana=5'/>"
                 "<item name='rain' properties='magic_rain,use_mana=5'/>"
-                "<item name='parcel' properties='parcel'/></items>");
+                "<item name='parcel' properties='parcel'/>"
+                "<item name='sign' properties='sign'/>"
+                "<item name='goblin_horn' properties='goblin_horn'/>"
+                "<item name='altar' properties='god_altar'/></items>");
         LoadTables("<resource name='shears' properties='scissors'/>"
                    "<resource name='stone' application='block' build='stone'/>"
                    "<resource name='light_scroll' application='creature' properties='magic,magic_item=magic_light,infinity_count'/>"
@@ -376,6 +414,195 @@ TEST_F(WorldClickTest, TheRainSpellThundersOnlyWhileNoRainFalls) {
     weather->fields.push_back(Ref<Precipitation>(new Rain(1200.0f, 0.1f)));
     game->CastSpell(vec2<int>(8, 15), Resource("rain_scroll"));
     EXPECT_FLOAT_EQ(game->mana, 95.0f) << "not cast, not paid";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WorldClickTest, TheSignButtonPutsUpASignAndASignOnTheCellOpensForWriting) {
+    Select("stone");
+    game->hud->signPlacing = true;
+    EXPECT_TRUE(Click(12, 17));
+    EXPECT_FALSE(game->hud->signPlacing);
+    auto* sign = dynamic_cast<SignEntity*>(world->FindEntityWithProperty(PROPERTY_SIGN));
+    ASSERT_NE(sign, nullptr);
+    EXPECT_EQ(sign->GetCell(), vec2<int>(12, 17));
+    EXPECT_EQ(sign->text, L" ");
+    EXPECT_EQ(game->mode, GameMode::Sign);
+    ASSERT_NE(game->signDialog.Get(), nullptr);
+    EXPECT_EQ(game->signDialog->sign.Get(), sign);
+    EXPECT_TRUE(AIManager::Instance()->tasks.empty()) << "the stone is not ordered there";
+
+    // Back in play, a click on the sign opens it again and places nothing.
+    game->signDialog.Reset();
+    game->mode = GameMode::Play;
+    game->paused = false;
+    EXPECT_TRUE(Click(12, 17));
+    EXPECT_EQ(game->mode, GameMode::Sign);
+    ASSERT_NE(game->signDialog.Get(), nullptr);
+    EXPECT_EQ(game->signDialog->sign.Get(), sign);
+    EXPECT_TRUE(AIManager::Instance()->tasks.empty());
+}
+
+TEST_F(WorldClickTest, TheGoblinHornCallsTheRecruitsAndTheClickGoesOn) {
+    ASSERT_NE(world->CreateEntity(world->FindItemWithProperty(PROPERTY_GOBLIN_HORN), vec2<int>(3, 17)), nullptr);
+    EXPECT_TRUE(Click(3, 17));
+    EXPECT_EQ(game->mode, GameMode::Recruit);
+    EXPECT_NE(game->recruitDialog.Get(), nullptr);
+    // The door under the horn still offers its entries.
+    EXPECT_EQ(MenuKinds(), (std::vector<int>{ActionMenuEntry::USE, ActionMenuEntry::DIG}));
+}
+
+TEST_F(WorldClickTest, TheGodAltarTakesTheSelectedResourceOnlyWhileThereIsStock) {
+    Ref<MessageLog> altar = new MessageLog(world->FindItemWithProperty(PROPERTY_GOD_ALTAR));
+    altar->SetCell(9, 17);
+    world->objects.push_back(altar);
+    Select("stone");
+    world->resources[static_cast<size_t>(Resource("stone"))].stock = 0;
+    Click(9, 17);
+    EXPECT_TRUE(altar->received.empty());
+    AIManager::Instance()->tasks.clear();
+
+    world->resources[static_cast<size_t>(Resource("stone"))].stock = 2;
+    EXPECT_TRUE(Click(9, 17));
+    ASSERT_EQ(altar->received.size(), 1u);
+    EXPECT_EQ(altar->received[0], std::make_pair(std::string("add_res"), Resource("stone")));
+    EXPECT_TRUE(AIManager::Instance()->tasks.empty()) << "an offering orders nothing";
+}
+
+TEST_F(WorldClickTest, AWildAnimalShutInATrapMayBeKilledThere) {
+    // On the dirt the menu also offers digging, so it stays open.
+    Ref<TestAnimal> fox = new TestAnimal(vec2<int>(4, 17), 0x4802);
+    Ref<AnimalTrapEntity> trap = new AnimalTrapEntity(nullptr);
+    trap->SetCell(4, 17);
+    const struct {
+        const char* name;
+        int state;
+        uint32_t captive;
+        bool menu;
+    } cases[] = {
+        {"closed over it", AnimalTrapEntity::STATE_CLOSED, fox->id, true},
+        {"closed over another", AnimalTrapEntity::STATE_CLOSED, fox->id + 1, false},
+        {"still closing", AnimalTrapEntity::STATE_CLOSING, fox->id, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        trap->state = c.state;
+        trap->ownerIdentifier = c.captive;
+        fox->marked = false;
+        EXPECT_TRUE(Click(4, 17));
+        if (c.menu) {
+            ASSERT_EQ(MenuKinds(), (std::vector<int>{ActionMenuEntry::KILL, ActionMenuEntry::DIG}));
+            EXPECT_EQ(game->actionMenu->entries[0].creature.Get(), static_cast<IEnemyBase*>(fox.Get()));
+            EXPECT_FALSE(fox->marked);
+        } else {
+            // Without a trap holding it the click marks it for the hunt.
+            EXPECT_EQ(game->actionMenu.Get(), nullptr);
+            EXPECT_TRUE(fox->marked);
+        }
+    }
+}
+
+TEST_F(WorldClickTest, AClickOnASelectableObjectShowsItsMarkerAndTakesTheClick) {
+    Ref<ItemEntity> tower = new ItemEntity(nullptr);
+    tower->SetCell(4, 17);
+    tower->extent = vec2<float>(40.0f, 80.0f);
+    tower->selectable = true;
+    world->objects.push_back(tower);
+    Ref<ItemEntity> flat = new ItemEntity(nullptr);
+    flat->SetCell(4, 17);
+    world->objects.push_back(flat);
+
+    EXPECT_TRUE(Click(4, 17));
+    EXPECT_TRUE(tower->selected);
+    EXPECT_TRUE(AIManager::Instance()->tasks.empty()) << "the dirt behind it is not dug";
+    EXPECT_TRUE(Click(4, 17));
+    EXPECT_FALSE(tower->selected) << "a second click hides the marker";
+    Click(4, 17);
+    ASSERT_TRUE(tower->selected);
+    // A click elsewhere hides it and reaches its cell.
+    EXPECT_TRUE(Click(4, 15));
+    EXPECT_FALSE(tower->selected);
+    // An object without an area is never hit: the cell's dirt is dug.
+    tower->extent = vec2<float>();
+    EXPECT_TRUE(Click(4, 17));
+    EXPECT_NE(AIManager::Instance()->FindTaskAt(vec2<int>(4, 17), CharTask::KIND_DIG), nullptr);
+}
+
+TEST_F(WorldClickTest, ALadderIsNotPutUpInsideAGuardedPyramid) {
+    LoadFixtureBlocks("<block name='pyramid' file='gfx/p' properties='pyramid_block'/>");
+    LoadTables("<resource name='ladder' application='block' build='stone' properties='ladder'/>");
+    ResourceType& ladder = world->resources[static_cast<size_t>(Resource("ladder"))];
+    ladder.buildBlockIndex = TypeIndex("stone");
+    ladder.buildBlockType = world->GetBlockType(ladder.buildBlockIndex);
+    for (int x = 10; x <= 14; ++x) world->CellAt(x, 16)->fg = static_cast<int16_t>(TypeIndex("pyramid"));
+    Ref<PyramidSpawnerEntity> spawner = new PyramidSpawnerEntity(nullptr);
+    spawner->SetTreasury(3, 10, 12, 5, 5);
+    world->resources[static_cast<size_t>(Resource("ladder"))].stock = 5;
+    Select("ladder");
+    InGameEditorSwitch = true;
+    EXPECT_TRUE(Click(12, 14));
+    EXPECT_EQ(Hint(), "text of NoMagicPyramide");
+    EXPECT_EQ(world->GetResourceAmount(Resource("ladder")), 5);
+    EXPECT_FALSE(world->CellHoldsType(vec2<int>(12, 14), TypeIndex("stone")));
+    // Once the spawner is broken the pyramid is open to building.
+    Helper::ClearInstance();
+    spawner->broken = 1;
+    EXPECT_TRUE(Click(12, 14));
+    InGameEditorSwitch = false;
+    EXPECT_EQ(Hint(), "");
+    EXPECT_EQ(world->GetResourceAmount(Resource("ladder")), 4);
+    EXPECT_TRUE(world->CellHoldsType(vec2<int>(12, 14), TypeIndex("stone")));
+}
+
+TEST_F(WorldClickTest, FishingIsOfferedWhereAFishSwimsInTheCellsPond) {
+    LoadTables("<resource name='tackle' properties='fish_tackle'/>");
+    // A pond two cells deep from column 6 to 9, a single cell of water at 12.
+    for (int y = 16; y <= 17; ++y)
+        for (int x = 6; x <= 9; ++x) {
+            world->CellAt(x, y)->fg = -1;
+            world->CellAt(x, y)->water = 0x1f;
+        }
+    world->CellAt(12, 17)->fg = -1;
+    world->CellAt(12, 17)->water = 0x1f;
+    new Water();
+    Ref<TestAnimal> fish = new TestAnimal(vec2<int>(9, 17), 0x2801);
+    MonstersManager::Instance()->creatures.push_back(Ref<Creature>(fish.Get()));
+    AIManager* board = AIManager::Instance();
+    // With tackle fishing is the cell's only entry and is ordered at once.
+    world->resources[static_cast<size_t>(Resource("tackle"))].stock = 1;
+    EXPECT_TRUE(Click(6, 16));
+    EXPECT_EQ(game->actionMenu.Get(), nullptr);
+    EXPECT_NE(board->FindTaskAt(vec2<int>(6, 16), CharTask::KIND_FISHING), nullptr);
+    // Without, the entry stays, disabled with its reason.
+    board->tasks.clear();
+    world->resources[static_cast<size_t>(Resource("tackle"))].stock = 0;
+    EXPECT_TRUE(Click(7, 17));
+    ASSERT_EQ(MenuKinds(), (std::vector<int>{ActionMenuEntry::FISHING}));
+    EXPECT_FALSE(game->actionMenu->entries[0].enabled);
+    EXPECT_FALSE(game->actionMenu->entries[0].extra.empty());
+    // Water of another pond holds no fish.
+    world->resources[static_cast<size_t>(Resource("tackle"))].stock = 1;
+    EXPECT_TRUE(Click(12, 17));
+    EXPECT_EQ(game->actionMenu.Get(), nullptr);
+    EXPECT_TRUE(board->tasks.empty());
+    MonstersManager::ClearInstance();
+}
+
+TEST_F(WorldClickTest, TheDevelopersCtrlClickKillsTheDwarfUnderThePointer) {
+    Ref<TestDwarf> dwarf = new TestDwarf(vec2<int>(5, 17));
+    AIManager::Instance()->workers.push_back(dwarf.Get());
+    DeveloperMode = true;
+    engInput::Instance()->control = 1;
+    EXPECT_TRUE(Click(5, 17));
+    EXPECT_TRUE(dwarf->dead);
+    // Elsewhere the click goes on to the cell.
+    EXPECT_TRUE(Click(3, 17));
+    EXPECT_NE(game->actionMenu.Get(), nullptr);
+    engInput::Instance()->control = 0;
+    DeveloperMode = false;
+    AIManager::Instance()->workers.clear();
 }
 
 }  // namespace
