@@ -11,6 +11,7 @@
 #include "creatures/IEnemyBase.h"
 #include "creatures/MonstersManager.h"
 #include "data/LevelConfig.h"
+#include "data/PropertyKeywords.h"
 #include "data/Recipe.h"
 #include "data/Scale.h"
 #include "framework/core/FileSystemHelper.h"
@@ -22,6 +23,7 @@
 #include "framework/core/engLog.h"
 #include "framework/ui/DialogManager.h"
 #include "framework/ui/engInput.h"
+#include "objects/ItemEntity.h"
 #include "session/Game.h"
 #include "session/GameSaveFile.h"
 #include "session/GameSaveHeader.h"
@@ -98,6 +100,12 @@ bool DeveloperKey(Game& game, int key) {
             Post("Cheat 'resources' enabled, added some resources.", CATEGORY_CHEAT);
             return true;
         case Letter('H'): Toggle(HousesDebugView, "draw houses"); return true;
+        case Letter('J'):
+            if (ItemEntity* altar = world ? world->FindEntityWithProperty(PROPERTY_GOD_ALTAR) : nullptr) {
+                altar->OnSignal("activate");
+                altar->OnSignal("spawn_god");
+            }
+            return true;
         case Letter('K'):
             Post("Open portal", CATEGORY_CHEAT);
             if (world) {

@@ -10,6 +10,7 @@
 #include "creatures/MonstersManager.h"
 #include "creatures/Worker.h"
 #include "data/BlockType.h"
+#include "data/Farms.h"
 #include "data/PropertyKeywords.h"
 #include "data/ResourceType.h"
 #include "framework/core/StringHelpers.h"
@@ -455,6 +456,19 @@ bool Game::OnWorldClick(int x, int y) {
             ensureMenu().AddEntry(Entry(ActionMenuEntry::REMOVE_BACK, NameOf(back)));
         else
             ensureMenu().AddEntry(Entry(ActionMenuEntry::DIG));
+    }
+    // A shut animal trap: its captive may go to the farm, and the trap be
+    // used.
+    const AnimalTrapEntity* trap = AnimalTrapEntity::FindAtCell(cell);
+    if (trap && !trap->removed && trap->state == AnimalTrapEntity::STATE_CLOSED && IsCellAccessible(cell)) {
+        if (IEnemyBase* captive = trap->ownerIdentifier ? EnemyManager::Instance()->FindTarget(trap->ownerIdentifier) : nullptr) {
+            FarmManager* farms = FarmManager::PeekInstance();
+            ActionMenuEntry entry = farms && farms->HasFreePlace() ? Entry(ActionMenuEntry::CATCH)
+                                                                   : Refused(ActionMenuEntry::CATCH, "NoFarmSpace");
+            entry.creature = captive;
+            ensureMenu().AddEntry(entry);
+        }
+        ensureMenu().AddEntry(Entry(ActionMenuEntry::USE));
     }
     for (ItemEntity* object : objectsOnCell(PROPERTY_REMOVABLE)) {
         ActionMenuEntry entry = Entry(ActionMenuEntry::REMOVE, object->item ? object->item->name.c_str() : "");

@@ -8,7 +8,9 @@
 #include "SessionFixtures.h"
 #include "creatures/Creature.h"
 #include "creatures/MonstersManager.h"
+#include "data/PropertyKeywords.h"
 #include "data/Scale.h"
+#include "objects/ItemEntity.h"
 #include "session/Messager.h"
 
 namespace {
@@ -131,6 +133,30 @@ TEST_F(GameKeysTest, PlayKeys) {
     game->loading = true;
     Key('P', false);
     EXPECT_FALSE(game->paused) << "nothing while loading";
+}
+
+// Remembers the signals it receives.
+class SignalLog : public ItemEntity {
+public:
+    using ItemEntity::ItemEntity;
+    void OnSignal(const std::string& key) override { received.push_back(key); }
+    std::vector<std::string> received;
+};
+
+TEST_F(GameKeysTest, CtrlJWakesTheGodAltarAndCallsTheGodInDeveloperModeOnly) {
+    PutFile("data/items.xml", "<items><item name='altar' properties='god_altar'/></items>");
+    world->LoadItems("data/items.xml");
+    Ref<SignalLog> altar = new SignalLog(world->FindItemWithProperty(PROPERTY_GOD_ALTAR));
+    ASSERT_NE(altar->item.Get(), nullptr);
+    world->objects.push_back(altar);
+    Key('J', true);
+    EXPECT_TRUE(altar->received.empty());
+    DeveloperMode = true;
+    Key('J', false);
+    EXPECT_TRUE(altar->received.empty());
+    Key('J', true);
+    DeveloperMode = false;
+    EXPECT_EQ(altar->received, (std::vector<std::string>{"activate", "spawn_god"}));
 }
 
 TEST_F(GameKeysTest, CtrlBWithoutDeveloperModeWritesTheDeveloperSave) {

@@ -23,6 +23,7 @@
 #include "objects/AnimalTrapEntity.h"
 #include "creatures/MonstersManager.h"
 #include "creatures/Worker.h"
+#include "data/Farms.h"
 #include "ui/RecruitDialog.h"
 #include "ui/SignDialog.h"
 #include "session/ActionMenu.h"
@@ -472,7 +473,7 @@ TEST_F(WorldClickTest, TheGodAltarTakesTheSelectedResourceOnlyWhileThereIsStock)
 }
 
 TEST_F(WorldClickTest, AWildAnimalShutInATrapMayBeKilledThere) {
-    // On the dirt the menu also offers digging, so it stays open.
+    // The menu also offers digging the dirt and the trap's own entries.
     Ref<TestAnimal> fox = new TestAnimal(vec2<int>(4, 17), 0x4802);
     Ref<AnimalTrapEntity> trap = new AnimalTrapEntity(nullptr);
     trap->SetCell(4, 17);
@@ -493,7 +494,8 @@ TEST_F(WorldClickTest, AWildAnimalShutInATrapMayBeKilledThere) {
         fox->marked = false;
         EXPECT_TRUE(Click(4, 17));
         if (c.menu) {
-            ASSERT_EQ(MenuKinds(), (std::vector<int>{ActionMenuEntry::KILL, ActionMenuEntry::DIG}));
+            ASSERT_EQ(MenuKinds(), (std::vector<int>{ActionMenuEntry::KILL, ActionMenuEntry::DIG, ActionMenuEntry::CATCH,
+                                                     ActionMenuEntry::USE}));
             EXPECT_EQ(game->actionMenu->entries[0].creature.Get(), static_cast<IEnemyBase*>(fox.Get()));
             EXPECT_FALSE(fox->marked);
         } else {
@@ -502,6 +504,43 @@ TEST_F(WorldClickTest, AWildAnimalShutInATrapMayBeKilledThere) {
             EXPECT_TRUE(fox->marked);
         }
     }
+}
+
+TEST_F(WorldClickTest, AShutTrapOffersItsCaptiveToTheFarmAndItsUse) {
+    Ref<TestAnimal> hare = new TestAnimal(vec2<int>(15, 17), 0x4803);
+    Ref<AnimalTrapEntity> trap = new AnimalTrapEntity(nullptr);
+    trap->state = AnimalTrapEntity::STATE_CLOSED;
+    trap->ownerIdentifier = hare->id;
+    // The trap's cell is clicked beside the hare, so it is the trap that
+    // answers, not the animal under the pointer.
+    trap->SetCell(15, 16);
+    const struct {
+        const char* name;
+        bool room;
+    } cases[] = {{"room on a farm", true}, {"every farm full", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<FarmManager> farms = new FarmManager();
+        if (c.room) {
+            Ref<Farms> area = new Farms();
+            area->capacity = 2;
+            farms->areas.push_back(area);
+        }
+        EXPECT_TRUE(Click(15, 16));
+        ASSERT_EQ(MenuKinds(), (std::vector<int>{ActionMenuEntry::CATCH, ActionMenuEntry::USE}));
+        const ActionMenuEntry& entry = game->actionMenu->entries[0];
+        EXPECT_EQ(entry.creature.Get(), static_cast<IEnemyBase*>(hare.Get()));
+        EXPECT_EQ(entry.enabled, c.room);
+        EXPECT_EQ(entry.extra.empty(), c.room);
+        FarmManager::ClearInstance();
+    }
+    // An empty shut trap is only used; an open one offers nothing.
+    trap->ownerIdentifier = 0;
+    Click(15, 16);
+    EXPECT_EQ(game->actionMenu.Get(), nullptr) << "the single entry runs at once";
+    trap->state = AnimalTrapEntity::STATE_OPEN;
+    Click(15, 16);
+    EXPECT_EQ(game->actionMenu.Get(), nullptr);
 }
 
 TEST_F(WorldClickTest, AClickOnASelectableObjectShowsItsMarkerAndTakesTheClick) {
