@@ -117,13 +117,7 @@ protected:
         engLog::ClearInstance();
     }
 
-    // Starts the engine with a graphics device (Irrlicht's null device) and
-    // a sound device that plays nothing, so pictures and sounds decode.
-    void Start() {
-        if (!std::getenv("ALSOFT_DRIVERS")) setenv("ALSOFT_DRIVERS", "null", 1);
-        engine->SetOption(IEngine::OPTION_KEEP_WINDOWED, 1);
-        engine->Init();
-    }
+    void Start() { testsupport::StartHeadless(*engine); }
 
     testsupport::TempDir dir;
     std::unique_ptr<testsupport::TestEngine> engine;

@@ -224,4 +224,10 @@ std::unique_ptr<TestEngine> MakeEngineOverArchives(const TempDir& dir, const std
     return MakeTestEngine(dir.path());
 }
 
+void StartHeadless(TestEngine& engine) {
+    if (!std::getenv("ALSOFT_DRIVERS")) setenv("ALSOFT_DRIVERS", "null", 1);
+    engine.SetOption(IEngine::OPTION_KEEP_WINDOWED, 1);
+    engine.Init();
+}
+
 }  // namespace testsupport

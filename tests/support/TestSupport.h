@@ -137,4 +137,9 @@ std::unique_ptr<TestEngine> MakeTestEngine(const std::string& programFolder,
 std::unique_ptr<TestEngine> MakeEngineOverArchives(const TempDir& dir, const std::string& mainPak,
                                                    const std::string& langPak);
 
+// Starts the engine windowed with a graphics device (Irrlicht's null one
+// unless asked otherwise) and, unless the caller chose one, a sound device
+// that plays nothing, so pictures and sounds decode.
+void StartHeadless(TestEngine& engine);
+
 }  // namespace testsupport

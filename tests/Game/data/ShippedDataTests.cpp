@@ -8,9 +8,7 @@
 #include <set>
 #include <string>
 
-#include "CoreFixtures.h"
-#include "DataFixtures.h"
-#include "TestSupport.h"
+#include "ShippedWorldFixture.h"
 #include "framework/media/SpineAnimationEntity.h"
 #include "session/Animator.h"
 #include "session/Sounds.h"
@@ -24,29 +22,8 @@
 
 namespace {
 
-class ShippedData : public ::testing::Test {
+class ShippedData : public shippedtest::ShippedWorldTest {
 protected:
-    ShippedData()
-        : engine(testsupport::MakeEngineOverArchives(dir, TOLVANE_MAIN_PAK, TOLVANE_LANG_PAK)),
-          bound(engine.get()) {
-        engLog::ClearInstance();
-        app = std::make_unique<engGameApp>(L"1.2.3");
-        datatest::ClearDataSingletons();
-        log = std::make_unique<datatest::LogLines>();
-        world = new World();
-        world->gameMode = 1;
-        CurrentWorld = world.Get();
-    }
-    ~ShippedData() override {
-        CurrentWorld = nullptr;
-        world.Reset();
-        log.reset();
-        datatest::ClearDataSingletons();
-        StringTable::ClearInstance();
-        app.reset();
-        engLog::ClearInstance();
-    }
-
     std::vector<std::string> Messages() const {
         std::vector<std::string> out;
         if (Messager* messager = Messager::PeekInstance())
@@ -58,13 +35,6 @@ protected:
         if (text.empty() || text[0] != '%') return;
         EXPECT_NE(LocalizeUtf8(text.c_str() + 1), "NOT_FOUND") << text;
     }
-
-    testsupport::TempDir dir;
-    std::unique_ptr<testsupport::TestEngine> engine;
-    coretest::BoundEngine bound;
-    std::unique_ptr<engGameApp> app;
-    std::unique_ptr<datatest::LogLines> log;
-    Ref<World> world;
 };
 
 TEST_F(ShippedData, TheTuningFileSetsEveryParameterOnce) {

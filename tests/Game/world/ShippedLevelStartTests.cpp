@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "ShippedLevelFixture.h"
+#include "ShippedWorldFixture.h"
 
 namespace {
 
-class ShippedLevelStarts : public shippedlevel::ShippedLevelTest,
+class ShippedLevelStarts : public shippedtest::ShippedWorldTest,
                            public ::testing::WithParamInterface<const char*> {};
 
 // Open: no foreground block; on the ground: the cell below holds one.

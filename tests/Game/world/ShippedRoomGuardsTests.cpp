@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "ShippedLevelFixture.h"
+#include "ShippedWorldFixture.h"
 #include "creatures/Creature.h"
 #include "creatures/MonstersManager.h"
 #include "framework/core/engXml.h"
 
 namespace {
 
-class ShippedRoomGuards : public shippedlevel::ShippedLevelTest {
+class ShippedRoomGuards : public shippedtest::ShippedWorldTest {
 protected:
     std::vector<Creature*> Beholders() const {
         std::vector<Creature*> out;

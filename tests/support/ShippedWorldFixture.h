@@ -1,5 +1,5 @@
-// A World over the shipped archives with the data a new map reads, for tests
-// that generate the shipped levels with seeded generators.
+// A World over the shipped archives, for tests of the data the build ships
+// and of levels generated from it with seeded generators.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,16 +15,17 @@
 #include "data/LevelConfig.h"
 #include "data/XmlLoader.h"
 #include "framework/app/engGameApp.h"
+#include "framework/core/StringTable.h"
 #include "world/LevelGenerator.h"
 #include "world/LevelPrism.h"
 #include "world/Water.h"
 #include "world/World.h"
 
-namespace shippedlevel {
+namespace shippedtest {
 
-class ShippedLevelTest : public ::testing::Test {
+class ShippedWorldTest : public ::testing::Test {
 protected:
-    ShippedLevelTest()
+    ShippedWorldTest()
         : engine(testsupport::MakeEngineOverArchives(dir, TOLVANE_MAIN_PAK, TOLVANE_LANG_PAK)), bound(engine.get()) {
         engLog::ClearInstance();
         app = std::make_unique<engGameApp>(L"1.2.3");
@@ -36,7 +37,7 @@ protected:
         world->viewportSize = vec2<int>(800, 600);
         CurrentWorld = world.Get();
     }
-    ~ShippedLevelTest() override {
+    ~ShippedWorldTest() override {
         LevelGenerator::ClearFixedSeeds();
         CurrentWorld = nullptr;
         world.Reset();
@@ -44,16 +45,11 @@ protected:
         LevelPrism::ClearInstance();
         log.reset();
         datatest::ClearDataSingletons();
+        StringTable::ClearInstance();
         app.reset();
         engLog::ClearInstance();
     }
-    // A graphics device (Irrlicht's null one) and a silent sound device,
-    // so pictures and sounds decode.
-    void Start() {
-        if (!std::getenv("ALSOFT_DRIVERS")) setenv("ALSOFT_DRIVERS", "null", 1);
-        engine->SetOption(IEngine::OPTION_KEEP_WINDOWED, 1);
-        engine->Init();
-    }
+    void Start() { testsupport::StartHeadless(*engine); }
     // The data a new map reads, as the session's loading steps read it.
     void LoadLevelData(const std::string& levelFile) {
         world->LoadResourceBinds("data/rodad_resources.xml");
@@ -72,4 +68,4 @@ protected:
     Ref<World> world;
 };
 
-}  // namespace shippedlevel
+}  // namespace shippedtest
