@@ -39,6 +39,7 @@
 #include "session/ActionMenu.h"
 #include "session/Animator.h"
 #include "session/Effecter.h"
+#include "session/FlyingSprite.h"
 #include "session/GameDialogs.h"
 #include "session/GameInputListener.h"
 #include "session/EventsManager.h"
@@ -683,6 +684,7 @@ void Game::UpdateCommonTail(float dt) {
     NotifyManager::Instance()->Update(dt);
     Helper::Instance()->Update(dt);
     Sounds::Instance()->Update(dt);
+    UpdateFlyingItems(dt);
 }
 
 // ---- Drawing ------------------------------------------------------------------------
@@ -747,6 +749,7 @@ void Game::DrawWorldPass() {
     Render::Instance()->DrawLayers();
     Messager::Instance()->Draw();
     world->SetScroll(kept.x, kept.y);
+    DrawFlyingItems(0);
 }
 
 void Game::QueueBird() {
@@ -762,6 +765,7 @@ void Game::QueueBird() {
 }
 
 void Game::DrawFinal() {
+    DrawFlyingItems(1);
     if (!DeveloperMode || !g_Engine) return;
     g_Engine->SetColor(255, 255, 255, 255);
     const FontRegistry* fonts = FontRegistry::Instance();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,9 @@ class DiaryDialog;
 class EndNetGameDialog;
 class FastPanelDialog;
 class engFile;
+class DynamicEntity;
+class FlyingSprite;
+class ResourceType;
 class InventoryDialog;
 class LevelUpDialog;
 class LoadingDialog;
@@ -131,10 +135,10 @@ struct TimedSpawn {
 
 // An item flying from the world to the HUD.
 struct FlyingItem {
-    Ref<ReferenceCount> item;
+    Ref<FlyingSprite> item;
     // 0 the inventory button, 1 the characters button.
     int32_t target = 0;
-    engParticleEmitterRef* trail = nullptr;
+    std::unique_ptr<engParticleEmitterRef> trail;
     float scale = 1.0f;
     // HUD quick slot 0..17 to flash on arrival; -1 none.
     int32_t slot = -1;
@@ -427,6 +431,12 @@ public:
     // A refusal hint bubble over a world point for 3 s; the key names its
     // localised text.
     void ShowRefusalHint(const char* key, const vec2<float>& point);
+    // A dropped object near a click flies to the HUD, and a recipe or a
+    // skill scroll opens its description; true when that ends the click.
+    bool PickUp(DynamicEntity& object, int x, int y);
+    // The resource's picture flies from the screen point to the HUD's
+    // inventory (target 0) or characters (target 1) button.
+    void StartFlyingItem(const ResourceType& resource, const vec2<float>& from, int target);
     Ref<ActionMenu> actionMenu;
     // Created on touch devices only; registered with the input state.
     InputListener* inputListener = nullptr;
@@ -473,7 +483,10 @@ private:
     void UpdateBird(float step);
     void UpdateMenuBackdrop(float dt);
     void UpdateCommonTail(float dt);
+    void UpdateFlyingItems(float dt);
     void DrawWorldPass();
+    // The flying items of the layer: 0 with the world, 1 over the HUD.
+    void DrawFlyingItems(int layer);
     void DrawMenuBackdrop();
     void DrawFinal();
     // The bird's drawer onto its render layer, when it flies in view.

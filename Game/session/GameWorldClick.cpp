@@ -160,16 +160,7 @@ bool Game::OnWorldClick(int x, int y) {
         const float dx = object->position.x - point.x;
         const float dy = object->position.y - point.y;
         if (dx * dx + dy * dy > 3600.0f) continue;
-        object->taken = true;
-        const ResourceType* picked = GetResourceById(object->resourceIndex);
-        if (!picked) return true;
-        FlyingItem flying;
-        flying.target = Has(picked, PROPERTY_SKILL_SCROLL) ? 1 : 0;
-        flying.scale = 0.6f * b;
-        flying.layer = 1;
-        flyingItems.push_back(flying);
-        if (object->recipeIndex < 0 && Has(picked, PROPERTY_SKILL_SCROLL))
-            w.ChangeResourceAmount(object->resourceIndex, 1, true);
+        if (PickUp(*object, x, y)) return true;
     }
 
     // 8. Objects on the cell: the goblin horn calls the recruits, the god

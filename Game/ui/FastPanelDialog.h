@@ -8,6 +8,7 @@
 
 #include "framework/core/HashStringBase.h"
 #include "framework/core/iqArray.h"
+#include "framework/core/vec2.h"
 #include "framework/ui/Dialog.h"
 
 class IEnemyBase;
@@ -24,7 +25,8 @@ public:
     void UpdateQuickSlot(int slot) { (void)slot; }
     // The HUD's dwarf selection; the panels that show it come with the HUD.
     void SelectWorker(IEnemyBase* worker) { selectedWorker = worker; }
-    void Refresh() {}
+    // The panels come with the HUD; until then a refresh is only counted.
+    void Refresh() { ++refreshes; }
     // The next living dwarf, with its character panel; it comes with the HUD.
     void SelectNextWorker() {}
     // The quick slot of that number on the current page toggles; it comes
@@ -53,6 +55,16 @@ public:
         inventoryButtonShown = inventory;
         charactersButtonShown = characters;
     }
+    // Where a picked-up item flies: the screen centre of the layout's
+    // "inventory" (0) or "characters" (1) element; (0, 0) without it.
+    vec2<float> GetButtonPoint(int button) const;
+    // A button or quick slot (0..17) flashes to greet an item that flew to
+    // it; the flash pictures come with the HUD, so flashes are counted.
+    void FlashInventoryButton() { ++inventoryFlashes; }
+    void FlashCharactersButton() { ++charactersFlashes; }
+    void FlashQuickSlot(int slot) {
+        if (slot >= 0 && slot < 18) ++quickSlotFlashes[slot];
+    }
     // The "ui" and "fpanel" elements.
     void SetUiVisible(bool value) { uiVisible = value; }
     void SetPanelVisible(bool value) { panelVisible = value; }
@@ -65,6 +77,10 @@ public:
     bool charactersButtonShown = true;
     bool uiVisible = true;
     bool panelVisible = true;
+    int32_t refreshes = 0;
+    int32_t inventoryFlashes = 0;
+    int32_t charactersFlashes = 0;
+    int32_t quickSlotFlashes[18] = {};
 
     // The two selection indices; -1 none.
     int32_t selection[2] = {-1, -1};

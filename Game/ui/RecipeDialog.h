@@ -13,6 +13,9 @@ public:
     explicit RecipeDialog(int resource_) : RecipeDialog("mess_recipe_new", resource_) {}
 
     int32_t resource = -1;
+    // Opened by picking up a scroll, whose recipe makes the product.
+    bool fromPickUp = false;
+    int32_t product = -1;
 };
 
 class MagicDescDialog : public RecipeDialog {
