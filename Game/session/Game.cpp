@@ -10,7 +10,9 @@
 #include "Platform.h"
 #include "creatures/AIManager.h"
 #include "creatures/CharLevels.h"
+#include "creatures/Creature.h"
 #include "creatures/IEnemyBase.h"
+#include "creatures/MonstersManager.h"
 #include "creatures/PathMaker.h"
 #include "data/Backgrounds.h"
 #include "data/BlockType.h"
@@ -541,6 +543,8 @@ void Game::Update(float dt) {
     }
 
     RegenerateMana(step);
+    // The touch trail steps at most once per 1/30 s while it runs.
+    if (touchTrail) touchTrail->Update(dt);
     switch (mode) {
         case GameMode::MainMenuPending: OpenMainMenu(); break;
         case GameMode::Idle: break;
@@ -597,9 +601,14 @@ void Game::UpdatePlay(float dt, float step) {
         // The weather's fields keep their paused upkeep.
         if (Weather* weather = Weather::PeekInstance())
             for (const Ref<Precipitation>& field : weather->fields) field->UpdatePaused(dt);
-        return;
+    } else {
+        UpdateSimulation(dt, step);
     }
+    UpdateTimedSpawns(dt);
+    UpdateAutoSave(dt);
+}
 
+void Game::UpdateSimulation(float dt, float step) {
     if (mana > maxMana) mana = maxMana;
     if (mana < 0.0f) mana = 0.0f;
     UpdateBird(step);
@@ -619,17 +628,30 @@ void Game::UpdatePlay(float dt, float step) {
     // The level's block instances, the crystal spawner and the plants.
     if (BlocksManager* blocks = BlocksManager::PeekInstance()) blocks->Update(step);
     if (actionMenu && actionMenu->Update(dt)) actionMenu.Reset();
+}
 
+void Game::UpdateTimedSpawns(float dt) {
     for (size_t i = 0; i < timedSpawns.size();) {
         timedSpawns[i].delay -= dt;
         if (timedSpawns[i].delay > 0.0f) {
             ++i;
             continue;
         }
+        const TimedSpawn spawn = timedSpawns[i];
         timedSpawns.erase(timedSpawns.begin() + static_cast<std::ptrdiff_t>(i));
+        SpawnFromPortal(spawn);
     }
+}
 
-    UpdateAutoSave(dt);
+void Game::SpawnFromPortal(const TimedSpawn& spawn) {
+    static const int bornInPortal = static_cast<int>(HashStringBase<32>("BornInPortal").hash);
+    const vec2<int> cell(spawn.x, spawn.y);
+    for (int n = 0; n < spawn.count; ++n) {
+        Creature* creature = MonstersManager::Instance()->CreateCreature(HashStringBase<32>(spawn.kind.c_str()), &cell, 1);
+        if (!creature) continue;
+        creature->bornInPortal = 1;
+        creature->SetParam(bornInPortal, EntityMessage::FromBool(true));
+    }
 }
 
 void Game::UpdateBird(float step) {
@@ -748,8 +770,23 @@ void Game::DrawWorldPass() {
     QueueBird();
     Render::Instance()->DrawLayers();
     Messager::Instance()->Draw();
+    world->DrawOverlay();
     world->SetScroll(kept.x, kept.y);
     DrawFlyingItems(0);
+    DrawTargetMarker();
+}
+
+void Game::DrawTargetMarker() {
+    if (!hud || hud->signPlacing) return;
+    const int selected = hud->selectedResource;
+    if (selected < 0 || selected >= static_cast<int>(world->resources.size())) return;
+    Sprite* sprite = world->resources[static_cast<size_t>(selected)].mainImage.Get();
+    if (!sprite) return;
+    // Beside the pointer: what the next click places.
+    sprite->FitToSize(30.0f, true);
+    sprite->SetPosition(vec2<float>(static_cast<float>(lastPointer.x + 15), static_cast<float>(lastPointer.y - 15)));
+    sprite->SetColor(TBaseColor<int>(255, 255, 255, 255));
+    sprite->Draw(false);
 }
 
 void Game::QueueBird() {
@@ -766,6 +803,11 @@ void Game::QueueBird() {
 
 void Game::DrawFinal() {
     DrawFlyingItems(1);
+    DrawDeveloperTexts();
+    if (touchTrail) touchTrail->Draw();
+}
+
+void Game::DrawDeveloperTexts() {
     if (!DeveloperMode || !g_Engine) return;
     g_Engine->SetColor(255, 255, 255, 255);
     const FontRegistry* fonts = FontRegistry::Instance();

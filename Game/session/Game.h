@@ -489,6 +489,15 @@ private:
     void DrawFlyingItems(int layer);
     void DrawMenuBackdrop();
     void DrawFinal();
+    void DrawDeveloperTexts();
+    // The selected quick-slot resource's picture beside the pointer.
+    void DrawTargetMarker();
+    // The level's simulation for one unpaused play frame.
+    void UpdateSimulation(float dt, float step);
+    // Hired creatures wait out their delay, paused or not.
+    void UpdateTimedSpawns(float dt);
+    // A timed spawn's creatures come out of the portal.
+    void SpawnFromPortal(const TimedSpawn& spawn);
     // The bird's drawer onto its render layer, when it flies in view.
     void QueueBird();
     // Dialog flow.

@@ -391,4 +391,35 @@ TEST_F(FlyingItemsTest, ItemsAreDrawnAtTheirOffsetOverTheHudOrWithTheWorldUntilA
     }
 }
 
+// Not a flight, but drawn beside it: the selected resource's picture follows
+// the pointer, except while a sign is being placed.
+TEST_F(FlyingItemsTest, TheSelectedResourceIsShownBesideThePointer) {
+    game->lastPointer = vec2<int>(100, 200);
+    const auto drawnBesideThePointer = [&]() {
+        int count = 0;
+        for (const testsupport::EngineCall& call : engine.engine.CallsNamed("DrawTextureTransformed"))
+            count += std::abs(call.numbers[1] - 115.0) < 0.01 && std::abs(call.numbers[2] - 185.0) < 0.01;
+        return count;
+    };
+    const struct {
+        const char* name;
+        int selected;
+        bool signPlacing;
+        int drawn;
+    } cases[] = {
+        {"a resource selected", Resource("gold"), false, 1},
+        {"nothing selected", -1, false, 0},
+        {"a sign being placed", Resource("gold"), true, 0},
+        {"past the table", 99, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        game->hud->selectedResource = c.selected;
+        game->hud->signPlacing = c.signPlacing;
+        engine.engine.ClearCalls();
+        game->Draw();
+        EXPECT_EQ(drawnBesideThePointer(), c.drawn);
+    }
+}
+
 }  // namespace

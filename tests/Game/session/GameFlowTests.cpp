@@ -9,6 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "creatures/Creature.h"
+#include "creatures/MonstersManager.h"
+#include "data/XmlLoader.h"
 #include "DataFixtures.h"
 #include "creatures/AIManager.h"
 #include "data/Config.h"
@@ -529,6 +532,43 @@ TEST_F(GameFlowTest, ThreeHiredMercenariesArriveAfterSixSevenAndEightSeconds) {
     EXPECT_FLOAT_EQ(MatchStats[MATCH_STAT_MERCENARIES], 3.0f);
     EXPECT_EQ(game->mode, GameMode::Play);
     EXPECT_FALSE(game->recruitDialog);
+}
+
+TEST_F(GameFlowTest, HiredMercenariesComeOutOfThePortalWhenTheirDelayRunsOutEvenWhilePaused) {
+    PutFile("data/creatures.xml",
+            "<creatures><creature name='goblin'><params/></creature><creature name='troll'><params/></creature>"
+            "</creatures>");
+    XmlLoader::ClearInstance();
+    game->world = world;
+    game->mode = GameMode::Play;
+    game->paused = true;
+    TimedSpawn goblins;
+    goblins.delay = 1.0f;
+    goblins.count = 2;
+    goblins.x = 12;
+    goblins.kind = "goblin";
+    TimedSpawn troll = goblins;
+    troll.delay = 2.0f;
+    troll.count = 1;
+    troll.kind = "troll";
+    TimedSpawn unknown = goblins;
+    unknown.kind = "nobody";
+    game->timedSpawns = {goblins, troll, unknown};
+    const auto made = [] { return MonstersManager::Instance()->creatures.size(); };
+    game->Update(0.5f);
+    EXPECT_EQ(made(), 0u);
+    game->Update(0.6f);
+    ASSERT_EQ(made(), 2u) << "both goblins; no creature of an unknown kind";
+    EXPECT_EQ(game->timedSpawns.size(), 1u);
+    game->Update(1.0f);
+    ASSERT_EQ(made(), 3u);
+    EXPECT_TRUE(game->timedSpawns.empty());
+    for (const Ref<Creature>& creature : MonstersManager::Instance()->creatures) {
+        EXPECT_EQ(creature->GetCell(), vec2<int>(12, 0));
+        EXPECT_EQ(creature->bornInPortal, 1);
+    }
+    EXPECT_EQ(MonstersManager::Instance()->creatures[2]->name, HashStringBase<32>("troll"));
+    MonstersManager::ClearInstance();
 }
 
 TEST_F(GameFlowTest, AFiftiethMercenaryUnlocksItsAchievementAndOnePortalHiresNobody) {
