@@ -31,6 +31,7 @@
 #include "session/Animator.h"
 #include "session/Sounds.h"
 #include "session/Sprite.h"
+#include "ui/FastPanelDialog.h"
 #include "world/World.h"
 #include "TestSupport.h"
 #include "framework/app/engGameApp.h"
@@ -755,6 +756,28 @@ TEST_F(ShippedContent, TheBedSignLayoutHoldsItsTargetAndPicture) {
     engLayoutObject* picture = sign.FindObject("sign");
     ASSERT_NE(picture, nullptr);
     EXPECT_TRUE(picture->IsLoaded());
+    EXPECT_EQ(errors->Problems(), std::vector<std::string>());
+}
+
+// Picked-up objects fly to the HUD's inventory and characters buttons: both
+// stand in the screen's bottom right corner, apart.
+TEST_F(ShippedContent, TheHudHoldsTheButtonsPickUpsFlyTo) {
+    Start();
+    Ref<FastPanelDialog> hud(new FastPanelDialog());
+    hud->Open();
+    hud->GetLayout()->Update(0.0f);
+    const vec2<float> inventory = hud->GetButtonPoint(0);
+    const vec2<float> characters = hud->GetButtonPoint(1);
+    // The layout spans the screen in its own units.
+    const vec2<float> screen = hud->GetLayout()->GetSize();
+    ASSERT_GT(screen.x, 0.0f);
+    for (const vec2<float>& at : {inventory, characters}) {
+        EXPECT_GT(at.x, screen.x * 0.5f);
+        EXPECT_LE(at.x, screen.x);
+        EXPECT_GT(at.y, screen.y * 0.5f);
+        EXPECT_LE(at.y, screen.y);
+    }
+    EXPECT_NE(inventory, characters);
     EXPECT_EQ(errors->Problems(), std::vector<std::string>());
 }
 
