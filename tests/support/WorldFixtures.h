@@ -17,6 +17,7 @@
 #include "LobbyFixtures.h"
 #include "ParticleFixtures.h"
 #include "data/BlockType.h"
+#include "creatures/AIManager.h"
 #include "net/NetworkHelper.h"
 #include "objects/CollisionManager.h"
 #include "objects/DynamicEntity.h"
@@ -81,6 +82,19 @@ protected:
     }
     const std::vector<OutgoingMessage>& Sent() { return NetworkHelper::Instance()->outgoing; }
     // A particle effect of that name that the Effecter can start.
+    // A Game playing over the World, the view at its top left; the caller
+    // clears the AIManager it binds.
+    Game* StartPlaying() {
+        Game* game = new Game();
+        game->world = world;
+        CurrentWorld = world.Get();
+        game->loading = false;
+        game->mode = GameMode::Play;
+        game->aiManager = AIManager::Instance();
+        world->UpdateViewport();
+        world->scroll = vec2<float>();
+        return game;
+    }
     void PutEffect(const std::string& name) {
         PutFile("gfx/particles/" + name + ".xml",
                 particletest::Effect("Type=\"point\"", particletest::Emitter("Texture=\"dot\"")));

@@ -52,15 +52,8 @@ struct FlyingItemsTest : worldtest::WorldTest {
         }
         PutFile("data/sounds.xml", sounds + "</sounds>");
         Sounds::Instance()->startupSilence = 0.0f;
-        game = new Game();
-        game->world = world;
-        CurrentWorld = world.Get();
-        game->loading = false;
-        game->mode = GameMode::Play;
-        game->aiManager = AIManager::Instance();
+        game = StartPlaying();
         game->hud->Open();
-        world->UpdateViewport();
-        world->scroll = vec2<float>();
     }
     ~FlyingItemsTest() override {
         AIManager::ClearInstance();

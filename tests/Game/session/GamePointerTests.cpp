@@ -37,14 +37,7 @@ struct GamePointerTest : worldtest::WorldTest {
              "##dd##..",
              "BBBBBBBB",
              "bbbbbbbb"});
-        game = new Game();
-        game->world = world;
-        CurrentWorld = world.Get();
-        game->loading = false;
-        game->mode = GameMode::Play;
-        game->aiManager = AIManager::Instance();
-        world->UpdateViewport();
-        world->scroll = vec2<float>();
+        game = StartPlaying();
     }
     ~GamePointerTest() override {
         engInput::ClearInstance();

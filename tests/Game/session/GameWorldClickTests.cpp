@@ -123,15 +123,8 @@ struct WorldClickTest : worldtest::WorldTest {
                 "<obj class=\"text\" name=\"HelpText\" var=\"HelpHintText\"/></obj></root>");
         for (const char* key : {"NoMagic", "NoMana", "NoMagicPyramide"})
             engLocal::Instance()->strings[HashStringBase<32>(key)] = testsupport::Wide(std::string("text of ") + key);
-        game = new Game();
-        game->world = world;
-        CurrentWorld = world.Get();
-        game->loading = false;
-        game->mode = GameMode::Play;
-        game->aiManager = AIManager::Instance();
+        game = StartPlaying();
         game->maxMana = 100.0f;
-        world->UpdateViewport();
-        world->scroll = vec2<float>();
         world->shopCell = vec2<int>(20, 10);
     }
     ~WorldClickTest() override {
