@@ -412,11 +412,12 @@ bool Game::OnWorldClick(int x, int y) {
         const int container = waterResource >= 0 ? w.resources[static_cast<size_t>(waterResource)].containerIndex : -1;
         if (!water->IsSeaWaterAt(cell) && container >= 0 && w.GetResourceAmount(container) > 0)
             ensureMenu().AddEntry(Entry(ActionMenuEntry::GATHER_WATER));
-        // Fishing where a fish swims in the cell's pond.
+        // Fishing where a fish swims in the cell's pond; without fish the
+        // pond, which may reach into the whole sea, is not flooded.
+        std::vector<Ref<Creature>> fish;
+        MonstersManager::Instance()->CollectByKind(KIND_FISH, fish);
         Ref<BlockWaterPond> pond(new BlockWaterPond(water));
-        if (pond->Fill(cell, 2)) {
-            std::vector<Ref<Creature>> fish;
-            MonstersManager::Instance()->CollectByKind(KIND_FISH, fish);
+        if (!fish.empty() && pond->Fill(cell, 2)) {
             for (const Ref<Creature>& one : fish) {
                 const vec2<int> at = one->GetCell();
                 if (!pond->Contains(at.x, at.y)) continue;
