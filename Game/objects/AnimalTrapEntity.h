@@ -16,6 +16,8 @@ public:
 
     enum : int32_t { STATE_NONE = 0, STATE_OPEN = 1, STATE_CLOSING = 2, STATE_CLOSED = 3, STATE_OPENING = 4 };
     int32_t state = STATE_NONE;
+    // Closed over its cell and still in the world.
+    bool IsShut() const { return !removed && state == STATE_CLOSED; }
     // The identifier of the creature it holds; 0 none.
     uint32_t ownerIdentifier = 0;
 };

@@ -215,8 +215,7 @@ bool Game::OnWorldClick(int x, int y) {
         } else if (creature) {
             // A wild animal shut in a trap on the cell may be killed there.
             const AnimalTrapEntity* trap = AnimalTrapEntity::FindAtCell(cell);
-            if (trap && !trap->removed && trap->state == AnimalTrapEntity::STATE_CLOSED &&
-                trap->ownerIdentifier == target->id) {
+            if (trap && trap->IsShut() && trap->ownerIdentifier == target->id) {
                 ActionMenuEntry kill = Entry(ActionMenuEntry::KILL);
                 kill.creature = target;
                 ensureMenu().AddEntry(kill);
@@ -229,9 +228,8 @@ bool Game::OnWorldClick(int x, int y) {
     }
 
     // 10. A sign on the cell opens for writing.
-    for (size_t i = 0; i < w.objects.size(); ++i) {
-        auto* sign = dynamic_cast<SignEntity*>(w.objects[i].Get());
-        if (sign && !sign->removed && Has(sign, PROPERTY_SIGN) && sign->OccupiesCell(cell)) {
+    for (ItemEntity* object : objectsOnCell(PROPERTY_SIGN)) {
+        if (auto* sign = dynamic_cast<SignEntity*>(object)) {
             OpenSignDialog(sign);
             return true;
         }
@@ -416,8 +414,8 @@ bool Game::OnWorldClick(int x, int y) {
         // pond, which may reach into the whole sea, is not flooded.
         std::vector<Ref<Creature>> fish;
         MonstersManager::Instance()->CollectByKind(KIND_FISH, fish);
-        Ref<BlockWaterPond> pond(new BlockWaterPond(water));
-        if (!fish.empty() && pond->Fill(cell, 2)) {
+        Ref<BlockWaterPond> pond(fish.empty() ? nullptr : new BlockWaterPond(water));
+        if (pond && pond->Fill(cell, 2)) {
             for (const Ref<Creature>& one : fish) {
                 const vec2<int> at = one->GetCell();
                 if (!pond->Contains(at.x, at.y)) continue;
@@ -452,7 +450,7 @@ bool Game::OnWorldClick(int x, int y) {
     // A shut animal trap: its captive may go to the farm, and the trap be
     // used.
     const AnimalTrapEntity* trap = AnimalTrapEntity::FindAtCell(cell);
-    if (trap && !trap->removed && trap->state == AnimalTrapEntity::STATE_CLOSED && IsCellAccessible(cell)) {
+    if (trap && trap->IsShut() && IsCellAccessible(cell)) {
         if (IEnemyBase* captive = trap->ownerIdentifier ? EnemyManager::Instance()->FindTarget(trap->ownerIdentifier) : nullptr) {
             FarmManager* farms = FarmManager::PeekInstance();
             ActionMenuEntry entry = farms && farms->HasFreePlace() ? Entry(ActionMenuEntry::CATCH)
