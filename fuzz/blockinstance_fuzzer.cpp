@@ -10,8 +10,8 @@
 #include "FuzzSupport.h"
 #include "data/BlockType.h"
 #include "data/PropertyKeywords.h"
-#include "world/BlockMessages.h"
 #include "world/World.h"
+#include "world/nature/BlockMessages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static World* level = [] {

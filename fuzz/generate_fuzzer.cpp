@@ -9,9 +9,9 @@
 #include "data/LevelConfig.h"
 #include "data/XmlLoader.h"
 #include "framework/core/engFile.h"
-#include "world/LevelGenerator.h"
 #include "world/LevelPrism.h"
-#include "world/Water.h"
+#include "world/generation/LevelGenerator.h"
+#include "world/water/Water.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::DataWorld scope(false);

@@ -24,18 +24,19 @@
 #include "creatures/EnemyMessages.h"
 #include "creatures/PathContainer.h"
 #include "data/CrashVisitHistory.h"
-#include "world/CreepPlantsManager.h"
 #include "data/GameSettings.h"
 #include "data/LevelConfig.h"
 #include "data/Reciper.h"
 #include "data/TaggedValueMap.h"
+#include "dwarves/Affects.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/engFile.h"
 #include "framework/core/engMemoryFile.h"
 #include "net/MultiplayerMaps.h"
 #include "net/NetworkParamsManager.h"
-#include "world/TornadoEntity.h"
 #include "world/World.h"
+#include "world/nature/CreepPlantsManager.h"
+#include "world/nature/TornadoEntity.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "FuzzSupport.h"
 #include "framework/core/engFile.h"
-#include "world/CreepPlantsManager.h"
 #include "world/World.h"
+#include "world/nature/CreepPlantsManager.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "data/BlockType.h"
 #include "data/Item.h"
 #include "framework/core/engFile.h"
-#include "world/TornadoEntity.h"
-#include "world/Water.h"
 #include "world/World.h"
+#include "world/nature/TornadoEntity.h"
+#include "world/water/Water.h"
 
 namespace {
 

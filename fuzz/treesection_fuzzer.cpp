@@ -14,9 +14,9 @@
 #include "framework/core/engFile.h"
 #include "session/Game.h"
 #include "session/GameSaveHeader.h"
-#include "world/BlocksManager.h"
-#include "world/Trees.h"
 #include "world/World.h"
+#include "world/nature/BlocksManager.h"
+#include "world/nature/Trees.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 
 #include "FuzzSupport.h"
 #include "LobbyFixtures.h"
+#include "net/NetMessage.h"
 #include "net/NetworkHelper.h"
 #include "session/Game.h"
-#include "net/NetMessage.h"
-#include "world/Precipitation.h"
-#include "world/Water.h"
-#include "world/Weather.h"
-#include "world/WeatherMessages.h"
 #include "world/World.h"
+#include "world/nature/Precipitation.h"
+#include "world/nature/Weather.h"
+#include "world/nature/WeatherMessages.h"
+#include "world/water/Water.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static World* level = [] {

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "GameData.h"
-#include "creatures/AIManager.h"
 #include "creatures/Wish.h"
+#include "dwarves/AIManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::DataWorld scope(false);

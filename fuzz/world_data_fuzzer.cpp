@@ -9,8 +9,8 @@
 #include "FuzzSupport.h"
 #include "data/XmlLoader.h"
 #include "session/Messager.h"
-#include "world/PlanetTypes.h"
 #include "world/World.h"
+#include "world/generation/PlanetTypes.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include "creatures/PathMaker.h"
 #include "data/BlockType.h"
 #include "data/Config.h"
-#include "framework/media/SpineAnimationEntity.h"
 #include "framework/core/Random.h"
+#include "framework/media/SpineAnimationEntity.h"
 #include "session/Sounds.h"
-#include "world/Water.h"
 #include "world/World.h"
+#include "world/water/Water.h"
 
 AI::AI(World* world_, const std::string& kindName) : world(world_) {
     name.AssignString(kindName.c_str());

@@ -5,11 +5,11 @@
 #include <map>
 
 #include "creatures/AI.h"
-#include "creatures/AIManager.h"
 #include "creatures/AISlots.h"
 #include "creatures/PathContainer.h"
 #include "data/BlockType.h"
 #include "data/Scale.h"
+#include "dwarves/AIManager.h"
 #include "framework/core/Random.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/core/XmlAttributeReaders.h"

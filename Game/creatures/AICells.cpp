@@ -4,17 +4,17 @@
 
 #include <cmath>
 
-#include "creatures/MonstersManager.h"
 #include "creatures/PassRights.h"
 #include "creatures/PathContainer.h"
 #include "creatures/PathMaker.h"
 #include "creatures/PathMakers.h"
 #include "data/BlockType.h"
 #include "data/Config.h"
+#include "monsters/MonstersManager.h"
 #include "objects/CollisionManager.h"
 #include "objects/ItemEntity.h"
-#include "world/Water.h"
 #include "world/World.h"
+#include "world/water/Water.h"
 
 namespace {
 

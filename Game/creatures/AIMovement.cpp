@@ -13,8 +13,8 @@
 #include "objects/CollisionManager.h"
 #include "session/Effecter.h"
 #include "session/Sounds.h"
-#include "world/Water.h"
 #include "world/World.h"
+#include "world/water/Water.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "dwarves/Affects.h"
 #include "framework/core/HashStringBase.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/engLog.h"
@@ -52,22 +53,6 @@ template class AffecterInterface<float>;
 
 int AffHealt::TypeId() {
     static const int id = NameId("healt");
-    return id;
-}
-int AffSpeed::TypeId() {
-    static const int id = NameId("speed");
-    return id;
-}
-int AffFrost::TypeId() {
-    static const int id = NameId("frost");
-    return id;
-}
-int AffBeer::TypeId() {
-    static const int id = NameId("beer");
-    return id;
-}
-int AffDamage::TypeId() {
-    static const int id = NameId("damage");
     return id;
 }
 

@@ -61,40 +61,6 @@ public:
     void Merge(IAffecter* newer) override;
 };
 
-// The dwarves' affects; their effect on the factors comes with the dwarves,
-// here they only run their time.
-template <class Self>
-class AffTimed : public AffecterInterface<float> {
-public:
-    using AffecterInterface<float>::AffecterInterface;
-    int GetTypeId() override { return Self::TypeId(); }
-    void Update(float dt) override { elapsed += dt; }
-};
-
-class AffSpeed : public AffTimed<AffSpeed> {
-public:
-    using AffTimed<AffSpeed>::AffTimed;
-    static int TypeId();
-};
-
-class AffFrost : public AffTimed<AffFrost> {
-public:
-    using AffTimed<AffFrost>::AffTimed;
-    static int TypeId();
-};
-
-class AffBeer : public AffTimed<AffBeer> {
-public:
-    using AffTimed<AffBeer>::AffTimed;
-    static int TypeId();
-};
-
-class AffDamage : public AffTimed<AffDamage> {
-public:
-    using AffTimed<AffDamage>::AffTimed;
-    static int TypeId();
-};
-
 class AffecterContainer {
 public:
     AffecterContainer() = default;

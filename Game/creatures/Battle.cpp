@@ -6,18 +6,18 @@
 #include <cstring>
 #include <string>
 
-#include "creatures/AIManager.h"
 #include "creatures/BattleMessages.h"
 #include "creatures/Creature.h"
 #include "creatures/EnemyMessages.h"
-#include "creatures/MonstersManager.h"
 #include "data/Config.h"
 #include "data/Item.h"
+#include "dwarves/AIManager.h"
 #include "framework/core/Random.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/engLog.h"
 #include "framework/media/IAnimation.h"
 #include "framework/media/SpineAniWrapper.h"
+#include "monsters/MonstersManager.h"
 #include "net/Lobby.h"
 #include "net/LobbyInstance.h"
 #include "net/NetworkHelper.h"

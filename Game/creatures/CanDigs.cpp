@@ -4,14 +4,14 @@
 
 #include "creatures/AIStateStack.h"
 #include "creatures/Creature.h"
-#include "creatures/MonstersManager.h"
 #include "data/BlockType.h"
 #include "data/Config.h"
 #include "framework/core/StreamHelpers.h"
+#include "monsters/MonstersManager.h"
 #include "session/GameSaveHeader.h"
-#include "world/BlocksManager.h"
-#include "world/Houses.h"
 #include "world/World.h"
+#include "world/houses/Houses.h"
+#include "world/nature/BlocksManager.h"
 
 namespace {
 

@@ -4,25 +4,25 @@
 #include <cmath>
 #include <cstdio>
 
-#include "creatures/AIManager.h"
 #include "creatures/CanDigs.h"
-#include "creatures/CharTask.h"
-#include "creatures/MonstersManager.h"
 #include "creatures/PathMakers.h"
 #include "creatures/PathMan.h"
 #include "data/BlockType.h"
 #include "data/Config.h"
 #include "data/Farms.h"
 #include "data/LevelConfig.h"
+#include "data/ParamReaders.h"
+#include "dwarves/AIManager.h"
+#include "dwarves/CharTask.h"
 #include "framework/core/Random.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/TaggedValue.h"
-#include "framework/core/engXml.h"
-#include "data/ParamReaders.h"
 #include "framework/core/ValueAnimations.h"
 #include "framework/core/engLog.h"
+#include "framework/core/engXml.h"
 #include "framework/media/IAnimation.h"
 #include "framework/media/SpineAnimationEntity.h"
+#include "monsters/MonstersManager.h"
 #include "net/CGogAchievements.h"
 #include "objects/AnimalTrapEntity.h"
 #include "objects/CollisionManager.h"
@@ -32,8 +32,8 @@
 #include "session/GameSaveHeader.h"
 #include "session/Sounds.h"
 #include "session/ValueAnimations.h"
-#include "world/Water.h"
 #include "world/World.h"
+#include "world/water/Water.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/MathHelpers.h"
 #include "framework/core/engLog.h"
-#include "world/Water.h"
 #include "world/World.h"
+#include "world/water/Water.h"
 
 int32_t PathMaker::searchesThisFrame = 0;
 int32_t PathMaker::searchesLastFrame = 0;

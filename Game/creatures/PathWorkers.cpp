@@ -2,20 +2,20 @@
 #include <cstdlib>
 
 #include "creatures/AI.h"
-#include "creatures/AIManager.h"
 #include "creatures/Creature.h"
-#include "creatures/MonstersManager.h"
 #include "creatures/PathMakers.h"
-#include "creatures/Worker.h"
 #include "data/BlockType.h"
 #include "data/PropertyKeywords.h"
+#include "dwarves/AIManager.h"
+#include "dwarves/Worker.h"
 #include "framework/core/MathHelpers.h"
+#include "monsters/MonstersManager.h"
 #include "objects/ElevatorEntity.h"
 #include "objects/MPortal.h"
 #include "world/DynamicLighting.h"
-#include "world/TornadoEntity.h"
-#include "world/Water.h"
 #include "world/World.h"
+#include "world/nature/TornadoEntity.h"
+#include "world/water/Water.h"
 
 namespace {
 

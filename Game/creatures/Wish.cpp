@@ -2,15 +2,15 @@
 
 #include <cmath>
 
-#include "creatures/AIManager.h"
 #include "data/Scale.h"
+#include "dwarves/AIManager.h"
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/Random.h"
 #include "framework/core/engLog.h"
 #include "framework/core/engXml.h"
 #include "session/DrawFunctions.h"
 #include "session/Sprite.h"
-#include "world/LevelGenerator.h"
+#include "world/generation/LevelGenerator.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "framework/core/engXml.h"
 #include "framework/media/SpineAnimator.h"
 #include "skeleton/AnimationState.h"
-#include "world/PlanetTypes.h"
 #include "world/World.h"
+#include "world/generation/PlanetTypes.h"
 
 namespace {
 

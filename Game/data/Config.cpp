@@ -4,7 +4,7 @@
 #include "framework/core/XmlAttributeReaders.h"
 #include "framework/core/engLog.h"
 #include "framework/core/engXml.h"
-#include "world/LevelGenerator.h"
+#include "world/generation/LevelGenerator.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "creatures/Creature.h"
-#include "creatures/MonstersManager.h"
 #include "data/BlockType.h"
 #include "data/Config.h"
 #include "data/ParamReaders.h"
@@ -15,6 +14,7 @@
 #include "framework/core/XmlAttributeReaders.h"
 #include "framework/core/engLocal.h"
 #include "framework/media/SpineAnimator.h"
+#include "monsters/MonstersManager.h"
 #include "objects/DynamicEntity.h"
 #include "session/Render.h"
 #include "world/World.h"

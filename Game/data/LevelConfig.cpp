@@ -8,8 +8,8 @@
 #include "framework/core/XmlAttributeReaders.h"
 #include "framework/core/engXml.h"
 #include "session/Messager.h"
-#include "world/LevelGenerator.h"
-#include "world/PlanetTypes.h"
+#include "world/generation/LevelGenerator.h"
+#include "world/generation/PlanetTypes.h"
 
 namespace {
 

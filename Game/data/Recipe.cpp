@@ -4,11 +4,11 @@
 #include <map>
 
 #include "Platform.h"
-#include "creatures/AIManager.h"
-#include "creatures/CharLevels.h"
 #include "data/LevelConfig.h"
 #include "data/PropertyKeywords.h"
 #include "data/ResourceType.h"
+#include "dwarves/AIManager.h"
+#include "dwarves/CharLevels.h"
 #include "framework/core/Random.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/core/TaggedValue.h"

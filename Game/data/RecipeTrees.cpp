@@ -17,8 +17,8 @@
 #include "quests/QuestsManager.h"
 #include "session/Game.h"
 #include "ui/TechTreeDialog.h"
-#include "world/PlanetTypes.h"
 #include "world/World.h"
+#include "world/generation/PlanetTypes.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "Platform.h"
-#include "creatures/CharLevels.h"
 #include "data/Config.h"
 #include "data/LevelConfig.h"
 #include "data/Recipe.h"
 #include "data/ResourceType.h"
 #include "data/ValueRange.h"
+#include "dwarves/CharLevels.h"
 #include "framework/core/Random.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/StringHelpers.h"

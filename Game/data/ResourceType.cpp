@@ -6,8 +6,8 @@
 #include "framework/core/XmlAttributeReaders.h"
 #include "framework/core/engLocal.h"
 #include "framework/core/engXml.h"
-#include "world/PlanetTypes.h"
 #include "world/World.h"
+#include "world/generation/PlanetTypes.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "objects/ItemEntity.h"
-#include "world/Houses.h"
+#include "world/houses/Houses.h"
 
 class TotemEntity : public ItemEntity {
 public:

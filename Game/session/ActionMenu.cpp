@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "creatures/AIManager.h"
 #include "creatures/IEnemyBase.h"
 #include "data/GameSettings.h"
+#include "dwarves/AIManager.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/core/TextConverter.h"
 #include "framework/ui/engLayout.h"

@@ -2,18 +2,18 @@
 // callbacks that open dialogs, and the deferred HUD notices.
 #include <algorithm>
 
-#include "creatures/AIManager.h"
-#include "creatures/MonstersManager.h"
 #include "data/GameSettings.h"
 #include "data/LevelConfig.h"
 #include "data/PropertyKeywords.h"
 #include "data/Recipe.h"
+#include "dwarves/AIManager.h"
+#include "framework/core/Random.h"
 #include "framework/core/TimerManager.h"
 #include "framework/core/ValueAnimations.h"
-#include "framework/core/Random.h"
 #include "framework/core/engLog.h"
 #include "framework/core/engTimer.h"
 #include "framework/ui/DialogManager.h"
+#include "monsters/MonstersManager.h"
 #include "net/CGogAchievements.h"
 #include "net/Lobby.h"
 #include "net/LobbyInstance.h"

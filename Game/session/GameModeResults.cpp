@@ -1,12 +1,12 @@
 // What the Game does with the answers of the dialog that owns its mode: the
 // mode table, the dialogs of the play modes, the level-up dialog and hiring.
-#include "creatures/AIManager.h"
 #include "data/Config.h"
 #include "data/GameSettings.h"
 #include "data/LevelConfig.h"
 #include "data/PropertyKeywords.h"
 #include "data/Recipe.h"
 #include "data/Scale.h"
+#include "dwarves/AIManager.h"
 #include "framework/core/Random.h"
 #include "framework/core/SharedNames.h"
 #include "framework/core/StringHelpers.h"

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "Platform.h"
-#include "creatures/AIManager.h"
-#include "creatures/CharTask.h"
 #include "data/BlockType.h"
 #include "data/Item.h"
 #include "data/PropertyKeywords.h"
 #include "data/ResourceType.h"
+#include "dwarves/AIManager.h"
+#include "dwarves/CharTask.h"
 #include "framework/core/Random.h"
 #include "framework/ui/DialogManager.h"
 #include "objects/LevelPortal.h"

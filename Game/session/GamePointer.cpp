@@ -5,12 +5,12 @@
 #include <cmath>
 
 #include "IEngine.h"
-#include "creatures/AIManager.h"
 #include "creatures/IEnemyBase.h"
 #include "data/BlockType.h"
 #include "data/GameSettings.h"
 #include "data/PropertyKeywords.h"
 #include "data/Scale.h"
+#include "dwarves/AIManager.h"
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/ValueAnimations.h"
 #include "framework/media/engParticleEmitterRef.h"

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "IEngine.h"
-#include "creatures/CharLevels.h"
 #include "data/Config.h"
 #include "data/LevelConfig.h"
+#include "dwarves/CharLevels.h"
 #include "framework/core/FileSystemHelper.h"
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/TextConverter.h"

@@ -5,15 +5,15 @@
 #include <string>
 
 #include "IEngine.h"
-#include "creatures/AIManager.h"
-#include "creatures/CharLevels.h"
 #include "creatures/IEnemyBase.h"
-#include "creatures/Worker.h"
 #include "data/Config.h"
 #include "data/CrashVisitHistory.h"
 #include "data/LevelConfig.h"
 #include "data/PropertyKeywords.h"
 #include "data/Reciper.h"
+#include "dwarves/AIManager.h"
+#include "dwarves/CharLevels.h"
+#include "dwarves/Worker.h"
 #include "framework/core/FileSystemHelper.h"
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/StreamHelpers.h"
@@ -38,12 +38,12 @@
 #include "session/ProfileAccess.h"
 #include "session/Sounds.h"
 #include "ui/FastPanelDialog.h"
-#include "world/BlocksManager.h"
-#include "world/CreepPlantsManager.h"
 #include "world/LevelPrism.h"
-#include "world/Water.h"
-#include "world/Weather.h"
 #include "world/World.h"
+#include "world/nature/BlocksManager.h"
+#include "world/nature/CreepPlantsManager.h"
+#include "world/nature/Weather.h"
+#include "world/water/Water.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "creatures/AIManager.h"
 #include "creatures/IEnemyBase.h"
 #include "data/BlockType.h"
 #include "data/Item.h"
 #include "data/LevelConfig.h"
 #include "data/PropertyKeywords.h"
+#include "dwarves/AIManager.h"
 #include "framework/core/AppContext.h"
 #include "framework/core/HashStringBase.h"
 #include "framework/core/Random.h"

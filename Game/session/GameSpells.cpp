@@ -13,8 +13,8 @@
 #include "objects/PyramidSpawnerEntity.h"
 #include "quests/QuestsManager.h"
 #include "session/Game.h"
-#include "world/Weather.h"
 #include "world/World.h"
+#include "world/nature/Weather.h"
 
 namespace {
 

@@ -4,19 +4,19 @@
 // the action menu instead of acting at once.
 #include <algorithm>
 
-#include "creatures/AIManager.h"
 #include "creatures/Creature.h"
 #include "creatures/IEnemyBase.h"
-#include "creatures/MonstersManager.h"
-#include "creatures/Worker.h"
 #include "data/BlockType.h"
 #include "data/Farms.h"
 #include "data/PropertyKeywords.h"
 #include "data/ResourceType.h"
+#include "dwarves/AIManager.h"
+#include "dwarves/Worker.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/ui/engInput.h"
-#include "objects/DynamicEntity.h"
+#include "monsters/MonstersManager.h"
 #include "objects/AnimalTrapEntity.h"
+#include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
 #include "objects/ParcelEntity.h"
 #include "objects/PyramidSpawnerEntity.h"
@@ -26,9 +26,9 @@
 #include "session/Game.h"
 #include "session/Helper.h"
 #include "ui/FastPanelDialog.h"
-#include "world/Water.h"
-#include "world/WaterPond.h"
 #include "world/World.h"
+#include "world/water/Water.h"
+#include "world/water/WaterPond.h"
 
 namespace {
 

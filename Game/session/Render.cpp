@@ -1,8 +1,8 @@
 #include "session/Render.h"
 
 #include "IEngine.h"
-#include "creatures/AIManager.h"
 #include "data/Scale.h"
+#include "dwarves/AIManager.h"
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/engLog.h"
 #include "framework/media/Matrix3.h"
@@ -10,11 +10,11 @@
 #include "framework/media/engParticleEmitterRef.h"
 #include "session/DrawFunctions.h"
 #include "session/Effecter.h"
-#include "world/BlocksManager.h"
 #include "world/DynamicLighting.h"
-#include "world/Precipitation.h"
-#include "world/Weather.h"
 #include "world/World.h"
+#include "world/nature/BlocksManager.h"
+#include "world/nature/Precipitation.h"
+#include "world/nature/Weather.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "data/BlockType.h"
 #include "framework/core/Random.h"
 #include "world/DynamicLighting.h"
-#include "world/Water.h"
 #include "world/World.h"
+#include "world/water/Water.h"
 
 namespace {
 

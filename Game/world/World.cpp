@@ -12,13 +12,13 @@
 #include "framework/core/engLocal.h"
 #include "framework/media/engImage.h"
 #include "framework/media/engParticleEmitterRef.h"
+#include "net/CGogAchievements.h"
+#include "net/NetworkHelper.h"
 #include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
 #include "session/Game.h"
-#include "net/CGogAchievements.h"
-#include "net/NetworkHelper.h"
-#include "world/Trees.h"
-#include "world/Water.h"
+#include "world/nature/Trees.h"
+#include "world/water/Water.h"
 
 World* CurrentWorld = nullptr;
 

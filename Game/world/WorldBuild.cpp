@@ -1,15 +1,15 @@
 // Building a block type into a cell: as a world object, seed, water,
 // background or foreground block, with the side effects of a new block.
-#include "creatures/AIManager.h"
-#include "creatures/CharLevels.h"
 #include "data/BlockType.h"
+#include "dwarves/AIManager.h"
+#include "dwarves/CharLevels.h"
 #include "framework/core/TaggedValue.h"
 #include "objects/ItemEntity.h"
 #include "quests/QuestsManager.h"
 #include "session/Game.h"
-#include "world/BlocksManager.h"
-#include "world/Water.h"
 #include "world/World.h"
+#include "world/nature/BlocksManager.h"
+#include "world/water/Water.h"
 
 uint8_t BuildDoneFlag = 0;
 

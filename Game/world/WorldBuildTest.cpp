@@ -2,8 +2,8 @@
 // in the way, and the square build masks that test compares.
 #include <cmath>
 
-#include "creatures/AIManager.h"
 #include "data/BlockType.h"
+#include "dwarves/AIManager.h"
 #include "objects/ItemEntity.h"
 #include "world/GridAlgorithms.h"
 #include "world/World.h"

@@ -2,22 +2,22 @@
 // exist on the level, and their records in the World's save section.
 #include "IEngine.h"
 #include "data/BlockType.h"
-#include "data/XmlLoader.h"
-#include "framework/core/GlobalObjects.h"
-#include "framework/core/TextConverter.h"
-#include "framework/media/engImage.h"
 #include "data/LevelConfig.h"
 #include "data/SoundBinder.h"
+#include "data/XmlLoader.h"
+#include "framework/core/GlobalObjects.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/StringHelpers.h"
+#include "framework/core/TextConverter.h"
 #include "framework/core/XmlAttributeReaders.h"
 #include "framework/core/engLocal.h"
 #include "framework/core/engLog.h"
 #include "framework/core/engXml.h"
+#include "framework/media/engImage.h"
 #include "session/GameSaveHeader.h"
 #include "session/Messager.h"
-#include "world/PlanetTypes.h"
 #include "world/World.h"
+#include "world/generation/PlanetTypes.h"
 
 namespace {
 

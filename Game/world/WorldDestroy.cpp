@@ -7,14 +7,14 @@
 #include <set>
 #include <utility>
 
-#include "creatures/AIManager.h"
-#include "creatures/CharLevels.h"
 #include "data/BlockInstance.h"
 #include "data/BlockType.h"
 #include "data/Config.h"
 #include "data/CrashVisitHistory.h"
 #include "data/Recipe.h"
 #include "data/Reciper.h"
+#include "dwarves/AIManager.h"
+#include "dwarves/CharLevels.h"
 #include "framework/core/Random.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/core/TaggedValue.h"
@@ -26,10 +26,10 @@
 #include "session/Game.h"
 #include "session/Messager.h"
 #include "session/Sounds.h"
-#include "world/BlocksManager.h"
-#include "world/Trees.h"
-#include "world/Water.h"
 #include "world/World.h"
+#include "world/nature/BlocksManager.h"
+#include "world/nature/Trees.h"
+#include "world/water/Water.h"
 
 int32_t PyramidCounter = 0;
 int32_t ColonyDigTotal = 0;

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "IEngine.h"
 #include "data/BlockType.h"
 #include "data/Border.h"
 #include "data/Scale.h"
-#include "IEngine.h"
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/engLog.h"
 #include "framework/media/engParticleManager.h"
@@ -19,11 +19,11 @@
 #include "session/Render.h"
 #include "session/Sounds.h"
 #include "world/BlockDrawers.h"
-#include "world/BlocksManager.h"
 #include "world/DynamicLighting.h"
 #include "world/LevelPrism.h"
-#include "world/Water.h"
 #include "world/World.h"
+#include "world/nature/BlocksManager.h"
+#include "world/water/Water.h"
 
 namespace {
 

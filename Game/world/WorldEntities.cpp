@@ -3,11 +3,11 @@
 // and the lookups over the World's object list.
 #include <functional>
 
-#include "creatures/CaveGoblinsHatchEntity.h"
 #include "creatures/Creature.h"
-#include "creatures/CaveGoblinsMainBuildingEntity.h"
-#include "creatures/FrostlingCampEntity.h"
-#include "creatures/MonstersManager.h"
+#include "fauna/CaveGoblinsHatchEntity.h"
+#include "fauna/CaveGoblinsMainBuildingEntity.h"
+#include "fauna/FrostlingCampEntity.h"
+#include "monsters/MonstersManager.h"
 #include "net/Lobby.h"
 #include "net/LobbyInstance.h"
 #include "objects/AnimalTrapEntity.h"
@@ -19,8 +19,8 @@
 #include "objects/DragonEgg.h"
 #include "objects/DwarfGhost.h"
 #include "objects/ElevatorEntity.h"
-#include "objects/GodAltarEntity.h"
 #include "objects/GoblinsCampEntity.h"
+#include "objects/GodAltarEntity.h"
 #include "objects/LevelPortal.h"
 #include "objects/MCollect.h"
 #include "objects/MCompas.h"
@@ -52,8 +52,8 @@
 #include "session/Game.h"
 #include "session/Sounds.h"
 #include "world/AnimatedItemEntity.h"
-#include "world/TornadoEntity.h"
 #include "world/World.h"
+#include "world/nature/TornadoEntity.h"
 
 namespace {
 

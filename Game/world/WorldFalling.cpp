@@ -5,20 +5,20 @@
 #include <algorithm>
 #include <cmath>
 
-#include "creatures/AIManager.h"
 #include "data/BlockType.h"
 #include "data/Config.h"
 #include "data/LevelConfig.h"
+#include "dwarves/AIManager.h"
 #include "framework/core/Random.h"
 #include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
 #include "quests/TaskManager.h"
 #include "session/Effecter.h"
 #include "session/Game.h"
-#include "world/BlocksManager.h"
-#include "world/SmallBlocks.h"
-#include "world/Water.h"
 #include "world/World.h"
+#include "world/nature/BlocksManager.h"
+#include "world/nature/SmallBlocks.h"
+#include "world/water/Water.h"
 
 namespace {
 

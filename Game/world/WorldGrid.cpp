@@ -2,9 +2,9 @@
 // centre, the cell accessors and the reveal of cells.
 #include <algorithm>
 
-#include "creatures/AIManager.h"
 #include "data/BlockType.h"
 #include "data/Config.h"
+#include "dwarves/AIManager.h"
 #include "framework/core/AppContext.h"
 #include "framework/core/Random.h"
 #include "framework/media/SpineAniWrapper.h"
@@ -14,8 +14,8 @@
 #include "objects/ItemEntity.h"
 #include "session/AnimationEntity.h"
 #include "session/Game.h"
-#include "world/Trees.h"
 #include "world/World.h"
+#include "world/nature/Trees.h"
 
 const CellShape kCellShapes[SHAPE_COUNT] = {
     {0x04, 0x04, 0, 0, 0},   {0x80, 0x80, 0, 1, 0},   {0x20, 0x20, 0, 2, 0},   {0x01, 0x01, 0, 3, 0},

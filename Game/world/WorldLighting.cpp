@@ -8,8 +8,8 @@
 #include "session/Game.h"
 #include "world/DynamicLighting.h"
 #include "world/StaticLights.h"
-#include "world/Water.h"
 #include "world/World.h"
+#include "world/water/Water.h"
 
 namespace {
 

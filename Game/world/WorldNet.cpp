@@ -7,8 +7,8 @@
 #include "net/NetMessage.h"
 #include "net/NetworkHelper.h"
 #include "session/Game.h"
-#include "world/BlockMessages.h"
 #include "world/World.h"
+#include "world/nature/BlockMessages.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "framework/media/engFont.h"
 #include "objects/TotemEntity.h"
 #include "session/Game.h"
-#include "world/Water.h"
 #include "world/World.h"
+#include "world/water/Water.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // Passability and the cell tests of creatures, weather, water, level
 // generation and drawing: blocked cells, moves between neighbours, support,
 // cover, snow and grass surfaces, worker actions and neighbour shapes.
-#include "creatures/CharTask.h"
 #include "data/BlockType.h"
 #include "data/Config.h"
 #include "data/LevelConfig.h"
+#include "dwarves/CharTask.h"
 #include "objects/CollisionManager.h"
 #include "objects/ItemEntity.h"
-#include "world/Water.h"
 #include "world/World.h"
+#include "world/water/Water.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "framework/core/engLog.h"
 #include "objects/DynamicEntity.h"
 #include "session/Game.h"
-#include "world/Trees.h"
 #include "world/World.h"
+#include "world/nature/Trees.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "framework/core/engLog.h"
 #include "objects/ItemEntity.h"
 #include "world/Parallax.h"
-#include "world/PlanetTypes.h"
 #include "world/World.h"
+#include "world/generation/PlanetTypes.h"
 
 namespace {
 

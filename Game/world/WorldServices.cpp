@@ -3,17 +3,17 @@
 // and managers, editor copies and reloading block graphics.
 #include <algorithm>
 
-#include "creatures/Worm.h"
 #include "data/BlockType.h"
 #include "data/Border.h"
+#include "monsters/Worm.h"
 #include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
 #include "quests/QuestsManager.h"
 #include "session/Game.h"
 #include "session/Sounds.h"
-#include "world/Trees.h"
-#include "world/Water.h"
 #include "world/World.h"
+#include "world/nature/Trees.h"
+#include "world/water/Water.h"
 
 void World::UseCell(int x, int y) {
     const vec2<int> cell(x, y);

@@ -5,23 +5,23 @@
 #include <cmath>
 
 #include "creatures/Creature.h"
-#include "creatures/MonstersManager.h"
 #include "data/BlockType.h"
 #include "data/Config.h"
 #include "data/LevelConfig.h"
 #include "framework/core/MathHelpers.h"
 #include "framework/core/Random.h"
+#include "monsters/MonstersManager.h"
 #include "net/CGogAchievements.h"
 #include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
 #include "quests/TaskManager.h"
 #include "session/Game.h"
 #include "session/GameSaveHeader.h"
-#include "world/BlocksManager.h"
-#include "world/SmallBlocks.h"
-#include "world/Trees.h"
-#include "world/Water.h"
 #include "world/World.h"
+#include "world/nature/BlocksManager.h"
+#include "world/nature/SmallBlocks.h"
+#include "world/nature/Trees.h"
+#include "world/water/Water.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "data/BlockType.h"
 #include "data/LevelConfig.h"
 #include "framework/core/engLocal.h"
-#include "world/Water.h"
 #include "world/World.h"
+#include "world/water/Water.h"
 
 namespace {
 

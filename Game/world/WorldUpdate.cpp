@@ -1,10 +1,10 @@
 // One frame of what the World owns: block effects, the day and night cycle,
 // blinks, emitters, cell sounds, cell orders, expiring blocks, dynamic and
 // world objects.
-#include "creatures/AIManager.h"
 #include "data/BlockType.h"
 #include "data/Border.h"
 #include "data/Config.h"
+#include "dwarves/AIManager.h"
 #include "framework/core/engLog.h"
 #include "framework/media/engParticleEmitterRef.h"
 #include "objects/DynamicEntity.h"
@@ -12,8 +12,8 @@
 #include "session/Effecter.h"
 #include "session/Game.h"
 #include "session/Sounds.h"
-#include "world/Trees.h"
 #include "world/World.h"
+#include "world/nature/Trees.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "framework/core/GlobalObjects.h"
 #include "session/Render.h"
 #include "world/DynamicLighting.h"
-#include "world/Water.h"
 #include "world/World.h"
+#include "world/water/Water.h"
 
 namespace {
 

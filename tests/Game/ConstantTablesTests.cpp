@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "creatures/Beetle.h"
-#include "creatures/CaveGoblin.h"
-#include "creatures/ParachuteImpl.h"
 #include "data/Backgrounds.h"
+#include "fauna/CaveGoblin.h"
 #include "framework/core/NameHash.h"
+#include "monsters/Beetle.h"
+#include "monsters/ParachuteImpl.h"
 #include "objects/ChestEntity.h"
 #include "objects/DwarfGhost.h"
 #include "objects/StandartEnemyBuilding.h"
@@ -21,7 +21,7 @@
 #include "ui/FastPanelDialog.h"
 #include "ui/InventoryDialog.h"
 #include "ui/StartDialog.h"
-#include "world/TreeBlock.h"
+#include "world/nature/TreeBlock.h"
 
 namespace {
 

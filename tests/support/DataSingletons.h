@@ -2,10 +2,7 @@
 // the fuzz targets of the data readers, which start each case from none.
 #pragma once
 
-#include "creatures/AIManager.h"
-#include "creatures/CharLevels.h"
 #include "creatures/IEnemyBase.h"
-#include "creatures/MonstersManager.h"
 #include "data/Backgrounds.h"
 #include "data/Border.h"
 #include "data/Config.h"
@@ -17,15 +14,18 @@
 #include "data/Scale.h"
 #include "data/SoundBinder.h"
 #include "data/XmlLoader.h"
+#include "dwarves/AIManager.h"
+#include "dwarves/CharLevels.h"
 #include "framework/core/engLocal.h"
 #include "framework/media/SpineAnimator.h"
+#include "monsters/MonstersManager.h"
 #include "quests/QuestsManager.h"
 #include "session/Animator.h"
 #include "session/Messager.h"
 #include "session/Render.h"
 #include "session/Sounds.h"
 #include "world/Parallax.h"
-#include "world/PlanetTypes.h"
+#include "world/generation/PlanetTypes.h"
 
 namespace datatest {
 

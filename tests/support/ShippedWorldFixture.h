@@ -16,10 +16,10 @@
 #include "data/XmlLoader.h"
 #include "framework/app/engGameApp.h"
 #include "framework/core/StringTable.h"
-#include "world/LevelGenerator.h"
 #include "world/LevelPrism.h"
-#include "world/Water.h"
 #include "world/World.h"
+#include "world/generation/LevelGenerator.h"
+#include "world/water/Water.h"
 
 namespace shippedtest {
 

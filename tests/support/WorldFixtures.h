@@ -17,19 +17,19 @@
 #include "LobbyFixtures.h"
 #include "ParticleFixtures.h"
 #include "data/BlockType.h"
-#include "creatures/AIManager.h"
+#include "dwarves/AIManager.h"
+#include "framework/media/engParticleManager.h"
 #include "net/NetworkHelper.h"
 #include "objects/CollisionManager.h"
 #include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
-#include "framework/media/engParticleManager.h"
 #include "session/Effecter.h"
 #include "session/Game.h"
-#include "world/BlocksManager.h"
 #include "world/DynamicLighting.h"
 #include "world/LevelPrism.h"
-#include "world/Water.h"
 #include "world/World.h"
+#include "world/nature/BlocksManager.h"
+#include "world/water/Water.h"
 
 namespace worldtest {
 

@@ -13,13 +13,14 @@
 #include <vector>
 
 #include "RunWalkers.h"
-#include "world/GeneratedLevel.h"
 #include "creatures/AffecterContainer.h"
 #include "creatures/Creature.h"
-#include "creatures/MonstersManager.h"
 #include "creatures/PathContainer.h"
+#include "dwarves/Affects.h"
 #include "framework/core/engMemoryFile.h"
+#include "monsters/MonstersManager.h"
 #include "session/GameSaveHeader.h"
+#include "world/GeneratedLevel.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "framework/core/engLog.h"
 #include "quests/QuestsManager.h"
 #include "session/Messager.h"
-#include "world/PlanetTypes.h"
 #include "world/World.h"
+#include "world/generation/PlanetTypes.h"
 
 namespace {
 

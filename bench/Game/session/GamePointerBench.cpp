@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "FullHdScreen.h"
-#include "creatures/AIManager.h"
+#include "dwarves/AIManager.h"
 #include "framework/core/Random.h"
 #include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"

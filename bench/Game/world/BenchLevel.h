@@ -13,8 +13,8 @@
 #include "framework/media/iqMPImage.h"
 #include "session/Render.h"
 #include "session/Sounds.h"
-#include "world/Water.h"
 #include "world/World.h"
+#include "world/water/Water.h"
 
 namespace benchlevel {
 

@@ -12,12 +12,12 @@
 #include "data/XmlLoader.h"
 #include "framework/core/engFile.h"
 #include "session/Messager.h"
-#include "world/BlocksManager.h"
-#include "world/LevelGenerator.h"
 #include "world/LevelPrism.h"
-#include "world/PlanetTypes.h"
-#include "world/Water.h"
 #include "world/World.h"
+#include "world/generation/LevelGenerator.h"
+#include "world/generation/PlanetTypes.h"
+#include "world/nature/BlocksManager.h"
+#include "world/water/Water.h"
 
 namespace benchlevel {
 

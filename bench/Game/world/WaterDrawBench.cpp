@@ -8,8 +8,8 @@
 #include "BenchLevel.h"
 #include "data/Scale.h"
 #include "session/Render.h"
-#include "world/Water.h"
 #include "world/World.h"
+#include "world/water/Water.h"
 
 namespace {
 

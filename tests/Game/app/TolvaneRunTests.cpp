@@ -22,19 +22,19 @@
 
 #include "TestSupport.h"
 #include "app/TolvaneApp.h"
+#include "data/Scale.h"
 #include "framework/ui/engInput.h"
 #include "framework/ui/engLayout.h"
 #include "framework/ui/engLayoutBar.h"
-#include "ui/LoadingDialog.h"
 #include "objects/ItemEntity.h"
-#include "data/Scale.h"
 #include "session/ActionMenu.h"
 #include "session/Game.h"
+#include "ui/LoadingDialog.h"
 #include "ui/StartDialog.h"
-#include "world/LevelGenerator.h"
 #include "world/LevelPrism.h"
-#include "world/Water.h"
 #include "world/World.h"
+#include "world/generation/LevelGenerator.h"
+#include "world/water/Water.h"
 
 #if defined(TOLVANE_PROGRAM_PATH)
 #include <X11/Xatom.h>

@@ -7,6 +7,7 @@
 #include "CoreFixtures.h"
 #include "SaveTestKit.h"
 #include "creatures/AffecterContainer.h"
+#include "dwarves/Affects.h"
 #include "framework/core/HashStringBase.h"
 #include "framework/core/engMemoryFile.h"
 #include "session/GameSaveHeader.h"

@@ -6,7 +6,7 @@
 
 #include "AgentFixtures.h"
 #include "ScriptedAnimation.h"
-#include "creatures/AIManager.h"
+#include "dwarves/AIManager.h"
 #include "net/NetworkHelper.h"
 #include "session/Sounds.h"
 

@@ -9,10 +9,10 @@
 #include "creatures/CanDigs.h"
 #include "creatures/Creature.h"
 #include "creatures/IEnemyBase.h"
-#include "creatures/MonstersManager.h"
 #include "framework/core/engMemoryFile.h"
+#include "monsters/MonstersManager.h"
 #include "session/GameSaveHeader.h"
-#include "world/Houses.h"
+#include "world/houses/Houses.h"
 
 namespace {
 

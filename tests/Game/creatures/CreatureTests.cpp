@@ -3,16 +3,16 @@
 #include <memory>
 
 #include "AgentFixtures.h"
+#include "SaveTestKit.h"
+#include "creatures/CanDigs.h"
 #include "creatures/Creature.h"
 #include "creatures/PathMaker.h"
 #include "creatures/PathMakers.h"
 #include "creatures/PathMan.h"
-#include "SaveTestKit.h"
-#include "creatures/CanDigs.h"
-#include "creatures/MonstersManager.h"
 #include "data/XmlLoader.h"
 #include "framework/core/engMemoryFile.h"
 #include "framework/core/engXml.h"
+#include "monsters/MonstersManager.h"
 #include "net/CGogAchievements.h"
 #include "net/NetworkParamsManager.h"
 #include "objects/AnimalTrapEntity.h"
@@ -20,7 +20,7 @@
 #include "session/Effecter.h"
 #include "session/GameSaveHeader.h"
 #include "world/LevelPrism.h"
-#include "world/Water.h"
+#include "world/water/Water.h"
 
 namespace {
 

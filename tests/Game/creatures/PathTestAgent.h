@@ -14,8 +14,8 @@
 #include "creatures/PathMaker.h"
 #include "data/Config.h"
 #include "session/Messager.h"
-#include "world/Water.h"
 #include "world/World.h"
+#include "world/water/Water.h"
 
 namespace pathtest {
 

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "PathTestAgent.h"
-#include "creatures/AIManager.h"
 #include "creatures/Creature.h"
-#include "creatures/MonstersManager.h"
 #include "creatures/PathMakers.h"
-#include "creatures/Worker.h"
+#include "dwarves/AIManager.h"
+#include "dwarves/Worker.h"
+#include "monsters/MonstersManager.h"
 #include "objects/ElevatorEntity.h"
 #include "objects/MPortal.h"
-#include "world/TornadoEntity.h"
+#include "world/nature/TornadoEntity.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <set>
 
 #include "DataFixtures.h"
-#include "creatures/AIManager.h"
 #include "creatures/Wish.h"
 #include "data/Scale.h"
+#include "dwarves/AIManager.h"
 #include "framework/core/Random.h"
 #include "framework/core/engXml.h"
 #include "session/Sprite.h"

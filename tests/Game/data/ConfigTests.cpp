@@ -9,7 +9,7 @@
 #include "DataFixtures.h"
 #include "data/ParamReaders.h"
 #include "framework/core/engXml.h"
-#include "world/LevelGenerator.h"
+#include "world/generation/LevelGenerator.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "WorldFixtures.h"
-#include "creatures/AIManager.h"
+#include "dwarves/AIManager.h"
 #include "framework/core/engLocal.h"
 #include "framework/ui/engLayout.h"
 #include "framework/ui/engLayoutText.h"

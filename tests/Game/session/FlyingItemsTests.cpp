@@ -9,7 +9,7 @@
 
 #include "ParticleFixtures.h"
 #include "WorldFixtures.h"
-#include "creatures/AIManager.h"
+#include "dwarves/AIManager.h"
 #include "framework/media/SoundManager.h"
 #include "framework/media/engParticleEmitterRef.h"
 #include "framework/ui/engLayout.h"

@@ -9,18 +9,18 @@
 #include <utility>
 #include <vector>
 
-#include "creatures/Creature.h"
-#include "creatures/MonstersManager.h"
-#include "data/XmlLoader.h"
 #include "DataFixtures.h"
-#include "creatures/AIManager.h"
+#include "creatures/Creature.h"
 #include "data/Config.h"
 #include "data/LevelConfig.h"
+#include "data/XmlLoader.h"
+#include "dwarves/AIManager.h"
 #include "framework/core/NameHash.h"
 #include "framework/core/SharedNames.h"
 #include "framework/core/TimerManager.h"
 #include "framework/core/engTimer.h"
 #include "framework/ui/DialogManager.h"
+#include "monsters/MonstersManager.h"
 #include "net/CGogAchievements.h"
 #include "net/Lobby.h"
 #include "net/LobbyInstance.h"

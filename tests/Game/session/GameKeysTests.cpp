@@ -7,9 +7,9 @@
 
 #include "SessionFixtures.h"
 #include "creatures/Creature.h"
-#include "creatures/MonstersManager.h"
 #include "data/PropertyKeywords.h"
 #include "data/Scale.h"
+#include "monsters/MonstersManager.h"
 #include "objects/ItemEntity.h"
 #include "session/Messager.h"
 

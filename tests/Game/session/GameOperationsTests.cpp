@@ -9,8 +9,8 @@
 
 #include "Platform.h"
 #include "SessionFixtures.h"
-#include "creatures/AIManager.h"
-#include "creatures/CharTask.h"
+#include "dwarves/AIManager.h"
+#include "dwarves/CharTask.h"
 #include "framework/ui/DialogManager.h"
 #include "objects/LevelPortal.h"
 #include "objects/MFireball.h"

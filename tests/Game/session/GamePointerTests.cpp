@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "WorldFixtures.h"
-#include "creatures/AIManager.h"
 #include "creatures/Creature.h"
 #include "data/GameSettings.h"
 #include "data/Scale.h"
+#include "dwarves/AIManager.h"
 #include "framework/ui/Dialog.h"
 #include "framework/ui/engInput.h"
 #include "session/ActionMenu.h"

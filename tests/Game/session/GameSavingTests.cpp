@@ -12,12 +12,12 @@
 
 #include "SaveTestKit.h"
 #include "WorldFixtures.h"
-#include "creatures/AIManager.h"
-#include "creatures/CharLevels.h"
-#include "creatures/Worker.h"
 #include "data/Config.h"
 #include "data/LevelConfig.h"
 #include "data/Reciper.h"
+#include "dwarves/AIManager.h"
+#include "dwarves/CharLevels.h"
+#include "dwarves/Worker.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/engMemoryFile.h"
 #include "framework/ui/engLayoutObject.h"
@@ -34,7 +34,7 @@
 #include "session/NotifyManager.h"
 #include "session/ProfileAccess.h"
 #include "ui/FastPanelDialog.h"
-#include "world/CreepPlantsManager.h"
+#include "world/nature/CreepPlantsManager.h"
 
 namespace {
 

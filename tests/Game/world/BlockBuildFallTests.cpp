@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "WorldFixtures.h"
-#include "creatures/AIManager.h"
-#include "creatures/CharLevels.h"
 #include "creatures/Creature.h"
+#include "dwarves/AIManager.h"
+#include "dwarves/CharLevels.h"
 #include "quests/QuestsManager.h"
 #include "quests/TaskManager.h"
 

@@ -6,14 +6,14 @@
 #include <cstring>
 
 #include "WorldFixtures.h"
-#include "creatures/CharLevels.h"
 #include "data/CrashVisitHistory.h"
 #include "data/Reciper.h"
+#include "dwarves/CharLevels.h"
 #include "framework/core/Random.h"
 #include "quests/QuestsManager.h"
 #include "quests/TaskManager.h"
 #include "session/Messager.h"
-#include "world/Trees.h"
+#include "world/nature/Trees.h"
 
 namespace {
 

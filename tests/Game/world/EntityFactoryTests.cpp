@@ -5,8 +5,8 @@
 #include <typeinfo>
 
 #include "WorldFixtures.h"
-#include "creatures/CaveGoblinsMainBuildingEntity.h"
 #include "creatures/Creature.h"
+#include "fauna/CaveGoblinsMainBuildingEntity.h"
 #include "objects/TrapEntity.h"
 #include "objects/TrolleySwitchEntity.h"
 #include "objects/UserEntity.h"

@@ -9,8 +9,8 @@
 #include "data/LevelConfig.h"
 #include "net/NetMessage.h"
 #include "quests/TaskManager.h"
-#include "world/BlockMessages.h"
-#include "world/SmallBlocks.h"
+#include "world/nature/BlockMessages.h"
+#include "world/nature/SmallBlocks.h"
 
 namespace {
 

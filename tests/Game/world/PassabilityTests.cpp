@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "WorldFixtures.h"
-#include "creatures/CharTask.h"
+#include "dwarves/CharTask.h"
 
 namespace {
 

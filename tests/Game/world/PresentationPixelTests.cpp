@@ -9,7 +9,7 @@
 #include "data/BlockType.h"
 #include "session/Render.h"
 #include "world/Parallax.h"
-#include "world/Water.h"
+#include "world/water/Water.h"
 
 namespace {
 

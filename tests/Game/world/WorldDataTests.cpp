@@ -7,12 +7,12 @@
 
 #include "DataFixtures.h"
 #include "LobbyFixtures.h"
-#include "objects/DynamicEntity.h"
-#include "session/GameSaveHeader.h"
 #include "net/CGogAchievements.h"
 #include "net/NetworkHelper.h"
-#include "world/Water.h"
+#include "objects/DynamicEntity.h"
 #include "session/Game.h"
+#include "session/GameSaveHeader.h"
+#include "world/water/Water.h"
 
 #include <map>
 #include <set>

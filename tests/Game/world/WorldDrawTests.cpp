@@ -6,7 +6,7 @@
 #include "WorldFixtures.h"
 #include "session/Effecter.h"
 #include "session/Render.h"
-#include "world/BlocksManager.h"
+#include "world/nature/BlocksManager.h"
 
 namespace {
 

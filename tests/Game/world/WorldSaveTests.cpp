@@ -11,7 +11,7 @@
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/engMemoryFile.h"
 #include "session/GameSaveHeader.h"
-#include "world/Trees.h"
+#include "world/nature/Trees.h"
 
 namespace {
 

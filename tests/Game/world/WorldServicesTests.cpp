@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "WorldFixtures.h"
-#include "creatures/Worm.h"
 #include "data/Scale.h"
-#include "world/Trees.h"
+#include "monsters/Worm.h"
+#include "world/nature/Trees.h"
 
 namespace {
 
