@@ -156,6 +156,7 @@ TolvaneApp::TolvaneApp() : engGameApp(GetVersionTextWide().c_str()) {
     g_ProfileAccess.currentSlot = [] { return &Profile::Instance()->currentSlot; };
     g_ProfileAccess.usedRooms = [] { return &Profile::Instance()->usedRooms; };
     g_ProfileAccess.playTime = [] { return Profile::Instance()->playTime; };
+    g_ProfileAccess.addPlayTime = [](float seconds) { Profile::Instance()->playTime += seconds; };
     g_ProfileAccess.suppressTutorial = [] { Profile::Instance()->skipTutorial = true; };
     g_ProfileAccess.packageTable = [](std::vector<std::pair<int32_t, int32_t>>& out) {
         for (const Profile::SavedResource& record : Profile::Instance()->savedResources)

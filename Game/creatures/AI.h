@@ -350,6 +350,9 @@ public:
     int32_t collideProperty = 83;
     float timedActionTimer = 0.0f;
     int8_t facing = -1;
+    // Where the player steers a directly controlled creature: x and y each
+    // -1, 0 or 1, up is -1.
+    vec2<int> wantedDirection;
     uint8_t drowningExempt = 0;
     float rotation = 0.0f;
     uint8_t landed = 0;

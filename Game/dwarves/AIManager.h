@@ -37,6 +37,14 @@ public:
     // the dwarves.
     void ForgetTargets() {}
 
+    // The board's frame: its check and assignment passes, the roster's
+    // dwarves and the path queues; they come with the dwarves.
+    void Update(float dt) { (void)dt; }
+    // The order check pass and the assignment pass run (the main menu's
+    // backdrop turns both off).
+    uint8_t checksEnabled = 1;
+    uint8_t assignEnabled = 1;
+
     // Requests whose product is the resource.
     int CountRodadRequests(int product) const {
         int count = 0;

@@ -45,6 +45,14 @@ public:
     // The main menu's backdrop shows no creature.
     void RemoveAllMonsters();
 
+    // The creatures' frame, the spawners and the waves; they come with the
+    // monsters.
+    void Update(float step) { (void)step; }
+    // The spawners and the monster waves run (the main menu's backdrop
+    // turns both off).
+    bool spawnerSwitch = true;
+    bool waveSwitch = true;
+
     std::vector<Ref<Creature>> creatures;
 };
 

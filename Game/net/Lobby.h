@@ -32,6 +32,8 @@ public:
     virtual bool HasSession() const { return false; }
     // Starts looking for a match.
     virtual void Begin() {}
+    // Matchmaking is looking for players.
+    virtual bool IsSearching() const { return false; }
     // A match abandoned: the player's standing drops and a defeat counts.
     virtual void ReputationDown() {}
     virtual void AddDefeat() {}

@@ -5,6 +5,7 @@
 uint8_t MatchStatsActive = 0;
 std::map<int, int> MatchResourceCounter;
 int32_t MatchType = 0;
+uint64_t JoinedLobbyId = 0;
 uint8_t MatchOver = 0;
 float MatchStats[MATCH_STAT_COUNT] = {};
 

@@ -18,6 +18,8 @@ extern std::map<int, int> MatchResourceCounter;
 void ResetMatchStats();
 // 1 a friend game, 2 a war game, 3 none (a lobby was left); 0 before any.
 extern int32_t MatchType;
+// The online service's lobby this game was asked to join; 0 none.
+extern uint64_t JoinedLobbyId;
 // The running match is over.
 extern uint8_t MatchOver;
 // Statistics of the game, one per achievement; index 54 counts hired

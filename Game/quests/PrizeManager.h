@@ -26,6 +26,10 @@ public:
     // biome; counts it in state.
     void TryPlacePumpkin(const vec2<int>& cell);
 
+    // Once per played frame with the frame time; the prizes' own timers
+    // come with the quests.
+    void Update(float dt) { (void)dt; }
+
     // The pumpkins placed so far.
     int32_t state = 0;
 };

@@ -1,5 +1,7 @@
 #include "quests/QuestsManager.h"
 
+#include <algorithm>
+
 #include "data/LevelConfig.h"
 #include "data/Reciper.h"
 #include "framework/core/StreamHelpers.h"
@@ -40,7 +42,27 @@ Ref<QuestInstance> QuestsManager::CreateQuest(const HashStringBase<32>& name) {
     return quest;
 }
 
-void QuestsManager::ActivateQuest(QuestInstance& quest) { quest.active = true; }
+void QuestsManager::ActivateQuest(QuestInstance& quest) {
+    quest.active = true;
+    for (const Ref<QuestInstance>& known : activeQuests)
+        if (known.Get() == &quest) return;
+    activeQuests.push_back(Ref<QuestInstance>(&quest));
+}
+
+void QuestsManager::RemoveShownCompleted() {
+    cleanupTimer = 1.0f;
+    quests.erase(std::remove_if(quests.begin(), quests.end(),
+                                [](const Ref<QuestInstance>& quest) {
+                                    return quest && quest->completed && quest->completionShown;
+                                }),
+                 quests.end());
+}
+
+void QuestsManager::ClearLists() {
+    activeQuests.clear();
+    furtherQuests.clear();
+    quests.clear();
+}
 
 void QuestsManager::OnGameEvent(int kind, const std::vector<TaggedValue>& arguments) {
     for (const Ref<QuestInstance>& quest : quests) {

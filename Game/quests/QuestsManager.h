@@ -76,6 +76,8 @@ public:
     bool definitionRead = false;
     bool active = false;
     bool completed = false;
+    // The completion dialog showed the quest as completed.
+    bool completionShown = false;
     // Activation adds random resource awards.
     bool randomAwards = true;
     // The craft-tree recipe the quest belongs to; -1 none.
@@ -113,6 +115,18 @@ public:
         return false;
     }
 
-    // In list order; game events pass through the quests in this order.
+    // Every 1.0 s of the game's update: the quests completed and shown as
+    // completed leave the registry.
+    void RemoveShownCompleted();
+    // Empties the three lists (after a slot's game was read).
+    void ClearLists();
+
+    // All quests, in list order; game events pass through them in this order.
     std::vector<Ref<QuestInstance>> quests;
+    // In activation order.
+    std::vector<Ref<QuestInstance>> activeQuests;
+    // Saved and loaded by name.
+    std::vector<Ref<QuestInstance>> furtherQuests;
+    // Seconds to the next RemoveShownCompleted.
+    float cleanupTimer = 0.0f;
 };

@@ -27,6 +27,10 @@ public:
     TaskManager(const TaskManager&) = delete;
     TaskManager& operator=(const TaskManager&) = delete;
 
+    // Once per played frame with the game step; running the tasks comes
+    // with the deferred tasks.
+    void Update(float step) { (void)step; }
+
     // Takes a count of the task.
     void AddTask(DeferredTask* task) { tasks.push_back(Ref<DeferredTask>(task)); }
 

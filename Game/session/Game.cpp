@@ -8,6 +8,7 @@
 
 #include "IEngine.h"
 #include "Platform.h"
+#include "creatures/AI.h"
 #include "creatures/Creature.h"
 #include "creatures/IEnemyBase.h"
 #include "creatures/PathMaker.h"
@@ -16,6 +17,7 @@
 #include "data/Config.h"
 #include "data/CrashVisitHistory.h"
 #include "data/Farms.h"
+#include "data/GameSettings.h"
 #include "data/LevelConfig.h"
 #include "data/PropertyKeywords.h"
 #include "data/Reciper.h"
@@ -25,8 +27,10 @@
 #include "framework/app/engGameApp.h"
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/Random.h"
+#include "framework/core/SharedNames.h"
 #include "framework/core/engLog.h"
 #include "framework/media/FontRegistry.h"
+#include "framework/media/SoundManager.h"
 #include "framework/media/SpineAnimationEntity.h"
 #include "framework/media/SpineAnimator.h"
 #include "framework/media/engFont.h"
@@ -37,7 +41,14 @@
 #include "monsters/MonstersManager.h"
 #include "net/Lobby.h"
 #include "net/LobbyInstance.h"
+#include "net/NetworkHelper.h"
 #include "objects/CollisionManager.h"
+#include "objects/SpellEffect.h"
+#include "quests/PrizeManager.h"
+#include "quests/QuestsManager.h"
+#include "quests/TaskManager.h"
+#include "quests/TutorialDialog.h"
+#include "quests/TutorialSteps.h"
 #include "session/ActionMenu.h"
 #include "session/Animator.h"
 #include "session/Effecter.h"
@@ -64,6 +75,7 @@
 #include "ui/LevelUpDialog.h"
 #include "ui/LoadingDialog.h"
 #include "ui/MenuGameDialog.h"
+#include "ui/MiniMap.h"
 #include "ui/MultiplayerSettingsDialog.h"
 #include "ui/OptionsDialog.h"
 #include "ui/PortalPassingDialog.h"
@@ -72,6 +84,8 @@
 #include "ui/SelectSlotDialog.h"
 #include "ui/ShopDialog.h"
 #include "ui/SignDialog.h"
+#include "ui/SpineLayoutManager.h"
+#include "ui/SpineScreenMessage.h"
 #include "ui/StartDialog.h"
 #include "ui/TaskCompleteDialog.h"
 #include "ui/TechTreeDialog.h"
@@ -402,7 +416,12 @@ void Game::StartCustomGame(const CustomGameChoice& choice) {
     NewMap(false, true);
 }
 
-void Game::StopGameplayMusic() {}
+void Game::StopGameplayMusic() {
+    for (Ref<SoundInstance>* track : {&dayMusic, &nightMusic}) {
+        if (*track) Sounds::Instance()->StopInstance(track->Get(), 2.0f);
+        track->Reset();
+    }
+}
 
 void Game::LoadProfile() {
     if (g_ProfileAccess.load) g_ProfileAccess.load();
@@ -424,6 +443,8 @@ void Game::InitUi() {
     touchTrail = engParticleManager::Instance()->CreateEmitter("screen_touch");
     targetMarker = new Sprite();
     targetMarker->SetImage("gfx/ui/base/mark");
+    // The clan levels read their tables when first made.
+    CharLevels::Instance();
     hud->selection[0] = hud->selection[1] = -1;
     Render* render = Render::Instance();
     for (bool& disabled : render->disabled) disabled = false;
@@ -468,6 +489,7 @@ void Game::RunLoadingStep() {
             LogPlain("Loading helpers...");
             break;
         case 7:
+            world->InitSpecialBlocks();
             LogPlain("Initializing UI...");
             break;
         case 8:
@@ -481,6 +503,7 @@ void Game::RunLoadingStep() {
             if (GameSaves::Instance()->HasSave(slot)) {
                 LogPlain("Loading gamesave..");
                 if (LoadGameFile(false, -1)) {
+                    QuestsManager::Instance()->ClearLists();
                     LogPlain("Post loading..");
                     break;
                 }
@@ -514,9 +537,8 @@ void Game::RunLoadingStep() {
 // ---- Update -------------------------------------------------------------------------
 
 void Game::Update(float dt) {
-    // A new frame of the path-search quota, before anything can search.
-    PathMaker::StartFrame();
     if (dt == 0.0f) engLog::Instance()->Write(engLog::Message(engLog::LEVEL_ERROR, "deltaTime is zero"));
+    UpdateActiveSpells(dt);
     const Lobby* lobby = LobbyInstance::Instance()->GetLobby();
     if (multiplayer == 1 && lobby && lobby->GetNetState() == Lobby::NET_STATE_PLAYING) {
         // The network game sets the speed itself; only the floor is ours.
@@ -528,7 +550,10 @@ void Game::Update(float dt) {
         gameSpeed = selectedSpeed;
     }
     const float step = gameSpeed * dt;
+    PathMaker::StartFrame();
     WorldZoomEnabled = mode == GameMode::Play;
+    Traced("SpineLayoutManager::Update");
+    SpineLayoutManager::Instance()->Update(dt);
     if (!paused) GameClock += step;
     if (!world) return;
 
@@ -542,23 +567,46 @@ void Game::Update(float dt) {
         return;
     }
 
+    if (JoinedLobbyId != 0) {
+        if (mode == GameMode::MainMenu)
+            OpenSelectSlotDialog();
+        else if (mode == GameMode::Play)
+            LobbyInstance::Instance()->GetLobby()->Begin();
+    }
     RegenerateMana(step);
     // The touch trail steps at most once per 1/30 s while it runs.
     if (touchTrail) touchTrail->Update(dt);
+    if (tutorialDialog && tutorialDialog->Update(dt) == static_cast<int>(HASH_CANCEL)) {
+        tutorialDialog->Hide();
+        tutorialDialog.Reset();
+    }
     switch (mode) {
         case GameMode::MainMenuPending: OpenMainMenu(); break;
         case GameMode::Idle: break;
         default:
-            if (IsPlayUpdateMode(mode))
-                UpdatePlay(dt, step);
-            else if (!UpdateModeDialog(dt))
+            if (IsPlayUpdateMode(mode)) {
+                if (!UpdatePlay(dt, step)) return;
+            } else if (!UpdateModeDialog(dt)) {
                 return;
+            }
             break;
     }
     UpdateCommonTail(dt);
 }
 
-void Game::UpdatePlay(float dt, float step) {
+void Game::UpdateActiveSpells(float dt) {
+    for (size_t i = 0; i < activeSpells.size(); ++i) {
+        SpellEffect* spell = activeSpells[i].Get();
+        spell->Update(dt);
+        if (spell->finished) {
+            // One finished spell leaves per frame; the walk ends with it.
+            activeSpells.erase(activeSpells.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+}
+
+bool Game::UpdatePlay(float dt, float step) {
     UpdateCharacterDialog(dt);
     UpdateInventoryDialog(dt);
     UpdateGameMenu(dt);
@@ -566,11 +614,16 @@ void Game::UpdatePlay(float dt, float step) {
     UpdateDiaryDialog(dt);
     UpdateTechTreeDialog(dt);
     const engInput* input = engInput::Instance();
-    const auto held = [input](int a, int b) { return input->keys[a] != 0 || input->keys[b] != 0; };
-    scrollKeys[0] = held('A', KEY_LEFT);
-    scrollKeys[1] = held('D', KEY_RIGHT);
-    scrollKeys[2] = held('W', KEY_UP);
-    scrollKeys[3] = held('S', KEY_DOWN);
+    if (input->textInput > 0) {
+        // Typed text is not a scroll command.
+        for (bool& key : scrollKeys) key = false;
+    } else {
+        const auto held = [input](int a, int b) { return input->keys[a] != 0 || input->keys[b] != 0; };
+        scrollKeys[0] = held('A', KEY_LEFT);
+        scrollKeys[1] = held('D', KEY_RIGHT);
+        scrollKeys[2] = held('W', KEY_UP);
+        scrollKeys[3] = held('S', KEY_DOWN);
+    }
     if (mode == GameMode::LevelUp) UpdateLevelUpDialog(dt);
     if (menuMusic) {
         Sounds::Instance()->StopInstance(menuMusic.Get(), 2.0f);
@@ -578,13 +631,106 @@ void Game::UpdatePlay(float dt, float step) {
         menuMusic.Reset();
     }
     if (pressTimer >= 0.0f) pressTimer += dt;
+    Traced("UpdateTutorial");
+    UpdateTutorial();
+    if (!world) return true;
+    const Lobby* lobby = LobbyInstance::Instance()->GetLobby();
+    if (multiplayer == 1 && lobby && lobby->GetNetState() != Lobby::NET_STATE_PLAYING && lobby->HasSession()) {
+        // The world waits for the match to start.
+        if (hud) hud->Update(dt);
+        return false;
+    }
+    if (selectedCreature && !UpdateSelectedCreature(dt)) SelectNoCreature();
+    if (!selectedCreature) UpdateFreeCamera();
+    const bool reduced = !GameSettings::Instance()->IsDesktopDevice() && Scale::Instance()->IsDetailReduced();
+    world->ApplyScrollDelta();
+    zoomAnimation.UpdateAnimations(dt);
+    if (zoomAnimation.IsAnimating()) {
+        // The glide animates only the zoom: the view keeps its centre.
+        const vec2<float> centre(world->viewSizeWorld.x * 0.5f - world->scroll.x,
+                                 world->viewSizeWorld.y * 0.5f - world->scroll.y);
+        Scale* scale = Scale::Instance();
+        scale->index = Scale::FREE_ZOOM;
+        scale->factors[Scale::FREE_ZOOM] = zoomAnimation.GetScale();
+        world->UpdateViewport();
+        world->CenterViewOn(centre);
+    }
+    if (multiplayer == 1 || IsBiomeLevel()) paused = false;
+    if (paused || reduced) {
+        // Only the weather's fields keep their paused upkeep.
+        Traced("Precipitation::UpdatePaused");
+        if (Weather* weather = Weather::PeekInstance())
+            for (const Ref<Precipitation>& field : weather->fields) field->UpdatePaused(step);
+    } else {
+        UpdateSimulation(dt, step);
+    }
+    Traced("TimedSpawns");
+    UpdateTimedSpawns(dt);
+    Traced("AutoSave");
+    UpdateAutoSave(dt);
+    return true;
+}
 
-    const float t = g_Engine ? g_Engine->GetFrameDelta() : dt;
+bool Game::UpdateSelectedCreature(float dt) {
+    AI* creature = dynamic_cast<AI*>(selectedCreature.Get());
+    if (!creature || creature->IsDead() || !creature->directControl || (IsNetworkGame() && mana <= 0.0f)) return false;
+    // Direct control costs 0.3 mana a second in a network game.
+    if (IsNetworkGame()) mana -= 0.3f * dt;
+    world->UpdateViewport();
+    world->CenterViewOn(creature->position);
+    world->UpdateViewport();
+    vec2<int>& wanted = creature->wantedDirection;
+    wanted = vec2<int>();
+    if (dragging) {
+        const int dx = lastDragPoint.x - pressPoint.x;
+        const int dy = lastDragPoint.y - pressPoint.y;
+        wanted.x = dx > 50 ? 1 : (dx < -50 ? -1 : 0);
+        wanted.y = dy > 50 ? 1 : (dy < -50 ? -1 : 0);
+    } else {
+        if (scrollKeys[0]) wanted.x = -1;
+        if (scrollKeys[1]) wanted.x = 1;
+        if (scrollKeys[2]) wanted.y = -1;
+        if (scrollKeys[3]) wanted.y = 1;
+    }
+    if (engInput::Instance()->keys[' '] != 0) {
+        // A jump the way the creature faces.
+        wanted.y = -1;
+        wanted.x = creature->facing;
+    }
+    return true;
+}
+
+void Game::SelectNoCreature() {
+    if (hud) hud->selectedWorker = nullptr;
+    SelectCreature(nullptr);
+    if (hud) hud->Refresh();
+}
+
+void Game::UpdateFreeCamera() {
+    const float t = g_Engine ? g_Engine->GetFrameDelta() : 0.0f;
     vec2<float>& pending = world->scrollVelocity;
     if (scrollKeys[0]) pending.x += 800.0f * t;
     if (scrollKeys[1]) pending.x -= 800.0f * t;
     if (scrollKeys[2]) pending.y += 800.0f * t;
     if (scrollKeys[3]) pending.y -= 800.0f * t;
+    if (FreeCameraMode) {
+        if (dragging)
+            pending = pending + vec2<float>(scrollVelocity.x * t, scrollVelocity.y * t);
+        else if (g_Engine)
+            g_Engine->ShowCursor(true);
+    }
+    const GameSettings* settings = GameSettings::Instance();
+    if (!settings->twoTouchScroll && dragging) {
+        // A held pointer that stopped moving ends the fling it would start.
+        // It must stay still longer than a frame too: at a low frame rate
+        // the frame between the last move and the release is no pause.
+        const float wait = settings->deviceClass == 1 ? 0.05f : 0.02f;
+        const float now = g_Engine ? g_Engine->GetTimeSeconds() : 0.0f;
+        if (lastPointer == lastDragPoint && now - lastSampleTime > wait + t) {
+            velocitySamples.clear();
+            if (!FreeCameraMode) scrollVelocity = vec2<float>();
+        }
+    }
     if (!dragging) {
         // Inertia: the fling slows down and stops once slow enough.
         if (scrollVelocity.x * scrollVelocity.x + scrollVelocity.y * scrollVelocity.y > 2.0f) {
@@ -594,40 +740,84 @@ void Game::UpdatePlay(float dt, float step) {
             scrollVelocity = vec2<float>();
         }
     }
-    world->ApplyScrollDelta();
-    zoomAnimation.UpdateAnimations(dt);
-    if (multiplayer == 1 || IsBiomeLevel()) paused = false;
-    if (paused) {
-        // The weather's fields keep their paused upkeep.
-        if (Weather* weather = Weather::PeekInstance())
-            for (const Ref<Precipitation>& field : weather->fields) field->UpdatePaused(dt);
-    } else {
-        UpdateSimulation(dt, step);
-    }
-    UpdateTimedSpawns(dt);
-    UpdateAutoSave(dt);
 }
 
 void Game::UpdateSimulation(float dt, float step) {
-    if (mana > maxMana) mana = maxMana;
-    if (mana < 0.0f) mana = 0.0f;
+    Traced("Mana");
+    if (mana > maxMana) {
+        mana = maxMana;
+        if (hud) hud->RefreshMana();
+    }
+    if (mana < 0.0f) {
+        mana = 0.0f;
+        if (hud) hud->RefreshMana();
+    }
+    Traced("Bird");
     UpdateBird(step);
+    Traced("CameraOffset");
     cameraOffsetAnimation.UpdateAnimations(dt);
+    Traced("PrizeManager::Update");
+    PrizeManager::Instance()->Update(dt);
+    Traced("World::Update");
     world->Update(step);
+    Traced("AIManager::Update");
+    AIManager::Instance()->Update(step);
+    Traced("MonstersManager::Update");
+    MonstersManager::Instance()->Update(step);
+    Traced("Animator::UpdateAll");
     Animator::Instance()->UpdateAll(step);
+    Traced("SpineAnimator::UpdateAll");
     SpineAnimator::Instance()->UpdateAll(step);
-    Effecter::Instance()->Update(step);
-    EventsManager::Instance()->Update(dt);
-    EventsManager::Instance()->enabled = true;
-    Backgrounds::Instance()->Update(step);
-    FarmManager::Instance()->UpdateAll(step);
-    // The level's weather.
+    Traced("Weather::Update");
     if (Weather* weather = Weather::PeekInstance()) weather->Update(step);
     // The level's water: its changes run down and a host sends them.
+    Traced("Water::Update");
     if (Water* water = Water::PeekInstance()) water->Update(step);
+    Traced("TaskManager::Update");
+    TaskManager::Instance()->Update(step);
+    Traced("Effecter::Update");
+    Effecter::Instance()->Update(step);
     // The level's block instances, the crystal spawner and the plants.
+    Traced("BlocksManager::Update");
     if (BlocksManager* blocks = BlocksManager::PeekInstance()) blocks->Update(step);
+    Traced("EventsManager::Update");
+    EventsManager::Instance()->Update(dt);
+    Traced("QuestsManager::RemoveShownCompleted");
+    QuestsManager* quests = QuestsManager::Instance();
+    quests->cleanupTimer -= dt;
+    if (quests->cleanupTimer <= 0.0f) quests->RemoveShownCompleted();
+    Traced("EventsManager::enabled");
+    EventsManager::Instance()->enabled = true;
+    Traced("Backgrounds::Update");
+    Backgrounds::Instance()->Update(step);
+    Traced("FarmManager::UpdateAll");
+    FarmManager::Instance()->UpdateAll(step);
+    Traced("MiniMap::Update");
+    MiniMap::Instance()->Update(dt);
+    Traced("ActionMenu::Update");
     if (actionMenu && actionMenu->Update(dt)) actionMenu.Reset();
+    Traced("GameplayMusic");
+    UpdateGameplayMusic();
+}
+
+namespace {
+
+// A track whose stream could not be opened (no sound device, no file) is
+// kept: opening it again every frame would play nothing either.
+bool Audible(const SoundInstance& track) { return !track.streamVoice || track.streamVoice->IsValid(); }
+
+}  // namespace
+
+void Game::UpdateGameplayMusic() {
+    const int phase = world->dayPhase;
+    const bool day = phase == 0 || phase == 1 || phase == 5;
+    if (!day && phase != 2 && phase != 3 && phase != 4) return;
+    Ref<SoundInstance>& track = day ? dayMusic : nightMusic;
+    if (track && (track->IsPlaying() || !Audible(*track))) return;
+    StopGameplayMusic();
+    Sounds* sounds = Sounds::Instance();
+    Ref<SoundInstance> started(sounds->Play(sounds->GetSound(day ? "day_gameplay" : "night_gameplay"), vec2<float>()));
+    (day ? dayMusic : nightMusic) = started;
 }
 
 void Game::UpdateTimedSpawns(float dt) {
@@ -692,15 +882,38 @@ void Game::UpdateMenuBackdrop(float dt) {
     w.darkLevel = 70;
     w.Update(dt);
     w.darkLevel = 35;
+    // Behind the menu the level lives, but its dwarves take no work and no
+    // monster comes.
+    AIManager* board = AIManager::Instance();
+    const uint8_t checks = board->checksEnabled;
+    const uint8_t assign = board->assignEnabled;
+    board->checksEnabled = board->assignEnabled = 0;
+    board->Update(dt);
+    board->checksEnabled = checks;
+    board->assignEnabled = assign;
+    MonstersManager* monsters = MonstersManager::Instance();
+    const bool spawners = monsters->spawnerSwitch;
+    const bool waves = monsters->waveSwitch;
+    monsters->spawnerSwitch = monsters->waveSwitch = false;
+    monsters->Update(dt);
+    monsters->spawnerSwitch = spawners;
+    monsters->waveSwitch = waves;
     Animator::Instance()->UpdateAll(dt);
     SpineAnimator::Instance()->UpdateAll(dt);
+    if (Weather* weather = Weather::PeekInstance()) weather->Update(dt);
+    if (Water* water = Water::PeekInstance()) water->Update(dt);
     Effecter::Instance()->Update(dt);
+    if (BlocksManager* blocks = BlocksManager::PeekInstance()) blocks->Update(dt);
 }
 
 void Game::UpdateCommonTail(float dt) {
     if ((mode == GameMode::Play && !paused) || mode == GameMode::Diary || mode == GameMode::Character ||
-        mode == GameMode::Inventory)
+        mode == GameMode::Inventory) {
         playTime += dt;
+        if (g_ProfileAccess.addPlayTime) g_ProfileAccess.addPlayTime(dt);
+    }
+    SpineScreenMessage* banner = SpineScreenMessage::Instance();
+    if (!banner->showing) banner->ShowNext();
     if (hud) hud->Update(dt);
     Messager::Instance()->Update(dt);
     NotifyManager::Instance()->Update(dt);
@@ -727,6 +940,7 @@ void Game::Draw() {
         case GameMode::ResetWorldConfirm:
         case GameMode::StartLevelConfirm: DialogManager::Instance()->Draw(); break;
         default:
+            if (world && DrawsDialogsOnly()) return;
             if (world) DrawWorldPass();
             if (hud && mode != GameMode::SaveCorrupt) hud->SetShown(HudShownIn(mode));
             if (!FreeCameraMode) DialogManager::Instance()->Draw();
@@ -736,6 +950,26 @@ void Game::Draw() {
     DrawFinal();
 }
 
+bool Game::DrawsDialogsOnly() {
+    const Lobby* lobby = LobbyInstance::Instance()->GetLobby();
+    const bool waitingForMatch = multiplayer == 1 && lobby && lobby->GetNetState() != Lobby::NET_STATE_PLAYING &&
+                                 lobby->HasSession() && !lobby->IsSearching();
+    const bool deepInPortal = mode == GameMode::PortalPassing && portalDialog && portalDialog->elapsed > 6.0f;
+    if (waitingForMatch || deepInPortal) {
+        DialogManager::Instance()->Draw();
+        return true;
+    }
+    if (mode == GameMode::TechTree && !GameSettings::Instance()->IsDesktopDevice()) {
+        // The tree fills a small screen: the HUD steps aside for its draw only.
+        const bool shown = hud && hud->IsShown();
+        if (hud) hud->SetShown(false);
+        DialogManager::Instance()->Draw();
+        if (hud) hud->SetShown(shown);
+        return true;
+    }
+    return false;
+}
+
 namespace {
 
 // The level's frame: backgrounds drawn at once, then the cells and the
@@ -743,9 +977,9 @@ namespace {
 void QueueLevel(World& world) {
     world.DrawBackgrounds();
     world.Draw();
-    if (BlocksManager* blocks = BlocksManager::PeekInstance()) blocks->DrawOverlayPass();
     world.DrawWaterLevels();
     world.DrawWaterSurface();
+    if (BlocksManager* blocks = BlocksManager::PeekInstance()) blocks->DrawOverlayPass();
 }
 
 }  // namespace
@@ -756,8 +990,13 @@ void Game::DrawMenuBackdrop() {
     world->UpdateViewport();
     QueueLevel(*world);
     Render::Instance()->DrawLayers();
+    world->DrawOverlay();
     if (hud) hud->Draw();
-    if (mode == GameMode::MainMenu && mainMenuDialog) mainMenuDialog->Draw();
+    Dialog* dialog = nullptr;
+    if (mode == GameMode::MainMenu) dialog = mainMenuDialog.Get();
+    if (mode == GameMode::SelectSlot) dialog = selectSlotDialog.Get();
+    if (mode == GameMode::CustomGame) dialog = customGameDialog.Get();
+    if (dialog) dialog->Draw();
 }
 
 void Game::DrawWorldPass() {
@@ -773,6 +1012,7 @@ void Game::DrawWorldPass() {
     world->DrawOverlay();
     world->SetScroll(kept.x, kept.y);
     DrawFlyingItems(0);
+    for (const Ref<SpellEffect>& spell : activeSpells) spell->Draw(kept.x, kept.y);
     DrawTargetMarker();
 }
 

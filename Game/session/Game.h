@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -48,8 +49,10 @@ class ShopDialog;
 class SignDialog;
 class SignEntity;
 class SoundInstance;
+class SpellEffect;
 class TaskCompleteDialog;
 class TechTreeDialog;
+class TutorialDialog;
 class YesNoDialog;
 class SpineAnimationEntity;
 class Sprite;
@@ -309,6 +312,8 @@ public:
     // update is not to run.
     bool UpdateModeDialog(float dt);
 
+    // Spells in progress, updated and drawn every frame.
+    std::vector<Ref<SpellEffect>> activeSpells;
     std::vector<TimedSpawn> timedSpawns;
     bool paused = false;
     // Input is locked while the level loads.
@@ -475,16 +480,44 @@ public:
     Ref<RecruitDialog> recruitDialog;
     Ref<ChooseLevelDialog> chooseLevelDialog;
     Ref<SoundInstance> menuMusic;
+    // The gameplay music loops, by the World's day phase.
+    Ref<SoundInstance> dayMusic;
+    Ref<SoundInstance> nightMusic;
+    // The tutorial window; not modal.
+    Ref<TutorialDialog> tutorialDialog;
+
+    // For tests: told the name of each owner the update is about to call,
+    // in the order it calls them.
+    std::function<void(const char*)> updateTrace;
 
 private:
     // The game file's fields, in order.
     void WriteGameFields(engFile& stream);
-    void UpdatePlay(float dt, float step);
+    // False when the whole update ends (a network game waiting for its
+    // match).
+    bool UpdatePlay(float dt, float step);
+    // One finished spell leaves per frame.
+    void UpdateActiveSpells(float dt);
+    // The view follows the directly controlled creature and the player
+    // steers it; false when it is no longer to be controlled.
+    bool UpdateSelectedCreature(float dt);
+    void SelectNoCreature();
+    // Keys, drags and the fling move the view.
+    void UpdateFreeCamera();
+    // "day_gameplay" in the day phases, "night_gameplay" in the night ones.
+    void UpdateGameplayMusic();
+    void Traced(const char* owner) {
+        if (updateTrace) updateTrace(owner);
+    }
     void UpdateBird(float step);
     void UpdateMenuBackdrop(float dt);
     void UpdateCommonTail(float dt);
     void UpdateFlyingItems(float dt);
     void DrawWorldPass();
+    // A waiting network game, a portal passage past its zoom and the tech
+    // tree on a touch device draw only the dialogs; true when this frame
+    // ended so.
+    bool DrawsDialogsOnly();
     // The flying items of the layer: 0 with the world, 1 over the HUD.
     void DrawFlyingItems(int layer);
     void DrawMenuBackdrop();

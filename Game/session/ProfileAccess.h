@@ -19,8 +19,9 @@ struct ProfileAccess {
     std::vector<int32_t>* (*pendingWorkers)() = nullptr;
     // The save slot in use (0..14; other values name none).
     int32_t* (*currentSlot)() = nullptr;
-    // Seconds played over all games.
+    // Seconds played over all games, and adding to them.
     float (*playTime)() = nullptr;
+    void (*addPlayTime)(float seconds) = nullptr;
     // Tutorial steps no longer start on their own.
     void (*suppressTutorial)() = nullptr;
     // The parcels the player may still receive: (resource index, limit).

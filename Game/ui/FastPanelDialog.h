@@ -42,6 +42,8 @@ public:
 
     // The refreshes of single panels; they come with the HUD.
     void RefreshHealth() {}
+    // The mana counter shows the Game's mana.
+    void RefreshMana() {}
     void RefreshSatiety() {}
     void RefreshResources(const iqArray<int>& resources) { (void)resources; }
     void RefreshPopulation() {}

@@ -1,4 +1,7 @@
 #include "ui/SpineLayoutManager.h"
 
-// Nothing is attached before the layout objects exist.
+// The animated buttons are the menus' own: until they attach one, there is
+// nothing to advance or to place again.
+void SpineLayoutManager::Update(float dt) { (void)dt; }
+
 void SpineLayoutManager::Rescale() {}

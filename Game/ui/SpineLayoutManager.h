@@ -10,6 +10,10 @@ public:
     SpineLayoutManager(const SpineLayoutManager&) = delete;
     SpineLayoutManager& operator=(const SpineLayoutManager&) = delete;
 
-    // Every attached animation takes the position of its layout object again.
+    // Advances every attached animation, with the frame time before the
+    // game speed.
+    void Update(float dt);
+    // Every attached animation takes the position of its layout object again
+    // after the window's size changed.
     void Rescale();
 };

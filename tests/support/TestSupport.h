@@ -77,6 +77,15 @@ public:
     float GetFrameDelta() override {
         return fixedFrameDelta >= 0.0f ? fixedFrameDelta : EngineImplWin32::GetFrameDelta();
     }
+    // The clock agrees with that step: it moves by one step each frame.
+    float GetTimeSeconds() override {
+        if (fixedFrameDelta < 0.0f) return EngineImplWin32::GetTimeSeconds();
+        if (currentTime_ != steadyFrameMs_) {
+            steadyFrameMs_ = currentTime_;
+            steadySeconds_ += fixedFrameDelta;
+        }
+        return steadySeconds_;
+    }
     float fixedFrameDelta = -1.0f;
 
     // Read access to state for assertions.
@@ -119,6 +128,9 @@ public:
     std::vector<std::wstring> QueuedLogLines() const;
 
 private:
+    uint32_t steadyFrameMs_ = 0;
+    float steadySeconds_ = 0.0f;
+
     std::wstring programFolder_;
     bool nullDevice_;
     bool fakeDesktop_ = false;

@@ -49,6 +49,9 @@ public:
     int32_t shift = 0;
     int32_t control = 0;
     int32_t alt = 0;
+    // Text inputs holding the keyboard focus: while any does, typed keys are
+    // text and not commands.
+    int32_t textInput = 0;
     int32_t leftButton = 0;
     int32_t rightButton = 0;
     int32_t middleButton = 0;

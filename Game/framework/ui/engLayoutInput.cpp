@@ -8,6 +8,7 @@
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/engXml.h"
 #include "framework/media/engFont.h"
+#include "framework/ui/engInput.h"
 #include "framework/ui/engLayout.h"
 
 namespace {
@@ -27,6 +28,8 @@ engLayoutInput::engLayoutInput() {
 engLayoutInput::~engLayoutInput() {
     // The hooks of this class must run while it is still this class.
     Release();
+    if (focused)
+        if (engInput* state = engInput::PeekInstance()) --state->textInput;
 }
 
 // ---- Attributes ---------------------------------------------------------------------
@@ -220,6 +223,7 @@ void engLayoutInput::ClearFocus() {
 void engLayoutInput::OnFocus(bool gained) {
     if (gained == (focused != 0)) return;
     focused = gained ? 1 : 0;
+    engInput::Instance()->textInput += gained ? 1 : -1;
     if (gained) {
         SetCaret(static_cast<int>(input.size()));
         refreshPending = true;

@@ -116,6 +116,40 @@ TEST_F(GamePointerTest, ADragScrollsAndLeavesAFlingBehind) {
     EXPECT_EQ(game->actionMenu.Get(), nullptr);
 }
 
+TEST_F(GamePointerTest, APointerHeldStillBeforeTheReleaseLeavesNoFling) {
+    const struct {
+        const char* name;
+        float frame;
+        int stillFrames;
+        bool flings;
+    } cases[] = {
+        {"released the frame after the last move", 1.0f / 60.0f, 1, true},
+        {"released one slow frame after the last move", 0.05f, 1, true},
+        {"held still for a tenth of a second", 1.0f / 60.0f, 6, false},
+        {"held still for two slow frames", 0.05f, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        game->dragging = false;
+        game->scrollVelocity = vec2<float>();
+        float now = 1.0f;
+        At(now);
+        Pointer(LEFT_DOWN, vec2<int>(100, 100));
+        At(now += 0.1f);
+        Pointer(DRAG, vec2<int>(130, 100));
+        At(now += 0.1f);
+        Pointer(DRAG, vec2<int>(150, 100));
+        ASSERT_GT(game->scrollVelocity.x, 100.0f);
+        engine.engine.frameDelta = c.frame;
+        for (int i = 0; i < c.stillFrames; ++i) {
+            At(now += c.frame);
+            game->Update(c.frame);
+        }
+        EXPECT_EQ(game->scrollVelocity.x > 100.0f, c.flings);
+        Pointer(LEFT_UP, vec2<int>(150, 100));
+    }
+}
+
 TEST_F(GamePointerTest, ARightClickTogglesTheDigOrderOfACell) {
     Pointer(RIGHT_DOWN, Centre(0, 2));
     Pointer(RIGHT_UP, Centre(0, 2));

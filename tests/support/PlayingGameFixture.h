@@ -1,0 +1,128 @@
+// A Game started as the program starts it: over the shipped archives, headless
+// (null graphics, a silent sound device), through its own loading steps from
+// -1 to 13 onto the level they generate, with seeded generators. Tests step
+// its real update; a level in play is one the loading steps made, not one
+// set up piece by piece.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CoreFixtures.h"
+#include "DataSingletons.h"
+#include "LogLines.h"
+#include "Platform.h"
+#include "TestSupport.h"
+#include "framework/app/engGameApp.h"
+#include "framework/core/Random.h"
+#include "framework/core/StringTable.h"
+#include "framework/ui/DialogManager.h"
+#include "net/LobbyInstance.h"
+#include "session/Effecter.h"
+#include "session/EventsManager.h"
+#include "session/Game.h"
+#include "session/GameSaves.h"
+#include "session/Helper.h"
+#include "session/NotifyManager.h"
+#include "session/ProfileAccess.h"
+#include "ui/StartDialog.h"
+#include "world/LevelPrism.h"
+#include "world/World.h"
+#include "world/generation/LevelGenerator.h"
+#include "world/nature/BlocksManager.h"
+#include "world/nature/Weather.h"
+#include "world/water/Water.h"
+
+namespace gametest {
+
+class PlayingGameTest : public ::testing::Test {
+protected:
+    static constexpr float FRAME = 1.0f / 60.0f;
+
+    PlayingGameTest()
+        : engine(testsupport::MakeEngineOverArchives(dir, TOLVANE_MAIN_PAK, TOLVANE_LANG_PAK)), bound(engine.get()) {
+        engLog::ClearInstance();
+        app = std::make_unique<engGameApp>(L"1.2.3");
+        datatest::ClearDataSingletons();
+        log = std::make_unique<testsupport::LogLines>();
+        testsupport::StartHeadless(*engine);
+        SeedRandom(5489u);
+        Platform::rand_seed(1);
+        LevelGenerator::SetFixedSeeds(7, 11);
+        GameClock = 0.0f;
+        g_ProfileAccess = ProfileAccess();
+        g_ProfileAccess.currentSlot = [] { return &profileSlot; };
+        profileSlot = -1;
+    }
+    ~PlayingGameTest() override {
+        game = nullptr;
+        Game::ClearInstance();
+        NotifyManager::ClearInstance();
+        EventsManager::ClearInstance();
+        Helper::ClearInstance();
+        GameSaves::ClearInstance();
+        LobbyInstance::ClearInstance();
+        BlocksManager::ClearInstance();
+        Weather::ClearInstance();
+        Water::ClearInstance();
+        LevelPrism::ClearInstance();
+        Effecter::ClearInstance();
+        LevelGenerator::ClearFixedSeeds();
+        g_ProfileAccess = ProfileAccess();
+        GameClock = 0.0f;
+        ResetDeveloperSwitches();
+        log.reset();
+        datatest::ClearDataSingletons();
+        StringTable::ClearInstance();
+        app.reset();
+        engLog::ClearInstance();
+    }
+
+    // A new Game runs its loading steps, one per update, until it has
+    // finished them; the number of updates they took.
+    int Load() {
+        game = new Game();
+        int updates = 0;
+        while (game->loading && updates < 40) {
+            game->Update(FRAME);
+            ++updates;
+        }
+        EXPECT_FALSE(game->loading) << "the loading steps did not end";
+        return updates;
+    }
+    // From the main menu into play on the loaded level, as its "continue"
+    // and the planet choice leave it.
+    void Play() {
+        ASSERT_NE(game, nullptr);
+        if (game->mainMenuDialog) {
+            game->mainMenuDialog->Hide();
+            game->mainMenuDialog.Reset();
+        }
+        game->mode = GameMode::Play;
+        game->paused = false;
+    }
+    void Step(int frames, float dt = FRAME) {
+        for (int i = 0; i < frames; ++i) game->Update(dt);
+    }
+    // The plain log lines, in order.
+    std::vector<std::string> PlainLines() const {
+        std::vector<std::string> out;
+        for (const auto& [text, level] : log->lines)
+            if (level == engLog::LEVEL_PLAIN) out.push_back(testsupport::Narrow(text));
+        return out;
+    }
+
+    // The profile's slot in use; -1 none.
+    static inline int32_t profileSlot = -1;
+    testsupport::TempDir dir;
+    std::unique_ptr<testsupport::TestEngine> engine;
+    coretest::BoundEngine bound;
+    std::unique_ptr<engGameApp> app;
+    std::unique_ptr<testsupport::LogLines> log;
+    Game* game = nullptr;
+};
+
+}  // namespace gametest
