@@ -1,6 +1,7 @@
 // Small records the World keeps in its lists: falling and moving blocks,
 // blinks, glows, cell sounds, static lights, segments, zones and the rest.
-// The Parts that run them fill in their behaviour; the World owns the lists.
+// The World owns the lists; the code that runs each kind of record gives it
+// its behaviour.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The events panel: one update over 200 events (ten of each kind) that
-// rebuilds the panel every frame, printed (the issue names no budget).
+// rebuilds the panel every frame, printed without a budget.
 #include <benchmark/benchmark.h>
 
 #include <string>

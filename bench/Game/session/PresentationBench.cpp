@@ -1,8 +1,8 @@
 // The presentation services per frame: the Effecter's update and layer
 // pass with 400 effects, half of them culled outside the view; the sound
 // bank's update with 100 live voices; and the frame animations' update and
-// drawing of 1,000 entities. Each prints its figure beside its budget where
-// the issue names one.
+// drawing of 1,000 entities. Each prints its figure beside its budget, where
+// it has one.
 #include <benchmark/benchmark.h>
 
 #include <string>
