@@ -768,8 +768,14 @@ bool Write(const fs::path& root, const std::string& name, Sound sound, Format fo
         double quality = 0.4;
         sf_command(file, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
     }
-    const sf_count_t frames = static_cast<sf_count_t>(sound.Frames());
-    const bool written = sf_writef_float(file, sound.samples.data(), frames) == frames;
+    // In pieces: the Vorbis encoder copies the first piece it is given onto
+    // the stack, and a minute of music at once overflows it.
+    constexpr size_t kPiece = size_t{1} << 20;
+    bool written = true;
+    for (size_t first = 0; written && first < sound.Frames(); first += kPiece) {
+        const sf_count_t frames = static_cast<sf_count_t>(std::min(kPiece, sound.Frames() - first));
+        written = sf_writef_float(file, sound.samples.data() + first * sound.channels, frames) == frames;
+    }
     if (sf_close(file) != 0 || !written) {
         std::fprintf(stderr, "make_sounds: cannot write '%s'\n", path.c_str());
         return false;
@@ -827,13 +833,31 @@ int main(int argc, char** argv) {
         ok = ok && Write(root, effect.name, std::move(sound), effect.format, effect.peak);
     }
     // The loop's ends meet each other, so they are left as they are.
+    // The day: Am F C G, and F G Am E in between; a theme, its answer, the
+    // middle part with bells and a quiet turn without melody, the theme
+    // again in full, a sparse interlude, and the answer leading back to the
+    // start. 28 bars at 96 beats a minute: 70 s.
     const ThemeStyle day{96.0f,
-                         {{{110.0f, 87.31f, 130.81f, 98.0f}, {true, false, false, false}}, {}},
-                         {{8, 0, 31, kPad | kBass | kMelody, false, false}},
+                         {{{110.0f, 87.31f, 130.81f, 98.0f}, {true, false, false, false}},
+                          {{87.31f, 98.0f, 110.0f, 82.41f}, {false, false, true, false}}},
+                         {{4, 0, 31, kPad | kBass | kMelody, false, false},
+                          {4, 0, 32, kPad | kBass | kMelody | kArpeggio, false, true},
+                          {4, 1, 33, kPad | kBass | kWalk | kMelody | kBells, false, false},
+                          {4, 1, 34, kPad | kArpeggio | kBells, false, false},
+                          {4, 0, 31, kPad | kBass | kWalk | kMelody | kArpeggio, false, false},
+                          {4, 0, 35, kPad | kMelody | kArpeggio, true, false},
+                          {4, 0, 32, kPad | kBass | kMelody, false, true}},
                          0};
+    // The night: Gm Em A Dm, and Bb F Gm A in between, slower and with more
+    // rests. 20 bars at 72 beats a minute: 66.7 s.
     const ThemeStyle night{72.0f,
-                           {{{98.0f, 82.41f, 110.0f, 73.42f}, {true, true, false, true}}, {}},
-                           {{8, 0, 37, kPad | kBass | kMelody, false, false}},
+                           {{{98.0f, 82.41f, 110.0f, 73.42f}, {true, true, false, true}},
+                            {{116.54f, 87.31f, 98.0f, 110.0f}, {false, false, true, false}}},
+                           {{4, 0, 37, kPad | kBass | kMelody, true, false},
+                            {4, 0, 38, kPad | kBass | kMelody | kBells, true, true},
+                            {4, 1, 39, kPad | kBass | kMelody | kArpeggio, true, false},
+                            {4, 1, 40, kPad | kArpeggio | kBells, false, false},
+                            {4, 0, 37, kPad | kBass | kMelody, true, true}},
                            1000};
     const ThemeStyle menu{84.0f,
                           {{{130.81f, 98.0f, 110.0f, 87.31f}, {false, false, true, false}}, {}},
