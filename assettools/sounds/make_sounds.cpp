@@ -157,62 +157,135 @@ Sound Alarm() {
 
 // ---- Music ---------------------------------------------------------------------
 
-// The tempo, the four chord roots in Hz with their kind, and the seeds of a
-// theme: the day's is Am F C G at 96 beats a minute.
-struct ThemeStyle {
-    float bpm;
+// Four chords, one a bar: their roots in Hz and whether each is minor.
+struct Progression {
     float roots[4];
     bool minor[4];
-    uint32_t seed;
+};
+
+// The voices a section plays, as bits.
+enum Layer : unsigned {
+    kPad = 1,       // the chord held, an octave above the root
+    kBass = 2,      // the root plucked on beats one and three
+    kWalk = 4,      // and the fifth on beat four, walking on to the next bar
+    kMelody = 8,    // plucked eighth notes from the chord tones
+    kArpeggio = 16, // the chord broken into soft eighth notes in the pad's range
+    kBells = 32,    // a high counter-line of soft bells on beats one and three
+};
+
+// A run of bars with one chord progression, one melody phrase (its seed: a
+// phrase that comes back sounds the same) and one set of voices. A sparse
+// melody rests more often; a closing one ends on three held notes.
+struct Section {
+    int bars;
+    int progression;  // index into ThemeStyle::progressions
+    uint32_t phrase;
+    unsigned layers;
+    bool sparse;
+    bool closing;
+};
+
+// The tempo, the progressions, the sections in order, and the seed of the
+// plucked strings' noise.
+struct ThemeStyle {
+    float bpm;
+    Progression progressions[2];
+    std::vector<Section> sections;
     uint32_t pluckSeed;
 };
 
-// A calm loop of 8 bars: a pad on the chords, a plucked bass and a plucked
-// melody from the chord tones. Sounds ringing past the end are folded back
-// onto the start, so the loop joins without a click.
+// A soft bell in stereo: a sine with a faint inharmonic partial, cut off once
+// it has died away.
+void SoftBell(Sound& s, float start, float frequency, float gain, float pan, float decay) {
+    const size_t first = static_cast<size_t>(start * kRate);
+    const size_t length = static_cast<size_t>(6 * decay * kRate);
+    for (size_t i = 0; i < length && first + i < s.Frames(); ++i) {
+        const float t = Time(i);
+        const float v = gain * std::min(1.0f, t / 0.004f) * std::exp(-t / decay) *
+                        (std::sin(2 * kPi * frequency * t) +
+                         0.15f * std::sin(2 * kPi * frequency * 3.01f * t) * std::exp(-t / (decay * 0.3f)));
+        s.samples[(first + i) * 2] += v * (1 - pan);
+        s.samples[(first + i) * 2 + 1] += v * pan;
+    }
+}
+
+// A calm loop of sections, one bar a chord: a pad on the chords, a plucked
+// bass and melody, and per section a broken chord or bells over it. Sounds
+// ringing past the end are folded back onto the start, so the loop joins
+// without a click.
 Sound Theme(const ThemeStyle& style) {
     const float kBeat = 60.0f / style.bpm;
-    constexpr int kBars = 8;
-    const float length = kBars * 4 * kBeat;
+    int totalBars = 0;
+    for (const Section& section : style.sections) totalBars += section.bars;
+    const float length = totalBars * 4 * kBeat;
     const size_t loopFrames = static_cast<size_t>(length * kRate);
     Sound s = Silence(length + 3.0f, 2);
 
     // The chord tones above the roots, in semitones.
-    const float* roots = style.roots;
     const int minor[] = {0, 3, 7}, major[] = {0, 4, 7};
-    const int* chords[4];
-    for (int i = 0; i < 4; ++i) chords[i] = style.minor[i] ? minor : major;
     auto semitone = [](float f, int n) { return f * std::pow(2.0f, n / 12.0f); };
 
-    Sequence melody(style.seed);
-    for (int bar = 0; bar < kBars; ++bar) {
-        const float root = roots[bar % 4];
-        const int* chord = chords[bar % 4];
-        const float start = bar * 4 * kBeat;
-        // Pad: the three chord tones, an octave up, with slow attack and release.
-        const size_t first = static_cast<size_t>(start * kRate);
-        const size_t span = static_cast<size_t>((4 * kBeat + 0.6f) * kRate);
-        for (int k = 0; k < 3; ++k) {
-            const float f = semitone(root * 2, chord[k]);
-            for (size_t i = 0; i < span && first + i < s.Frames(); ++i) {
-                const float t = Time(i);
-                const float envelope =
-                    std::min(t / 0.5f, 1.0f) * std::min(1.0f, std::max(0.0f, (4 * kBeat + 0.6f - t) / 0.6f));
-                const float v = 0.05f * envelope *
-                                (std::sin(2 * kPi * f * t) + 0.3f * std::sin(2 * kPi * 2 * f * t));
-                s.samples[(first + i) * 2] += v * (k == 0 ? 0.7f : 0.5f);
-                s.samples[(first + i) * 2 + 1] += v * (k == 2 ? 0.7f : 0.5f);
+    int bar = 0;
+    for (const Section& section : style.sections) {
+        const Progression& progression = style.progressions[section.progression];
+        Sequence melody(section.phrase);
+        Sequence bells(section.phrase + 7777);
+        for (int local = 0; local < section.bars; ++local, ++bar) {
+            const float root = progression.roots[bar % 4];
+            const int* chord = progression.minor[bar % 4] ? minor : major;
+            const float start = bar * 4 * kBeat;
+            // Pad: the three chord tones, an octave up, with slow attack and release.
+            if (section.layers & kPad) {
+                const size_t first = static_cast<size_t>(start * kRate);
+                const size_t span = static_cast<size_t>((4 * kBeat + 0.6f) * kRate);
+                for (int k = 0; k < 3; ++k) {
+                    const float f = semitone(root * 2, chord[k]);
+                    for (size_t i = 0; i < span && first + i < s.Frames(); ++i) {
+                        const float t = Time(i);
+                        const float envelope = std::min(t / 0.5f, 1.0f) *
+                                               std::min(1.0f, std::max(0.0f, (4 * kBeat + 0.6f - t) / 0.6f));
+                        const float v = 0.05f * envelope *
+                                        (std::sin(2 * kPi * f * t) + 0.3f * std::sin(2 * kPi * 2 * f * t));
+                        s.samples[(first + i) * 2] += v * (k == 0 ? 0.7f : 0.5f);
+                        s.samples[(first + i) * 2 + 1] += v * (k == 2 ? 0.7f : 0.5f);
+                    }
+                }
             }
-        }
-        // Bass on beats one and three.
-        Pluck(s, start, root / 2, 0.45f, 0.5f, style.pluckSeed + 100 + bar, 0.995f);
-        Pluck(s, start + 2 * kBeat, root / 2, 0.35f, 0.5f, style.pluckSeed + 200 + bar, 0.995f);
-        // Melody: eighth notes from the chord tones, some left out.
-        for (int step = 0; step < 8; ++step) {
-            if (melody.Below(3) == 0) continue;
-            const int tone = chord[melody.Below(3)] + 12 * melody.Below(2);
-            Pluck(s, start + step * kBeat / 2, semitone(root * 4, tone), 0.22f,
-                  0.3f + 0.4f * melody.Uniform(0, 1), style.pluckSeed + 300 + bar * 8 + step);
+            if (section.layers & kBass) {
+                Pluck(s, start, root / 2, 0.45f, 0.5f, style.pluckSeed + 100 + bar, 0.995f);
+                Pluck(s, start + 2 * kBeat, root / 2, 0.35f, 0.5f, style.pluckSeed + 200 + bar, 0.995f);
+            }
+            if (section.layers & kWalk)
+                Pluck(s, start + 3 * kBeat, semitone(root / 2, 7), 0.25f, 0.5f, style.pluckSeed + 900 + bar, 0.995f);
+            // Melody: eighth notes from the chord tones, some left out; the
+            // last bar of a closing phrase holds its notes on the beats.
+            if (section.layers & kMelody) {
+                const bool last = section.closing && local == section.bars - 1;
+                for (int step = 0; step < 8; ++step) {
+                    if (melody.Below(section.sparse ? 2 : 3) == 0) continue;
+                    const int tone = chord[melody.Below(3)] + 12 * melody.Below(2);
+                    const float pan = 0.3f + 0.4f * melody.Uniform(0, 1);
+                    if (last && (step % 2 == 1 || step > 4)) continue;
+                    Pluck(s, start + step * kBeat / 2, semitone(root * 4, tone), 0.22f, pan,
+                          style.pluckSeed + 300 + bar * 8 + step);
+                }
+            }
+            // A broken chord: root, third, fifth, octave and back, panned
+            // from side to side.
+            if (section.layers & kArpeggio) {
+                static const int kOrder[8] = {0, 1, 2, 3, 2, 1, 0, 1};
+                for (int step = 0; step < 8; ++step) {
+                    const int index = kOrder[step];
+                    const int tone = index == 3 ? 12 : chord[index];
+                    Pluck(s, start + step * kBeat / 2, semitone(root * 2, tone), 0.1f, step % 2 ? 0.65f : 0.35f,
+                          style.pluckSeed + 600 + bar * 8 + step, 0.993f);
+                }
+            }
+            // Bells two octaves above the melody's root, on the chord tones.
+            if (section.layers & kBells)
+                for (int beat = 0; beat < 4; beat += 2)
+                    SoftBell(s, start + beat * kBeat, semitone(root * 8, chord[bells.Below(3)]), 0.05f,
+                             0.25f + 0.5f * bells.Uniform(0, 1), 0.6f);
         }
     }
     for (size_t i = loopFrames * 2; i < s.samples.size(); ++i) s.samples[i - loopFrames * 2] += s.samples[i];
@@ -695,8 +768,14 @@ bool Write(const fs::path& root, const std::string& name, Sound sound, Format fo
         double quality = 0.4;
         sf_command(file, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
     }
-    const sf_count_t frames = static_cast<sf_count_t>(sound.Frames());
-    const bool written = sf_writef_float(file, sound.samples.data(), frames) == frames;
+    // In pieces: the Vorbis encoder copies the first piece it is given onto
+    // the stack, and a minute of music at once overflows it.
+    constexpr size_t kPiece = size_t{1} << 20;
+    bool written = true;
+    for (size_t first = 0; written && first < sound.Frames(); first += kPiece) {
+        const sf_count_t frames = static_cast<sf_count_t>(std::min(kPiece, sound.Frames() - first));
+        written = sf_writef_float(file, sound.samples.data() + first * sound.channels, frames) == frames;
+    }
     if (sf_close(file) != 0 || !written) {
         std::fprintf(stderr, "make_sounds: cannot write '%s'\n", path.c_str());
         return false;
@@ -754,9 +833,36 @@ int main(int argc, char** argv) {
         ok = ok && Write(root, effect.name, std::move(sound), effect.format, effect.peak);
     }
     // The loop's ends meet each other, so they are left as they are.
-    const ThemeStyle day{96.0f, {110.0f, 87.31f, 130.81f, 98.0f}, {true, false, false, false}, 31, 0};
-    const ThemeStyle night{72.0f, {98.0f, 82.41f, 110.0f, 73.42f}, {true, true, false, true}, 37, 1000};
-    const ThemeStyle menu{84.0f, {130.81f, 98.0f, 110.0f, 87.31f}, {false, false, true, false}, 43, 2000};
+    // The day: Am F C G, and F G Am E in between; a theme, its answer, the
+    // middle part with bells and a quiet turn without melody, the theme
+    // again in full, a sparse interlude, and the answer leading back to the
+    // start. 28 bars at 96 beats a minute: 70 s.
+    const ThemeStyle day{96.0f,
+                         {{{110.0f, 87.31f, 130.81f, 98.0f}, {true, false, false, false}},
+                          {{87.31f, 98.0f, 110.0f, 82.41f}, {false, false, true, false}}},
+                         {{4, 0, 31, kPad | kBass | kMelody, false, false},
+                          {4, 0, 32, kPad | kBass | kMelody | kArpeggio, false, true},
+                          {4, 1, 33, kPad | kBass | kWalk | kMelody | kBells, false, false},
+                          {4, 1, 34, kPad | kArpeggio | kBells, false, false},
+                          {4, 0, 31, kPad | kBass | kWalk | kMelody | kArpeggio, false, false},
+                          {4, 0, 35, kPad | kMelody | kArpeggio, true, false},
+                          {4, 0, 32, kPad | kBass | kMelody, false, true}},
+                         0};
+    // The night: Gm Em A Dm, and Bb F Gm A in between, slower and with more
+    // rests. 20 bars at 72 beats a minute: 66.7 s.
+    const ThemeStyle night{72.0f,
+                           {{{98.0f, 82.41f, 110.0f, 73.42f}, {true, true, false, true}},
+                            {{116.54f, 87.31f, 98.0f, 110.0f}, {false, false, true, false}}},
+                           {{4, 0, 37, kPad | kBass | kMelody, true, false},
+                            {4, 0, 38, kPad | kBass | kMelody | kBells, true, true},
+                            {4, 1, 39, kPad | kBass | kMelody | kArpeggio, true, false},
+                            {4, 1, 40, kPad | kArpeggio | kBells, false, false},
+                            {4, 0, 37, kPad | kBass | kMelody, true, true}},
+                           1000};
+    const ThemeStyle menu{84.0f,
+                          {{{130.81f, 98.0f, 110.0f, 87.31f}, {false, false, true, false}}, {}},
+                          {{8, 0, 43, kPad | kBass | kMelody, false, false}},
+                          2000};
     ok = ok && Write(root, "music/theme.ogg", Theme(day), Format::Ogg, 0.8f);
     ok = ok && Write(root, "music/night.ogg", Theme(night), Format::Ogg, 0.8f);
     ok = ok && Write(root, "music/menu.ogg", Theme(menu), Format::Ogg, 0.8f);

@@ -65,6 +65,7 @@
 #include "skeleton/Atlas.h"
 #include "skeleton/Skeleton.h"
 #include "skeleton/SkeletonData.h"
+#include "sound/Decoder.h"
 #include "ui/FastPanelDialog.h"
 #include "world/World.h"
 
@@ -992,6 +993,47 @@ TEST_F(ShippedContent, EverySoundAndMusicFileDecodesThroughTheEngine) {
     }
     ASSERT_GE(sounds.size(), 5u);
     EXPECT_TRUE(AllResolve(*engine, sounds));
+}
+
+// The gameplay music, found through the sound bank and decoded as the engine
+// streams it, plays a minute or more, and its last frame runs into its first
+// without a jump a listener would hear as a click at every loop.
+TEST_F(ShippedContent, TheGameplayMusicPlaysAMinuteOrMoreAndLoopsWithoutAJump) {
+    Start();
+    ASSERT_EQ(engine->GetOption(IEngine::OPTION_NO_SOUND), 0) << "no sound device to decode with";
+    // The ends meet within about 0.06 of full scale (the encoder's noise
+    // around the first notes); the day's loop cut off while its notes still
+    // ring, its tail not folded onto its start, jumps by 0.2.
+    constexpr int kLargestJoin = 32768 / 10;
+    for (const char* name : {"day_gameplay", "night_gameplay"}) {
+        SCOPED_TRACE(name);
+        const Sound* sound = Sounds::Instance()->GetSound(name);
+        ASSERT_NE(sound, nullptr);
+        ASSERT_EQ(sound->files.size(), 1u);
+        const std::string& file = sound->files.front();
+        ASSERT_TRUE(EndsWith(file, ".ogg")) << file;
+
+        const int music = engine->LoadMusic(Wide(file).c_str());
+        ASSERT_GE(music, 0) << file;
+        const double seconds = engine->GetMusicLength(music);
+        engine->ReleaseMusic(music);
+        EXPECT_GE(seconds, 60.0) << file;
+
+        std::string bytes;
+        ASSERT_TRUE(ReadThroughEngine(*engine, file, &bytes)) << file;
+        sound::PcmFormat format;
+        std::vector<int16_t> pcm;
+        ASSERT_TRUE(sound::Decoder::DecodeMemory(bytes.data(), bytes.size(), 600 * 48000, &format, &pcm)) << file;
+        ASSERT_GT(format.rate, 0);
+        const double decoded = static_cast<double>(format.frames) / format.rate;
+        EXPECT_GE(decoded, 60.0) << file;
+        EXPECT_NEAR(decoded, seconds, 0.01) << file;
+        const size_t channels = static_cast<size_t>(format.channels);
+        const size_t last = (static_cast<size_t>(format.frames) - 1) * channels;
+        for (size_t c = 0; c < channels; ++c)
+            EXPECT_LE(std::abs(pcm[last + c] - pcm[c]), kLargestJoin) << file << " channel " << c;
+    }
+    Sounds::ClearInstance();
 }
 
 // The weather's sounds are in the bank, each with files that decode.
