@@ -7,11 +7,9 @@
 // figure beside its budget; the frame also prints its heap allocations.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 
+#include "AllocationCounter.h"
 #include "BenchLevel.h"
 #include "ShippedEngine.h"
 #include "data/XmlLoader.h"
@@ -21,24 +19,6 @@
 #include "session/Render.h"
 #include "world/DynamicLighting.h"
 #include "world/World.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-std::atomic<bool> g_counting{false};
-}  // namespace
-
-// Counts the allocations of the measured frames only. The replacements pair
-// malloc with free, which g++ cannot see through.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -86,11 +66,9 @@ void DrawWorld(benchmark::State& state, float zoom, double budgetMs) {
     size_t entries = 0;
     long allocations = 0;
     for (auto _ : state) {
-        g_allocations = 0;
-        g_counting = true;
+        benchalloc::Start();
         frame.world->Draw();
-        g_counting = false;
-        allocations = g_allocations;
+        allocations = benchalloc::Stop();
         entries = 0;
         for (const auto& layer : Render::Instance()->layers) entries += layer.size();
     }
@@ -122,11 +100,9 @@ void BM_RenderDrawLayers(benchmark::State& state) {
     frame.world->Draw();
     long allocations = 0;
     for (auto _ : state) {
-        g_allocations = 0;
-        g_counting = true;
+        benchalloc::Start();
         Render::Instance()->DrawLayers();
-        g_counting = false;
-        allocations = g_allocations;
+        allocations = benchalloc::Stop();
     }
     state.counters["allocations"] = static_cast<double>(allocations);
 }

@@ -65,6 +65,8 @@ struct Crowd {
         engine.PutFile(L"data/spineanimations.xml",
                        "<spine><animations><bench path='anim/bench' json='bench.json'/></animations></spine>");
         g_SpineWorldView.lightColorAt = Light;
+        // A registry left by an earlier benchmark read other files.
+        SpineAnimator::ClearInstance();
         SpineAnimator* animator = SpineAnimator::Instance();
         SpineAnimation* entry = animator->FindAnimation("bench");
         for (int i = 0; i < kEntities; ++i) {
