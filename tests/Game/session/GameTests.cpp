@@ -1,5 +1,6 @@
-// The Game: its loading steps with their log lines and progress, the main
-// menu after them, level files, mana, the speed-scaled clock, the start kit.
+// The Game over small test data: the main menu, level files, mana, the
+// speed-scaled clock, the start kit. Its loading steps over the shipped data
+// are PlayingGameTests'.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -40,44 +41,7 @@ struct GameTest : datatest::DataTest {
         g_ProfileAccess = ProfileAccess();
         LobbyInstance::ClearInstance();
     }
-    // The plain lines written while the Game loaded.
-    std::vector<std::string> PlainLines() const {
-        std::vector<std::string> out;
-        for (const auto& [text, level] : log->lines)
-            if (level == engLog::LEVEL_PLAIN) out.push_back(testsupport::Narrow(text));
-        return out;
-    }
 };
-
-TEST_F(GameTest, AFreshInstallLogsEveryStepAndOpensTheMenuAtThe14thUpdate) {
-    Game* game = new Game();
-    EXPECT_EQ(game->mode, GameMode::MainMenuPending);
-    EXPECT_TRUE(game->loading);
-    // One step per update from step -1; a new map skips step 11, so the
-    // menu opens with step 12 and loading ends with step 13.
-    int updates = 0;
-    while (game->loading && updates < 40) {
-        game->Update(0.016f);
-        ++updates;
-        if (updates < 13) {
-            EXPECT_EQ(game->mode, GameMode::MainMenuPending) << "loading leaves the mode alone";
-        }
-        if (updates == 13) {
-            EXPECT_EQ(game->mode, GameMode::MainMenu);
-        }
-    }
-    EXPECT_EQ(updates, 14);
-    EXPECT_EQ(game->mode, GameMode::MainMenu);
-    EXPECT_EQ(game->loadingDialog.Get(), nullptr);
-    const std::vector<std::string> expected = {
-        "Loading resources...", "Loading recipes...", "Loading items...", "Loading blocks...",
-        "Loading images...",    "Loading extra...",   "Loading helpers...", "Initializing UI...",
-        "Load profile..",       "Generate new map..", "Post loading.."};
-    std::vector<std::string> lines;
-    for (const std::string& line : PlainLines())
-        if (std::find(expected.begin(), expected.end(), line) != expected.end()) lines.push_back(line);
-    EXPECT_EQ(lines, expected);
-}
 
 TEST_F(GameTest, CampaignLevelFiles) {
     const std::pair<int, const char*> cases[] = {

@@ -36,10 +36,22 @@ std::vector<std::string> Traced(Game& game, int frames) {
 }
 
 TEST_F(PlayingGameTest, TheLoadingStepsLogTheirLinesAndSetUpTheLevelsSpecialBlocks) {
-    // A new map skips step 11: the main menu opens with step 12 and loading
-    // ends with step 13, at the 14th update.
-    EXPECT_EQ(Load(), 14);
+    game = new Game();
+    EXPECT_EQ(game->mode, GameMode::MainMenuPending);
+    EXPECT_TRUE(game->loading);
+    // One step per update from step -1; a new map skips step 11, so the
+    // menu opens with step 12 and loading ends with step 13.
+    int updates = 0;
+    while (game->loading && updates < 40) {
+        game->Update(FRAME);
+        ++updates;
+        if (updates < 13) {
+            EXPECT_EQ(game->mode, GameMode::MainMenuPending) << "loading leaves the mode alone";
+        }
+    }
+    EXPECT_EQ(updates, 14);
     EXPECT_EQ(game->mode, GameMode::MainMenu);
+    EXPECT_EQ(game->loadingDialog.Get(), nullptr);
     const std::vector<std::string> expected = {
         "Loading resources...", "Loading recipes...", "Loading items...", "Loading blocks...",
         "Loading images...",    "Loading extra...",   "Loading helpers...", "Initializing UI...",
