@@ -301,8 +301,6 @@ public:
         ++updates;
         if (script) script(*this);
     }
-    // No window manager gives the test's window the focus; the run goes on.
-    void OnPause(bool) override {}
     World* LevelWorld() const { return game ? game->world.Get() : nullptr; }
     int updates = 0;
     std::function<void(ScriptedApp&)> script;
