@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -97,8 +98,9 @@ void ExpectRunRecords(const std::string& programFolder) {
 }
 
 // Starts a program that dies with the test process, even when the test is
-// killed mid-way. closeInChild: a descriptor the child must not keep.
-pid_t Spawn(const std::vector<std::string>& arguments, int closeInChild = -1) {
+// killed mid-way. closeInChild: a descriptor the child must not keep;
+// errorsTo: the child's stderr (-1: the test's own).
+pid_t Spawn(const std::vector<std::string>& arguments, int closeInChild = -1, int errorsTo = -1) {
     std::vector<char*> argv;
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -108,31 +110,24 @@ pid_t Spawn(const std::vector<std::string>& arguments, int closeInChild = -1) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(127);
     if (closeInChild >= 0) close(closeInChild);
+    if (errorsTo >= 0) dup2(errorsTo, STDERR_FILENO);
     execvp(argv[0], argv.data());
     _exit(127);
 }
 
 // An X server of this test's own, so that windows of tests running beside it
-// neither cover its window nor get taken for it. The server reports the
-// display it chose when it is ready; DISPLAY then names it.
+// neither cover its window nor get taken for it. The server chooses a free
+// display and reports it when it is ready; DISPLAY then names it. What the
+// server says on stderr (a line for every number it passes over) shows only
+// when no server starts.
 class PrivateDisplay {
 public:
     PrivateDisplay() {
-        int ready[2];
-        if (pipe(ready) != 0) return;
-        pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", "1024x768x24",
-                      "-nolisten", "tcp"},
-                     ready[0]);
-        const bool started = pid_ > 0;
-        close(ready[1]);
-        std::string number;
-        char c;
-        while (started && read(ready[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-        close(ready[0]);
-        if (!started) pid_ = 0;
-        if (number.empty()) return;
-        display_ = ":" + number;
-        setenv("DISPLAY", display_.c_str(), 1);
+        // A server that is shutting down may have given up its socket but
+        // not yet its lock file: a new server can choose that number and then
+        // end without reporting one. The next try chooses again.
+        for (int attempt = 0; attempt < 5 && display_.empty(); ++attempt) Start();
+        if (display_.empty()) std::fprintf(stderr, "Xvfb reported no display:\n%s\n", errors_.c_str());
     }
     ~PrivateDisplay() {
         if (pid_ <= 0) return;
@@ -146,8 +141,43 @@ public:
     bool Ready() const { return !display_.empty(); }
 
 private:
+    void Start() {
+        FILE* errors = std::tmpfile();
+        int ready[2];
+        if (!errors) return;
+        if (pipe(ready) != 0) {
+            std::fclose(errors);
+            return;
+        }
+        const pid_t pid = Spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
+                                 "1024x768x24", "-nolisten", "tcp"},
+                                ready[0], fileno(errors));
+        close(ready[1]);
+        std::string number;
+        char c;
+        while (pid > 0 && read(ready[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+        close(ready[0]);
+        if (pid > 0 && !number.empty()) {
+            pid_ = pid;
+            display_ = ":" + number;
+            setenv("DISPLAY", display_.c_str(), 1);
+        } else {
+            if (pid > 0) {
+                kill(pid, SIGTERM);
+                waitpid(pid, nullptr, 0);
+            }
+            errors_.clear();
+            std::rewind(errors);
+            char buffer[512];
+            size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, errors)) > 0) errors_.append(buffer, n);
+        }
+        std::fclose(errors);
+    }
+
     pid_t pid_ = 0;
     std::string display_;
+    std::string errors_;
 };
 
 // Ends the engine's loop after a number of frames.
