@@ -459,7 +459,10 @@ void TolvaneApp::OnChar(int character) {
 }
 
 void TolvaneApp::OnPause(bool pausedByEngine) {
-    paused = GameSettings::Instance()->pauseOnFocusLost && pausedByEngine;
+    if (!pausedByEngine) hadFocus = true;
+    // A window that never had the focus (no window manager gives it any)
+    // reports a loss on the engine's first turn: the game runs on there.
+    paused = GameSettings::Instance()->pauseOnFocusLost && pausedByEngine && hadFocus;
     // A network game never pauses.
     if (Game::Instance()->IsNetworkGame()) paused = false;
 }

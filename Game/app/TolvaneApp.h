@@ -88,6 +88,8 @@ public:
     // While set, Update stops after the online service and the lobby, and
     // pointer, key and character input is dropped.
     bool paused = false;
+    // Set once the window has had the focus; only then does losing it pause.
+    bool hadFocus = false;
     // 0 when no zoom glide runs.
     float zoomTarget = 0.0f;
     // +1 zooming in, -1 out, 0 none.

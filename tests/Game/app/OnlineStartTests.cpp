@@ -316,6 +316,7 @@ TEST(OnlineThroughTheApplication, StartsAtInitProcessesEveryFrameEvenPausedAndSt
     const float frame = 1.0f / 60.0f;
     app->Update(frame);
     EXPECT_EQ(hub.processCalls, 1);
+    app->OnPause(false);  // the window had the focus, and loses it
     app->OnPause(true);
     ASSERT_TRUE(app->paused);
     for (int i = 0; i < 3; ++i) app->Update(frame);

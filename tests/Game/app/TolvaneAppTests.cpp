@@ -519,14 +519,32 @@ TEST_F(AppTest, TheFrameRateIsDrawnWithTheFirstFontUnlessTheInterfaceIsHidden) {
 
 // ---- Pause ----------------------------------------------------------------------
 
-TEST_F(AppTest, AnInactiveWindowPausesTheGameButNotTheLobby) {
+// Without a window manager the window never gets the focus, and the engine
+// reports it lost on its first turn: the game must run on.
+TEST_F(AppTest, AWindowThatNeverHadTheFocusRunsItsLoadingSteps) {
     Start();
+    ASSERT_NE(app->game, nullptr);
+    Send({Event(IEngine::EVENT_SYSTEM, IEngine::SYSTEM_DEACTIVATED)});
+    EXPECT_FALSE(app->paused);
+    const int step = app->game->loadingStep;
+    for (int i = 0; i < 4; ++i) app->Update(FRAME);
+    EXPECT_GT(app->game->loadingStep, step) << "no loading step ran";
+    Send({Event(IEngine::EVENT_SYSTEM, IEngine::SYSTEM_DEACTIVATED)});
+    EXPECT_FALSE(app->paused);
+}
+
+TEST_F(AppTest, AWindowThatLosesTheFocusItHadPausesTheGameButNotTheLobby) {
+    Start();
+    Send({Event(IEngine::EVENT_SYSTEM, IEngine::SYSTEM_ACTIVATED)});
+    EXPECT_FALSE(app->paused);
     Send({Event(IEngine::EVENT_SYSTEM, IEngine::SYSTEM_DEACTIVATED)});
     EXPECT_TRUE(app->paused);
     // The game's update would clear the flag (its main menu is pending).
     WorldZoomEnabled = true;
+    const int step = app->game->loadingStep;
     app->Update(FRAME);
     EXPECT_TRUE(WorldZoomEnabled);
+    EXPECT_EQ(app->game->loadingStep, step);
     // Input is dropped while paused.
     AltKey('M');
     EXPECT_EQ(app->requestedMode, TolvaneApp::MODE_GAME);
@@ -539,6 +557,7 @@ TEST_F(AppTest, AnInactiveWindowPausesTheGameButNotTheLobby) {
 
 TEST_F(AppTest, NoPauseWhenTheSettingIsOffOrInANetworkGame) {
     Start();
+    app->OnPause(false);
     GameSettings::Instance()->pauseOnFocusLost = false;
     app->OnPause(true);
     EXPECT_FALSE(app->paused);

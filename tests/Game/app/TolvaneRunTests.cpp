@@ -1,6 +1,6 @@
 // The application for real: over the engine with its null device (headless),
 // in an OpenGL window, and the program itself started as a process. Each run
-// uses a program folder of its own without "main.pak".
+// uses a program folder of its own, with the shipped archives or without.
 #include <gtest/gtest.h>
 #include <irrlicht.h>
 #include <poll.h>
@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -29,6 +31,7 @@
 #include "objects/ItemEntity.h"
 #include "session/ActionMenu.h"
 #include "session/Game.h"
+#include "ui/CustomGameDialog.h"
 #include "ui/LoadingDialog.h"
 #include "ui/StartDialog.h"
 #include "world/LevelPrism.h"
@@ -39,6 +42,7 @@
 #if defined(TOLVANE_PROGRAM_PATH)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #endif
 
 using testsupport::TempDir;
@@ -86,19 +90,30 @@ std::string LastLine(const std::string& text) {
                        end - (start == std::string::npos ? 0 : start + 1) + 1);
 }
 
-// What a finished run left in its program folder.
-void ExpectRunRecords(const std::string& programFolder) {
+// The log of the last run whose user folder lies in the program folder.
+std::string UserLog(const std::string& programFolder) {
     // The engine keeps the user folder's case but lower-cases names below it.
-    const std::string log = ReadFile(programFolder + "/xdg/Quillmoss/Tolvane/tolvane.log");
+    return ReadFile(programFolder + "/xdg/Quillmoss/Tolvane/tolvane.log");
+}
+
+// A log from the start of a run to its end.
+void ExpectRunLog(const std::string& programFolder) {
+    const std::string log = UserLog(programFolder);
     EXPECT_EQ(log.rfind("Log Started (", 0), 0u) << log;
     EXPECT_NE(log.find("App: 'Tolvane', version 1.2.005\n"), std::string::npos) << log;
     EXPECT_NE(LastLine(log).find("Closing app"), std::string::npos) << log;
+}
+
+// What a finished run left in its program folder without "main.pak".
+void ExpectRunRecords(const std::string& programFolder) {
+    ExpectRunLog(programFolder);
     EXPECT_EQ(ReadFile(programFolder + "/version.txt"), "1.2.005");
 }
 
 // Starts a program that dies with the test process, even when the test is
-// killed mid-way. closeInChild: a descriptor the child must not keep.
-pid_t Spawn(const std::vector<std::string>& arguments, int closeInChild = -1) {
+// killed mid-way. closeInChild: a descriptor the child must not keep;
+// errorsTo: the child's stderr (-1: the test's own).
+pid_t Spawn(const std::vector<std::string>& arguments, int closeInChild = -1, int errorsTo = -1) {
     std::vector<char*> argv;
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -108,31 +123,24 @@ pid_t Spawn(const std::vector<std::string>& arguments, int closeInChild = -1) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(127);
     if (closeInChild >= 0) close(closeInChild);
+    if (errorsTo >= 0) dup2(errorsTo, STDERR_FILENO);
     execvp(argv[0], argv.data());
     _exit(127);
 }
 
 // An X server of this test's own, so that windows of tests running beside it
-// neither cover its window nor get taken for it. The server reports the
-// display it chose when it is ready; DISPLAY then names it.
+// neither cover its window nor get taken for it. The server chooses a free
+// display and reports it when it is ready; DISPLAY then names it. What the
+// server says on stderr (a line for every number it passes over) shows only
+// when no server starts.
 class PrivateDisplay {
 public:
     PrivateDisplay() {
-        int ready[2];
-        if (pipe(ready) != 0) return;
-        pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", "1024x768x24",
-                      "-nolisten", "tcp"},
-                     ready[0]);
-        const bool started = pid_ > 0;
-        close(ready[1]);
-        std::string number;
-        char c;
-        while (started && read(ready[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-        close(ready[0]);
-        if (!started) pid_ = 0;
-        if (number.empty()) return;
-        display_ = ":" + number;
-        setenv("DISPLAY", display_.c_str(), 1);
+        // A server that is shutting down may have given up its socket but
+        // not yet its lock file: a new server can choose that number and then
+        // end without reporting one. The next try chooses again.
+        for (int attempt = 0; attempt < 5 && display_.empty(); ++attempt) Start();
+        if (display_.empty()) std::fprintf(stderr, "Xvfb reported no display:\n%s\n", errors_.c_str());
     }
     ~PrivateDisplay() {
         if (pid_ <= 0) return;
@@ -146,8 +154,43 @@ public:
     bool Ready() const { return !display_.empty(); }
 
 private:
+    void Start() {
+        FILE* errors = std::tmpfile();
+        int ready[2];
+        if (!errors) return;
+        if (pipe(ready) != 0) {
+            std::fclose(errors);
+            return;
+        }
+        const pid_t pid = Spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
+                                 "1024x768x24", "-nolisten", "tcp"},
+                                ready[0], fileno(errors));
+        close(ready[1]);
+        std::string number;
+        char c;
+        while (pid > 0 && read(ready[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+        close(ready[0]);
+        if (pid > 0 && !number.empty()) {
+            pid_ = pid;
+            display_ = ":" + number;
+            setenv("DISPLAY", display_.c_str(), 1);
+        } else {
+            if (pid > 0) {
+                kill(pid, SIGTERM);
+                waitpid(pid, nullptr, 0);
+            }
+            errors_.clear();
+            std::rewind(errors);
+            char buffer[512];
+            size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, errors)) > 0) errors_.append(buffer, n);
+        }
+        std::fclose(errors);
+    }
+
     pid_t pid_ = 0;
     std::string display_;
+    std::string errors_;
 };
 
 // Ends the engine's loop after a number of frames.
@@ -221,7 +264,7 @@ void RunOverHostileContent(bool cutCursor) {
     EXPECT_EQ(app->updates, 30);
     EXPECT_EQ(app->gameModeFrames, 30);
     ExpectRunRecords(dir.path());
-    const std::string log = ReadFile(dir.path() + "/xdg/Quillmoss/Tolvane/tolvane.log");
+    const std::string log = UserLog(dir.path());
     for (const std::string& line : kRefusals)
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
@@ -301,8 +344,6 @@ public:
         ++updates;
         if (script) script(*this);
     }
-    // No window manager gives the test's window the focus; the run goes on.
-    void OnPause(bool) override {}
     World* LevelWorld() const { return game ? game->world.Get() : nullptr; }
     int updates = 0;
     std::function<void(ScriptedApp&)> script;
@@ -365,7 +406,7 @@ TEST(AppRun, GeneratesTheFirstLevelAndPansItBehindTheMainMenu) {
     EXPECT_EQ(world.trackedCell, start);
     EXPECT_LT(world.CellAt(start.x, start.y)->fg, 0);
     EXPECT_GE(world.CellAt(start.x, start.y + 1)->fg, 0) << "the start stands on the ground";
-    const std::string log = ReadFile(dir.path() + "/xdg/Quillmoss/Tolvane/tolvane.log");
+    const std::string log = UserLog(dir.path());
     EXPECT_EQ(log.find("is not a readable map"), std::string::npos) << log;
 }
 
@@ -900,11 +941,52 @@ bool IsProgramWindow(Display* display, Window window) {
     return ours;
 }
 
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// The window's pixels as the X server holds them, read over the test's own
+// connection: the part of the window on the screen (a window may be made
+// larger than the screen), none while the window is not shown (or is gone).
+Screenshot WindowPixels(Display* display, Window window) {
+    Screenshot shot;
+    XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+    XWindowAttributes attributes;
+    XImage* image = nullptr;
+    int left = 0, top = 0;
+    Window child = 0;
+    if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable &&
+        XTranslateCoordinates(display, window, attributes.root, 0, 0, &left, &top, &child)) {
+        const int screenWidth = WidthOfScreen(attributes.screen);
+        const int screenHeight = HeightOfScreen(attributes.screen);
+        const int x0 = std::max(0, -left), y0 = std::max(0, -top);
+        const int x1 = std::min(attributes.width, screenWidth - left);
+        const int y1 = std::min(attributes.height, screenHeight - top);
+        if (x1 > x0 && y1 > y0)
+            image = XGetImage(display, window, x0, y0, static_cast<unsigned>(x1 - x0),
+                              static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
+    }
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    if (!image) return shot;
+    // The test's own server runs at 24 bits: red, green, blue in that order.
+    if (image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 && image->blue_mask == 0xFF) {
+        shot.width = image->width;
+        shot.height = image->height;
+        shot.pixels.reserve(static_cast<size_t>(shot.width) * static_cast<size_t>(shot.height));
+        for (int y = 0; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x)
+                shot.pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFFu));
+    }
+    XDestroyImage(image);
+    return shot;
+}
+
 // Starts the program in the folder on the display and closes its window once
-// it shows and its log holds every line wanted; answers the program's exit
-// status (-1 when it did not end normally).
+// it shows, its log holds every line wanted and `shown` (when given) accepts
+// what the window shows, or once it has waited for them long enough; answers
+// the program's exit status (-1 when it did not end normally).
 int RunProgramUntilItsWindowCloses(Display* display, const std::string& folder, bool* closeSent,
-                                   const std::vector<std::string>& logLines = {}) {
+                                   const std::vector<std::string>& logLines = {},
+                                   const std::function<bool(Display*, Window)>& shown = {}) {
     // The program and its engine beside each other, as the build places them.
     namespace fs = std::filesystem;
     fs::copy_file(TOLVANE_PROGRAM_PATH, folder + "/tolvane");
@@ -933,12 +1015,18 @@ int RunProgramUntilItsWindowCloses(Display* display, const std::string& folder, 
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     if (pidfd < 0) return -1;
 
-    // Waits on the X connection, the log folder and the process, never on a
-    // clock.
+    // Waits on the X connection, the log folder and the process. Once the
+    // window shows it also looks again after a while, a bounded number of
+    // times: at each look `shown` sees the window, and a program that never
+    // logs or shows what is wanted has its window closed in the end.
+    constexpr int kLookEveryMs = 50;
+    constexpr int kMostLooks = 1200;
+    int looks = 0;
     *closeSent = false;
     bool exited = false;
     Window programWindow = 0;
     while (!exited) {
+        bool looking = false;
         while (XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
@@ -954,14 +1042,19 @@ int RunProgramUntilItsWindowCloses(Display* display, const std::string& folder, 
                 XSelectInput(display, window, PropertyChangeMask);
             }
         }
-        if (programWindow && !*closeSent && logHoldsAll()) {
-            SendClose(display, programWindow);
-            *closeSent = true;
+        if (programWindow && !*closeSent) {
+            const bool wanted = logHoldsAll() && (!shown || shown(display, programWindow));
+            if (wanted || ++looks >= kMostLooks) {
+                SendClose(display, programWindow);
+                *closeSent = true;
+            } else {
+                looking = true;
+            }
         }
         XFlush(display);
         pollfd fds[3] = {
             {ConnectionNumber(display), POLLIN, 0}, {pidfd, POLLIN, 0}, {logWatch, POLLIN, 0}};
-        if (poll(fds, 3, -1) < 0) break;
+        if (poll(fds, 3, looking ? kLookEveryMs : -1) < 0) break;
         if (fds[1].revents & POLLIN) exited = true;
         char events[4096];
         while (read(logWatch, events, sizeof events) > 0) {
@@ -987,10 +1080,15 @@ protected:
     void TearDown() override {
         if (display) XCloseDisplay(display);
     }
-    // Runs the program until its window shows and closes; its exit status.
-    int Run(const std::vector<std::string>& logLines = {}) {
-        const int status = RunProgramUntilItsWindowCloses(display, dir.path(), &closeSent, logLines);
+    // Runs the program until its window shows (what `shown` waits for) and
+    // closes; its exit status.
+    int Run(const std::vector<std::string>& logLines = {},
+            const std::function<bool(Display*, Window)>& shown = {}) {
+        const int status = RunProgramUntilItsWindowCloses(display, dir.path(), &closeSent, logLines, shown);
         EXPECT_TRUE(closeSent);
+        const std::string log = UserLog(dir.path());
+        for (const std::string& line : logLines)
+            EXPECT_NE(log.find(line), std::string::npos) << "never logged: " << line << "\n" << log;
         return status;
     }
 
@@ -1010,6 +1108,129 @@ TEST_F(ProgramWindow, AHostileDlcAndCursorAreRefusedAndTheProgramRunsOn) {
     ASSERT_NO_FATAL_FAILURE(WriteHostileContent(dir.path(), false));
     EXPECT_EQ(Run(kRefusals), 0);
     ExpectRunRecords(dir.path());
+}
+
+// The shipped archives beside the program, as an installation has them.
+void CopyShippedArchives(const std::string& folder) {
+    namespace fs = std::filesystem;
+    fs::copy_file(TOLVANE_MAIN_PAK, fs::path(folder) / "main.pak");
+    fs::copy_file(TOLVANE_LANG_PAK, fs::path(folder) / "lang.pak");
+}
+
+// A frame that shows a level: sky (blue above red and green) over part of
+// its upper half and textured ground (pixels unlike their right neighbour)
+// over part of its lower half. The loading screen has no sky, and its
+// panel and bar outlines are far fewer such pixels.
+bool ShowsSkyAndGround(const Screenshot& shot) {
+    const auto channels = [](uint32_t c) {
+        return std::array<int, 3>{static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                                  static_cast<int>(c & 0xFF)};
+    };
+    size_t sky = 0, ground = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const auto [r, g, b] = channels(shot.At(x, y));
+            if (y < shot.height / 2) {
+                sky += b >= r + 24 && b >= g + 24 && b >= 60;
+            } else if (x + 1 < shot.width) {
+                const auto [r2, g2, b2] = channels(shot.At(x + 1, y));
+                ground += std::abs(r - r2) + std::abs(g - g2) + std::abs(b - b2) >= 24;
+            }
+        }
+    return sky >= shot.pixels.size() / 100 && ground >= shot.pixels.size() / 400;
+}
+
+// Looks at the program's window until a frame shows a level and a later one
+// shows it changed, as the main menu's backdrop pans the view.
+struct PanningLevelWatch {
+    bool operator()(Display* display, Window window) {
+        Screenshot shot = WindowPixels(display, window);
+        if (shot.width == 0 || !ShowsSkyAndGround(shot)) return false;
+        if (first.width == 0) {
+            first = std::move(shot);
+            return false;
+        }
+        moved = shot.pixels != first.pixels;
+        return moved;
+    }
+    Screenshot first;
+    bool moved = false;
+};
+
+// Whether the log holds the lines in this order.
+bool InOrder(const std::string& log, const std::vector<std::string>& lines) {
+    size_t from = 0;
+    for (const std::string& line : lines) {
+        from = log.find(line + "\n", from);
+        if (from == std::string::npos) return false;
+    }
+    return true;
+}
+
+// A new player's first start: the program generates a level, its loading
+// steps end, and the main menu opens over that level, the view panning.
+TEST_F(ProgramWindow, OnAFreshUserFolderTheMainMenuOpensOverTheGeneratedLevel) {
+    CopyShippedArchives(dir.path());
+    PanningLevelWatch watch;
+    EXPECT_EQ(Run({"Generate new map..", "Post loading.."}, std::ref(watch)), 0);
+    EXPECT_GT(watch.first.width, 0) << "the window never showed the level";
+    EXPECT_TRUE(watch.moved) << "the level behind the menu stood still";
+    ExpectRunLog(dir.path());
+    const std::string log = UserLog(dir.path());
+    EXPECT_TRUE(InOrder(log, {"Load profile..", "Generate new map..", "Post loading.."})) << log;
+    // No slot to load: that step is skipped.
+    EXPECT_EQ(log.find("Loading gamesave.."), std::string::npos) << log;
+    EXPECT_EQ(log.find("Start game.."), std::string::npos) << log;
+}
+
+// A first run in this process over the shipped archives of the folder: from
+// the main menu it starts a custom game, as the menu's new-game choice does,
+// plays it for a moment and ends, and the application saves the game in the
+// slot in use at its end, as the program does.
+void PlayACustomGameAndSaveIt(const TempDir& dir) {
+    EngineRun run(testsupport::MakeEngineOverArchives(dir, TOLVANE_MAIN_PAK, TOLVANE_LANG_PAK));
+    run.engine->fixedFrameDelta = 1.0f / 60.0f;
+    // The settings it writes are those of a first run on the test's screen.
+    run.engine->SetFakeDesktop(1024, 768, 24);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    auto* app = new ScriptedApp();
+    int menuAt = -1;
+    bool played = false;
+    app->script = [&](ScriptedApp& a) {
+        const int frame = FramesSinceMenu(a, menuAt);
+        if (frame == 0) {
+            CustomGameChoice choice;
+            choice.planet = "usual_medium";
+            choice.size = "small";
+            choice.humidity = "normal";
+            a.game->mode = GameMode::CustomGame;
+            a.game->StartCustomGame(choice);
+        }
+        if (frame == 30) {
+            played = a.game->mode == GameMode::Play && !a.game->paused;
+            g_Engine->Quit();
+        }
+    };
+    app->Run();
+    ASSERT_GE(menuAt, 0) << "the first run's main menu never opened";
+    ASSERT_TRUE(played);
+    ASSERT_TRUE(std::filesystem::exists(dir.path() + "/xdg/Quillmoss/Tolvane/saves/slot1/game1.sav"))
+        << "the first run saved no game";
+}
+
+// With a level saved in the slot in use, the program loads it instead of
+// making one, starts the game and opens the main menu over it.
+TEST_F(ProgramWindow, WithASavedLevelItLoadsTheSlotStartsTheGameAndOpensTheMainMenuOverIt) {
+    ASSERT_NO_FATAL_FAILURE(PlayACustomGameAndSaveIt(dir));
+    PanningLevelWatch watch;
+    EXPECT_EQ(Run({"Loading gamesave..", "Post loading..", "Start game.."}, std::ref(watch)), 0);
+    EXPECT_GT(watch.first.width, 0) << "the window never showed the level";
+    EXPECT_TRUE(watch.moved) << "the level behind the menu stood still";
+    ExpectRunLog(dir.path());
+    const std::string log = UserLog(dir.path());
+    EXPECT_TRUE(InOrder(log, {"Load profile..", "Loading gamesave..", "Post loading..", "Start game.."})) << log;
+    EXPECT_EQ(log.find("Generate new map.."), std::string::npos) << log;
+    EXPECT_EQ(log.find("Error loading game save"), std::string::npos) << log;
 }
 
 // Where no X server answers, the program says so on stderr, leaves the
