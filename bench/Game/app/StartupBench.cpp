@@ -41,10 +41,15 @@
 #include <vector>
 
 #include "BenchEngine.h"
-
-extern char** environ;
+#include "ProgramRun.h"
 
 namespace {
+
+using testsupport::LastLine;
+using testsupport::PrivateDisplay;
+using testsupport::ReadFile;
+using testsupport::Spawn;
+using testsupport::SpawnOptions;
 
 constexpr double kBudgetMs = 1000.0;
 // A start that has not shown its menu by then will not.
@@ -57,87 +62,8 @@ double NowMs() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
-std::string ReadFile(const std::string& path) {
-    std::string text;
-    if (FILE* file = std::fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-        std::fclose(file);
-    }
-    return text;
-}
 
-std::string LastLine(const std::string& text) {
-    const size_t end = text.find_last_not_of('\n');
-    if (end == std::string::npos) return "";
-    const size_t start = text.rfind('\n', end);
-    const size_t first = start == std::string::npos ? 0 : start + 1;
-    return text.substr(first, end - first + 1);
-}
 
-// Starts a program with the environment changed by the given "NAME=value"
-// entries; it dies with the benchmark. keep: a descriptor it inherits;
-// quiet: its error output is dropped.
-pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& settings, int keep,
-            bool quiet = false) {
-    std::vector<std::string> environment = settings;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string text = *entry;
-        const std::string name = text.substr(0, text.find('=') + 1);
-        if (std::none_of(settings.begin(), settings.end(),
-                         [&name](const std::string& s) { return s.compare(0, name.size(), name) == 0; }))
-            environment.push_back(text);
-    }
-    std::vector<char*> argv, envp;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(127);
-    if (keep >= 0) fcntl(keep, F_SETFD, 0);
-    if (quiet) {
-        const int none = open("/dev/null", O_WRONLY);
-        if (none >= 0) dup2(none, 2);
-    }
-    execvpe(argv[0], argv.data(), envp.data());
-    _exit(127);
-}
-
-// An X server of the benchmark's own, on the display it chose.
-class PrivateDisplay {
-public:
-    PrivateDisplay() {
-        int ready[2];
-        if (pipe2(ready, O_CLOEXEC) != 0) return;
-        pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", "1920x1080x24",
-                      "-nolisten", "tcp"},
-                     {}, ready[1], true);
-        close(ready[1]);
-        std::string number;
-        char c;
-        while (pid_ > 0 && read(ready[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-        close(ready[0]);
-        if (!number.empty()) name_ = ":" + number;
-    }
-    ~PrivateDisplay() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    PrivateDisplay(const PrivateDisplay&) = delete;
-    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
-
-    const std::string& Name() const { return name_; }
-
-private:
-    pid_t pid_ = 0;
-    std::string name_;
-};
 
 // A window that went away before the focus reached it is no fault.
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
@@ -206,8 +132,10 @@ Start StartOnce(Display* display, const std::string& displayName, const std::str
     std::vector<std::string> arguments = {install + (probe ? "/startup_probe" : "/tolvane")};
     if (probe) arguments.push_back(std::to_string(report[1]));
     const double started = NowMs();
-    const pid_t pid = Spawn(arguments, {"XDG_DATA_HOME=" + home, "ALSOFT_DRIVERS=null", "DISPLAY=" + displayName},
-                            probe ? report[1] : -1);
+    SpawnOptions options;
+    options.environment = {"XDG_DATA_HOME=" + home, "ALSOFT_DRIVERS=null", "DISPLAY=" + displayName};
+    options.keep = probe ? report[1] : -1;
+    const pid_t pid = Spawn(arguments, options);
     if (probe) close(report[1]);
     const int pidfd = pid > 0 ? static_cast<int>(syscall(SYS_pidfd_open, pid, 0)) : -1;
 
@@ -321,7 +249,7 @@ void BM_StartupToMainMenu(benchmark::State& state) {
     const char* given = std::getenv("DISPLAY");
     std::string displayName = given ? given : "";
     if (displayName.empty()) {
-        server = std::make_unique<PrivateDisplay>();
+        server = std::make_unique<PrivateDisplay>("1920x1080x24", false);
         displayName = server->Name();
     }
     Display* display = displayName.empty() ? nullptr : XOpenDisplay(displayName.c_str());

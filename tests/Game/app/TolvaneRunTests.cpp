@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "ProgramRun.h"
 #include "TestSupport.h"
 #include "app/TolvaneApp.h"
 #include "data/Scale.h"
@@ -49,6 +50,11 @@ using testsupport::TempDir;
 
 namespace {
 
+using testsupport::LastLine;
+using testsupport::PrivateDisplay;
+using testsupport::ReadFile;
+using testsupport::Spawn;
+
 constexpr int KEY_F9 = 120;
 
 // A square cursor picture of one colour, written by the graphics library's
@@ -71,24 +77,6 @@ bool WriteCursor(const std::string& path, uint32_t argb) {
     return written;
 }
 
-std::string ReadFile(const std::string& path) {
-    std::string text;
-    if (FILE* file = std::fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-        std::fclose(file);
-    }
-    return text;
-}
-
-std::string LastLine(const std::string& text) {
-    size_t end = text.find_last_not_of('\n');
-    if (end == std::string::npos) return "";
-    size_t start = text.rfind('\n', end);
-    return text.substr(start == std::string::npos ? 0 : start + 1,
-                       end - (start == std::string::npos ? 0 : start + 1) + 1);
-}
 
 // The log of the last run whose user folder lies in the program folder.
 std::string UserLog(const std::string& programFolder) {
@@ -110,88 +98,7 @@ void ExpectRunRecords(const std::string& programFolder) {
     EXPECT_EQ(ReadFile(programFolder + "/version.txt"), "1.2.005");
 }
 
-// Starts a program that dies with the test process, even when the test is
-// killed mid-way. closeInChild: a descriptor the child must not keep;
-// errorsTo: the child's stderr (-1: the test's own).
-pid_t Spawn(const std::vector<std::string>& arguments, int closeInChild = -1, int errorsTo = -1) {
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(127);
-    if (closeInChild >= 0) close(closeInChild);
-    if (errorsTo >= 0) dup2(errorsTo, STDERR_FILENO);
-    execvp(argv[0], argv.data());
-    _exit(127);
-}
 
-// An X server of this test's own, so that windows of tests running beside it
-// neither cover its window nor get taken for it. The server chooses a free
-// display and reports it when it is ready; DISPLAY then names it. What the
-// server says on stderr (a line for every number it passes over) shows only
-// when no server starts.
-class PrivateDisplay {
-public:
-    PrivateDisplay() {
-        // A server that is shutting down may have given up its socket but
-        // not yet its lock file: a new server can choose that number and then
-        // end without reporting one. The next try chooses again.
-        for (int attempt = 0; attempt < 5 && display_.empty(); ++attempt) Start();
-        if (display_.empty()) std::fprintf(stderr, "Xvfb reported no display:\n%s\n", errors_.c_str());
-    }
-    ~PrivateDisplay() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-    }
-    PrivateDisplay(const PrivateDisplay&) = delete;
-    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
-
-    bool Ready() const { return !display_.empty(); }
-
-private:
-    void Start() {
-        FILE* errors = std::tmpfile();
-        int ready[2];
-        if (!errors) return;
-        if (pipe(ready) != 0) {
-            std::fclose(errors);
-            return;
-        }
-        const pid_t pid = Spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
-                                 "1024x768x24", "-nolisten", "tcp"},
-                                ready[0], fileno(errors));
-        close(ready[1]);
-        std::string number;
-        char c;
-        while (pid > 0 && read(ready[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-        close(ready[0]);
-        if (pid > 0 && !number.empty()) {
-            pid_ = pid;
-            display_ = ":" + number;
-            setenv("DISPLAY", display_.c_str(), 1);
-        } else {
-            if (pid > 0) {
-                kill(pid, SIGTERM);
-                waitpid(pid, nullptr, 0);
-            }
-            errors_.clear();
-            std::rewind(errors);
-            char buffer[512];
-            size_t n;
-            while ((n = std::fread(buffer, 1, sizeof buffer, errors)) > 0) errors_.append(buffer, n);
-        }
-        std::fclose(errors);
-    }
-
-    pid_t pid_ = 0;
-    std::string display_;
-    std::string errors_;
-};
 
 // Ends the engine's loop after a number of frames.
 class FrameLimitedApp : public TolvaneApp {
