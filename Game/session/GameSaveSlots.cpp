@@ -81,6 +81,15 @@ bool ReplaceFiles(const std::vector<PendingFile>& files) {
 
 GameSaveHeader* RunningHeader() { return LevelConfig::Instance()->header.Get(); }
 
+// A slot whose "info" this game cannot read keeps its files until the
+// player deletes them.
+bool SlotIsKept(int32_t slot) {
+    if (!GameSaves::Instance()->IsDamaged(slot)) return false;
+    Log(engLog::LEVEL_ERROR, "Save: refused, slot " + std::to_string(slot + 1) +
+                                 " holds a save this game can't read, kept as it is");
+    return true;
+}
+
 }  // namespace
 
 bool Game::IsMenuMode(int32_t mode) {
@@ -109,6 +118,7 @@ bool Game::SaveGameFile() {
         Log(engLog::LEVEL_ERROR, "Game::SaveGameFile() has no save slot " + std::to_string(slot));
         return false;
     }
+    if (SlotIsKept(slot)) return false;
     const std::wstring folder = GameSaves::SlotFolder(slot);
     std::vector<PendingFile> files(1);
     files[0].path = folder + L"info";
@@ -134,10 +144,17 @@ bool Game::SaveSlotInfo() {
     if (SavingBlocked()) return false;
     const int32_t slot = CurrentSlot();
     GameSaveHeader* header = RunningHeader();
-    if (!IsSlot(slot) || !header) return false;
+    if (!IsSlot(slot) || !header || SlotIsKept(slot)) return false;
     PendingFile info{GameSaves::SlotFolder(slot) + L"info", std::string()};
     header->playTime = playTime;
     return HeaderBytes(*header, info.bytes) && ReplaceFiles({info});
+}
+
+void Game::FailSlotLoad(bool applyAfterLoad) {
+    saveBlocked = true;
+    CharLevels::Instance()->Reset();
+    Messager::Instance()->AddMessage(-1, kCorrupt, MESSAGE_ERROR);
+    if (applyAfterLoad) OpenSaveCorruptDialog();
 }
 
 bool Game::LoadGameFile(bool applyAfterLoad, int part) {
@@ -146,6 +163,12 @@ bool Game::LoadGameFile(bool applyAfterLoad, int part) {
     const int32_t slot = CurrentSlot();
     GameSaves* saves = GameSaves::Instance();
     if (!saves->HasSave(slot)) saves->Refresh();
+    // A damaged slot fails like a game file that does not load, so that
+    // nothing is played, or saved, in its place.
+    if (saves->IsDamaged(slot)) {
+        FailSlotLoad(applyAfterLoad);
+        return false;
+    }
     if (!saves->HasSave(slot)) {
         if (part != -1) levelNumber = part;
         return false;
@@ -153,17 +176,22 @@ bool Game::LoadGameFile(bool applyAfterLoad, int part) {
     const std::wstring folder = GameSaves::SlotFolder(slot);
     {
         engFile info;
-        if (info.Open((folder + L"info").c_str(), engFile::MODE_MEMORY)) level->header->Load(info);
+        std::string why = "it does not open";
+        if (!info.Open((folder + L"info").c_str(), engFile::MODE_MEMORY) || !level->header->Load(info, &why)) {
+            Log(engLog::LEVEL_ERROR, "Game::LoadGameFile() slot " + std::to_string(slot + 1) + " is damaged, '" +
+                                         Utf8(folder) + "info' can't be read: " + why +
+                                         "; it is not loaded and its files are kept");
+            saves->MarkDamaged(slot);
+            FailSlotLoad(applyAfterLoad);
+            return false;
+        }
     }
     const std::wstring title = level->header->title;
     const int32_t highestPart = level->header->highestPart;
     const bool singleLevel = level->header->singleLevel != 0;
     const int loadPart = singleLevel ? 1 : (part != -1 ? part : level->header->currentPart);
     if (!Load(folder + GameFileName(loadPart))) {
-        saveBlocked = true;
-        CharLevels::Instance()->Reset();
-        Messager::Instance()->AddMessage(-1, kCorrupt, MESSAGE_ERROR);
-        if (applyAfterLoad) OpenSaveCorruptDialog();
+        FailSlotLoad(applyAfterLoad);
         return false;
     }
     saveBlocked = false;
@@ -186,7 +214,8 @@ void Game::MigrateSaveSlots() {
     if (!g_Engine || !g_Engine->FileExists(old.c_str())) return;
     GameSaves* table = GameSaves::Instance();
     int slot = 0;
-    while (slot < GameSaves::SLOT_COUNT && table->HasSave(slot)) ++slot;
+    // A damaged slot is not free: its files are kept.
+    while (slot < GameSaves::SLOT_COUNT && (table->HasSave(slot) || table->IsDamaged(slot))) ++slot;
     if (slot == GameSaves::SLOT_COUNT) return;
     Log(engLog::LEVEL_PLAIN, "Converting old game save file to epty slot..");
     new LevelConfig("levels/1.xml");

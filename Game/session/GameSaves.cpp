@@ -2,7 +2,17 @@
 
 #include "IEngine.h"
 #include "framework/core/GlobalObjects.h"
+#include "framework/core/TextConverter.h"
 #include "framework/core/engFile.h"
+#include "framework/core/engLog.h"
+
+namespace {
+
+void Log(uint32_t level, const std::string& text) { engLog::Instance()->Write(engLog::Message(level, text)); }
+
+std::string Utf8(const std::wstring& text) { return TextConverter::Instance()->WideToUtf8(text.c_str()); }
+
+}  // namespace
 
 GameSaves::GameSaves() { Refresh(); }
 
@@ -15,18 +25,36 @@ std::wstring GameSaves::SlotFolder(int slot) {
 void GameSaves::Refresh() {
     for (int slot = 0; slot < SLOT_COUNT; ++slot) {
         slots[slot].Reset();
-        const std::wstring path = SlotFolder(slot) + L"info";
-        if (!g_Engine || !g_Engine->FileExists(path.c_str())) continue;
+        damaged[slot] = false;
+        if (!g_Engine) continue;
+        const std::wstring folder = SlotFolder(slot);
+        const std::wstring path = folder + L"info";
+        if (!g_Engine->FileExists(path.c_str())) continue;
         engFile file;
-        if (!file.Open(path.c_str(), engFile::MODE_MEMORY)) continue;
         Ref<GameSaveHeader> header(new GameSaveHeader());
         header->slotIndex = slot;
-        header->Load(file);
-        slots[slot] = header;
-        file.Close();
+        std::string why = "it does not open";
+        if (file.Open(path.c_str(), engFile::MODE_MEMORY) && header->Load(file, &why)) {
+            slots[slot] = header;
+            continue;
+        }
+        damaged[slot] = true;
+        Log(engLog::LEVEL_ERROR, "GameSaves::Refresh() slot " + std::to_string(slot + 1) + " is damaged, '" +
+                                     Utf8(path) + "' can't be read: " + why +
+                                     "; it is not loaded and its files are kept");
     }
 }
 
 bool GameSaves::HasSave(int slot) const {
     return static_cast<unsigned>(slot) < static_cast<unsigned>(SLOT_COUNT) && slots[slot];
+}
+
+bool GameSaves::IsDamaged(int slot) const {
+    return static_cast<unsigned>(slot) < static_cast<unsigned>(SLOT_COUNT) && damaged[slot];
+}
+
+void GameSaves::MarkDamaged(int slot) {
+    if (static_cast<unsigned>(slot) >= static_cast<unsigned>(SLOT_COUNT)) return;
+    slots[slot].Reset();
+    damaged[slot] = true;
 }
