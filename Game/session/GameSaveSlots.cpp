@@ -2,6 +2,7 @@
 // the quick save, the automatic save, and the move of a save of the old
 // single-file layout into a slot.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "IEngine.h"
@@ -55,7 +56,10 @@ bool HeaderBytes(const GameSaveHeader& header, std::string& out) {
 
 // Every file is complete and read back beside itself before the first one
 // replaces its old self (kept as "<file>.bak"), so a refused write leaves
-// all of them, and their backups, as they were.
+// all of them, and their backups, as they were. They replace their old
+// selves in the order given: a slot's game file comes before its "info", so
+// that an interrupted save never leaves an "info" describing a game that is
+// not on disk.
 bool ReplaceFiles(const std::vector<PendingFile>& files) {
     FileSystemHelper* helper = FileSystemHelper::Instance();
     size_t written = 0;
@@ -120,10 +124,11 @@ bool Game::SaveGameFile() {
     }
     if (SlotIsKept(slot)) return false;
     const std::wstring folder = GameSaves::SlotFolder(slot);
-    std::vector<PendingFile> files(1);
-    files[0].path = folder + L"info";
+    // The game file carries the header too, play time included.
     header->playTime = playTime;
-    bool ok = HeaderBytes(*header, files[0].bytes);
+    PendingFile info{folder + L"info", std::string()};
+    bool ok = HeaderBytes(*header, info.bytes);
+    std::vector<PendingFile> files;
     // While loading only the header is written, as the game file's own save
     // refuses then.
     const bool withGame = !loading;
@@ -132,6 +137,8 @@ bool Game::SaveGameFile() {
         ok = Save(buffer) && ok;
         files.push_back(PendingFile{folder + GameFileName(header->singleLevel ? 1 : header->currentPart), buffer.Bytes()});
     }
+    // "info" last: it describes the game file put in place before it.
+    files.push_back(std::move(info));
     ok = ok && ReplaceFiles(files);
     if (withGame) SaveProfile();
     if (g_ProfileAccess.playTime && g_ProfileAccess.playTime() >= LONG_PLAYING_SECONDS)

@@ -2,7 +2,8 @@
 // game file or an "info" of a later game or a damaged "info"; that slot is
 // refused with a log line, listed as damaged where its header does not read,
 // and its files stay byte for byte as they were, while the other fourteen
-// list and load as before.
+// list and load as before. Then the order in which a save puts a slot's two
+// files in place.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -227,6 +228,20 @@ TEST_F(SaveSlots, ALaterGamesFileOrAnUnreadableHeaderIsRefusedAndKeptWhileTheOth
         EXPECT_GE(log->CountContaining(L"Save: refused, slot 4 holds a save this game can't read"), 1u);
         EXPECT_EQ(Saves(), before);
     }
+}
+
+TEST_F(SaveSlots, ASaveMovesTheGameFileInPlaceBeforeInfoAndTheBackupsAlike) {
+    currentSlot = 2;
+    ASSERT_TRUE(game->SaveGameFile());
+    engine.engine.ClearCalls();
+    game->playTime = 10.0f;
+    ASSERT_TRUE(game->SaveGameFile());
+    std::vector<std::string> copies;
+    for (const auto& call : engine.engine.CallsNamed("CopyFile"))
+        copies.push_back(call.texts[0].substr(call.texts[0].rfind('/') + 1) + " > " +
+                         call.texts[1].substr(call.texts[1].rfind('/') + 1));
+    EXPECT_EQ(copies, (std::vector<std::string>{"game1.sav > game1.sav.bak", "game1.sav.tmp > game1.sav",
+                                                "info > info.bak", "info.tmp > info"}));
 }
 
 }  // namespace
