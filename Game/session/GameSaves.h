@@ -24,9 +24,10 @@ public:
     // "<user folder>/saves/slot<slot + 1>/"; empty for a negative slot.
     static std::wstring SlotFolder(int slot);
 
-    // Reads every slot's "info" again. An "info" that exists but does not
-    // read (cut, damaged, or of a later game) makes its slot damaged: no
-    // header, a log line, and its files stay as they are.
+    // Reads every slot's "info" again, after removing the temporary files
+    // an interrupted save left in the slot folders. An "info" that exists
+    // but does not read (cut, damaged, or of a later game) makes its slot
+    // damaged: no header, a log line, and its files stay as they are.
     void Refresh();
     bool HasSave(int slot) const;
     // The slot holds an "info" this game cannot read: it is neither loaded

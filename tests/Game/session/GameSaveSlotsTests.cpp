@@ -3,7 +3,7 @@
 // refused with a log line, listed as damaged where its header does not read,
 // and its files stay byte for byte as they were, while the other fourteen
 // list and load as before. Then the order in which a save puts a slot's two
-// files in place.
+// files in place, and the temporary files a refresh removes.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -242,6 +242,28 @@ TEST_F(SaveSlots, ASaveMovesTheGameFileInPlaceBeforeInfoAndTheBackupsAlike) {
                          call.texts[1].substr(call.texts[1].rfind('/') + 1));
     EXPECT_EQ(copies, (std::vector<std::string>{"game1.sav > game1.sav.bak", "game1.sav.tmp > game1.sav",
                                                 "info > info.bak", "info.tmp > info"}));
+}
+
+TEST_F(SaveSlots, ARefreshRemovesOnlyTheTemporaryFilesASaveLeaves) {
+    const std::vector<std::wstring> ours = {L"info.tmp", L"info.bak.tmp", L"game1.sav.tmp", L"game12.sav.bak.tmp"};
+    const std::vector<std::wstring> others = {L"notes.tmp", L"game.sav.tmp", L"gamex.sav.tmp", L"info.tmp.bak",
+                                              L"game1.sav", L"info"};
+    for (const int slot : {0, 14}) {
+        for (const std::wstring& name : ours) engine.engine.PutFile(Folder(slot) + name, "cut");
+        for (const std::wstring& name : others) engine.engine.PutFile(Folder(slot) + name, "kept");
+    }
+    GameSaves::Instance();
+    for (const int slot : {0, 14}) {
+        for (const std::wstring& name : ours) {
+            EXPECT_FALSE(engine.engine.FileContent(Folder(slot) + name).has_value()) << testsupport::Narrow(name);
+            EXPECT_EQ(log->CountContaining(L"slot " + std::to_wstring(slot + 1) + L": removed '" + name +
+                                           L"', left by an interrupted save"),
+                      1u);
+        }
+        for (const std::wstring& name : others)
+            EXPECT_EQ(engine.engine.FileContent(Folder(slot) + name), std::optional<std::string>("kept"))
+                << testsupport::Narrow(name);
+    }
 }
 
 }  // namespace
