@@ -2,7 +2,8 @@
 // from our own content: a content PNG written again as JPEG and TGA and
 // packed in a small pak, a saved profile, a stream of save fields, a
 // crash-visit history section, the user's settings, the game-data save
-// sections and a game file. Usage: fuzz_seeds <png> <folder>.
+// sections, a game file, a slot table with the game of its slot in use and
+// the rating prompt's record. Usage: fuzz_seeds <png> <folder>.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -29,11 +30,13 @@
 #include "data/Reciper.h"
 #include "data/TaggedValueMap.h"
 #include "dwarves/Affects.h"
+#include "framework/core/RatePromptSettings.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/engFile.h"
 #include "framework/core/engMemoryFile.h"
 #include "net/MultiplayerMaps.h"
 #include "net/NetworkParamsManager.h"
+#include "session/GameSaves.h"
 #include "world/World.h"
 #include "world/nature/CreepPlantsManager.h"
 #include "world/nature/TornadoEntity.h"
@@ -333,6 +336,49 @@ int main(int argc, char** argv) {
         engMemoryFile out;
         game.Save(out);
         Put(folder + "/game.sav", out.Bytes());
+    }
+
+    // A slot table for the slots target: slot 2 in use, slots 1 to 3 with a
+    // header (a title, parts 1 and 2), the others empty, then the game of
+    // slot 2.
+    {
+        Game& game = fuzzsupport::GameLevel();
+        std::string table(1, '\x01');
+        for (int slot = 0; slot < GameSaves::SLOT_COUNT; ++slot) {
+            if (slot > 2) {
+                table += "\xff\xff";
+                continue;
+            }
+            GameSaveHeader header;
+            header.techMode = TechTree;
+            header.currentPart = slot == 1 ? 2 : 1;
+            header.title = L"Hall " + std::to_wstring(slot + 1);
+            header.playTime = 60.0f * static_cast<float>(slot + 1);
+            engMemoryFile out;
+            header.Save(out);
+            const std::string& bytes = out.Bytes();
+            table.push_back(static_cast<char>(bytes.size() & 0xFF));
+            table.push_back(static_cast<char>(bytes.size() >> 8));
+            table += bytes;
+        }
+        engMemoryFile out;
+        game.Save(out);
+        Put(folder + "/slots.sav", table + out.Bytes());
+    }
+
+    // The rating prompt's record as the game writes it, with a later time,
+    // under the user folder the rateapp target uses (the current one: the
+    // recording engine keeps the letter case of names below "/user/").
+    {
+        engine.strings[IEngine::STRING_APP_VERSION] = L"1.2.3";
+        engine.strings[IEngine::STRING_USER_FOLDER] = L"";
+        RatePromptSettings& rating = *RatePromptSettings::Instance();
+        rating.count = 3;
+        rating.hasLater = true;
+        rating.later.SetFromTimestamp(1420070400);
+        if (rating.Save()) Put(folder + "/rateApp.xml", *engine.FileContent(L"rateApp.xml"));
+        RatePromptSettings::ClearInstance();
+        engine.strings[IEngine::STRING_USER_FOLDER] = L"/user/";
     }
     return 0;
 }

@@ -500,7 +500,10 @@ void Game::RunLoadingStep() {
         case 10: {
             MigrateSaveSlots();
             const int32_t slot = g_ProfileAccess.currentSlot ? *g_ProfileAccess.currentSlot() : -1;
-            if (GameSaves::Instance()->HasSave(slot)) {
+            // A damaged slot takes the failed load's way: a new map there
+            // would be saved over it.
+            GameSaves* saves = GameSaves::Instance();
+            if (saves->HasSave(slot) || saves->IsDamaged(slot)) {
                 LogPlain("Loading gamesave..");
                 if (LoadGameFile(false, -1)) {
                     QuestsManager::Instance()->ClearLists();

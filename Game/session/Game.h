@@ -209,6 +209,9 @@ public:
     // The slot's game file of part (its current part for -1); a failure is
     // posted (and, with applyAfterLoad, shown) and blocks saving.
     bool LoadGameFile(bool applyAfterLoad, int part = -1);
+    // What a slot that does not load leaves: saving blocked, the clan
+    // experience reset, the message posted and, when asked, shown.
+    void FailSlotLoad(bool applyAfterLoad);
     // A game file of the old layout, "saves/game1.sav", into the first free
     // slot.
     void MigrateSaveSlots();

@@ -9,6 +9,7 @@
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/StringHelpers.h"
+#include "framework/core/TextConverter.h"
 #include "framework/core/engLog.h"
 #include "session/GameSaves.h"
 
@@ -107,31 +108,51 @@ bool GameSaveHeader::Save(engFile& stream) const {
     return WriteWideString(stream, shortTitle);
 }
 
-bool GameSaveHeader::Load(engFile& stream) {
+bool IsNewerVersion(const char* reader, const engFile& stream, int32_t version) {
+    if (version <= SAVE_FORMAT_VERSION) return false;
+    const wchar_t* path = stream.GetPath();
+    const std::string name =
+        path && *path ? "'" + TextConverter::Instance()->WideToUtf8(path) + "'" : std::string("a stream");
+    engLog::Instance()->Write(engLog::Message(
+        engLog::LEVEL_ERROR, std::string(reader) + " " + name + " has format version " + std::to_string(version) +
+                                 ", newer than " + std::to_string(SAVE_FORMAT_VERSION) +
+                                 " that this game writes: refused"));
+    return true;
+}
+
+bool GameSaveHeader::Load(engFile& stream, std::string* why) {
     struct RestoreVersion {
         int32_t saved = SaveVersion;
         ~RestoreVersion() { SaveVersion = saved; }
     } restore;
+    const auto refuse = [why](std::string reason) {
+        if (why) *why = std::move(reason);
+        return false;
+    };
     int32_t version = 0;
-    if (!ReadInt32(stream, &version)) return false;
+    if (!ReadInt32(stream, &version)) return refuse("the record is cut before its version");
+    if (IsNewerVersion("GameSaveHeader::Load()", stream, version))
+        return refuse("its format version " + std::to_string(version) + " is newer than " +
+                      std::to_string(SAVE_FORMAT_VERSION) + " that this game writes");
     SaveVersion = version;
     for (int32_t* field : {&techMode, &ruleMode, &difficulty, &singleLevel, &currentPart, &highestPart})
-        if (!ReadInt32(stream, field)) return false;
+        if (!ReadInt32(stream, field)) return refuse("the record is cut inside its numbers");
     if (currentPart > INT32_MIN && highestPart < currentPart - 1) highestPart = currentPart - 1;
     if (version >= 130) {
-        if (!ReadFloat(stream, &playTime)) return false;
+        if (!ReadFloat(stream, &playTime)) return refuse("the record is cut inside its numbers");
     } else {
         playTime = 0.0f;
     }
-    if (!ReadString(stream, planetName) || !ReadString(stream, sizeName) ||
-        !ReadString(stream, humidityName))
-        return false;
-    if (version >= 177 && !ReadWideString(stream, title)) return false;
+    if (!ReadString(stream, planetName) || !ReadString(stream, sizeName) || !ReadString(stream, humidityName))
+        return refuse("a name is cut or longer than its reader takes");
+    if (version >= 177 && !ReadWideString(stream, title))
+        return refuse("the title is cut or longer than its reader takes");
     if (highestPart > MAX_HIGHEST_PART) {
         engLog::Instance()->Write(engLog::Message(
             engLog::LEVEL_ERROR, "GameSaveHeader::Load() highest part index " + std::to_string(highestPart) +
                                      " is above " + std::to_string(MAX_HIGHEST_PART) + ", refused"));
-        return false;
+        return refuse("its highest part index " + std::to_string(highestPart) + " is above " +
+                      std::to_string(MAX_HIGHEST_PART));
     }
     const std::wstring folder = GameSaves::SlotFolder(slotIndex);
     for (int32_t i = 0; i <= highestPart; ++i) {

@@ -30,8 +30,10 @@ public:
     bool Save(engFile& stream) const;
     // Reads the record under its own version (SaveVersion holds it during
     // the read and is restored after, whatever the outcome). False on a
-    // short read or a refused text; fields read before stay.
-    bool Load(engFile& stream);
+    // short read, a refused text or a version newer than this game writes
+    // (refused before any other field); fields read before stay. why, when
+    // given, receives the reason of a refusal for the caller's log line.
+    bool Load(engFile& stream, std::string* why = nullptr);
 
     // The localisation keys of the enumerations, as the world panel shows
     // them.
@@ -68,6 +70,11 @@ public:
 // The furthest part index a header may name: more would make the reader
 // list that many files.
 inline constexpr int32_t MAX_HIGHEST_PART = 1000;
+
+// A file of a later game has a layout this one does not know: true, with a
+// log line naming the reader, the file and both versions, when version is
+// newer than SAVE_FORMAT_VERSION.
+bool IsNewerVersion(const char* reader, const engFile& stream, int32_t version);
 
 // A wide text in UTF-16 units: int32 units + 1, then the units and a zero.
 // Written with 4-byte units; read with 4-byte units for versions 199 to 229

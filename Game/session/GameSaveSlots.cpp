@@ -2,6 +2,7 @@
 // the quick save, the automatic save, and the move of a save of the old
 // single-file layout into a slot.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "IEngine.h"
@@ -55,7 +56,10 @@ bool HeaderBytes(const GameSaveHeader& header, std::string& out) {
 
 // Every file is complete and read back beside itself before the first one
 // replaces its old self (kept as "<file>.bak"), so a refused write leaves
-// all of them, and their backups, as they were.
+// all of them, and their backups, as they were. They replace their old
+// selves in the order given: a slot's game file comes before its "info", so
+// that an interrupted save never leaves an "info" describing a game that is
+// not on disk.
 bool ReplaceFiles(const std::vector<PendingFile>& files) {
     FileSystemHelper* helper = FileSystemHelper::Instance();
     size_t written = 0;
@@ -80,6 +84,15 @@ bool ReplaceFiles(const std::vector<PendingFile>& files) {
 }
 
 GameSaveHeader* RunningHeader() { return LevelConfig::Instance()->header.Get(); }
+
+// A slot whose "info" this game cannot read keeps its files until the
+// player deletes them.
+bool SlotIsKept(int32_t slot) {
+    if (!GameSaves::Instance()->IsDamaged(slot)) return false;
+    Log(engLog::LEVEL_ERROR, "Save: refused, slot " + std::to_string(slot + 1) +
+                                 " holds a save this game can't read, kept as it is");
+    return true;
+}
 
 }  // namespace
 
@@ -109,11 +122,13 @@ bool Game::SaveGameFile() {
         Log(engLog::LEVEL_ERROR, "Game::SaveGameFile() has no save slot " + std::to_string(slot));
         return false;
     }
+    if (SlotIsKept(slot)) return false;
     const std::wstring folder = GameSaves::SlotFolder(slot);
-    std::vector<PendingFile> files(1);
-    files[0].path = folder + L"info";
+    // The game file carries the header too, play time included.
     header->playTime = playTime;
-    bool ok = HeaderBytes(*header, files[0].bytes);
+    PendingFile info{folder + L"info", std::string()};
+    bool ok = HeaderBytes(*header, info.bytes);
+    std::vector<PendingFile> files;
     // While loading only the header is written, as the game file's own save
     // refuses then.
     const bool withGame = !loading;
@@ -122,6 +137,8 @@ bool Game::SaveGameFile() {
         ok = Save(buffer) && ok;
         files.push_back(PendingFile{folder + GameFileName(header->singleLevel ? 1 : header->currentPart), buffer.Bytes()});
     }
+    // "info" last: it describes the game file put in place before it.
+    files.push_back(std::move(info));
     ok = ok && ReplaceFiles(files);
     if (withGame) SaveProfile();
     if (g_ProfileAccess.playTime && g_ProfileAccess.playTime() >= LONG_PLAYING_SECONDS)
@@ -134,10 +151,17 @@ bool Game::SaveSlotInfo() {
     if (SavingBlocked()) return false;
     const int32_t slot = CurrentSlot();
     GameSaveHeader* header = RunningHeader();
-    if (!IsSlot(slot) || !header) return false;
+    if (!IsSlot(slot) || !header || SlotIsKept(slot)) return false;
     PendingFile info{GameSaves::SlotFolder(slot) + L"info", std::string()};
     header->playTime = playTime;
     return HeaderBytes(*header, info.bytes) && ReplaceFiles({info});
+}
+
+void Game::FailSlotLoad(bool applyAfterLoad) {
+    saveBlocked = true;
+    CharLevels::Instance()->Reset();
+    Messager::Instance()->AddMessage(-1, kCorrupt, MESSAGE_ERROR);
+    if (applyAfterLoad) OpenSaveCorruptDialog();
 }
 
 bool Game::LoadGameFile(bool applyAfterLoad, int part) {
@@ -146,6 +170,12 @@ bool Game::LoadGameFile(bool applyAfterLoad, int part) {
     const int32_t slot = CurrentSlot();
     GameSaves* saves = GameSaves::Instance();
     if (!saves->HasSave(slot)) saves->Refresh();
+    // A damaged slot fails like a game file that does not load, so that
+    // nothing is played, or saved, in its place.
+    if (saves->IsDamaged(slot)) {
+        FailSlotLoad(applyAfterLoad);
+        return false;
+    }
     if (!saves->HasSave(slot)) {
         if (part != -1) levelNumber = part;
         return false;
@@ -153,17 +183,22 @@ bool Game::LoadGameFile(bool applyAfterLoad, int part) {
     const std::wstring folder = GameSaves::SlotFolder(slot);
     {
         engFile info;
-        if (info.Open((folder + L"info").c_str(), engFile::MODE_MEMORY)) level->header->Load(info);
+        std::string why = "it does not open";
+        if (!info.Open((folder + L"info").c_str(), engFile::MODE_MEMORY) || !level->header->Load(info, &why)) {
+            Log(engLog::LEVEL_ERROR, "Game::LoadGameFile() slot " + std::to_string(slot + 1) + " is damaged, '" +
+                                         Utf8(folder) + "info' can't be read: " + why +
+                                         "; it is not loaded and its files are kept");
+            saves->MarkDamaged(slot);
+            FailSlotLoad(applyAfterLoad);
+            return false;
+        }
     }
     const std::wstring title = level->header->title;
     const int32_t highestPart = level->header->highestPart;
     const bool singleLevel = level->header->singleLevel != 0;
     const int loadPart = singleLevel ? 1 : (part != -1 ? part : level->header->currentPart);
     if (!Load(folder + GameFileName(loadPart))) {
-        saveBlocked = true;
-        CharLevels::Instance()->Reset();
-        Messager::Instance()->AddMessage(-1, kCorrupt, MESSAGE_ERROR);
-        if (applyAfterLoad) OpenSaveCorruptDialog();
+        FailSlotLoad(applyAfterLoad);
         return false;
     }
     saveBlocked = false;
@@ -186,7 +221,8 @@ void Game::MigrateSaveSlots() {
     if (!g_Engine || !g_Engine->FileExists(old.c_str())) return;
     GameSaves* table = GameSaves::Instance();
     int slot = 0;
-    while (slot < GameSaves::SLOT_COUNT && table->HasSave(slot)) ++slot;
+    // A damaged slot is not free: its files are kept.
+    while (slot < GameSaves::SLOT_COUNT && (table->HasSave(slot) || table->IsDamaged(slot))) ++slot;
     if (slot == GameSaves::SLOT_COUNT) return;
     Log(engLog::LEVEL_PLAIN, "Converting old game save file to epty slot..");
     new LevelConfig("levels/1.xml");

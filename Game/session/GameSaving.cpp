@@ -178,12 +178,16 @@ bool Game::Load(const std::wstring& path) {
 }
 
 bool Game::Load(engFile& stream) {
+    // A later game's file is refused before anything is read or replaced.
+    int32_t version = 0;
+    if (!ReadInt32(stream, &version)) return Refuse("short file head");
+    if (IsNewerVersion("Game::Load()", stream, version)) return false;
     flyingItems.clear();
     StopGameplayMusic();
     BuildDoneFlag = 0;
 
-    if (!ReadInt32(stream, &SaveVersion) || !ReadInt32(stream, &levelNumber) || !ReadFloat(stream, &playTime))
-        return Refuse("short file head");
+    SaveVersion = version;
+    if (!ReadInt32(stream, &levelNumber) || !ReadFloat(stream, &playTime)) return Refuse("short file head");
     LevelConfig* level = LevelConfig::Instance();
     if (!level->Load(stream, levelNumber)) return Refuse("short level configuration");
     if (level->IsRodadTreeMode()) return Refuse("a craft-tree game can't be loaded");

@@ -353,7 +353,12 @@ bool World::LoadMapFile(World* source, const std::wstring& path) {
     if (!file.Open(path.c_str(), engFile::MODE_MEMORY)) return false;
     Clear(false);
     if (source && source != this) items = source->items;
-    if (!ReadInt32(file, &SaveVersion) || !ReadMap(file, source)) {
+    int32_t version = 0;
+    const bool head = ReadInt32(file, &version);
+    // A later game's map has a layout this one does not know.
+    if (head && IsNewerVersion("World::LoadMapFile()", file, version)) return false;
+    if (head) SaveVersion = version;
+    if (!head || !ReadMap(file, source)) {
         std::string line = "World::LoadMapFile() '%1' is not a readable map";
         FormatArg(line, TextConverter::Instance()->WideToUtf8(path.c_str()));
         engLog::Instance()->Write(engLog::Message(engLog::LEVEL_ERROR, line));
@@ -367,6 +372,8 @@ bool World::LoadMapFilePreview(const std::wstring& path) {
     engFile file;
     if (!file.Open(path.c_str(), engFile::MODE_READ)) return false;
     Clear(false);
-    return ReadInt32(file, &SaveVersion) && ReadPoint(file, usedArea[0]) && ReadPoint(file, usedArea[1]) &&
-           levelProperties.Load(file);
+    int32_t version = 0;
+    if (!ReadInt32(file, &version) || IsNewerVersion("World::LoadMapFilePreview()", file, version)) return false;
+    SaveVersion = version;
+    return ReadPoint(file, usedArea[0]) && ReadPoint(file, usedArea[1]) && levelProperties.Load(file);
 }

@@ -60,6 +60,7 @@
 #include "framework/ui/engLayoutSound.h"
 #include "framework/ui/engLayoutText.h"
 #include "session/Animator.h"
+#include "session/GameSaves.h"
 #include "session/Sounds.h"
 #include "session/Sprite.h"
 #include "skeleton/Atlas.h"
@@ -170,8 +171,9 @@ TEST_F(ShippedContent, LocalisedTextsTheGameAsksForAreThere) {
                           Case{"back", "Back"}}) {
         EXPECT_EQ(LocalizeUtf8(c.key), c.text) << c.key;
     }
-    // The rating prompt's texts, as RatePromptSettings asks for them.
-    for (const char* key : {"RateTitle", "RateText", "RateNo", "RateOk", "RateLater"}) {
+    // The rating prompt's texts, as RatePromptSettings asks for them, and
+    // the slot list's text of a damaged slot.
+    for (const char* key : {"RateTitle", "RateText", "RateNo", "RateOk", "RateLater", GameSaves::DAMAGED_SLOT_TEXT}) {
         const std::string text = LocalizeUtf8(key);
         EXPECT_FALSE(text.empty()) << key;
         EXPECT_NE(text, "NOT_FOUND") << key;

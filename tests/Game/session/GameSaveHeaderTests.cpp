@@ -172,29 +172,59 @@ TEST_F(SaveHeaderTest, NamesAndPlayTimeTexts) {
     EXPECT_EQ(header.GetPlanetText(), "");
 }
 
-TEST_F(SaveHeaderTest, TheSlotTableReadsEveryInfoFileAndKeepsADamagedOne) {
+TEST_F(SaveHeaderTest, AHeaderOfALaterGameIsRefusedBeforeAnyOtherField) {
+    const Bytes current = Header(273, 4);
+    for (const int32_t version : {274, 300, 2147483647}) {
+        SCOPED_TRACE(version);
+        Bytes later = current;
+        later.PutI32(0, version);
+        GameSaveHeader header;
+        header.techMode = TechSandbox;
+        SaveVersion = 150;
+        log->lines.clear();
+        std::string why;
+        EXPECT_FALSE(header.Load(*Reading(later.data), &why));
+        EXPECT_EQ(SaveVersion, 150);
+        EXPECT_EQ(header.techMode, TechSandbox);
+        EXPECT_TRUE(header.partFiles.empty());
+        EXPECT_EQ(why, "its format version " + std::to_string(version) + " is newer than 273 that this game writes");
+        EXPECT_TRUE(log->Has(L"GameSaveHeader::Load() 'stream.bin' has format version " + std::to_wstring(version) +
+                                 L", newer than 273 that this game writes: refused",
+                             engLog::LEVEL_ERROR));
+    }
+}
+
+TEST_F(SaveHeaderTest, TheSlotTableReadsEveryInfoFileAndMarksADamagedOne) {
     GameSaveHeader written;
     written.currentPart = 2;
     written.planetName = "desert";
     const std::string info = Written([&](engFile& f) { written.Save(f); });
     PutFile("/user/saves/slot1/info", info);
-    // Cut inside the names: the slot counts as used, with what was read.
+    // Cut inside the names: the slot is damaged, neither empty nor used.
     PutFile("/user/saves/slot15/info", info.substr(0, 40));
     GameSaves::ClearInstance();
     GameSaves* saves = GameSaves::Instance();
     EXPECT_TRUE(saves->HasSave(0));
     EXPECT_EQ(saves->slots[0]->planetName, "desert");
     EXPECT_EQ(saves->slots[0]->slotIndex, 0);
-    EXPECT_TRUE(saves->HasSave(14));
-    EXPECT_EQ(saves->slots[14]->currentPart, 2);
-    EXPECT_EQ(saves->slots[14]->slotIndex, 14);
-    for (int slot : {1, 13, 15, -1}) EXPECT_FALSE(saves->HasSave(slot)) << slot;
+    EXPECT_FALSE(saves->HasSave(14));
+    EXPECT_TRUE(saves->IsDamaged(14));
+    EXPECT_EQ(saves->slots[14].Get(), nullptr);
+    EXPECT_EQ(log->CountContaining(L"GameSaves::Refresh() slot 15 is damaged, '/user//saves/slot15/info' can't be "
+                                   L"read: a name is cut or longer than its reader takes"),
+              1u);
+    for (int slot : {1, 13, 15, -1}) {
+        EXPECT_FALSE(saves->HasSave(slot)) << slot;
+        EXPECT_FALSE(saves->IsDamaged(slot)) << slot;
+    }
     EXPECT_EQ(GameSaves::SlotFolder(14), L"/user//saves/slot15/");
     EXPECT_EQ(GameSaves::SlotFolder(-1), L"");
 
     engine.engine.files.erase(L"/user/saves/slot1/info");
+    engine.engine.files.erase(L"/user/saves/slot15/info");
     saves->Refresh();
     EXPECT_FALSE(saves->HasSave(0));
+    EXPECT_FALSE(saves->IsDamaged(14));
     GameSaves::ClearInstance();
 }
 

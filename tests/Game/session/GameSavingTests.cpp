@@ -751,14 +751,21 @@ TEST_F(Migration, StaysWhenEverySlotIsTakenOrTheHeaderCannotBeWritten) {
 TEST_F(SlotFiles, TheLoadingStepsLoadTheSlotInUseOrGoOnWithoutIt) {
     ASSERT_TRUE(game->SaveGameFile());
     const std::string good = *File(Slot(L"game1.sav"));
+    const std::string info = *File(Slot(L"info"));
+    // A damaged "info" takes the failed load's way too: a new map made there
+    // would be saved over the slot.
     const struct {
         std::string gameFile;
+        std::string info;
         const char* line;
         int menuUpdate;
-    } cases[] = {{good, "Loading gamesave..", 14}, {"cut", "Error loading game save, file corrupt..", 13}};
+    } cases[] = {{good, info, "Loading gamesave..", 14},
+                 {"cut", info, "Error loading game save, file corrupt..", 13},
+                 {good, "cut", "Error loading game save, file corrupt..", 13}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         engine.engine.PutFile(Slot(L"game1.sav"), c.gameFile);
+        engine.engine.PutFile(Slot(L"info"), c.info);
         Game::ClearInstance();
         GameSaves::ClearInstance();
         log->lines.clear();
@@ -770,6 +777,8 @@ TEST_F(SlotFiles, TheLoadingStepsLoadTheSlotInUseOrGoOnWithoutIt) {
         }
         EXPECT_EQ(updates, c.menuUpdate);
         EXPECT_TRUE(log->Has(testsupport::Wide(c.line), engLog::LEVEL_PLAIN));
+        EXPECT_FALSE(log->Has(L"Generate new map..", engLog::LEVEL_PLAIN));
+        EXPECT_EQ(File(Slot(L"info")), c.info);
     }
 }
 

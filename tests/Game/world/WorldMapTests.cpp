@@ -215,6 +215,33 @@ TEST_F(WorldMapTest, RefusedMapsLeaveTheWorldClearedWithALogLine) {
     }
 }
 
+TEST_F(WorldMapTest, AMapOfALaterGameIsRefusedBeforeItsBlockIsRead) {
+    Map({"#."});
+    const std::string today = Written();
+    for (const int32_t version : {274, 300, 2147483647}) {
+        SCOPED_TRACE(version);
+        Bytes later;
+        later.data = today;
+        later.PutI32(0, version);
+        // A used area no read could miss.
+        later.PutI32(12, 77);
+        PutFile("levels/later.map", later.data);
+        SaveVersion = 150;
+        log->lines.clear();
+        EXPECT_FALSE(world->LoadMapFile(nullptr, L"levels/later.map"));
+        EXPECT_TRUE(world->cells.empty());
+        EXPECT_FALSE(world->LoadMapFilePreview(L"levels/later.map"));
+        EXPECT_NE(world->GetUsedAreaMax().x, 77);
+        EXPECT_EQ(SaveVersion, 150);
+        const std::wstring newer = L"'levels/later.map' has format version " + std::to_wstring(version) +
+                                   L", newer than 273 that this game writes: refused";
+        EXPECT_TRUE(log->Has(L"World::LoadMapFile() " + newer, engLog::LEVEL_ERROR));
+        EXPECT_TRUE(log->Has(L"World::LoadMapFilePreview() " + newer, engLog::LEVEL_ERROR));
+    }
+    ASSERT_TRUE(Load(today));
+    EXPECT_EQ(world->width, 2);
+}
+
 TEST_F(WorldMapTest, ASegmentWhoseCornerNoIntHoldsFailsTheRead) {
     Map({"##", "##"});
     world->segments.push_back({vec2<int>(111111, 222222), vec2<int>(111114, 222226), 4, 7, -1, TBaseColor3<int>(1, 2, 3)});
