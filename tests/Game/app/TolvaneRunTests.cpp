@@ -540,7 +540,11 @@ TEST(AppRun, ShowsTheShippedLevelLitAndTheArrowKeysMoveTheViewInPlay) {
         if (frame == 23) {
             // Play, as the level choice will start it: the menu goes, the
             // view goes down to the first lamp of the cave.
-            if (a.game->mainMenuDialog) a.game->mainMenuDialog->RequestClose();
+            // The menu goes as the Game lets it go into play: hidden and released.
+            if (a.game->mainMenuDialog) {
+                a.game->mainMenuDialog->Hide();
+                a.game->mainMenuDialog.Reset();
+            }
             a.game->mode = GameMode::Play;
             a.game->paused = false;
             const std::vector<ItemEntity*> lamps = ObjectsNamed(*world, "lamp");
@@ -649,7 +653,11 @@ TEST(AppRun, InPlayAClickOpensTheMenuADragGlidesAndTheWheelZooms) {
         switch (frame) {
             case 0:
                 LoadShippedMapFixture(*world);
-                if (game.mainMenuDialog) game.mainMenuDialog->RequestClose();
+                // The menu goes as the Game lets it go into play: hidden and released.
+                if (game.mainMenuDialog) {
+                    game.mainMenuDialog->Hide();
+                    game.mainMenuDialog.Reset();
+                }
                 game.mode = GameMode::Play;
                 game.paused = false;
                 world->scrollVelocity = vec2<float>();
@@ -772,7 +780,11 @@ TEST(AppRun, WaterFallsThroughAShaftOpenedUnderAPond) {
                 g_Engine->Quit();
                 return;
             }
-            if (a.game->mainMenuDialog) a.game->mainMenuDialog->RequestClose();
+            // The menu goes as the Game lets it go into play: hidden and released.
+            if (a.game->mainMenuDialog) {
+                a.game->mainMenuDialog->Hide();
+                a.game->mainMenuDialog.Reset();
+            }
             a.game->mode = GameMode::Play;
             a.game->paused = false;
             world->scrollVelocity = vec2<float>();
