@@ -15,7 +15,7 @@
 #include "framework/core/StringHelpers.h"
 #include "framework/core/TextConverter.h"
 #include "framework/core/TextHelpers.h"
-#include "framework/core/engTextFile.h"
+#include "framework/app/VersionText.h"
 #include "framework/media/FontRegistry.h"
 #include "framework/media/SpineAnimationEntity.h"
 #include "framework/media/ZoomDetail.h"
@@ -74,31 +74,6 @@ float ClampZoom(float z) { return std::min(std::max(z, MIN_ZOOM), MAX_ZOOM); }
 
 }  // namespace
 
-const std::string& ReadVersionString() {
-    // Never destroyed: the crash report may read it at any time.
-    static std::string* const cached = new std::string();
-    if (!cached->empty()) return *cached;
-    std::string text = "%1.%2.%3%4";
-    FormatArg(text, "1");
-    FormatArg(text, "2");
-    FormatArgThreeDigits(text, 5);
-    FormatArg(text, "");
-    *cached = text;
-    // A working tree without the main archive: tell the packer the version.
-    if (!FileSystemHelper::Instance()->FileExists("main.pak")) {
-        engTextFile file;
-        if (file.OpenUtf8("version.txt", engFile::MODE_WRITE, false)) {
-            file.WriteString(cached->c_str());
-            file.Close();
-        }
-    }
-    return *cached;
-}
-
-std::wstring GetVersionTextWide() {
-    return TextConverter::Instance()->Utf8ToWide(ReadVersionString().c_str());
-}
-
 void MountDlcPaks() {
     std::vector<std::string> found;
     FileSystemHelper::Instance()->ListFiles(found, "dlc*.pak");
@@ -154,6 +129,8 @@ TolvaneApp::TolvaneApp() : engGameApp(GetVersionTextWide().c_str()) {
     g_ProfileAccess.farmAnimalKinds = [] { return &Profile::Instance()->farmAnimalKinds; };
     g_ProfileAccess.pendingWorkers = [] { return &Profile::Instance()->pendingWorkers; };
     g_ProfileAccess.currentSlot = [] { return &Profile::Instance()->currentSlot; };
+    g_ProfileAccess.gameNumber = [] { return &Profile::Instance()->gameNumber; };
+    g_ProfileAccess.HasGameFile = [](int n) { return Profile::HasGameFile(n); };
     g_ProfileAccess.usedRooms = [] { return &Profile::Instance()->usedRooms; };
     g_ProfileAccess.playTime = [] { return Profile::Instance()->playTime; };
     g_ProfileAccess.addPlayTime = [](float seconds) { Profile::Instance()->playTime += seconds; };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/VersionText.h"
 #include "framework/app/engGameApp.h"
 #include "framework/core/IInstance.h"
 #include "framework/core/ReferenceCount.h"
@@ -26,10 +27,6 @@ class engFontRef;
 // crash report shows them.
 extern std::vector<std::wstring> RecentLogTexts;
 
-// "1.2.005", built once. Without "main.pak" beside the program it is also
-// written to "version.txt" there.
-const std::string& ReadVersionString();
-std::wstring GetVersionTextWide();
 // Mounts the content archives "dlc*.pak" in byte order of their lower-cased
 // names; an archive mounted later is searched first.
 void MountDlcPaks();

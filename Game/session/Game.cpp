@@ -999,6 +999,8 @@ void Game::DrawMenuBackdrop() {
     if (mode == GameMode::MainMenu) dialog = mainMenuDialog.Get();
     if (mode == GameMode::SelectSlot) dialog = selectSlotDialog.Get();
     if (mode == GameMode::CustomGame) dialog = customGameDialog.Get();
+    // The menu under the others shows only its version label.
+    if (mainMenuDialog && dialog != mainMenuDialog.Get()) mainMenuDialog->Draw();
     if (dialog) dialog->Draw();
 }
 

@@ -261,7 +261,7 @@ void Game::OpenGameMenuDialog() {
 
 void Game::OpenMainMenu() {
     mainMenuDialog = new StartDialog();
-    mainMenuDialog->Open();
+    mainMenuDialog->userValue = mode;
     mode = GameMode::MainMenu;
     paused = true;
     // The backdrop starts over a random column just above the surface and
@@ -274,14 +274,17 @@ void Game::OpenMainMenu() {
     if (aiManager) aiManager->ClearAllWork();
     if (g_ProfileAccess.suppressTutorial) g_ProfileAccess.suppressTutorial();
     for (const int layer : {14, 92, 94}) Render::Instance()->disabled[layer] = true;
-    if (menuMusic && menuMusic->IsPlaying()) return;
-    // The menu music starts through a moment of sound, and the menu stays
-    // silent otherwise.
-    Sounds* sounds = Sounds::Instance();
-    sounds->StopAll();
-    sounds->muted = false;
-    menuMusic = sounds->PlayByName("menu", vec2<float>());
-    sounds->muted = true;
+    if (!menuMusic || !menuMusic->IsPlaying()) {
+        // The menu music starts through a moment of sound, and the menu stays
+        // silent otherwise.
+        Sounds* sounds = Sounds::Instance();
+        sounds->StopAll();
+        sounds->muted = false;
+        menuMusic = sounds->PlayByName("menu", vec2<float>());
+        sounds->muted = true;
+    }
+    // After the sounds of the level stopped, so that the menu's own sound plays.
+    mainMenuDialog->Open();
 }
 
 // ---- Toggles ------------------------------------------------------------------------

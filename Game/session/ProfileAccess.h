@@ -19,6 +19,10 @@ struct ProfileAccess {
     std::vector<int32_t>* (*pendingWorkers)() = nullptr;
     // The save slot in use (0..14; other values name none).
     int32_t* (*currentSlot)() = nullptr;
+    // The planet (1..4) of the single save of old versions.
+    int32_t* (*gameNumber)() = nullptr;
+    // True when that old save of planet n exists and is not empty.
+    bool (*HasGameFile)(int n) = nullptr;
     // Seconds played over all games, and adding to them.
     float (*playTime)() = nullptr;
     void (*addPlayTime)(float seconds) = nullptr;

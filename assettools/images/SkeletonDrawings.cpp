@@ -2,11 +2,14 @@
 // and each skeleton's atlas page ("anim/dwarf/dwarf", "anim/farm_gate/
 // farm_gate", "anim/bird/bird", "anim/sky/sky", "anim/crystal_plant/
 // crystal_plant", "anim/predator_plant/predator_plant", "anim/skeleton/
-// skeleton", "anim/pyramid_trap/pyramid_trap", "anim/idol/idol") that holds
-// them all at the places its ".atlas" gives.
+// skeleton", "anim/pyramid_trap/pyramid_trap", "anim/idol/idol", the main
+// menu's "anim/main_menu/main_menu", "anim/menu_goblin/menu_goblin" and
+// "anim/menu_twit_face/menu_twit_face") that holds them all at the places
+// its ".atlas" gives.
 // Parts are drawn along
 // their bone: arms and legs run from the joint (left) to the hand or foot
 // (right), the tools lie across the hand with their working end right.
+#include <cmath>
 #include <deque>
 #include <iterator>
 #include <string>
@@ -279,6 +282,137 @@ void Jaw(Canvas& c, bool upper) {
 void JawUpper(Canvas& c) { Jaw(c, true); }
 void JawLower(Canvas& c) { Jaw(c, false); }
 
+// The main menu: a big cog behind three riveted plates (the centre one
+// larger) and two small cogs between them.
+Point Around(float cx, float cy, float radius, float degrees) {
+    const float a = degrees * 3.14159265f / 180.0f;
+    return {cx + radius * std::cos(a), cy + radius * std::sin(a)};
+}
+
+// Eight teeth, so a turn by any multiple of 45 degrees looks the same; s
+// across, centred on (x, y).
+void CogAt(Canvas& c, Rgba metal, float x, float y, float s) {
+    const float body = s * 0.39f;
+    for (int i = 0; i < 8; ++i) {
+        const float at = i * 45.0f;
+        c.FillPolygon({Around(x, y, body * 0.9f, at - 13), Around(x, y, s * 0.49f, at - 8),
+                       Around(x, y, s * 0.49f, at + 8), Around(x, y, body * 0.9f, at + 13)},
+                      palette::Ink);
+        c.FillPolygon({Around(x, y, body * 0.9f, at - 11), Around(x, y, s * 0.47f, at - 6),
+                       Around(x, y, s * 0.47f, at + 6), Around(x, y, body * 0.9f, at + 11)},
+                      metal);
+    }
+    c.FillCircle(x, y, body, palette::Ink);
+    c.FillCircle(x, y, body - s * 0.02f, metal);
+    c.FillCircle(x, y, body * 0.62f, Shade(metal, -0.25f));
+    c.FillCircle(x, y, body * 0.3f, palette::Ink);
+    c.FillCircle(x, y, body * 0.22f, palette::GoldDark);
+}
+void CogOf(Canvas& c, Rgba metal) { CogAt(c, metal, c.LogicalWidth() / 2, c.LogicalHeight() / 2, c.LogicalWidth()); }
+void MenuGear(Canvas& c) { CogOf(c, palette::Stone); }
+void MenuCog(Canvas& c) { CogOf(c, palette::Iron); }
+
+void PlateOf(Canvas& c) {
+    const float w = c.LogicalWidth(), h = c.LogicalHeight();
+    c.FillRoundRect(0, 0, w, h, 14, palette::Ink);
+    c.FillRoundRect(2, 2, w - 4, h - 4, 12, palette::PanelEdge);
+    c.FillRoundRect(7, 7, w - 14, h - 14, 9, palette::Wood);
+    for (float y = 18; y < h - 12; y += 16) c.Line(12, y, w - 12, y, 1.0f, palette::WoodDark);
+    for (const Point at : {Point{13, 13}, Point{w - 13, 13}, Point{13, h - 13}, Point{w - 13, h - 13}}) {
+        c.FillCircle(at.x, at.y, 4.5f, palette::Ink);
+        c.FillCircle(at.x, at.y, 3.2f, palette::Gold);
+    }
+}
+void PlateCentre(Canvas& c) { PlateOf(c); }
+
+// The left plate leads to the saved games: three scrolls on a shelf.
+void PlateSlots(Canvas& c) {
+    PlateOf(c);
+    const float w = c.LogicalWidth(), h = c.LogicalHeight();
+    c.FillRoundRect(w / 2 - 48, h - 34, 96, 8, 3, palette::Ink);
+    c.FillRect(w / 2 - 46, h - 32.5f, 92, 5, palette::WoodDark);
+    for (int i = 0; i < 3; ++i) {
+        const float x = w / 2 - 40 + i * 28;
+        c.FillRoundRect(x - 1.5f, 30, 27, h - 64, 6, palette::Ink);
+        c.FillRoundRect(x, 31.5f, 24, h - 67, 5, i == 1 ? palette::Sand : palette::Light);
+        c.Line(x + 5, 42, x + 19, 42, 1.2f, palette::Clay);
+        c.Line(x + 5, 50, x + 19, 50, 1.2f, palette::Clay);
+    }
+}
+
+// The right plate leads to the options: a cog on the board.
+void PlateOptions(Canvas& c) {
+    PlateOf(c);
+    CogAt(c, palette::Iron, c.LogicalWidth() / 2, c.LogicalHeight() / 2, 60);
+}
+
+// The goblin of the quit button, facing left, holding up a sign.
+constexpr Rgba kGoblin = Hex(0x78a040);
+constexpr Rgba kGoblinDark = Hex(0x4e7028);
+constexpr Rgba kRag = Hex(0x7a5a3a);
+
+void GoblinBody(Canvas& c) {
+    c.FillRoundRect(4, 0, 36, 44, 12, palette::Ink);
+    c.FillRoundRect(6, 2, 32, 40, 10, kRag);
+    c.FillRect(6, 26, 32, 4, palette::WoodDark);  // belt
+    c.FillRoundRect(6, 40, 14, 12, 4, palette::Ink);  // feet
+    c.FillRoundRect(24, 40, 14, 12, 4, palette::Ink);
+    c.FillRoundRect(7.5f, 41.5f, 11, 9, 3, kGoblinDark);
+    c.FillRoundRect(25.5f, 41.5f, 11, 9, 3, kGoblinDark);
+}
+
+void GoblinHead(Canvas& c) {
+    c.FillPolygon({{0, 10}, {12, 12}, {10, 20}}, palette::Ink);  // ears
+    c.FillPolygon({{40, 10}, {28, 12}, {30, 20}}, palette::Ink);
+    c.FillPolygon({{2, 11}, {12, 13}, {10.5f, 18}}, kGoblin);
+    c.FillPolygon({{38, 11}, {28, 13}, {29.5f, 18}}, kGoblin);
+    c.FillEllipse(20, 18, 13, 15, palette::Ink);
+    c.FillEllipse(20, 18, 11.5f, 13.5f, kGoblin);
+    c.FillCircle(14.5f, 15, 3, palette::Light);  // eyes
+    c.FillCircle(25.5f, 15, 3, palette::Light);
+    c.FillCircle(14, 15.5f, 1.4f, palette::Ink);
+    c.FillCircle(25, 15.5f, 1.4f, palette::Ink);
+    c.Line(14, 25, 26, 25, 1.2f, palette::Ink);  // grin
+    c.FillPolygon({{17, 25}, {19, 25}, {18, 28}}, palette::Light);
+}
+
+void GoblinArm(Canvas& c) {
+    c.FillRoundRect(0, 0, 28, 12, 6, palette::Ink);
+    c.FillRoundRect(1.5f, 1.5f, 25, 9, 4.5f, kGoblin);
+}
+
+// A board with a door drawn on it: the way out.
+void GoblinSign(Canvas& c) {
+    c.FillRoundRect(0, 0, 56, 36, 5, palette::Ink);
+    c.FillRoundRect(2, 2, 52, 32, 4, palette::Wood);
+    c.FillRoundRect(20, 7, 16, 23, 3, palette::Ink);
+    c.FillRoundRect(22, 9, 12, 21, 2, palette::WoodDark);
+    c.FillCircle(31, 20, 1.3f, palette::Gold);
+    c.Line(9, 18, 16, 18, 2.0f, palette::Light);  // an arrow to the door
+    c.FillPolygon({{15, 14}, {19, 18}, {15, 22}}, palette::Light);
+}
+
+// The two round badges of the social button: a speech bubble and a star.
+void BadgeOf(Canvas& c, Rgba ground) {
+    c.FillCircle(32, 32, 31, palette::Ink);
+    c.FillCircle(32, 32, 29, palette::PanelEdge);
+    c.FillCircle(32, 32, 25, ground);
+}
+
+void BadgeFirst(Canvas& c) {
+    BadgeOf(c, palette::ButtonDark);
+    c.FillRoundRect(16, 18, 32, 22, 8, palette::Light);
+    c.FillPolygon({{22, 38}, {30, 38}, {20, 47}}, palette::Light);
+    for (float x : {24.0f, 32.0f, 40.0f}) c.FillCircle(x, 29, 2.2f, palette::ButtonDark);
+}
+
+void BadgeSecond(Canvas& c) {
+    BadgeOf(c, palette::GrassDark);
+    std::vector<Point> star;
+    for (int i = 0; i < 10; ++i) star.push_back(Around(32, 33, i % 2 ? 7.5f : 17.0f, -90.0f + i * 36.0f));
+    c.FillPolygon(star, palette::Gold);
+}
+
 struct Part {
     const char* name;
     int x, y, width, height;
@@ -382,6 +516,26 @@ constexpr Part kUndeadParts[] = {
     {"club", 20, 40, 20, 8, Club},
 };
 
+constexpr Part kMainMenuParts[] = {
+    {"gear", 0, 0, 160, 160, MenuGear},
+    {"plate_centre", 160, 0, 240, 150, PlateCentre},
+    {"plate_slots", 0, 160, 180, 120, PlateSlots},
+    {"plate_options", 180, 160, 180, 120, PlateOptions},
+    {"cog", 360, 160, 64, 64, MenuCog},
+};
+
+constexpr Part kGoblinParts[] = {
+    {"body", 0, 0, 44, 52, GoblinBody},
+    {"head", 44, 0, 40, 34, GoblinHead},
+    {"arm", 84, 0, 28, 12, GoblinArm},
+    {"sign", 0, 52, 56, 36, GoblinSign},
+};
+
+constexpr Part kSocialParts[] = {
+    {"badge_first", 0, 0, 64, 64, BadgeFirst},
+    {"badge_second", 64, 0, 64, 64, BadgeSecond},
+};
+
 void DwarfPage(Canvas& c) { Page(c, kParts); }
 void UndeadPage(Canvas& c) { Page(c, kUndeadParts); }
 void CrystalPage(Canvas& c) { Page(c, kCrystalParts); }
@@ -391,6 +545,9 @@ void BirdPage(Canvas& c) { Page(c, kBirdParts); }
 void SkyPage(Canvas& c) { Page(c, kSkyParts); }
 void TrapPage(Canvas& c) { Page(c, kTrapParts); }
 void IdolPage(Canvas& c) { Page(c, kIdolParts); }
+void MainMenuPage(Canvas& c) { Page(c, kMainMenuParts); }
+void GoblinPage(Canvas& c) { Page(c, kGoblinParts); }
+void SocialPage(Canvas& c) { Page(c, kSocialParts); }
 
 // Names live as long as the program: the table keeps pointers to them.
 const char* KeptName(const std::string& name) {
@@ -423,6 +580,9 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/skeleton/", kUndeadParts, 64, 64, UndeadPage);
     AddSkeleton(list, "anim/pyramid_trap/", kTrapParts, 32, 16, TrapPage);
     AddSkeleton(list, "anim/idol/", kIdolParts, 64, 32, IdolPage);
+    AddSkeleton(list, "anim/main_menu/", kMainMenuParts, 512, 320, MainMenuPage);
+    AddSkeleton(list, "anim/menu_goblin/", kGoblinParts, 128, 96, GoblinPage);
+    AddSkeleton(list, "anim/menu_twit_face/", kSocialParts, 128, 64, SocialPage);
     return list;
 }
 

@@ -502,6 +502,39 @@ Sound Moan() {
     return s;
 }
 
+// ---- Menu sounds -----------------------------------------------------------------
+
+// A big cog turning: ratchet clicks slowing down over a low rumble.
+Sound MenuGear() {
+    Sound s = Silence(0.9f);
+    Noise rumble(151, 0.96f);
+    Noise tick(153, 0.2f);
+    std::vector<float> clicks;
+    for (float t = 0.0f, gap = 0.045f; t < 0.75f; t += gap, gap *= 1.12f) clicks.push_back(t);
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        float click = 0;
+        for (float c : clicks)
+            if (t >= c) click += std::sin(2 * kPi * 1300 * (t - c)) * std::exp(-(t - c) / 0.004f);
+        const float body = std::min(1.0f, t / 0.05f) * std::exp(-t / 0.4f);
+        s.samples[i] = 0.5f * click + 0.3f * tick.Next() * click * click + 0.9f * rumble.Next() * body;
+    }
+    return s;
+}
+
+// A wooden plate pressed in: a dull knock with a short ring of its frame.
+Sound MenuButton() {
+    Sound s = Silence(0.3f);
+    Noise knock(161, 0.5f);
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        s.samples[i] = 0.8f * std::sin(2 * kPi * 180 * t) * std::exp(-t / 0.05f) +
+                       0.25f * std::sin(2 * kPi * 740 * t) * std::exp(-t / 0.03f) +
+                       0.4f * knock.Next() * std::exp(-t / 0.008f);
+    }
+    return s;
+}
+
 Sound Crash() { return Crash(91); }
 Sound Crash0() { return Crash(94); }
 Sound Crash1() { return Crash(97); }
@@ -825,6 +858,8 @@ int main(int argc, char** argv) {
         {"sounds/arrow_hit.ogg", ArrowHit, Format::Ogg, 0.7f},
         {"sounds/moan.ogg", Moan, Format::Ogg, 0.5f},
         {"sounds/thunder.ogg", Thunder, Format::Ogg, 0.9f},
+        {"sounds/menu_gear.ogg", MenuGear, Format::Ogg, 0.6f},
+        {"sounds/menu_button.ogg", MenuButton, Format::Ogg, 0.6f},
     };
     bool ok = true;
     for (const Effect& effect : effects) {

@@ -8,11 +8,13 @@
 // cape (mesh "cape", four vertices on the body), box (bounding box).
 // Animations: "raise" (arm 0 -> 90 degrees over 1 s), "walk" (body x 0 -> 10
 // over 1 s, events "attack" at 0.5 s and "p" at 0.6 s), "hold" (arm at 40
-// degrees, 1 s).
+// degrees, 1 s). TimedSkeletonJson makes skeletons of any animation names
+// and lengths.
 #pragma once
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RecordingEngine.h"
@@ -103,6 +105,32 @@ inline std::string MeshSkeletonJson(int vertices, const std::vector<float>& xs =
     return "{ \"bones\": [ { \"name\": \"root\" } ], \"slots\": [ { \"name\": \"skin\", \"bone\": \"root\", "
            "\"attachment\": \"cape\" } ], \"skins\": { \"default\": { \"skin\": { \"cape\": { \"type\": \"mesh\", "
            "\"uvs\": [" + uvs + "], \"vertices\": [" + points + "], \"triangles\": [" + triangles + "] } } } } }";
+}
+
+// A skeleton whose animations are the given (name, seconds) pairs: one root
+// bone with a "body" bone turned from 0 to 90 degrees over each animation's
+// length, and one region "torso" (20 x 10) on it.
+inline std::string TimedSkeletonJson(const std::vector<std::pair<std::string, float>>& animations) {
+    std::string json =
+        "{ \"bones\": [ { \"name\": \"root\" }, { \"name\": \"body\", \"parent\": \"root\" } ],"
+        " \"slots\": [ { \"name\": \"body\", \"bone\": \"body\", \"attachment\": \"torso\" } ],"
+        " \"skins\": { \"default\": { \"body\": { \"torso\": { \"width\": 20, \"height\": 10 } } } },"
+        " \"animations\": {";
+    for (size_t i = 0; i < animations.size(); ++i) {
+        json += std::string(i ? "," : "") + " \"" + animations[i].first +
+                "\": { \"bones\": { \"body\": { \"rotate\": [ { \"time\": 0, \"angle\": 0 }, { \"time\": " +
+                std::to_string(animations[i].second) + ", \"angle\": 90 } ] } } }";
+    }
+    return json + " } }";
+}
+
+// folder + "/" + name + ".json" of TimedSkeletonJson with its one picture.
+inline void PutTimedSkeleton(testsupport::RecordingEngine& engine, const std::string& folder, const std::string& name,
+                             const std::vector<std::pair<std::string, float>>& animations) {
+    const std::wstring base(folder.begin(), folder.end());
+    const std::wstring file(name.begin(), name.end());
+    engine.PutFile(base + L"/" + file + L".json", TimedSkeletonJson(animations));
+    engine.PutFile(base + L"/torso.png", "png");
 }
 
 // "data/SpineAnimations.xml" with the given entries inside "animations".

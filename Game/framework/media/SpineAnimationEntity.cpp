@@ -97,6 +97,18 @@ bool SpineAnimationEntity::EnsureCreated() {
     return true;
 }
 
+void SpineAnimationEntity::ReleaseCreated() {
+    if (!created) return;
+    state.reset();
+    stateData.reset();
+    skeleton.reset();
+    // They point into the old skeleton data.
+    events.clear();
+    pendingEvents.clear();
+    lastFrame = currentFrame = -1;
+    created = false;
+}
+
 void SpineAnimationEntity::BuildEvents() {
     if (!events.empty()) return;
     const skel::SkeletonData& data = skeleton->data;

@@ -79,6 +79,10 @@ public:
     // its users is active. An entity not yet created stays so.
     virtual void Update(bool force, float dt);
     bool EnsureCreated();
+    // Drops the skeleton and its animation state (and the events bound to
+    // the skeleton data's animations): the next use creates them again,
+    // from data that may have been read anew.
+    void ReleaseCreated();
 
     bool SetAnimation(skel::Animation* animation, bool loop);
     bool SetAnimationByName(const char* name, bool loop);

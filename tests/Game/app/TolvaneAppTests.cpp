@@ -341,6 +341,11 @@ TEST_F(AppTest, TheGameReachesTheProfileThroughTheApplication) {
     ASSERT_NE(g_ProfileAccess.save, nullptr);
     ASSERT_NE(g_ProfileAccess.farmAnimalKinds, nullptr);
     EXPECT_EQ(g_ProfileAccess.farmAnimalKinds(), &Profile::Instance()->farmAnimalKinds);
+    // The main menu reads the planet of the old single save and asks for its file.
+    ASSERT_NE(g_ProfileAccess.gameNumber, nullptr);
+    EXPECT_EQ(g_ProfileAccess.gameNumber(), &Profile::Instance()->gameNumber);
+    ASSERT_NE(g_ProfileAccess.HasGameFile, nullptr);
+    EXPECT_FALSE(g_ProfileAccess.HasGameFile(Profile::Instance()->gameNumber));
     Profile::ClearInstance();
 }
 
@@ -595,7 +600,7 @@ TEST_F(AppTest, ShutdownSavesTheSettings) {
     EXPECT_NE(saved->find("<fps value=\"true\""), std::string::npos);
 }
 
-// ---- Log, version and archives --------------------------------------------------
+// ---- Log and archives --------------------------------------------------
 
 TEST_F(AppTest, TheLastFiveLogMessagesAreKept) {
     RecentLogTexts.clear();
@@ -608,20 +613,6 @@ TEST_F(AppTest, TheLastFiveLogMessagesAreKept) {
     engLog::Instance()->mask = 50;
     engLog::Instance()->Write(engLog::Message(engLog::LEVEL_WARNING, std::string("warning")));
     EXPECT_EQ(RecentLogTexts.back(), L"line 6");
-}
-
-TEST(AppVersion, WithoutMainArchiveTheVersionIsWrittenBesideTheProgram) {
-    RecordingEngineBinding binding;
-    EXPECT_EQ(ReadVersionString(), "1.2.005");
-    EXPECT_EQ(binding.engine.FileContent(L"version.txt"), std::optional<std::string>("1.2.005"));
-    EXPECT_EQ(GetVersionTextWide(), L"1.2.005");
-}
-
-TEST(AppVersion, WithTheMainArchiveNothingIsWritten) {
-    RecordingEngineBinding binding;
-    binding.engine.PutFile(L"main.pak", "PK");
-    EXPECT_EQ(ReadVersionString(), "1.2.005");
-    EXPECT_FALSE(binding.engine.FileContent(L"version.txt").has_value());
 }
 
 // Lists names in the order given, as a folder may hold them.

@@ -540,7 +540,11 @@ TEST(AppRun, ShowsTheShippedLevelLitAndTheArrowKeysMoveTheViewInPlay) {
         if (frame == 23) {
             // Play, as the level choice will start it: the menu goes, the
             // view goes down to the first lamp of the cave.
-            if (a.game->mainMenuDialog) a.game->mainMenuDialog->RequestClose();
+            // The menu goes as the Game lets it go into play: hidden and released.
+            if (a.game->mainMenuDialog) {
+                a.game->mainMenuDialog->Hide();
+                a.game->mainMenuDialog.Reset();
+            }
             a.game->mode = GameMode::Play;
             a.game->paused = false;
             const std::vector<ItemEntity*> lamps = ObjectsNamed(*world, "lamp");
@@ -649,7 +653,11 @@ TEST(AppRun, InPlayAClickOpensTheMenuADragGlidesAndTheWheelZooms) {
         switch (frame) {
             case 0:
                 LoadShippedMapFixture(*world);
-                if (game.mainMenuDialog) game.mainMenuDialog->RequestClose();
+                // The menu goes as the Game lets it go into play: hidden and released.
+                if (game.mainMenuDialog) {
+                    game.mainMenuDialog->Hide();
+                    game.mainMenuDialog.Reset();
+                }
                 game.mode = GameMode::Play;
                 game.paused = false;
                 world->scrollVelocity = vec2<float>();
@@ -724,6 +732,65 @@ TEST(AppRun, InPlayAClickOpensTheMenuADragGlidesAndTheWheelZooms) {
     EXPECT_GT(ChangedPixels(app->shots[3], app->shots[4], 512, 384, 100), 1000);
 }
 
+// The running program's main menu clicked through the window system: each
+// choice acts only once its push has played; "choose" leaves the menu,
+// hidden, for the slot choice, and the goblin's push ends the program.
+TEST(AppRun, TheMainMenusChoicesActWhenTheirPushHasPlayed) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    PrivateDisplay display;
+    if (!display.Ready()) GTEST_SKIP() << "no X server of its own";
+    const struct {
+        const char* object;
+        bool endsTheProgram;
+    } cases[] = {{"choose", false}, {"quit", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.object);
+        TempDir dir;
+        EngineRun run(ShippedWindowEngine(dir));
+        auto* app = new ScriptedApp();
+        int menuAt = -1;
+        bool endedByTest = false;
+        bool actedBeforeThePushEnded = false;
+        int32_t modeAfter = GameMode::MainMenu;
+        bool menuShownAfter = true;
+        app->script = [&](ScriptedApp& a) {
+            const int frame = FramesSinceMenu(a, menuAt);
+            if (frame < 0) return;
+            Game& game = *a.game;
+            if (frame == 10) {
+                engLayoutObject* object =
+                    game.mainMenuDialog ? game.mainMenuDialog->GetLayout()->FindObject(c.object) : nullptr;
+                if (!object) {
+                    endedByTest = true;
+                    g_Engine->Quit();
+                    return;
+                }
+                const vec2<float> centre = object->GetWorldPosition();
+                const vec2<int> at(static_cast<int>(centre.x), static_cast<int>(centre.y));
+                PostMouse(irr::EMIE_MOUSE_MOVED, at);
+                PostMouse(irr::EMIE_LMOUSE_PRESSED_DOWN, at);
+                PostMouse(irr::EMIE_LMOUSE_LEFT_UP, at);
+            }
+            // The pushes last about a third of a second.
+            if (frame == 12) actedBeforeThePushEnded = game.mode != GameMode::MainMenu;
+            if (frame == 90) {
+                modeAfter = game.mode;
+                menuShownAfter = game.mainMenuDialog && game.mainMenuDialog->IsShown();
+                endedByTest = true;
+                g_Engine->Quit();
+            }
+        };
+        app->Run();
+        ASSERT_GE(menuAt, 0) << "the main menu never opened";
+        EXPECT_FALSE(actedBeforeThePushEnded);
+        EXPECT_EQ(!endedByTest, c.endsTheProgram);
+        if (!c.endsTheProgram) {
+            EXPECT_EQ(modeAfter, GameMode::SelectSlot);
+            EXPECT_FALSE(menuShownAfter);
+        }
+    }
+}
+
 // The cell of a pond's water with the most water above it that stands on a
 // block with room for a shaft of four cells under it; (-1, -1) when none.
 vec2<int> PondOverGround(const World& world) {
@@ -772,7 +839,11 @@ TEST(AppRun, WaterFallsThroughAShaftOpenedUnderAPond) {
                 g_Engine->Quit();
                 return;
             }
-            if (a.game->mainMenuDialog) a.game->mainMenuDialog->RequestClose();
+            // The menu goes as the Game lets it go into play: hidden and released.
+            if (a.game->mainMenuDialog) {
+                a.game->mainMenuDialog->Hide();
+                a.game->mainMenuDialog.Reset();
+            }
             a.game->mode = GameMode::Play;
             a.game->paused = false;
             world->scrollVelocity = vec2<float>();
