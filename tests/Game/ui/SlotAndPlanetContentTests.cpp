@@ -249,6 +249,68 @@ TEST_F(SlotAndPlanetContent, EveryPictureRuleNamesAShippedPictureAndEachPlanetGe
     EXPECT_EQ(errors->Problems(), std::vector<std::string>());
 }
 
+// Texts of the layouts are rows of the string table: a row that moves (a
+// text added or taken out above it) puts another caption on the button.
+TEST_F(SlotAndPlanetContent, EveryFixedTextOfBothLayoutsShowsItsOwnCaption) {
+    const struct {
+        const char* layout;
+        const char* var;
+        const char* english;
+    } cases[] = {
+        {"choose_game", "caption", "Saved games"},
+        {"choose_game", "empty", "Empty slot"},
+        {"choose_game", "title", "%1"},
+        {"choose_game", "desc", "%1"},
+        {"choose_game", "ren_label", "Rename"},
+        {"choose_game", "del_label", "Delete"},
+        {"choose_game", "okay_label", "OK"},
+        {"choose_game", "canc_label", "Cancel"},
+        {"choose_game", "play_label", "Play"},
+        {"choose_game", "close_label", "Back"},
+        {"choose_game", "mode_caption", "New game"},
+        {"choose_game", "compaign_label", "Campaign"},
+        {"choose_game", "custom_label", "Custom game"},
+        {"choose_game", "close_mode_label", "Back"},
+        {"choose_game", "del_question", "Delete this saved game? Its files will be lost."},
+        {"choose_game", "del_yes_label", "Yes"},
+        {"choose_game", "del_no_label", "No"},
+        {"choose_level", "name", "%1. %2"},
+        {"choose_level", "elapsed", "Played %1:%2"},
+        {"choose_level", "size", "Size: %1"},
+        {"choose_level", "world_type", "World: %1"},
+        {"choose_level", "humidity", "Humidity: %1"},
+        {"choose_level", "topo", "Relief: %1"},
+        {"choose_level", "fauna", "Vegetation: %1"},
+        {"choose_level", "diff", "Difficulty: %1"},
+        {"choose_level", "cancel_label", "Back"},
+        {"choose_level", "start_text", "Start"},
+        {"choose_level", "continue_label", "Continue"},
+        {"choose_level", "replay_label", "Restart"},
+        {"choose_level", "leave_label", "Back"},
+    };
+    StringTable* strings = StringTable::Instance();
+    strings->SelectLanguage("english");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.layout) + " " + c.var);
+        engLayout layout;
+        ASSERT_TRUE(layout.Load(c.layout));
+        // Every object of that name: the fifteen rows each have their own.
+        std::vector<engLayoutObject*> found;
+        std::function<void(engLayoutObject*)> collect = [&](engLayoutObject* object) {
+            if (object->GetVar() == c.var) found.push_back(object);
+            for (int i = 0; i < object->GetChildCount(); ++i) collect(object->GetChild(i));
+        };
+        collect(&layout);
+        ASSERT_FALSE(found.empty());
+        for (engLayoutObject* object : found) {
+            auto* text = dynamic_cast<engLayoutText*>(object);
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(Narrow(strings->GetText(text->GetStringId())), c.english);
+        }
+        layout.Release();
+    }
+}
+
 TEST_F(SlotAndPlanetContent, TheTextsBothDialogsLocaliseAreThere) {
     for (const char* key :
          {"CompaignSlot", "CustomSlot", "Compaign", "Custom", "TechRodadTree", "TechSandbox", "TechTree", "VeryEasy",
