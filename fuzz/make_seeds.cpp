@@ -366,6 +366,37 @@ int main(int argc, char** argv) {
         Put(folder + "/slots.sav", table + out.Bytes());
     }
 
+    // The menus target's pieces: the shipped picture rules and first level
+    // file, a campaign header that reached planet 2, and the beginning of
+    // its first game file (version, part, play time).
+    {
+        std::string menus;
+        const auto piece = [&menus](const std::string& bytes) {
+            menus.push_back(static_cast<char>(bytes.size() & 0xFF));
+            menus.push_back(static_cast<char>(bytes.size() >> 8));
+            menus += bytes;
+        };
+        for (const char* file : {"/data/planet_icons.xml", "/levels/1.xml"}) {
+            std::ifstream in(std::string(TOLVANE_CONTENT_DIR) + file, std::ios::binary);
+            piece(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        }
+        GameSaveHeader header;
+        header.techMode = TechTree;
+        header.currentPart = 1;
+        header.highestPart = 1;
+        header.title = L"Hall";
+        header.playTime = 3725.9f;
+        engMemoryFile out;
+        header.Save(out);
+        piece(out.Bytes());
+        engMemoryFile game;
+        WriteInt32(game, SAVE_FORMAT_VERSION);
+        WriteInt32(game, 1);
+        WriteFloat(game, 3725.9f);
+        piece(game.Bytes());
+        Put(folder + "/menus.sav", menus);
+    }
+
     // The rating prompt's record as the game writes it, with a later time,
     // under the user folder the rateapp target uses (the current one: the
     // recording engine keeps the letter case of names below "/user/").

@@ -319,7 +319,19 @@ void Game::NewMap(bool atStartup, bool customLevel) {
     std::string levelFile = LevelConfig::Instance()->path;
     if (!customLevel) {
         levelFile = CampaignLevelFile(levelNumber);
-        new LevelConfig(levelFile);
+        // A campaign level starts a fresh header that keeps only the
+        // slot's progress and title; its part names the game file it is
+        // saved to.
+        const GameSaveHeader* previous = LevelConfig::Instance()->header.Get();
+        const int32_t highestPart = previous ? previous->highestPart : 0;
+        const std::wstring title = previous ? previous->title : std::wstring();
+        GameSaveHeader* header = (new LevelConfig(levelFile))->header.Get();
+        header->techMode = TechTree;
+        header->ruleMode = 0;
+        header->singleLevel = 0;
+        header->highestPart = highestPart;
+        header->currentPart = levelNumber;
+        header->title = title;
     }
     GameClock = 0.0f;
     new Water();

@@ -35,6 +35,7 @@ class DynamicEntity;
 class FlyingSprite;
 class ResourceType;
 class InventoryDialog;
+class GameSaveHeader;
 class LevelUpDialog;
 class LoadingDialog;
 class MenuGameDialog;
@@ -206,6 +207,9 @@ public:
     bool SaveGameFile();
     // Only the slot's header, when another level of the slot is chosen.
     bool SaveSlotInfo();
+    // A header into the "info" of a slot (0..14) the same way, the old one
+    // kept as "info.bak"; refused for a damaged slot.
+    static bool WriteSlotHeader(int32_t slot, const GameSaveHeader& header);
     // The slot's game file of part (its current part for -1); a failure is
     // posted (and, with applyAfterLoad, shown) and blocks saving.
     bool LoadGameFile(bool applyAfterLoad, int part = -1);

@@ -158,9 +158,10 @@ void Game::OpenSignDialog(SignEntity* sign) {
 void Game::OpenChooseLevelDialog(bool advance, int value) {
     if (mode == GameMode::ChooseLevel) return;
     auto* dialog = new ChooseLevelDialog(value);
+    OpenInto(chooseLevelDialog, dialog, mode, GameMode::ChooseLevel);
+    // The planets are read by the opening: only then is there a next one.
     const LevelConfig* level = LevelConfig::PeekInstance();
     if (advance && level && level->header && level->header->currentPart < 4) dialog->UnlockNextPlanet();
-    OpenInto(chooseLevelDialog, dialog, mode, GameMode::ChooseLevel);
 }
 
 void Game::OpenResetWorldDialog() {

@@ -27,7 +27,9 @@
 #include "session/Game.h"
 #include "session/GameSaveFile.h"
 #include "session/GameSaveHeader.h"
+#include "session/GameSaves.h"
 #include "session/Messager.h"
+#include "ui/ChooseLevelDialog.h"
 #include "ui/FastPanelDialog.h"
 #include "world/World.h"
 #include "world/WorldCell.h"
@@ -77,6 +79,25 @@ void JumpToPhase(World& world, int phase) {
     world.nightAlpha = 0;
 }
 
+// Every planet of the campaign opens. Over the planet choice the shown slot
+// is raised on disk too: the choice reads its headers from there, and
+// "continue" loads the header of the slot.
+void AllowAllLevels(Game& game) {
+    Post("Cheat: Allow all levels", CATEGORY_CHEAT);
+    constexpr int32_t kLastPart = 4;
+    if (LevelConfig::Instance()->header) LevelConfig::Instance()->header->highestPart = kLastPart;
+    ChooseLevelDialog* dialog = game.chooseLevelDialog.Get();
+    if (game.mode != GameMode::ChooseLevel || !dialog) return;
+    GameSaves* saves = GameSaves::Instance();
+    if (saves->HasSave(dialog->slotIndex)) {
+        GameSaveHeader* shown = saves->slots[dialog->slotIndex].Get();
+        shown->highestPart = kLastPart;
+        Game::WriteSlotHeader(dialog->slotIndex, *shown);
+    }
+    dialog->LoadLevels();
+    dialog->ShowLevel();
+}
+
 // The developer keys with Ctrl; false when the key has no such row.
 bool DeveloperKey(Game& game, int key) {
     World* world = game.world.Get();
@@ -116,10 +137,7 @@ bool DeveloperKey(Game& game, int key) {
                 world->nightAlpha = 255;
             }
             return true;
-        case Letter('L'):
-            Post("Cheat: Allow all levels", CATEGORY_CHEAT);
-            if (LevelConfig::Instance()->header) LevelConfig::Instance()->header->highestPart = 4;
-            return true;
+        case Letter('L'): AllowAllLevels(game); return true;
         case Letter('M'): Toggle(GoldRushSwitch, "gold rush"); return true;
         case Letter('N'):
             if (world) JumpToPhase(*world, 2);
@@ -167,6 +185,9 @@ void Game::OnKey(int key, bool pressed) {
     }
     if (mode != GameMode::Play) {
         for (bool& held : scrollKeys) held = false;
+        if (pressed && ctrl && key == Letter('L') && mode == GameMode::ChooseLevel && DeveloperMode &&
+            !IsNetworkGame())
+            AllowAllLevels(*this);
         return;
     }
     if (!pressed) return;

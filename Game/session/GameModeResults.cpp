@@ -366,7 +366,14 @@ bool Game::UpdateModeDialog(float dt) {
             if (IsRefusal(answer)) close(confirmDialog, false);
             if (answer != OK) break;
             close(confirmDialog, true);
-            if (chooseLevelDialog) chooseLevelDialog->RebuildList();
+            if (chooseLevelDialog) {
+                // The list is read again; the selection stays where it was.
+                const int32_t selected = chooseLevelDialog->selectedIndex;
+                chooseLevelDialog->LoadLevels();
+                if (selected < static_cast<int32_t>(chooseLevelDialog->levels.size()))
+                    chooseLevelDialog->selectedIndex = selected;
+                chooseLevelDialog->ShowLevel();
+            }
             break;
         }
         case GameMode::StartLevelConfirm: {
@@ -377,7 +384,7 @@ bool Game::UpdateModeDialog(float dt) {
             confirmDialog.Reset();
             paused = false;
             mainMenuDialog.Reset();
-            if (chooseLevelDialog) levelNumber = chooseLevelDialog->chosenLevel + 1;
+            if (chooseLevelDialog) levelNumber = chooseLevelDialog->selectedIndex + 1;
             NewMap(false, false);
             chooseLevelDialog.Reset();
             selectSlotDialog.Reset();

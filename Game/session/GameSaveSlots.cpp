@@ -151,10 +151,15 @@ bool Game::SaveSlotInfo() {
     if (SavingBlocked()) return false;
     const int32_t slot = CurrentSlot();
     GameSaveHeader* header = RunningHeader();
-    if (!IsSlot(slot) || !header || SlotIsKept(slot)) return false;
-    PendingFile info{GameSaves::SlotFolder(slot) + L"info", std::string()};
+    if (!IsSlot(slot) || !header) return false;
     header->playTime = playTime;
-    return HeaderBytes(*header, info.bytes) && ReplaceFiles({info});
+    return WriteSlotHeader(slot, *header);
+}
+
+bool Game::WriteSlotHeader(int32_t slot, const GameSaveHeader& header) {
+    if (!IsSlot(slot) || SlotIsKept(slot)) return false;
+    PendingFile info{GameSaves::SlotFolder(slot) + L"info", std::string()};
+    return HeaderBytes(header, info.bytes) && ReplaceFiles({info});
 }
 
 void Game::FailSlotLoad(bool applyAfterLoad) {
