@@ -9,6 +9,7 @@
 #include "PlayingGameFixture.h"
 #include "ShippedDialogFixture.h"
 #include "data/Scale.h"
+#include "framework/core/AppContext.h"
 #include "framework/core/SharedNames.h"
 #include "framework/ui/engLayout.h"
 #include "ui/ChooseLevelDialog.h"
@@ -95,6 +96,37 @@ TEST_F(PortalPassingDialogTest, TheSceneIsCentredAndItsSkyFillsTheScreenFadingIn
     EXPECT_LT(sky->GetAlpha(), 1.0f);
     dialog->Update(3.1f);
     EXPECT_FLOAT_EQ(sky->GetAlpha(), 1.0f);
+}
+
+// A screen of any size, odd ones included, in place of the application's.
+class ScreenOfSize : public IAppContext {
+public:
+    ScreenOfSize(int width, int height) : size{width, height}, before(g_AppContext) { g_AppContext = this; }
+    ~ScreenOfSize() override { g_AppContext = before; }
+    const int* GetScreenSize() const override { return size; }
+    void OnLanguageChanged() override {}
+
+private:
+    int size[2];
+    IAppContext* before;
+};
+
+TEST_F(PortalPassingDialogTest, OnOddScreensTheSceneStandsOnWholePixels) {
+    // The shipped scene is 1024 × 768; each half is rounded on its own.
+    const struct {
+        int width, height;
+        float x, y;
+    } cases[] = {{1024, 768, 0.0f, 0.0f}, {1025, 769, 1.0f, 1.0f}, {801, 601, -111.0f, -83.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        ScreenOfSize screen(c.width, c.height);
+        Ref<PortalPassingDialog> dialog(new PortalPassingDialog());
+        dialog->Open();
+        EXPECT_EQ(dialog->GetLayout()->GetPosition(), vec2<float>(c.x, c.y));
+        engLayoutObject* sky = dialog->GetLayout()->FindObject("sky");
+        ASSERT_NE(sky, nullptr);
+        EXPECT_EQ(sky->GetSize(), vec2<float>(static_cast<float>(c.width), static_cast<float>(c.height)));
+    }
 }
 
 // ---- In the Game ---------------------------------------------------------------------
