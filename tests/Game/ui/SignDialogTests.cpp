@@ -11,6 +11,7 @@
 #include "framework/ui/engLayout.h"
 #include "framework/media/FontRegistry.h"
 #include "framework/ui/engLayoutInput.h"
+#include "framework/ui/engLayoutRequest.h"
 #include "objects/SignEntity.h"
 #include "ui/SignDialog.h"
 
@@ -82,6 +83,32 @@ TEST_F(SignDialogTest, EnterAndEscapeAnswerInTheirFrameWithEventsStillQueued) {
         // The letters typed in that frame are in the text.
         EXPECT_EQ(dialog->GetText(), L" Hall");
         EXPECT_EQ(dialog->Update(0.02f), c.answer);
+    }
+}
+
+TEST_F(SignDialogTest, OnlyValuesOfTheFieldWithATextFormChangeTheText) {
+    const struct {
+        const char* what;
+        int kind;
+        const char* from;
+        TaggedValue value;
+        std::wstring text;
+    } cases[] = {
+        {"typed", engLayoutRequest::KIND_VALUE, "text", TaggedValue::FromWideString(L"Ford"), L"Ford"},
+        {"any letter case", engLayoutRequest::KIND_VALUE, "TEXT", TaggedValue::FromWideString(L"Ford"), L"Ford"},
+        {"a number", engLayoutRequest::KIND_VALUE, "text", TaggedValue(12), L"12"},
+        {"no text form", engLayoutRequest::KIND_VALUE, "text", TaggedValue(), L"Old"},
+        {"another object", engLayoutRequest::KIND_VALUE, "other", TaggedValue::FromWideString(L"Ford"), L"Old"},
+        {"not a value", engLayoutRequest::KIND_EVENT, "text", TaggedValue::FromWideString(L"Ford"), L"Old"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ref<SignEntity> sign(new SignEntity(nullptr));
+        sign->SetText(L"Old");
+        Ref<SignDialog> dialog(new SignDialog(sign.Get()));
+        dialog->Open();
+        EXPECT_EQ(dialog->OnButton(engLayoutRequest(nullptr, c.kind, c.from, c.value)), 0);
+        EXPECT_EQ(dialog->GetText(), c.text);
     }
 }
 
