@@ -222,6 +222,32 @@ TEST_F(MenuGameDialogTest, ItOpensCentredWithAChimeAndItsPanelSlidesInFromTheLef
     }
 }
 
+TEST_F(MenuGameDialogTest, RefreshingItsTextsBuildsEveryValueAgain) {
+    Load();
+    Play();
+    GameSaveHeader& header = Header();
+    header.singleLevel = 0;
+    header.currentPart = 1;
+    header.difficulty = 2;
+    header.sizeName = "small";
+    game->playTime = 60.0f;
+    MenuGameDialog& menu = OpenMenu();
+    EXPECT_EQ(Argument("diff", 1), "Normal");
+    // What a language change finds: values that no longer match the texts.
+    header.currentPart = 3;
+    header.difficulty = 5;
+    header.sizeName = "big";
+    game->playTime = 7260.0f;
+    menu.RefreshTexts();
+    EXPECT_EQ(Argument("time", 1), "02");
+    EXPECT_EQ(Argument("time", 2), "01");
+    EXPECT_EQ(Argument("level", 1), "3");
+    EXPECT_EQ(Argument("diff", 1), "Nightmare");
+    EXPECT_EQ(Argument("size", 1), "Big");
+    EXPECT_TRUE(menu.IsShown());
+    CloseMenu();
+}
+
 // ---- The loading screen -------------------------------------------------------------
 
 // Writes down the values thrown at it.
