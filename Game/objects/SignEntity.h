@@ -11,6 +11,8 @@ public:
     explicit SignEntity(const Item* type) : ItemEntity(type) {}
 
     void SetText(const std::wstring& value) { text = value; }
+    // A copy.
+    std::wstring GetText() const { return text; }
 
     std::wstring text;
 };

@@ -28,6 +28,7 @@
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/Random.h"
 #include "framework/core/SharedNames.h"
+#include "framework/core/engLocal.h"
 #include "framework/core/engLog.h"
 #include "framework/media/FontRegistry.h"
 #include "framework/media/SoundManager.h"
@@ -403,28 +404,59 @@ void Game::InitLevel(bool generate) {
     if (money >= 0) world->ChangeResourceAmount(money, -world->GetResourceAmount(money), true);
 }
 
-void Game::StartCustomGame(const CustomGameChoice& choice) {
-    paused = false;
+void Game::StartCustomGame(const std::array<CustomGameOption, 6>& options, int slot) {
+    const auto chosen = [&options](int index) -> const CustomGameChoice* {
+        const CustomGameOption& option = options[static_cast<size_t>(index)];
+        const size_t at = static_cast<size_t>(option.selected);
+        return option.selected >= 0 && at < option.choices.size() ? &option.choices[at] : nullptr;
+    };
+    for (const int index : {CustomGameDialog::OPTION_SIZE, CustomGameDialog::OPTION_HUMIDITY,
+                            CustomGameDialog::OPTION_WORLD_TYPE}) {
+        if (chosen(index)) continue;
+        engLog::Instance()->Write(engLog::Message(
+            engLog::LEVEL_ERROR, "Game::StartCustomGame() no " + options[static_cast<size_t>(index)].name +
+                                     " chosen, no custom game started"));
+        return;
+    }
+    const auto idOf = [&chosen](int index) {
+        const CustomGameChoice* choice = chosen(index);
+        return choice ? choice->id : 0;
+    };
+    const std::string planet = chosen(CustomGameDialog::OPTION_WORLD_TYPE)->name.ToString();
+
+    if (selectSlotDialog) selectSlotDialog->Hide();
+    selectSlotDialog.Reset();
+    if (mainMenuDialog) mainMenuDialog->Hide();
     mainMenuDialog.Reset();
     mode = GameMode::Play;
+    paused = false;
     if (hud) hud->SetShown(true);
+    if (g_ProfileAccess.currentSlot) *g_ProfileAccess.currentSlot() = slot;
+
     // The underground planet has a level file of its own.
-    const std::string levelFile = choice.planet == "underground" ? "levels/4.xml" : "levels/default.xml";
+    const std::string levelFile =
+        StringCompareNoCase(planet, "underground") == 0 ? "levels/4.xml" : "levels/default.xml";
     Ref<GameSaveHeader> header(new GameSaveHeader());
     LevelConfig* level = new LevelConfig(levelFile);
     level->header = header;
     header->singleLevel = 1;
-    header->techMode = choice.techMode;
-    header->ruleMode = choice.ruleMode;
-    header->difficulty = choice.difficulty;
-    level->planetType = HashStringBase<32>(choice.planet.c_str());
-    level->planetName = choice.planet;
-    level->sizeTemplate = choice.size;
-    level->humidityTemplate = choice.humidity;
+    header->techMode = idOf(CustomGameDialog::OPTION_TECH_MODE);
+    header->ruleMode = idOf(CustomGameDialog::OPTION_GAME_MODE);
+    header->difficulty = idOf(CustomGameDialog::OPTION_DIFFICULTY);
+    // Emptied so that the templates fill them from the planet, and the
+    // difficulty chosen stays.
+    level->temperatureTemplate.clear();
+    level->faunaTemplate.clear();
+    level->lanscapeTemplate.clear();
+    level->difficulty.clear();
+    level->planetType = HashStringBase<32>(planet);
+    level->vegetationTemplate = planet;
+    level->humidityTemplate = chosen(CustomGameDialog::OPTION_HUMIDITY)->name.ToString();
+    level->sizeTemplate = chosen(CustomGameDialog::OPTION_SIZE)->name.ToString();
     level->ApplyTemplates();
-    header->planetName = level->planetName;
-    header->sizeName = level->sizeTemplate;
+    header->planetName = planet;
     header->humidityName = level->humidityTemplate;
+    header->sizeName = level->sizeTemplate;
     NewMap(false, true);
 }
 

@@ -3,6 +3,7 @@
 // Game::Instance.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,7 +26,7 @@ class ItemEntity;
 class CharInvDialog;
 class ChooseLevelDialog;
 class CustomGameDialog;
-struct CustomGameChoice;
+struct CustomGameOption;
 class Dialog;
 class DiaryDialog;
 class EndNetGameDialog;
@@ -175,8 +176,11 @@ public:
     // and a multiplayer one (generated on the server, received on a client).
     void NewMap(bool atStartup, bool customLevel);
     void InitLevel(bool generate);
-    // A custom level of the chosen planet, size and humidity, in play.
-    void StartCustomGame(const CustomGameChoice& choice);
+    // A new custom level from the six options of the custom game dialog
+    // (size, humidity, planet, technology, rules, difficulty), in play and
+    // kept in the slot. Refused, with a log line, when an option that picks
+    // a template has no choice.
+    void StartCustomGame(const std::array<CustomGameOption, 6>& options, int slot);
     // "levels/%1.xml" of the campaign level number, else the default level.
     static std::string CampaignLevelFile(int levelNumber);
 

@@ -209,7 +209,9 @@ void Game::OpenTechTreeDialog(bool) {
 
 void Game::OpenCustomGameDialog(int value) {
     paused = true;
-    OpenInto(customGameDialog, new CustomGameDialog(value), mode, GameMode::CustomGame);
+    auto* dialog = new CustomGameDialog();
+    dialog->slot = value;
+    OpenInto(customGameDialog, dialog, mode, GameMode::CustomGame);
 }
 
 void Game::OpenSelectSlotDialog() {
@@ -256,7 +258,14 @@ void Game::OpenRecruitDialog() {
 
 void Game::OpenGameMenuDialog() {
     CloseCharacterOrInventory();
-    OpenInto(gameMenuDialog, new MenuGameDialog(), mode, GameMode::GameMenu);
+    Ref<MenuGameDialog> menu(new MenuGameDialog());
+    menu->Open();
+    // Without a running game's header the menu stays closed: no mode that
+    // waits for its answer.
+    if (!menu->IsShown()) return;
+    gameMenuDialog = menu;
+    menu->userValue = mode;
+    mode = GameMode::GameMenu;
     paused = true;
 }
 

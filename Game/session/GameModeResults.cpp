@@ -312,7 +312,7 @@ bool Game::UpdateModeDialog(float dt) {
             Ref<SignDialog> dialog = signDialog;
             close(signDialog, true);
             if (SignEntity* sign = dialog->sign.Get()) {
-                std::wstring text = dialog->text;
+                std::wstring text = dialog->GetText();
                 WStringTrim(text);
                 if (answer == OK && !text.empty())
                     sign->SetText(text);
@@ -425,15 +425,15 @@ bool Game::UpdateModeDialog(float dt) {
         }
         case GameMode::CustomGame: {
             const int answer = Answer(customGameDialog, dt);
-            if (answer == OK) {
-                close(customGameDialog, false);
-                paused = false;
-            } else if (answer == START) {
-                const CustomGameChoice choice = customGameDialog->choice;
-                StartCustomGame(choice);
-            } else {
+            if (answer != OK && answer != START) {
                 UpdateMenuBackdrop(dt);
+                break;
             }
+            // Kept until the game has read its options.
+            const Ref<CustomGameDialog> dialog = customGameDialog;
+            close(customGameDialog, false);
+            paused = false;
+            if (answer == START) StartCustomGame(dialog->options, dialog->slot);
             break;
         }
         case GameMode::SelectSlot: {

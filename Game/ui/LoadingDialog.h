@@ -11,6 +11,6 @@ public:
     // Shows one of the first (count - 1) children of "backgrounds", scaled
     // to the screen's height, and hides the others of those.
     void Open() override;
-    // 0..100.
+    // The bar's value becomes percent / 100; the last loading steps pass 100.
     void SetProgress(float percent);
 };

@@ -377,6 +377,19 @@ Sound WaterFall() {
     return s;
 }
 
+// A window opening: a soft swell of air under two quiet rising bell notes.
+Sound WindowAppear() {
+    Sound s = Silence(0.45f);
+    Noise air(73, 0.92f);
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        s.samples[i] = 0.5f * air.Next() * std::sin(kPi * std::min(1.0f, t / 0.3f)) * std::exp(-t / 0.25f);
+    }
+    Bell(s, 0.02f, 659.3f, 0.18f, 0.12f);
+    Bell(s, 0.09f, 987.8f, 0.14f, 0.14f);
+    return s;
+}
+
 // Noise whose colour sweeps from dark to bright and back.
 Sound Whoosh() {
     Sound s = Silence(0.5f);
@@ -860,6 +873,7 @@ int main(int argc, char** argv) {
         {"sounds/thunder.ogg", Thunder, Format::Ogg, 0.9f},
         {"sounds/menu_gear.ogg", MenuGear, Format::Ogg, 0.6f},
         {"sounds/menu_button.ogg", MenuButton, Format::Ogg, 0.6f},
+        {"sounds/window_appear.ogg", WindowAppear, Format::Ogg, 0.4f},
     };
     bool ok = true;
     for (const Effect& effect : effects) {

@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "AllocationCounter.h"
@@ -23,6 +24,21 @@
 #include "world/generation/LevelGenerator.h"
 
 namespace {
+
+// The custom game dialog's options as the player picks them: the usual
+// planet, the added "bench" size, normal humidity and the technology tree.
+std::array<CustomGameOption, CustomGameDialog::OPTION_COUNT> BenchOptions() {
+    std::array<CustomGameOption, CustomGameDialog::OPTION_COUNT> options;
+    const auto named = [](const char* name) { return CustomGameOption{{{0, HashStringBase<32>(name), name}}, "", 0}; };
+    const auto numbered = [](int id) { return CustomGameOption{{{id, {}, ""}}, "", 0}; };
+    options[CustomGameDialog::OPTION_SIZE] = named("bench");
+    options[CustomGameDialog::OPTION_HUMIDITY] = named("normal");
+    options[CustomGameDialog::OPTION_WORLD_TYPE] = named("usual_medium");
+    options[CustomGameDialog::OPTION_TECH_MODE] = numbered(2);
+    options[CustomGameDialog::OPTION_GAME_MODE] = numbered(0);
+    options[CustomGameDialog::OPTION_DIFFICULTY] = numbered(2);
+    return options;
+}
 
 constexpr int kFrames = 600;
 // The first second carries the start of the level: what is made once.
@@ -93,11 +109,8 @@ void StepGame(benchmark::State& state, bool large) {
     if (large) {
         // A custom level as the custom game dialog starts one.
         size = std::make_unique<AddedSize>("bench", "500,500");
-        CustomGameChoice choice;
-        choice.planet = "usual_medium";
-        choice.size = "bench";
-        choice.humidity = "normal";
-        if (size->Added()) game.StartCustomGame(choice);
+        if (size->Added())
+            game.StartCustomGame(BenchOptions(), 0);
         if (game.mode != GameMode::Play || game.world->width != 500 || game.world->height != 500) {
             state.SkipWithError("no 500 × 500 custom level");
             return;

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "CustomGameOptions.h"
 #include "ProgramRun.h"
 #include "TestSupport.h"
 #include "app/TolvaneApp.h"
@@ -1177,12 +1178,8 @@ void PlayACustomGameAndSaveIt(const TempDir& dir) {
     app->script = [&](ScriptedApp& a) {
         const int frame = FramesSinceMenu(a, menuAt);
         if (frame == 0) {
-            CustomGameChoice choice;
-            choice.planet = "usual_medium";
-            choice.size = "small";
-            choice.humidity = "normal";
             a.game->mode = GameMode::CustomGame;
-            a.game->StartCustomGame(choice);
+            a.game->StartCustomGame(testsupport::CustomGameOptions("usual_medium", "small", "normal"), 0);
         }
         if (frame == 30) {
             played = a.game->mode == GameMode::Play && !a.game->paused;

@@ -195,7 +195,7 @@ TEST_F(GameFlowTest, EachModeTurnsItsDialogsAnswerIntoTheNextMode) {
          [](Game& g, int a) { Put<PortalPassingDialog>(g.portalDialog, a, GameMode::Play); }, CANCEL,
          GameMode::ChooseLevel, true, [](Game& g) { return !g.portalDialog && g.chooseLevelDialog; }, {}},
         {"custom game, ok: unpaused", GameMode::CustomGame,
-         [](Game& g, int a) { Put<CustomGameDialog>(g.customGameDialog, a, GameMode::MainMenu, 0); }, OK,
+         [](Game& g, int a) { Put<CustomGameDialog>(g.customGameDialog, a, GameMode::MainMenu); }, OK,
          GameMode::MainMenu, false, [](Game& g) { return !g.customGameDialog; }, {}},
         {"slot choice, ok: the mode only", GameMode::SelectSlot,
          [](Game& g, int a) { Put<SelectSlotDialog>(g.selectSlotDialog, a, GameMode::MainMenu); }, OK,

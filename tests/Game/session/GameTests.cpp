@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CustomGameOptions.h"
 #include "DataFixtures.h"
 #include "creatures/PathMaker.h"
 #include "data/Config.h"
@@ -256,14 +257,7 @@ TEST_F(GameTest, ACustomGameReadsTheUndergroundLevelOnlyForThatPlanet) {
         SCOPED_TRACE(planet);
         game->mode = GameMode::CustomGame;
         game->paused = true;
-        CustomGameChoice choice;
-        choice.planet = planet;
-        choice.size = "small";
-        choice.humidity = "dry";
-        choice.techMode = 1;
-        choice.ruleMode = 1;
-        choice.difficulty = 4;
-        game->StartCustomGame(choice);
+        game->StartCustomGame(testsupport::CustomGameOptions(planet, "small", "dry", 1, 1, 4), 0);
         const LevelConfig* level = LevelConfig::Instance();
         EXPECT_EQ(level->path, file);
         ASSERT_NE(level->header.Get(), nullptr);
@@ -272,7 +266,7 @@ TEST_F(GameTest, ACustomGameReadsTheUndergroundLevelOnlyForThatPlanet) {
         EXPECT_EQ(level->header->ruleMode, 1);
         EXPECT_EQ(level->header->difficulty, 4);
         EXPECT_EQ(level->planetType.hash, HashStringBase<32>(planet).hash);
-        EXPECT_EQ(level->header->planetName, level->planetName);
+        EXPECT_EQ(level->header->planetName, planet);
         EXPECT_EQ(level->header->sizeName, "small");
         EXPECT_EQ(level->header->humidityName, "dry");
         EXPECT_EQ(game->mode, GameMode::Play);
