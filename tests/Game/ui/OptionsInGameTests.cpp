@@ -4,12 +4,16 @@
 // and the settings file while the menu under the dialog goes on drawing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "PlayingGameFixture.h"
+#include "data/Config.h"
+#include "data/LevelConfig.h"
 #include "dwarves/AIManager.h"
 #include "framework/core/FileSystemHelper.h"
 #include "framework/core/StringHelpers.h"
@@ -131,6 +135,58 @@ TEST_F(PlayingGameTest, TheOptionsFromTheMainMenuKeepALanguageAndTheMenuStillDra
         EXPECT_FALSE(ReadDiskFile(user + L"config.xml").empty());
         // Unloaded with every open layout, loaded again at once.
         EXPECT_TRUE(game->mainMenuDialog->GetLayout()->IsLoaded());
+    }
+}
+
+// A prepared save loads and starts; the next press asks for the next one,
+// a missing one changes nothing, and the number outlives the dialog.
+TEST_F(PlayingGameTest, PreparedSavesLoadOneAfterAnotherAcrossOpenings) {
+    Load();
+    Play();
+    // A craft-tree game is never read back.
+    LevelConfig::Instance()->header->techMode = TechTree;
+    profileSlot = 1;
+    ASSERT_TRUE(game->SaveGameFile());
+    std::filesystem::path saved;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+        if (entry.path().filename() == "game1.sav") saved = entry.path();
+    ASSERT_FALSE(saved.empty());
+    std::filesystem::create_directories(std::filesystem::path(dir.path()) / "saves");
+    std::filesystem::copy_file(saved, std::filesystem::path(dir.path()) / "saves" / "pakslot1.sav");
+    OptionsDialog::nextPakSave = 1;
+
+    const struct {
+        const char* name;
+        int32_t next;
+        bool started;
+    } presses[] = {{"the first is there", 2, true}, {"the second is not", 2, false}};
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.name);
+        game->OpenOptionsDialog();
+        ASSERT_TRUE(game->optionsDialog);
+        Step(60);
+        Ref<OptionsDialog> options = game->optionsDialog;
+        options->GetLayout()->ShowByVar("load_pak_save", true);
+        log->lines.clear();
+        game->autoSaveTimer = 12345.0f;
+        engLayoutObject* button = options->GetLayout()->FindObject("load_pak_save");
+        ASSERT_NE(button, nullptr);
+        const vec2<int> at = vec2<int>::FromRounded(button->GetWorldPosition());
+        for (int kind : {IEngine::MOUSE_MOVE, IEngine::MOUSE_LEFT_DOWN, IEngine::MOUSE_LEFT_UP}) {
+            engInput::Instance()->pointer = at;
+            DialogManager::Instance()->OnPointer(kind, at.x, at.y);
+        }
+        Step(1);
+        EXPECT_EQ(OptionsDialog::nextPakSave, press.next);
+        // A loaded game is started: its autosave countdown begins afresh.
+        EXPECT_EQ(game->autoSaveTimer == Config::Instance()->autosavetime, press.started);
+        EXPECT_EQ(log->CountContaining(L"Game::Load()") == 0, press.started);
+        if (game->optionsDialog) {
+            DialogManager::Instance()->OnKey(27, true);
+            DialogManager::Instance()->OnKey(27, false);
+            Step(60);
+        }
+        EXPECT_FALSE(game->optionsDialog);
     }
 }
 
