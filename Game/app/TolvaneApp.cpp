@@ -449,7 +449,7 @@ void TolvaneApp::OnResize() {
     DialogManager* dialogs = DialogManager::Instance();
     dialogs->RelayoutAll();
     SpineLayoutManager::Instance()->Rescale();
-    if (OptionsDialog* options = FindOptionsDialog(dialogs)) options->RefreshFullscreen();
+    if (OptionsDialog* options = FindOptionsDialog(dialogs)) options->ShowFullscreen();
 }
 
 void TolvaneApp::OnExtra() {

@@ -66,6 +66,10 @@ public:
 
     // Names given to dwarves without a personal name, by name index.
     std::vector<std::string> names;
+    // Replaces the names with the lines of a text file (blanks trimmed from
+    // both ends; an empty line is an empty name). A file that cannot be read
+    // keeps the names there are.
+    void LoadNames(const std::string& path);
 
     // The wish types of a wish file, in file order, after those already
     // read: one per "wish" element. A file that does not parse adds none.

@@ -2,9 +2,22 @@
 // This base is the offline lobby, used when the online service is absent.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "framework/core/ReferenceCount.h"
+
+// The player chose to invite a friend in the multiplayer settings: the lobby
+// is created closed, without searching. The options show it.
+inline bool ClosedLobby = false;
+
+// Another member of the current lobby: the online service's user identifier
+// and persona name.
+struct LobbyMember {
+    uint64_t id = 0;
+    std::string name;
+};
 
 class Lobby : public ReferenceCount {
 public:
@@ -52,6 +65,12 @@ public:
     virtual int GetMatchResult() const { return 0; }
     // This side hosts the session.
     virtual bool IsServer() const { return false; }
+    // Appends every member of the current lobby but this player; offline
+    // there is none.
+    virtual void GetOtherMembers(std::vector<LobbyMember>& members) const { (void)members; }
+    // A complaint about another player. No lobby sends one.
+    virtual void ComplainAbout(uint64_t playerId) { (void)playerId; }
+
     // A session exists and the index is the local player's.
     virtual bool IsOwnPlayer(int playerIndex) const {
         (void)playerIndex;

@@ -64,6 +64,11 @@ void QuestsManager::ClearLists() {
     quests.clear();
 }
 
+void QuestsManager::RelocalizeAll() {
+    for (const Ref<QuestInstance>& quest : quests)
+        if (quest) quest->FormatText();
+}
+
 void QuestsManager::OnGameEvent(int kind, const std::vector<TaggedValue>& arguments) {
     for (const Ref<QuestInstance>& quest : quests) {
         if (!quest || !quest->active || quest->completed) continue;

@@ -120,6 +120,8 @@ public:
     void RemoveShownCompleted();
     // Empties the three lists (after a slot's game was read).
     void ClearLists();
+    // Every quest's title and description again, after a change of language.
+    void RelocalizeAll();
 
     // All quests, in list order; game events pass through them in this order.
     std::vector<Ref<QuestInstance>> quests;

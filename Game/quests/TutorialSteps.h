@@ -15,3 +15,6 @@ inline void StartTutorialStep(TutorialStep* step) { (void)step; }
 // The tutorial's tick in every played frame: the next queued step once the
 // window has gone, and "first_tool" once the club can be crafted.
 inline void UpdateTutorial() {}
+// After a change of language: the locale table read again and every step's
+// text set again; there are no steps to set yet.
+inline void RelocalizeTutorial() {}

@@ -145,6 +145,11 @@ void RecordingEngine::SetString(int id, const wchar_t* text) {
     call.numbers = {static_cast<double>(id)};
     call.texts = {Utf8(text)};
     strings[id] = text ? text : L"";
+    if (id == STRING_LANGUAGE && languageFolderFollows) {
+        std::wstring folder = L"lang/" + strings[id] + L"/";
+        for (wchar_t& c : folder) c = static_cast<wchar_t>(std::towlower(c));
+        strings[STRING_LANGUAGE_FOLDER] = folder;
+    }
 }
 
 void RecordingEngine::SetCallback(int id, EngineCallback callback) {
@@ -302,11 +307,20 @@ void RecordingEngine::GetDesktopResolution(int* width, int* height) {
 
 int RecordingEngine::GetVideoModeCount() {
     Record("GetVideoModeCount");
+    if (!videoModes.empty()) return static_cast<int>(videoModes.size());
     return static_cast<int>(Answer("GetVideoModeCount", 1));
 }
 
 bool RecordingEngine::GetVideoModeAt(int index, int* width, int* height, int* depth) {
     Record("GetVideoModeAt").numbers = {static_cast<double>(index)};
+    if (!videoModes.empty()) {
+        if (index < 0 || index >= static_cast<int>(videoModes.size())) return false;
+        const VideoModeAnswer& mode = videoModes[static_cast<size_t>(index)];
+        if (width) *width = mode.width;
+        if (height) *height = mode.height;
+        if (depth) *depth = mode.depth;
+        return true;
+    }
     if (index < 0 || index >= static_cast<int>(Answer("GetVideoModeCount", 1))) return false;
     if (width) *width = 1920;
     if (height) *height = 1080;

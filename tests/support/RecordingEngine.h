@@ -64,6 +64,17 @@ public:
     int videoWidth = 800;
     int videoHeight = 600;
     bool videoWindowed = true;
+    // The display modes the engine lists, as {width, height, depth}; while
+    // empty it lists one, 1920 x 1080 at 32 bits.
+    struct VideoModeAnswer {
+        int width = 0;
+        int height = 0;
+        int depth = 0;
+    };
+    std::vector<VideoModeAnswer> videoModes;
+    // When set, a language set through SetString moves the language folder
+    // to "lang/<language>/", as the engine does; otherwise the folder stays.
+    bool languageFolderFollows = false;
     int material = 0;
     float soundVolume = 1.0f;
     float musicVolume = 1.0f;

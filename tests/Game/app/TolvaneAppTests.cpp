@@ -580,13 +580,14 @@ TEST_F(AppTest, ResizeRefreshesAnOpenOptionsDialog) {
     class SubOptions : public OptionsDialog {};
     // A dialog registers itself.
     SubOptions options;
+    options.fullscreen = false;
     engine.videoWindowed = false;
     // Before the game exists nothing is laid out.
     app->OnResize();
-    EXPECT_FALSE(options.fullscreenSwitch);
+    EXPECT_FALSE(options.fullscreen);
     Start();
     Send({Event(IEngine::EVENT_SYSTEM, IEngine::SYSTEM_MODE_CHANGED)});
-    EXPECT_TRUE(options.fullscreenSwitch);
+    EXPECT_TRUE(options.fullscreen);
     EXPECT_EQ(FindOptionsDialog(DialogManager::Instance()), &options);
 }
 
