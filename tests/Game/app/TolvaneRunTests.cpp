@@ -3,11 +3,8 @@
 // uses a program folder of its own, with the shipped archives or without.
 #include <gtest/gtest.h>
 #include <irrlicht.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <sys/prctl.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +20,8 @@
 #include <vector>
 
 #include "ProgramRun.h"
+#include "ProgramWindow.h"
+#include "ScriptedProgram.h"
 #include "TestSupport.h"
 #include "app/TolvaneApp.h"
 #include "data/Scale.h"
@@ -41,9 +40,7 @@
 #include "world/water/Water.h"
 
 #if defined(TOLVANE_PROGRAM_PATH)
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #endif
 
 using testsupport::TempDir;
@@ -53,7 +50,7 @@ namespace {
 using testsupport::LastLine;
 using testsupport::PrivateDisplay;
 using testsupport::ReadFile;
-using testsupport::Spawn;
+using testsupport::Screenshot;
 
 constexpr int KEY_F9 = 120;
 
@@ -380,30 +377,6 @@ TEST(AppRun, DrawsABlackFrameWithTheSoftwareCursorInAWindow) {
     EXPECT_EQ(app->probes[3], 0x000000u);
     ExpectRunRecords(dir.path());
 }
-
-// A frame read back: RGB without alpha, row-major.
-struct Screenshot {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;
-    uint32_t At(int x, int y) const {
-        if (x < 0 || y < 0 || x >= width || y >= height) return 0;
-        return pixels[static_cast<size_t>(y * width + x)];
-    }
-    // The mean of red, green and blue over a square around (x, y).
-    float Brightness(int cx, int cy, int radius) const {
-        float sum = 0.0f;
-        int count = 0;
-        for (int y = cy - radius; y <= cy + radius; ++y)
-            for (int x = cx - radius; x <= cx + radius; ++x) {
-                if (x < 0 || y < 0 || x >= width || y >= height) continue;
-                const uint32_t c = At(x, y);
-                sum += static_cast<float>(((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF)) / 3.0f;
-                ++count;
-            }
-        return count ? sum / static_cast<float>(count) : 0.0f;
-    }
-};
 
 // The scripted application that reads back the frames it is asked for.
 class ShootingApp : public ScriptedApp {
@@ -827,153 +800,6 @@ TEST(AppRun, WaterFallsThroughAShaftOpenedUnderAPond) {
 
 #if defined(TOLVANE_PROGRAM_PATH)
 
-// Closes the program's window the way a window manager would.
-void SendClose(Display* display, Window window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-}
-
-bool IsProgramWindow(Display* display, Window window) {
-    char* name = nullptr;
-    if (!XFetchName(display, window, &name) || !name) return false;
-    const bool ours = std::string(name) == "Tolvane";
-    XFree(name);
-    return ours;
-}
-
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
-
-// The window's pixels as the X server holds them, read over the test's own
-// connection: the part of the window on the screen (a window may be made
-// larger than the screen), none while the window is not shown (or is gone).
-Screenshot WindowPixels(Display* display, Window window) {
-    Screenshot shot;
-    XErrorHandler previous = XSetErrorHandler(IgnoreXError);
-    XWindowAttributes attributes;
-    XImage* image = nullptr;
-    int left = 0, top = 0;
-    Window child = 0;
-    if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable &&
-        XTranslateCoordinates(display, window, attributes.root, 0, 0, &left, &top, &child)) {
-        const int screenWidth = WidthOfScreen(attributes.screen);
-        const int screenHeight = HeightOfScreen(attributes.screen);
-        const int x0 = std::max(0, -left), y0 = std::max(0, -top);
-        const int x1 = std::min(attributes.width, screenWidth - left);
-        const int y1 = std::min(attributes.height, screenHeight - top);
-        if (x1 > x0 && y1 > y0)
-            image = XGetImage(display, window, x0, y0, static_cast<unsigned>(x1 - x0),
-                              static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
-    }
-    XSync(display, False);
-    XSetErrorHandler(previous);
-    if (!image) return shot;
-    // The test's own server runs at 24 bits: red, green, blue in that order.
-    if (image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 && image->blue_mask == 0xFF) {
-        shot.width = image->width;
-        shot.height = image->height;
-        shot.pixels.reserve(static_cast<size_t>(shot.width) * static_cast<size_t>(shot.height));
-        for (int y = 0; y < shot.height; ++y)
-            for (int x = 0; x < shot.width; ++x)
-                shot.pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFFu));
-    }
-    XDestroyImage(image);
-    return shot;
-}
-
-// Starts the program in the folder on the display and closes its window once
-// it shows, its log holds every line wanted and `shown` (when given) accepts
-// what the window shows, or once it has waited for them long enough; answers
-// the program's exit status (-1 when it did not end normally).
-int RunProgramUntilItsWindowCloses(Display* display, const std::string& folder, bool* closeSent,
-                                   const std::vector<std::string>& logLines = {},
-                                   const std::function<bool(Display*, Window)>& shown = {}) {
-    // The program and its engine beside each other, as the build places them.
-    namespace fs = std::filesystem;
-    fs::copy_file(TOLVANE_PROGRAM_PATH, folder + "/tolvane");
-    fs::copy_file(TOLVANE_ENGINE_PATH,
-                  folder + "/" + fs::path(TOLVANE_ENGINE_PATH).filename().string());
-    // The log is written a line at a time, each closed when written.
-    const std::string logFolder = folder + "/xdg/Quillmoss/Tolvane";
-    fs::create_directories(logFolder);
-    const int logWatch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (logWatch < 0 || inotify_add_watch(logWatch, logFolder.c_str(), IN_CLOSE_WRITE) < 0) return -1;
-    const auto logHoldsAll = [&logFolder, &logLines] {
-        const std::string log = ReadFile(logFolder + "/tolvane.log");
-        for (const std::string& line : logLines)
-            if (log.find(line) == std::string::npos) return false;
-        return true;
-    };
-
-    const Window root = DefaultRootWindow(display);
-    XSelectInput(display, root, SubstructureNotifyMask);
-    XSync(display, False);
-
-    setenv("XDG_DATA_HOME", (folder + "/xdg").c_str(), 1);
-    setenv("ALSOFT_DRIVERS", "null", 1);
-    const pid_t pid = Spawn({folder + "/tolvane"});
-    if (pid <= 0) return -1;
-    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    if (pidfd < 0) return -1;
-
-    // Waits on the X connection, the log folder and the process. Once the
-    // window shows it also looks again after a while, a bounded number of
-    // times: at each look `shown` sees the window, and a program that never
-    // logs or shows what is wanted has its window closed in the end.
-    constexpr int kLookEveryMs = 50;
-    constexpr int kMostLooks = 1200;
-    int looks = 0;
-    *closeSent = false;
-    bool exited = false;
-    Window programWindow = 0;
-    while (!exited) {
-        bool looking = false;
-        while (XPending(display)) {
-            XEvent event;
-            XNextEvent(display, &event);
-            Window window = 0;
-            if (event.type == MapNotify) window = event.xmap.window;
-            if (event.type == PropertyNotify && event.xproperty.atom == XA_WM_NAME)
-                window = event.xproperty.window;
-            if (!window || programWindow) continue;
-            if (IsProgramWindow(display, window)) {
-                programWindow = window;
-            } else if (event.type == MapNotify) {
-                // Named later, perhaps.
-                XSelectInput(display, window, PropertyChangeMask);
-            }
-        }
-        if (programWindow && !*closeSent) {
-            const bool wanted = logHoldsAll() && (!shown || shown(display, programWindow));
-            if (wanted || ++looks >= kMostLooks) {
-                SendClose(display, programWindow);
-                *closeSent = true;
-            } else {
-                looking = true;
-            }
-        }
-        XFlush(display);
-        pollfd fds[3] = {
-            {ConnectionNumber(display), POLLIN, 0}, {pidfd, POLLIN, 0}, {logWatch, POLLIN, 0}};
-        if (poll(fds, 3, looking ? kLookEveryMs : -1) < 0) break;
-        if (fds[1].revents & POLLIN) exited = true;
-        char events[4096];
-        while (read(logWatch, events, sizeof events) > 0) {
-        }
-    }
-    int status = -1;
-    waitpid(pid, &status, 0);
-    close(pidfd);
-    close(logWatch);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // The program in a folder of its own, on an X server of the test's own.
 class ProgramWindow : public ::testing::Test {
 protected:
@@ -990,8 +816,9 @@ protected:
     // Runs the program until its window shows (what `shown` waits for) and
     // closes; its exit status.
     int Run(const std::vector<std::string>& logLines = {},
-            const std::function<bool(Display*, Window)>& shown = {}) {
-        const int status = RunProgramUntilItsWindowCloses(display, dir.path(), &closeSent, logLines, shown);
+            const std::function<bool(const Screenshot&)>& shown = {}) {
+        const int status =
+            testsupport::RunProgramUntilItsWindowCloses(display, dir.path(), &closeSent, logLines, shown);
         EXPECT_TRUE(closeSent);
         const std::string log = UserLog(dir.path());
         for (const std::string& line : logLines)
@@ -1050,8 +877,8 @@ bool ShowsSkyAndGround(const Screenshot& shot) {
 // Looks at the program's window until a frame shows a level and a later one
 // shows it changed, as the main menu's backdrop pans the view.
 struct PanningLevelWatch {
-    bool operator()(Display* display, Window window) {
-        Screenshot shot = WindowPixels(display, window);
+    bool operator()(const Screenshot& seen) {
+        Screenshot shot = seen;
         if (shot.width == 0 || !ShowsSkyAndGround(shot)) return false;
         if (first.width == 0) {
             first = std::move(shot);
