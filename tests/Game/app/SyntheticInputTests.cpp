@@ -1,7 +1,8 @@
-// The scripted program's input checked where its faults show: synthetic
-// pointer and keys against a window of the test's own on its own X server
-// (events at the window's own coordinates, in order, with the keys and
-// modifiers asked for).
+// The scripted program's input and click points checked where their faults
+// show: synthetic pointer and keys against a window of the test's own on
+// its own X server (events at the window's own coordinates, in order, with
+// the keys and modifiers asked for), and dialog objects found at the
+// window's size.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ClickPoints.h"
 #include "ProgramRun.h"
 #include "ProgramWindow.h"
 
@@ -144,6 +146,27 @@ TEST_F(OwnWindow, AGoneWindowTakesNoPointer) {
     XSync(display, False);
     EXPECT_FALSE(input.MoveTo(5, 5));
     window = 0;
+}
+
+// The shipped quit question's buttons at the window's size: its layout is
+// opened centred on the screen, so the points move with the window's size.
+TEST(DialogPoints, AnObjectIsFoundWhereTheDialogPlacesItAtTheWindowsSize) {
+    const struct {
+        int width, height;
+        const char* object;
+        int x, y;
+    } cases[] = {{1024, 768, "yes", 392, 464},
+                 {1024, 768, "no", 632, 464},
+                 {1280, 720, "yes", 520, 440},
+                 {1024, 768, "no_such", -1, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " " + c.object);
+        testsupport::DialogPoints points(c.width, c.height);
+        ASSERT_TRUE(points.Ready());
+        const testsupport::WindowPoint at = points.Centre("mess_quit", c.object);
+        EXPECT_EQ(at.x, c.x);
+        EXPECT_EQ(at.y, c.y);
+    }
 }
 
 }  // namespace

@@ -967,6 +967,48 @@ TEST_F(ProgramWindow, WithASavedLevelItLoadsTheSlotStartsTheGameAndOpensTheMainM
     EXPECT_EQ(log.find("Error loading game save"), std::string::npos) << log;
 }
 
+// How many pixels of the box differ between two frames of one size.
+int ChangedInBox(const Screenshot& a, const Screenshot& b, int x0, int y0, int x1, int y1) {
+    int changed = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) changed += a.At(x, y) != b.At(x, y);
+    return changed;
+}
+
+// Driven as a player drives it, through the window system: over a saved
+// slot the main menu opens, Return continues the slot in play (the menu's
+// frame goes from the top of the window), and closing the window then ends
+// the program with status 0.
+TEST_F(ProgramWindow, ReturnOnTheMainMenuContinuesTheSlotInPlay) {
+    ASSERT_NO_FATAL_FAILURE(PlayACustomGameAndSaveIt(dir));
+    using namespace testsupport;
+    // The menu's frame stands still at the top centre while the level
+    // pans behind it.
+    Screenshot menu;
+    const auto frameBox = [](const Screenshot& shot) {
+        return std::array<int, 4>{shot.width / 2 - 170, 40, shot.width / 2 + 170, 120};
+    };
+    const auto menuGone = [&menu, &frameBox](const Screenshot& shot) {
+        if (shot.width != menu.width || shot.height != menu.height) return false;
+        const auto [x0, y0, x1, y1] = frameBox(shot);
+        return ChangedInBox(menu, shot, x0, y0, x1, y1) > (x1 - x0) * (y1 - y0) / 2;
+    };
+    ScriptedProgram program(display, dir.path());
+    const Outcome outcome = program.Run({
+        {"the main menu over the slot",
+         {Logged("Start game.."), Shows("the level", ShowsSkyAndGround)},
+         [&menu](ScriptedProgram& p) {
+             menu = p.Pixels();
+             return menu.width > 0 && Press(kKeyReturn)(p);
+         }},
+        {"play", {Shows("the level without the menu's frame", menuGone)}, CloseWindow()},
+    });
+    EXPECT_EQ(outcome.failure, "");
+    EXPECT_EQ(outcome.done, 2u);
+    EXPECT_EQ(outcome.status, 0);
+    ExpectRunLog(dir.path());
+}
+
 // Where no X server answers, the program says so on stderr, leaves the
 // engine's reasons in its log and ends with a failure status.
 TEST(AppProgram, WithoutAnXServerSaysWhyAndEndsWithAFailureStatus) {
