@@ -5,6 +5,8 @@
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <string>
 
 namespace testsupport {
@@ -14,6 +16,29 @@ namespace {
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 }  // namespace
+
+XDisplay* OpenDisplay() { return XOpenDisplay(nullptr); }
+
+void CloseDisplay(XDisplay* display) { XCloseDisplay(display); }
+
+bool ShowsSkyAndGround(const Screenshot& shot) {
+    const auto channels = [](uint32_t c) {
+        return std::array<int, 3>{static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                                  static_cast<int>(c & 0xFF)};
+    };
+    size_t sky = 0, ground = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const auto [r, g, b] = channels(shot.At(x, y));
+            if (y < shot.height / 2) {
+                sky += b >= r + 24 && b >= g + 24 && b >= 60;
+            } else if (x + 1 < shot.width) {
+                const auto [r2, g2, b2] = channels(shot.At(x + 1, y));
+                ground += std::abs(r - r2) + std::abs(g - g2) + std::abs(b - b2) >= 24;
+            }
+        }
+    return sky >= shot.pixels.size() / 100 && ground >= shot.pixels.size() / 400;
+}
 
 bool IsProgramWindow(XDisplay* display, XWindow window) {
     char* name = nullptr;

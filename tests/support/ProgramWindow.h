@@ -52,6 +52,16 @@ struct Screenshot {
     }
 };
 
+// A connection to the display DISPLAY names; null when there is none.
+XDisplay* OpenDisplay();
+void CloseDisplay(XDisplay* display);
+
+// A frame that shows a level: sky (blue above red and green) over part of
+// its upper half and textured ground (pixels unlike their right neighbour)
+// over part of its lower half. The loading screen has no sky, and its
+// panel and bar outlines are far fewer such pixels.
+bool ShowsSkyAndGround(const Screenshot& shot);
+
 // Whether the window is the program's (its caption is "Tolvane").
 bool IsProgramWindow(XDisplay* display, XWindow window);
 // Asks the window to close, the way a window manager would.

@@ -9,13 +9,17 @@
 // program is closed (killed if it will not end), so no run hangs.
 //
 //   ScriptedProgram program(display, dir.path());
-//   const auto outcome = program.Run({
-//       {"main menu", {Logged("Start game..")}, Press(kKeyReturn)},
-//       {"in play", {Shows("the panel", PanelDrawn)}, Press(kKeyF5, {kKeyControl})},
-//       {"saved", {FileWritten("saves/quick.sav")}, CloseWindow()},
+//   const Outcome outcome = program.Run({
+//       {"the main menu", {Logged("Start game.."), Shows("the level", ShowsSkyAndGround)},
+//        Press(kKeyReturn)},
+//       {"the slot choice", {Shows("the slots", SlotsDrawn)}, ClickOn("choose_game", "play")},
+//       {"the slot written", {FileWritten("saves/slot1/info")}, CloseWindow()},
 //   });
 //   EXPECT_EQ(outcome.failure, "");
 //   EXPECT_EQ(outcome.status, 0);
+//
+// ClickOn (ClickPoints.h) finds the object's centre in the shipped dialog
+// opened at the window's size when the step acts.
 #pragma once
 
 #include <sys/types.h>

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "ProgramFixture.h"
 #include "ProgramRun.h"
 #include "ProgramWindow.h"
 #include "ScriptedProgram.h"
@@ -39,10 +40,6 @@
 #include "world/generation/LevelGenerator.h"
 #include "world/water/Water.h"
 
-#if defined(TOLVANE_PROGRAM_PATH)
-#include <X11/Xlib.h>
-#endif
-
 using testsupport::TempDir;
 
 namespace {
@@ -50,7 +47,9 @@ namespace {
 using testsupport::LastLine;
 using testsupport::PrivateDisplay;
 using testsupport::ReadFile;
+using testsupport::CopyShippedArchives;
 using testsupport::Screenshot;
+using testsupport::ShowsSkyAndGround;
 
 constexpr int KEY_F9 = 120;
 
@@ -801,18 +800,8 @@ TEST(AppRun, WaterFallsThroughAShaftOpenedUnderAPond) {
 #if defined(TOLVANE_PROGRAM_PATH)
 
 // The program in a folder of its own, on an X server of the test's own.
-class ProgramWindow : public ::testing::Test {
+class ProgramWindow : public testsupport::ProgramTest {
 protected:
-    void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-        server = std::make_unique<PrivateDisplay>();
-        if (!server->Ready()) GTEST_SKIP() << "no X server of its own";
-        display = XOpenDisplay(nullptr);
-        if (!display) GTEST_SKIP() << "display cannot be opened";
-    }
-    void TearDown() override {
-        if (display) XCloseDisplay(display);
-    }
     // Runs the program until its window shows (what `shown` waits for) and
     // closes; its exit status.
     int Run(const std::vector<std::string>& logLines = {},
@@ -826,9 +815,6 @@ protected:
         return status;
     }
 
-    std::unique_ptr<PrivateDisplay> server;
-    Display* display = nullptr;
-    TempDir dir;
     bool closeSent = false;
 };
 
@@ -842,36 +828,6 @@ TEST_F(ProgramWindow, AHostileDlcAndCursorAreRefusedAndTheProgramRunsOn) {
     ASSERT_NO_FATAL_FAILURE(WriteHostileContent(dir.path(), false));
     EXPECT_EQ(Run(kRefusals), 0);
     ExpectRunRecords(dir.path());
-}
-
-// The shipped archives beside the program, as an installation has them.
-void CopyShippedArchives(const std::string& folder) {
-    namespace fs = std::filesystem;
-    fs::copy_file(TOLVANE_MAIN_PAK, fs::path(folder) / "main.pak");
-    fs::copy_file(TOLVANE_LANG_PAK, fs::path(folder) / "lang.pak");
-}
-
-// A frame that shows a level: sky (blue above red and green) over part of
-// its upper half and textured ground (pixels unlike their right neighbour)
-// over part of its lower half. The loading screen has no sky, and its
-// panel and bar outlines are far fewer such pixels.
-bool ShowsSkyAndGround(const Screenshot& shot) {
-    const auto channels = [](uint32_t c) {
-        return std::array<int, 3>{static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF),
-                                  static_cast<int>(c & 0xFF)};
-    };
-    size_t sky = 0, ground = 0;
-    for (int y = 0; y < shot.height; ++y)
-        for (int x = 0; x < shot.width; ++x) {
-            const auto [r, g, b] = channels(shot.At(x, y));
-            if (y < shot.height / 2) {
-                sky += b >= r + 24 && b >= g + 24 && b >= 60;
-            } else if (x + 1 < shot.width) {
-                const auto [r2, g2, b2] = channels(shot.At(x + 1, y));
-                ground += std::abs(r - r2) + std::abs(g - g2) + std::abs(b - b2) >= 24;
-            }
-        }
-    return sky >= shot.pixels.size() / 100 && ground >= shot.pixels.size() / 400;
 }
 
 // Looks at the program's window until a frame shows a level and a later one
