@@ -3,11 +3,8 @@
 // uses a program folder of its own, with the shipped archives or without.
 #include <gtest/gtest.h>
 #include <irrlicht.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <sys/prctl.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,7 +20,10 @@
 #include <vector>
 
 #include "CustomGameOptions.h"
+#include "ProgramFixture.h"
 #include "ProgramRun.h"
+#include "ProgramWindow.h"
+#include "ScriptedProgram.h"
 #include "TestSupport.h"
 #include "app/TolvaneApp.h"
 #include "data/Scale.h"
@@ -41,12 +41,6 @@
 #include "world/generation/LevelGenerator.h"
 #include "world/water/Water.h"
 
-#if defined(TOLVANE_PROGRAM_PATH)
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#endif
-
 using testsupport::TempDir;
 
 namespace {
@@ -54,7 +48,9 @@ namespace {
 using testsupport::LastLine;
 using testsupport::PrivateDisplay;
 using testsupport::ReadFile;
-using testsupport::Spawn;
+using testsupport::CopyShippedArchives;
+using testsupport::Screenshot;
+using testsupport::ShowsSkyAndGround;
 
 constexpr int KEY_F9 = 120;
 
@@ -381,30 +377,6 @@ TEST(AppRun, DrawsABlackFrameWithTheSoftwareCursorInAWindow) {
     EXPECT_EQ(app->probes[3], 0x000000u);
     ExpectRunRecords(dir.path());
 }
-
-// A frame read back: RGB without alpha, row-major.
-struct Screenshot {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;
-    uint32_t At(int x, int y) const {
-        if (x < 0 || y < 0 || x >= width || y >= height) return 0;
-        return pixels[static_cast<size_t>(y * width + x)];
-    }
-    // The mean of red, green and blue over a square around (x, y).
-    float Brightness(int cx, int cy, int radius) const {
-        float sum = 0.0f;
-        int count = 0;
-        for (int y = cy - radius; y <= cy + radius; ++y)
-            for (int x = cx - radius; x <= cx + radius; ++x) {
-                if (x < 0 || y < 0 || x >= width || y >= height) continue;
-                const uint32_t c = At(x, y);
-                sum += static_cast<float>(((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF)) / 3.0f;
-                ++count;
-            }
-        return count ? sum / static_cast<float>(count) : 0.0f;
-    }
-};
 
 // The scripted application that reads back the frames it is asked for.
 class ShootingApp : public ScriptedApp {
@@ -899,171 +871,15 @@ TEST(AppRun, WaterFallsThroughAShaftOpenedUnderAPond) {
 
 #if defined(TOLVANE_PROGRAM_PATH)
 
-// Closes the program's window the way a window manager would.
-void SendClose(Display* display, Window window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-}
-
-bool IsProgramWindow(Display* display, Window window) {
-    char* name = nullptr;
-    if (!XFetchName(display, window, &name) || !name) return false;
-    const bool ours = std::string(name) == "Tolvane";
-    XFree(name);
-    return ours;
-}
-
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
-
-// The window's pixels as the X server holds them, read over the test's own
-// connection: the part of the window on the screen (a window may be made
-// larger than the screen), none while the window is not shown (or is gone).
-Screenshot WindowPixels(Display* display, Window window) {
-    Screenshot shot;
-    XErrorHandler previous = XSetErrorHandler(IgnoreXError);
-    XWindowAttributes attributes;
-    XImage* image = nullptr;
-    int left = 0, top = 0;
-    Window child = 0;
-    if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable &&
-        XTranslateCoordinates(display, window, attributes.root, 0, 0, &left, &top, &child)) {
-        const int screenWidth = WidthOfScreen(attributes.screen);
-        const int screenHeight = HeightOfScreen(attributes.screen);
-        const int x0 = std::max(0, -left), y0 = std::max(0, -top);
-        const int x1 = std::min(attributes.width, screenWidth - left);
-        const int y1 = std::min(attributes.height, screenHeight - top);
-        if (x1 > x0 && y1 > y0)
-            image = XGetImage(display, window, x0, y0, static_cast<unsigned>(x1 - x0),
-                              static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
-    }
-    XSync(display, False);
-    XSetErrorHandler(previous);
-    if (!image) return shot;
-    // The test's own server runs at 24 bits: red, green, blue in that order.
-    if (image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 && image->blue_mask == 0xFF) {
-        shot.width = image->width;
-        shot.height = image->height;
-        shot.pixels.reserve(static_cast<size_t>(shot.width) * static_cast<size_t>(shot.height));
-        for (int y = 0; y < shot.height; ++y)
-            for (int x = 0; x < shot.width; ++x)
-                shot.pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFFu));
-    }
-    XDestroyImage(image);
-    return shot;
-}
-
-// Starts the program in the folder on the display and closes its window once
-// it shows, its log holds every line wanted and `shown` (when given) accepts
-// what the window shows, or once it has waited for them long enough; answers
-// the program's exit status (-1 when it did not end normally).
-int RunProgramUntilItsWindowCloses(Display* display, const std::string& folder, bool* closeSent,
-                                   const std::vector<std::string>& logLines = {},
-                                   const std::function<bool(Display*, Window)>& shown = {}) {
-    // The program and its engine beside each other, as the build places them.
-    namespace fs = std::filesystem;
-    fs::copy_file(TOLVANE_PROGRAM_PATH, folder + "/tolvane");
-    fs::copy_file(TOLVANE_ENGINE_PATH,
-                  folder + "/" + fs::path(TOLVANE_ENGINE_PATH).filename().string());
-    // The log is written a line at a time, each closed when written.
-    const std::string logFolder = folder + "/xdg/Quillmoss/Tolvane";
-    fs::create_directories(logFolder);
-    const int logWatch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (logWatch < 0 || inotify_add_watch(logWatch, logFolder.c_str(), IN_CLOSE_WRITE) < 0) return -1;
-    const auto logHoldsAll = [&logFolder, &logLines] {
-        const std::string log = ReadFile(logFolder + "/tolvane.log");
-        for (const std::string& line : logLines)
-            if (log.find(line) == std::string::npos) return false;
-        return true;
-    };
-
-    const Window root = DefaultRootWindow(display);
-    XSelectInput(display, root, SubstructureNotifyMask);
-    XSync(display, False);
-
-    setenv("XDG_DATA_HOME", (folder + "/xdg").c_str(), 1);
-    setenv("ALSOFT_DRIVERS", "null", 1);
-    const pid_t pid = Spawn({folder + "/tolvane"});
-    if (pid <= 0) return -1;
-    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    if (pidfd < 0) return -1;
-
-    // Waits on the X connection, the log folder and the process. Once the
-    // window shows it also looks again after a while, a bounded number of
-    // times: at each look `shown` sees the window, and a program that never
-    // logs or shows what is wanted has its window closed in the end.
-    constexpr int kLookEveryMs = 50;
-    constexpr int kMostLooks = 1200;
-    int looks = 0;
-    *closeSent = false;
-    bool exited = false;
-    Window programWindow = 0;
-    while (!exited) {
-        bool looking = false;
-        while (XPending(display)) {
-            XEvent event;
-            XNextEvent(display, &event);
-            Window window = 0;
-            if (event.type == MapNotify) window = event.xmap.window;
-            if (event.type == PropertyNotify && event.xproperty.atom == XA_WM_NAME)
-                window = event.xproperty.window;
-            if (!window || programWindow) continue;
-            if (IsProgramWindow(display, window)) {
-                programWindow = window;
-            } else if (event.type == MapNotify) {
-                // Named later, perhaps.
-                XSelectInput(display, window, PropertyChangeMask);
-            }
-        }
-        if (programWindow && !*closeSent) {
-            const bool wanted = logHoldsAll() && (!shown || shown(display, programWindow));
-            if (wanted || ++looks >= kMostLooks) {
-                SendClose(display, programWindow);
-                *closeSent = true;
-            } else {
-                looking = true;
-            }
-        }
-        XFlush(display);
-        pollfd fds[3] = {
-            {ConnectionNumber(display), POLLIN, 0}, {pidfd, POLLIN, 0}, {logWatch, POLLIN, 0}};
-        if (poll(fds, 3, looking ? kLookEveryMs : -1) < 0) break;
-        if (fds[1].revents & POLLIN) exited = true;
-        char events[4096];
-        while (read(logWatch, events, sizeof events) > 0) {
-        }
-    }
-    int status = -1;
-    waitpid(pid, &status, 0);
-    close(pidfd);
-    close(logWatch);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // The program in a folder of its own, on an X server of the test's own.
-class ProgramWindow : public ::testing::Test {
+class ProgramWindow : public testsupport::ProgramTest {
 protected:
-    void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-        server = std::make_unique<PrivateDisplay>();
-        if (!server->Ready()) GTEST_SKIP() << "no X server of its own";
-        display = XOpenDisplay(nullptr);
-        if (!display) GTEST_SKIP() << "display cannot be opened";
-    }
-    void TearDown() override {
-        if (display) XCloseDisplay(display);
-    }
     // Runs the program until its window shows (what `shown` waits for) and
     // closes; its exit status.
     int Run(const std::vector<std::string>& logLines = {},
-            const std::function<bool(Display*, Window)>& shown = {}) {
-        const int status = RunProgramUntilItsWindowCloses(display, dir.path(), &closeSent, logLines, shown);
+            const std::function<bool(const Screenshot&)>& shown = {}) {
+        const int status =
+            testsupport::RunProgramUntilItsWindowCloses(display, dir.path(), &closeSent, logLines, shown);
         EXPECT_TRUE(closeSent);
         const std::string log = UserLog(dir.path());
         for (const std::string& line : logLines)
@@ -1071,9 +887,6 @@ protected:
         return status;
     }
 
-    std::unique_ptr<PrivateDisplay> server;
-    Display* display = nullptr;
-    TempDir dir;
     bool closeSent = false;
 };
 
@@ -1089,41 +902,11 @@ TEST_F(ProgramWindow, AHostileDlcAndCursorAreRefusedAndTheProgramRunsOn) {
     ExpectRunRecords(dir.path());
 }
 
-// The shipped archives beside the program, as an installation has them.
-void CopyShippedArchives(const std::string& folder) {
-    namespace fs = std::filesystem;
-    fs::copy_file(TOLVANE_MAIN_PAK, fs::path(folder) / "main.pak");
-    fs::copy_file(TOLVANE_LANG_PAK, fs::path(folder) / "lang.pak");
-}
-
-// A frame that shows a level: sky (blue above red and green) over part of
-// its upper half and textured ground (pixels unlike their right neighbour)
-// over part of its lower half. The loading screen has no sky, and its
-// panel and bar outlines are far fewer such pixels.
-bool ShowsSkyAndGround(const Screenshot& shot) {
-    const auto channels = [](uint32_t c) {
-        return std::array<int, 3>{static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF),
-                                  static_cast<int>(c & 0xFF)};
-    };
-    size_t sky = 0, ground = 0;
-    for (int y = 0; y < shot.height; ++y)
-        for (int x = 0; x < shot.width; ++x) {
-            const auto [r, g, b] = channels(shot.At(x, y));
-            if (y < shot.height / 2) {
-                sky += b >= r + 24 && b >= g + 24 && b >= 60;
-            } else if (x + 1 < shot.width) {
-                const auto [r2, g2, b2] = channels(shot.At(x + 1, y));
-                ground += std::abs(r - r2) + std::abs(g - g2) + std::abs(b - b2) >= 24;
-            }
-        }
-    return sky >= shot.pixels.size() / 100 && ground >= shot.pixels.size() / 400;
-}
-
 // Looks at the program's window until a frame shows a level and a later one
 // shows it changed, as the main menu's backdrop pans the view.
 struct PanningLevelWatch {
-    bool operator()(Display* display, Window window) {
-        Screenshot shot = WindowPixels(display, window);
+    bool operator()(const Screenshot& seen) {
+        Screenshot shot = seen;
         if (shot.width == 0 || !ShowsSkyAndGround(shot)) return false;
         if (first.width == 0) {
             first = std::move(shot);
@@ -1206,6 +989,48 @@ TEST_F(ProgramWindow, WithASavedLevelItLoadsTheSlotStartsTheGameAndOpensTheMainM
     EXPECT_TRUE(InOrder(log, {"Load profile..", "Loading gamesave..", "Post loading..", "Start game.."})) << log;
     EXPECT_EQ(log.find("Generate new map.."), std::string::npos) << log;
     EXPECT_EQ(log.find("Error loading game save"), std::string::npos) << log;
+}
+
+// How many pixels of the box differ between two frames of one size.
+int ChangedInBox(const Screenshot& a, const Screenshot& b, int x0, int y0, int x1, int y1) {
+    int changed = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) changed += a.At(x, y) != b.At(x, y);
+    return changed;
+}
+
+// Driven as a player drives it, through the window system: over a saved
+// slot the main menu opens, Return continues the slot in play (the menu's
+// frame goes from the top of the window), and closing the window then ends
+// the program with status 0.
+TEST_F(ProgramWindow, ReturnOnTheMainMenuContinuesTheSlotInPlay) {
+    ASSERT_NO_FATAL_FAILURE(PlayACustomGameAndSaveIt(dir));
+    using namespace testsupport;
+    // The menu's frame stands still at the top centre while the level
+    // pans behind it.
+    Screenshot menu;
+    const auto frameBox = [](const Screenshot& shot) {
+        return std::array<int, 4>{shot.width / 2 - 170, 40, shot.width / 2 + 170, 120};
+    };
+    const auto menuGone = [&menu, &frameBox](const Screenshot& shot) {
+        if (shot.width != menu.width || shot.height != menu.height) return false;
+        const auto [x0, y0, x1, y1] = frameBox(shot);
+        return ChangedInBox(menu, shot, x0, y0, x1, y1) > (x1 - x0) * (y1 - y0) / 2;
+    };
+    ScriptedProgram program(display, dir.path());
+    const Outcome outcome = program.Run({
+        {"the main menu over the slot",
+         {Logged("Start game.."), Shows("the level", ShowsSkyAndGround)},
+         [&menu](ScriptedProgram& p) {
+             menu = p.Pixels();
+             return menu.width > 0 && Press(kKeyReturn)(p);
+         }},
+        {"play", {Shows("the level without the menu's frame", menuGone)}, CloseWindow()},
+    });
+    EXPECT_EQ(outcome.failure, "");
+    EXPECT_EQ(outcome.done, 2u);
+    EXPECT_EQ(outcome.status, 0);
+    ExpectRunLog(dir.path());
 }
 
 // Where no X server answers, the program says so on stderr, leaves the
