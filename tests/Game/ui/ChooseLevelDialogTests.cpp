@@ -200,8 +200,10 @@ TEST_F(ChooseLevelTest, TheInfoTextsAreLocalisedByTheirExactKeys) {
 // without one: such a planet cannot be started.
 TEST_F(ChooseLevelTest, APlanetWithoutAnOfferedSizeCannotBeStarted) {
     std::string templates = menutest::SourceFile("content/main/data/templates.xml");
-    const std::string big = "<big local=\"size_big\"";
-    templates.replace(templates.find(big), big.size(), big + " exclude=\"winter, all_but\"");
+    // The shipped "big" may carry its own list: the test's replaces it.
+    const size_t bigAt = templates.find("<big local=\"size_big\"");
+    templates.replace(bigAt, templates.find("/>", bigAt) - bigAt,
+                      "<big local=\"size_big\" value=\"320,200\" exclude=\"winter, all_but\"");
     const std::string small = "<small local=\"size_small\"";
     templates.replace(templates.find(small), small.size(), small + " include=\"desert\"");
     Put("data/templates.xml", templates);
