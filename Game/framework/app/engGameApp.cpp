@@ -268,6 +268,8 @@ void engGameApp::PumpEngineEvents() {
                 passOn = true;
                 break;
             case IEngine::EVENT_KEY:
+                // Ctrl+key handlers read the modifiers of this key, not the last one's.
+                engInput::Instance()->TakeModifiers(event);
                 if (event.c & IEngine::KEY_FLAG_PRESSED) {
                     OnKey(event.a, true);
                     if (event.b & 0xFFFF) OnChar(event.b);

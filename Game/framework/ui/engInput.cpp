@@ -24,6 +24,12 @@ void PostMouse(int action, int x, int y) {
 
 }  // namespace
 
+void engInput::TakeModifiers(const EngineEvent& event) {
+    shift = event.c & IEngine::KEY_FLAG_SHIFT;
+    control = event.c & IEngine::KEY_FLAG_CONTROL;
+    alt = event.c & IEngine::KEY_FLAG_ALT;
+}
+
 void engInput::OnEvent(const EngineEvent& event) {
     switch (event.type) {
         case IEngine::EVENT_MOUSE:
@@ -51,9 +57,7 @@ void engInput::OnEvent(const EngineEvent& event) {
                 pointerListeners[i]->OnPointer(event.a, event.b, event.c);
             break;
         case IEngine::EVENT_KEY: {
-            shift = event.c & IEngine::KEY_FLAG_SHIFT;
-            control = event.c & IEngine::KEY_FLAG_CONTROL;
-            alt = event.c & IEngine::KEY_FLAG_ALT;
+            TakeModifiers(event);
             const int pressed = event.c & IEngine::KEY_FLAG_PRESSED;
             if (event.a >= 0 && event.a < 256) keys[event.a] = pressed;
             for (size_t i = 0; i < keyListeners.size(); ++i)

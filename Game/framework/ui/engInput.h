@@ -41,6 +41,9 @@ public:
     engInput& operator=(const engInput&) = delete;
 
     void OnEvent(const EngineEvent& event);
+    // The modifiers a key event carries; the application's key handler needs
+    // them before the event reaches the rest of the input state.
+    void TakeModifiers(const EngineEvent& event);
     // Once per frame, after the timers and sounds: the wheel starts afresh.
     void Update();
 

@@ -49,6 +49,8 @@ public:
     void OnKey(int key, bool down) override {
         // What the input state held while the application saw the key.
         keyStateSeen = engInput::Instance()->keys[key & 0xFF];
+        controlSeen = engInput::Instance()->control;
+        shiftSeen = engInput::Instance()->shift;
         calls.push_back("OnKey " + std::to_string(key) + (down ? " down" : " up"));
     }
     void OnChar(int character) override { calls.push_back("OnChar " + std::to_string(character)); }
@@ -69,6 +71,8 @@ public:
     int fixedUpdates = 0;
     int consumeType = 0;
     int keyStateSeen = -1;
+    int controlSeen = -1;
+    int shiftSeen = -1;
     std::vector<std::pair<std::wstring, std::wstring>> options;
 };
 
@@ -520,6 +524,28 @@ TEST(AppBase, ApplicationSeesAKeyBeforeTheInputState) {
     w.app->PumpEngineEvents();
     EXPECT_EQ(w.app->keyStateSeen, 0);
     EXPECT_EQ(engInput::Instance()->keys[65], 1);
+}
+
+// Ctrl goes down first (its own event carries no Ctrl), then L with Ctrl:
+// the handler of L sees Ctrl held, and of a later plain key sees it gone.
+TEST(AppBase, ApplicationSeesTheModifiersOfTheKeyItIsGiven) {
+    AppWorld w;
+    const struct {
+        EngineEvent event;
+        int control, shift;
+    } steps[] = {
+        {KeyPress(17), 0, 0},
+        {KeyPress(76, IEngine::KEY_FLAG_CONTROL), IEngine::KEY_FLAG_CONTROL, 0},
+        {KeyPress(77, IEngine::KEY_FLAG_SHIFT), 0, IEngine::KEY_FLAG_SHIFT},
+        {KeyPress(78), 0, 0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.event.a);
+        w.engine.events.push_back(step.event);
+        w.app->PumpEngineEvents();
+        EXPECT_EQ(w.app->controlSeen, step.control);
+        EXPECT_EQ(w.app->shiftSeen, step.shift);
+    }
 }
 
 TEST(AppBase, AConsumedEventGoesNoFurther) {
