@@ -42,6 +42,7 @@
 
 #include "BenchEngine.h"
 #include "ProgramRun.h"
+#include "ProgramWindow.h"
 
 namespace {
 
@@ -62,31 +63,8 @@ double NowMs() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
-
-
-
 // A window that went away before the focus reached it is no fault.
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
-
-bool IsProgramWindow(Display* display, Window window) {
-    char* name = nullptr;
-    if (!XFetchName(display, window, &name) || !name) return false;
-    const bool ours = std::string(name) == "Tolvane";
-    XFree(name);
-    return ours;
-}
-
-void SendClose(Display* display, Window window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-}
 
 struct Start {
     // Milliseconds from just before the fork; negative when not reached.
@@ -155,11 +133,11 @@ Start StartOnce(Display* display, const std::string& displayName, const std::str
             if (event.type == PropertyNotify && event.xproperty.atom == XA_WM_NAME && event.xproperty.window != window)
                 shown = event.xproperty.window;
             if (!shown) continue;
-            if (!IsProgramWindow(display, shown)) {
+            if (!testsupport::IsProgramWindow(display, shown)) {
                 if (event.type != MapNotify) continue;
                 XSelectInput(display, shown, PropertyChangeMask);
                 // Named meanwhile, perhaps.
-                if (!IsProgramWindow(display, shown)) continue;
+                if (!testsupport::IsProgramWindow(display, shown)) continue;
             }
             // The program's window gets the focus each time it shows (a new
             // video mode shows it again), as a window manager would give it.
@@ -176,7 +154,7 @@ Start StartOnce(Display* display, const std::string& displayName, const std::str
                                      : "the program wrote no \"Post loading..\" within a minute";
                 kill(pid, SIGKILL);
             } else if (!probe && window) {
-                SendClose(display, window);
+                testsupport::SendClose(display, window);
             }
             closeSent = true;
         }

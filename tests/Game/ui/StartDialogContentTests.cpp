@@ -10,6 +10,7 @@
 
 #include "CoreFixtures.h"
 #include "LogLines.h"
+#include "ShippedDialogFixture.h"
 #include "TestSupport.h"
 #include "data/GameSettings.h"
 #include "framework/app/engGameApp.h"
@@ -32,33 +33,16 @@ namespace {
 
 using testsupport::Narrow;
 
-class ShippedMenu : public ::testing::Test {
+class ShippedMenu : public dialogtest::ShippedDialogTest {
 protected:
-    ShippedMenu()
-        : engine(testsupport::MakeEngineOverArchives(dir, TOLVANE_MAIN_PAK, TOLVANE_LANG_PAK)), bound(engine.get()) {
-        engLog::ClearInstance();
-        app = std::make_unique<engGameApp>(L"1.2.3");
-        errors = std::make_unique<testsupport::LogLines>();
-        testsupport::StartHeadless(*engine);
-    }
     ~ShippedMenu() override {
-        SpineLayoutManager::ClearInstance();
+        // The menu lets go of its buttons before their manager goes.
         DialogManager::ClearInstance();
+        SpineLayoutManager::ClearInstance();
         SpineAnimator::ClearInstance();
         Sounds::ClearInstance();
         GameSettings::ClearInstance();
-        engLocal::ClearInstance();
-        StringTable::ClearInstance();
-        errors.reset();
-        app.reset();
-        engLog::ClearInstance();
     }
-
-    testsupport::TempDir dir;
-    std::unique_ptr<testsupport::TestEngine> engine;
-    coretest::BoundEngine bound;
-    std::unique_ptr<engGameApp> app;
-    std::unique_ptr<testsupport::LogLines> errors;
 };
 
 TEST_F(ShippedMenu, BothLayoutsHoldEveryObjectTheMenuAddresses) {
@@ -89,7 +73,7 @@ TEST_F(ShippedMenu, BothLayoutsHoldEveryObjectTheMenuAddresses) {
         }
         layout.Release();
     }
-    EXPECT_EQ(errors->Problems(), std::vector<std::string>());
+    EXPECT_EQ(log->Problems(), std::vector<std::string>());
 }
 
 TEST_F(ShippedMenu, TheMenusSkeletonsHaveEveryAnimationItPlays) {
@@ -117,7 +101,7 @@ TEST_F(ShippedMenu, TheMenusSkeletonsHaveEveryAnimationItPlays) {
                     EXPECT_TRUE(image->Load()) << attachment;
                 }
     }
-    EXPECT_EQ(errors->Problems(), std::vector<std::string>());
+    EXPECT_EQ(log->Problems(), std::vector<std::string>());
 }
 
 TEST_F(ShippedMenu, TheMenuSoundsDecode) {
@@ -134,7 +118,7 @@ TEST_F(ShippedMenu, TheMenuSoundsDecode) {
             if (sample >= 0) engine->ReleaseSound(sample);
         }
     }
-    EXPECT_EQ(errors->Problems(), std::vector<std::string>());
+    EXPECT_EQ(log->Problems(), std::vector<std::string>());
 }
 
 TEST_F(ShippedMenu, TheMenuOpensWithItsButtonsDressed) {
@@ -164,7 +148,7 @@ TEST_F(ShippedMenu, TheMenuOpensWithItsButtonsDressed) {
         }
         EXPECT_EQ(manager->GetAnimation("quit").c_str(), std::string(deviceClass == 0 ? "main" : ""));
     }
-    EXPECT_EQ(errors->Problems(), std::vector<std::string>());
+    EXPECT_EQ(log->Problems(), std::vector<std::string>());
 }
 
 }  // namespace
