@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,6 +25,15 @@
 #include "framework/ui/engLayoutFactory.h"
 
 namespace testsupport {
+
+// A box of window pixels, right and bottom edges outside; empty when none.
+struct WindowBox {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+    bool Empty() const { return x1 <= x0 || y1 <= y0; }
+};
 
 class DialogPoints {
 public:
@@ -50,24 +60,57 @@ public:
     // Whether the screen has the size asked for.
     bool Ready() const { return ready_; }
 
+    // Picks an object of an opened dialog's layout.
+    using Finder = std::function<engLayoutObject*(engLayout&)>;
+
     // The centre of the object (by its var) in the dialog once opened and
     // its opening played out; none when the dialog lacks it.
     WindowPoint Centre(Dialog* made, const std::string& object, float settleSeconds = 3.0f) {
-        Ref<Dialog> dialog(made);
-        if (!ready_ || !dialog || !dialog->GetLayout()) return {};
-        dialog->Open();
-        for (float t = 0.0f; t < settleSeconds; t += 1.0f / 60.0f) dialog->GetLayout()->Update(1.0f / 60.0f);
-        engLayoutObject* found = dialog->GetLayout()->FindObject(object);
-        if (!found) return {};
-        const vec2<float> centre = found->GetWorldPosition();
-        return {static_cast<int>(std::lround(centre.x)), static_cast<int>(std::lround(centre.y))};
+        return Centre(made, ByVar(object), settleSeconds);
     }
     // The same in a plain dialog over the layout.
     WindowPoint Centre(const std::string& layout, const std::string& object) {
         return Centre(new Dialog(false, layout), object);
     }
+    // The centre of the object `find` picks in the opened dialog (a row of
+    // a list, say, whose rows share a var).
+    WindowPoint Centre(Dialog* made, const Finder& find, float settleSeconds = 3.0f) {
+        WindowPoint point;
+        Opened(made, find, settleSeconds, [&point](const engLayoutObject& found) {
+            const vec2<float> centre = found.GetWorldPosition();
+            point = {static_cast<int>(std::lround(centre.x)), static_cast<int>(std::lround(centre.y))};
+        });
+        return point;
+    }
+    // The box of the object (by its var) in the dialog once opened and its
+    // opening played out, from its centre and size; empty when the dialog
+    // lacks it.
+    WindowBox Box(Dialog* made, const std::string& object, float settleSeconds = 3.0f) {
+        WindowBox box;
+        Opened(made, ByVar(object), settleSeconds, [&box](const engLayoutObject& found) {
+            const vec2<float> centre = found.GetWorldPosition();
+            const vec2<float> half(found.GetSize().x * 0.5f, found.GetSize().y * 0.5f);
+            box = {static_cast<int>(std::lround(centre.x - half.x)), static_cast<int>(std::lround(centre.y - half.y)),
+                   static_cast<int>(std::lround(centre.x + half.x)), static_cast<int>(std::lround(centre.y + half.y))};
+        });
+        return box;
+    }
 
 private:
+    static Finder ByVar(const std::string& var) {
+        return [var](engLayout& layout) { return layout.FindObject(var); };
+    }
+    // Opens the dialog, plays its opening out and reads the object found,
+    // while the dialog lives.
+    template <class Read>
+    void Opened(Dialog* made, const Finder& find, float settleSeconds, Read read) {
+        Ref<Dialog> dialog(made);
+        if (!ready_ || !dialog || !dialog->GetLayout()) return;
+        dialog->Open();
+        for (float t = 0.0f; t < settleSeconds; t += 1.0f / 60.0f) dialog->GetLayout()->Update(1.0f / 60.0f);
+        if (const engLayoutObject* found = find(*dialog->GetLayout())) read(*found);
+    }
+
     TempDir dir_;
     std::unique_ptr<TestEngine> engine_;
     coretest::BoundEngine bound_;
@@ -89,6 +132,43 @@ inline Action ClickOn(const std::string& what, std::function<Dialog*()> make, co
     return Click("\"" + object + "\" of " + what, [make = std::move(make), object](int width, int height) {
         DialogPoints points(width, height);
         return points.Centre(make(), object);
+    });
+}
+
+// How many pixels of the box have exactly the colour (0xRRGGBB).
+inline int PixelsOfColour(const Screenshot& shot, const WindowBox& box, uint32_t rgb) {
+    int count = 0;
+    for (int y = box.y0; y < box.y1; ++y)
+        for (int x = box.x0; x < box.x1; ++x) count += shot.At(x, y) == rgb;
+    return count;
+}
+
+// The window shows a text of the dialog `make` makes: at least `least`
+// pixels of the text's colour within the box of its object (by var), where
+// the dialog, opened at the window's size, puts it. A text still sliding in
+// is elsewhere: it counts once it has arrived. The box is found once.
+inline Condition TextDrawn(const std::string& what, std::function<Dialog*()> make, const std::string& object,
+                           uint32_t rgb, int least = 20) {
+    auto box = std::make_shared<WindowBox>();
+    return {"the window showing " + what,
+            [make = std::move(make), object, rgb, least, box](ScriptedProgram& program) {
+                const auto [width, height] = program.WindowSize();
+                if (box->Empty()) {
+                    if (width <= 0) return false;
+                    DialogPoints points(width, height);
+                    *box = points.Box(make(), object);
+                    if (box->Empty()) return false;
+                }
+                const Screenshot shot = program.Pixels();
+                return shot.width > 0 && PixelsOfColour(shot, *box, rgb) >= least;
+            }};
+}
+
+// The same for the object `find` picks in the dialog `make` makes.
+inline Action ClickOn(const std::string& what, std::function<Dialog*()> make, DialogPoints::Finder find) {
+    return Click(what, [make = std::move(make), find = std::move(find)](int width, int height) {
+        DialogPoints points(width, height);
+        return points.Centre(make(), find);
     });
 }
 

@@ -4,6 +4,7 @@
 // slides and the padlock, stepped frame by frame.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -200,12 +201,19 @@ TEST_F(ChooseLevelTest, TheInfoTextsAreLocalisedByTheirExactKeys) {
 // without one: such a planet cannot be started.
 TEST_F(ChooseLevelTest, APlanetWithoutAnOfferedSizeCannotBeStarted) {
     std::string templates = menutest::SourceFile("content/main/data/templates.xml");
-    // The shipped "big" may carry its own list: the test's replaces it.
-    const size_t bigAt = templates.find("<big local=\"size_big\"");
-    templates.replace(bigAt, templates.find("/>", bigAt) - bigAt,
-                      "<big local=\"size_big\" value=\"320,200\" exclude=\"winter, all_but\"");
-    const std::string small = "<small local=\"size_small\"";
-    templates.replace(templates.find(small), small.size(), small + " include=\"desert\"");
+    // The case's lists take the place of any the shipped size has: an
+    // attribute given twice would leave the document unreadable.
+    const auto setLists = [&templates](const std::string& size, const std::string& lists) {
+        const size_t start = templates.find("<" + size + " local=");
+        ASSERT_NE(start, std::string::npos) << size;
+        const size_t end = templates.find("/>", start);
+        ASSERT_NE(end, std::string::npos) << size;
+        const std::string element = std::regex_replace(templates.substr(start, end - start),
+                                                       std::regex(" (include|exclude)=\"[^\"]*\""), "");
+        templates.replace(start, end - start, element + " " + lists);
+    };
+    setLists("big", "exclude=\"winter, all_but\"");
+    setLists("small", "include=\"desert\"");
     Put("data/templates.xml", templates);
     const struct {
         std::string planet, size;

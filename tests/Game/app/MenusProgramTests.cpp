@@ -1,0 +1,203 @@
+// The menus of the real program, driven as a player drives them: `tolvane`
+// in a folder of its own with a fresh user folder, on an X server of the
+// test's own, clicked and keyed through the X server's test extension. Each
+// step waits on what the window shows (the menus' texts where the dialogs
+// place them), what the program writes, or on its log; never on a clock.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ClickPoints.h"
+#include "CoreFixtures.h"
+#include "ProgramFixture.h"
+#include "ProgramRun.h"
+#include "ProgramWindow.h"
+#include "ScriptedProgram.h"
+#include "data/LevelConfig.h"
+#include "framework/core/engFile.h"
+#include "session/GameSaveHeader.h"
+#include "ui/ChooseLevelDialog.h"
+#include "ui/MenuGameDialog.h"
+
+namespace {
+
+using namespace testsupport;
+
+#if defined(TOLVANE_PROGRAM_PATH) && defined(TOLVANE_MAIN_PAK)
+
+// The colour the menus write their texts in.
+constexpr uint32_t kMenuText = 0xFFF6E0;
+// The planet choice's "start" text while it can be pressed.
+constexpr uint32_t kEnabledStart = 0xFFFFFF;
+
+std::function<Dialog*()> Plain(const char* layout) {
+    return [layout] { return new Dialog(false, layout); };
+}
+
+// The game menu opens only over a running game's header.
+Dialog* GameMenu() {
+    LevelConfig::Instance()->header = new GameSaveHeader();
+    return new MenuGameDialog();
+}
+
+// The planet choice over no slot: its buttons lie where they lie for any.
+Dialog* PlanetChoice() { return new ChooseLevelDialog(0); }
+
+// A level in play: sky over ground, no menu's text anywhere, and no version
+// label in the bottom right corner, which the main menu draws for as long
+// as it lives (hidden, or while its push plays, too).
+Condition InPlay() {
+    return Shows("a level in play without a menu", [](const Screenshot& shot) {
+        const WindowBox versionLabel{shot.width - 96, shot.height - 24, shot.width, shot.height};
+        return ShowsSkyAndGround(shot) && PixelsOfColour(shot, {0, 0, shot.width, shot.height}, kMenuText) == 0 &&
+               PixelsOfColour(shot, versionLabel, 0xFFFFFF) == 0;
+    });
+}
+
+Condition MainMenu() { return TextDrawn("the main menu", Plain("start"), "play", kMenuText); }
+
+// Escape in play, then the game menu's "quit" and the question's "yes":
+// the game is saved and the main menu comes back.
+std::vector<Step> SaveAndQuitToTheMainMenu(const std::string& slotFolder) {
+    return {
+        {"the level in play", {InPlay()}, Press(kKeyEscape)},
+        {"the game menu, slid in",
+         {TextDrawn("the game menu's \"quit\"", GameMenu, "quit_label", kMenuText)},
+         ClickOn("the game menu", GameMenu, "quit")},
+        {"the quit question",
+         {TextDrawn("the question's \"yes\"", Plain("mess_quit"), "yes_label", kMenuText)},
+         ClickOn("mess_quit", "yes")},
+        {"the game saved and the main menu again",
+         {FileWritten(slotFolder + "/info"), FileWritten(slotFolder + "/game1.sav"), MainMenu()},
+         Nothing()},
+    };
+}
+
+// The slot's header as the game reads it back.
+GameSaveHeader ReadHeader(const std::string& path, bool* read) {
+    coretest::FakeEngineWorld world;
+    world.engine.PutFile(L"info", ReadFile(path));
+    engFile file(L"info", engFile::MODE_MEMORY);
+    GameSaveHeader header;
+    *read = header.Load(file);
+    return header;
+}
+
+size_t Count(const std::string& text, const std::string& line) {
+    size_t count = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
+    return count;
+}
+
+class MenusProgram : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        if (IsSkipped()) return;
+        CopyShippedArchives(dir.path());
+    }
+    void TearDown() override {
+        LevelConfig::ClearInstance();
+        ProgramTest::TearDown();
+    }
+
+    // Runs the steps, then the main menu's goblin ends the program.
+    Outcome Run(std::vector<Step> steps) {
+        steps.push_back({"the goblin's quit", {MainMenu()}, ClickOn("start", "quit")});
+        ScriptedProgram program(display, dir.path());
+        const Outcome outcome = program.Run(steps);
+        userFolder = program.UserFolder();
+        log = program.Log();
+        EXPECT_EQ(outcome.failure, "");
+        EXPECT_EQ(outcome.done, steps.size());
+        // Ended by the goblin, not by a closed window.
+        EXPECT_FALSE(program.CloseSent());
+        return outcome;
+    }
+
+    std::string userFolder;
+    std::string log;
+};
+
+// From the main menu into a new campaign in slot 1, its first planet made
+// at once and in play; quit through the game menu saves it and brings the
+// main menu back, whose "go" continues slot 1; the goblin then ends the
+// program with status 0.
+TEST_F(MenusProgram, ACampaignStartsInSlotOneIsSavedOnQuitAndGoContinuesIt) {
+    std::vector<Step> steps = {
+        {"the main menu over the new level",
+         {Logged("Post loading.."), Shows("the level", ShowsSkyAndGround), MainMenu()},
+         ClickOn("start", "choose")},
+        {"the slot choice",
+         {TextDrawn("the slot choice", Plain("choose_game"), "caption", kMenuText)},
+         // The first row is slot 1.
+         ClickOn("choose_game", "sc")},
+        {"slot 1 chosen",
+         {TextDrawn("the slot's tools", Plain("choose_game"), "ren_label", kMenuText)},
+         ClickOn("choose_game", "play")},
+        {"the new-game choice",
+         {TextDrawn("the new-game choice", Plain("choose_game"), "compaign_label", kMenuText)},
+         ClickOn("choose_game", "compaign")},
+        {"the planet choice",
+         {TextDrawn("planet 1's \"start\", enabled", PlanetChoice, "start_text", kEnabledStart)},
+         ClickOn("the planet choice", PlanetChoice, "start")},
+    };
+    for (Step& step : SaveAndQuitToTheMainMenu("saves/slot1")) steps.push_back(std::move(step));
+    steps.back().act = ClickOn("start", "go");
+    for (Step& step : SaveAndQuitToTheMainMenu("saves/slot1")) steps.push_back(std::move(step));
+
+    const Outcome outcome = Run(steps);
+    EXPECT_EQ(outcome.status, 0);
+    // The program's loading ran once, at its start: the planet's map was
+    // made, and the slot continued, without the loading screen.
+    EXPECT_EQ(Count(log, "Post loading..\n"), 1u) << log;
+    EXPECT_EQ(Count(log, "Generate new map..\n"), 1u) << log;
+    EXPECT_NE(LastLine(log).find("Closing app"), std::string::npos) << log;
+    bool read = false;
+    const GameSaveHeader header = ReadHeader(userFolder + "/saves/slot1/info", &read);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(header.singleLevel, 0);
+    EXPECT_EQ(header.currentPart, 1);
+}
+
+// A custom game started in slot 2 the same way is saved there as a single
+// level, and slot 1 stays empty.
+TEST_F(MenusProgram, ACustomGameStartsInSlotTwoAndIsSavedAsASingleLevel) {
+    const auto secondRow = [](engLayout& layout) {
+        engLayoutObject* slots = layout.FindObject("slots");
+        return slots ? slots->FindChild("sc2") : nullptr;
+    };
+    std::vector<Step> steps = {
+        {"the main menu over the new level",
+         {Logged("Post loading.."), Shows("the level", ShowsSkyAndGround), MainMenu()},
+         ClickOn("start", "choose")},
+        {"the slot choice",
+         {TextDrawn("the slot choice", Plain("choose_game"), "caption", kMenuText)},
+         ClickOn("the slot choice's second row", Plain("choose_game"), secondRow)},
+        {"slot 2 chosen",
+         {TextDrawn("the slot's tools", Plain("choose_game"), "ren_label", kMenuText)},
+         ClickOn("choose_game", "play")},
+        {"the new-game choice",
+         {TextDrawn("the new-game choice", Plain("choose_game"), "custom_label", kMenuText)},
+         ClickOn("choose_game", "custom")},
+        {"the custom game set-up",
+         {TextDrawn("the set-up's \"start\"", Plain("choose_cusgame"), "start_label", kMenuText)},
+         ClickOn("choose_cusgame", "start")},
+    };
+    for (Step& step : SaveAndQuitToTheMainMenu("saves/slot2")) steps.push_back(std::move(step));
+
+    const Outcome outcome = Run(steps);
+    EXPECT_EQ(outcome.status, 0);
+    bool read = false;
+    const GameSaveHeader header = ReadHeader(userFolder + "/saves/slot2/info", &read);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(header.singleLevel, 1);
+    EXPECT_EQ(ReadFile(userFolder + "/saves/slot1/info"), "");
+}
+
+#endif
+
+}  // namespace
