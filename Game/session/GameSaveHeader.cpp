@@ -171,11 +171,6 @@ const char* NameAt(int32_t value, std::initializer_list<const char*> names) {
 
 std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 
-// A play time read from a file may be any float; one no int can hold is 0.
-int WholeSeconds(float seconds) {
-    return std::isfinite(seconds) && seconds > -2.0e9f && seconds < 2.0e9f ? static_cast<int>(seconds) : 0;
-}
-
 std::string LocalOf(const engXmlNode& node) {
     std::string text;
     if (node) node.GetAttribute("local", text);
@@ -212,6 +207,10 @@ std::string GameSaveHeader::GetPlanetText() const {
         if (planet.GetAttribute("name", name) && name == planetName) return LocalOf(planet);
     }
     return "";
+}
+
+int GameSaveHeader::WholeSeconds(float seconds) {
+    return std::isfinite(seconds) && seconds > 0.0f && seconds < 2.0e9f ? static_cast<int>(seconds) : 0;
 }
 
 std::string GameSaveHeader::GetMinutesText() const {

@@ -45,6 +45,9 @@ public:
     std::string GetHumidityText() const;
     std::string GetPlanetText() const;
     // Two digits each.
+    // A play time read from a file may be any float: a negative one, or one
+    // no int can hold, counts as none.
+    static int WholeSeconds(float seconds);
     std::string GetMinutesText() const;
     std::string GetHoursText() const;
 

@@ -63,10 +63,6 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 // "0%1" below 10, else "%1".
 std::wstring TwoDigits(int value) { return (value < 10 ? L"0" : L"") + std::to_wstring(value); }
 
-// A play time read from a file may be any float; one no int holds is 0.
-int WholeSeconds(float seconds) {
-    return std::isfinite(seconds) && seconds > 0.0f && seconds < 2.0e9f ? static_cast<int>(seconds) : 0;
-}
 
 // The third field of a game file: version and part index come first.
 float ReadPlayTime(const std::wstring& path) {
@@ -256,7 +252,7 @@ void ChooseLevelDialog::ShowLevel() {
     request(engLayoutRequest::KIND_VISIBLE, "restart", flag(true));
     request(engLayoutRequest::KIND_VALUE, "name", TaggedValue(selectedIndex + 1));
     request(engLayoutRequest::KIND_VALUE + 1, "name", text(entry->name));
-    const int seconds = WholeSeconds(entry->playTime);
+    const int seconds = GameSaveHeader::WholeSeconds(entry->playTime);
     request(engLayoutRequest::KIND_VISIBLE, "elapsed", flag(entry->hasSave));
     request(engLayoutRequest::KIND_VALUE, "elapsed", TaggedValue::FromWideString(TwoDigits(seconds / 3600)));
     request(engLayoutRequest::KIND_VALUE + 1, "elapsed", TaggedValue::FromWideString(TwoDigits(seconds % 3600 / 60)));

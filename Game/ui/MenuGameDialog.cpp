@@ -26,10 +26,6 @@ std::string Padded(int value) { return (value > 9 ? "" : "0") + std::to_string(v
 // A template name without its element gives no key: nothing is shown.
 std::string Local(const std::string& key) { return key.empty() ? std::string() : LocalizeUtf8(key.c_str()); }
 
-// Seconds no int can hold count as none.
-int WholeSeconds(float seconds) {
-    return std::isfinite(seconds) && seconds > -2.0e9f && seconds < 2.0e9f ? static_cast<int>(seconds) : 0;
-}
 
 }  // namespace
 
@@ -44,7 +40,7 @@ void MenuGameDialog::Open() {
     if (!header || !layout) return;
 
     const Game* game = Game::PeekInstance();
-    const int seconds = WholeSeconds(game ? game->playTime : 0.0f);
+    const int seconds = GameSaveHeader::WholeSeconds(game ? game->playTime : 0.0f);
     layout->ThrowRequest(engLayoutRequest::KIND_VALUE, "time", TaggedValue::FromString(Padded(seconds / 3600)));
     layout->ThrowRequest(engLayoutRequest::KIND_VALUE + 1, "time",
                          TaggedValue::FromString(Padded(seconds % 3600 / 60)));

@@ -150,7 +150,7 @@ TEST_F(SaveHeaderTest, NamesAndPlayTimeTexts) {
         float seconds;
         const char* hours;
         const char* minutes;
-    } cases[] = {{3725.0f, "01", "02"}, {40000.0f, "11", "06"}, {0.0f, "00", "00"}, {1e30f, "00", "00"}};
+    } cases[] = {{3725.0f, "01", "02"}, {40000.0f, "11", "06"}, {0.0f, "00", "00"}, {1e30f, "00", "00"}, {-61.0f, "00", "00"}};
     for (const auto& c : cases) {
         header.playTime = c.seconds;
         EXPECT_EQ(header.GetHoursText(), c.hours) << c.seconds;
