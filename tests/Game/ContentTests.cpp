@@ -23,6 +23,7 @@
 
 #include "CoreFixtures.h"
 #include "LogLines.h"
+#include "ShippedSkeletons.h"
 #include "TestSupport.h"
 #include "creatures/AI.h"
 #include "creatures/Wish.h"
@@ -727,24 +728,7 @@ TEST_F(ShippedContent, TheBirdSkyAndBlockSkeletonsHaveTheAnimationsTheGamePlays)
                  {"pyramid_trap", {"open"}},
                  {"idol", {"idle", "hit", "storm", "alarm"}},
                  {"wheat", {"sprout", "young", "growing", "grown", "ripe"}}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        SpineAnimation* entry = animator->FindAnimation(c.name);
-        ASSERT_NE(entry, nullptr);
-        ASSERT_TRUE(entry->EnsureLoaded());
-        Ref<SpineAnimationEntity> entity(animator->CreateEntity(entry));
-        EXPECT_EQ(entity->GetAnimationNames(), c.animations);
-        for (const std::string& animation : c.animations) EXPECT_TRUE(entity->SetAnimationByName(animation.c_str(), true));
-        const skel::SkeletonData& data = *entry->GetSkeletonData();
-        for (const auto& skin : data.skins)
-            for (size_t slot = 0; slot < data.slots.size(); ++slot)
-                for (const std::string& attachment : skin->GetAttachmentNames(static_cast<int>(slot))) {
-                    auto* image = static_cast<engImage*>(
-                        skin->GetAttachment(static_cast<int>(slot), attachment)->rendererObject);
-                    ASSERT_NE(image, nullptr) << attachment;
-                    EXPECT_TRUE(image->Load()) << attachment;
-                }
-    }
+    for (const auto& c : cases) contenttest::ExpectSkeletonWhole(*animator, c.name, c.animations);
     SpineAnimator::ClearInstance();
     EXPECT_EQ(errors->Problems(), std::vector<std::string>());
 }

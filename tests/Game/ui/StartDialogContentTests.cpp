@@ -10,6 +10,7 @@
 
 #include "CoreFixtures.h"
 #include "LogLines.h"
+#include "ShippedSkeletons.h"
 #include "ShippedDialogFixture.h"
 #include "TestSupport.h"
 #include "data/GameSettings.h"
@@ -84,23 +85,7 @@ TEST_F(ShippedMenu, TheMenusSkeletonsHaveEveryAnimationItPlays) {
     } cases[] = {{"main_menu", {"occurrence", "centre_push", "left_push", "right_push"}},
                  {"menu_goblin", {"occur", "main", "gobl_push", "disapier"}},
                  {"menu_twit_face", {"occur", "f_push", "t_push", "disapier"}}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        SpineAnimation* entry = animator->FindAnimation(c.name);
-        ASSERT_NE(entry, nullptr);
-        ASSERT_TRUE(entry->EnsureLoaded());
-        Ref<SpineAnimationEntity> entity(animator->CreateEntity(entry));
-        EXPECT_EQ(entity->GetAnimationNames(), c.animations);
-        const skel::SkeletonData& data = *entry->GetSkeletonData();
-        for (const auto& skin : data.skins)
-            for (size_t slot = 0; slot < data.slots.size(); ++slot)
-                for (const std::string& attachment : skin->GetAttachmentNames(static_cast<int>(slot))) {
-                    auto* image = static_cast<engImage*>(
-                        skin->GetAttachment(static_cast<int>(slot), attachment)->rendererObject);
-                    ASSERT_NE(image, nullptr) << attachment;
-                    EXPECT_TRUE(image->Load()) << attachment;
-                }
-    }
+    for (const auto& c : cases) contenttest::ExpectSkeletonWhole(*animator, c.name, c.animations);
     EXPECT_EQ(log->Problems(), std::vector<std::string>());
 }
 
