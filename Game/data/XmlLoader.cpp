@@ -35,3 +35,14 @@ engXmlNode XmlLoader::GetCreatureNode(const HashStringBase<32>& name) {
     creatureNodes.push_back(engXmlNode());
     return creatureNodes.back();
 }
+
+bool SizeOffersPlanet(const engXmlNode& size, const std::string& planet) {
+    const auto holds = [&planet](const std::vector<std::string>& list) {
+        for (const std::string& entry : list)
+            if (entry == "all" || entry == planet) return true;
+        return false;
+    };
+    if (holds(ReadAttributeList(size, "exclude", ','))) return false;
+    const std::vector<std::string> include = ReadAttributeList(size, "include", ',');
+    return include.empty() || holds(include);
+}

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "framework/core/HashStringBase.h"
@@ -34,3 +35,9 @@ public:
     std::map<uint32_t, int32_t> creatureIndex;
     engXmlNode emptyNode;
 };
+
+// Whether a world size of the templates ("sizes" child) is offered on the
+// planet: not excluded by name or "all", and, when it has an include list,
+// included by name or "all". Both menus that offer sizes ask this.
+bool SizeOffersPlanet(const engXmlNode& size, const std::string& planet);
+

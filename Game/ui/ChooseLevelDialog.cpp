@@ -77,28 +77,11 @@ float ReadPlayTime(const std::wstring& path) {
 }
 
 // Items between commas, blanks trimmed from each.
-std::vector<std::string> ListOf(const engXmlNode& node, const char* name) {
-    std::vector<std::string> items;
-    SplitStringSkipEmpty(ReadAttributeString(node, name, ""), ',', items, 0);
-    for (std::string& item : items) StringTrim(item, " \t");
-    return items;
-}
-
-bool Holds(const std::vector<std::string>& list, const std::string& item) {
-    for (const std::string& entry : list)
-        if (entry == item) return true;
-    return false;
-}
-
 // The templates' size of that name, unless it is kept from the planet.
 bool IsSizeOffered(const std::string& size, const std::string& planet) {
     const engXmlNode sizes = XmlLoader::Instance()->templates.root.FirstChildElement("sizes");
     const engXmlNode element = sizes ? sizes.FirstChildElement(size.c_str()) : engXmlNode();
-    if (!element) return false;
-    const std::vector<std::string> exclude = ListOf(element, "exclude");
-    if (Holds(exclude, "all") || Holds(exclude, planet)) return false;
-    const std::vector<std::string> include = ListOf(element, "include");
-    return include.empty() || Holds(include, "all") || Holds(include, planet);
+    return element && SizeOffersPlanet(element, planet);
 }
 
 std::string SizeLocalKey(const std::string& size) {

@@ -30,10 +30,6 @@ engXmlNode Templates(const char* group) {
     return XmlLoader::Instance()->templates.root.FirstChildElement(group);
 }
 
-bool Holds(const std::vector<std::string>& list, const std::string& word) {
-    return std::find(list.begin(), list.end(), word) != list.end();
-}
-
 // The first choice that matches, or -1.
 template <class Match>
 int FindChoice(const CustomGameOption& option, Match match) {
@@ -102,10 +98,7 @@ void CustomGameDialog::SelectPlanet(const std::string& planet) {
     sizes.choices.clear();
     sizes.selected = 0;
     for (engXmlNode e = Templates("sizes").FirstChildElement(); e; e = e.NextSiblingElement()) {
-        const std::vector<std::string> include = ReadAttributeList(e, "include", ',');
-        const std::vector<std::string> exclude = ReadAttributeList(e, "exclude", ',');
-        if (Holds(exclude, "all") || Holds(exclude, planet)) continue;
-        if (!include.empty() && !Holds(include, "all") && !Holds(include, planet)) continue;
+        if (!SizeOffersPlanet(e, planet)) continue;
         CustomGameChoice choice;
         choice.name = HashStringBase<32>(e.GetName());
         choice.text = LocalOf(e);
