@@ -59,6 +59,14 @@ Condition InPlay() {
 
 Condition MainMenu() { return TextDrawn("the main menu", Plain("start"), "play", kMenuText); }
 
+// The first step of every run: the main menu over the level made at start,
+// whose "choose" opens the slot choice.
+Step TheMainMenuOverTheNewLevel() {
+    return {"the main menu over the new level",
+            {Logged("Post loading.."), Shows("the level", ShowsSkyAndGround), MainMenu()},
+            ClickOn("start", "choose")};
+}
+
 // Escape in play, then the game menu's "quit" and the question's "yes":
 // the game is saved and the main menu comes back.
 std::vector<Step> SaveAndQuitToTheMainMenu(const std::string& slotFolder) {
@@ -128,9 +136,7 @@ protected:
 // program with status 0.
 TEST_F(MenusProgram, ACampaignStartsInSlotOneIsSavedOnQuitAndGoContinuesIt) {
     std::vector<Step> steps = {
-        {"the main menu over the new level",
-         {Logged("Post loading.."), Shows("the level", ShowsSkyAndGround), MainMenu()},
-         ClickOn("start", "choose")},
+        TheMainMenuOverTheNewLevel(),
         {"the slot choice",
          {TextDrawn("the slot choice", Plain("choose_game"), "caption", kMenuText)},
          // The first row is slot 1.
@@ -171,9 +177,7 @@ TEST_F(MenusProgram, ACustomGameStartsInSlotTwoAndIsSavedAsASingleLevel) {
         return slots ? slots->FindChild("sc2") : nullptr;
     };
     std::vector<Step> steps = {
-        {"the main menu over the new level",
-         {Logged("Post loading.."), Shows("the level", ShowsSkyAndGround), MainMenu()},
-         ClickOn("start", "choose")},
+        TheMainMenuOverTheNewLevel(),
         {"the slot choice",
          {TextDrawn("the slot choice", Plain("choose_game"), "caption", kMenuText)},
          ClickOn("the slot choice's second row", Plain("choose_game"), secondRow)},

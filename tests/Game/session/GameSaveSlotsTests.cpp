@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "GameInPlay.h"
 #include "SaveTestKit.h"
 #include "WorldFixtures.h"
 #include "data/Config.h"
@@ -39,35 +40,15 @@ protected:
         LoadTables("<resource name='wood'/>");
         Map({"....",
              "####"});
-        game = new Game();
-        game->world = world;
-        CurrentWorld = world.Get();
-        game->loading = false;
-        game->mode = GameMode::Play;
-        new CharLevels();
-        new PrizeManager();
-        new CreepPlantsManager();
-        LevelConfig::Instance()->header->techMode = TechTree;
-        CGogAchievements::ResetStatistics();
-        SaveVersion = SAVE_FORMAT_VERSION;
+        game = savetest::StartGameInPlay(world.Get());
         GameSaves::ClearInstance();
         currentSlot = 0;
         g_ProfileAccess.currentSlot = [] { return &currentSlot; };
         Config::Instance()->autosavetime = 60.0f;
     }
     ~SaveSlots() override {
-        SaveVersion = SAVE_FORMAT_VERSION;
-        g_ProfileAccess = ProfileAccess();
-        CGogAchievements::ResetStatistics();
         GameSaves::ClearInstance();
-        Game::ClearInstance();
-        NotifyManager::ClearInstance();
-        CharLevels::ClearInstance();
-        PrizeManager::ClearInstance();
-        CreepPlantsManager::ClearInstance();
-        QuestsManager::ClearInstance();
-        TaskManager::ClearInstance();
-        EnemyManager::ClearInstance();
+        savetest::EndGameInPlay();
     }
 
     static std::wstring Folder(int slot) { return L"/user/saves/slot" + std::to_wstring(slot + 1) + L"/"; }

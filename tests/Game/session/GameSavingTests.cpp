@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "GameInPlay.h"
 #include "SaveTestKit.h"
 #include "WorldFixtures.h"
 #include "data/Config.h"
@@ -47,33 +48,13 @@ protected:
         LoadTables("<resource name='wood'/><resource name='gem' properties='infinity_count'/><resource name='coal'/>"
                    "<resource name='iron'/>",
                    "<recipe name='mix' produce='iron' random='wood|coal-2'/>");
-        game = new Game();
-        game->world = world;
-        CurrentWorld = world.Get();
-        game->loading = false;
-        game->mode = GameMode::Play;
-        new CharLevels();
-        new PrizeManager();
-        new CreepPlantsManager();
-        LevelConfig::Instance()->header->techMode = TechTree;
-        CGogAchievements::ResetStatistics();
-        SaveVersion = SAVE_FORMAT_VERSION;
+        game = savetest::StartGameInPlay(world.Get());
         GameClock = 0.0f;
     }
     ~GameSavingTest() override {
-        SaveVersion = SAVE_FORMAT_VERSION;
         GameClock = 0.0f;
-        g_ProfileAccess = ProfileAccess();
-        CGogAchievements::ResetStatistics();
         workers.clear();
-        Game::ClearInstance();
-        NotifyManager::ClearInstance();
-        CharLevels::ClearInstance();
-        PrizeManager::ClearInstance();
-        CreepPlantsManager::ClearInstance();
-        QuestsManager::ClearInstance();
-        TaskManager::ClearInstance();
-        EnemyManager::ClearInstance();
+        savetest::EndGameInPlay();
     }
 
     std::string Written() {
