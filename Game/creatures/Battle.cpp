@@ -12,6 +12,7 @@
 #include "data/Config.h"
 #include "data/Item.h"
 #include "dwarves/AIManager.h"
+#include "dwarves/Worker.h"
 #include "framework/core/Random.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/engLog.h"
@@ -365,11 +366,12 @@ bool Battle::IsSeenByPeer() {
     if (!board) return false;
     const int kind = GetKind();
     if (kind == 1) return false;
-    for (IEnemyBase* worker : board->workers) {
-        AI* agent = dynamic_cast<AI*>(worker);
-        if (agent && agent != this && agent->active && !agent->IsUnavailable() && agent->CellDistanceSq(cell) < 26)
-            return true;
-    }
+    for (const iqArray<Ref<Worker>>* list : {&board->workers, &board->remoteWorkers})
+        for (const Ref<Worker>& worker : *list) {
+            AI* agent = worker.Get();
+            if (agent && agent != this && agent->active && !agent->IsUnavailable() && agent->CellDistanceSq(cell) < 26)
+                return true;
+        }
     return false;
 }
 

@@ -13,6 +13,7 @@
 #include "data/LevelConfig.h"
 #include "data/ParamReaders.h"
 #include "dwarves/AIManager.h"
+#include "dwarves/Worker.h"
 #include "dwarves/CharTask.h"
 #include "framework/core/Random.h"
 #include "framework/core/StreamHelpers.h"
@@ -206,8 +207,8 @@ void Creature::OnParamReceived(int key, const EntityMessage& value) {
 bool Creature::IsNearWorker(int radius) {
     AIManager* board = AIManager::PeekInstance();
     if (!board) return false;
-    for (IEnemyBase* worker : board->workers) {
-        AI* agent = dynamic_cast<AI*>(worker);
+    for (const Ref<Worker>& worker : board->workers) {
+        AI* agent = worker.Get();
         if (agent && agent->active && !agent->IsUnavailable() && agent->CellDistanceSq(cell) <= radius * radius)
             return true;
     }

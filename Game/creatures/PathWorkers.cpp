@@ -28,8 +28,8 @@ int DistanceSq(const vec2<int>& a, const vec2<int>& b) {
 int NearestDwarfSq(const vec2<int>& cell, int start) {
     int best = start;
     if (AIManager* roster = AIManager::PeekInstance())
-        for (IEnemyBase* worker : roster->workers)
-            if (AI* dwarf = AIManager::AsActiveDwarf(worker)) best = std::min(best, DistanceSq(dwarf->GetCell(), cell));
+        for (const Ref<Worker>& worker : roster->workers)
+            if (AI* dwarf = AIManager::AsActiveDwarf(worker.Get())) best = std::min(best, DistanceSq(dwarf->GetCell(), cell));
     return best;
 }
 

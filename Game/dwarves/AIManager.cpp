@@ -3,38 +3,66 @@
 #include "creatures/AI.h"
 #include "creatures/IEnemyBase.h"
 #include "creatures/PathContainer.h"
+#include "creatures/PathMan.h"
 #include "data/BlockType.h"
+#include "data/ResourceType.h"
+#include "dwarves/Worker.h"
 #include "framework/core/StreamHelpers.h"
+#include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
 #include "world/World.h"
+#include "world/water/Water.h"
+
+CharTask::CharTask(int x, int y, int32_t kind_) : cell(x, y), kind(kind_) {}
+CharTask::CharTask(int x, int y, int32_t kind_, int32_t param1_, int32_t param2_, ItemEntity* object_)
+    : cell(x, y), kind(kind_), param1(param1_), param2(param2_), object(object_) {}
+CharTask::~CharTask() = default;
+
+bool CharTask::IsWater() const {
+    const Water* water = Water::PeekInstance();
+    return water && water->waterBlock >= 0 && param2 == water->waterBlock;
+}
+
+ExPair::ExPair(const Pair& from, AI* owner) : Pair(from), paths(new PathMan(owner)) {}
+ExPair::~ExPair() = default;
+
+AIManager::AIManager() : world(CurrentWorld) {}
+
+AIManager::~AIManager() {
+    orders.clear();
+    candidates.clear();
+}
 
 int AIManager::FindOrderBlockAt(const vec2<int>& cell, int property, bool negate) const {
-    for (const std::unique_ptr<CharTask>& task : tasks) {
-        if (task->cell != cell || task->buildType < 0) continue;
-        if (TypeHasProperty(task->buildType, property) != negate) return task->buildType;
+    if (!world) return -1;
+    for (const Ref<CharTask>& order : orders) {
+        if (order->cell != cell || order->kind == 0) continue;
+        if (order->param1 < 0 || order->param1 >= static_cast<int>(world->resources.size())) continue;
+        const int type = world->resources[static_cast<size_t>(order->param1)].buildBlockIndex;
+        if (type < 0) continue;
+        if (TypeHasProperty(type, property) != negate) return type;
     }
     return -1;
 }
 
-IEnemyBase* AIManager::FindWorkerAt(const vec2<int>& cell) const {
-    for (IEnemyBase* worker : workers)
-        if (worker && worker->GetCell() == cell) return worker;
+AI* AIManager::AsActiveDwarf(Worker* worker) { return worker && !worker->IsInactive() ? worker : nullptr; }
+
+Worker* AIManager::FindWorkerAt(const vec2<int>& cell, const Worker* excluded, bool idleOnly) const {
+    for (const Ref<Worker>& w : workers) {
+        if (!w || w.Get() == excluded || w->IsInactive() || w->cell != cell) continue;
+        if (idleOnly && w->state != AIAction::None && w->state != AIAction::Stopped) continue;
+        return w.Get();
+    }
     return nullptr;
 }
 
-AI* AIManager::AsActiveDwarf(IEnemyBase* worker) {
-    AI* dwarf = dynamic_cast<AI*>(worker);
-    return dwarf && !dwarf->IsInactive() ? dwarf : nullptr;
-}
-
-AI* AIManager::FindWorkerOnCell(const vec2<int>& cell, const AI* ignored) const {
-    for (IEnemyBase* worker : workers) {
-        AI* dwarf = AsActiveDwarf(worker);
-        if (!dwarf || dwarf == ignored) continue;
-        if (dwarf->GetCell() == cell) return dwarf;
-        if (dwarf->GetJob() == AIAction::EscapeFromCell && dwarf->path && !dwarf->path->points.empty() &&
-            dwarf->path->points.back()->Cell() == cell)
-            return dwarf;
+Worker* AIManager::FindWorkerOnCell(const vec2<int>& cell, const AI* excluded) const {
+    for (const Ref<Worker>& w : workers) {
+        if (!w || w.Get() == excluded || w->IsInactive()) continue;
+        if (w->cell == cell) return w.Get();
+        if (w->job == AIAction::EscapeFromCell && w->path && w->path->points.size() >= 2 &&
+            w->path->points.back()->Cell() == cell)
+            return w.Get();
     }
     return nullptr;
 }
@@ -46,38 +74,63 @@ bool AIManager::Load(engFile& stream) {
     return ReadInt32(stream, &endWord);
 }
 
+int32_t AIManager::AddTask(const Ref<CharTask>& order) { return orders.AddUnique(order); }
+
+void AIManager::RemoveTask(CharTask* order) {
+    if (!order) return;
+    Ref<CharTask> hold(order);
+    orders.RemoveSwap(hold);
+}
+
 bool AIManager::RemoveTasksAt(const vec2<int>& cell, int mask) {
-    const size_t before = tasks.size();
-    tasks.erase(std::remove_if(tasks.begin(), tasks.end(),
-                               [&](const std::unique_ptr<CharTask>& t) {
-                                   return t->cell == cell && (t->kind & mask) != 0;
-                               }),
-                tasks.end());
-    return tasks.size() != before;
+    bool any = false;
+    for (int i = 0; i < orders.Size();) {
+        CharTask* order = orders[i].Get();
+        if (order->cell == cell && (order->kind & mask) != 0) {
+            RemoveTask(order);
+            any = true;
+        } else {
+            ++i;
+        }
+    }
+    return any;
 }
 
 CharTask* AIManager::FindTaskAt(const vec2<int>& cell, int mask) const {
-    for (const std::unique_ptr<CharTask>& task : tasks)
-        if (task->cell == cell && (task->kind & mask) != 0) return task.get();
+    for (const Ref<CharTask>& order : orders)
+        if (order->cell == cell && (order->kind & mask) != 0) return order.Get();
     return nullptr;
+}
+
+CharTask* AIManager::FindTaskOfObject(const ItemEntity* object) const {
+    for (const Ref<CharTask>& order : orders)
+        if (order->object == object) return order.Get();
+    return nullptr;
+}
+
+void AIManager::ClearAllWork() { orders.clear(); }
+
+int AIManager::CountLivingWorkers() const {
+    int count = 0;
+    for (const Ref<Worker>& w : workers)
+        if (w && !w->dead && w->state != AIAction::Dead) ++count;
+    return count;
 }
 
 namespace {
 
-CharTask* Append(std::vector<std::unique_ptr<CharTask>>& tasks, int kind, const vec2<int>& cell) {
-    tasks.push_back(std::make_unique<CharTask>());
-    CharTask* task = tasks.back().get();
-    task->kind = kind;
-    task->cell = cell;
-    return task;
+CharTask* Append(AIManager& board, int kind, const vec2<int>& cell) {
+    Ref<CharTask> order(new CharTask(cell.x, cell.y, kind));
+    board.AddTask(order);
+    return order.Get();
 }
 
-CharTask* AppendDig(std::vector<std::unique_ptr<CharTask>>& tasks, const vec2<int>& cell, int type, int layer) {
+CharTask* AppendDig(AIManager& board, const vec2<int>& cell, int type, int layer) {
     if (type < 0) return nullptr;
-    CharTask* task = Append(tasks, CharTask::KIND_DIG, cell);
-    task->targetType = type;
-    task->layer = layer;
-    return task;
+    CharTask* order = Append(board, CharTask::KIND_DIG, cell);
+    order->param2 = type;
+    order->layer = layer;
+    return order;
 }
 
 int FrontTypeAt(const vec2<int>& cell) { return CurrentWorld ? CurrentWorld->GetBlockIndexAt(cell.x, cell.y) : -1; }
@@ -89,68 +142,80 @@ int BackTypeAt(const vec2<int>& cell) {
 
 }  // namespace
 
-CharTask* AIManager::AddDigFrontOrder(const vec2<int>& cell) { return AppendDig(tasks, cell, FrontTypeAt(cell), 1); }
+CharTask* AIManager::AddDigFrontOrder(const vec2<int>& cell) { return AppendDig(*this, cell, FrontTypeAt(cell), 1); }
 
-CharTask* AIManager::AddDigBackOrder(const vec2<int>& cell) { return AppendDig(tasks, cell, BackTypeAt(cell), 0); }
+CharTask* AIManager::AddDigBackOrder(const vec2<int>& cell) { return AppendDig(*this, cell, BackTypeAt(cell), 0); }
 
 CharTask* AIManager::AddDigOrder(const vec2<int>& cell) {
     const int front = FrontTypeAt(cell);
-    return front >= 0 ? AppendDig(tasks, cell, front, 1) : AppendDig(tasks, cell, BackTypeAt(cell), 0);
+    return front >= 0 ? AppendDig(*this, cell, front, 1) : AppendDig(*this, cell, BackTypeAt(cell), 0);
 }
 
-void AIManager::AddCutTreeOrder(const vec2<int>& cell) { AppendDig(tasks, cell, FrontTypeAt(cell), 1); }
+void AIManager::AddCutTreeOrder(const vec2<int>& cell) { AppendDig(*this, cell, FrontTypeAt(cell), 1); }
 
-void AIManager::AddGatherWaterOrder(const vec2<int>& cell) { Append(tasks, CharTask::KIND_DIG, cell)->layer = 0; }
+void AIManager::AddGatherWaterOrder(const vec2<int>& cell) {
+    CharTask* order = Append(*this, CharTask::KIND_DIG, cell);
+    order->layer = 0;
+    if (const Water* water = Water::PeekInstance()) order->param2 = water->waterBlock;
+}
 
 void AIManager::AddRemoveObjectOrder(const vec2<int>& cell, ItemEntity* object) {
-    if (object) Append(tasks, CharTask::KIND_DIG, cell)->targetObject = object;
+    if (!object) return;
+    CharTask* order = Append(*this, CharTask::KIND_DIG, cell);
+    order->object = object;
+    order->layer = 1;
 }
 
-void AIManager::AddFishingOrder(const vec2<int>& cell) { Append(tasks, CharTask::KIND_FISHING, cell); }
+void AIManager::AddFishingOrder(const vec2<int>& cell) { Append(*this, CharTask::KIND_FISHING, cell); }
 
 void AIManager::AddReplaceFrontOrder(const vec2<int>& cell, int resource) {
-    CharTask* task = Append(tasks, CharTask::KIND_REPLACE, cell);
-    task->resource = resource;
-    task->targetType = FrontTypeAt(cell);
+    CharTask* order = Append(*this, CharTask::KIND_REPLACE, cell);
+    order->param1 = resource;
+    order->param2 = FrontTypeAt(cell);
+    order->layer = 1;
 }
 
 void AIManager::AddReplaceBackOrder(const vec2<int>& cell, int resource) {
-    CharTask* task = Append(tasks, CharTask::KIND_REPLACE, cell);
-    task->resource = resource;
-    task->targetType = BackTypeAt(cell);
-    task->layer = 0;
+    CharTask* order = Append(*this, CharTask::KIND_REPLACE, cell);
+    order->param1 = resource;
+    order->param2 = BackTypeAt(cell);
+    order->layer = 0;
 }
 
 void AIManager::PlaceBuildOrder(int resource, const vec2<int>& cell) {
-    for (const std::unique_ptr<CharTask>& task : tasks) {
-        if (task->cell == cell && task->kind == CharTask::KIND_BUILD && task->resource == resource) {
-            RemoveTask(task.get());
+    for (const Ref<CharTask>& order : orders) {
+        if (order->cell == cell && order->kind == CharTask::KIND_BUILD && order->param1 == resource) {
+            RemoveTask(order.Get());
             return;
         }
     }
-    Append(tasks, CharTask::KIND_BUILD, cell)->resource = resource;
+    Append(*this, CharTask::KIND_BUILD, cell)->param1 = resource;
 }
 
 void AIManager::AddPlaceOrder(int resource, int x, int y) {
     RemoveTasksAt(vec2<int>(x, y), CharTask::KIND_BUILD);
     if (!CurrentWorld || resource < 0 || resource >= static_cast<int>(CurrentWorld->resources.size())) return;
-    Append(tasks, CharTask::KIND_BUILD, vec2<int>(x, y))->resource = resource;
+    Append(*this, CharTask::KIND_BUILD, vec2<int>(x, y))->param1 = resource;
 }
 
 namespace {
 
 // A creature mark toggles the target's mark; its order follows the mark.
-void ToggleMark(std::vector<std::unique_ptr<CharTask>>& tasks, IEnemyBase* target, int markKind, int orderKind) {
+void ToggleMark(AIManager& board, IEnemyBase* target, int markKind, int orderKind) {
     if (!target || !target->IsAlive()) return;
     if (target->marked)
         target->ClearMark();
     else
         target->PlaceMark(markKind);
     if (orderKind == 0) return;
-    tasks.erase(std::remove_if(tasks.begin(), tasks.end(),
-                               [&](const std::unique_ptr<CharTask>& t) { return t->creature == target; }),
-                tasks.end());
-    if (target->marked) Append(tasks, orderKind, target->GetCell())->creature = target;
+    const int32_t id = static_cast<int32_t>(target->id);
+    for (int i = 0; i < board.orders.Size();) {
+        if (board.orders[i]->kind == orderKind && board.orders[i]->requestId == id)
+            board.orders.RemoveSwap(board.orders[i]);
+        else
+            ++i;
+    }
+    if (target->marked) Append(board, orderKind, target->GetCell())->requestId = id;
 }
 
 }  // namespace
@@ -158,20 +223,30 @@ void ToggleMark(std::vector<std::unique_ptr<CharTask>>& tasks, IEnemyBase* targe
 void AIManager::ToggleKillMark(IEnemyBase* target) {
     // Fish and the captive dwarf are never attacked.
     if (!target || (target->GetKind() & 0x2000) || target->GetKind() == 0x426) return;
-    ToggleMark(tasks, target, MARK_ATTACK, 0);
+    ToggleMark(*this, target, MARK_ATTACK, 0);
 }
 
-void AIManager::ToggleShearMark(IEnemyBase* target) { ToggleMark(tasks, target, MARK_SHEAR, CharTask::KIND_SHEAR); }
-void AIManager::ToggleCatchMark(IEnemyBase* target) { ToggleMark(tasks, target, MARK_CATCH, CharTask::KIND_CATCH); }
-void AIManager::ToggleFreeMark(IEnemyBase* target) { ToggleMark(tasks, target, MARK_RELEASE, CharTask::KIND_FREE); }
+void AIManager::ToggleShearMark(IEnemyBase* target) { ToggleMark(*this, target, MARK_SHEAR, CharTask::KIND_SHEAR); }
+void AIManager::ToggleCatchMark(IEnemyBase* target) { ToggleMark(*this, target, MARK_CATCH, CharTask::KIND_CATCH); }
+void AIManager::ToggleFreeMark(IEnemyBase* target) { ToggleMark(*this, target, MARK_RELEASE, CharTask::KIND_FREE); }
 
-IEnemyBase* AIManager::FindWorkerAtPoint(const vec2<float>& point) const {
-    return NearestTargetAt(workers, point, [](IEnemyBase&) { return true; });
+Worker* AIManager::FindWorkerAtPoint(const vec2<float>& point) const {
+    std::vector<IEnemyBase*> active;
+    for (const Ref<Worker>& w : workers)
+        if (w && !w->IsInactive()) active.push_back(w.Get());
+    return dynamic_cast<Worker*>(NearestTargetAt(active, point, [](IEnemyBase&) { return true; }));
 }
 
 int AIManager::CountTakenTasks(int mask) const {
     int count = 0;
-    for (const std::unique_ptr<CharTask>& task : tasks)
-        if ((task->kind & mask) != 0 && task->taken) ++count;
+    for (const Ref<CharTask>& order : orders)
+        if ((order->kind & mask) != 0 && order->worker) ++count;
+    return count;
+}
+
+int AIManager::CountRodadRequests(int product) const {
+    int count = 0;
+    for (const RodadRequest& request : rodadRequests)
+        if (request.product == product) ++count;
     return count;
 }

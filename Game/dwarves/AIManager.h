@@ -1,5 +1,7 @@
-// The colony's task board. For now only its table of craft requests, which
-// the recipes count for the crafting panel and the research forecast.
+// The colony's task board: the work orders the player gives, the roster of
+// dwarves, craft requests, names and wish types. Every tenth of a second it
+// matches free dwarves (and imps and yetis, which only collect) to open
+// orders and loose items; once a second it checks the orders again.
 #pragma once
 
 #include <algorithm>
@@ -8,11 +10,24 @@
 #include <string>
 #include <vector>
 
+#include "creatures/PathCalcContainer.h"
 #include "creatures/Wish.h"
 #include "dwarves/CharTask.h"
 #include "framework/core/IInstance.h"
 #include "framework/core/ReferenceCount.h"
+#include "framework/core/iqArray.h"
 #include "framework/core/vec2.h"
+#include "objects/DynamicEntity.h"
+
+class AI;
+class Creature;
+class DynamicEntity;
+class House;
+class IEnemyBase;
+class PathMan;
+class World;
+class Worker;
+class engFile;
 
 // One item ordered in the crafting panel.
 struct RodadRequest {
@@ -23,104 +38,49 @@ struct RodadRequest {
     int32_t id = 0;
 };
 
-class AI;
-class House;
-class IEnemyBase;
-class engFile;
+// A candidate of the assignment pass: an agent and the work it could do.
+struct Pair {
+    Worker* worker = nullptr;
+    Creature* creature = nullptr;
+    Ref<CharTask> order;
+    Ref<DynamicEntity> item;
+    vec2<int> target;
+    uint8_t flags[4] = {0, 0, 0, 0};
+    int32_t cost = 0;
+    uint8_t viaStore = 0;
+    uint8_t spare = 0;
+    // A warehouse to visit first (build and replace orders); else none.
+    vec2<int> pickup;
+    int32_t spareInt = 0;
+    // Added to the base cost (minus the skill bonus).
+    int32_t bonus = 0;
+    std::vector<int32_t> extras;
+};
+
+// The candidate a dwarf took, with the searches toward it.
+class ExPair : public ReferenceCount, public Pair {
+public:
+    ExPair(const Pair& from, AI* owner);
+    ~ExPair() override;
+    ExPair(const ExPair&) = delete;
+    ExPair& operator=(const ExPair&) = delete;
+
+    Ref<PathMan> paths;
+};
 
 class AIManager : public ReferenceCount, public IInstance<AIManager> {
 public:
-    AIManager() = default;
+    AIManager();
+    ~AIManager() override;
     AIManager(const AIManager&) = delete;
     AIManager& operator=(const AIManager&) = delete;
-    // Siege mode ended: the workers forget their targets; they come with
-    // the dwarves.
-    void ForgetTargets() {}
 
-    // The board's frame: its check and assignment passes, the roster's
-    // dwarves and the path queues; they come with the dwarves.
-    void Update(float dt) { (void)dt; }
-    // The order check pass and the assignment pass run (the main menu's
-    // backdrop turns both off).
-    uint8_t checksEnabled = 1;
-    uint8_t assignEnabled = 1;
-
-    // Requests whose product is the resource.
-    int CountRodadRequests(int product) const {
-        int count = 0;
-        for (const RodadRequest& request : rodadRequests)
-            if (request.product == product) ++count;
-        return count;
-    }
-
-    // Told of a cell before its unrevealed flag is cleared; the colony's
-    // reaction comes with the dwarves.
-    void OnCellRevealed(const vec2<int>& cell) { (void)cell; }
-
-    // Render hooks: creatures and dwarves of a draw layer, the work-order
-    // marks of a layer, and the overlays of those in view. They come with
-    // the dwarves.
-    void DrawAgents(int layer) { (void)layer; }
-    void DrawOrderMarks(int layer) { (void)layer; }
-    void DrawOverlays() {}
-
-    // Names given to dwarves without a personal name, by name index.
-    std::vector<std::string> names;
-    // Replaces the names with the lines of a text file (blanks trimmed from
-    // both ends; an empty line is an empty name). A file that cannot be read
-    // keeps the names there are.
-    void LoadNames(const std::string& path);
-
-    // The wish types of a wish file, in file order, after those already
-    // read: one per "wish" element. A file that does not parse adds none.
-    void LoadWishes(const std::string& path);
-    std::vector<Ref<Wish>> wishes;
-    // The bubble a wish shows in when it names none; -1 until the board
-    // loads its pictures, which comes with the dwarves.
-    int32_t thoughtCloudImage = -1;
-
-    // The first order that works on the object; null when none.
-    CharTask* FindTaskOfObject(const ItemEntity* object) const {
-        for (const std::unique_ptr<CharTask>& task : tasks)
-            if (task->targetObject == object) return task.get();
-        return nullptr;
-    }
-    // The block type of a pending build order at the cell whose type has
-    // the property (lacks it when negate); -1 when none.
-    int FindOrderBlockAt(const vec2<int>& cell, int property, bool negate) const;
-    // A cell's block changed: orders through it re-plan; they come with
-    // the dwarves.
-    void OnCellChanged(const vec2<int>& cell) { (void)cell; }
-    // A device block went; its users come with the dwarves.
-    void OnBlockDestroyed(const vec2<int>& cell, int typeIndex) {
-        (void)cell;
-        (void)typeIndex;
-    }
-    // A bed went: its owners lose it; they come with the dwarves.
-    void OnBedRemoved(const vec2<int>& cell) { (void)cell; }
-    // Beds of the block behaviours: no dwarf holds a bed at the cell, or
-    // its dwarf is going to sleep. Bed owners come with the dwarves.
-    bool IsBedFree(const vec2<int>& cell) const {
-        (void)cell;
-        return true;
-    }
-    // Removes the orders at the cell whose kind has a bit of the mask; true
-    // when any went.
-    bool RemoveTasksAt(const vec2<int>& cell, int mask);
-    // The first order at the cell whose kind has a bit of the mask.
-    CharTask* FindTaskAt(const vec2<int>& cell, int mask) const;
-
-    // Lights put out by water: switching off a "light" and "switch" block
-    // leaves a task that burns it out, flag 0x40 and no static light.
-    // Switching on comes with the dwarves' light orders.
-    void SwitchLight(int x, int y, bool on);
-
-    // Orders the player gives through the pointer and the action menu;
-    // null when the cell offers nothing to work. The dwarves that carry
-    // them out come with the dwarves.
+    // --- Orders -------------------------------------------------------
+    // -1 when the order object is already listed.
+    int32_t AddTask(const Ref<CharTask>& order);
     CharTask* AddDigFrontOrder(const vec2<int>& cell);
     CharTask* AddDigBackOrder(const vec2<int>& cell);
-    // Foreground first, else the back wall.
+    // Foreground first when it yields a mined resource, else the back wall.
     CharTask* AddDigOrder(const vec2<int>& cell);
     void AddCutTreeOrder(const vec2<int>& cell);
     void AddGatherWaterOrder(const vec2<int>& cell);
@@ -131,10 +91,111 @@ public:
     // A build order of the resource at the cell; placing the same one again
     // takes it away.
     void PlaceBuildOrder(int resource, const vec2<int>& cell);
-    // A water order at the cell, replacing its build orders.
+    // Replaces the build orders at the cell with a water order.
     void AddPlaceOrder(int resource, int x, int y);
-    // Whether a build order of the resource may go to the cell; the
-    // knight's throne rule comes with the dwarves.
+    // First check and hints of a new dig order.
+    void OnOrderAdded(int index);
+    void RemoveTask(CharTask* order);
+    bool RemoveTasksAt(const vec2<int>& cell, int mask);
+    CharTask* FindTaskAt(const vec2<int>& cell, int mask) const;
+    CharTask* FindTaskOfObject(const ItemEntity* object) const;
+    bool HasBuildOrderAt(const vec2<int>& cell) const;
+    std::vector<CharTask*>& CollectBuildOrdersAt(std::vector<CharTask*>& out, const vec2<int>& cell) const;
+    // The block type index a pending order at the cell builds when it has
+    // the property (lacks it when negate); -1 none.
+    int FindOrderBlockAt(const vec2<int>& cell, int property, bool negate) const;
+    // Clears hold on every order and checks the dig orders at once.
+    void ReleaseHeldOrders();
+    bool IsResourceAvailable(int resource) const;
+    bool IsResourceUnused(int resource) const;
+    bool IsNearHome(const vec2<int>& cell) const;
+    void CancelRodadOrder(CharTask* order);
+    int32_t GetRodadRequestResource(int32_t id) const;
+    int CountRodadRequests(int product) const;
+    int CountTakenTasks(int mask) const;
+    // Every order is dropped (a level ends).
+    void ClearAllWork();
+
+    // --- Roster -------------------------------------------------------
+    bool HasWorker(const Worker* w) const;
+    Worker* FindWorkerAt(const vec2<int>& cell, const Worker* excluded = nullptr, bool idleOnly = false) const;
+    // Also a dwarf escaping (job 41) along a path that ends in the cell.
+    Worker* FindWorkerOnCell(const vec2<int>& cell, const AI* excluded) const;
+    Worker* FindStandingWorkerAt(const vec2<int>& cell, const Worker* excluded) const;
+    void CollectWorkersAt(const vec2<int>& cell, std::vector<Worker*>& out) const;
+    Worker* FindWorkerAtPoint(const vec2<float>& point) const;
+    bool IsBlockedByWorkerAhead(Worker* w) const;
+    bool PushWorkersFromCell(const vec2<int>& cell, Worker* excluded);
+    void CancelOthersHeadingTo(const void* object, Worker* w);
+    void ReleaseWorker(Worker* w);
+    Wish* FindWishByName(const std::string& name) const;
+    static bool SameLayerClass(int a, int b);
+    int CountLivingWorkers() const;
+    // The worker as a dwarf agent that is up and about; null otherwise.
+    static AI* AsActiveDwarf(Worker* worker);
+
+    // --- The frame ----------------------------------------------------
+    void Update(float dt);
+    void CheckOrders();
+    void DispatchCandidates();
+    void BuildCandidates(std::vector<Pair>& list);
+    void CheckWorkers();
+    // The candidate order: not a strict weak order (the dig-row rule), so
+    // the list is sorted by a stable merge that only asks a < b.
+    static bool ComesBefore(const Pair& a, const Pair& b);
+    static void SortCandidates(std::vector<Pair>& list, std::vector<Pair>& scratch);
+
+    // --- Dwarves ------------------------------------------------------
+    Worker* CreateWorker(const std::string& typeName, const vec2<int>& cell);
+    void LoadNamesAndWishes();
+    // Replaces the names with the lines of a text file (blanks trimmed from
+    // both ends). A file that cannot be read keeps the names there are.
+    void LoadNames(const std::string& path);
+    // The wish types of a wish file, in file order, after those already read.
+    void LoadWishes(const std::string& path);
+
+    // --- What the other pieces of the board give (their own issues) ---
+    void SuspendOrder(CharTask* order, int reason);
+    void RecheckOrder(CharTask* order);
+    bool CheckOrderBuildable(CharTask* order);
+    int SkillForOrder(const CharTask* order) const;
+    bool CheckSkillRule(Worker* w, const CharTask* order) const;
+    bool IsResourceWanted(int resource) const;
+    void UpdateNewWorkerTimer(float dt);
+    void CheckAmbushPoints(const vec2<int>& cell);
+    void RefundRodad(int resource, int count);
+    void CancelPathsOfOwner(const void* owner);
+    void WelcomeReaction(Worker* newcomer);
+    void DetachWorkerAt(const vec2<int>& cell);
+    bool HasFreeDigOrderNear(const vec2<int>& cell) const;
+    void CompleteReplaceDig(Worker* w, const vec2<int>& cell);
+    CharTask* MakeBuildOrder(int resource, const vec2<int>& cell);
+    // The visible objects carrying the property, by cell.
+    void CellsOfObjectsWithProperty(int property, std::vector<vec2<int>>& out) const;
+    // Siege mode ended: the dwarves forget their targets.
+    void ForgetTargets() {}
+    void AlarmIdleDwarves(IEnemyBase* attacker, Worker* caller);
+    void AlarmDwarves(IEnemyBase* attacker, Worker* caller);
+
+    // Told of a cell before its unrevealed flag is cleared.
+    void OnCellRevealed(const vec2<int>& cell) { (void)cell; }
+    // A cell's block changed: orders through it re-plan.
+    void OnCellChanged(const vec2<int>& cell) { (void)cell; }
+    // A device block went.
+    void OnBlockDestroyed(const vec2<int>& cell, int typeIndex) {
+        (void)cell;
+        (void)typeIndex;
+    }
+    // Bed owners and the houses' beds.
+    void OnBedRemoved(const vec2<int>& cell) { (void)cell; }
+    bool IsBedFree(const vec2<int>& cell) const {
+        (void)cell;
+        return true;
+    }
+    void RelinkBedsOfHouse(House* house) { (void)house; }
+    void AssignRememberedBeds(House* house) { (void)house; }
+    void RelinkBeds() {}
+    // Whether a build order of the resource may go to the cell.
     bool CheckKnightThroneRule(int resource, const vec2<int>& cell) const {
         (void)resource;
         (void)cell;
@@ -145,57 +206,66 @@ public:
     void ToggleShearMark(IEnemyBase* target);
     void ToggleCatchMark(IEnemyBase* target);
     void ToggleFreeMark(IEnemyBase* target);
-    // Orders held while the player dragged them are checked now; the check
-    // comes with the dwarves.
-    void ReleaseHeldOrders() {}
-    // The worker whose body holds the world point; null when none.
-    IEnemyBase* FindWorkerAtPoint(const vec2<float>& point) const;
-    // Taken orders of any kind in the mask.
-    int CountTakenTasks(int mask) const;
+    // Lights put out by water burn out; switching on restores them.
+    void SwitchLight(int x, int y, bool on);
 
-    // The first worker standing on the cell; null when none.
-    IEnemyBase* FindWorkerAt(const vec2<int>& cell) const;
-    // The dwarves of the colony, not held; they come with the dwarves.
-    std::vector<IEnemyBase*> workers;
-    // Every order is dropped; the dwarves' own jobs end with the dwarves.
-    void ClearAllWork() { tasks.clear(); }
-    // Dwarves of the colony still alive; their deaths come with the dwarves.
-    int CountLivingWorkers() const { return static_cast<int>(workers.size()); }
-    // The houses' bed records as dwarves hold them; the dwarves' bed
-    // records come with the dwarves. Dwarves holding a bed at one of the
-    // house's bed cells take its record.
-    void RelinkBedsOfHouse(House* house) { (void)house; }
-    // A valid house's beds go to dwarves without a bed who remember them.
-    void AssignRememberedBeds(House* house) { (void)house; }
-    // Every dwarf holding a bed takes the record found at its cell again.
-    void RelinkBeds() {}
-    // Takes the order off the board; its worker's release comes with the
-    // dwarves.
-    void RemoveTask(CharTask* task) {
-        tasks.erase(std::remove_if(tasks.begin(), tasks.end(),
-                                   [task](const std::unique_ptr<CharTask>& t) { return t.get() == task; }),
-                    tasks.end());
-    }
+    // Render hooks: dwarves of a draw layer, the order marks of a layer,
+    // and the overlays of those in view.
+    void DrawAgents(int layer) { (void)layer; }
+    void DrawOrderMarks(int layer) { (void)layer; }
+    void DrawOverlays() {}
 
-    // Escape searches: the safe zones a fleeing dwarf heads for, and who
-    // holds a cell it might flee to.
+    // Escape searches: the safe zones a fleeing dwarf heads for.
     struct EscapeZone {
         vec2<int> centre;
         int32_t radius = 0;
         std::vector<vec2<int>> cells;
     };
     std::vector<EscapeZone> escapeZones;
-    // The worker as a dwarf agent that is up and about; null otherwise.
-    static AI* AsActiveDwarf(IEnemyBase* worker);
-    // The first active dwarf other than the ignored one that stands in the
-    // cell, or escapes from a cell (job 41) along a path ending in it.
-    AI* FindWorkerOnCell(const vec2<int>& cell, const AI* ignored) const;
 
-    // The work orders and workers section of the game file; for now an end
-    // word, which the colony's own records will precede.
+    // The work orders and workers section of the game file.
     void Save(engFile& stream) const;
     bool Load(engFile& stream);
 
+    // --- Members, in order --------------------------------------------
+    int32_t newWorkerCount = 0;
+    int32_t workersToAdd = 0;
+    int32_t biomeWorkersLeft = 0;
+    float respawnTimer = 0.0f;
+    int32_t shownCountdown = -1;
+    int32_t zombieSpawnCount = 0;
+    int32_t elfSpawnCount = 0;
+    int32_t thoughtCloudImage = -1;
+    int32_t speechCloudImage = -1;
+    iqArray<Ref<Worker>> workers;
+    iqArray<Ref<Worker>> remoteWorkers;
+    iqArray<Ref<CharTask>> orders;
+    World* world = nullptr;
     std::vector<RodadRequest> rodadRequests;
-    std::vector<std::unique_ptr<CharTask>> tasks;
+    std::vector<std::string> names;
+    PathCalcContainer pathsByWorker;
+    PathCalcContainer pathsByOrder;
+    int32_t deathCounter = 0;
+    int32_t nextWorkerSerial = 0;
+    // The last dig note (flag, cell, dwarf number): carried and saved.
+    uint8_t flagA = 0;
+    vec2<int> pair;
+    Worker* selectedWorker = nullptr;
+    float assignTimer = 0.1f;
+    int32_t valueC = 0;
+    std::vector<Pair> candidates;
+    iqArray<Ref<Wish>> wishes;
+    int32_t populationRecord = 1;
+    int32_t lastHelmetPick = -1;
+    float checkTimer = 0.0f;
+    // The order check pass and the assignment pass run (the main menu's
+    // backdrop turns both off).
+    uint8_t checksEnabled = 1;
+    uint8_t assignEnabled = 1;
+    float siegeHintTimer = 0.0f;
+    // Never on the roster: its movement rules serve the warehouse searches.
+    Ref<Worker> templateWorker;
+
+    // Scratch of the sort, kept so that a pass allocates nothing.
+    std::vector<Pair> sortScratch;
 };

@@ -1,51 +1,338 @@
-// A dwarf of the colony. For now what a loaded game does with a worker the
-// profile lists as lost away from the colony: find it by its identifier,
-// put it home, let it die there and fade it out; the dwarf itself comes
-// with the dwarves.
+// The player's dwarf: an agent of the creature core that takes work orders
+// from the task board, walks, digs, carries and fights, gains skills, wears
+// equipment and lights its surroundings. Reference counted: the roster holds
+// one count, notices, wish bubbles and path requests that refer to a dwarf
+// hold others.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
-#include "creatures/IEnemyBase.h"
-#include "framework/core/AnimationContainer.h"
+#include "creatures/AffecterContainer.h"
+#include "creatures/Battle.h"
+#include "dwarves/Skills.h"
+#include "dwarves/TimerDelegate.h"
+#include "framework/core/Colors.h"
+#include "world/DynamicLighting.h"
 
-class Worker : public IEnemyBase, public AnimationContainer {
-public:
-    // The identifier base is built by the most derived class, so the given
-    // identifier replaces the drawn one afterwards.
-    Worker(uint32_t identifier, const vec2<int>& cell_) : cell(cell_) {
-        id = identifier;
-        EnemyManager::Instance()->SortTargets();
-    }
+class CharTask;
+class DynamicEntity;
+class ExPair;
+class FlyAwayer;
+class IContainer;
+class ItemEntity;
+class PathMan;
+class Wish;
+class WishEntity;
+struct Pair;
 
-    int GetKind() override { return 1; }
-    vec2<float> GetPosition() override { return position; }
-    vec2<int> GetCell() override { return cell; }
-    bool IsAlive() override { return !dead; }
-    void OnDamage(IEnemyBase*, float, int) override {}
-    int GetThreatClass() override { return 2; }
-    int GetSide() override { return SIDE_PLAYER; }
-    // Target answers until the dwarves give them.
-    int GetState() override { return 0; }
-    int GetJob() override { return 0; }
-    vec2<int> GetSize() override { return vec2<int>(); }
-    int8_t GetDirection() override { return 1; }
-    float GetHealth() override { return dead ? 0.0f : 1.0f; }
-    float GetMaxHealth() override { return 1.0f; }
-    float GetAttack() override { return 0.0f; }
-    BBox GetBoundingBox() override { return BBox(position, vec2<float>()); }
-    void OnProjectileHit() override {}
-    void DrawMarker(float, float) override {}
-
-    // Stands the worker on the cell.
-    void SetCell(const vec2<int>& cell_) { cell = cell_; }
-    // The worker's death; its ghost and the colony's reaction come with
-    // the dwarves.
-    virtual void Die() { dead = true; }
-
+// The dwarf's bed: its cell, the bed object and the house's verdict.
+struct BedReservation : public ReferenceCount {
     vec2<int> cell;
-    bool dead = false;
-    // Died away from the colony.
+    Ref<ReferenceCount> bed;
+    uint8_t houseValid = 0;
+    float healRate = 0.0f;
+};
+
+// An effect that follows the dwarf.
+struct AttachedEffect {
+    float offsetX = 0.0f;
+    float offsetY = 0.0f;
+    int32_t slot = -1;
+    float remaining = 0.0f;
+    bool timed = false;
+};
+
+struct VisitedShelter {
+    vec2<int> cell;
+    float score = 0.0f;
+    float visits = 0.0f;
+};
+
+class Worker : public Battle, public AffecterContainer, public TimerDelegateContainer, public DLight {
+public:
+    // The board makes dwarves with "worker".
+    Worker(World* world, bool mostDerived, const std::string& typeName);
+    ~Worker() override;
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    // --- Agent slots --------------------------------------------------
+    void Update(float dt) override;
+    void SetCell(int x, int y) override;
+    bool CanEndTimedAction() override;
+    float GetSpeed() override;
+    bool ReplanPath(AI* other) override;
+    void SetState(int value) override;
+    void SetJob(int value) override;
+    bool IsDead() override;
+    bool IsInactive() override;
+    void Die() override;
+    void LoadParams(engXmlNode& element) override;
+    void GetNeighbours(std::vector<PathPoint*>& out, PathPoint* node, PathPoint* goal, PathMaker* maker) override;
+    void Reset() override;
+    bool CanEnterCell(int x, int y, const vec2<int>& from) override;
+    void UpdateCombat(float dt) override;
+
+    // --- Target slots -------------------------------------------------
+    int GetKind() override;
+    int GetThreatClass() override { return 2; }
+    int GetSide() override;
+    bool IsOutOfReach() override;
+    void OnDamage(IEnemyBase* attacker, float amount, int damageKind) override;
+
+    // --- Affect container: the health hook ----------------------------
+    void ChangeHealth(float delta) override;
+
+    // --- Light --------------------------------------------------------
+    vec2<int> GetLightCell() const override { return cell; }
+    vec2<float> GetLightPosition() const override { return position + lightOffset; }
+    bool IsLightOn() const override;
+
+    // --- Lifecycle ----------------------------------------------------
+    void RaiseAlarm(IEnemyBase* attacker, bool preferIdle);
+
+    // --- Update and dispatch ------------------------------------------
+    bool StartJob();
+    bool CanCarryMore() const;
+    // The fall-break rule of a cell change.
+    void CheckFallBreak();
+
+    // --- Skills -------------------------------------------------------
+    void GainSkill(int property, float amount);
+    void CheckAllSkills();
+    float GetEffectiveSkill(int property);
+    float ApplySkillBonus(float value, int property);
+
+    // --- Work ---------------------------------------------------------
+    void DoDigTask(float dt);
+    void CancelCurrentTask();
+    bool GoUnload(bool force);
+    bool RequestSleep(bool force);
+    int StopSleeping(bool force);
+    void TakeCandidate(const Pair& candidate);
+    bool HasToolForOrder(CharTask* order);
+    void YieldCandidate(const void* object, int value);
+    bool CanTakeOrder(CharTask* order);
+    bool OrderDigAt(int x, int y);
+    void OrderBuildAt(int x, int y, int resource);
+    void RecordJobStart();
+    int CountRecentDigs(int limit) const;
+    int ClearWishes(bool all);
+    void UpdateTaskSearch();
+    bool MayTakeOverFrom(Worker* other);
+    // Stops the dwarf's work for another that takes it over.
+    void StopAndCancel();
+
+    // --- Equipment ----------------------------------------------------
+    void Equip(int resource, int slot);
+    int BestTool(int blockType);
+    int GetEquippedOfClass(int equipmentClass) const;
+    static void ShowItemVisual(Worker* owner, int resource, int slotClass,
+                               std::vector<SpineAnimationEntity*>& skeletons);
+    void ShowSlotVisual(int slot, int resource);
+    void RefreshEquipmentVisuals();
+    void CollectSkeletons(std::vector<SpineAnimationEntity*>& out);
+    // The tool for the order's block or object, into the current tool.
+    void ChooseToolForOrder(CharTask* order);
+
+    // --- What the dwarf's other pieces give (their own issues) --------
+    bool IsAtGoal();
+    bool FindUseForLoad();
+    bool SeekUseForLoad(bool force);
+    bool IsOrderExcluded(const CharTask* order) const;
+    void ExcludeOrder(CharTask* order, float seconds);
+    void RefreshWarehousePaths();
+    void AddPathLeg(const vec2<int>& from, const vec2<int>& to, int flags);
+    void BroadcastState(int a, int b);
+    void HandlePathObstacles();
+    void UpdateRide(float dt);
+    bool GoSleep();
+    int GetCarryCapacity() const;
+    void UpdateHeldWeapon();
+    void SendWeapon();
+    void AddAmmoForWeapon(int resource);
+    void RemoveAmmoForWeapon(int resource);
+    void HideHelmetVisuals();
+    void HideBootsVisuals();
+    void HideClothVisuals();
+    void HideToolVisuals();
+    void HideItemVisuals();
+    void PurgeTargets();
+    void StopWorkSound();
+    bool IsHelmAvailable() const;
+    bool CanWorkUnderWater() const;
+    bool CanBreatheUnderWater() const;
+    void ForgetAttacker();
+    void UnloadAtWarehouse();
+    void UpdateVitals(float dt);
+    void CheckNeeds(float dt);
+    void UpdateIdleNeeds(float dt);
+    void UpdateIdleChat(float dt);
+    void UpdateDirectControl(float dt);
+    void UpdateSiege(float dt);
+    bool IsInBewareReach(const vec2<int>& cell, int reach) const;
+    void FleeTornado();
+    bool IsCellAllowed(const vec2<int>& cell) const;
+    void AddWish(Wish* wish, bool idleOnly, int value);
+    void RemoveWish(Wish* wish);
+    void DropCarried();
+    void PutToolAway();
+
+    // --- Members, in order --------------------------------------------
+    Ref<CharTask> currentOrder;
+    Ref<CharTask> pendingOrder;
+    Ref<ReferenceCount> interactionObject;
+    std::vector<int32_t> carried;
+    std::vector<int32_t> fetchList;
+    std::vector<int32_t> ammunition;
+    int32_t equipment[7] = {-1, -1, -1, -1, -1, -1, -1};
+    int32_t equipmentVisuals[7] = {-1, -1, -1, -1, -1, -1, -1};
+    Ref<BedReservation> bed;
+    vec2<int> rememberedTargetCell;
+    // 0 the go-to-sleep retry, 1 the eat retry, 2 the unload-again timer.
+    float timers[5] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    float restTimer = 0.0f;
+    int32_t reservedWords[2] = {0, 0};
+    // [1]: the beware-zone-met flag.
+    bool flags2[2] = {false, false};
+    bool avoidBeware = true;
+    std::vector<int32_t> borrowedContainers;
+    vec2<int> rememberedBedCell;
+    std::vector<int32_t> jobHistory;
+    int32_t timedActionKind = 0;
+    std::vector<Ref<DynamicEntity>> dugObjects;
+    Ref<PathMan> pathMan;
+    Skills skills;
+    // Heading to shelter, arrived at shelter, answering a horn, sleep
+    // requested after an interruption.
+    bool siegeFlags[4] = {false, false, false, false};
+    Ref<FlyAwayer> floatingText;
+    std::vector<AttachedEffect> attachedEffects;
+    std::vector<vec2<int>> reachableWarehouses;
+    std::vector<VisitedShelter> visitedShelters;
+    TBaseColor3<int> bodyTint{0, 0, 0};
+    int32_t soulPhase = 0;
+    int32_t deathNumber = 0;
+    int32_t dwarfNumber = 0;
+    TBaseColor3<int> tints[2] = {{0, 0, 0}, {0, 0, 0}};
+    std::vector<std::string> texts;
+    std::vector<int32_t> foodHistory;
+    float workTimer = 0.0f;
+    float workTotal = 0.0f;
+    float timeSinceAction = 0.0f;
+    float countdowns[2] = {0.0f, 0.0f};
+    std::vector<Ref<WishEntity>> wishBubbles;
+    std::vector<Ref<ReferenceCount>> objectLists1[2];
+    Ref<ReferenceCount> foodTarget;
+    bool lowHealthNotice = false;
+    bool hungerNotice = false;
+    // The tool or weapon in hand.
+    int32_t weaponIndex = -1;
+    float toolCountdown = 0.0f;
+    int32_t bubblesEffect = -1;
+    // "scared", "nobed", "hangry", "want_sleep", "inwater", "dialog",
+    // "thinking", "need_home", "waiting".
+    Ref<Wish> wishKinds[9];
+    bool inWaterNotice = false;
+    Ref<ReferenceCount> fish;
+    vec2<int> obstacleCell;
+    Ref<ReferenceCount> lift;
+    std::vector<int32_t> scratch1;
+    Ref<ReferenceCount> trolley;
+    float trolleyFactor = 0.0f;
+    Ref<ReferenceCount> rideObject;
+    std::vector<Ref<ReferenceCount>> objectLists2[2];
+    int32_t speechHint = -1;
+    float lastShownSatiety = 0.0f;
+    float lastShownHealth = 0.0f;
+    int32_t divingHelm = -1;
+    int32_t groundEffect = -1;
+    Ref<SoundInstance> sleepSound;
+    int32_t sleepEffect = -1;
+    TBaseColor3<int> skinColor{0, 0, 0};
+    TBaseColor3<int> hairColor{0, 0, 0};
+    std::string savedTexts[2];
+    vec2<float> lightOffset;
+    int32_t scratchValue = 0;
+    float cooldown = 0.0f;
+    bool flag1 = false;
+    std::vector<int32_t> vectors1[2];
+    int32_t workEffect = -1;
+    float baseSwimPeriod = 0.0f;
+    int32_t climbCounters[2] = {0, 0};
+    Ref<SoundInstance> breathSound;
+    std::string texts3[3];
+    float scaleOffset = 1.0f;
+    int32_t effectSlot = -1;
+    float alarmCooldown = 0.0f;
+    Ref<SoundInstance> workSound;
+    Ref<ReferenceCount> heldItem;
+    std::vector<Ref<ReferenceCount>> heldItems;
+    Ref<IEnemyBase> rememberedAttacker;
+    float rememberedAttackerValue = 0.0f;
+    Ref<ReferenceCount> shelterRequest;
+    int32_t carriedAnimal = 0;
+    OwnedPtr<IContainer> pathResultCallback;
+    // Fell from a climb; reached a ledge going up; going sideways.
+    bool edgeFlags[3] = {false, false, false};
+    float idleCountdown = 0.0f;
+    float distanceWalked = 0.0f;
+    bool flag2 = false;
+    float warehouseRefreshTime = 0.0f;
+    bool waitingForOthers[2] = {false, false};
+    std::vector<int32_t> scratch2;
+    vec2<int> shelterTarget;
+    vec2<int> shelterEnd;
+    Ref<SpineAnimationEntity> animalBags[2];
+    std::string texts2[2];
+    Ref<SpineAnimationEntity> skeleton;
+    int32_t syncedItemCount = 0;
+    int32_t reserved3[3] = {0, 0, 0};
+    float soulTimer = 0.0f;
+
+    // --- Working state the Parts name beside the table -----------------
+    // The candidate taken from the board.
+    Ref<ExPair> taken;
+    // The per-slot base item (plain clothes, plain weapon); -1 none.
+    int32_t baseItems[7] = {-1, -1, -1, -1, -1, -1, -1};
+    // Set while CancelCurrentTask runs.
+    uint8_t cancelling = 0;
+    int32_t wakeCounter = 0;
+    float wakeWindow = 0.0f;
+    // 83 awake, 79 asleep or dead.
+    int32_t drawLayer = 83;
+    uint8_t cellClearing = 0;
+    uint8_t canBreathe = 0;
+    uint8_t sleepRequested = 0;
+    uint8_t mayIdle = 1;
+    float timeSinceBreak = 1000.0f;
+    // The two run timers the run-time limits watch.
+    float runTime = 0.0f;
+    float pointTime = 0.0f;
+    // A copy of another player's dwarf.
+    uint8_t remote = 0;
+    uint8_t markedForDeath = 0;
+    uint8_t enemyNearby = 0;
+    uint8_t warehouseRefresh = 0;
+    uint8_t revealKind = 0;
+    // Resource index of the tool chosen for the current work; -1 none.
+    int32_t currentTool = -1;
+    // The player's colour given at creation.
+    TBaseColor3<int> playerColor{255, 255, 255};
+    // The lobby record's int of a travelling dwarf.
+    int32_t travelValue = 0;
+    // Orders the dwarf will not take for a while: the cell, the layer and
+    // until when.
+    struct ExcludedOrder {
+        vec2<int> cell;
+        int32_t layer = 0;
+        float until = 0.0f;
+    };
+    std::vector<ExcludedOrder> excludedOrders;
+
+    // Died away from the colony (the lost-worker walk).
     bool diedAway = false;
     // Set once the worker's colour was set by hand.
     bool colorSet = false;

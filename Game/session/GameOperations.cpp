@@ -122,7 +122,7 @@ void Game::PaintOrderAt(const vec2<int>& cell, bool draggingMark) {
     CharTask* order = board->FindTaskAt(cell, 4095);
     if (!order) {
         CharTask* made = at->fg >= 0 ? board->AddDigFrontOrder(cell) : board->AddDigBackOrder(cell);
-        if (made) made->dragging = draggingMark;
+        if (made) made->hold = draggingMark ? 1 : 0;
     } else if (order->kind & CharTask::KIND_DIG) {
         board->RemoveTasksAt(cell, 1);
     }

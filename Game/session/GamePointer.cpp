@@ -11,6 +11,7 @@
 #include "data/PropertyKeywords.h"
 #include "data/Scale.h"
 #include "dwarves/AIManager.h"
+#include "dwarves/Worker.h"
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/ValueAnimations.h"
 #include "framework/media/engParticleEmitterRef.h"

@@ -290,7 +290,7 @@ void Game::ApplyLoadedGame() {
             ++i;
             continue;
         }
-        worker->SetCell(world->trackedCell);
+        worker->SetCell(world->trackedCell.x, world->trackedCell.y);
         const size_t before = world->objects.size();
         worker->Die();
         worker->diedAway = true;

@@ -193,16 +193,16 @@ int World::GetOrderActionCode(const CharTask* task) const {
     const vec2<int> cell = task->cell;
     if (TestCellFlag(cell.x, cell.y, CELL_UNREVEALED)) return 5;
     const Water* water = Water::PeekInstance();
-    if (water && water->waterBlock >= 0 && task->targetType == water->waterBlock)
+    if (water && water->waterBlock >= 0 && task->param2 == water->waterBlock)
         return Water::Instance()->PrismLevelAt(cell) > 0 ? 5 : 0;
-    if (task->forced) return 5;
+    if (task->object) return 5;
     const WorldCell* c = CellAt(cell.x, cell.y);
-    if (!c || (c->fg < 0 && c->bg < 0) || task->targetType == -1) return 0;
+    if (!c || (c->fg < 0 && c->bg < 0) || task->param2 == -1) return 0;
     if ((task->layer == 1 ? c->fg : c->bg) < 0) return 0;
     const BlockType* r = nullptr;
-    if (c->fg == task->targetType)
+    if (c->fg == task->param2)
         r = GetBlockType(c->fg);
-    else if (c->bg == task->targetType)
+    else if (c->bg == task->param2)
         r = GetBlockType(c->bg);
     if (!r) return 0;
     return ActionForType(*this, cell, r);

@@ -10,6 +10,7 @@
 #include "data/BlockType.h"
 #include "data/Scale.h"
 #include "dwarves/AIManager.h"
+#include "dwarves/Worker.h"
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/Random.h"
 #include "framework/core/StringHelpers.h"

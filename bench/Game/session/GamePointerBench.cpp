@@ -91,7 +91,7 @@ void BM_WorldClickAmong2000DynamicObjects(benchmark::State& state) {
     for (auto _ : state) {
         game->OnWorldClick(static_cast<int>(screenPoint.x), static_cast<int>(screenPoint.y));
         // The click toggles the cell's dig order; take it away again.
-        AIManager::Instance()->tasks.clear();
+        AIManager::Instance()->orders.clear();
     }
     state.counters["dynamic_objects"] = OBJECTS;
     game.Reset();

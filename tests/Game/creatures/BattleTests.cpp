@@ -22,6 +22,7 @@
 #include "objects/MissileWeapon.h"
 #include "session/Game.h"
 #include "session/GameSaveHeader.h"
+#include "PlacedWorker.h"
 
 namespace {
 
@@ -232,11 +233,7 @@ TEST_F(CombatTest, StateRecordsAreThrottledByWhoSeesTheCreature) {
         if (c.peerSees)
             NetworkHelper::Instance()->peerViews.push_back(
                 {creature->position + vec2<float>(54.0f, 0.0f), vec2<float>(100.0f, 100.0f)});
-        Creature* dwarf = nullptr;
-        if (c.dwarfNear) {
-            dwarf = Make(7, 2, 1);
-            AIManager::Instance()->workers.push_back(dwarf);
-        }
+        if (c.dwarfNear) AIManager::Instance()->workers.push_back(Ref<Worker>(new testsupport::PlacedWorker(91, {7, 2})));
         creature->syncAccumulator = 0.0f;
         creature->health += 1.0f;  // a change to send
         registry->PendingStates.clear();
@@ -250,7 +247,6 @@ TEST_F(CombatTest, StateRecordsAreThrottledByWhoSeesTheCreature) {
         creature->health += 1.0f;
         creature->CombatTick(c.interval);
         EXPECT_EQ(registry->PendingStates.size(), 2u);
-        if (dwarf) dwarf->active = 0;
     }
 }
 

@@ -6,6 +6,8 @@
 // the search itself is what these tests look at, not the moves of a species.
 #pragma once
 
+#include <utility>
+
 #include <string>
 #include <vector>
 
@@ -19,9 +21,14 @@
 
 namespace pathtest {
 
-class GridAgent : public AI {
+// Walks free cells of the grid, four ways; Base is the agent class it
+// stands on.
+template <class Base>
+class GridAgentOf : public Base {
 public:
-    explicit GridAgent(World* w) : AI(w, "dwarf") {}
+    template <class... Args>
+    explicit GridAgentOf(Args&&... args) : Base(std::forward<Args>(args)...) {}
+    using Base::world;
 
     bool Free(int x, int y) const {
         return x >= 0 && y >= 0 && x < world->width && y < world->height && world->GetBlockTypeAt(x, y) == nullptr;
@@ -41,6 +48,11 @@ public:
     void OnPathBuilt(std::vector<Ref<PathPoint>>& points) override { builtWith = points.size(); }
 
     size_t builtWith = 0;
+};
+
+class GridAgent : public GridAgentOf<AI> {
+public:
+    explicit GridAgent(World* w) : GridAgentOf<AI>(w, "dwarf") {}
 };
 
 class PathWorldTest : public worldtest::WorldTest {

@@ -21,11 +21,9 @@ namespace {
 using pathtest::GridAgent;
 
 // A dwarf: the grid agent that the roster lists as a worker.
-class TestDwarf : public GridAgent, public Worker {
+class TestDwarf : public pathtest::GridAgentOf<Worker> {
 public:
-    TestDwarf(World* w, const vec2<int>& at) : GridAgent(w), Worker(1, at) { AI::cell = at; }
-    vec2<int> GetCell() override { return AI::GetCell(); }
-    vec2<float> GetPosition() override { return AI::GetPosition(); }
+    TestDwarf(World* w, const vec2<int>& at) : GridAgentOf<Worker>(w, true, "worker") { cell = at; }
 };
 
 // A monster of the registry with its threat class.
@@ -62,7 +60,7 @@ protected:
         world->objects.push_back(Ref<ItemEntity>(object));
         return object;
     }
-    void Enlist(TestDwarf& dwarf) { AIManager::Instance()->workers.push_back(static_cast<Worker*>(&dwarf)); }
+    void Enlist(TestDwarf& dwarf) { AIManager::Instance()->workers.push_back(Ref<Worker>(&dwarf)); }
     void AddMonster(const vec2<int>& at, int threat, int reach = 3) {
         MonstersManager::Instance()->creatures.push_back(Ref<Creature>(new TestMonster(at, threat, reach)));
     }
@@ -81,8 +79,10 @@ TEST_F(PathWorkersTest, BewareInTheDwarfsColumnMakesEveryEscapeStepDear) {
            "#....#...#",
            "#........#",
            "##########"});
-    TestDwarf dwarf(world.Get(), {2, 4});
-    TestDwarf walled(world.Get(), {5, 4});
+    Ref<TestDwarf> dwarfHeld(new TestDwarf(world.Get(), {2, 4}));
+    TestDwarf& dwarf = *dwarfHeld;
+    Ref<TestDwarf> walledHeld(new TestDwarf(world.Get(), {5, 4}));
+    TestDwarf& walled = *walledHeld;
     PathPoint from(2, 4);
     from.g = 7;
     PathPoint to(3, 4);
@@ -126,9 +126,12 @@ TEST_F(PathWorkersTest, EscapeFromCellAcceptsOnlyAFreeDryCell) {
     Level({"##########",
            "#~-......#",
            "##########"});
-    TestDwarf owner(world.Get(), {4, 1});
-    TestDwarf standing(world.Get(), {5, 1});
-    TestDwarf escaping(world.Get(), {8, 1});
+    Ref<TestDwarf> ownerHeld(new TestDwarf(world.Get(), {4, 1}));
+    TestDwarf& owner = *ownerHeld;
+    Ref<TestDwarf> standingHeld(new TestDwarf(world.Get(), {5, 1}));
+    TestDwarf& standing = *standingHeld;
+    Ref<TestDwarf> escapingHeld(new TestDwarf(world.Get(), {8, 1}));
+    TestDwarf& escaping = *escapingHeld;
     Enlist(owner);
     Enlist(standing);
     Enlist(escaping);
@@ -169,8 +172,10 @@ TEST_F(PathWorkersTest, ReplanLeavesTheStuckCellForTheNearestFreeOne) {
     Level({"##########",
            "#.~~.....#",
            "##########"});
-    TestDwarf owner(world.Get(), {3, 1});
-    TestDwarf other(world.Get(), {4, 1});
+    Ref<TestDwarf> ownerHeld(new TestDwarf(world.Get(), {3, 1}));
+    TestDwarf& owner = *ownerHeld;
+    Ref<TestDwarf> otherHeld(new TestDwarf(world.Get(), {4, 1}));
+    TestDwarf& other = *otherHeld;
     Enlist(owner);
     Enlist(other);
     ASSERT_TRUE(owner.ReplanPath(&other));
@@ -374,8 +379,10 @@ TEST_F(PathWorkersTest, TheDarkFlightEndsBeyondTheFleeRadius) {
     Level({"####################",
            "#..................#",
            "####################"});
-    TestDwarf dwarf(world.Get(), {2, 1});
-    TestDwarf asleep(world.Get(), {12, 1});
+    Ref<TestDwarf> dwarfHeld(new TestDwarf(world.Get(), {2, 1}));
+    TestDwarf& dwarf = *dwarfHeld;
+    Ref<TestDwarf> asleepHeld(new TestDwarf(world.Get(), {12, 1}));
+    TestDwarf& asleep = *asleepHeld;
     Enlist(dwarf);
     Enlist(asleep);
     asleep.AI::active = 0;

@@ -119,12 +119,12 @@ TEST_F(ActionMenuTest, AClickRunsAnEnabledEntryAndClosesTheMenuEitherWay) {
     Click(menu, 2);
 
     EXPECT_TRUE(menu.Update(0.016f)) << "a disabled entry closes the menu";
-    EXPECT_TRUE(board->tasks.empty());
+    EXPECT_TRUE(board->orders.empty());
     Click(menu, 1);
     EXPECT_TRUE(menu.Update(0.016f));
-    ASSERT_EQ(board->tasks.size(), 1u);
-    EXPECT_EQ(board->tasks[0]->cell, vec2<int>(0, 1));
-    EXPECT_EQ(board->tasks[0]->layer, 1);
+    ASSERT_EQ(board->orders.size(), 1u);
+    EXPECT_EQ(board->orders[0]->cell, vec2<int>(0, 1));
+    EXPECT_EQ(board->orders[0]->layer, 1);
 }
 
 TEST_F(ActionMenuTest, APendingBuildOrderIsCancelledInsteadOfANewOrder) {
@@ -132,15 +132,12 @@ TEST_F(ActionMenuTest, APendingBuildOrderIsCancelledInsteadOfANewOrder) {
     Map({"..",
          "##"});
     AIManager* board = AIManager::Instance();
-    auto build = std::make_unique<CharTask>();
-    build->kind = CharTask::KIND_BUILD;
-    build->cell = vec2<int>(0, 1);
-    board->tasks.push_back(std::move(build));
+    board->orders.push_back(Ref<CharTask>(new CharTask(0, 1, CharTask::KIND_BUILD)));
     ActionMenu menu(vec2<int>(0, 1), 1);
     menu.OnCommand(E(ActionMenuEntry::DIG));
-    EXPECT_TRUE(board->tasks.empty());
+    EXPECT_TRUE(board->orders.empty());
     menu.OnCommand(E(ActionMenuEntry::DIG));
-    EXPECT_EQ(board->tasks.size(), 1u);
+    EXPECT_EQ(board->orders.size(), 1u);
 }
 
 }  // namespace

@@ -173,7 +173,7 @@ TEST_F(GameOperationsTest, PaintingTogglesDigOrdersOnOneLayer) {
     game->PaintOrderAt(stone, true);
     CharTask* order = board->FindTaskAt(stone, 4095);
     ASSERT_NE(order, nullptr);
-    EXPECT_TRUE(order->dragging);
+    EXPECT_TRUE(order->hold);
     EXPECT_EQ(order->layer, 1);
     game->PaintOrderAt(back, false);
     ASSERT_NE(board->FindTaskAt(back, 4095), nullptr);

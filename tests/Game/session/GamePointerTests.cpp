@@ -15,15 +15,16 @@
 #include "session/Game.h"
 #include "session/GameInputListener.h"
 #include "ui/FastPanelDialog.h"
+#include "PlacedWorker.h"
 
 namespace {
 
 enum { LEFT_UP = 1, RIGHT_UP = 2, LEFT_DOWN = 4, RIGHT_DOWN = 5, DOUBLE_CLICK = 7, MOVE = 10, DRAG = 12 };
 
 // A worker standing where the test puts it.
-class TestWorker : public Creature {
+class TestWorker : public testsupport::PlacedWorker {
 public:
-    explicit TestWorker(const vec2<int>& at) : Creature(HashStringBase<32>("worker"), at, 1) {
+    explicit TestWorker(const vec2<int>& at) : PlacedWorker(1, at) {
         position = vec2<float>(static_cast<float>(at.x) * 40.0f + 20.0f, static_cast<float>(at.y) * 40.0f + 20.0f);
     }
 };
@@ -49,7 +50,7 @@ struct GamePointerTest : worldtest::WorldTest {
     // The centre of a cell on the screen.
     static vec2<int> Centre(int x, int y) { return vec2<int>(x * 40 + 20, y * 40 + 20); }
     void Pointer(int kind, const vec2<int>& p) { game->OnPointer(kind, p.x, p.y); }
-    size_t Orders() const { return AIManager::Instance()->tasks.size(); }
+    size_t Orders() const { return AIManager::Instance()->orders.size(); }
     const CharTask* OrderAt(int x, int y) const { return AIManager::Instance()->FindTaskAt(vec2<int>(x, y), 4095); }
 
     Game* game = nullptr;
@@ -155,7 +156,7 @@ TEST_F(GamePointerTest, ARightClickTogglesTheDigOrderOfACell) {
     Pointer(RIGHT_UP, Centre(0, 2));
     ASSERT_NE(OrderAt(0, 2), nullptr);
     EXPECT_EQ(OrderAt(0, 2)->layer, 1);
-    EXPECT_FALSE(OrderAt(0, 2)->dragging);
+    EXPECT_FALSE(OrderAt(0, 2)->hold);
     Pointer(RIGHT_DOWN, Centre(0, 2));
     Pointer(RIGHT_UP, Centre(0, 2));
     EXPECT_EQ(OrderAt(0, 2), nullptr);
@@ -174,7 +175,8 @@ TEST_F(GamePointerTest, ARightDragPaintsOneLayerClass) {
     EXPECT_NE(OrderAt(2, 2), nullptr);
     EXPECT_NE(OrderAt(3, 2), nullptr);
     EXPECT_EQ(OrderAt(2, 1), nullptr);
-    EXPECT_TRUE(OrderAt(2, 2)->dragging);
+    // Held while the drag lasted, released with it.
+    EXPECT_FALSE(OrderAt(2, 2)->hold);
     // The press cell itself is not painted by a drag that moved.
     EXPECT_EQ(OrderAt(1, 2), nullptr);
 
@@ -248,7 +250,7 @@ TEST_F(GamePointerTest, AnEventADialogTakesClosesTheMenuAndGoesNoFurther) {
 
 TEST_F(GamePointerTest, ADoubleClickSelectsADwarfOrUsesTheCell) {
     Ref<TestWorker> worker = new TestWorker(vec2<int>(6, 1));
-    AIManager::Instance()->workers.push_back(worker.Get());
+    AIManager::Instance()->workers.push_back(Ref<Worker>(worker.Get()));
     const auto doorOpen = [&] { return world->TestCellFlag(2, 1, CELL_OPEN); };
 
     Pointer(DOUBLE_CLICK, Centre(6, 1));

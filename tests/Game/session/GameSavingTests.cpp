@@ -36,6 +36,7 @@
 #include "session/ProfileAccess.h"
 #include "ui/FastPanelDialog.h"
 #include "world/nature/CreepPlantsManager.h"
+#include "PlacedWorker.h"
 
 namespace {
 
@@ -354,12 +355,12 @@ TEST_F(GameSavingTest, ASaveOutsidePlayWritesNothingUnlessForced) {
 
 // A lost worker whose death leaves a ghost of the spirit type (and, for
 // the first, a second object that is no ghost).
-class DyingWorker : public Worker {
+class DyingWorker : public testsupport::PlacedWorker {
 public:
     DyingWorker(uint32_t id, World& world_, int ghosts, const Item* ghostType, const Item* other)
-        : Worker(id, vec2<int>(1, 1)), world(world_), ghostCount(ghosts), spirit(ghostType), plain(other) {}
+        : PlacedWorker(id, vec2<int>(1, 1)), world(world_), ghostCount(ghosts), spirit(ghostType), plain(other) {}
     void Die() override {
-        Worker::Die();
+        PlacedWorker::Die();
         if (plain) world.objects.push_back(Ref<ItemEntity>(new ItemEntity(plain)));
         for (int i = 0; i < ghostCount; ++i) world.objects.push_back(Ref<ItemEntity>(new DwarfGhost(spirit)));
     }

@@ -33,6 +33,7 @@
 #include "ui/SignDialog.h"
 #include "world/nature/Precipitation.h"
 #include "world/nature/Weather.h"
+#include "PlacedWorker.h"
 
 namespace {
 
@@ -57,9 +58,9 @@ public:
 };
 
 // A dwarf whose body fills its cell, so the pointer finds it.
-class TestDwarf : public Worker {
+class TestDwarf : public testsupport::PlacedWorker {
 public:
-    explicit TestDwarf(const vec2<int>& at) : Worker(77, at) {
+    explicit TestDwarf(const vec2<int>& at) : PlacedWorker(77, at) {
         position = vec2<float>(static_cast<float>(at.x) * 40.0f + 20.0f, static_cast<float>(at.y) * 40.0f + 20.0f);
     }
     BBox GetBoundingBox() override { return BBox(position, vec2<float>(40.0f, 40.0f)); }
@@ -166,7 +167,7 @@ TEST_F(WorldClickTest, ClicksWhilePausedOrPassingAPortalAreUsedAndDoNothing) {
         game->mode = c.mode;
         EXPECT_TRUE(Click(3, 17));
         EXPECT_EQ(game->actionMenu.Get(), nullptr);
-        EXPECT_TRUE(AIManager::Instance()->tasks.empty());
+        EXPECT_TRUE(AIManager::Instance()->orders.empty());
     }
 }
 
@@ -185,12 +186,12 @@ TEST_F(WorldClickTest, ShearsAlreadyInUseLeaveTheShearEntryDisabled) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AIManager* board = AIManager::Instance();
-        board->tasks.clear();
+        board->orders.clear();
         for (int i = 0; i < c.shearing + 1; ++i) {
-            auto order = std::make_unique<CharTask>();
-            order->kind = CharTask::KIND_SHEAR;
-            order->taken = i < c.shearing;
-            board->tasks.push_back(std::move(order));
+            Ref<CharTask> order(new CharTask(0, 0, CharTask::KIND_SHEAR));
+            // Held by somebody: only whether it is counts.
+            if (i < c.shearing) order->worker = reinterpret_cast<Worker*>(order.Get());
+            board->orders.push_back(order);
         }
         world->resources[static_cast<size_t>(Resource("shears"))].stock = c.shears;
         sheep->wool = c.wool;
@@ -230,11 +231,11 @@ TEST_F(WorldClickTest, AClickOnADigOrderCancelsItAndASingleEntryRunsAtOnce) {
     // A second click cancels it and opens nothing.
     EXPECT_TRUE(Click(4, 17));
     EXPECT_EQ(game->actionMenu.Get(), nullptr);
-    EXPECT_TRUE(board->tasks.empty());
+    EXPECT_TRUE(board->orders.empty());
     // A door offers to use and to dig it: a menu.
     EXPECT_TRUE(Click(3, 17));
     EXPECT_EQ(MenuKinds(), (std::vector<int>{ActionMenuEntry::USE, ActionMenuEntry::DIG}));
-    EXPECT_TRUE(board->tasks.empty());
+    EXPECT_TRUE(board->orders.empty());
 }
 
 TEST_F(WorldClickTest, TheInGameEditorPlacesABlockAtOnceForOneUnit) {
@@ -246,12 +247,12 @@ TEST_F(WorldClickTest, TheInGameEditorPlacesABlockAtOnceForOneUnit) {
     // Built as it would be by the colony: into an empty cell as its back.
     EXPECT_TRUE(world->CellHoldsType(vec2<int>(6, 15), TypeIndex("stone")));
     EXPECT_EQ(world->GetResourceAmount(Resource("stone")), 2);
-    EXPECT_TRUE(AIManager::Instance()->tasks.empty());
+    EXPECT_TRUE(AIManager::Instance()->orders.empty());
     // Without the editor the same click orders the block built.
     EXPECT_TRUE(Click(7, 15));
     EXPECT_FALSE(world->CellHoldsType(vec2<int>(7, 15), TypeIndex("stone")));
-    ASSERT_EQ(AIManager::Instance()->tasks.size(), 1u);
-    EXPECT_EQ(AIManager::Instance()->tasks[0]->kind, CharTask::KIND_BUILD);
+    ASSERT_EQ(AIManager::Instance()->orders.size(), 1u);
+    EXPECT_EQ(AIManager::Instance()->orders[0]->kind, CharTask::KIND_BUILD);
 }
 
 TEST_F(WorldClickTest, AParcelOpensOnceAndItsNoticesLeaveThePanel) {
@@ -295,7 +296,7 @@ TEST_F(WorldClickTest, ABackWallOfTheFrontsBorderFamilyHasNoEntryOfItsOwn) {
     // The gate's own back: the front's entry alone, carried out at once.
     EXPECT_TRUE(Click(3, 17));
     EXPECT_EQ(MenuKinds(), std::vector<int>{});
-    EXPECT_EQ(AIManager::Instance()->tasks.size(), 1u);
+    EXPECT_EQ(AIManager::Instance()->orders.size(), 1u);
 }
 
 // ---- Spells -------------------------------------------------------------------------
@@ -426,7 +427,7 @@ TEST_F(WorldClickTest, TheSignButtonPutsUpASignAndASignOnTheCellOpensForWriting)
     EXPECT_EQ(game->mode, GameMode::Sign);
     ASSERT_NE(game->signDialog.Get(), nullptr);
     EXPECT_EQ(game->signDialog->sign.Get(), sign);
-    EXPECT_TRUE(AIManager::Instance()->tasks.empty()) << "the stone is not ordered there";
+    EXPECT_TRUE(AIManager::Instance()->orders.empty()) << "the stone is not ordered there";
 
     // Back in play, a click on the sign opens it again and places nothing.
     game->signDialog.Reset();
@@ -436,7 +437,7 @@ TEST_F(WorldClickTest, TheSignButtonPutsUpASignAndASignOnTheCellOpensForWriting)
     EXPECT_EQ(game->mode, GameMode::Sign);
     ASSERT_NE(game->signDialog.Get(), nullptr);
     EXPECT_EQ(game->signDialog->sign.Get(), sign);
-    EXPECT_TRUE(AIManager::Instance()->tasks.empty());
+    EXPECT_TRUE(AIManager::Instance()->orders.empty());
 }
 
 TEST_F(WorldClickTest, TheGoblinHornCallsTheRecruitsAndTheClickGoesOn) {
@@ -456,13 +457,13 @@ TEST_F(WorldClickTest, TheGodAltarTakesTheSelectedResourceOnlyWhileThereIsStock)
     world->resources[static_cast<size_t>(Resource("stone"))].stock = 0;
     Click(9, 17);
     EXPECT_TRUE(altar->received.empty());
-    AIManager::Instance()->tasks.clear();
+    AIManager::Instance()->orders.clear();
 
     world->resources[static_cast<size_t>(Resource("stone"))].stock = 2;
     EXPECT_TRUE(Click(9, 17));
     ASSERT_EQ(altar->received.size(), 1u);
     EXPECT_EQ(altar->received[0], std::make_pair(std::string("add_res"), Resource("stone")));
-    EXPECT_TRUE(AIManager::Instance()->tasks.empty()) << "an offering orders nothing";
+    EXPECT_TRUE(AIManager::Instance()->orders.empty()) << "an offering orders nothing";
 }
 
 TEST_F(WorldClickTest, AWildAnimalShutInATrapMayBeKilledThere) {
@@ -548,7 +549,7 @@ TEST_F(WorldClickTest, AClickOnASelectableObjectShowsItsMarkerAndTakesTheClick) 
 
     EXPECT_TRUE(Click(4, 17));
     EXPECT_TRUE(tower->selected);
-    EXPECT_TRUE(AIManager::Instance()->tasks.empty()) << "the dirt behind it is not dug";
+    EXPECT_TRUE(AIManager::Instance()->orders.empty()) << "the dirt behind it is not dug";
     EXPECT_TRUE(Click(4, 17));
     EXPECT_FALSE(tower->selected) << "a second click hides the marker";
     Click(4, 17);
@@ -608,7 +609,7 @@ TEST_F(WorldClickTest, FishingIsOfferedWhereAFishSwimsInTheCellsPond) {
     EXPECT_EQ(game->actionMenu.Get(), nullptr);
     EXPECT_NE(board->FindTaskAt(vec2<int>(6, 16), CharTask::KIND_FISHING), nullptr);
     // Without, the entry stays, disabled with its reason.
-    board->tasks.clear();
+    board->orders.clear();
     world->resources[static_cast<size_t>(Resource("tackle"))].stock = 0;
     EXPECT_TRUE(Click(7, 17));
     ASSERT_EQ(MenuKinds(), (std::vector<int>{ActionMenuEntry::FISHING}));
@@ -618,7 +619,7 @@ TEST_F(WorldClickTest, FishingIsOfferedWhereAFishSwimsInTheCellsPond) {
     world->resources[static_cast<size_t>(Resource("tackle"))].stock = 1;
     EXPECT_TRUE(Click(12, 17));
     EXPECT_EQ(game->actionMenu.Get(), nullptr);
-    EXPECT_TRUE(board->tasks.empty());
+    EXPECT_TRUE(board->orders.empty());
     MonstersManager::ClearInstance();
 }
 

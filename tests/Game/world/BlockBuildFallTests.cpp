@@ -10,6 +10,7 @@
 #include "dwarves/CharLevels.h"
 #include "quests/QuestsManager.h"
 #include "quests/TaskManager.h"
+#include "PlacedWorker.h"
 
 namespace {
 
@@ -225,8 +226,8 @@ TEST_F(FallTest, ARebuiltSupportCancelsTheFall) {
 
 TEST_F(FallTest, SnowWaitsForAStandingWorker) {
     Map({".n.", "...", "###"});
-    Ref<Creature> worker(new Creature(HashStringBase<32>("dwarf"), vec2<int>(1, 1)));
-    AIManager::Instance()->workers.push_back(worker.Get());
+    Ref<Worker> worker(new testsupport::PlacedWorker(1, vec2<int>(1, 1)));
+    AIManager::Instance()->workers.push_back(worker);
     world->QueueFallCheck(world->CellIndex(1, 1), 0, 0, 0);
     Run(0.2f);
     ASSERT_EQ(world->fallingBlocks.size(), 1u);

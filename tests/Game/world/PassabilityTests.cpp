@@ -4,6 +4,7 @@
 
 #include "WorldFixtures.h"
 #include "dwarves/CharTask.h"
+#include "objects/ItemEntity.h"
 
 namespace {
 
@@ -165,13 +166,15 @@ TEST_F(PassabilityTest, ActionCodes) {
     world->CellAt(2, 1)->fg = static_cast<int16_t>(TypeIndex("stone"));
     EXPECT_EQ(world->GetCellActionCode({2, 1}, 1), 1);
     // A dig order names its cell, target and layer.
-    CharTask task;
-    task.cell = vec2<int>(1, 1);
-    task.targetType = TypeIndex("stone");
+    CharTask task(1, 1, CharTask::KIND_DIG);
+    task.layer = 1;
+    task.param2 = TypeIndex("stone");
     EXPECT_EQ(world->GetOrderActionCode(&task), 5);
-    task.targetType = TypeIndex("dirt");
+    task.param2 = TypeIndex("dirt");
     EXPECT_EQ(world->GetOrderActionCode(&task), 0);
-    task.forced = true;
+    // An order with an object is its forced task.
+    Ref<ItemEntity> object(new ItemEntity(nullptr));
+    task.object = object.Get();
     EXPECT_EQ(world->GetOrderActionCode(&task), 5);
     EXPECT_EQ(world->GetOrderActionCode(nullptr), 0);
 }

@@ -15,6 +15,7 @@
 #include "objects/TotemEntity.h"
 #include "session/EventsManager.h"
 #include "world/houses/Houses.h"
+#include "PlacedWorker.h"
 
 namespace {
 
@@ -79,8 +80,8 @@ protected:
     }
     void Dwarves(int count) {
         for (int i = 0; i < count; ++i) {
-            dwarves.push_back(Ref<Creature>(new Creature(HashStringBase<32>("dwarf"), vec2<int>(1, 1))));
-            AIManager::Instance()->workers.push_back(dwarves.back().Get());
+            dwarves.push_back(Ref<Worker>(new testsupport::PlacedWorker(static_cast<uint32_t>(dwarves.size() + 1), vec2<int>(1, 1))));
+            AIManager::Instance()->workers.push_back(dwarves.back());
         }
     }
     int CountEvents(int kind) const {
@@ -91,7 +92,7 @@ protected:
 
     Houses* houses = nullptr;
     EventsManager* events = nullptr;
-    std::vector<Ref<Creature>> dwarves;
+    std::vector<Ref<Worker>> dwarves;
 };
 
 const std::vector<std::string> kRoom = {

@@ -15,6 +15,7 @@
 #include "framework/media/SpineAnimator.h"
 #include "world/nature/CreepPlants.h"
 #include "world/nature/CreepPlantsManager.h"
+#include "PlacedWorker.h"
 
 namespace {
 
@@ -22,9 +23,9 @@ using savetest::Bytes;
 using worldtest::MapSymbol;
 
 // A dwarf with a fixed attack and health that records the damage it takes.
-class BittenWorker : public Worker {
+class BittenWorker : public testsupport::PlacedWorker {
 public:
-    BittenWorker(float health_) : Worker(77, vec2<int>(1, 1)), healthLeft(health_) {}
+    BittenWorker(float health_) : PlacedWorker(77, vec2<int>(1, 1)), healthLeft(health_) {}
     float GetAttack() override { return 1.0f; }
     float GetHealth() override { return healthLeft; }
     void OnDamage(IEnemyBase* attacker, float amount, int kind) override { hits.push_back({attacker, amount, kind}); }
@@ -310,8 +311,8 @@ TEST_F(CreepPlantsTest, ACellIsFreeForGrowthOutsideTheLowestFifthWhenNothingHold
     world->horizonRow = 20;
     new Water();
     Ref<BittenWorker> dwarf(new BittenWorker(1.0f));
-    dwarf->SetCell({7, 1});
-    AIManager::Instance()->workers.push_back(dwarf.Get());
+    dwarf->SetCell(7, 1);
+    AIManager::Instance()->workers.push_back(Ref<Worker>(dwarf.Get()));
     const struct {
         vec2<int> cell;
         bool free;

@@ -13,6 +13,7 @@
 #include "monsters/MonstersManager.h"
 #include "monsters/MonstersWaves.h"
 #include "world/nature/GrowingBlocks.h"
+#include "PlacedWorker.h"
 
 namespace {
 
@@ -178,12 +179,12 @@ TEST_F(GrowingBlocksTest, APyramidTrapSpringsUnderACentredOrAirborneDwarf) {
     for (const Case& c : cases) {
         Map({"...", "...", ".P.", "###"});
         AIManager::ClearInstance();
-        Ref<Creature> dwarf(new Creature(HashStringBase<32>("dwarf"), vec2<int>(1, 1)));
+        Ref<Worker> dwarf(new testsupport::PlacedWorker(1, vec2<int>(1, 1)));
         const float centre = 1.5f * static_cast<float>(world->blockSize);
         dwarf->position.x = centre + c.offset;
         dwarf->cell = vec2<int>(1, 1);
         dwarf->landed = c.landed ? 1 : 0;
-        AIManager::Instance()->workers.push_back(dwarf.Get());
+        AIManager::Instance()->workers.push_back(dwarf);
         PyramidTrap trap(vec2<int>(1, 2), TypeIndex("trap"));
         ASSERT_NE(trap.entity.Get(), nullptr);
         trap.Update(0.1f);

@@ -326,10 +326,7 @@ TEST_F(TreeGrowthTest, SpotsKeepClearOfTheHomeTheShopTheRowEdgesAndForeignGround
     // tree kind and an object on the cell each keep a spot away.
     world->CellAt(8, 2)->water = 0x1f;
     world->SetCellFlags(9, 3, CELL_ORDER);
-    auto task = std::make_unique<CharTask>();
-    task->kind = CharTask::KIND_BUILD;
-    task->cell = vec2<int>(10, 2);
-    AIManager::Instance()->tasks.push_back(std::move(task));
+    AIManager::Instance()->orders.push_back(Ref<CharTask>(new CharTask(10, 2, CharTask::KIND_BUILD)));
     for (int x : {8, 9, 10}) expected.erase(x);
     EXPECT_EQ(SpotColumns(), expected);
     world->ClearCellFlags(9, 3, CELL_ORDER);

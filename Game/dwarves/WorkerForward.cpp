@@ -1,0 +1,166 @@
+// What the dwarf's other pieces give, in their least form until their own
+// work lands; each answer is the one that changes nothing.
+#include "dwarves/AIManager.h"
+#include "dwarves/CharTask.h"
+#include "dwarves/Worker.h"
+
+// --- Agent and target slots ------------------------------------------
+void Worker::Update(float dt) { Battle::Update(dt); }
+void Worker::SetCell(int x, int y) { Battle::SetCell(x, y); }
+bool Worker::CanEndTimedAction() { return true; }
+float Worker::GetSpeed() { return Battle::GetSpeed(); }
+bool Worker::ReplanPath(AI* other) { return Battle::ReplanPath(other); }
+void Worker::SetState(int value) { Battle::SetState(value); }
+void Worker::SetJob(int value) { Battle::SetJob(value); }
+bool Worker::IsInactive() { return Battle::IsInactive(); }
+void Worker::Die() { Battle::Die(); }
+void Worker::LoadParams(engXmlNode& element) { Battle::LoadParams(element); }
+void Worker::GetNeighbours(std::vector<PathPoint*>& out, PathPoint* node, PathPoint* goal, PathMaker* maker) {
+    Battle::GetNeighbours(out, node, goal, maker);
+}
+void Worker::Reset() { Battle::Reset(); }
+bool Worker::CanEnterCell(int x, int y, const vec2<int>& from) { return Battle::CanEnterCell(x, y, from); }
+void Worker::UpdateCombat(float dt) { (void)dt; }
+int Worker::GetKind() { return 1; }
+int Worker::GetSide() { return SIDE_PLAYER; }
+bool Worker::IsOutOfReach() { return timedActionKind == 5 || timedActionKind == 9 || state == AIAction::Climb; }
+void Worker::OnDamage(IEnemyBase* attacker, float amount, int damageKind) {
+    (void)attacker;
+    (void)amount;
+    (void)damageKind;
+}
+void Worker::ChangeHealth(float delta) {
+    health += delta;
+    if (health >= 0.0f && health > maxHealth) health = maxHealth;
+}
+bool Worker::IsLightOn() const { return true; }
+void Worker::RaiseAlarm(IEnemyBase* attacker, bool preferIdle) {
+    (void)attacker;
+    (void)preferIdle;
+}
+
+// --- Update and dispatch ---------------------------------------------
+bool Worker::StartJob() { return true; }
+bool Worker::CanCarryMore() const { return static_cast<int>(carried.size()) < GetCarryCapacity() && carriedAnimal == 0; }
+void Worker::CheckFallBreak() {}
+
+// --- Skills -----------------------------------------------------------
+void Worker::GainSkill(int property, float amount) {
+    (void)property;
+    (void)amount;
+}
+void Worker::CheckAllSkills() {}
+float Worker::GetEffectiveSkill(int property) { (void)property; return 0.0f; }
+float Worker::ApplySkillBonus(float value, int property) { (void)property; return value; }
+
+// --- Work -------------------------------------------------------------
+void Worker::DoDigTask(float dt) { (void)dt; }
+void Worker::CancelCurrentTask() {}
+bool Worker::GoUnload(bool force) { (void)force; return false; }
+bool Worker::RequestSleep(bool force) { (void)force; return false; }
+int Worker::StopSleeping(bool force) { (void)force; return 0; }
+void Worker::TakeCandidate(const Pair& candidate) { (void)candidate; }
+bool Worker::HasToolForOrder(CharTask* order) { (void)order; return true; }
+void Worker::YieldCandidate(const void* object, int value) {
+    (void)object;
+    (void)value;
+}
+bool Worker::CanTakeOrder(CharTask* order) { (void)order; return true; }
+bool Worker::OrderDigAt(int x, int y) {
+    (void)x;
+    (void)y;
+    return false;
+}
+void Worker::OrderBuildAt(int x, int y, int resource) {
+    (void)x;
+    (void)y;
+    (void)resource;
+}
+void Worker::RecordJobStart() {}
+int Worker::CountRecentDigs(int limit) const { (void)limit; return 0; }
+int Worker::ClearWishes(bool all) { (void)all; return 0; }
+void Worker::UpdateTaskSearch() {}
+bool Worker::MayTakeOverFrom(Worker* other) { (void)other; return true; }
+void Worker::StopAndCancel() {}
+
+// --- Equipment --------------------------------------------------------
+void Worker::Equip(int resource, int slot) {
+    (void)resource;
+    (void)slot;
+}
+int Worker::BestTool(int blockType) { (void)blockType; return -1; }
+int Worker::GetEquippedOfClass(int equipmentClass) const { (void)equipmentClass; return -1; }
+void Worker::ShowItemVisual(Worker* owner, int resource, int slotClass, std::vector<SpineAnimationEntity*>& skeletons) {
+    (void)owner;
+    (void)resource;
+    (void)slotClass;
+    (void)skeletons;
+}
+void Worker::ShowSlotVisual(int slot, int resource) {
+    (void)slot;
+    (void)resource;
+}
+void Worker::RefreshEquipmentVisuals() {}
+void Worker::CollectSkeletons(std::vector<SpineAnimationEntity*>& out) { (void)out; }
+void Worker::ChooseToolForOrder(CharTask* order) { (void)order; }
+
+// --- The dwarf's other pieces ----------------------------------------
+bool Worker::IsAtGoal() { return false; }
+bool Worker::FindUseForLoad() { return false; }
+bool Worker::SeekUseForLoad(bool force) { (void)force; return false; }
+bool Worker::IsOrderExcluded(const CharTask* order) const { (void)order; return false; }
+void Worker::ExcludeOrder(CharTask* order, float seconds) {
+    (void)order;
+    (void)seconds;
+}
+void Worker::RefreshWarehousePaths() {}
+void Worker::AddPathLeg(const vec2<int>& from, const vec2<int>& to, int flags) {
+    (void)from;
+    (void)to;
+    (void)flags;
+}
+void Worker::BroadcastState(int a, int b) {
+    (void)a;
+    (void)b;
+}
+void Worker::HandlePathObstacles() {}
+void Worker::UpdateRide(float dt) { (void)dt; }
+bool Worker::GoSleep() { return false; }
+int Worker::GetCarryCapacity() const { return 3; }
+void Worker::UpdateHeldWeapon() {}
+void Worker::SendWeapon() {}
+void Worker::AddAmmoForWeapon(int resource) { (void)resource; }
+void Worker::RemoveAmmoForWeapon(int resource) { (void)resource; }
+void Worker::HideHelmetVisuals() {}
+void Worker::HideBootsVisuals() {}
+void Worker::HideClothVisuals() {}
+void Worker::HideToolVisuals() {}
+void Worker::HideItemVisuals() {}
+void Worker::PurgeTargets() {}
+void Worker::StopWorkSound() {}
+bool Worker::IsHelmAvailable() const { return false; }
+bool Worker::CanWorkUnderWater() const { return false; }
+bool Worker::CanBreatheUnderWater() const { return false; }
+void Worker::ForgetAttacker() { rememberedAttacker.Reset(); }
+void Worker::UnloadAtWarehouse() {}
+void Worker::UpdateVitals(float dt) { (void)dt; }
+void Worker::CheckNeeds(float dt) { (void)dt; }
+void Worker::UpdateIdleNeeds(float dt) { (void)dt; }
+void Worker::UpdateIdleChat(float dt) { (void)dt; }
+void Worker::UpdateDirectControl(float dt) { (void)dt; }
+void Worker::UpdateSiege(float dt) { (void)dt; }
+bool Worker::IsInBewareReach(const vec2<int>& cell, int reach) const {
+    (void)cell;
+    (void)reach;
+    return false;
+}
+void Worker::FleeTornado() {}
+bool Worker::IsCellAllowed(const vec2<int>& cell) const { (void)cell; return true; }
+void Worker::AddWish(Wish* wish, bool idleOnly, int value) {
+    (void)wish;
+    (void)idleOnly;
+    (void)value;
+}
+void Worker::RemoveWish(Wish* wish) { (void)wish; }
+void Worker::DropCarried() {}
+void Worker::PutToolAway() {}
