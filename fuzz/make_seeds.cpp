@@ -131,6 +131,18 @@ int main(int argc, char** argv) {
     }
     Put(folder + "/fields.sav", *engine.FileContent(L"fields.sav"));
 
+    // A dwarf's skills: one of the old spelling and two of the current.
+    {
+        engFile out(L"skills.sav", engFile::MODE_WRITE);
+        WriteInt32(out, 3);
+        for (const char* name : {"minner", "climber", "logger"}) {
+            WriteFloat(out, 42.5f);
+            WriteFloat(out, 9.0f);
+            WriteUInt32(out, HashStringBase<32>(name).hash);
+        }
+    }
+    Put(folder + "/skills.sav", *engine.FileContent(L"skills.sav"));
+
     // A crash-visit history of three cells in a level 100 cells wide.
     {
         World visited;

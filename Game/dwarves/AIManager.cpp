@@ -26,7 +26,7 @@ bool CharTask::IsWater() const {
 ExPair::ExPair(const Pair& from, AI* owner) : Pair(from), paths(new PathMan(owner)) {}
 ExPair::~ExPair() = default;
 
-AIManager::AIManager() : world(CurrentWorld) {}
+AIManager::AIManager() : world(CurrentWorld) { LoadNamesAndWishes(); }
 
 AIManager::~AIManager() {
     orders.clear();

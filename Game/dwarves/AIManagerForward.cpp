@@ -73,14 +73,6 @@ void AIManager::SortCandidates(std::vector<Pair>& list, std::vector<Pair>& scrat
     (void)scratch;
 }
 
-// --- Dwarves ----------------------------------------------------------
-Worker* AIManager::CreateWorker(const std::string& typeName, const vec2<int>& cell) {
-    (void)typeName;
-    (void)cell;
-    return nullptr;
-}
-void AIManager::LoadNamesAndWishes() {}
-
 // --- Forward pieces of the board's later work ------------------------
 void AIManager::SuspendOrder(CharTask* order, int reason) {
     (void)order;

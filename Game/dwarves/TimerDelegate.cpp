@@ -1,5 +1,7 @@
 #include "dwarves/TimerDelegate.h"
 
+#include <cstddef>
+
 TimerDelegate::~TimerDelegate() {
     // The completion callback goes first.
     done.Reset();
@@ -16,10 +18,8 @@ void TimerDelegateContainer::UpdateTimers(float dt) {
         }
         if (timer->elapsed >= timer->duration) {
             timer->done.Fire();
-            if (i < timers.size() && timers[i] == timer) {
-                if (i + 1 != timers.size()) timers[i] = timers.back();
-                timers.pop_back();
-            }
+            // The next timer takes its place and is updated in this pass.
+            if (i < timers.size() && timers[i] == timer) timers.erase(timers.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
         ++i;

@@ -2,21 +2,83 @@
 
 #include "creatures/PathMan.h"
 #include "creatures/Wish.h"
+#include "data/Config.h"
+#include "data/ResourceType.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/CharTask.h"
+#include "net/NetworkHelper.h"
 #include "objects/DynamicEntity.h"
 #include "framework/media/SpineAnimationEntity.h"
 #include "objects/FlyAwayer.h"
 #include "session/Sounds.h"
 
+namespace {
+
+// Kind of the attackers that never raise the alarm.
+constexpr int QUIET_ATTACKER_KIND = 0x8C08;
+// A copy of another player's dwarf: its kind inside and outside a
+// co-operative match.
+constexpr int REMOTE_KIND_COOP = 41;
+constexpr int REMOTE_KIND_RIVAL = 0x8C22;
+constexpr int MATCH_COOP = 2;
+
+bool IsRemoteCopy(const Worker& w) { return w.remote || w.BaseIdentifierItem::remote; }
+
+}  // namespace
+
 Worker::Worker(World* world_, bool mostDerived, const std::string& typeName)
     : Battle(world_, typeName), DLight(1, 1.0f, TBaseColor3<int>(255, 255, 255)), pathMan(new PathMan(this)) {
     (void)mostDerived;
+    // A dwarf's agent flags: the first set, the other two cleared.
+    flagA = 1;
+    flagB = 0;
+    smallFlag5 = 0;
+    // A walking dwarf is sent to the peer often so that its copy keeps up.
+    syncInterval = 0.06f;
 }
 
 Worker::~Worker() {
     // The bubbles refer to the dwarf's wishes: they go before anything else.
     wishBubbles.clear();
+    // Then what the animation attachments hold.
+    for (auto& entry : keyedAnimations)
+        if (entry.second) entry.second->attached.clear();
 }
 
 bool Worker::IsDead() { return dead && soulPhase == 0; }
+
+bool Worker::IsInactive() {
+    return (job == AIAction::TimedAction && timedActionKind == 11) || carriedOff || state == AIAction::Dead ||
+           dead || job == AIAction::Leave || !active;
+}
+
+int Worker::GetKind() {
+    if (!IsRemoteCopy(*this)) return 1;
+    return MatchType == MATCH_COOP ? REMOTE_KIND_COOP : REMOTE_KIND_RIVAL;
+}
+
+int Worker::GetSide() { return IsRemoteCopy(*this) && MatchType != MATCH_COOP ? SIDE_HOSTILE : SIDE_PLAYER; }
+
+bool Worker::IsOutOfReach() { return timedActionKind == 5 || timedActionKind == 9 || state == AIAction::Climb; }
+
+void Worker::ChangeHealth(float delta) {
+    health += delta;
+    if (health >= 0.0f && health > maxHealth) health = maxHealth;
+}
+
+// No lighting option exists yet that turns the copies' lights off.
+bool Worker::IsLightOn() const { return true; }
+
+void Worker::RaiseAlarm(IEnemyBase* attacker, bool preferIdle) {
+    // The cooldown runs below zero before the next alarm may go out.
+    if (alarmCooldown >= 0.0f) return;
+    AIManager* board = AIManager::PeekInstance();
+    if (attacker && attacker->GetKind() != QUIET_ATTACKER_KIND && board) {
+        const bool armed = equipment[SLOT_WEAPON] >= 0;
+        if (preferIdle && !armed)
+            board->AlarmIdleDwarves(attacker, this);
+        else
+            board->AlarmDwarves(attacker, this);
+    }
+    alarmCooldown = Config::Instance()->doagaintime;
+}

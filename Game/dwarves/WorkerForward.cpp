@@ -12,46 +12,23 @@ float Worker::GetSpeed() { return Battle::GetSpeed(); }
 bool Worker::ReplanPath(AI* other) { return Battle::ReplanPath(other); }
 void Worker::SetState(int value) { Battle::SetState(value); }
 void Worker::SetJob(int value) { Battle::SetJob(value); }
-bool Worker::IsInactive() { return Battle::IsInactive(); }
 void Worker::Die() { Battle::Die(); }
-void Worker::LoadParams(engXmlNode& element) { Battle::LoadParams(element); }
 void Worker::GetNeighbours(std::vector<PathPoint*>& out, PathPoint* node, PathPoint* goal, PathMaker* maker) {
     Battle::GetNeighbours(out, node, goal, maker);
 }
 void Worker::Reset() { Battle::Reset(); }
 bool Worker::CanEnterCell(int x, int y, const vec2<int>& from) { return Battle::CanEnterCell(x, y, from); }
 void Worker::UpdateCombat(float dt) { (void)dt; }
-int Worker::GetKind() { return 1; }
-int Worker::GetSide() { return SIDE_PLAYER; }
-bool Worker::IsOutOfReach() { return timedActionKind == 5 || timedActionKind == 9 || state == AIAction::Climb; }
 void Worker::OnDamage(IEnemyBase* attacker, float amount, int damageKind) {
     (void)attacker;
     (void)amount;
     (void)damageKind;
-}
-void Worker::ChangeHealth(float delta) {
-    health += delta;
-    if (health >= 0.0f && health > maxHealth) health = maxHealth;
-}
-bool Worker::IsLightOn() const { return true; }
-void Worker::RaiseAlarm(IEnemyBase* attacker, bool preferIdle) {
-    (void)attacker;
-    (void)preferIdle;
 }
 
 // --- Update and dispatch ---------------------------------------------
 bool Worker::StartJob() { return true; }
 bool Worker::CanCarryMore() const { return static_cast<int>(carried.size()) < GetCarryCapacity() && carriedAnimal == 0; }
 void Worker::CheckFallBreak() {}
-
-// --- Skills -----------------------------------------------------------
-void Worker::GainSkill(int property, float amount) {
-    (void)property;
-    (void)amount;
-}
-void Worker::CheckAllSkills() {}
-float Worker::GetEffectiveSkill(int property) { (void)property; return 0.0f; }
-float Worker::ApplySkillBonus(float value, int property) { (void)property; return value; }
 
 // --- Work -------------------------------------------------------------
 void Worker::DoDigTask(float dt) { (void)dt; }
@@ -84,24 +61,6 @@ bool Worker::MayTakeOverFrom(Worker* other) { (void)other; return true; }
 void Worker::StopAndCancel() {}
 
 // --- Equipment --------------------------------------------------------
-void Worker::Equip(int resource, int slot) {
-    (void)resource;
-    (void)slot;
-}
-int Worker::BestTool(int blockType) { (void)blockType; return -1; }
-int Worker::GetEquippedOfClass(int equipmentClass) const { (void)equipmentClass; return -1; }
-void Worker::ShowItemVisual(Worker* owner, int resource, int slotClass, std::vector<SpineAnimationEntity*>& skeletons) {
-    (void)owner;
-    (void)resource;
-    (void)slotClass;
-    (void)skeletons;
-}
-void Worker::ShowSlotVisual(int slot, int resource) {
-    (void)slot;
-    (void)resource;
-}
-void Worker::RefreshEquipmentVisuals() {}
-void Worker::CollectSkeletons(std::vector<SpineAnimationEntity*>& out) { (void)out; }
 void Worker::ChooseToolForOrder(CharTask* order) { (void)order; }
 
 // --- The dwarf's other pieces ----------------------------------------

@@ -13,6 +13,7 @@
 #include "data/PropertyKeywords.h"
 #include "data/Recipe.h"
 #include "data/Scale.h"
+#include "dwarves/AIManager.h"
 #include "framework/core/FileSystemHelper.h"
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/HashStringBase.h"
@@ -169,6 +170,9 @@ bool DeveloperKey(Game& game, int key) {
             game.maxMana = 999.0f;
             return true;
         case Letter('Y'): game.FocusLevelPortal(); return true;
+        case KEY_NUMPAD_PLUS:
+            if (game.aiManager) game.aiManager->CreateWorker("worker", game.pointerCell);
+            return true;
         default: return false;
     }
 }

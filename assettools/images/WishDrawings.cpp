@@ -1,4 +1,4 @@
-// The dwarves' thought bubble and the icons of the wishes of
+// The dwarves' thought and speech bubbles and the icons of the wishes of
 // "data/wishes.xml", drawn inside it.
 #include "Drawing.h"
 
@@ -18,6 +18,25 @@ void Cloud(Canvas& c) {
     for (const auto& p : puffs) c.FillCircle(p[0], p[1], p[2] - 1.0f, kCloud);
     c.FillCircle(14, 50, 3.2f, kCloud);
     c.FillCircle(8, 56, 1.6f, kCloud);
+}
+
+// A rounded speech balloon whose pointed tail leans down to the speaker.
+void SpeechCloud(Canvas& c) {
+    const auto tail = [](float grow) {
+        return [grow](float x, float y) {
+            // The triangle (12, 40) (26, 40) (10, 58), widened by grow.
+            const float t = (y - 40.0f) / 18.0f;
+            if (y < 38.0f || t > 1.0f + grow * 0.05f) return false;
+            const float left = 12.0f - 2.0f * t - grow;
+            const float right = 26.0f - 16.0f * t + grow;
+            return x >= left && x <= right;
+        };
+    };
+    c.FillRoundRect(3, 7, 58, 36, 14, palette::Ink);
+    c.Fill(6, 36, 30, 62, palette::Ink, tail(1.2f));
+    c.FillRoundRect(4, 8, 56, 34, 13, kCloudShade);
+    c.FillRoundRect(4, 8, 56, 32, 13, kCloud);
+    c.Fill(6, 36, 30, 62, kCloud, tail(0.0f));
 }
 
 void Drumstick(Canvas& c) {  // hungry
@@ -73,6 +92,7 @@ void NoWay(Canvas& c) {  // no way there
 std::vector<Drawing> WishDrawings() {
     return {
         {"gfx/characters/ico_char_emot/cloud", 64, 64, Drawing::Files, nullptr, Cloud},
+        {"gfx/characters/ico_char_emot/cloud_speach", 64, 64, Drawing::Files, nullptr, SpeechCloud},
         {"gfx/characters/ico_char_emot/hangry", 32, 32, Drawing::Files, nullptr, Drumstick},
         {"gfx/characters/ico_char_emot/want_sleep", 32, 32, Drawing::Files, nullptr, Moon},
         {"gfx/characters/ico_char_emot/nobed", 32, 32, Drawing::Files, nullptr, Bed},

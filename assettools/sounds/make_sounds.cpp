@@ -356,6 +356,57 @@ Sound Plop() {
     return s;
 }
 
+// A pick tapped on rock to mark a dig: a dry knock and a short ring.
+Sound SelectDig() {
+    Sound s = Silence(0.35f);
+    Noise knock(211, 0.3f);
+    for (size_t i = 0; i < s.Frames(); ++i) s.samples[i] = 0.6f * knock.Next() * std::exp(-Time(i) / 0.012f);
+    Bell(s, 0.004f, 1850.0f, 0.3f, 0.05f);
+    return s;
+}
+
+// A pick in water: two bubbles' falling tones through a wet slap.
+Sound WaterDig() {
+    Sound s = Silence(0.6f);
+    Noise slap(223, 0.6f);
+    float phase = 0;
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        const float second = t > 0.16f ? t - 0.16f : 0.0f;
+        const float frequency = t > 0.16f ? 700.0f * std::exp(-second / 0.06f) + 300.0f
+                                          : 1100.0f * std::exp(-t / 0.04f) + 240.0f;
+        phase += 2 * kPi * frequency / kRate;
+        const float envelope = t > 0.16f ? 0.6f * std::exp(-second / 0.08f) : std::exp(-t / 0.06f);
+        s.samples[i] = 0.6f * std::sin(phase) * envelope * std::min(1.0f, t / 0.003f) +
+                       0.4f * slap.Next() * std::exp(-t / 0.05f);
+    }
+    return s;
+}
+
+// A soul rising: soft bells climbing a fifth at a time over a fading hum.
+Sound GnomeSoul() {
+    Sound s = Silence(1.6f);
+    for (int i = 0; i < 6; ++i) Bell(s, i * 0.16f, 440.0f * std::pow(1.5f, i * 0.5f), 0.22f, 0.3f);
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        s.samples[i] += 0.12f * std::sin(2 * kPi * 220.0f * t) * std::sin(kPi * t / 1.6f);
+    }
+    return s;
+}
+
+// Breathing held under water: a dark swell of air in, a pause, air out.
+Sound GnomeBreath() {
+    Sound s = Silence(1.8f);
+    Noise air(229, 0.9f);
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        const float in = t < 0.7f ? std::sin(kPi * t / 0.7f) : 0.0f;
+        const float out = t > 0.9f ? 0.7f * std::sin(kPi * (t - 0.9f) / 0.9f) : 0.0f;
+        s.samples[i] = 0.5f * air.Next() * (in + out);
+    }
+    return s;
+}
+
 // Running water: a bright hiss over a darker rush, with a slow wobble and
 // a few drips on top.
 Sound WaterFall() {
@@ -874,6 +925,10 @@ int main(int argc, char** argv) {
         {"sounds/menu_gear.ogg", MenuGear, Format::Ogg, 0.6f},
         {"sounds/menu_button.ogg", MenuButton, Format::Ogg, 0.6f},
         {"sounds/window_appear.ogg", WindowAppear, Format::Ogg, 0.4f},
+        {"sounds/select_dig.ogg", SelectDig, Format::Ogg, 0.6f},
+        {"sounds/water_dig.ogg", WaterDig, Format::Ogg, 0.6f},
+        {"sounds/gnome_soul.ogg", GnomeSoul, Format::Ogg, 0.5f},
+        {"sounds/gnome_breath.ogg", GnomeBreath, Format::Ogg, 0.4f},
     };
     bool ok = true;
     for (const Effect& effect : effects) {

@@ -301,6 +301,14 @@ const std::vector<Named> kNamedByTheGame = {
     {Kind::File, "gfx/particles/rain_splash.xml"},          // a drop bursting on the ground
     {Kind::File, "data/wishes.xml"},                        // AIManager::LoadWishes
     {Kind::Image, "gfx/characters/Ico_Char_emot/cloud"},    // the task board's thought bubble
+    {Kind::Image, "gfx/characters/Ico_Char_emot/cloud_speach"},  // and its speech bubble
+    {Kind::File, "data/skills.xml"},                        // LoadSkills
+    {Kind::File, "data/names.txt"},                         // AIManager::LoadNames
+    {Kind::Sound, "sounds/select_dig"},                     // a dig marked
+    {Kind::Sound, "sounds/water_dig"},                      // a dig in water
+    {Kind::Sound, "sounds/gnome_soul"},                     // a dwarf's soul rising
+    {Kind::Sound, "sounds/gnome_breath"},                   // a dwarf holding its breath
+    {Kind::File, "gfx/particles/ground.xml"},               // dust at a dwarf's feet
 };
 
 // The font numbers of "fonts/_fonts.txt" as the registry reads them (to the
@@ -697,7 +705,7 @@ TEST_F(ShippedContent, EveryEffectTheGameStartsLoadsWithItsPicturesAndRuns) {
     for (const char* name : {"tile_breaking", "tile_highlight", "tile_highlight_fishing", "tile_highlight_harvest",
                              "tile_highlight_water", "tile_building", "tile_break_ground", "res_glow",
                              "screen_touch", "water_splash", "water_splash_big", "bubbles", "water", "water_fall",
-                             "steam", "rain_drop", "star", "star_red", "portal_small", "fog", "rain_splash"}) {
+                             "steam", "rain_drop", "star", "star_red", "portal_small", "fog", "rain_splash", "ground"}) {
         SCOPED_TRACE(name);
         std::unique_ptr<engParticleEmitterRef> effect(engParticleManager::Instance()->CreateEmitter(name));
         ASSERT_NE(effect, nullptr);
@@ -779,7 +787,7 @@ TEST_F(ShippedContent, DwarfSkeletonLoadsThroughTheRegistryAndThroughItsAtlas) {
     ASSERT_TRUE(entry->EnsureLoaded());
     {
         Ref<SpineAnimationEntity> dwarf(animator->CreateEntity(entry));
-        EXPECT_EQ(dwarf->GetAnimationNames(), (std::vector<std::string>{"idle", "walk", "dig"}));
+        EXPECT_EQ(dwarf->GetAnimationNames(), (std::vector<std::string>{"idle", "walk", "dig", "action"}));
         EXPECT_EQ(dwarf->GetSkinNames(), (std::vector<std::string>{"default", "miner", "elder"}));
         const skel::SkeletonData& data = *entry->GetSkeletonData();
         int pictures = 0;

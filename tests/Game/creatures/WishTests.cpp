@@ -105,11 +105,12 @@ TEST_F(WishTest, TimesThatAreNotFiniteAreRefusedWithALogLine) {
 }
 
 TEST_F(WishTest, TheBoardReadsAWishFileInOrderAndRefusesABrokenOne) {
+    // Made before the file exists: a new board reads the wish file itself.
+    AIManager* board = AIManager::Instance();
     PutFile("data/wishes.xml",
             "<wishes><wish name='one' before='1'/><other name='no'/><wish name='bad' show='inf'/>"
             "<wish name='two' icon='gfx/icons/two'/></wishes>");
     PutFile("gfx/icons/two.png", "png");
-    AIManager* board = AIManager::Instance();
     board->LoadWishes("data/wishes.xml");
     ASSERT_EQ(board->wishes.size(), 2u);
     EXPECT_EQ(board->wishes[0]->name, "one");

@@ -19,6 +19,9 @@
 #include "framework/core/engXml.h"
 #include "framework/media/engImage.h"
 #include "world/Parallax.h"
+#include "data/PropertyKeywords.h"
+#include "dwarves/AIManager.h"
+#include "dwarves/Skills.h"
 
 namespace {
 
@@ -377,6 +380,57 @@ TEST_F(ShippedData, WaterPicturesAnimatedBlocksAndParallaxSetsResolve) {
     EXPECT_EQ(skeletal, 1);
     Parallax::ClearInstance();
     EXPECT_TRUE(log->Problems().empty()) << log->Problems().front();
+}
+
+// What the dwarves are made from: the skill types, the dwarf's creature, its
+// starting items and tools, the blocks it digs, the bubbles and the names.
+TEST_F(ShippedData, TheDwarvesSkillsCreatureItemsAndBubblesLoad) {
+    Start();
+    LoadLevelData("levels/1.xml");
+    SkillTypes().clear();
+    LoadSkills();
+    ASSERT_EQ(SkillTypes().size(), 5u);
+    for (int property : {PROPERTY_MINER, PROPERTY_LOGGER, PROPERTY_CLIMBER, PROPERTY_SWIMMER, PROPERTY_BREAK}) {
+        const SkillType* type = FindSkillTypeByProperty(property);
+        ASSERT_NE(type, nullptr) << property;
+        EXPECT_FALSE(type->title.empty()) << property;
+        EXPECT_GT(type->properties.GetFloat(property, 0.0f, 0.0f), 0.0f) << property;
+    }
+    SkillTypes().clear();
+
+    const engXmlNode worker = XmlLoader::Instance()->GetCreatureNode(HashStringBase<32>("worker"));
+    ASSERT_TRUE(worker.IsValid());
+    EXPECT_EQ(ReadChildValueString(worker, "params/ai", ""), "worker");
+
+    const struct {
+        const char* name;
+        int slot;
+        int property;
+    } items[] = {{"pickaxe", SLOT_TOOL1, PROPERTY_APPLY_TOOL1},
+                 {"stone_dagger", SLOT_WEAPON, PROPERTY_APPLY_TOOL1},
+                 {"ordinary_shirt", SLOT_CLOTH, PROPERTY_BASE_CLOTH},
+                 {"iron_helmet", SLOT_HELMET, PROPERTY_BASE_HELMET}};
+    for (const auto& item : items) {
+        const ResourceType* type = FindResourceByName(HashStringBase<32>(item.name));
+        ASSERT_NE(type, nullptr) << item.name;
+        EXPECT_EQ(type->equipSlot, item.slot) << item.name;
+        EXPECT_TRUE(type->properties.bits.Has(item.property)) << item.name;
+    }
+    EXPECT_FLOAT_EQ(FindResourceByName(HashStringBase<32>("pickaxe"))->properties.GetFloat(PROPERTY_SPEED, 1.0f, 1.0f),
+                    2.0f);
+    for (const char* block : {"dirt", "stone"}) {
+        const BlockType* type = FindBlockTypeByHash(HashStringBase<32>(block).hash);
+        ASSERT_NE(type, nullptr) << block;
+        EXPECT_GT(type->GetExtract(), 0.0f) << block;
+    }
+
+    Ref<AIManager> board(new AIManager());
+    EXPECT_GE(board->thoughtCloudImage, 0);
+    EXPECT_GE(board->speechCloudImage, 0);
+    EXPECT_FALSE(board->wishes.empty());
+    EXPECT_GE(board->names.size(), 10u);
+    board.Reset();
+    AIManager::ClearInstance();
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include "creatures/Creature.h"
 #include "data/PropertyKeywords.h"
 #include "data/Scale.h"
+#include "data/XmlLoader.h"
+#include "dwarves/AIManager.h"
+#include "dwarves/Worker.h"
 #include "monsters/MonstersManager.h"
 #include "objects/ItemEntity.h"
 #include "session/Messager.h"
@@ -196,6 +199,37 @@ TEST_F(GameKeysTest, ANetworkGameHasNoDeveloperKeysOrCheats) {
     EXPECT_TRUE(Messages().empty());
     Key('F', true);
     EXPECT_FALSE(DeveloperMode) << "it can still be switched off";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameKeysTest, NumericPlusAddsADwarfAtThePointerWithDeveloperCtrlOnly) {
+    LoadFixtureBlocks();
+    Map({"........", "........", "########"});
+    PutFile("data/creatures.xml", "<creatures><creature name='worker'><params><ai value='worker'/></params>"
+                                  "</creature></creatures>");
+    XmlLoader::Instance()->LoadTemplates();
+    game->aiManager = AIManager::Instance();
+    game->pointerCell = vec2<int>(3, 1);
+    constexpr int KEY_NUMPAD_PLUS = 107;
+    const struct {
+        bool developer;
+        bool ctrl;
+        size_t dwarves;
+    } cases[] = {{false, true, 0}, {true, false, 0}, {true, true, 1}};
+    for (const auto& c : cases) {
+        DeveloperMode = c.developer;
+        Key(KEY_NUMPAD_PLUS, c.ctrl);
+        EXPECT_EQ(game->aiManager->workers.size(), c.dwarves) << c.developer << " " << c.ctrl;
+    }
+    DeveloperMode = false;
+    ASSERT_EQ(game->aiManager->workers.size(), 1u);
+    EXPECT_EQ(game->aiManager->workers[0]->cell, vec2<int>(3, 1));
+    EXPECT_EQ(game->aiManager->workers[0]->name, HashStringBase<32>("worker"));
+    game->aiManager = nullptr;
+    AIManager::ClearInstance();
 }
 
 }  // namespace

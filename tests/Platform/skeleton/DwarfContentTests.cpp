@@ -64,7 +64,7 @@ TEST(DwarfContent, HasTwoSkinsTheAnimationsTheirEventsAndATool) {
 
     ASSERT_NE(data->FindSkin("miner"), nullptr);
     ASSERT_NE(data->FindSkin("elder"), nullptr);
-    for (const char* name : {"idle", "walk", "dig"}) EXPECT_NE(data->FindAnimation(name), nullptr) << name;
+    for (const char* name : {"idle", "walk", "dig", "action"}) EXPECT_NE(data->FindAnimation(name), nullptr) << name;
     const skel::EventTimeline* events = data->FindAnimation("dig")->GetEventTimeline();
     ASSERT_NE(events, nullptr);
     ASSERT_EQ(events->keys.size(), 2u);

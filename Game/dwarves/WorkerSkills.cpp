@@ -1,0 +1,59 @@
+// The dwarf's practice: skill gains, the all-skills achievement and the
+// skill bonus that scales work rates.
+#include <cmath>
+#include <string>
+
+#include "data/LevelConfig.h"
+#include "dwarves/Worker.h"
+#include "framework/core/StringHelpers.h"
+#include "framework/core/TextConverter.h"
+#include "net/CGogAchievements.h"
+#include "objects/FlyAwayer.h"
+
+namespace {
+
+constexpr int ACH_ALL_SKILLS_INDEX = 13;
+
+bool OnBiomeLevel() {
+    const LevelConfig* level = LevelConfig::PeekInstance();
+    return level && level->isBiome;
+}
+
+}  // namespace
+
+void Worker::GainSkill(int property, float amount) {
+    if (OnBiomeLevel()) return;
+    SkillEntry* entry = skills.FindByProperty(property);
+    if (!entry) return;
+    const float old = entry->value;
+    entry->value += (100.0f - entry->value) * 0.002f * amount;
+    if (entry->value > 100.0f) entry->value = 100.0f;
+    const int rise = static_cast<int>(std::trunc(entry->value)) - static_cast<int>(std::trunc(old));
+    if (rise < 1) return;
+    std::string text = "%1 +%2";
+    const std::string title =
+        entry->type ? TextConverter::Instance()->WideToUtf8(entry->type->title.c_str()) : std::string();
+    FormatArg(text, title);
+    FormatArgInt(text, rise);
+    floatingText = new FlyAwayer(text, TBaseColor3<int>(0, 255, 0));
+    floatingText->Start(position);
+    if (std::trunc(entry->value) > 99.0f) CheckAllSkills();
+}
+
+void Worker::CheckAllSkills() {
+    if (skills.entries.size() != 3) return;
+    for (const SkillEntry& entry : skills.entries)
+        if (entry.value < 100.0f) return;
+    CGogAchievements::Unlock(ACH_ALL_SKILLS_INDEX, "ACH_ALL_SKILLS", false);
+}
+
+float Worker::GetEffectiveSkill(int property) {
+    const SkillEntry* entry = skills.FindByProperty(property);
+    return entry ? entry->value : 0.0f;
+}
+
+float Worker::ApplySkillBonus(float value, int property) {
+    // Single precision throughout, so that rates agree with saved games.
+    const float bonus = GetEffectiveSkill(property) * skills.GetPropertyValue(property) * 0.01f;
+    return value * (1.0f + bonus);
+}
