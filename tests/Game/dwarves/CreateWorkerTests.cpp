@@ -81,6 +81,8 @@ TEST_F(CreateWorkerTest, ANewDwarfIsNumberedSkilledArmedAndSeesAround) {
     EXPECT_EQ(first->equipment[SLOT_CLOTH], Resource("ordinary_shirt"));
     EXPECT_EQ(world->resources[static_cast<size_t>(Resource("stone_dagger"))].stock, 0);
     EXPECT_EQ(world->resources[static_cast<size_t>(Resource("ordinary_shirt"))].stock, 0);
+    // Plain dirt takes any tool with "apply_tool1": the dagger.
+    EXPECT_EQ(first->BestTool(TypeIndex("dirt")), Resource("stone_dagger"));
 
     // Radius 5 around the cell given.
     EXPECT_TRUE(Revealed(6, 8));

@@ -2,10 +2,11 @@
 // tool it uses on a block, and the worn item of a class.
 #include <gtest/gtest.h>
 
-#include "DataFixtures.h"
 #include "PlacedWorker.h"
+#include "WorldFixtures.h"
 #include "data/ResourceType.h"
 #include "dwarves/Worker.h"
+#include "objects/DynamicEntity.h"
 
 namespace {
 
@@ -21,7 +22,9 @@ const char* const kResources =
     "<resource name='drill' application='creature' class='tool2' properties='apply_tool1,speed=2'/>"
     "<resource name='shirt' application='creature' class='cloth' properties='base_cloth'/>"
     "<resource name='coat' application='creature' class='cloth'/>"
-    "<resource name='stone' application='minning'/>";
+    "<resource name='stone' application='minning'/>"
+    "<resource name='wood' application='minning'/>"
+    "<resource name='bag' application='creature' class='item' properties='capacity=2'/>";
 
 const char* const kBlocks =
     "<block name='pond' file='gfx/pond' resource='water_res' properties='water'/>"
@@ -32,7 +35,7 @@ const char* const kBlocks =
     "<block name='tree' file='gfx/tree' properties='apply_tool2'/>"
     "<block name='both' file='gfx/both' properties='apply_tool1,apply_tool2'/>";
 
-class EquipmentTest : public datatest::DataTest {
+class EquipmentTest : public worldtest::WorldTest {
 protected:
     EquipmentTest() {
         LoadTables(kResources);
@@ -147,6 +150,33 @@ TEST_F(EquipmentTest, TheWornItemOfAClassIsFoundInItsSlot) {
     EXPECT_EQ(dwarf->GetEquippedOfClass(SLOT_CLOTH), Resource("shirt"));
     EXPECT_EQ(dwarf->GetEquippedOfClass(SLOT_WEAPON), -1);
     EXPECT_EQ(dwarf->GetEquippedOfClass(SLOT_NONE), -1);
+}
+
+TEST_F(EquipmentTest, TakingOffABagDropsTheNewestUnitsBeyondTheCapacityAtTheDwarfsCell) {
+    Map({"....", "....", "####"});
+    dwarf->cell = vec2<int>(2, 1);
+    Wear("bag");
+    const int stone = Resource("stone");
+    const int wood = Resource("wood");
+    dwarf->carried = {stone, stone, stone, wood, wood};
+    const size_t before = world->dynamicObjects.size();
+    dwarf->Equip(-1, SLOT_ITEM);
+    EXPECT_EQ(dwarf->equipment[SLOT_ITEM], -1);
+    EXPECT_EQ(Stock("bag"), 1);
+    // The carrying capacity without the bag is three.
+    EXPECT_EQ(dwarf->carried, (std::vector<int32_t>{stone, stone, stone}));
+    ASSERT_EQ(world->dynamicObjects.size(), before + 2);
+    for (size_t i = before; i < world->dynamicObjects.size(); ++i) {
+        const DynamicEntity& dropped = *world->dynamicObjects[i];
+        EXPECT_EQ(dropped.resourceIndex, wood);
+    }
+
+    // Without a bag nothing is dropped.
+    Wear("coat");
+    dwarf->carried = {stone, stone, stone, wood, wood};
+    dwarf->Equip(-1, SLOT_CLOTH);
+    EXPECT_EQ(dwarf->carried.size(), 5u);
+    EXPECT_EQ(world->dynamicObjects.size(), before + 2);
 }
 
 }  // namespace
