@@ -6,6 +6,7 @@
 #include "WorldFixtures.h"
 #include "data/ResourceType.h"
 #include "dwarves/Worker.h"
+#include "framework/media/SpineAnimationEntity.h"
 #include "objects/DynamicEntity.h"
 
 namespace {
@@ -177,6 +178,47 @@ TEST_F(EquipmentTest, TakingOffABagDropsTheNewestUnitsBeyondTheCapacityAtTheDwar
     dwarf->Equip(-1, SLOT_CLOTH);
     EXPECT_EQ(dwarf->carried.size(), 5u);
     EXPECT_EQ(world->dynamicObjects.size(), before + 2);
+}
+
+// What the skeletons hold in the hand is let go when a tool is shown; a
+// sleeping or digging dwarf keeps it, and taking off a tool while asleep
+// shows nothing either.
+TEST_F(EquipmentTest, AHandItemIsShownOnlyWhileTheHandIsFree) {
+    const struct {
+        const char* what;
+        int state;
+        int job;
+        bool takeOff;
+        bool shown;
+    } cases[] = {
+        {"awake", AIAction::None, 0, false, true},
+        {"asleep", AIAction::Sleep, 0, false, false},
+        {"digging", AIAction::None, AIAction::Dig, false, false},
+        {"attacking", AIAction::None, AIAction::Attack, false, false},
+        {"taken off awake", AIAction::None, 0, true, true},
+        {"taken off asleep", AIAction::Sleep, 0, true, false},
+        {"taken off while digging", AIAction::None, AIAction::Dig, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int slot = 0; slot < 7; ++slot) dwarf->equipment[slot] = -1;
+        dwarf->state = AIAction::None;
+        dwarf->job = 0;
+        if (c.takeOff) Wear("pick");
+        dwarf->skeleton = new SpineAnimationEntity(nullptr);
+        dwarf->skeleton->attached.push_back(SpineAttachedEntity{0, HashStringBase<32>("hand"), nullptr});
+        dwarf->state = c.state;
+        dwarf->job = c.job;
+        if (c.takeOff) {
+            dwarf->Equip(-1, SLOT_TOOL1);
+        } else {
+            SetStock("pick", 1);
+            dwarf->Equip(Resource("pick"), SLOT_TOOL1);
+            EXPECT_EQ(dwarf->equipment[SLOT_TOOL1], Resource("pick"));
+        }
+        EXPECT_EQ(dwarf->skeleton->attached.empty(), c.shown);
+    }
+    dwarf->skeleton.Reset();
 }
 
 }  // namespace
