@@ -160,6 +160,60 @@ TEST_F(DigJobTest, HitsComeFromAttackEventsAndOnlyTheFinishingOneEndsTheDig) {
     EXPECT_FLOAT_EQ(MatchStats[4], 2.0f);
 }
 
+TEST_F(DigJobTest, DrawingTheLastWaterSubLevelRemovesTheOrderAndMoreLeaveItForAnother) {
+    LoadFixtureBlocks("<block name='tree' file='gfx/tree' properties='tree' extract='3'/>"
+                      "<block name='clay' file='gfx/clay' properties='dirt' extract='2'/>"
+                      "<block name='water' file='gfx/water' through='true'/>");
+    LoadTables("<resource name='pick' properties='speed=2'/><resource name='water'/>");
+    Map({"..........",
+         "..........",
+         "..........",
+         "..........",
+         "..........",
+         "##########"});
+    Water* water = Water::Instance();
+    water->LookupTypes();
+    const int waterType = TypeIndex("water");
+    ASSERT_EQ(water->waterBlock, waterType);
+    world->GetBlockType(waterType)->primaryResourceIndex = Resource("water");
+    // The cell bytes that hold one and three sub-levels.
+    uint8_t oneLevel = 0;
+    uint8_t threeLevels = 0;
+    for (int byte = 31; byte > 0; --byte) {
+        world->CellAt(6, 4)->water = static_cast<uint8_t>(byte);
+        if (water->StateAt({6, 4}) == 1) oneLevel = static_cast<uint8_t>(byte);
+        if (water->StateAt({6, 4}) == 3) threeLevels = static_cast<uint8_t>(byte);
+    }
+    ASSERT_NE(oneLevel, 0);
+    ASSERT_NE(threeLevels, 0);
+    const struct {
+        const char* name;
+        uint8_t water;
+        bool orderStays;
+    } cases[] = {{"one sub-level", oneLevel, false}, {"three sub-levels", threeLevels, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AIManager::Instance()->orders.clear();
+        ClearCellWork();
+        world->CellAt(6, 4)->water = c.water;
+        const size_t drops = world->dynamicObjects.size();
+        Ref<CharTask> order = Order({6, 4}, CharTaskKind::Dig, -1, waterType);
+        Ref<Worker> dwarf = Arrived({5, 4}, order);
+        testsupport::ScriptedAnimation* animation = Animation(*dwarf);
+        dwarf->DoDigTask(dwarftest::kStep);
+        dwarf->state = AIAction::Dig;
+        animation->event = "attack";
+        dwarf->DoDigTask(dwarftest::kStep);
+        EXPECT_EQ(AIManager::Instance()->orders.Size(), c.orderStays ? 1 : 0);
+        if (c.orderStays) {
+            EXPECT_EQ(order->worker, nullptr) << "left for another dwarf";
+        }
+        EXPECT_EQ(world->dynamicObjects.size(), drops + 1) << "a unit of water";
+        EXPECT_FALSE(dwarf->currentOrder);
+        AIManager::Instance()->workers.clear();
+    }
+}
+
 TEST_F(DigJobTest, AMarkedNeighbourSendsTheDwarfIdleInsteadOfResting) {
     Ref<CharTask> order = Order({5, 4}, CharTaskKind::Dig, -1, TypeIndex("clay"));
     order->layer = 1;
