@@ -280,6 +280,63 @@ TEST_F(TakingWorkTest, ACollectorIsTakenOverOnlyBeyondSevenPointsStillToWalk) {
     EXPECT_TRUE(alone->MayTakeOverFrom(nullptr));
 }
 
+TEST_F(TakingWorkTest, ASearchingDwarfYieldsItsOrderOnlyToABetterBonus) {
+    const struct {
+        const char* name;
+        int job;
+        bool sameOrder;
+        int bonus, value;
+        bool yields;
+    } cases[] = {
+        {"an equal bonus", AIAction::WaitForPath, true, 10, -10, true},
+        {"a worse bonus", AIAction::WaitForPath, true, 5, -10, false},
+        {"another order", AIAction::WaitForPath, false, 10, -10, false},
+        {"already working", AIAction::Dig, true, 10, -10, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<Worker> dwarf = Dwarf({1, 2});
+        Ref<CharTask> order = Order({5, 2}, CharTaskKind::Light);
+        Ref<CharTask> other = Order({6, 2}, CharTaskKind::Light);
+        Pair candidate;
+        candidate.order = order;
+        candidate.bonus = c.bonus;
+        dwarf->taken = new ExPair(candidate, dwarf.Get());
+        dwarf->AddPathLeg(dwarf->cell, order->cell, 1);
+        dwarf->job = c.job;
+        dwarf->state = AIAction::WaitForPath;
+        dwarf->currentOrder = order;
+        dwarf->YieldCandidate(c.sameOrder ? order.Get() : other.Get(), c.value);
+        EXPECT_EQ(dwarf->job == AIAction::None, c.yields);
+        EXPECT_EQ(dwarf->taken->paths->requests.empty(), c.yields);
+        EXPECT_EQ(!dwarf->currentOrder, c.yields);
+    }
+}
+
+TEST_F(TakingWorkTest, AStartedDigWalksToItsBlockOrStepsTowardItWhenThere) {
+    const struct {
+        const char* name;
+        std::vector<vec2<int>> path;
+        vec2<int> block;
+        int state;
+    } cases[] = {
+        {"far away", {{1, 2}, {2, 2}, {3, 2}}, {4, 2}, AIAction::Walk},
+        // Beside its block the search leaves the dwarf's own cell.
+        {"beside it, on the left", {{4, 2}}, {3, 2}, AIAction::StepLeft},
+        {"beside it, on the right", {{4, 2}}, {5, 2}, AIAction::StepRight},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<Worker> dwarf = Dwarf(c.path.front());
+        GivePath(*dwarf, c.path, 2);
+        dwarf->path->goal = c.block;
+        dwarf->job = AIAction::Dig;
+        EXPECT_TRUE(dwarf->StartJob());
+        EXPECT_EQ(dwarf->state, c.state);
+        EXPECT_EQ(dwarf->jobHistory, std::vector<int32_t>{AIAction::Dig});
+    }
+}
+
 TEST_F(TakingWorkTest, ACraftOrderWithoutAGroupIsLoggedAndOthersOfItsGroupGo) {
     const struct {
         const char* name;
