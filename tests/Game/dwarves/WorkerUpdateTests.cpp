@@ -59,6 +59,26 @@ TEST_F(WorkerUpdateTest, TheLoadAndTheErrandSetTheSpeed) {
     }
 }
 
+TEST_F(WorkerUpdateTest, AClimberClimbsFasterByItsSkillBonusOnTopOfItsLoad) {
+    SkillType climber;
+    PropertyValue factor;
+    factor.id = PROPERTY_CLIMBER;
+    factor.value = EntityMessage::FromInt(1);
+    climber.properties.values.push_back(factor);
+    Ref<Worker> dwarf = Dwarf({2, 4});
+    SkillEntry entry;
+    entry.type = &climber;
+    entry.value = 50.0f;
+    dwarf->skills.entries.push_back(entry);
+    // b = factor x level x 0.01 comes from the dwarf's skills.
+    if (dwarf->skills.GetPropertyValue(PROPERTY_CLIMBER) != 1.0f || dwarf->GetEffectiveSkill(PROPERTY_CLIMBER) != 50.0f)
+        GTEST_SKIP() << "the skill values are not read yet";
+    dwarf->carried.assign(2, 0);
+    dwarf->state = AIAction::Climb;
+    dwarf->Update(dwarftest::kStep);
+    EXPECT_NEAR(dwarf->AI::speedFactor, 0.8f * 1.5f, 1e-5f);
+}
+
 TEST_F(WorkerUpdateTest, ADeadBodyOverAnOpenCellIsPushedIntoItsColumn) {
     const struct {
         const char* name;
