@@ -44,6 +44,11 @@ template <>
 inline PathWalk* NewQueuedMaker<PathWalk>(AI* owner, PathContainer* container) {
     return new PathWalk(owner, container, 5);
 }
+// A dwarf's search toward its work.
+template <>
+inline PathWorker* NewQueuedMaker<PathWorker>(AI* owner, PathContainer* container) {
+    return new PathWorker(owner, container, 5.0f);
+}
 
 // Sets the owner's current maker and path; defined beside PathMan, so that
 // this header needs no agent.

@@ -96,15 +96,22 @@ void AIManager::RefundRodad(int resource, int count) {
 void AIManager::CancelPathsOfOwner(const void* owner) { (void)owner; }
 void AIManager::WelcomeReaction(Worker* newcomer) { (void)newcomer; }
 void AIManager::DetachWorkerAt(const vec2<int>& cell) { (void)cell; }
-bool AIManager::HasFreeDigOrderNear(const vec2<int>& cell) const { (void)cell; return false; }
+// An active dig order nobody holds on the cell or beside it.
+bool AIManager::HasFreeDigOrderNear(const vec2<int>& cell) const {
+    for (const Ref<CharTask>& order : orders) {
+        if (order->kind != CharTaskKind::Dig || !order->active || order->worker) continue;
+        const vec2<int> d = order->cell - cell;
+        if (d.x * d.x + d.y * d.y < 2) return true;
+    }
+    return false;
+}
 void AIManager::CompleteReplaceDig(Worker* w, const vec2<int>& cell) {
     (void)w;
     (void)cell;
 }
+// A plain build order, not listed; its checks come with the build orders.
 CharTask* AIManager::MakeBuildOrder(int resource, const vec2<int>& cell) {
-    (void)resource;
-    (void)cell;
-    return nullptr;
+    return new CharTask(cell.x, cell.y, CharTaskKind::Build, resource, -1, nullptr);
 }
 void AIManager::CellsOfObjectsWithProperty(int property, std::vector<vec2<int>>& out) const {
     (void)property;

@@ -7,6 +7,7 @@
 #include "data/BlockType.h"
 #include "data/PropertyKeywords.h"
 #include "data/ResourceType.h"
+#include "dwarves/CharTask.h"
 #include "dwarves/Worker.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/media/SpineAnimationEntity.h"
@@ -187,4 +188,9 @@ void Worker::CollectSkeletons(std::vector<SpineAnimationEntity*>& out) {
     for (auto& entry : keyedAnimations)
         if (entry.second) out.push_back(entry.second.Get());
     if (skeleton) out.push_back(skeleton.Get());
+}
+
+void Worker::ChooseToolForOrder(CharTask* order) {
+    // An object order names no block type: any worn tool will do.
+    currentTool = order ? BestTool(order->param2) : -1;
 }

@@ -1,17 +1,15 @@
 // What the dwarf's other pieces give, in their least form until their own
 // work lands; each answer is the one that changes nothing.
+#include "creatures/PathContainer.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/CharTask.h"
 #include "dwarves/Worker.h"
 
 // --- Agent and target slots ------------------------------------------
-void Worker::Update(float dt) { Battle::Update(dt); }
 void Worker::SetCell(int x, int y) { Battle::SetCell(x, y); }
 bool Worker::CanEndTimedAction() { return true; }
 float Worker::GetSpeed() { return Battle::GetSpeed(); }
-bool Worker::ReplanPath(AI* other) { return Battle::ReplanPath(other); }
 void Worker::SetState(int value) { Battle::SetState(value); }
-void Worker::SetJob(int value) { Battle::SetJob(value); }
 void Worker::Die() { Battle::Die(); }
 void Worker::GetNeighbours(std::vector<PathPoint*>& out, PathPoint* node, PathPoint* goal, PathMaker* maker) {
     Battle::GetNeighbours(out, node, goal, maker);
@@ -26,45 +24,14 @@ void Worker::OnDamage(IEnemyBase* attacker, float amount, int damageKind) {
 }
 
 // --- Update and dispatch ---------------------------------------------
-bool Worker::StartJob() { return true; }
-bool Worker::CanCarryMore() const { return static_cast<int>(carried.size()) < GetCarryCapacity() && carriedAnimal == 0; }
-void Worker::CheckFallBreak() {}
 
 // --- Work -------------------------------------------------------------
-void Worker::DoDigTask(float dt) { (void)dt; }
-void Worker::CancelCurrentTask() {}
-bool Worker::GoUnload(bool force) { (void)force; return false; }
-bool Worker::RequestSleep(bool force) { (void)force; return false; }
-int Worker::StopSleeping(bool force) { (void)force; return 0; }
-void Worker::TakeCandidate(const Pair& candidate) { (void)candidate; }
-bool Worker::HasToolForOrder(CharTask* order) { (void)order; return true; }
-void Worker::YieldCandidate(const void* object, int value) {
-    (void)object;
-    (void)value;
-}
-bool Worker::CanTakeOrder(CharTask* order) { (void)order; return true; }
-bool Worker::OrderDigAt(int x, int y) {
-    (void)x;
-    (void)y;
-    return false;
-}
-void Worker::OrderBuildAt(int x, int y, int resource) {
-    (void)x;
-    (void)y;
-    (void)resource;
-}
-void Worker::RecordJobStart() {}
-int Worker::CountRecentDigs(int limit) const { (void)limit; return 0; }
-int Worker::ClearWishes(bool all) { (void)all; return 0; }
-void Worker::UpdateTaskSearch() {}
-bool Worker::MayTakeOverFrom(Worker* other) { (void)other; return true; }
-void Worker::StopAndCancel() {}
 
 // --- Equipment --------------------------------------------------------
-void Worker::ChooseToolForOrder(CharTask* order) { (void)order; }
 
 // --- The dwarf's other pieces ----------------------------------------
-bool Worker::IsAtGoal() { return false; }
+// The path's own arrival test until the dwarf's movement rules come.
+bool Worker::IsAtGoal() { return path && path->IsAtGoal(cell); }
 bool Worker::FindUseForLoad() { return false; }
 bool Worker::SeekUseForLoad(bool force) { (void)force; return false; }
 bool Worker::IsOrderExcluded(const CharTask* order) const { (void)order; return false; }
@@ -73,11 +40,6 @@ void Worker::ExcludeOrder(CharTask* order, float seconds) {
     (void)seconds;
 }
 void Worker::RefreshWarehousePaths() {}
-void Worker::AddPathLeg(const vec2<int>& from, const vec2<int>& to, int flags) {
-    (void)from;
-    (void)to;
-    (void)flags;
-}
 void Worker::BroadcastState(int a, int b) {
     (void)a;
     (void)b;

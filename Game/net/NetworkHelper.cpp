@@ -1,6 +1,12 @@
 #include "net/NetworkHelper.h"
 
 #include <cmath>
+#include <string>
+
+#include "net/NetMessage.h"
+#include "session/Game.h"
+#include "world/World.h"
+#include "world/water/Water.h"
 
 uint8_t MatchStatsActive = 0;
 std::map<int, int> MatchResourceCounter;
@@ -13,6 +19,43 @@ void ResetMatchStats() {
     MatchStatsActive = 0;
     MatchResourceCounter.clear();
     for (float& value : MatchStats) value = 0.0f;
+}
+
+void AddMatchStat(int index, float amount) {
+    if (index < 0 || index >= MATCH_STAT_COUNT) return;
+    MatchStats[index] += amount;
+}
+
+void NetworkHelper::QueueGameEvent(int event, float a, float b) {
+    Game* game = Game::PeekInstance();
+    if (!game || !game->IsNetworkGame()) return;
+    std::vector<uint8_t> data(NET_MSG_GAME_EVENT_SIZE, 0);
+    data[0] = NET_MSG_GAME_EVENT;
+    PutNetInt32(data, 4, event);
+    PutNetFloat(data, 8, a);
+    PutNetFloat(data, 12, b);
+    Queue(true, std::move(data));
+}
+
+bool ApplyClientGameEvent(const NetMessage& message) {
+    const char* kind = "game event";
+    if (!NetMessageHasSize(message, NET_MSG_GAME_EVENT_SIZE, kind)) return false;
+    const int32_t event = GetNetInt32(message.data, 4);
+    if (event != 0) return RefuseNetMessage(kind, "event " + std::to_string(event) + " is not the host's");
+    const float a = GetNetFloat(message.data, 8);
+    const float b = GetNetFloat(message.data, 12);
+    World* world = CurrentWorld;
+    // A peer's coordinates become a grid index: only whole, finite values
+    // inside the grid may reach the water.
+    if (!std::isfinite(a) || !std::isfinite(b)) return RefuseNetMessage(kind, "coordinates are not finite");
+    if (!world || a < 0.0f || b < 0.0f || a >= static_cast<float>(world->width) || b >= static_cast<float>(world->height))
+        return RefuseNetMessage(kind, "cell outside the grid");
+    const vec2<int> cell(static_cast<int>(a), static_cast<int>(b));
+    Water* water = Water::PeekInstance();
+    if (!water) return RefuseNetMessage(kind, "no water in this level");
+    water->DrainBodyAt(cell);
+    water->ActivateCell(cell);
+    return true;
 }
 
 bool NetworkHelper::IsInPeerView(const vec2<float>& point, float factor) const {

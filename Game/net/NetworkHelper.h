@@ -27,6 +27,18 @@ extern uint8_t MatchOver;
 constexpr int MATCH_STAT_COUNT = 56;
 constexpr int MATCH_STAT_MERCENARIES = 54;
 extern float MatchStats[MATCH_STAT_COUNT];
+// Adds to one statistic of the match; an index outside the table is ignored.
+void AddMatchStat(int index, float amount);
+
+struct NetMessage;
+// The message kind of a game event: +4 the event, +8 and +12 two floats
+// (a cell).
+constexpr uint8_t NET_MSG_GAME_EVENT = 39;
+constexpr size_t NET_MSG_GAME_EVENT_SIZE = 16;
+// The host's side of a client's game event. A water dig (event 0) forms a
+// pond only at finite coordinates naming a cell inside the grid; anything
+// else is logged and refused (false).
+bool ApplyClientGameEvent(const NetMessage& message);
 
 struct OutgoingMessage {
     bool reliable = true;
@@ -49,6 +61,8 @@ public:
 
     // The queue owns the bytes from here on.
     void Queue(bool reliable, std::vector<uint8_t> data) { outgoing.push_back({reliable, std::move(data)}); }
+    // A game event for the peer (kind 39), only while a network game runs.
+    void QueueGameEvent(int event, float a, float b);
     void QueuePosition(bool reliable, std::vector<uint8_t> data) { positions.push_back({reliable, std::move(data)}); }
 
     std::vector<OutgoingMessage> outgoing;

@@ -14,6 +14,7 @@
 #include "data/Recipe.h"
 #include "data/Scale.h"
 #include "dwarves/AIManager.h"
+#include "dwarves/Worker.h"
 #include "framework/core/FileSystemHelper.h"
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/HashStringBase.h"
@@ -241,6 +242,20 @@ void Game::OnKey(int key, bool pressed) {
             if (hud && hud->selectedWorker) SelectCreature(hud->selectedWorker);
             return;
         case Letter('P'): paused = !paused; return;
+        case Letter('R'):
+            // With Ctrl the tired and hurt go to bed, else the selected dwarf.
+            if (ctrl) {
+                if (aiManager)
+                    for (const Ref<Worker>& worker : aiManager->workers) {
+                        if (!worker || worker->dead || worker->state == AIAction::Dead || worker->state == AIAction::Sleep ||
+                            worker->job == AIAction::GoSleep || worker->maxHealth <= 0.0f)
+                            continue;
+                        if (worker->health / worker->maxHealth < 0.7f) worker->RequestSleep(true);
+                    }
+            } else if (hud) {
+                if (auto* worker = dynamic_cast<Worker*>(hud->selectedWorker)) worker->RequestSleep(true);
+            }
+            return;
         case Letter('T'): {
             std::vector<int> pages;
             OpenDiaryDialog(pages);

@@ -57,6 +57,13 @@ ActionMenuEntry Refused(int kind, const char* reason) {
     return entry;
 }
 
+// Food a table takes: it feeds, or it is an elixir that works.
+bool IsTableFood(const ResourceType& resource) {
+    return resource.application == APPLICATION_FOOD &&
+           (resource.properties.GetFloat(PROPERTY_SATIETY, 1.0f, 0.0f) > 0.0f ||
+            (Has(&resource, PROPERTY_ELIXIR) && resource.properties.GetFloat(PROPERTY_SPEED, 1.0f, 1.0f) > 0.0f));
+}
+
 std::string NameOf(const BlockType* type) { return type ? type->name.c_str() : std::string(); }
 
 // The next part of a composite block that can stand at the cell replaces
@@ -151,6 +158,12 @@ bool Game::OnWorldClick(int x, int y) {
     if (DeveloperMode && ctrl && dwarf) {
         if (auto* worker = dynamic_cast<Worker*>(dwarf)) worker->Die();
         return true;
+    }
+
+    // 6. A click on a sleeping dwarf pokes it; the third poke wakes it.
+    if (!(DeveloperMode && ctrl) && dwarf) {
+        auto* worker = dynamic_cast<Worker*>(dwarf);
+        if (worker && worker->state == AIAction::Sleep) worker->StopSleeping(false);
     }
 
     // 7. Pick-ups near the point fly to the HUD.
@@ -334,8 +347,22 @@ bool Game::OnWorldClick(int x, int y) {
             CastSpell(cell, selected);
             return true;
         }
-        // 20. Direct control goes to its own rule.
-        if (selectedCreature) return true;
+        // 20. A steered creature only puts food on a table here; anything
+        // else it builds itself (rule 24).
+        if (selectedCreature) {
+            if (IsTableFood(*resource)) {
+                while (w.PutResourceOnTable(cell, selected) && ctrl) {
+                }
+                return true;
+            }
+            // 24. The steered dwarf leaves what it did and builds here.
+            auto* worker = dynamic_cast<Worker*>(selectedCreature.Get());
+            if (worker && aiManager->CheckKnightThroneRule(selected, cell)) {
+                worker->CancelCurrentTask();
+                worker->OrderBuildAt(cell.x, cell.y, selected);
+            }
+            return true;
+        }
         // 21. Water is poured into the cell, or the one above it.
         if (front && Has(resource, PROPERTY_WATER)) {
             const int container = resource->containerIndex;
@@ -378,9 +405,7 @@ bool Game::OnWorldClick(int x, int y) {
             if (w.CanPlaceBlockAt(cell.x, cell.y, buildIndex, -1)) aiManager->PlaceBuildOrder(selected, cell);
             return true;
         }
-        if (kind == APPLICATION_FOOD && (resource->properties.GetFloat(PROPERTY_SATIETY, 1.0f, 0.0f) > 0.0f ||
-                                         (Has(resource, PROPERTY_ELIXIR) &&
-                                          resource->properties.GetFloat(PROPERTY_SPEED, 1.0f, 1.0f) > 0.0f))) {
+        if (IsTableFood(*resource)) {
             // With Ctrl the table is filled.
             while (w.PutResourceOnTable(cell, selected) && ctrl) {
             }

@@ -23,7 +23,7 @@ using pathtest::GridAgent;
 // A dwarf: the grid agent that the roster lists as a worker.
 class TestDwarf : public pathtest::GridAgentOf<Worker> {
 public:
-    TestDwarf(World* w, const vec2<int>& at) : GridAgentOf<Worker>(w, true, "worker") { cell = at; }
+    TestDwarf(World* w, const vec2<int>& at) : GridAgentOf<Worker>(w, true, "worker") { cell = rawCell = at; }
 };
 
 // A monster of the registry with its threat class.

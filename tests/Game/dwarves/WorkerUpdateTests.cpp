@@ -1,0 +1,242 @@
+// The dwarf's frame: the speed of its load and errand, the dead body, the
+// order of the job handlers, the job history, the walking record and the
+// fall-break rule.
+#include <gtest/gtest.h>
+
+#include "DwarfWorkFixtures.h"
+#include "data/BlockType.h"
+#include "data/PropertyKeywords.h"
+#include "framework/core/Random.h"
+#include "net/CGogAchievements.h"
+
+namespace {
+
+class WorkerUpdateTest : public dwarftest::DwarfWorkTest {
+protected:
+    WorkerUpdateTest() {
+        LoadFixtureBlocks("<block name='scree' file='gfx/scree' properties='fall=60'/>");
+        legend['s'] = worldtest::MapSymbol{"scree", "", 0, 0};
+        Map({"..........",
+             "..........",
+             "..........",
+             "..........",
+             "..........",
+             "#####.####"});
+        Config* config = Config::Instance();
+        config->nofallheight = 4;
+        config->chanceofbreak = 30;
+        config->breakagaintime = 2.0f;
+    }
+};
+
+TEST_F(WorkerUpdateTest, TheLoadAndTheErrandSetTheSpeed) {
+    const struct {
+        const char* name;
+        int carried, job, state;
+        bool shelter, waiting;
+        float affect, expected;
+    } cases[] = {
+        {"free", 0, AIAction::None, AIAction::None, false, false, 1.0f, 1.0f},
+        {"three carried", 3, AIAction::None, AIAction::None, false, false, 1.0f, 0.7f},
+        {"fleeing, whatever the load", 3, AIAction::Escape, AIAction::None, false, false, 1.0f, 1.5f},
+        {"heading to shelter", 2, AIAction::None, AIAction::None, true, false, 1.0f, 1.5f},
+        {"waiting for the others", 2, AIAction::None, AIAction::None, true, true, 1.0f, 0.5f},
+        // Without a climbing skill the load still counts on a climb.
+        {"climbing with two", 2, AIAction::None, AIAction::Climb, false, false, 1.0f, 0.8f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<Worker> dwarf = Dwarf({2, 4});
+        dwarf->carried.assign(static_cast<size_t>(c.carried), 0);
+        dwarf->job = c.job;
+        dwarf->state = c.state;
+        dwarf->siegeFlags[0] = c.shelter;
+        dwarf->waitingForOthers[0] = c.waiting;
+        dwarf->AffecterContainer::SetSpeedFactor(c.affect);
+        dwarf->Update(dwarftest::kStep);
+        EXPECT_NEAR(dwarf->AI::speedFactor, c.expected, 1e-5f);
+        AIManager::Instance()->workers.clear();
+    }
+}
+
+TEST_F(WorkerUpdateTest, AClimberClimbsFasterByItsSkillBonusOnTopOfItsLoad) {
+    SkillType climber;
+    PropertyValue factor;
+    factor.id = PROPERTY_CLIMBER;
+    factor.value = EntityMessage::FromInt(1);
+    factor.mode = PROPERTY_MODE_PLAIN;
+    climber.properties.values.push_back(factor);
+    climber.properties.bits.Set(PROPERTY_CLIMBER);
+    Ref<Worker> dwarf = Dwarf({2, 4});
+    SkillEntry entry;
+    entry.type = &climber;
+    entry.value = 50.0f;
+    dwarf->skills.entries.push_back(entry);
+    // b = factor x level x 0.01 comes from the dwarf's skills.
+    ASSERT_EQ(dwarf->skills.GetPropertyValue(PROPERTY_CLIMBER), 1.0f);
+    ASSERT_EQ(dwarf->GetEffectiveSkill(PROPERTY_CLIMBER), 50.0f);
+    dwarf->carried.assign(2, 0);
+    dwarf->state = AIAction::Climb;
+    dwarf->Update(dwarftest::kStep);
+    EXPECT_NEAR(dwarf->AI::speedFactor, 0.8f * 1.5f, 1e-5f);
+}
+
+TEST_F(WorkerUpdateTest, ADeadBodyOverAnOpenCellIsPushedIntoItsColumn) {
+    const struct {
+        const char* name;
+        float x;
+        int cellX;
+        float expected;
+    } cases[] = {
+        {"left of the centre", 205.0f, 5, 211.0f},
+        {"right of the centre", 235.0f, 5, 229.0f},
+        {"over the floor", 165.0f, 4, 165.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<Worker> dwarf = Dwarf({c.cellX, 4});
+        dwarf->dead = 1;
+        dwarf->state = AIAction::Dead;
+        dwarf->landed = 1;
+        dwarf->position = vec2<float>(c.x, 180.0f);
+        dwarf->Update(dwarftest::kStep);
+        EXPECT_FLOAT_EQ(dwarf->position.x, c.expected);
+        EXPECT_EQ(dwarf->drawLayer, 16);
+    }
+}
+
+TEST_F(WorkerUpdateTest, TheFirstMatchingHandlerRowWinsAndTheUpdateLeavesTheDigsAttackAlone) {
+    const struct {
+        const char* name;
+        int job;
+        bool arrived;
+        bool digHandlerRan;
+    } cases[] = {
+        {"digging, whatever the job", AIAction::None, false, true},
+        {"a haircut that has arrived", AIAction::Haircut, true, false},
+        {"a haircut on its way", AIAction::Haircut, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AIManager::Instance()->orders.clear();
+        world->cellOrders.Clear();
+        Ref<Worker> dwarf = Dwarf({4, 4});
+        Ref<CharTask> order = Order({3, 4}, CharTaskKind::Dig, -1, TypeIndex("stone"));
+        order->layer = 1;
+        world->CellAt(3, 4)->fg = static_cast<int16_t>(TypeIndex("stone"));
+        world->AddCellOrder(10.0f, order->cell);
+        dwarf->currentOrder = order;
+        order->worker = dwarf.Get();
+        dwarf->job = c.job;
+        dwarf->state = AIAction::Dig;
+        if (c.arrived)
+            GivePath(*dwarf, {{4, 4}});
+        else
+            GivePath(*dwarf, {{4, 4}, {5, 4}, {6, 4}});
+        testsupport::ScriptedAnimation* animation = Animation(*dwarf);
+        animation->event = "attack";
+        dwarf->Update(dwarftest::kStep);
+        // Only the dig handler takes the event, as a hit of 1.0.
+        EXPECT_EQ(animation->event.empty(), c.digHandlerRan);
+        const CellOrder* work = world->cellOrders.Find(world->CellIndex(3, 4));
+        ASSERT_NE(work, nullptr);
+        EXPECT_FLOAT_EQ(work->workLeft, c.digHandlerRan ? 9.0f : 10.0f);
+        world->CellAt(3, 4)->fg = -1;
+        AIManager::Instance()->workers.clear();
+    }
+}
+
+TEST_F(WorkerUpdateTest, TheJobHistoryEmptiesAfterHalfASecondIdle) {
+    Ref<Worker> dwarf = Dwarf({2, 4});
+    dwarf->jobHistory = {2, 2, 3};
+    for (int i = 0; i < 20; ++i) dwarf->Update(dwarftest::kStep);
+    EXPECT_EQ(dwarf->jobHistory.size(), 3u) << "a third of a second";
+    for (int i = 0; i < 40; ++i) dwarf->Update(dwarftest::kStep);
+    EXPECT_TRUE(dwarf->jobHistory.empty());
+}
+
+TEST_F(WorkerUpdateTest, WalkingAThousandCellsUnlocksThePedestrian) {
+    CGogAchievements::unlocked.clear();
+    Ref<Worker> dwarf = Dwarf({2, 4});
+    dwarf->state = AIAction::Walk;
+    dwarf->velocity.x = 60.0f;
+    dwarf->distanceWalked = 1000.0f * 40.0f - 0.5f;
+    dwarf->Update(dwarftest::kStep);
+    EXPECT_EQ(CGogAchievements::unlocked.count(16), 1u);
+    CGogAchievements::unlocked.clear();
+}
+
+TEST_F(WorkerUpdateTest, AFallBreakNeedsTheDrawBelowTheChanceAfterTheWaitAndNearTheGround) {
+    const struct {
+        const char* name;
+        bool climbing;
+        bool scree;
+        float sinceBreak;
+        int cellY;
+        bool breaks;
+    } cases[] = {
+        {"climbing a wall", true, false, 5.0f, 4, true},
+        {"a fall block below", false, true, 5.0f, 3, true},
+        {"too soon after the last", true, false, 1.0f, 4, false},
+        {"plain floor, walking", false, false, 5.0f, 4, false},
+        {"high above the ground", true, false, 5.0f, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Map({"..........",
+             "..........",
+             "..........",
+             "..........",
+             "..........",
+             "##########"});
+        if (c.scree) world->CellAt(2, 4)->fg = static_cast<int16_t>(TypeIndex("scree"));
+        Ref<Worker> dwarf = Dwarf({2, c.cellY});
+        dwarf->state = c.climbing ? AIAction::Climb : AIAction::Walk;
+        dwarf->timeSinceBreak = c.sinceBreak;
+        // The chance is 30 climbing, 60 on scree: draws below 10 are below it.
+        MT19937 saved = GlobalRandom;
+        bool broke = false;
+        for (uint32_t seed = 1; seed < 400 && !broke; ++seed) {
+            SeedRandom(seed);
+            const MT19937 probe = GlobalRandom;
+            const int draw = RandomRange(0, 99) + 1;
+            GlobalRandom = probe;
+            if (draw >= 10) continue;
+            dwarf->CheckFallBreak();
+            broke = dwarf->edgeFlags[0];
+        }
+        GlobalRandom = saved;
+        EXPECT_EQ(broke, c.breaks);
+        if (c.breaks) {
+            EXPECT_FLOAT_EQ(dwarf->timeSinceBreak, 0.0f);
+            EXPECT_FLOAT_EQ(dwarf->fallDistance, 80.0f);
+            if (c.climbing) {
+                EXPECT_EQ(dwarf->state, AIAction::Fall);
+            }
+        }
+        AIManager::Instance()->workers.clear();
+    }
+}
+
+TEST_F(WorkerUpdateTest, AFallBreakNeverHappensAtOrAboveTheChance) {
+    Ref<Worker> dwarf = Dwarf({2, 4});
+    dwarf->state = AIAction::Climb;
+    MT19937 saved = GlobalRandom;
+    int tried = 0;
+    for (uint32_t seed = 1; seed < 400; ++seed) {
+        SeedRandom(seed);
+        const MT19937 probe = GlobalRandom;
+        // 30 climbing: a draw giving 30 or more never breaks.
+        const int draw = RandomRange(0, 99) + 1;
+        GlobalRandom = probe;
+        if (draw < 30) continue;
+        dwarf->timeSinceBreak = 5.0f;
+        dwarf->CheckFallBreak();
+        EXPECT_FALSE(dwarf->edgeFlags[0]);
+        ++tried;
+    }
+    GlobalRandom = saved;
+    EXPECT_GT(tried, 100);
+}
+
+}  // namespace
