@@ -20,6 +20,7 @@
 
 namespace {
 
+// Records are numbered from 0; from this number on an item unheld is marked.
 constexpr int kSkipFromRecord = 1001;
 constexpr size_t kSmallList = 500;
 constexpr int kRevisitBudget = 50;
@@ -401,7 +402,7 @@ void AIManager::DispatchCandidates() {
     const int maxDigs = Config::Instance()->maxinseqdigcount;
     for (size_t r = 0; r < candidates.size(); ++r) {
         Pair& pair = candidates[r];
-        if (r + 1 >= static_cast<size_t>(kSkipFromRecord) && pair.item && !pair.item->worker) pair.item->skipped = true;
+        if (r >= static_cast<size_t>(kSkipFromRecord) && pair.item && !pair.item->worker) pair.item->skipped = true;
         Worker* w = pair.worker;
         if (!w) continue;
         if (w->state != AIAction::None) continue;

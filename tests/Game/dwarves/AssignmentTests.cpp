@@ -203,6 +203,107 @@ TEST_F(AssignmentTest, ItemsCostFiveMoreLessTheirValueAndOrdersInListOrder) {
     world->dynamicObjects.clear();
 }
 
+TEST_F(AssignmentTest, AnOrderSwappedIntoARemovedOnesPlaceIsCheckedInTheSamePass) {
+    Map({"....", "ssss"});
+    Config::Instance()->invalidtasklifetime = 3.0f;
+    // A suspended dig order whose block went: removed when its retry ends.
+    Ref<CharTask> gone(new CharTask(0, 0, CharTaskKind::Dig));
+    gone->param2 = TypeIndex("stone");
+    gone->layer = 1;
+    gone->active = 0;
+    gone->keepWhenSuspended = 0;
+    Ref<CharTask> kept(new CharTask(1, 1, CharTaskKind::Dig));
+    kept->param2 = TypeIndex("stone");
+    kept->layer = 1;
+    // A light order on a cell without a light: removed when examined.
+    Ref<CharTask> dark(new CharTask(2, 1, CharTaskKind::Light));
+    board->AddTask(gone);
+    board->AddTask(kept);
+    board->AddTask(dark);
+    board->CheckOrders();
+    ASSERT_EQ(board->orders.Size(), 1);
+    EXPECT_EQ(board->orders[0].Get(), kept.Get());
+    EXPECT_EQ(kept->active, 1);
+    EXPECT_FLOAT_EQ(board->checkTimer, 1.0f);
+}
+
+TEST_F(AssignmentTest, ASuspendedOrderCountsDownItsRetryAndAHolderThatWentIdleIsCleared) {
+    Map({"....", "ssss"});
+    Config::Instance()->invalidtasklifetime = 3.0f;
+    Worker* idle = AddDwarf(1, vec2<int>(0, 0));
+    Ref<CharTask> waiting(new CharTask(1, 1, CharTaskKind::Dig));
+    waiting->param2 = TypeIndex("stone");
+    waiting->layer = 1;
+    waiting->active = 0;
+    waiting->timer = 2.0f;
+    waiting->worker = idle;
+    board->AddTask(waiting);
+    board->CheckOrders();
+    EXPECT_FLOAT_EQ(waiting->timer, 1.0f);
+    EXPECT_EQ(waiting->active, 0);
+    EXPECT_EQ(waiting->worker, nullptr);
+}
+
+TEST_F(AssignmentTest, ADwarfRunningTooLongGivesUpAtTheScaledLimit) {
+    Map({"........", "ssssssss"});
+    Config::Instance()->workerruntotaltimelimit = 100;
+    Config::Instance()->workerrunperpointtimelimit = 50;
+    Worker* dwarf = AddDwarf(1, vec2<int>(2, 0));
+    const float f = dwarf->GetSpeed() * dwarf->AI::speedFactor * 0.0125f;
+    ASSERT_GT(f, 0.0f);
+    struct Case {
+        float run;
+        float point;
+        bool givesUp;
+    };
+    const Case cases[] = {{100.0f / f * 1.01f, 0.0f, true},
+                          {100.0f / f * 0.99f, 0.0f, false},
+                          {0.0f, 50.0f / f * 1.01f, true},
+                          {0.0f, 50.0f / f * 0.99f, false}};
+    for (const Case& c : cases) {
+        dwarf->state = AIAction::Walk;
+        dwarf->job = 2;
+        dwarf->runTime = c.run;
+        dwarf->pointTime = c.point;
+        board->CheckWorkers();
+        EXPECT_EQ(dwarf->job == 0, c.givesUp) << c.run << " " << c.point;
+        EXPECT_EQ(dwarf->state != AIAction::Walk, c.givesUp) << c.run << " " << c.point;
+        if (c.givesUp) {
+            EXPECT_FLOAT_EQ(dwarf->runTime, 0.0f);
+            EXPECT_FLOAT_EQ(dwarf->pointTime, 0.0f);
+        }
+    }
+}
+
+TEST_F(AssignmentTest, ItemsPastRecord1001AreMarkedAndRevisitedFiftyAPassWhileListsAreShort) {
+    Map({"........", "ssssssss"});
+    AddDwarf(1, vec2<int>(0, 0));
+    Config::Instance()->maxinseqdigcount = 5;
+    for (int i = 0; i < 1100; ++i) {
+        Ref<DynamicEntity> item(new DynamicEntity(Resource("ore"), -1));
+        item->cell = vec2<int>(i % 8, 0);
+        item->resting = true;
+        world->dynamicObjects.push_back(item);
+    }
+    board->DispatchCandidates();
+    ASSERT_EQ(board->candidates.size(), 1100u);
+    int marked = 0;
+    for (size_t r = 0; r < board->candidates.size(); ++r) {
+        const bool skipped = board->candidates[r].item->skipped;
+        EXPECT_EQ(skipped, r >= 1001) << r;
+        marked += skipped ? 1 : 0;
+    }
+    EXPECT_EQ(marked, 99);
+    // The list held 1100 records: the marked items wait.
+    board->BuildCandidates(board->candidates);
+    EXPECT_EQ(board->candidates.size(), 1001u);
+    // A short list before the pass lets fifty come back.
+    board->candidates.clear();
+    board->BuildCandidates(board->candidates);
+    EXPECT_EQ(board->candidates.size(), 1051u);
+    world->dynamicObjects.clear();
+}
+
 }  // namespace
 
 namespace {

@@ -18,7 +18,7 @@ protected:
         LoadTables("<resource name='ore' application='minning'/><resource name='wood' application='block'/>"
                    "<resource name='pond' properties='water'/>");
         LoadFixtureBlocks("<block name='log' resource='wood'/><block name='wall' resource='wood' draw_layer='back'/>"
-                          "<block name='rock' resource='ore'/>");
+                          "<block name='rock' resource='ore'/><block name='bush' properties='plant'/>");
         new Water();
         world->InitSpecialBlocks();
         board = AIManager::Instance();
@@ -153,6 +153,24 @@ TEST_F(TaskBoardTest, TheSiegeHintShowsAtMostOnceInFiveSeconds) {
     EXPECT_FLOAT_EQ(board->siegeHintTimer, 0.0f);
     board->AddDigOrder(vec2<int>(7, 1));
     EXPECT_FLOAT_EQ(board->siegeHintTimer, 5.0f);
+}
+
+TEST_F(TaskBoardTest, AnUnripePlantWaitsASecondForItsHint) {
+    legend['p'] = worldtest::MapSymbol{"bush", "", 0, 0};
+    struct Case {
+        int stage;
+        float timer;
+    };
+    const Case cases[] = {{1, 1.0f}, {2, 1.0f}, {4, 1.0f}, {3, 0.0f}, {0, 0.0f}};
+    for (const Case& c : cases) {
+        Map({"...", ".p."});
+        world->CellAt(1, 1)->extra = static_cast<uint8_t>(c.stage << 5);
+        board->orders.clear();
+        CharTask* order = board->AddDigFrontOrder(vec2<int>(1, 1));
+        ASSERT_NE(order, nullptr);
+        EXPECT_FLOAT_EQ(order->timer, c.timer) << "stage " << c.stage;
+        EXPECT_EQ(order->active, 1) << "stage " << c.stage;
+    }
 }
 
 TEST_F(TaskBoardTest, CancellingACraftOrderKeepsARequestWorkedAtTheStation) {
