@@ -202,32 +202,66 @@ bool AIManager::ComesBefore(const Pair& a, const Pair& b) {
     return a.cost < b.cost;
 }
 
+namespace {
+
+// What the candidate order reads of a record, so the merge moves small keys
+// and the records move once.
+struct SortKey {
+    int32_t cost;
+    int32_t x;
+    int32_t y;
+    int32_t dig;
+    uint32_t index;
+};
+
+bool KeyComesBefore(const SortKey& a, const SortKey& b) {
+    if (a.dig && b.dig && a.y != b.y) {
+        const int dx = a.x - b.x;
+        const int dy = a.y - b.y;
+        if (dx * dx + dy * dy <= 4) return a.y < b.y;
+    }
+    return a.cost < b.cost;
+}
+
+}  // namespace
+
 void AIManager::SortCandidates(std::vector<Pair>& list, std::vector<Pair>& scratch) {
     const size_t n = list.size();
     if (n < 2) return;
-    if (scratch.size() < n) scratch.resize(n);
-    // Bottom-up merge: a record of the right run goes first only when it
-    // comes strictly before, so equal records keep their order.
-    std::vector<Pair>* from = &list;
-    std::vector<Pair>* to = &scratch;
+    // Kept between passes so that a pass allocates nothing once warm.
+    static thread_local std::vector<SortKey> keys;
+    static thread_local std::vector<SortKey> keyScratch;
+    keys.resize(n);
+    keyScratch.resize(n);
+    for (size_t k = 0; k < n; ++k) {
+        const Pair& p = list[k];
+        const bool dig = p.order && p.order->kind == CharTaskKind::Dig;
+        keys[k] = SortKey{p.cost, dig ? p.order->cell.x : 0, dig ? p.order->cell.y : 0, dig ? 1 : 0,
+                          static_cast<uint32_t>(k)};
+    }
+    // Bottom-up merge: a key of the right run goes first only when it comes
+    // strictly before, so equal records keep their order.
+    std::vector<SortKey>* from = &keys;
+    std::vector<SortKey>* to = &keyScratch;
     for (size_t width = 1; width < n; width *= 2) {
         for (size_t left = 0; left < n; left += 2 * width) {
             const size_t mid = std::min(left + width, n);
             const size_t right = std::min(left + 2 * width, n);
             size_t i = left, j = mid, k = left;
             while (i < mid && j < right) {
-                if (ComesBefore((*from)[j], (*from)[i]))
-                    (*to)[k++] = std::move((*from)[j++]);
+                if (KeyComesBefore((*from)[j], (*from)[i]))
+                    (*to)[k++] = (*from)[j++];
                 else
-                    (*to)[k++] = std::move((*from)[i++]);
+                    (*to)[k++] = (*from)[i++];
             }
-            while (i < mid) (*to)[k++] = std::move((*from)[i++]);
-            while (j < right) (*to)[k++] = std::move((*from)[j++]);
+            while (i < mid) (*to)[k++] = (*from)[i++];
+            while (j < right) (*to)[k++] = (*from)[j++];
         }
         std::swap(from, to);
     }
-    if (from != &list)
-        for (size_t k = 0; k < n; ++k) list[k] = std::move(scratch[k]);
+    if (scratch.size() < n) scratch.resize(n);
+    for (size_t k = 0; k < n; ++k) scratch[k] = std::move(list[(*from)[k].index]);
+    for (size_t k = 0; k < n; ++k) list[k] = std::move(scratch[k]);
 }
 
 void AIManager::BuildCandidates(std::vector<Pair>& list) {
@@ -282,6 +316,10 @@ void AIManager::BuildCandidates(std::vector<Pair>& list) {
         return amount >= stockCap;
     };
 
+    // What does not depend on the dwarf, once per pass.
+    std::vector<int> orderSkills(static_cast<size_t>(orders.Size()));
+    for (int oi = 0; oi < orders.Size(); ++oi) orderSkills[static_cast<size_t>(oi)] = SkillForOrder(orders[oi].Get());
+
     for (int wi = 0; wi < workers.Size(); ++wi) {
         Worker* w = workers[wi].Get();
         if (!w || w->IsInactive() || w->directControl) continue;
@@ -328,7 +366,7 @@ void AIManager::BuildCandidates(std::vector<Pair>& list) {
                 continue;
             }
             int bonus = 0;
-            const int skill = SkillForOrder(order);
+            const int skill = orderSkills[static_cast<size_t>(oi)];
             if (skill >= 0) {
                 bonus = SkillBonus(w->skills.GetPropertyValue(skill), w->GetEffectiveSkill(skill));
             }

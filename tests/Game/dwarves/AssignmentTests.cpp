@@ -65,6 +65,46 @@ TEST(CandidateOrder, TheSortIsStableAndNeverPutsARecordBeforeOneThatComesBeforeI
     }
 }
 
+// The oracle: a bottom-up stable merge over the records themselves with the
+// literal comparator (runs of 1, 2, 4, ... from the left).
+void OracleSort(std::vector<Pair>& list) {
+    const size_t n = list.size();
+    for (size_t width = 1; width < n; width *= 2) {
+        std::vector<Pair> merged;
+        for (size_t left = 0; left < n; left += 2 * width) {
+            const size_t mid = std::min(left + width, n);
+            const size_t right = std::min(left + 2 * width, n);
+            size_t i = left, j = mid;
+            while (i < mid && j < right)
+                merged.push_back(AIManager::ComesBefore(list[j], list[i]) ? list[j++] : list[i++]);
+            while (i < mid) merged.push_back(list[i++]);
+            while (j < right) merged.push_back(list[j++]);
+        }
+        list = merged;
+    }
+}
+
+TEST(CandidateOrder, TheKeySortGivesTheLiteralComparatorsPermutation) {
+    for (size_t n : {2u, 7u, 64u, 300u, 1025u}) {
+        std::vector<Pair> list;
+        uint32_t seed = static_cast<uint32_t>(n) * 2654435761u;
+        for (size_t i = 0; i < n; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const vec2<int> cell(static_cast<int>((seed >> 8) % 5), static_cast<int>((seed >> 12) % 5));
+            Pair pair = (seed >> 20) % 3 ? DigRecord(cell, static_cast<int>((seed >> 16) % 9)) : Pair();
+            if (!pair.order) pair.cost = static_cast<int>((seed >> 16) % 9);
+            pair.spareInt = static_cast<int>(i);
+            list.push_back(pair);
+        }
+        std::vector<Pair> expected = list;
+        OracleSort(expected);
+        std::vector<Pair> scratch;
+        AIManager::SortCandidates(list, scratch);
+        ASSERT_EQ(list.size(), n);
+        for (size_t i = 0; i < n; ++i) EXPECT_EQ(list[i].spareInt, expected[i].spareInt) << n << " at " << i;
+    }
+}
+
 class AssignmentTest : public worldtest::WorldTest {
 protected:
     AssignmentTest() {
