@@ -259,9 +259,10 @@ void AIManager::SortCandidates(std::vector<Pair>& list, std::vector<Pair>& scrat
         }
         std::swap(from, to);
     }
-    if (scratch.size() < n) scratch.resize(n);
+    if (scratch.size() != n) scratch.resize(n);
     for (size_t k = 0; k < n; ++k) scratch[k] = std::move(list[(*from)[k].index]);
-    for (size_t k = 0; k < n; ++k) list[k] = std::move(scratch[k]);
+    // The records move once; the old buffer becomes the next scratch.
+    list.swap(scratch);
 }
 
 void AIManager::BuildCandidates(std::vector<Pair>& list) {
