@@ -10,6 +10,8 @@
 #include "framework/core/StreamHelpers.h"
 #include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
+#include "session/Game.h"
+#include "session/Sounds.h"
 #include "world/World.h"
 #include "world/water/Water.h"
 
@@ -78,8 +80,25 @@ int32_t AIManager::AddTask(const Ref<CharTask>& order) { return orders.AddUnique
 
 void AIManager::RemoveTask(CharTask* order) {
     if (!order) return;
+    int resource = -1;
+    if (order->kind == CharTaskKind::Dig) {
+        if (world && world->IsInGrid(order->cell.x, order->cell.y)) {
+            world->ClearCellFlags(order->cell.x, order->cell.y, CELL_ORDER | CELL_TASKED | CELL_SELECTED);
+            world->FinishCellOrder(order->cell, 0);
+        }
+    } else if (order->kind == CharTaskKind::Build || order->kind == CharTaskKind::Replace) {
+        resource = order->param1;
+    }
+    if (order->active) {
+        order->active = 0;
+        order->stampTime = GameClock;
+    }
     Ref<CharTask> hold(order);
+    CancelPathsOfOwner(order);
     orders.RemoveSwap(hold);
+    if (Worker* holder = order->worker) holder->CancelCurrentTask();
+    if (resource >= 0)
+        if (Game* game = Game::PeekInstance()) game->NotifyStorageChanged(resource);
 }
 
 bool AIManager::RemoveTasksAt(const vec2<int>& cell, int mask) {
@@ -87,15 +106,18 @@ bool AIManager::RemoveTasksAt(const vec2<int>& cell, int mask) {
     for (int i = 0; i < orders.Size();) {
         CharTask* order = orders[i].Get();
         if (order->cell == cell && (order->kind & mask) != 0) {
+            Ref<CharTask> hold(order);
+            if (Worker* holder = order->worker) holder->CancelCurrentTask();
             RemoveTask(order);
             any = true;
+            // The order swapped into this place is examined next.
+            if (i < orders.Size() && orders[i].Get() == order) ++i;
         } else {
             ++i;
         }
     }
     return any;
 }
-
 CharTask* AIManager::FindTaskAt(const vec2<int>& cell, int mask) const {
     for (const Ref<CharTask>& order : orders)
         if (order->cell == cell && (order->kind & mask) != 0) return order.Get();
@@ -125,11 +147,21 @@ CharTask* Append(AIManager& board, int kind, const vec2<int>& cell) {
     return order.Get();
 }
 
-CharTask* AppendDig(AIManager& board, const vec2<int>& cell, int type, int layer) {
-    if (type < 0) return nullptr;
+int IndexOf(const AIManager& board, const CharTask* order) {
+    for (int i = 0; i < board.orders.Size(); ++i)
+        if (board.orders[i].Get() == order) return i;
+    return -1;
+}
+
+// A dig order of the type on the layer, checked and hinted at once.
+CharTask* AppendDig(AIManager& board, const vec2<int>& cell, int type, int layer, ItemEntity* object, bool sound) {
+    if (type < 0 && !object) return nullptr;
     CharTask* order = Append(board, CharTask::KIND_DIG, cell);
     order->param2 = type;
     order->layer = layer;
+    order->object = object;
+    board.OnOrderAdded(IndexOf(board, order));
+    if (sound && Sounds::PeekInstance()) Sounds::Instance()->PlayByName("select_dig", vec2<float>());
     return order;
 }
 
@@ -140,30 +172,60 @@ int BackTypeAt(const vec2<int>& cell) {
     return CurrentWorld->GetBackBlockIndexAt(CurrentWorld->CellIndex(cell.x, cell.y));
 }
 
-}  // namespace
-
-CharTask* AIManager::AddDigFrontOrder(const vec2<int>& cell) { return AppendDig(*this, cell, FrontTypeAt(cell), 1); }
-
-CharTask* AIManager::AddDigBackOrder(const vec2<int>& cell) { return AppendDig(*this, cell, BackTypeAt(cell), 0); }
-
-CharTask* AIManager::AddDigOrder(const vec2<int>& cell) {
-    const int front = FrontTypeAt(cell);
-    return front >= 0 ? AppendDig(*this, cell, front, 1) : AppendDig(*this, cell, BackTypeAt(cell), 0);
+// A block without a resource, or one yielding a mined resource.
+bool IsMinable(const BlockType* type) {
+    if (!type) return false;
+    return !type->primaryResource || type->primaryResource->application == APPLICATION_MINING;
 }
 
-void AIManager::AddCutTreeOrder(const vec2<int>& cell) { AppendDig(*this, cell, FrontTypeAt(cell), 1); }
+}  // namespace
+
+CharTask* AIManager::AddDigFrontOrder(const vec2<int>& cell) {
+    return AppendDig(*this, cell, FrontTypeAt(cell), 1, nullptr, true);
+}
+
+CharTask* AIManager::AddDigBackOrder(const vec2<int>& cell) {
+    return AppendDig(*this, cell, BackTypeAt(cell), 0, nullptr, true);
+}
+
+CharTask* AIManager::AddDigOrder(const vec2<int>& cell) {
+    if (!CurrentWorld) return nullptr;
+    const int front = FrontTypeAt(cell);
+    const int back = BackTypeAt(cell);
+    const BlockType* f = CurrentWorld->GetBlockType(front);
+    const BlockType* b = CurrentWorld->GetBlockType(back);
+    int type = -1;
+    int layer = 1;
+    if (f && IsMinable(f)) {
+        type = front;
+    } else if (b && IsMinable(b)) {
+        type = back;
+        layer = 0;
+    } else if (f) {
+        type = front;
+    } else if (b) {
+        type = back;
+        layer = 0;
+    }
+    return AppendDig(*this, cell, type, layer, nullptr, true);
+}
+
+void AIManager::AddCutTreeOrder(const vec2<int>& cell) {
+    const int front = FrontTypeAt(cell);
+    const BlockType* type = CurrentWorld ? CurrentWorld->GetBlockType(front) : nullptr;
+    if (!type || !type->HasPropertyOrParent(PROPERTY_TREE)) return;
+    AppendDig(*this, cell, front, 1, nullptr, true);
+}
 
 void AIManager::AddGatherWaterOrder(const vec2<int>& cell) {
-    CharTask* order = Append(*this, CharTask::KIND_DIG, cell);
-    order->layer = 0;
-    if (const Water* water = Water::PeekInstance()) order->param2 = water->waterBlock;
+    const Water* water = Water::PeekInstance();
+    if (!water || water->waterBlock < 0) return;
+    AppendDig(*this, cell, water->waterBlock, 0, nullptr, false);
 }
 
 void AIManager::AddRemoveObjectOrder(const vec2<int>& cell, ItemEntity* object) {
     if (!object) return;
-    CharTask* order = Append(*this, CharTask::KIND_DIG, cell);
-    order->object = object;
-    order->layer = 1;
+    AppendDig(*this, cell, -1, 1, object, false);
 }
 
 void AIManager::AddFishingOrder(const vec2<int>& cell) { Append(*this, CharTask::KIND_FISHING, cell); }
@@ -195,7 +257,10 @@ void AIManager::PlaceBuildOrder(int resource, const vec2<int>& cell) {
 void AIManager::AddPlaceOrder(int resource, int x, int y) {
     RemoveTasksAt(vec2<int>(x, y), CharTask::KIND_BUILD);
     if (!CurrentWorld || resource < 0 || resource >= static_cast<int>(CurrentWorld->resources.size())) return;
-    Append(*this, CharTask::KIND_BUILD, vec2<int>(x, y))->param1 = resource;
+    if (!CurrentWorld->resources[static_cast<size_t>(resource)].properties.bits.Has(PROPERTY_WATER)) return;
+    CharTask* order = Append(*this, CharTask::KIND_BUILD, vec2<int>(x, y));
+    order->param1 = resource;
+    order->keepWhenSuspended = 0;
 }
 
 namespace {

@@ -268,4 +268,10 @@ public:
 
     // Scratch of the sort, kept so that a pass allocates nothing.
     std::vector<Pair> sortScratch;
+    // Positions in candidates of the records the last pass handed out.
+    std::vector<int32_t> handedOut;
+    // The cost lowered for a dwarf's skill in an order: the factor times
+    // the level, scaled in single precision and cut to a whole number k,
+    // gives (2k)^2.
+    static int SkillBonus(float factor, float level);
 };

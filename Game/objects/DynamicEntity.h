@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "dwarves/CharTask.h"
 #include "framework/core/Colors.h"
 #include "framework/core/vec2.h"
 #include "objects/Entity.h"
@@ -20,7 +21,9 @@ extern uint8_t GlowListDirty;
 // Its position is its centre and its extent its size, in world pixels.
 class AI;
 
-class DynamicEntity : public Entity {
+// Its reservation record says which dwarf or creature collects it, who must
+// not, whether it may be handed out and when it fell.
+class DynamicEntity : public Entity, public TaskAttributes {
 public:
     DynamicEntity(int32_t resource, int32_t recipe) : resourceIndex(resource), recipeIndex(recipe) {
         GlowListDirty = 1;
@@ -98,4 +101,12 @@ public:
 
     // The creature walking to pick it up; null when none. Not counted.
     AI* collector = nullptr;
+
+    // What the assignment pass reads beside the reservation record; not
+    // saved. Settled is resting.
+    bool collectable = true;
+    // Passed over far down a pass's list; revisited while lists are short.
+    bool skipped = false;
+    // Seconds during which only a dwarf standing beside it takes it.
+    float cooldown = 0.0f;
 };

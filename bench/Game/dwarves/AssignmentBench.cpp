@@ -1,0 +1,159 @@
+// The assignment pass on the generated 500 × 500 level
+// (world/GeneratedLevel.h): 50 dwarves on the surface runs, 300 dig orders
+// on the blocks below them and 200 dropped items, one pass per iteration.
+// Printed: the pass's time beside its budget (2 ms), its record count, and
+// its ratio to a brute-force pairing in the same run (every dwarf against
+// every order and item at full cost, no list), which must hand each dwarf
+// the same work. Items far down the first pass's long list wait (their
+// skip mark), so later passes pair orders.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "../creatures/RunWalkers.h"
+#include "../world/GeneratedLevel.h"
+#include "dwarves/AIManager.h"
+#include "dwarves/Worker.h"
+#include "objects/DynamicEntity.h"
+
+namespace {
+
+constexpr int kDwarves = 50;
+constexpr int kOrders = 300;
+constexpr int kItems = 200;
+
+double Seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Each dwarf's cheapest work by the pass's own order, found by trying every
+// order and item: index into orders, or orders + item index; -1 none.
+std::vector<int> BruteForce(AIManager& board, World& world, const std::vector<Worker*>& dwarves) {
+    std::vector<int> best(dwarves.size(), -1);
+    Pair candidate;
+    Pair chosen;
+    for (size_t d = 0; d < dwarves.size(); ++d) {
+        Worker* w = dwarves[d];
+        bool have = false;
+        const int orderCount = board.orders.Size();
+        for (int o = 0; o < orderCount + static_cast<int>(world.dynamicObjects.size()); ++o) {
+            candidate.order = nullptr;
+            candidate.item = nullptr;
+            if (o < orderCount) {
+                candidate.order = board.orders[o];
+                candidate.target = candidate.order->cell;
+                candidate.cost = w->CellDistanceSq(candidate.target);
+            } else {
+                candidate.item = world.dynamicObjects[static_cast<size_t>(o - orderCount)];
+                candidate.target = candidate.item->cell;
+                const int shop = world.resources.empty() ? 0 : world.resources[static_cast<size_t>(candidate.item->resourceIndex)].shopCost;
+                candidate.cost = w->CellDistanceSq(candidate.target) + 5 - std::min(10, std::max(0, 3 * shop));
+            }
+            if (!have || AIManager::ComesBefore(candidate, chosen)) {
+                chosen = candidate;
+                best[d] = o;
+                have = true;
+            }
+        }
+    }
+    return best;
+}
+
+void BM_AssignmentPass(benchmark::State& state) {
+    benchlevel::GeneratedLevel level;
+    if (!level.Generate()) {
+        state.SkipWithError(level.error.c_str());
+        return;
+    }
+    World& world = *level.world;
+    std::vector<std::vector<vec2<int>>> runs;
+    world.FindFlatSurfaceRuns(-1, 8, runs);
+    if (runs.empty()) {
+        state.SkipWithError("the level has no flat surface runs");
+        return;
+    }
+    AIManager* board = AIManager::Instance();
+    board->world = &world;
+    std::vector<Worker*> dwarves;
+    for (int i = 0; i < kDwarves; ++i) {
+        Ref<Worker> w(new Worker(&world, true, "worker"));
+        const vec2<int> at = runwalkers::StartOf(runs, i * 7);
+        w->SetCell(at.x, at.y);
+        board->workers.push_back(w);
+        dwarves.push_back(w.Get());
+    }
+    int made = 0;
+    for (size_t r = 0; r < runs.size() && made < kOrders; ++r)
+        for (size_t k = 0; k < runs[r].size() * 8; ++k) {
+            const vec2<int>& cell = runs[r][k % runs[r].size()];
+            const vec2<int> below(cell.x, cell.y + 1 + static_cast<int>(k / runs[r].size()));
+            const int type = world.GetBlockIndexAt(below.x, below.y);
+            if (type < 0 || made >= kOrders || board->FindTaskAt(below, CharTaskKind::Dig)) continue;
+            Ref<CharTask> order(new CharTask(below.x, below.y, CharTaskKind::Dig));
+            order->param2 = type;
+            order->layer = 1;
+            board->AddTask(order);
+            ++made;
+        }
+    // A resource the stock cap never fades.
+    int resource = 0;
+    while (resource + 1 < static_cast<int>(world.resources.size()) &&
+           world.resources[static_cast<size_t>(resource)].IsInfinite())
+        ++resource;
+    for (int i = 0; i < kItems; ++i) {
+        Ref<DynamicEntity> item(new DynamicEntity(resource, -1));
+        item->cell = runwalkers::StartOf(runs, i * 3 + 1);
+        item->resting = true;
+        world.dynamicObjects.push_back(item);
+    }
+
+    double passSeconds = 0.0;
+    double bruteSeconds = 0.0;
+    long long passes = 0;
+    size_t records = 0;
+    int mismatches = 0;
+    for (auto _ : state) {
+        const double begin = Seconds();
+        board->DispatchCandidates();
+        passSeconds += Seconds() - begin;
+        records = board->candidates.size();
+        const double bruteBegin = Seconds();
+        const std::vector<int> best = BruteForce(*board, world, dwarves);
+        bruteSeconds += Seconds() - bruteBegin;
+        ++passes;
+        for (size_t d = 0; d < dwarves.size(); ++d) {
+            const Pair* got = nullptr;
+            for (int32_t r : board->handedOut)
+                if (board->candidates[static_cast<size_t>(r)].worker == dwarves[d]) got = &board->candidates[static_cast<size_t>(r)];
+            const int expected = best[d];
+            int found = -1;
+            if (got && got->order) {
+                for (int o = 0; o < board->orders.Size(); ++o)
+                    if (board->orders[o].Get() == got->order.Get()) found = o;
+            } else if (got && got->item) {
+                for (size_t i = 0; i < world.dynamicObjects.size(); ++i)
+                    if (world.dynamicObjects[i].Get() == got->item.Get()) found = board->orders.Size() + static_cast<int>(i);
+            }
+            if (found != expected) ++mismatches;
+        }
+    }
+    const double ms = passes ? passSeconds * 1000.0 / static_cast<double>(passes) : 0.0;
+    const double bruteMs = passes ? bruteSeconds * 1000.0 / static_cast<double>(passes) : 0.0;
+    state.counters["records"] = static_cast<double>(records);
+    state.counters["mismatches"] = mismatches;
+    std::printf("assignment pass on the generated level: %d dwarves, %d orders, %d items: %.3f ms per pass "
+                "(budget 2 ms), %zu records; brute-force pairing %.3f ms, ratio %.2f; %d dwarves handed other "
+                "work than the brute force gives\n",
+                kDwarves, made, kItems, ms, records, bruteMs, bruteMs > 0.0 ? ms / bruteMs : 0.0, mismatches);
+    if (mismatches) state.SkipWithError("the pass and the brute force disagree");
+    board->candidates.clear();
+    board->orders.clear();
+    board->workers.clear();
+    world.dynamicObjects.clear();
+    AIManager::ClearInstance();
+}
+BENCHMARK(BM_AssignmentPass)->Unit(benchmark::kMicrosecond)->Iterations(50);
+
+}  // namespace

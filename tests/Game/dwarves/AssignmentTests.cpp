@@ -1,0 +1,367 @@
+// The assignment pass: the candidate order, who gets an order when costs
+// tie, when a walking holder loses its order, and the build and item costs.
+#include <gtest/gtest.h>
+
+#include "PlacedWorker.h"
+#include "WorldFixtures.h"
+#include "data/Config.h"
+#include "dwarves/AIManager.h"
+#include "world/water/Water.h"
+
+namespace {
+
+Pair DigRecord(const vec2<int>& cell, int cost) {
+    Pair pair;
+    pair.order = Ref<CharTask>(new CharTask(cell.x, cell.y, CharTaskKind::Dig));
+    pair.target = cell;
+    pair.cost = cost;
+    return pair;
+}
+
+TEST(CandidateOrder, NeighbouringDigRowsGoTopFirstElseCostDecides) {
+    struct Case {
+        vec2<int> a;
+        int costA;
+        vec2<int> b;
+        int costB;
+        bool aFirst;
+    };
+    const Case cases[] = {
+        {{0, 1}, 10, {1, 0}, 20, false},  // (1, 1) apart: the higher first though dearer
+        {{0, 1}, 10, {2, 0}, 20, true},   // (2, 1) apart: cost decides
+        {{0, 2}, 10, {0, 0}, 20, false},  // straight above, distance 4
+        {{0, 3}, 10, {0, 0}, 20, true},
+        {{0, 0}, 10, {1, 0}, 20, true},   // one row: cost decides
+    };
+    for (const Case& c : cases) {
+        const Pair a = DigRecord(c.a, c.costA);
+        const Pair b = DigRecord(c.b, c.costB);
+        EXPECT_EQ(AIManager::ComesBefore(a, b), c.aFirst) << c.a.x << "," << c.a.y << " vs " << c.b.x << "," << c.b.y;
+        std::vector<Pair> list = {a, b};
+        std::vector<Pair> scratch;
+        AIManager::SortCandidates(list, scratch);
+        EXPECT_EQ(list[0].order.Get(), c.aFirst ? a.order.Get() : b.order.Get());
+    }
+}
+
+TEST(CandidateOrder, TheSortIsStableAndNeverPutsARecordBeforeOneThatComesBeforeIt) {
+    std::vector<Pair> list;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 700; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        Pair pair;
+        pair.cost = static_cast<int>((seed >> 16) % 40);
+        pair.spareInt = i;  // the order the records were made in
+        list.push_back(pair);
+    }
+    std::vector<Pair> scratch;
+    AIManager::SortCandidates(list, scratch);
+    ASSERT_EQ(list.size(), 700u);
+    for (size_t i = 1; i < list.size(); ++i) {
+        EXPECT_FALSE(AIManager::ComesBefore(list[i], list[i - 1])) << i;
+        if (list[i].cost == list[i - 1].cost) {
+            EXPECT_LT(list[i - 1].spareInt, list[i].spareInt) << i;
+        }
+    }
+}
+
+// The oracle: a bottom-up stable merge over the records themselves with the
+// literal comparator (runs of 1, 2, 4, ... from the left).
+void OracleSort(std::vector<Pair>& list) {
+    const size_t n = list.size();
+    for (size_t width = 1; width < n; width *= 2) {
+        std::vector<Pair> merged;
+        for (size_t left = 0; left < n; left += 2 * width) {
+            const size_t mid = std::min(left + width, n);
+            const size_t right = std::min(left + 2 * width, n);
+            size_t i = left, j = mid;
+            while (i < mid && j < right)
+                merged.push_back(AIManager::ComesBefore(list[j], list[i]) ? list[j++] : list[i++]);
+            while (i < mid) merged.push_back(list[i++]);
+            while (j < right) merged.push_back(list[j++]);
+        }
+        list = merged;
+    }
+}
+
+TEST(CandidateOrder, TheKeySortGivesTheLiteralComparatorsPermutation) {
+    for (size_t n : {2u, 7u, 64u, 300u, 1025u}) {
+        std::vector<Pair> list;
+        uint32_t seed = static_cast<uint32_t>(n) * 2654435761u;
+        for (size_t i = 0; i < n; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const vec2<int> cell(static_cast<int>((seed >> 8) % 5), static_cast<int>((seed >> 12) % 5));
+            Pair pair = (seed >> 20) % 3 ? DigRecord(cell, static_cast<int>((seed >> 16) % 9)) : Pair();
+            if (!pair.order) pair.cost = static_cast<int>((seed >> 16) % 9);
+            pair.spareInt = static_cast<int>(i);
+            list.push_back(pair);
+        }
+        std::vector<Pair> expected = list;
+        OracleSort(expected);
+        std::vector<Pair> scratch;
+        AIManager::SortCandidates(list, scratch);
+        ASSERT_EQ(list.size(), n);
+        for (size_t i = 0; i < n; ++i) EXPECT_EQ(list[i].spareInt, expected[i].spareInt) << n << " at " << i;
+    }
+}
+
+class AssignmentTest : public worldtest::WorldTest {
+protected:
+    AssignmentTest() {
+        LoadTables("<resource name='ore' application='minning' shop_cost='2'/><resource name='gem' shop_cost='9'/>");
+        LoadFixtureBlocks("<block name='brick' resource='ore'/>");
+        new Water();
+        world->InitSpecialBlocks();
+        board = AIManager::Instance();
+        Config::Instance()->maxinseqdigcount = 5;
+        legend['s'] = worldtest::MapSymbol{"stone", "", 0, 0};
+    }
+    ~AssignmentTest() override {
+        for (const Ref<CharTask>& order : board->orders) order->worker = nullptr;
+        board->candidates.clear();
+        board->workers.clear();
+        AIManager::ClearInstance();
+    }
+    Worker* AddDwarf(uint32_t id, const vec2<int>& at) {
+        Ref<Worker> dwarf(new testsupport::PlacedWorker(id, at));
+        board->workers.push_back(dwarf);
+        return dwarf.Get();
+    }
+    // The record the pass handed out to the dwarf; null when none.
+    const Pair* HandedTo(const Worker* w) const {
+        for (int32_t r : board->handedOut)
+            if (board->candidates[static_cast<size_t>(r)].worker == w) return &board->candidates[static_cast<size_t>(r)];
+        return nullptr;
+    }
+
+    AIManager* board = nullptr;
+};
+
+TEST_F(AssignmentTest, AnEqualCostGoesToTheEarlierDwarf) {
+    Map({".......", "sssssss"});
+    Worker* first = AddDwarf(1, vec2<int>(1, 0));
+    Worker* second = AddDwarf(2, vec2<int>(5, 0));
+    CharTask* order = board->AddDigFrontOrder(vec2<int>(3, 1));
+    ASSERT_NE(order, nullptr);
+    board->DispatchCandidates();
+    ASSERT_EQ(board->candidates.size(), 2u);
+    EXPECT_EQ(board->candidates[0].cost, board->candidates[1].cost);
+    EXPECT_EQ(board->candidates[0].worker, first);
+    const Pair* got = HandedTo(first);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->order.Get(), order);
+    EXPECT_EQ(got->cost, 5);
+    // The later dwarf's record stands second and the roster order decided.
+    EXPECT_EQ(board->candidates[1].worker, second);
+}
+
+TEST_F(AssignmentTest, AWalkingHolderLosesADigOrderOnlyBeyondTwiceTheNewcomersCost) {
+    struct Case {
+        int holderX;
+        int kind;
+        bool takenOver;
+    };
+    // The newcomer stands at (1, 0), the order at (1, 1): cost 1.
+    const Case cases[] = {
+        {3, CharTaskKind::Dig, true},      // 5 > 2
+        {2, CharTaskKind::Dig, false},     // 2 is not beyond 2
+        {6, CharTaskKind::Fishing, false}, // never for these kinds
+    };
+    for (const Case& c : cases) {
+        Map({"........", "ssssssss"});
+        board->orders.clear();
+        board->workers.clear();
+        Worker* newcomer = AddDwarf(1, vec2<int>(1, 0));
+        Worker* holder = AddDwarf(2, vec2<int>(c.holderX, 1));
+        holder->state = AIAction::Walk;
+        Ref<CharTask> order(new CharTask(1, 1, c.kind));
+        order->param2 = TypeIndex("stone");
+        order->layer = 1;
+        order->worker = holder;
+        board->AddTask(order);
+        board->DispatchCandidates();
+        EXPECT_EQ(HandedTo(newcomer) != nullptr, c.takenOver) << c.holderX << " kind " << c.kind;
+        order->worker = nullptr;
+    }
+}
+
+TEST_F(AssignmentTest, ABusyOrExcludedDwarfGetsNoRecord) {
+    Map({".....", "sssss"});
+    Worker* dwarf = AddDwarf(1, vec2<int>(1, 0));
+    CharTask* order = board->AddDigFrontOrder(vec2<int>(2, 1));
+    ASSERT_NE(order, nullptr);
+    struct Case {
+        const char* what;
+        int job;
+        int state;
+        bool excluded;
+        bool hold;
+    };
+    const Case cases[] = {{"free", 0, 0, false, false},        {"job 3", 3, 0, false, false},
+                          {"job 21", 21, 0, false, false},     {"digging", 0, AIAction::Dig, false, false},
+                          {"waiting", 0, AIAction::WaitForPath, false, false},
+                          {"excluded", 0, 0, true, false},     {"held order", 0, 0, false, true}};
+    for (const Case& c : cases) {
+        dwarf->job = c.job;
+        dwarf->state = c.state;
+        order->excluded.clear();
+        if (c.excluded) order->Exclude(dwarf);
+        order->hold = c.hold ? 1 : 0;
+        board->BuildCandidates(board->candidates);
+        EXPECT_EQ(board->candidates.size(), std::string(c.what) == "free" ? 1u : 0u) << c.what;
+    }
+}
+
+TEST_F(AssignmentTest, ItemsCostFiveMoreLessTheirValueAndOrdersInListOrder) {
+    Map({"........", "ssssssss"});
+    Worker* dwarf = AddDwarf(1, vec2<int>(0, 0));
+    struct Case {
+        const char* resource;
+        int x;
+        int expected;
+    };
+    // Squared distance + 5 - min(10, 3 x shop cost).
+    const Case cases[] = {{"ore", 2, 4 + 5 - 6}, {"gem", 3, 9 + 5 - 10}};
+    for (const Case& c : cases) {
+        Ref<DynamicEntity> item(new DynamicEntity(Resource(c.resource), -1));
+        item->cell = vec2<int>(c.x, 0);
+        item->resting = true;
+        world->dynamicObjects.push_back(item);
+    }
+    board->BuildCandidates(board->candidates);
+    ASSERT_EQ(board->candidates.size(), 2u);
+    for (const Case& c : cases) {
+        bool found = false;
+        for (const Pair& pair : board->candidates)
+            if (pair.item && pair.item->resourceIndex == Resource(c.resource)) {
+                found = true;
+                EXPECT_EQ(pair.cost, c.expected) << c.resource;
+                EXPECT_EQ(pair.worker, dwarf);
+            }
+        EXPECT_TRUE(found) << c.resource;
+    }
+    world->dynamicObjects.clear();
+}
+
+TEST_F(AssignmentTest, AnOrderSwappedIntoARemovedOnesPlaceIsCheckedInTheSamePass) {
+    Map({"....", "ssss"});
+    Config::Instance()->invalidtasklifetime = 3.0f;
+    // A suspended dig order whose block went: removed when its retry ends.
+    Ref<CharTask> gone(new CharTask(0, 0, CharTaskKind::Dig));
+    gone->param2 = TypeIndex("stone");
+    gone->layer = 1;
+    gone->active = 0;
+    gone->keepWhenSuspended = 0;
+    Ref<CharTask> kept(new CharTask(1, 1, CharTaskKind::Dig));
+    kept->param2 = TypeIndex("stone");
+    kept->layer = 1;
+    // A light order on a cell without a light: removed when examined.
+    Ref<CharTask> dark(new CharTask(2, 1, CharTaskKind::Light));
+    board->AddTask(gone);
+    board->AddTask(kept);
+    board->AddTask(dark);
+    board->CheckOrders();
+    ASSERT_EQ(board->orders.Size(), 1);
+    EXPECT_EQ(board->orders[0].Get(), kept.Get());
+    EXPECT_EQ(kept->active, 1);
+    EXPECT_FLOAT_EQ(board->checkTimer, 1.0f);
+}
+
+TEST_F(AssignmentTest, ASuspendedOrderCountsDownItsRetryAndAHolderThatWentIdleIsCleared) {
+    Map({"....", "ssss"});
+    Config::Instance()->invalidtasklifetime = 3.0f;
+    Worker* idle = AddDwarf(1, vec2<int>(0, 0));
+    Ref<CharTask> waiting(new CharTask(1, 1, CharTaskKind::Dig));
+    waiting->param2 = TypeIndex("stone");
+    waiting->layer = 1;
+    waiting->active = 0;
+    waiting->timer = 2.0f;
+    waiting->worker = idle;
+    board->AddTask(waiting);
+    board->CheckOrders();
+    EXPECT_FLOAT_EQ(waiting->timer, 1.0f);
+    EXPECT_EQ(waiting->active, 0);
+    EXPECT_EQ(waiting->worker, nullptr);
+}
+
+TEST_F(AssignmentTest, ADwarfRunningTooLongGivesUpAtTheScaledLimit) {
+    Map({"........", "ssssssss"});
+    Config::Instance()->workerruntotaltimelimit = 100;
+    Config::Instance()->workerrunperpointtimelimit = 50;
+    Worker* dwarf = AddDwarf(1, vec2<int>(2, 0));
+    const float f = dwarf->GetSpeed() * dwarf->AI::speedFactor * 0.0125f;
+    ASSERT_GT(f, 0.0f);
+    struct Case {
+        float run;
+        float point;
+        bool givesUp;
+    };
+    const Case cases[] = {{100.0f / f * 1.01f, 0.0f, true},
+                          {100.0f / f * 0.99f, 0.0f, false},
+                          {0.0f, 50.0f / f * 1.01f, true},
+                          {0.0f, 50.0f / f * 0.99f, false}};
+    for (const Case& c : cases) {
+        dwarf->state = AIAction::Walk;
+        dwarf->job = 2;
+        dwarf->runTime = c.run;
+        dwarf->pointTime = c.point;
+        board->CheckWorkers();
+        EXPECT_EQ(dwarf->job == 0, c.givesUp) << c.run << " " << c.point;
+        EXPECT_EQ(dwarf->state != AIAction::Walk, c.givesUp) << c.run << " " << c.point;
+        if (c.givesUp) {
+            EXPECT_FLOAT_EQ(dwarf->runTime, 0.0f);
+            EXPECT_FLOAT_EQ(dwarf->pointTime, 0.0f);
+        }
+    }
+}
+
+TEST_F(AssignmentTest, ItemsPastRecord1001AreMarkedAndRevisitedFiftyAPassWhileListsAreShort) {
+    Map({"........", "ssssssss"});
+    AddDwarf(1, vec2<int>(0, 0));
+    Config::Instance()->maxinseqdigcount = 5;
+    for (int i = 0; i < 1100; ++i) {
+        Ref<DynamicEntity> item(new DynamicEntity(Resource("ore"), -1));
+        item->cell = vec2<int>(i % 8, 0);
+        item->resting = true;
+        world->dynamicObjects.push_back(item);
+    }
+    board->DispatchCandidates();
+    ASSERT_EQ(board->candidates.size(), 1100u);
+    int marked = 0;
+    for (size_t r = 0; r < board->candidates.size(); ++r) {
+        const bool skipped = board->candidates[r].item->skipped;
+        EXPECT_EQ(skipped, r >= 1001) << r;
+        marked += skipped ? 1 : 0;
+    }
+    EXPECT_EQ(marked, 99);
+    // The dwarf took the first item; idle again, it is a candidate again.
+    Worker* dwarf = board->workers[0].Get();
+    dwarf->CancelCurrentTask();
+    dwarf->taken.Reset();
+    ASSERT_EQ(dwarf->state, AIAction::None);
+    // The list held 1100 records: the marked items wait.
+    board->BuildCandidates(board->candidates);
+    EXPECT_EQ(board->candidates.size(), 1001u);
+    // A short list before the pass lets fifty come back.
+    board->candidates.clear();
+    board->BuildCandidates(board->candidates);
+    EXPECT_EQ(board->candidates.size(), 1051u);
+    world->dynamicObjects.clear();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SkillBonus, SingleRoundingOfEachProductCutsFiveToFour) {
+    struct Case {
+        float factor;
+        float level;
+        int bonus;
+    };
+    const Case cases[] = {{1.0f, 5.0f, 64}, {1.0f, 7.0f, 196}, {1.0f, 10.0f, 324}, {0.5f, 10.0f, 64},
+                          {0.0f, 50.0f, 0},  {1.0f, 0.0f, 0}};
+    for (const Case& c : cases) EXPECT_EQ(AIManager::SkillBonus(c.factor, c.level), c.bonus) << c.factor * c.level;
+}
+
+}  // namespace
