@@ -12,6 +12,8 @@
 #include "framework/core/Random.h"
 #include "framework/core/TextConverter.h"
 #include "framework/core/XmlAttributeReaders.h"
+#include "net/Lobby.h"
+#include "net/LobbyInstance.h"
 #include "session/Game.h"
 #include "world/World.h"
 
@@ -56,23 +58,37 @@ Worker* AIManager::CreateWorker(const std::string& typeName, const vec2<int>& ce
     if (!description.IsValid() || ReadChildValueString(description, "params/ai", "") != "worker") return nullptr;
 
     Ref<Worker> w = new Worker(world, true, typeName);
+    Lobby* lobby = LobbyInstance::Instance()->GetLobby();
+    if (lobby) w->playerColor = lobby->GetLocalPlayerColor();
     engXmlNode params = description;
     w->LoadParams(params);
 
     if (SkillTypes().empty()) LoadSkills();
     std::vector<SkillType>& types = SkillTypes();
-    // Travelling dwarves of a biome level bring their own skills: the lobby
-    // keeps none yet, so every dwarf gets one random skill.
+    Game* game = Game::PeekInstance();
+    // A dwarf that travelled here keeps its name.
+    bool named = false;
     if (!types.empty()) {
-        const SkillType& type = types[static_cast<size_t>(RandomRange(0, static_cast<int>(types.size()) - 1))];
-        w->skills.Add(type.name.hash, nullptr, 10.0f);
+        if (lobby && game && game->IsBiomeLevel() && !lobby->travellingWorkers.empty()) {
+            std::vector<TravellingWorker>& travellers = lobby->travellingWorkers;
+            const size_t pick = static_cast<size_t>(RandomRange(0, static_cast<int>(travellers.size()) - 1));
+            const TravellingWorker& traveller = travellers[pick];
+            w->travelValue = traveller.value;
+            w->nameIndex = traveller.nameIndex;
+            named = traveller.nameIndex >= 0;
+            for (const TravellingWorker::Skill& skill : traveller.skills)
+                if (w->skills.Add(skill.typeHash, nullptr, skill.value)) w->skills.entries.back().increment = skill.increment;
+            travellers.erase(travellers.begin() + static_cast<std::ptrdiff_t>(pick));
+        } else {
+            const SkillType& type = types[static_cast<size_t>(RandomRange(0, static_cast<int>(types.size()) - 1))];
+            w->skills.Add(type.name.hash, nullptr, 10.0f);
+        }
     }
 
     w->SetCell(cell.x, cell.y);
     w->BroadcastState(1, 0);
     w->dwarfNumber = nextWorkerSerial++;
     workers.push_back(w);
-    Game* game = Game::PeekInstance();
     if (game) game->NotifyPopulationChanged();
 
     // Starting equipment: a helmet or none (never the same twice in a row
@@ -106,7 +122,7 @@ Worker* AIManager::CreateWorker(const std::string& typeName, const vec2<int>& ce
         WelcomeReaction(w.Get());
     }
 
-    if (!(game && game->IsNetworkGame())) {
+    if (!(game && game->IsNetworkGame()) && !named) {
         if (names.empty()) {
             w->personalName = "Who am I?";
         } else {

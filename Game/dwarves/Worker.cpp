@@ -8,6 +8,7 @@
 #include "dwarves/CharTask.h"
 #include "net/NetworkHelper.h"
 #include "objects/DynamicEntity.h"
+#include "world/water/WaterPond.h"
 #include "framework/media/SpineAnimationEntity.h"
 #include "objects/FlyAwayer.h"
 #include "session/Sounds.h"

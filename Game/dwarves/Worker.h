@@ -19,6 +19,7 @@
 class CharTask;
 class DynamicEntity;
 class ExPair;
+class BlockWaterPond;
 class FlyAwayer;
 class IContainer;
 class ItemEntity;
@@ -338,4 +339,27 @@ public:
     bool colorSet = false;
     // Beware objects in the dwarf's column make its escape steps dear.
     uint8_t danger = 0;
+
+    // The items lying by a taken one that the dwarf collects on the same walk.
+    void ReserveItemsNear(const DynamicEntity& item);
+    // An item nobody reaches: it and those beside it wait for the board.
+    void SetAsideItemsNear(DynamicEntity& item);
+
+    // The pond the fishing job works.
+    Ref<BlockWaterPond> pond;
+    // The health a dive of the current path needs; 0 when it needs none.
+    float diveHealth = 0.0f;
+
+    // The job handlers the update hands the frame to.
+    void DoHaircutTask(float dt);
+    void DoCarryAnimalTask(float dt);
+    void DoReleaseTask(float dt);
+    void DoRodadWork(float dt);
+    void DoFishingTask(float dt);
+    void DoCollectTask(float dt);
+    void DoCarryTask(float dt);
+    void DoBuildTask(float dt);
+    void DoSleepWalkTask(float dt);
+    void DoEatTask(float dt);
+    void DoAttackPathStep(float dt);
 };

@@ -15,6 +15,7 @@
 #include "framework/core/StringHelpers.h"
 #include "framework/media/IAnimation.h"
 #include "net/NetworkHelper.h"
+#include "monsters/GroundDwellers.h"
 #include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
 #include "quests/QuestsManager.h"
@@ -145,6 +146,7 @@ void Worker::DoDigTask(float dt) {
             SwitchState(AIAction::Dig);
         workTimer *= DIG_TIME_TO_WORK;
         w.AddCellOrder(workTimer, order->cell);
+        CheckTreeMites(w, order->cell);
         return;
     }
     if (state != AIAction::Dig) {
@@ -152,7 +154,6 @@ void Worker::DoDigTask(float dt) {
         SetState(AIAction::None);
         return;
     }
-    (void)dt;
     Ref<CharTask> order = currentOrder;
     if (!order || !w.TestCellFlag(order->cell.x, order->cell.y, 0x4)) {
         SetJob(AIAction::None);
@@ -197,6 +198,7 @@ void Worker::DoDigTask(float dt) {
     w.blockEffects.RemoveCell(w.CellIndex(at.x, at.y));
     const BlockType* type = w.GetBlockType(order->param2);
     if (type) {
+        if (std::string(type->name.c_str()) == "dirt4") CheckLittleDragon(w, at);
         if (type->HasPropertyOrParent(PROPERTY_TREE))
             GainSkill(PROPERTY_LOGGER, 1.0f);
         else if (type->HasPropertyOrParent(PROPERTY_DIRT) || type->HasPropertyOrParent(PROPERTY_STONE) ||
@@ -233,9 +235,12 @@ void Worker::DoDigTask(float dt) {
         SetJob(AIAction::Build);
         SetState(AIAction::Build);
         workTimer = 0.0f;
+        // The new block goes up in the same frame, without the rest pause.
+        DoBuildTask(dt);
         return;
     } else if (order->param2 > -1) {
         stepOut = true;
+        CheckSandScorpions(w, at);
         board->RemoveTask(order.Get());
         dropThroughSecond = 0;
         const size_t before = w.dynamicObjects.size();

@@ -24,6 +24,18 @@ void Worker::OnDamage(IEnemyBase* attacker, float amount, int damageKind) {
 }
 
 // --- Update and dispatch ---------------------------------------------
+// The job handlers: until their work lands a frame of the job does nothing.
+void Worker::DoHaircutTask(float dt) { (void)dt; }
+void Worker::DoCarryAnimalTask(float dt) { (void)dt; }
+void Worker::DoReleaseTask(float dt) { (void)dt; }
+void Worker::DoRodadWork(float dt) { (void)dt; }
+void Worker::DoFishingTask(float dt) { (void)dt; }
+void Worker::DoCollectTask(float dt) { (void)dt; }
+void Worker::DoCarryTask(float dt) { (void)dt; }
+void Worker::DoBuildTask(float dt) { (void)dt; }
+void Worker::DoSleepWalkTask(float dt) { (void)dt; }
+void Worker::DoEatTask(float dt) { (void)dt; }
+void Worker::DoAttackPathStep(float dt) { (void)dt; }
 
 // --- Work -------------------------------------------------------------
 

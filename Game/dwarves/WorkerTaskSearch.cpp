@@ -61,6 +61,12 @@ bool OtherIsMuchFarther(Worker& self, Worker& other) {
     return a > b;
 }
 
+int CellGapSq(const vec2<int>& a, const vec2<int>& b) {
+    const int dx = a.x - b.x;
+    const int dy = a.y - b.y;
+    return dx * dx + dy * dy;
+}
+
 }  // namespace
 
 bool Worker::MayTakeOverFrom(Worker* other) {
@@ -101,8 +107,7 @@ void Worker::UpdateTaskSearch() {
     Ref<ExPair> candidate = taken;
     CharTask* order = candidate->order.Get();
     DynamicEntity* itemObject = candidate->item.Get();
-    // A loose item carries its reservation record once it takes one.
-    TaskAttributes* item = itemObject ? dynamic_cast<TaskAttributes*>(itemObject) : nullptr;
+    TaskAttributes* item = itemObject;
     if ((order && !order->active) || (!order && item && !item->active)) CancelCurrentTask();
     if (wishKinds[6]) AddWish(wishKinds[6].Get(), false, -1);
     if (!candidate->paths->RunAll()) return;
@@ -176,6 +181,7 @@ void Worker::UpdateTaskSearch() {
                 return;
             }
             item->worker = this;
+            ReserveItemsNear(*itemObject);
             StartJob();
             return;
         }
@@ -203,9 +209,44 @@ void Worker::UpdateTaskSearch() {
         failed->excluded.clear();
         if (order) {
             board->SuspendOrder(order, 0);
-        } else if (item->active) {
-            item->active = 0;
-            item->stampTime = GameClock;
+        } else {
+            SetAsideItemsNear(*itemObject);
         }
+    }
+}
+
+void Worker::ReserveItemsNear(const DynamicEntity& item) {
+    if (!world) return;
+    int free = GetCarryCapacity() - static_cast<int>(carried.size());
+    for (const Ref<DynamicEntity>& one : world->dynamicObjects) {
+        if (free <= 0) break;
+        DynamicEntity* other = one.Get();
+        if (!other || other == &item || !other->active || !other->collectable || other->fading) continue;
+        if (other->worker == this || CellGapSq(item.cell, other->cell) > 2) continue;
+        Worker* holder = other->worker;
+        const bool collecting = holder && (holder->job == AIAction::Steal ||
+                                           (holder->job == AIAction::TimedAction && holder->resumeJob == AIAction::Steal));
+        if (!MayTakeOverFrom(holder)) continue;
+        // A collector that gave way stopped already; any other holder stops now.
+        if (holder && !collecting) holder->StopAndCancel();
+        other->worker = this;
+        --free;
+    }
+}
+
+void Worker::SetAsideItemsNear(DynamicEntity& item) {
+    // Items lying together are as far out of reach as the one nobody got to.
+    std::vector<Ref<DynamicEntity>> near;
+    near.push_back(&item);
+    if (world)
+        for (const Ref<DynamicEntity>& one : world->dynamicObjects)
+            if (one && one.Get() != &item && !one->fading && CellGapSq(item.cell, one->cell) <= 2) near.push_back(one);
+    for (const Ref<DynamicEntity>& one : near) {
+        if (one->active) {
+            one->active = 0;
+            one->stampTime = GameClock;
+        }
+        Worker* holder = one->worker;
+        if (holder && holder != this) holder->CancelCurrentTask();
     }
 }

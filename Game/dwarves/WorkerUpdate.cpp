@@ -3,10 +3,12 @@
 // the handler of its current job. And the start of a job: its first path.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "creatures/PathMan.h"
 #include "data/BlockType.h"
 #include "data/Config.h"
+#include "data/CrashVisitHistory.h"
 #include "data/PropertyKeywords.h"
 #include "data/ResourceType.h"
 #include "dwarves/AIManager.h"
@@ -14,22 +16,35 @@
 #include "dwarves/Worker.h"
 #include "framework/core/Random.h"
 #include "framework/media/IAnimation.h"
+#include "framework/media/SpineAnimationEntity.h"
 #include "net/CGogAchievements.h"
+#include "objects/CollisionManager.h"
 #include "objects/FlyAwayer.h"
 #include "session/Effecter.h"
 #include "session/Game.h"
+#include "session/Helper.h"
 #include "session/Sounds.h"
 #include "world/World.h"
+#include "world/nature/TornadoEntity.h"
 #include "world/water/Water.h"
 
 namespace {
 
 constexpr int ACHIEVEMENT_PEDESTRIAN = 16;
+// Cells this near a dwarf count as visited.
+constexpr int VISIT_RADIUS = 2;
 
 void StopEffect(int32_t& slot) {
     if (slot < 0) return;
     if (Effecter* effects = Effecter::PeekInstance()) effects->Stop(slot, 30, 3);
     slot = -1;
+}
+
+// Sea water: the world's own water block, not poured water.
+bool IsSeaAt(const World* world, const vec2<int>& cell) {
+    const Water* water = Water::PeekInstance();
+    const WorldCell* c = world ? world->CellAt(cell.x, cell.y) : nullptr;
+    return water && c && water->waterBlock >= 0 && c->fg == water->waterBlock;
 }
 
 bool IsNetworkGame() {
@@ -77,7 +92,11 @@ void Worker::Update(float dt) {
         if (world && velocity.x == 0.0f && velocity.y == 0.0f && landed) {
             const int cx = static_cast<int>(position.x) / size;
             const int cy = static_cast<int>(position.y) / size;
-            if (world->IsInGrid(cx, cy + 1) && !world->IsBlocked(cx, cy + 1, false, false, cell)) {
+            const BlockType* under = world->IsInGrid(cx, cy + 1) ? world->GetBlockTypeAt(cx, cy + 1) : nullptr;
+            const CollisionManager* objects = CollisionManager::PeekInstance();
+            if (world->IsInGrid(cx, cy + 1) && !world->IsBlocked(cx, cy + 1, false, false, cell) &&
+                !(under && under->properties.bits.Has(PROPERTY_DIAGONAL)) &&
+                !(objects && objects->FirstKindAt(vec2<int>(cx, cy + 1)) != -1)) {
                 const float centre = static_cast<float>(cx * size) + static_cast<float>(size) / 2.0f;
                 if (position.x <= centre)
                     position.x = static_cast<float>(cx * size + width / 2 + 1);
@@ -86,6 +105,14 @@ void Worker::Update(float dt) {
             }
         }
         if (IAnimation* death = AnimationAt(14)) {
+            // The lying body is as wide as its pose, within its cell.
+            if (animationIndex == 14) {
+                vec2<float> brows;
+                GetAnimationPoint(brows, "brows", 14);
+                const float d = std::fabs(brows.x);
+                if (d > box.size.x / 2.0f) width = static_cast<int>(std::min(2.0f * d, static_cast<float>(size - 2)));
+                box.SetSize(static_cast<float>(width), 0.65f * static_cast<float>(height));
+            }
             if (death->GetEvent() == "soul")
                 if (Sounds* sounds = Sounds::PeekInstance()) sounds->PlayByName("gnome_soul", position);
         }
@@ -98,7 +125,8 @@ void Worker::Update(float dt) {
     }
     // 7.
     if (dead) return;
-    // 8. Timers, affects and delegates.
+    // 8. Without air the dwarf floats up; with a diving helm it walks the bottom.
+    swimCapable = canBreathe ? 0 : 1;
     cooldown -= dt;
     alarmCooldown -= dt;
     restTimer -= dt;
@@ -148,6 +176,19 @@ void Worker::Update(float dt) {
     } else {
         StopEffect(groundEffect);
     }
+    // 16. The speech hint rides over the dwarf while it is in view.
+    if (speechHint >= 0) {
+        if (Helper* helper = Helper::PeekInstance()) {
+            const vec2<float> centre = CellCentre(cell);
+            const float point[2] = {centre.x, centre.y};
+            if (Frustum::Instance()->IsPointVisible(point)) {
+                helper->SetHintPosition(speechHint, position);
+            } else {
+                helper->HideHint(speechHint);
+                speechHint = -1;
+            }
+        }
+    }
     // 17.
     if (rideObject && timedActionKind == 5 && state != AIAction::TimedAction) SetState(AIAction::TimedAction);
     // 18. Without air, lying and eating stop.
@@ -158,6 +199,11 @@ void Worker::Update(float dt) {
     }
     // 19.
     if (cellChanged) obstacleCell = vec2<int>(-1, -1);
+    // 20. Off screen the extra skeleton keeps its time but is not posed.
+    if (skeleton) {
+        skeleton->frozen = !IsOnScreen();
+        skeleton->Update(true, dt);
+    }
     // 21.
     UnloadAtWarehouse();
     HandlePathObstacles();
@@ -216,6 +262,15 @@ void Worker::Update(float dt) {
     // 31. Sleep.
     if (state == AIAction::Sleep) {
         if (WaterStateAt(cell) >= 2) StopSleeping(true);
+        if (!sleepSound)
+            if (Sounds* sounds = Sounds::PeekInstance()) sleepSound = sounds->PlayByName("gnome_sleep", position);
+        if (sleepEffect < 0) {
+            if (Effecter* effects = Effecter::PeekInstance()) {
+                const vec2<float> at(position.x + static_cast<float>(width) / 2.0f, position.y - static_cast<float>(height) / 2.0f);
+                sleepEffect = effects->Spawn("sleep", at, 1, 0, 0.0f, 0, 0.0f, 1, 0, 0.0f, 0.0f);
+            }
+            PutToolAway();
+        }
         drawLayer = 79;
     } else {
         if (sleepSound) {
@@ -228,6 +283,12 @@ void Worker::Update(float dt) {
     // 32. A new cell.
     if (cellChange) {
         if (!directControl && landed && path && !path->points.empty() && !path->FindPointFrom(rawCell, 0)) Reset();
+        // The dug-out cells around the dwarf count as visited.
+        CrashVisitHistory* visits = CrashVisitHistory::PeekInstance();
+        for (int dy = -VISIT_RADIUS; visits && world && dy <= VISIT_RADIUS; ++dy)
+            for (int dx = -VISIT_RADIUS; dx <= VISIT_RADIUS; ++dx)
+                if (dx * dx + dy * dy <= VISIT_RADIUS * VISIT_RADIUS && world->IsInGrid(cell.x + dx, cell.y + dy))
+                    visits->Touch(vec2<int>(cell.x + dx, cell.y + dy));
     }
     // 33. Countdowns.
     timeSinceAction += dt;
@@ -237,6 +298,16 @@ void Worker::Update(float dt) {
     toolCountdown -= dt;
     timeSinceBreak += dt;
     wakeWindow -= dt;
+    // 34. Bubbles of a dwarf under deep water.
+    if (waterDepthSensor >= 10 && !swimming) {
+        const vec2<float> at(position.x + static_cast<float>(facing) * static_cast<float>(width) * 0.5f,
+                             position.y - static_cast<float>(height) * 0.25f);
+        Effecter* effects = Effecter::PeekInstance();
+        if (effects && bubblesEffect < 0) bubblesEffect = effects->Spawn("bubbles", at, 1, 0, 0.0f, 0, 0.0f, 1, 0, 0.0f, 0.0f);
+        if (effects && bubblesEffect >= 0) effects->SetPosition(bubblesEffect, at);
+    } else {
+        StopEffect(bubblesEffect);
+    }
     // 35.
     OnProjectileHit();
     if (!directControl) {
@@ -252,6 +323,8 @@ void Worker::Update(float dt) {
     if (state == AIAction::Attack) {
         if (IAnimation* animation = AnimationAt(animationIndex)) {
             const std::string& event = animation->GetEvent();
+            if (event == "gun_reload")
+                if (Sounds* sounds = Sounds::PeekInstance()) sounds->PlayByName("rifle_reload", position);
             if (event == "eff" || event == "load" || event == "gun_reload") animation->ClearEvent();
             else if ((event == "attack" || event == "gun_shot") && target) animation->ClearEvent();
         }
@@ -261,11 +334,32 @@ void Worker::Update(float dt) {
     }
     // 38.
     if (job == AIAction::None || state == AIAction::None) avoidBeware = true;
-    // 40. Re-plans of an idle dwarf standing on another.
-    if (state == AIAction::None && idleTime > 0.5f && job != AIAction::Eat && job != AIAction::GoSleep) {
-        AIManager* board = AIManager::PeekInstance();
-        if (board && board->FindWorkerAt(cell, this, true) && ReplanPath(nullptr) && job == AIAction::FollowOther)
-            SetJob(AIAction::None);
+    // 40. Re-plans: an idle dwarf standing on another steps aside, one in
+    // water or waiting for a path in deep water looks for a way out.
+    const bool sea = IsSeaAt(world, cell);
+    if (state == AIAction::None && idleTime > 0.5f) {
+        bool replan = true;
+        if (WaterStateAt(cell) < 2 && !sea) {
+            AIManager* board = AIManager::PeekInstance();
+            replan = job != AIAction::Eat && job != AIAction::GoSleep && board && board->FindWorkerAt(cell, this, true);
+        }
+        if (replan && ReplanPath(nullptr) && job == AIAction::FollowOther) SetJob(AIAction::None);
+    } else if (state == AIAction::WaitForPath && idleTime > 0.5f && (WaterStateAt(cell) >= 5 || sea)) {
+        ReplanPath(nullptr);
+    } else if (state == AIAction::Stopped && idleTime > 1.0f && (inWater || swimming || sea)) {
+        if (ReplanPath(nullptr)) {
+            SetState(AIAction::Walk);
+            if (job == AIAction::FollowOther) SetJob(AIAction::None);
+        }
+    }
+    // 41. A tornado coming along the dwarf's row drives it off, unless the
+    // dwarf stands under cover.
+    if (job != AIAction::Escape) {
+        Game* game = Game::PeekInstance();
+        TornadoEntity* tornado = game && game->siegeMode ? nullptr : TornadoEntity::FindNearest(cell);
+        if (tornado && tornado->strength > 0.0f && tornado->GetCell().y >= cell.y &&
+            std::fabs(tornado->position.x - position.x) <= 5.0f * tornado->baseRadius && !TornadoEntity::IsSheltered(cell))
+            FleeTornado();
     }
     // 42.
     waitingForOthers[0] = false;
@@ -307,6 +401,20 @@ void Worker::Update(float dt) {
     }
     // 47.
     UpdateIdleNeeds(dt);
+    // 48. A walk that found no way: the dwarf says why and gives the order up.
+    if (state == AIAction::Stopped && path && !path->found) {
+        ClearWishes(true);
+        if (AIManager* board = AIManager::PeekInstance()) {
+            const bool tooWeak = diveHealth > 0.0f && health < diveHealth;
+            if (Wish* wish = board->FindWishByName(tooWeak ? "cant_dive" : "noway")) AddWish(wish, false, -1);
+        }
+        currentOrder.Reset();
+        if (!inWater) {
+            SetJob(AIAction::None);
+            SetState(AIAction::CantDo);
+            idleTime = 5.0f;
+        }
+    }
     // 49.
     if (job == AIAction::None && idleTime > 0.7f) SetState(AIAction::None);
     // 50. A build whose order went.
@@ -319,10 +427,18 @@ void Worker::Update(float dt) {
     }
     // 51. The job's handler.
     const bool arrived = path && path->found && path->IsAtGoal(cell);
-    if ((job == AIAction::Haircut || job == AIAction::Catch || job == AIAction::ReleaseCaptive) && arrived) {
-        // Their handlers come with the animals' work.
+    if (job == AIAction::Haircut && arrived) {
+        DoHaircutTask(dt);
+    } else if (job == AIAction::Catch && arrived) {
+        DoCarryAnimalTask(dt);
+    } else if (job == AIAction::ReleaseCaptive && arrived) {
+        DoReleaseTask(dt);
     } else if ((job == AIAction::Dig && arrived) || state == AIAction::Dig) {
         DoDigTask(dt);
+    } else if ((job == AIAction::Rodad && arrived) || state == AIAction::Rodad) {
+        DoRodadWork(dt);
+    } else if (job == AIAction::Fishing && arrived) {
+        DoFishingTask(dt);
     } else if (job == AIAction::LightLamp && arrived) {
         if (state == AIAction::Stopped && currentOrder && path && currentOrder->cell == path->goal) {
             if (AIManager* board = AIManager::PeekInstance()) {
@@ -334,6 +450,25 @@ void Worker::Update(float dt) {
             SetJob(AIAction::None);
             SetState(AIAction::None);
         }
+    } else if (job == AIAction::Steal && arrived) {
+        DoCollectTask(dt);
+    } else if (job == AIAction::GoHome || job == AIAction::ReturnHome || job == AIAction::GoToResource) {
+        DoCarryTask(dt);
+    } else if (job == AIAction::Build && arrived) {
+        DoBuildTask(dt);
+    } else if (job == AIAction::GoSleep) {
+        DoSleepWalkTask(dt);
+    } else if (job == AIAction::Eat || job == AIAction::UseTrolley) {
+        DoEatTask(dt);
+    } else if (job == AIAction::Attack && state == AIAction::WaitForPath) {
+        DoAttackPathStep(dt);
+    }
+    // 53. The animal in the bag moves with the dwarf's pose: the second bag
+    // for the poses that hold it up.
+    if (carriedAnimal != 0) {
+        static const int kRaisedPoses[] = {4, 5, 6, 7, 31, 32, 33, 57, 58};
+        const bool raised = std::find(std::begin(kRaisedPoses), std::end(kRaisedPoses), animationIndex) != std::end(kRaisedPoses);
+        if (SpineAnimationEntity* bag = animalBags[raised ? 1 : 0].Get()) bag->Update(true, dt);
     }
 }
 

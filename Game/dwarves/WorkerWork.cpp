@@ -19,6 +19,7 @@
 #include "creatures/Creature.h"
 #include "framework/core/StringHelpers.h"
 #include "objects/DynamicEntity.h"
+#include "objects/ElevatorEntity.h"
 #include "objects/ItemEntity.h"
 #include "session/Effecter.h"
 #include "session/Game.h"
@@ -26,6 +27,7 @@
 #include "ui/FastPanelDialog.h"
 #include "world/World.h"
 #include "world/water/Water.h"
+#include "world/water/WaterPond.h"
 
 namespace {
 
@@ -85,6 +87,9 @@ void Worker::CancelCurrentTask() {
     } else if (job == AIAction::Fishing) {
         fish.Reset();
     }
+    // A hunted animal or a monster is free to be chosen by others again.
+    if (job == AIAction::Attack && target && target->IsKindAny({0x4000, 0xC09}))
+        if (Battle* hunted = dynamic_cast<Battle*>(target.Get())) hunted->candidateCounter = 0;
     if (state == AIAction::Sleep) StopSleeping(true);
     if (currentOrder) {
         currentOrder->holders.clear();
@@ -193,10 +198,23 @@ void Worker::TakeCandidate(const Pair& candidate) {
     if (order) {
         if (order->kind & 0x183) canBreathe = CanWorkUnderWater() ? 1 : 0;
         if (order->kind == CharTaskKind::Fishing) {
-            // The shore cells come with the fishing job; until then the
-            // order's cell is the goal, worked from beside it.
-            AddPathLeg(cell, order->cell, 2);
-            setTarget(order->cell, 2);
+            // The dwarf fishes from either upper shore of the pond.
+            Ref<BlockWaterPond> water(new BlockWaterPond(Water::Instance()));
+            if (water->Fill(order->cell, 3) && !water->cells.empty()) {
+                pond = water;
+                vec2<int> left = water->cells.front();
+                vec2<int> right = left;
+                for (const vec2<int>& c : water->cells) {
+                    if (c.y < left.y || (c.y == left.y && c.x < left.x)) left = c;
+                    if (c.y < right.y || (c.y == right.y && c.x > right.x)) right = c;
+                }
+                AddPathLeg(cell, left, 2);
+                AddPathLeg(cell, right, 2);
+                setTarget(left, 2);
+            } else {
+                AddPathLeg(cell, order->cell, 2);
+                setTarget(order->cell, 2);
+            }
         } else if (order->kind == CharTaskKind::Build || order->kind == CharTaskKind::Replace) {
             bool standIn = false;
             const BlockType* build = nullptr;
@@ -285,7 +303,8 @@ bool Worker::CanTakeOrder(CharTask* order) {
             const int x = order->cell.x + dx;
             const int y = order->cell.y + dy;
             if (!world->IsInGrid(x, y)) continue;
-            if (!IsWalkableCell(x, y, true, true)) continue;
+            const bool lift = ElevatorEntity::FindAt(vec2<int>(x, y)) && job != AIAction::Escape;
+            if (!lift && !IsWalkableCell(x, y, true, true)) continue;
             if (helmAvail && canDive) return true;
             if (WaterStateAt(vec2<int>(x, y)) < 3) return true;
             flooded = true;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/Colors.h"
 #include "framework/core/ReferenceCount.h"
 
 // The player chose to invite a friend in the multiplayer settings: the lobby
@@ -17,6 +18,20 @@ inline bool ClosedLobby = false;
 struct LobbyMember {
     uint64_t id = 0;
     std::string name;
+};
+
+// A dwarf that travels with the player to a biome level: the value it
+// keeps, its name index and its skills (a skill name hash, its value and
+// its last rise).
+struct TravellingWorker {
+    struct Skill {
+        uint32_t typeHash = 0;
+        float value = 0.0f;
+        float increment = 0.0f;
+    };
+    int32_t value = 0;
+    int32_t nameIndex = -1;
+    std::vector<Skill> skills;
 };
 
 class Lobby : public ReferenceCount {
@@ -76,6 +91,13 @@ public:
         (void)playerIndex;
         return false;
     }
+
+    // The colour the local player's dwarves wear; white offline.
+    virtual TBaseColor3<int> GetLocalPlayerColor() const { return TBaseColor3<int>(255, 255, 255); }
+
+    // The dwarves waiting to arrive on the next biome level; each is taken
+    // out when a dwarf is made from it.
+    std::vector<TravellingWorker> travellingWorkers;
 
     // The match's return countdown and its length, seconds; -1 stopped.
     float returnCountdown = -1.0f;

@@ -9,10 +9,14 @@
 
 #include "WorldFixtures.h"
 #include "data/ResourceType.h"
+#include "data/LevelConfig.h"
 #include "data/XmlLoader.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/Skills.h"
 #include "dwarves/Worker.h"
+#include "net/Lobby.h"
+#include "net/LobbyInstance.h"
+#include "session/Game.h"
 
 namespace {
 
@@ -126,6 +130,62 @@ TEST_F(CreateWorkerTest, ADwarfIsNamedFromTheListOrAsksWhoItIs) {
         EXPECT_LT(w->nameIndex, 3);
         EXPECT_EQ(w->AI::GetName(), Board()->names[static_cast<size_t>(w->nameIndex)]);
     }
+}
+
+// The lobby of a game where the local player plays red.
+class RedLobby : public Lobby {
+public:
+    TBaseColor3<int> GetLocalPlayerColor() const override { return TBaseColor3<int>(200, 30, 30); }
+};
+
+TEST_F(CreateWorkerTest, ADwarfWearsTheLocalPlayersColourAndTravellersArriveOnABiomeLevel) {
+    PutFile("data/skills.xml",
+            "<skills><skill name='miner' title='Miner' properties='miner=1'/>"
+            "<skill name='climber' title='Climber' properties='climber=1'/></skills>");
+    SkillTypes().clear();
+    LobbyInstance::Instance()->SetLobby(new RedLobby());
+    new Game();
+    Board()->names = {"Borin", "Dagna", "Thrain"};
+    TravellingWorker traveller;
+    traveller.value = 7;
+    traveller.nameIndex = 2;
+    traveller.skills = {{HashStringBase<32>("climber").hash, 35.0f, 4.0f}, {HashStringBase<32>("miner").hash, 60.0f, 2.0f}};
+    const struct {
+        const char* name;
+        bool biome;
+        size_t travellers;
+        bool fromRecord;
+    } cases[] = {
+        {"an ordinary level keeps its travellers", false, 1, false},
+        {"a biome level without travellers", true, 0, false},
+        {"a biome level with one", true, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelConfig::Instance()->isBiome = c.biome;
+        Lobby* lobby = LobbyInstance::Instance()->GetLobby();
+        lobby->travellingWorkers.assign(c.travellers, traveller);
+        Worker* w = Board()->CreateWorker("worker", vec2<int>(3, 8));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->playerColor, TBaseColor3<int>(200, 30, 30));
+        if (c.fromRecord) {
+            EXPECT_TRUE(lobby->travellingWorkers.empty()) << "the record is taken out";
+            EXPECT_EQ(w->travelValue, 7);
+            EXPECT_EQ(w->nameIndex, 2);
+            EXPECT_EQ(w->AI::GetName(), "Thrain");
+            ASSERT_EQ(w->skills.entries.size(), 2u);
+            EXPECT_EQ(std::string(w->skills.entries[0].type->name.c_str()), "climber");
+            EXPECT_FLOAT_EQ(w->skills.entries[0].value, 35.0f);
+            EXPECT_FLOAT_EQ(w->skills.entries[0].increment, 4.0f);
+            EXPECT_FLOAT_EQ(w->skills.entries[1].value, 60.0f);
+        } else {
+            EXPECT_EQ(lobby->travellingWorkers.size(), c.travellers);
+            EXPECT_EQ(w->travelValue, 0);
+            ASSERT_EQ(w->skills.entries.size(), 1u);
+            EXPECT_FLOAT_EQ(w->skills.entries[0].value, 10.0f);
+        }
+    }
+    LevelConfig::ClearInstance();
 }
 
 TEST_F(CreateWorkerTest, TheBoardReadsItsBubblesWishesAndNamesWhenMade) {

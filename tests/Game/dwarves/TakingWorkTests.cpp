@@ -8,6 +8,9 @@
 #include "creatures/PathMan.h"
 #include "data/PropertyKeywords.h"
 #include "framework/ui/engInput.h"
+#include "objects/ElevatorEntity.h"
+#include "world/water/Water.h"
+#include "world/water/WaterPond.h"
 #include "session/Game.h"
 #include "ui/FastPanelDialog.h"
 
@@ -278,6 +281,217 @@ TEST_F(TakingWorkTest, ACollectorIsTakenOverOnlyBeyondSevenPointsStillToWalk) {
     }
     Ref<Worker> alone = Dwarf({1, 2}, 73);
     EXPECT_TRUE(alone->MayTakeOverFrom(nullptr));
+}
+
+// A creature of a chosen kind that dwarves hunt.
+class Quarry : public Battle {
+public:
+    Quarry(World* level, int kindValue) : Battle(level, "quarry"), kindValue(kindValue) {}
+    int GetKind() override { return kindValue; }
+    int GetThreatClass() override { return 8; }
+    int GetSide() override { return 0; }
+    int kindValue;
+};
+
+TEST_F(TakingWorkTest, CancellingAHuntFreesAnAnimalOrMonsterToBeChosenAgain) {
+    const struct {
+        const char* name;
+        int job, kind;
+        bool freed;
+    } cases[] = {
+        {"an animal", AIAction::Attack, 0x4000, true},
+        {"a monster of the listed kinds", AIAction::Attack, 0xC09, true},
+        {"another creature", AIAction::Attack, 0x2, false},
+        {"an animal, but not hunting", AIAction::Dig, 0x4000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<Worker> dwarf = Dwarf({1, 2});
+        Ref<Quarry> quarry(new Quarry(world.Get(), c.kind));
+        quarry->candidateCounter = 3;
+        dwarf->target = quarry.Get();
+        dwarf->job = c.job;
+        dwarf->state = AIAction::Walk;
+        dwarf->CancelCurrentTask();
+        EXPECT_EQ(quarry->candidateCounter, c.freed ? 0 : 3);
+        dwarf->target.Reset();
+        AIManager::Instance()->workers.clear();
+    }
+}
+
+TEST_F(TakingWorkTest, AFishingDwarfHeadsForBothUpperShoresOfThePond) {
+    Map({"..........",
+         "..........",
+         "#........#",
+         "#........#",
+         "##########"});
+    Water* water = Water::Instance();
+    uint8_t full = 0;
+    for (int byte = 1; byte < 256 && !full; ++byte) {
+        world->CellAt(4, 3)->water = static_cast<uint8_t>(byte);
+        if (water->StateAt({4, 3}) == 5) full = static_cast<uint8_t>(byte);
+    }
+    ASSERT_NE(full, 0);
+    // A pond two rows deep, its upper row from column 3 to 6.
+    for (int x = 3; x <= 6; ++x) world->CellAt(x, 2)->water = full;
+    for (int x = 2; x <= 7; ++x) world->CellAt(x, 3)->water = full;
+    Ref<Worker> dwarf = Dwarf({1, 1});
+    Ref<CharTask> order = Order({5, 3}, CharTaskKind::Fishing);
+    Pair candidate;
+    candidate.worker = dwarf.Get();
+    candidate.order = order;
+    candidate.target = order->cell;
+    dwarf->TakeCandidate(candidate);
+    ASSERT_TRUE(dwarf->taken);
+    ASSERT_EQ(dwarf->taken->paths->requests.size(), 2u);
+    EXPECT_EQ(dwarf->taken->paths->requests[0]->goal, vec2<int>(3, 2));
+    EXPECT_EQ(dwarf->taken->paths->requests[1]->goal, vec2<int>(6, 2));
+    ASSERT_TRUE(dwarf->path);
+    EXPECT_EQ(dwarf->path->goal, vec2<int>(3, 2));
+    ASSERT_TRUE(dwarf->pond);
+    EXPECT_EQ(dwarf->pond->cells.size(), 10u);
+}
+
+TEST_F(TakingWorkTest, ALiftBesideAnOrderMakesItReachableExceptToAFleeingDwarf) {
+    // The order hangs in the air over a pit: no cell around it can be
+    // stood on, but a lift shaft runs beside it.
+    Map({"..........",
+         "..........",
+         "..........",
+         "..........",
+         "..........",
+         "#.########"});
+    const struct {
+        const char* name;
+        bool lift;
+        int job;
+        bool takes;
+    } cases[] = {
+        {"no lift", false, AIAction::None, false},
+        {"a lift beside", true, AIAction::None, true},
+        {"a lift, but fleeing", true, AIAction::Escape, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<ElevatorEntity> lift;
+        if (c.lift) {
+            lift = new ElevatorEntity(nullptr);
+            lift->cell = {5, 0};
+            lift->shaftLength = 4;
+        }
+        Ref<Worker> dwarf = Dwarf({2, 4});
+        dwarf->job = c.job;
+        Ref<CharTask> order = Order({6, 1}, CharTaskKind::Light);
+        EXPECT_EQ(dwarf->CanTakeOrder(order.Get()), c.takes);
+        AIManager::Instance()->orders.clear();
+        AIManager::Instance()->workers.clear();
+    }
+}
+
+// The dwarf sent for an item takes the ones lying beside it on the same
+// walk, as many as it has room for; and when no dwarf reaches an item,
+// the ones lying with it wait too.
+class ItemsTogetherTest : public TakingWorkTest {
+protected:
+    Ref<DynamicEntity> Item(const vec2<int>& at) {
+        Ref<DynamicEntity> item(new DynamicEntity(0, -1));
+        item->cell = at;
+        item->resting = true;
+        world->dynamicObjects.push_back(item);
+        return item;
+    }
+    // Hands the dwarf the item as the board does and runs its search.
+    static void Search(Worker& dwarf, DynamicEntity* item) {
+        Pair candidate;
+        candidate.item = item;
+        candidate.target = item->cell;
+        dwarf.taken = new ExPair(candidate, &dwarf);
+        dwarf.job = dwarf.state = AIAction::WaitForPath;
+        dwarf.AddPathLeg(dwarf.cell, item->cell, 1);
+        for (int i = 0; i < 200 && dwarf.job == AIAction::WaitForPath; ++i) dwarf.UpdateTaskSearch();
+    }
+};
+
+TEST_F(ItemsTogetherTest, TheCollectorReservesItemsBesideTheTakenOneAsFarAsItsRoomGoes) {
+    Ref<Worker> dwarf = Dwarf({1, 2});
+    dwarf->carried.push_back(0);  // room for two more
+    Ref<Worker> digger(new testsupport::PlacedWorker(72, {8, 2}, world.Get()));
+    digger->job = AIAction::Dig;
+    digger->state = AIAction::Walk;
+    Ref<DynamicEntity> taken = Item({5, 2});
+    const struct {
+        const char* name;
+        vec2<int> at;
+        bool fading, suspended, heldByDigger, reserved;
+    } cases[] = {
+        {"two columns away", {7, 2}, false, false, false, false},
+        {"fading beside", {4, 2}, true, false, false, false},
+        {"suspended beside", {4, 1}, false, true, false, false},
+        {"beside, held by a dwarf on other work", {6, 2}, false, false, true, true},
+        {"diagonal", {6, 1}, false, false, false, true},
+        {"beside, but no room left", {5, 1}, false, false, false, false},
+    };
+    std::vector<Ref<DynamicEntity>> items;
+    for (const auto& c : cases) {
+        Ref<DynamicEntity> item = Item(c.at);
+        if (c.fading) item->FadeOutAndRemove(0.0f, 1.0f);
+        if (c.suspended) item->active = 0;
+        if (c.heldByDigger) item->worker = digger.Get();
+        items.push_back(item);
+    }
+    Search(*dwarf, taken.Get());
+    ASSERT_EQ(dwarf->job, AIAction::Steal);
+    EXPECT_EQ(taken->worker, dwarf.Get());
+    for (size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(items[i]->worker == dwarf.Get(), cases[i].reserved);
+    }
+    // The dwarf whose item was taken from it stopped its work.
+    EXPECT_EQ(digger->job, AIAction::None);
+}
+
+TEST_F(ItemsTogetherTest, AnItemNoDwarfReachesSetsAsideTheItemsLyingWithIt) {
+    Map({"...#......",
+         "...#......",
+         "...#......",
+         "##########"});
+    GameClock = 12.5f;
+    Ref<Worker> dwarf = Dwarf({1, 2});
+    // Holds an item by the unreachable one; not on the roster, so the only
+    // living dwarf's failure is everybody's.
+    Ref<Worker> holder(new testsupport::PlacedWorker(72, {8, 2}, world.Get()));
+    holder->job = AIAction::Steal;
+    holder->state = AIAction::Walk;
+    Ref<DynamicEntity> unreachable = Item({6, 2});
+    const struct {
+        const char* name;
+        vec2<int> at;
+        bool fading, held, setAside;
+    } cases[] = {
+        {"beside", {7, 2}, false, false, true},
+        {"diagonal, held by a collector", {5, 1}, false, true, true},
+        {"fading beside", {6, 1}, true, false, false},
+        {"two columns away", {8, 2}, false, false, false},
+    };
+    std::vector<Ref<DynamicEntity>> items;
+    for (const auto& c : cases) {
+        Ref<DynamicEntity> item = Item(c.at);
+        if (c.fading) item->FadeOutAndRemove(0.0f, 1.0f);
+        if (c.held) item->worker = holder.Get();
+        items.push_back(item);
+    }
+    Search(*dwarf, unreachable.Get());
+    EXPECT_EQ(dwarf->job, AIAction::None);
+    EXPECT_TRUE(unreachable->excluded.empty());
+    EXPECT_EQ(unreachable->active, 0);
+    EXPECT_FLOAT_EQ(unreachable->stampTime, 12.5f);
+    for (size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(items[i]->active == 0, cases[i].setAside);
+        EXPECT_FLOAT_EQ(items[i]->stampTime, cases[i].setAside ? 12.5f : 0.0f);
+    }
+    // The collector of a set-aside item gave its work up.
+    EXPECT_EQ(holder->job, AIAction::None);
 }
 
 TEST_F(TakingWorkTest, ASearchingDwarfYieldsItsOrderOnlyToABetterBonus) {

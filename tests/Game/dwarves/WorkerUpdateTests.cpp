@@ -5,16 +5,22 @@
 
 #include "DwarfWorkFixtures.h"
 #include "data/BlockType.h"
+#include "data/CrashVisitHistory.h"
 #include "data/PropertyKeywords.h"
 #include "framework/core/Random.h"
 #include "net/CGogAchievements.h"
+#include "objects/CollisionManager.h"
+#include "session/Effecter.h"
+#include "session/Game.h"
+#include "world/water/Water.h"
 
 namespace {
 
 class WorkerUpdateTest : public dwarftest::DwarfWorkTest {
 protected:
     WorkerUpdateTest() {
-        LoadFixtureBlocks("<block name='scree' file='gfx/scree' properties='fall=60'/>");
+        LoadFixtureBlocks("<block name='scree' file='gfx/scree' properties='fall=60'/>"
+                          "<block name='slope' file='gfx/slope' properties='diagonal' through='true'/>");
         legend['s'] = worldtest::MapSymbol{"scree", "", 0, 0};
         Map({"..........",
              "..........",
@@ -86,14 +92,20 @@ TEST_F(WorkerUpdateTest, ADeadBodyOverAnOpenCellIsPushedIntoItsColumn) {
         const char* name;
         float x;
         int cellX;
+        bool slopeBelow, objectBelow;
         float expected;
     } cases[] = {
-        {"left of the centre", 205.0f, 5, 211.0f},
-        {"right of the centre", 235.0f, 5, 229.0f},
-        {"over the floor", 165.0f, 4, 165.0f},
+        {"left of the centre", 205.0f, 5, false, false, 211.0f},
+        {"right of the centre", 235.0f, 5, false, false, 229.0f},
+        {"over the floor", 165.0f, 4, false, false, 165.0f},
+        {"over a slope", 205.0f, 5, true, false, 205.0f},
+        {"over a collision object", 205.0f, 5, false, true, 205.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        world->CellAt(5, 5)->fg = static_cast<int16_t>(c.slopeBelow ? TypeIndex("slope") : -1);
+        CollisionManager::Instance()->entries.clear();
+        if (c.objectBelow) CollisionManager::Instance()->entries.push_back({vec2<int>(5, 5), 3});
         Ref<Worker> dwarf = Dwarf({c.cellX, 4});
         dwarf->dead = 1;
         dwarf->state = AIAction::Dead;
@@ -115,6 +127,9 @@ TEST_F(WorkerUpdateTest, TheFirstMatchingHandlerRowWinsAndTheUpdateLeavesTheDigs
         {"digging, whatever the job", AIAction::None, false, true},
         {"a haircut that has arrived", AIAction::Haircut, true, false},
         {"a haircut on its way", AIAction::Haircut, false, true},
+        {"a catch that has arrived", AIAction::Catch, true, false},
+        {"a release that has arrived", AIAction::ReleaseCaptive, true, false},
+        {"a fishing trip that has arrived", AIAction::Fishing, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,6 +252,126 @@ TEST_F(WorkerUpdateTest, AFallBreakNeverHappensAtOrAboveTheChance) {
     }
     GlobalRandom = saved;
     EXPECT_GT(tried, 100);
+}
+
+}  // namespace
+
+namespace {
+
+// The effects that follow the dwarf start once, keep their slot while the
+// dwarf stays as it is and stop when it changes.
+TEST_F(WorkerUpdateTest, SleepStartsItsEffectOnceAndWakingStopsIt) {
+    PutEffect("sleep");
+    Effecter::Instance();
+    Ref<Worker> dwarf = Dwarf({2, 4});
+    dwarf->state = AIAction::Sleep;
+    dwarf->Update(dwarftest::kStep);
+    const int slot = dwarf->sleepEffect;
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(dwarf->drawLayer, 79);
+    dwarf->Update(dwarftest::kStep);
+    EXPECT_EQ(dwarf->sleepEffect, slot);
+    dwarf->state = AIAction::None;
+    dwarf->Update(dwarftest::kStep);
+    EXPECT_EQ(dwarf->sleepEffect, -1);
+}
+
+TEST_F(WorkerUpdateTest, BubblesRiseFromADwarfUnderTwoCellsOfWaterAndStopOutOfIt) {
+    LoadFixtureBlocks("<block name='water' file='gfx/water' through='true'/>");
+    Map({"..........",
+         "..........",
+         "..........",
+         "..........",
+         "..........",
+         "##########"});
+    PutEffect("bubbles");
+    Effecter::Instance();
+    Water* water = Water::Instance();
+    water->LookupTypes();
+    uint8_t full = 0;
+    for (int byte = 1; byte < 256 && !full; ++byte) {
+        world->CellAt(2, 4)->water = static_cast<uint8_t>(byte);
+        if (water->StateAt({2, 4}) == 5) full = static_cast<uint8_t>(byte);
+    }
+    ASSERT_NE(full, 0);
+    const struct {
+        const char* name;
+        int fullCells;
+        bool bubbles;
+    } cases[] = {
+        {"four cells deep", 4, true},
+        {"two cells deep", 2, true},
+        {"one cell deep", 1, false},
+        {"dry", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int y = 0; y < 5; ++y) world->CellAt(2, y)->water = y >= 5 - c.fullCells ? full : 0;
+        Ref<Worker> dwarf = Dwarf({2, 4});
+        // A diving helm keeps it on the bottom.
+        dwarf->canBreathe = 1;
+        dwarf->Update(dwarftest::kStep);
+        EXPECT_EQ(dwarf->bubblesEffect >= 0, c.bubbles);
+        EXPECT_EQ(dwarf->swimCapable, 0);
+        for (int y = 0; y < 5; ++y) world->CellAt(2, y)->water = 0;
+        dwarf->Update(dwarftest::kStep);
+        EXPECT_EQ(dwarf->bubblesEffect, -1) << "out of the water";
+        AIManager::Instance()->workers.clear();
+    }
+}
+
+TEST_F(WorkerUpdateTest, ADwarfEnteringACellVisitsTheDugOutCellsAroundIt) {
+    CrashVisitHistory* visits = new CrashVisitHistory();
+    GameClock = 1.0f;
+    const struct {
+        const char* name;
+        vec2<int> at;
+        bool visited;
+    } cases[] = {
+        {"its own cell", {4, 4}, true},
+        {"two cells up", {4, 2}, true},
+        {"a knight's move away", {6, 3}, false},
+        {"three cells aside", {7, 4}, false},
+    };
+    for (const auto& c : cases) visits->Record(c.at);
+    GameClock = 9.0f;
+    Ref<Worker> dwarf = Dwarf({4, 4});
+    dwarf->cellChanged = 1;
+    dwarf->Update(dwarftest::kStep);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int key = world->CellIndex(c.at.x, c.at.y);
+        ASSERT_EQ(visits->index.count(key), 1u);
+        EXPECT_FLOAT_EQ(visits->entries[static_cast<size_t>(visits->index[key])].time, c.visited ? 9.0f : 1.0f);
+    }
+    CrashVisitHistory::ClearInstance();
+}
+
+TEST_F(WorkerUpdateTest, ADwarfWithoutAirFloatsAndAStopWithoutAWayGivesTheOrderUp) {
+    const struct {
+        const char* name;
+        bool breathes, found;
+    } cases[] = {
+        {"no way found", false, false},
+        {"no way found, with a diving helm", true, false},
+        {"arrived", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<Worker> dwarf = Dwarf({2, 4});
+        dwarf->canBreathe = c.breathes ? 1 : 0;
+        Ref<CharTask> order = Order({6, 4}, CharTaskKind::Light);
+        dwarf->currentOrder = order;
+        dwarf->job = AIAction::LightLamp;
+        dwarf->state = AIAction::Stopped;
+        dwarf->path->found = c.found ? 1 : 0;
+        dwarf->Update(dwarftest::kStep);
+        EXPECT_EQ(dwarf->swimCapable, c.breathes ? 0 : 1);
+        EXPECT_EQ(dwarf->currentOrder.Get() == nullptr, !c.found);
+        EXPECT_EQ(dwarf->job, c.found ? AIAction::LightLamp : AIAction::None);
+        if (c.found) EXPECT_EQ(dwarf->state, AIAction::Stopped);
+        AIManager::Instance()->workers.clear();
+    }
 }
 
 }  // namespace
