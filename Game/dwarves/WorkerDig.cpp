@@ -17,6 +17,7 @@
 #include "net/NetworkHelper.h"
 #include "monsters/GroundDwellers.h"
 #include "objects/DynamicEntity.h"
+#include "objects/ElevatorEntity.h"
 #include "objects/ItemEntity.h"
 #include "quests/QuestsManager.h"
 #include "session/BAEContainer.h"
@@ -246,6 +247,8 @@ void Worker::DoDigTask(float dt) {
         const size_t before = w.dynamicObjects.size();
         w.DestroyBlock(at.x, at.y, order->param2, static_cast<int>(id), 0, false, true);
         for (size_t i = before; i < w.dynamicObjects.size(); ++i) dugObjects.push_back(w.dynamicObjects[i]);
+        // A lift whose shaft stopped at this block reaches further down.
+        if (ElevatorEntity* lift = ElevatorEntity::FindAboveShaftEnd(at)) lift->RebuildShaft(w);
         board->flagA = 1;
         board->pair = at;
         board->valueC = dwarfNumber;

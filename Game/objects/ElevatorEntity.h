@@ -8,6 +8,8 @@
 #include "framework/core/CacheContainer.h"
 #include "objects/ItemEntity.h"
 
+class World;
+
 class ElevatorEntity : public ItemEntity, public CacheContainer<ElevatorEntity> {
 public:
     explicit ElevatorEntity(const Item* type) : ItemEntity(type) {}
@@ -21,6 +23,12 @@ public:
     // The first live elevator whose shaft holds the cell, or null.
     static ElevatorEntity* FindAt(const vec2<int>& at) { return FindAtCell(at); }
     int CurrentRow() const { return GetCell().y + floor; }
+    // The lift of the column whose shaft ends above the cell, or null: a
+    // block dug out there lets the shaft grow.
+    static ElevatorEntity* FindAboveShaftEnd(const vec2<int>& at);
+    // Lays the shaft down from the lift's cell through the free cells, up
+    // to the type's "max_height" less one.
+    void RebuildShaft(World& world);
 
     // The platform's floor: rows below the elevator's own cell.
     int32_t floor = 0;

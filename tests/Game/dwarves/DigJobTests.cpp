@@ -10,6 +10,7 @@
 #include "data/PropertyKeywords.h"
 #include "net/NetMessage.h"
 #include "net/NetworkHelper.h"
+#include "objects/ElevatorEntity.h"
 #include "world/CellOrder.h"
 
 namespace {
@@ -232,6 +233,41 @@ TEST_F(DigJobTest, AMarkedNeighbourSendsTheDwarfIdleInsteadOfResting) {
     EXPECT_EQ(dwarf->state, AIAction::None);
     EXPECT_EQ(AIManager::Instance()->valueC, 3);
     EXPECT_EQ(AIManager::Instance()->FindTaskAt({6, 4}, CharTaskKind::Dig), next.Get());
+}
+
+TEST_F(DigJobTest, ALiftWhoseShaftStoppedAtTheDugBlockReachesDown) {
+    const struct {
+        const char* name;
+        vec2<int> lift;
+        int shaftBefore, shaftAfter;
+    } cases[] = {
+        // Its shaft stops on the clay: after the dig it reaches the floor.
+        {"over the clay", {5, 0}, 4, 5},
+        {"in the next column", {6, 0}, 4, 4},
+        {"with its shaft ended higher up", {5, 0}, 2, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AIManager::Instance()->orders.clear();
+        ClearCellWork();
+        world->CellAt(5, 4)->fg = static_cast<int16_t>(TypeIndex("clay"));
+        Ref<ElevatorEntity> lift(new ElevatorEntity(nullptr));
+        lift->cell = c.lift;
+        lift->shaftLength = c.shaftBefore;
+        Ref<CharTask> order = Order({5, 4}, CharTaskKind::Dig, -1, TypeIndex("clay"));
+        order->layer = 1;
+        Ref<Worker> dwarf = Arrived({4, 4}, order);
+        testsupport::ScriptedAnimation* animation = Animation(*dwarf);
+        dwarf->DoDigTask(dwarftest::kStep);
+        dwarf->state = AIAction::Dig;
+        for (int i = 0; i < 10 && dwarf->currentOrder; ++i) {
+            animation->event = "attack";
+            dwarf->DoDigTask(dwarftest::kStep);
+        }
+        ASSERT_EQ(world->GetBlockIndexAt(5, 4), -1);
+        EXPECT_EQ(lift->shaftLength, c.shaftAfter);
+        AIManager::Instance()->workers.clear();
+    }
 }
 
 TEST_F(DigJobTest, AnArrivalWithoutWorkOrWithTheObjectGoneIsReported) {
