@@ -313,7 +313,9 @@ TEST_F(FlyingItemsTest, AnArrivedItemStaysUntilItsTrailFadesThenFlashesItsSlotAn
         EXPECT_EQ(hud.refreshes, refreshes);
         Step(0.04f);
         ++frames;
-        if (!game->flyingItems.empty()) EXPECT_GE(live, 5);
+        if (!game->flyingItems.empty()) {
+            EXPECT_GE(live, 5);
+        }
     }
     ASSERT_TRUE(game->flyingItems.empty()) << "the trail never faded";
     EXPECT_GT(frames, 1);

@@ -73,8 +73,12 @@ TEST_F(SelectSlotTest, EachRowShowsItsSlotAndARowBeyondTheFifteenthIsEmpty) {
         EXPECT_EQ(Visible(row->FindByVar("empty")), c.empty);
         EXPECT_EQ(Visible(row->FindByVar("title")), c.title);
         EXPECT_EQ(Visible(row->FindByVar("desc")), c.desc);
-        if (c.title) EXPECT_EQ(Argument(row->FindByVar("title"), 1), c.text);
-        if (c.desc) EXPECT_EQ(Argument(row->FindByVar("desc"), 1), c.description);
+        if (c.title) {
+            EXPECT_EQ(Argument(row->FindByVar("title"), 1), c.text);
+        }
+        if (c.desc) {
+            EXPECT_EQ(Argument(row->FindByVar("desc"), 1), c.description);
+        }
     }
     EXPECT_FALSE(Visible(Find(*dialog, "tools")));
     EXPECT_FALSE(Enabled(Find(*dialog, "play")));
@@ -159,7 +163,9 @@ TEST_F(SelectSlotTest, EnterKeepsTheTypedTitleBesideABackupAndEscapeOrAnotherRow
             EXPECT_EQ(Info(2), before);
             EXPECT_FALSE(engine.FileContent(Folder(2) + L"info.bak").has_value());
         }
-        if (end == End::Escape) EXPECT_TRUE(dialog->typedName.empty());
+        if (end == End::Escape) {
+            EXPECT_TRUE(dialog->typedName.empty());
+        }
     }
     EXPECT_TRUE(dialog->typedName.empty());
     EXPECT_EQ(engine.FileContent(Folder(2) + L"info.bak").value_or(""), before);
