@@ -338,4 +338,8 @@ public:
     bool colorSet = false;
     // Beware objects in the dwarf's column make its escape steps dear.
     uint8_t danger = 0;
+    // The dwarf's own searches to the warehouses, found or not, paired with
+    // a build order's by warehouse cell.
+    std::vector<Ref<PathContainer>> warehousePaths;
+    void OnWarehousePath(bool found, PathMaker* maker);
 };
