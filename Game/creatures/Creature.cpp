@@ -27,6 +27,7 @@
 #include "net/CGogAchievements.h"
 #include "objects/AnimalTrapEntity.h"
 #include "objects/CollisionManager.h"
+#include "objects/DynamicEntity.h"
 #include "quests/QuestsManager.h"
 #include "session/Effecter.h"
 #include "session/Game.h"
@@ -54,7 +55,18 @@ Creature::Creature(const HashStringBase<32>& typeName_, const vec2<int>& cell_, 
     walkDirection = RandomSign();
 }
 
-Creature::~Creature() = default;
+Creature::~Creature() {
+    // The item it was sent for may be handed to someone else.
+    if (takenCandidate && takenCandidate->item && takenCandidate->item->creature == this)
+        takenCandidate->item->creature = nullptr;
+}
+
+void Creature::TakeCandidate(const Pair& candidate) {
+    if (takenCandidate && takenCandidate->item && takenCandidate->item->creature == this)
+        takenCandidate->item->creature = nullptr;
+    takenCandidate.reset(new Pair(candidate));
+    if (candidate.item) candidate.item->creature = this;
+}
 
 bool Creature::IsInactive() { return AI::IsInactive() || (lifeTime != -1.0f && lifeTime < 3.0f); }
 

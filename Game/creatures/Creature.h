@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ class BlockType;
 class CanDigs;
 class PathMan;
 class Sprite;
+struct Pair;
 
 // A loot roll: resource type index (-1 unknown), count, chance in percent.
 struct ResourceDrop {
@@ -154,4 +156,13 @@ public:
     // Held in a pen or by a guard until a dwarf frees it (the yetis of the
     // elf camps).
     bool captive = false;
+
+    // The species that carry dropped items away (imps, yetis) answer
+    // whether they carry nothing and have room for one more; without a rule
+    // of its own a creature is ready.
+    virtual bool IsReadyToCollect() const { return true; }
+    // The board hands over an item candidate; the creature keeps it until
+    // its own species walks or flies there.
+    virtual void TakeCandidate(const Pair& candidate);
+    std::unique_ptr<Pair> takenCandidate;
 };

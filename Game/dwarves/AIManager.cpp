@@ -1,24 +1,31 @@
 #include "dwarves/AIManager.h"
 
+#include <algorithm>
+
 #include "creatures/AI.h"
 #include "creatures/IEnemyBase.h"
 #include "creatures/PathContainer.h"
 #include "creatures/PathMan.h"
 #include "data/BlockType.h"
 #include "data/ResourceType.h"
+#include "data/XmlLoader.h"
 #include "dwarves/Worker.h"
 #include "framework/core/StreamHelpers.h"
 #include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
 #include "session/Game.h"
 #include "session/Sounds.h"
+#include "world/DynamicLighting.h"
 #include "world/World.h"
 #include "world/water/Water.h"
 
 CharTask::CharTask(int x, int y, int32_t kind_) : cell(x, y), kind(kind_) {}
 CharTask::CharTask(int x, int y, int32_t kind_, int32_t param1_, int32_t param2_, ItemEntity* object_)
     : cell(x, y), kind(kind_), param1(param1_), param2(param2_), object(object_) {}
-CharTask::~CharTask() = default;
+CharTask::~CharTask() {
+    // Its warehouse searches report to it: they end with it.
+    if (AIManager* board = AIManager::PeekInstance()) board->CancelPathsOfOwner(this);
+}
 
 bool CharTask::IsWater() const {
     const Water* water = Water::PeekInstance();
@@ -28,7 +35,31 @@ bool CharTask::IsWater() const {
 ExPair::ExPair(const Pair& from, AI* owner) : Pair(from), paths(new PathMan(owner)) {}
 ExPair::~ExPair() = default;
 
-AIManager::AIManager() : world(CurrentWorld) { LoadNamesAndWishes(); }
+AIManager::AIManager() : world(CurrentWorld) {
+    LoadNamesAndWishes();
+    MakeTemplateWorker();
+}
+
+void AIManager::MakeTemplateWorker() {
+    templateWorker = new Worker(world, true, "worker");
+    // It only lends its movement rules to the warehouse searches: no enemy
+    // may pick it as a target and it lights nothing.
+    if (EnemyManager* enemies = EnemyManager::PeekInstance()) enemies->RemoveTarget(templateWorker.Get());
+    if (DynamicLighting* lighting = DynamicLighting::PeekInstance()) {
+        std::vector<DLight*>& lights = lighting->lights;
+        lights.erase(std::remove(lights.begin(), lights.end(), static_cast<DLight*>(templateWorker.Get())),
+                     lights.end());
+    }
+    // Read only from a loader already made: the board may come before the
+    // creature table.
+    XmlLoader* loader = XmlLoader::PeekInstance();
+    if (!loader) return;
+    const engXmlNode description = loader->GetCreatureNode(HashStringBase<32>("worker"));
+    if (description.IsValid()) {
+        engXmlNode params = description;
+        templateWorker->LoadParams(params);
+    }
+}
 
 AIManager::~AIManager() {
     orders.clear();

@@ -274,4 +274,14 @@ public:
     // the level, scaled in single precision and cut to a whole number k,
     // gives (2k)^2.
     static int SkillBonus(float factor, float level);
+    // The template dwarf of the warehouse searches, kept off every target
+    // and light list.
+    void MakeTemplateWorker();
+    // Warehouse legs of build and replace orders: the warehouses outside
+    // the dark, the path mode toward a site, the searches from a site, and
+    // a dwarf's record for an order (false: none for this dwarf now).
+    void CollectRevealedWarehouses(std::vector<vec2<int>>& out) const;
+    int BuildPathMode(const CharTask* order) const;
+    void StartWarehouseSearches(CharTask* order, const std::vector<vec2<int>>& revealed);
+    bool PlanBuildCandidate(Worker* w, CharTask* order, const std::vector<vec2<int>>& revealed, Pair& pair);
 };

@@ -4,14 +4,17 @@
 #include <limits>
 
 #include "creatures/AI.h"
+#include "creatures/Creature.h"
 #include "creatures/PathContainer.h"
 #include "data/BlockType.h"
 #include "data/Config.h"
 #include "data/GameSettings.h"
+#include "data/LevelConfig.h"
 #include "data/PropertyKeywords.h"
 #include "data/ResourceType.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/Worker.h"
+#include "monsters/MonstersManager.h"
 #include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
 #include "session/Game.h"
@@ -24,6 +27,15 @@ namespace {
 constexpr int kSkipFromRecord = 1001;
 constexpr size_t kSmallList = 500;
 constexpr int kRevisitBudget = 50;
+constexpr int kImpKind = 0x414;
+// Skills whose bonus a dwarf keeps through one pass.
+constexpr size_t kSkillSlots = 8;
+constexpr int kYetiKind = 0x426;
+constexpr int kYetiPlanet = 5;
+// An item given up by every searcher waits this long before an imp may try.
+constexpr float kImpWaitSeconds = 20.0f;
+// A dwarf this fresh in its state with orders in view leaves items to imps.
+constexpr float kLeaveItemsToImps = 3.0f;
 
 bool InSiege() {
     const Game* game = Game::PeekInstance();
@@ -43,6 +55,52 @@ int RouteCost(int direct, int portalDistance, const std::vector<vec2<int>>& port
     for (const vec2<int>& portal : portals) cost = std::min(cost, portalDistance + 2 * DistanceSq(to, portal));
     return cost;
 }
+
+// What a pass handed out, asked once per record: open addressing over a
+// table kept between passes.
+class PointerSet {
+public:
+    // Room for at least n entries.
+    void Clear(size_t n) {
+        size_t size = 16;
+        while (size < 2 * n + 2) size *= 2;
+        if (slots.size() != size) slots.assign(size, nullptr);
+        else std::fill(slots.begin(), slots.end(), nullptr);
+        mask = size - 1;
+        count = 0;
+    }
+    bool Contains(const void* p) const {
+        for (size_t i = Hash(p);; i = (i + 1) & mask) {
+            if (slots[i] == p) return true;
+            if (!slots[i]) return false;
+        }
+    }
+    void Insert(const void* p) {
+        if (2 * (count + 1) > slots.size()) Grow();
+        size_t i = Hash(p);
+        while (slots[i] && slots[i] != p) i = (i + 1) & mask;
+        if (!slots[i]) ++count;
+        slots[i] = p;
+    }
+
+private:
+    size_t Hash(const void* p) const {
+        const uintptr_t v = reinterpret_cast<uintptr_t>(p);
+        return static_cast<size_t>((v >> 4) * 0x9E3779B97F4A7C15ull >> 17) & mask;
+    }
+    void Grow() {
+        std::vector<const void*> old;
+        old.swap(slots);
+        slots.assign(old.size() * 2, nullptr);
+        mask = slots.size() - 1;
+        count = 0;
+        for (const void* p : old)
+            if (p) Insert(p);
+    }
+    std::vector<const void*> slots;
+    size_t mask = 0;
+    size_t count = 0;
+};
 
 }  // namespace
 
@@ -90,6 +148,8 @@ void AIManager::Update(float dt) {
 }
 
 void AIManager::CheckOrders() {
+    static thread_local std::vector<vec2<int>> revealed;
+    CollectRevealedWarehouses(revealed);
     checkTimer = 1.0f;
     const float lifetime = Config::Instance()->invalidtasklifetime;
     for (int i = 0; i < orders.Size();) {
@@ -154,6 +214,8 @@ void AIManager::CheckOrders() {
             }
         }
         if (removed) continue;
+        if (order->active && (order->kind == CharTaskKind::Build || order->kind == CharTaskKind::Replace))
+            StartWarehouseSearches(order.Get(), revealed);
         if (!order->active) order->warehousePaths.clear();
         ++i;
     }
@@ -270,7 +332,11 @@ void AIManager::BuildCandidates(std::vector<Pair>& list) {
     list.clear();
     int revisits = kRevisitBudget;
     const size_t items = world ? world->dynamicObjects.size() : 0;
-    list.reserve((static_cast<size_t>(orders.Size()) + items) * static_cast<size_t>(std::max(1, workers.Size())));
+    const size_t most = (static_cast<size_t>(orders.Size()) + items) * static_cast<size_t>(std::max(1, workers.Size()));
+    list.reserve(most);
+    // The sort swaps the two buffers: both keep the room, so that a warm
+    // pass allocates nothing.
+    if (&list == &candidates) sortScratch.reserve(most);
     if (!world) return;
 
     // Craft requests become orders at the free stations.
@@ -303,6 +369,8 @@ void AIManager::BuildCandidates(std::vector<Pair>& list) {
     }
 
     const bool siege = InSiege();
+    static thread_local std::vector<vec2<int>> revealed;
+    CollectRevealedWarehouses(revealed);
     const int stockCap = GameSettings::Instance()->maxResourcesCount;
     std::vector<vec2<int>> portals;
     for (const Ref<ItemEntity>& object : world->objects)
@@ -317,10 +385,113 @@ void AIManager::BuildCandidates(std::vector<Pair>& list) {
         return amount >= stockCap;
     };
 
-    // What does not depend on the dwarf, once per pass.
-    std::vector<int> orderSkills(static_cast<size_t>(orders.Size()));
-    for (int oi = 0; oi < orders.Size(); ++oi) orderSkills[static_cast<size_t>(oi)] = SkillForOrder(orders[oi].Get());
+    const float now = GameClock;
+    auto creatureResourceTooFar = [&](int resource, int cost) {
+        return resource >= 0 && resource < static_cast<int>(world->resources.size()) &&
+               world->resources[static_cast<size_t>(resource)].application == APPLICATION_CREATURE &&
+               cost > collectLimit;
+    };
+    auto stockReached = [&](int resource, int cap) {
+        if (resource < 0 || resource >= static_cast<int>(world->resources.size())) return false;
+        const ResourceType& type = world->resources[static_cast<size_t>(resource)];
+        return (type.IsInfinite() ? 999 : world->GetResourceAmount(resource)) >= cap;
+    };
 
+    // Imps take any dropped item no other creature holds; one that nobody
+    // could reach is free again 20 s after it was given up.
+    static thread_local std::vector<Ref<Creature>> imps;
+    imps.clear();
+    if (MonstersManager* monsters = MonstersManager::PeekInstance()) monsters->CollectByKind(kImpKind, imps);
+    {
+        const int impCap = GameSettings::Instance()->GetMaxResourcesCount();
+        const Game* game = Game::PeekInstance();
+        const bool guardSecondHome = game && game->IsNetworkGame() && world->spawnCells.size() >= 2;
+        for (const Ref<Creature>& imp : imps) {
+            if (imp->state != AIAction::None || !imp->IsReadyToCollect()) continue;
+            for (const Ref<DynamicEntity>& item : world->dynamicObjects) {
+                if (!item || item->creature) continue;
+                if (!item->active) {
+                    if (now - item->stampTime < kImpWaitSeconds) continue;
+                    item->active = 1;
+                }
+                if (!item->collectable || item->fading) continue;
+                if (stockReached(item->resourceIndex, impCap)) {
+                    item->FadeOutAndRemove(0.0f, 1.0f);
+                    continue;
+                }
+                if (guardSecondHome && DistanceSq(item->cell, world->spawnCells[1]) < 100) continue;
+                const int cost = imp->CellDistanceSq(item->cell);
+                if (creatureResourceTooFar(item->resourceIndex, cost)) continue;
+                Pair pair;
+                pair.creature = imp.Get();
+                pair.item = item;
+                pair.target = item->cell;
+                pair.pickup = vec2<int>(-1, -1);
+                pair.cost = cost;
+                list.push_back(std::move(pair));
+            }
+        }
+    }
+
+    // Yetis carry items to the portals on their own planet only.
+    const LevelConfig* level = LevelConfig::PeekInstance();
+    if (level && level->planetId == kYetiPlanet) {
+        static thread_local std::vector<Ref<Creature>> yetis;
+        yetis.clear();
+        if (MonstersManager* monsters = MonstersManager::PeekInstance()) monsters->CollectByKind(kYetiKind, yetis);
+        for (const Ref<Creature>& yeti : yetis) {
+            if (yeti->state != AIAction::None || !yeti->IsReadyToCollect()) continue;
+            int portalDistance = -1;
+            for (const vec2<int>& portal : portals) {
+                const int d = yeti->CellDistanceSq(portal);
+                if (portalDistance < 0 || d < portalDistance) portalDistance = d;
+            }
+            for (const Ref<DynamicEntity>& item : world->dynamicObjects) {
+                if (!item || !item->resting || item->creature || !item->active) continue;
+                if (!item->collectable || item->fading) continue;
+                if (stockFull(item->resourceIndex)) {
+                    item->FadeOutAndRemove(0.0f, 1.0f);
+                    continue;
+                }
+                const int cost = RouteCost(yeti->CellDistanceSq(item->cell), portalDistance, portals, item->cell);
+                if (creatureResourceTooFar(item->resourceIndex, cost)) continue;
+                Pair pair;
+                pair.creature = yeti.Get();
+                pair.item = item;
+                pair.target = item->cell;
+                pair.pickup = vec2<int>(-1, -1);
+                pair.cost = cost;
+                list.push_back(std::move(pair));
+            }
+        }
+        yetis.clear();
+    }
+
+    // What does not depend on the dwarf, once per pass.
+    static thread_local std::vector<int> orderSkills;
+    orderSkills.resize(static_cast<size_t>(orders.Size()));
+    for (int oi = 0; oi < orders.Size(); ++oi) orderSkills[static_cast<size_t>(oi)] = SkillForOrder(orders[oi].Get());
+    // Per resource: whether its stock reached the cap, and whether the board
+    // wants it collected (-1 not yet asked).
+    static thread_local std::vector<int8_t> stockFullOf;
+    static thread_local std::vector<int8_t> wantedOf;
+    stockFullOf.assign(world->resources.size(), -1);
+    wantedOf.assign(world->resources.size(), -1);
+    auto stockFullCached = [&](int resource) {
+        if (resource < 0 || resource >= static_cast<int>(stockFullOf.size())) return stockFull(resource);
+        int8_t& known = stockFullOf[static_cast<size_t>(resource)];
+        if (known < 0) known = stockFull(resource) ? 1 : 0;
+        return known != 0;
+    };
+    auto wanted = [&](int resource) {
+        if (resource < 0 || resource >= static_cast<int>(wantedOf.size())) return IsResourceWanted(resource);
+        int8_t& known = wantedOf[static_cast<size_t>(resource)];
+        if (known < 0) known = IsResourceWanted(resource) ? 1 : 0;
+        return known != 0;
+    };
+
+    // The temporary collect order an item is tried as, one for the pass.
+    CharTask probe(0, 0, CharTaskKind::Collect);
     for (int wi = 0; wi < workers.Size(); ++wi) {
         Worker* w = workers[wi].Get();
         if (!w || w->IsInactive() || w->directControl) continue;
@@ -331,6 +502,9 @@ void AIManager::BuildCandidates(std::vector<Pair>& list) {
             const int d = w->CellDistanceSq(portal);
             if (portalDistance < 0 || d < portalDistance) portalDistance = d;
         }
+        bool hadOrders = false;
+        std::pair<int, int> skillBonus[kSkillSlots];
+        size_t skillsSeen = 0;
         for (int oi = 0; oi < orders.Size(); ++oi) {
             CharTask* order = orders[oi].Get();
             if (order->hold || !order->active) continue;
@@ -351,25 +525,25 @@ void AIManager::BuildCandidates(std::vector<Pair>& list) {
                 w->ExcludeOrder(order, 5.0f);
                 continue;
             }
+            hadOrders = true;
             if (order->kind == CharTaskKind::Build || order->kind == CharTaskKind::Replace) {
-                // The warehouse legs come with the build work; a site is
-                // reached straight on until then.
-                if (std::find(w->carried.begin(), w->carried.end(), order->param1) != w->carried.end()) continue;
-                if (world->GetResourceAmount(order->param1) <= 0) continue;
                 Pair pair;
-                pair.worker = w;
-                pair.order = order;
-                pair.target = order->cell;
-                pair.pickup = vec2<int>(-1, -1);
-                pair.cost = w->CellDistanceSq(order->cell) - 30;
-                pair.bonus = -30;
-                list.push_back(std::move(pair));
+                if (PlanBuildCandidate(w, order, revealed, pair)) list.push_back(std::move(pair));
                 continue;
             }
             int bonus = 0;
             const int skill = orderSkills[static_cast<size_t>(oi)];
             if (skill >= 0) {
-                bonus = SkillBonus(w->skills.GetPropertyValue(skill), w->GetEffectiveSkill(skill));
+                // The dwarf's bonus in a skill is the same for every order.
+                size_t known = 0;
+                while (known < skillsSeen && skillBonus[known].first != skill) ++known;
+                if (known == skillsSeen) {
+                    const int value = SkillBonus(w->skills.GetPropertyValue(skill), w->GetEffectiveSkill(skill));
+                    if (skillsSeen < kSkillSlots) skillBonus[skillsSeen++] = std::make_pair(skill, value);
+                    bonus = value;
+                } else {
+                    bonus = skillBonus[known].second;
+                }
             }
             Pair pair;
             pair.worker = w;
@@ -380,6 +554,9 @@ void AIManager::BuildCandidates(std::vector<Pair>& list) {
             pair.bonus = -bonus;
             list.push_back(std::move(pair));
         }
+        // A dwarf just set on its way with orders in view leaves the items
+        // to the imps.
+        if (hadOrders && w->timeSinceAction < kLeaveItemsToImps && !imps.empty()) continue;
         if (w->job == AIAction::Dig || w->carriedAnimal != 0) continue;
         if (static_cast<int>(w->carried.size()) >= w->GetCarryCapacity()) continue;
         for (const Ref<DynamicEntity>& item : world->dynamicObjects) {
@@ -394,11 +571,11 @@ void AIManager::BuildCandidates(std::vector<Pair>& list) {
             if (!item->resting || !item->active || !item->collectable || item->fading) continue;
             if (item->cooldown > 0.0f && direct > 2) continue;
             if (item->IsExcluded(w)) continue;
-            if (stockFull(item->resourceIndex)) {
+            if (stockFullCached(item->resourceIndex)) {
                 item->FadeOutAndRemove(0.0f, 1.0f);
                 continue;
             }
-            CharTask probe(itemCell.x, itemCell.y, CharTaskKind::Collect);
+            probe.cell = itemCell;
             if (w->IsOrderExcluded(&probe)) continue;
             if ((siege && !IsNearHome(itemCell)) || w->enemyNearby) {
                 w->ExcludeOrder(&probe, 5.0f);
@@ -409,7 +586,7 @@ void AIManager::BuildCandidates(std::vector<Pair>& list) {
                 item->resourceIndex >= 0 && item->resourceIndex < static_cast<int>(world->resources.size()) &&
                 world->resources[static_cast<size_t>(item->resourceIndex)].application == APPLICATION_CREATURE;
             if (creatureResource && cost > collectLimit) continue;
-            if (!IsResourceWanted(item->resourceIndex)) continue;
+            if (!wanted(item->resourceIndex)) continue;
             Pair pair;
             pair.worker = w;
             pair.item = item;
@@ -431,21 +608,35 @@ void AIManager::BuildCandidates(std::vector<Pair>& list) {
         pair.bonus -= value;
     }
     SortCandidates(list, sortScratch);
+    // The lists keep their room, not the creatures.
+    imps.clear();
 }
 
 void AIManager::DispatchCandidates() {
     BuildCandidates(candidates);
     handedOut.clear();
-    std::vector<const Worker*> takenWorkers;
-    std::vector<const CharTask*> takenBuilds;
+    static thread_local PointerSet takenCreatures;
+    static thread_local PointerSet takenWorkers;
+    static thread_local PointerSet takenBuilds;
+    takenCreatures.Clear(0);
+    takenWorkers.Clear(static_cast<size_t>(workers.Size()));
+    takenBuilds.Clear(static_cast<size_t>(orders.Size()));
     const int maxDigs = Config::Instance()->maxinseqdigcount;
     for (size_t r = 0; r < candidates.size(); ++r) {
         Pair& pair = candidates[r];
         if (r >= static_cast<size_t>(kSkipFromRecord) && pair.item && !pair.item->worker) pair.item->skipped = true;
+        if (Creature* creature = pair.creature) {
+            if (!pair.item || pair.item->creature) continue;
+            if (takenCreatures.Contains(creature)) continue;
+            handedOut.push_back(static_cast<int32_t>(r));
+            creature->TakeCandidate(pair);
+            takenCreatures.Insert(creature);
+            continue;
+        }
         Worker* w = pair.worker;
         if (!w) continue;
         if (w->state != AIAction::None) continue;
-        if (std::find(takenWorkers.begin(), takenWorkers.end(), w) != takenWorkers.end()) continue;
+        if (takenWorkers.Contains(w)) continue;
         if (pair.order) {
             if (Worker* holder = pair.order->worker) {
                 if (pair.order->kind & CharTaskKind::NoTakeOverMask) continue;
@@ -462,12 +653,12 @@ void AIManager::DispatchCandidates() {
         if (w->CanCarryMore() || w->timers[2] > 0.0f) {
             const bool build = pair.order && (pair.order->kind == CharTaskKind::Build ||
                                               pair.order->kind == CharTaskKind::Replace);
-            if (build && std::find(takenBuilds.begin(), takenBuilds.end(), pair.order.Get()) != takenBuilds.end())
+            if (build && takenBuilds.Contains(pair.order.Get()))
                 continue;
             handedOut.push_back(static_cast<int32_t>(r));
             w->TakeCandidate(pair);
-            takenWorkers.push_back(w);
-            if (build) takenBuilds.push_back(pair.order.Get());
+            takenWorkers.Insert(w);
+            if (build) takenBuilds.Insert(pair.order.Get());
         } else if (!w->FindUseForLoad()) {
             w->GoUnload(false);
         }

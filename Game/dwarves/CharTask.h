@@ -12,6 +12,7 @@
 class Creature;
 class ItemEntity;
 class PathInstance;
+class PathMaker;
 class PathContainer;
 class Worker;
 
@@ -116,4 +117,6 @@ public:
 
     // Digging water rather than a block.
     bool IsWater() const;
+    // A search from the site to a warehouse ended: its path is kept.
+    void OnWarehousePath(bool found, PathMaker* maker);
 };

@@ -362,4 +362,9 @@ public:
     void DoSleepWalkTask(float dt);
     void DoEatTask(float dt);
     void DoAttackPathStep(float dt);
+
+    // The dwarf's own searches to the warehouses, found or not, paired with
+    // a build order's by warehouse cell.
+    std::vector<Ref<PathContainer>> warehousePaths;
+    void OnWarehousePath(bool found, PathMaker* maker);
 };

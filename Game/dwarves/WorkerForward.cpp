@@ -51,7 +51,6 @@ void Worker::ExcludeOrder(CharTask* order, float seconds) {
     (void)order;
     (void)seconds;
 }
-void Worker::RefreshWarehousePaths() {}
 void Worker::BroadcastState(int a, int b) {
     (void)a;
     (void)b;

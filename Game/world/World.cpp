@@ -88,6 +88,10 @@ bool World::ChangeResourceAmount(int resource, int delta, bool clearNew) {
 
 DynamicEntity* World::CreateDroppedResource(int resource, int recipe) {
     Ref<DynamicEntity> object(new DynamicEntity(resource, recipe));
+    // Free to be collected from the moment it falls; the stamp starts the
+    // wait of an item no one could reach.
+    object->stampTime = GameClock;
+    object->active = 1;
     dynamicObjects.push_back(object);
     if (NetSendEnabled) {
         NetAnnounceEntity(object.Get());

@@ -4,8 +4,18 @@
 
 #include "PlacedWorker.h"
 #include "WorldFixtures.h"
+#include "creatures/Creature.h"
+#include "creatures/IEnemyBase.h"
+#include "creatures/PathContainer.h"
+#include "creatures/PathMaker.h"
 #include "data/Config.h"
+#include "data/GameSettings.h"
+#include "data/LevelConfig.h"
 #include "dwarves/AIManager.h"
+#include "monsters/MonstersManager.h"
+#include "objects/ItemEntity.h"
+#include "session/Game.h"
+#include "world/DynamicLighting.h"
 #include "world/water/Water.h"
 
 namespace {
@@ -347,6 +357,307 @@ TEST_F(AssignmentTest, ItemsPastRecord1001AreMarkedAndRevisitedFiftyAPassWhileLi
     board->BuildCandidates(board->candidates);
     EXPECT_EQ(board->candidates.size(), 1051u);
     world->dynamicObjects.clear();
+}
+
+// Imps and yetis: creatures that only carry dropped items away.
+class CreatureCollectTest : public AssignmentTest {
+protected:
+    CreatureCollectTest() { Map({"..........", "ssssssssss"}); }
+    ~CreatureCollectTest() override {
+        world->dynamicObjects.clear();
+        MonstersManager::Instance()->creatures.clear();
+        LevelConfig::Instance()->planetId = 0;
+        GameSettings::Instance()->maxResourcesCount = 999;
+        GameClock = 0.0f;
+    }
+    Creature* AddCreature(int kind, const vec2<int>& at) {
+        Ref<Creature> creature(new Creature(HashStringBase<32>("imp"), at, kind));
+        creature->health = creature->maxHealth = 10.0f;
+        MonstersManager::Instance()->creatures.push_back(creature);
+        return creature.Get();
+    }
+    DynamicEntity* AddItem(const vec2<int>& at) {
+        Ref<DynamicEntity> item(new DynamicEntity(Resource("ore"), -1));
+        item->cell = at;
+        item->resting = true;
+        world->dynamicObjects.push_back(item);
+        return item.Get();
+    }
+    int RecordsOf(const Creature* creature) const {
+        int n = 0;
+        for (const Pair& pair : board->candidates) n += pair.creature == creature ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(CreatureCollectTest, AnImpTakesItemsNoOneHoldsAndAGivenUpItemAfterTwentySeconds) {
+    GameClock = 100.0f;
+    struct Case {
+        const char* what;
+        uint8_t active;
+        float stamp;
+        bool resting;
+        bool heldByCreature;
+        bool fading;
+        int stockCap;
+        bool record;
+        bool activeAfter;
+        bool fadingAfter;
+    };
+    const Case cases[] = {
+        {"free, in the air", 1, 0.0f, false, false, false, 999, true, true, false},
+        {"given up 10 s ago", 0, 90.0f, true, false, false, 999, false, false, false},
+        {"given up 20 s ago", 0, 80.0f, true, false, false, 999, true, true, false},
+        {"held by a creature", 1, 0.0f, true, true, false, 999, false, true, false},
+        {"fading", 1, 0.0f, true, false, true, 999, false, true, true},
+        {"stock at the cap", 1, 0.0f, true, false, false, 0, false, true, true},
+    };
+    for (const Case& c : cases) {
+        world->dynamicObjects.clear();
+        MonstersManager::Instance()->creatures.clear();
+        GameSettings::Instance()->maxResourcesCount = c.stockCap;
+        Creature* imp = AddCreature(0x414, vec2<int>(1, 0));
+        Creature* other = AddCreature(0x8C03, vec2<int>(1, 0));
+        DynamicEntity* item = AddItem(vec2<int>(4, 0));
+        item->active = c.active;
+        item->stampTime = c.stamp;
+        item->resting = c.resting;
+        item->fading = c.fading;
+        if (c.heldByCreature) item->creature = other;
+        board->BuildCandidates(board->candidates);
+        EXPECT_EQ(RecordsOf(imp), c.record ? 1 : 0) << c.what;
+        EXPECT_EQ(RecordsOf(other), 0) << c.what;
+        EXPECT_EQ(item->active != 0, c.activeAfter) << c.what;
+        EXPECT_EQ(item->fading, c.fadingAfter) << c.what;
+        if (c.record) {
+            const Pair& pair = board->candidates[0];
+            EXPECT_EQ(pair.worker, nullptr) << c.what;
+            EXPECT_EQ(pair.item.Get(), item) << c.what;
+            // Squared distance 9, less the ore's value 6.
+            EXPECT_EQ(pair.cost, 9 - 6) << c.what;
+        }
+        item->creature = nullptr;
+    }
+}
+
+TEST_F(CreatureCollectTest, YetisCollectOnlyOnTheirPlanetSettledItemsThatAreAvailable) {
+    struct Case {
+        int planet;
+        uint8_t active;
+        bool resting;
+        bool record;
+    };
+    const Case cases[] = {{5, 1, true, true}, {4, 1, true, false}, {5, 0, true, false}, {5, 1, false, false}};
+    for (const Case& c : cases) {
+        world->dynamicObjects.clear();
+        MonstersManager::Instance()->creatures.clear();
+        LevelConfig::Instance()->planetId = c.planet;
+        Creature* yeti = AddCreature(0x426, vec2<int>(0, 0));
+        DynamicEntity* item = AddItem(vec2<int>(2, 0));
+        item->active = c.active;
+        item->resting = c.resting;
+        // Given up long ago: the imps' wait does not free it for a yeti.
+        item->stampTime = -100.0f;
+        board->BuildCandidates(board->candidates);
+        EXPECT_EQ(RecordsOf(yeti), c.record ? 1 : 0) << c.planet << " " << int(c.active) << " " << c.resting;
+        EXPECT_EQ(item->active, c.active);
+    }
+}
+
+TEST_F(CreatureCollectTest, EachCreatureAndEachItemIsHandedOutOnce) {
+    Creature* near = AddCreature(0x414, vec2<int>(2, 0));
+    Creature* far = AddCreature(0x414, vec2<int>(8, 0));
+    DynamicEntity* a = AddItem(vec2<int>(3, 0));
+    DynamicEntity* b = AddItem(vec2<int>(6, 0));
+    board->DispatchCandidates();
+    ASSERT_TRUE(near->takenCandidate);
+    ASSERT_TRUE(far->takenCandidate);
+    EXPECT_EQ(near->takenCandidate->item.Get(), a);
+    EXPECT_EQ(far->takenCandidate->item.Get(), b);
+    EXPECT_EQ(a->creature, near);
+    EXPECT_EQ(b->creature, far);
+    EXPECT_EQ(board->handedOut.size(), 2u);
+    // Both items held: nothing more goes out.
+    near->takenCandidate.reset();
+    board->DispatchCandidates();
+    EXPECT_FALSE(near->takenCandidate);
+    // A creature that goes lets its item go.
+    MonstersManager::Instance()->creatures.clear();
+    EXPECT_EQ(b->creature, nullptr);
+}
+
+TEST_F(CreatureCollectTest, ADwarfFreshInItsStateWithOrdersLeavesItemsToTheImps) {
+    Worker* dwarf = AddDwarf(1, vec2<int>(0, 0));
+    AddItem(vec2<int>(3, 0));
+    ASSERT_NE(board->AddDigFrontOrder(vec2<int>(5, 1)), nullptr);
+    struct Case {
+        bool imp;
+        bool order;
+        float inState;
+        bool itemRecord;
+    };
+    const Case cases[] = {{true, true, 1.0f, false},
+                          {true, true, 3.0f, true},
+                          {false, true, 1.0f, true},
+                          {true, false, 1.0f, true}};
+    for (const Case& c : cases) {
+        MonstersManager::Instance()->creatures.clear();
+        if (c.imp) AddCreature(0x414, vec2<int>(9, 0));
+        board->orders[0]->hold = c.order ? 0 : 1;
+        dwarf->timeSinceAction = c.inState;
+        board->BuildCandidates(board->candidates);
+        bool itemRecord = false;
+        for (const Pair& pair : board->candidates) itemRecord = itemRecord || (pair.worker == dwarf && pair.item);
+        EXPECT_EQ(itemRecord, c.itemRecord) << c.imp << c.order << c.inState;
+    }
+}
+
+TEST_F(CreatureCollectTest, ADroppedItemIsStampedWithTheGameTimeAndFreeToCollect) {
+    for (float now : {0.0f, 42.5f}) {
+        GameClock = now;
+        std::vector<DynamicEntity*> spawned;
+        world->SpawnResourceAtCell(spawned, 2, 0, Resource("ore"));
+        ASSERT_EQ(spawned.size(), 1u);
+        EXPECT_FLOAT_EQ(spawned[0]->stampTime, now);
+        EXPECT_EQ(spawned[0]->active, 1);
+    }
+}
+
+// Build orders: the material is fetched from the warehouse that makes the
+// dwarf's way and the site's way shortest together.
+class BuildWarehouseTest : public AssignmentTest {
+protected:
+    BuildWarehouseTest() {
+        Map({"..........", "ssssssssss"});
+        world->ChangeResourceAmount(Resource("ore"), 5, false);
+    }
+    ~BuildWarehouseTest() override {
+        world->warehouses.clear();
+        stores.clear();
+    }
+    void AddWarehouse(const vec2<int>& at) {
+        stores.emplace_back(new ItemEntity());
+        stores.back()->cell = at;
+        world->warehouses.push_back(stores.back().get());
+    }
+    static Ref<PathContainer> Way(const vec2<int>& to, bool found, int length) {
+        Ref<PathContainer> path(new PathContainer);
+        path->goal = to;
+        path->found = found ? 1 : 0;
+        path->length = length;
+        return path;
+    }
+    CharTask* AddBuild(const vec2<int>& at) {
+        Ref<CharTask> order(new CharTask(at.x, at.y, CharTaskKind::Build, Resource("ore"), -1, nullptr));
+        board->AddTask(order);
+        return order.Get();
+    }
+    std::vector<std::unique_ptr<ItemEntity>> stores;
+};
+
+TEST_F(BuildWarehouseTest, TheWarehouseWithTheShortestTwoWaysWinsElseTheNearestByDistance) {
+    const vec2<int> w1(0, 0), w2(9, 0);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> own;    // length to w1, w2; -1 not found
+        std::vector<std::pair<int, int>> site;
+        bool record;
+        int cost;
+        vec2<int> pickup;
+        bool refresh;
+        bool suspended;
+    };
+    // The dwarf stands at (4, 0), the site is (6, 0): squared distance 4.
+    const Case cases[] = {
+        {"w2 is shorter", {{0, 10}, {1, 3}}, {{0, 10}, {1, 4}}, true, 4 - 30, w2, false, false},
+        {"the sum below the distance", {{0, 1}, {1, 1}}, {{0, 1}, {1, 9}}, true, 2 - 30, w1, false, false},
+        {"a tie: the first found", {{0, 3}, {1, 3}}, {{0, 5}, {1, 5}}, true, 4 - 30, w1, false, false},
+        {"the dwarf found none: the nearest by distance", {{0, -1}, {1, -1}}, {{0, 5}, {1, 5}}, true,
+         (9 + 25) - 30, w2, false, false},
+        {"the dwarf has no ways yet", {}, {{0, 5}, {1, 5}}, false, 0, {-1, -1}, true, false},
+        {"the site reaches none", {{0, 3}, {1, 3}}, {{0, -1}, {1, -1}}, false, 0, {-1, -1}, false, true},
+        {"a site search still missing", {{0, 3}, {1, 3}}, {{0, 5}}, false, 0, {-1, -1}, false, false},
+    };
+    AddWarehouse(w1);
+    AddWarehouse(w2);
+    Worker* dwarf = AddDwarf(1, vec2<int>(4, 0));
+    for (const Case& c : cases) {
+        board->orders.clear();
+        CharTask* order = AddBuild(vec2<int>(6, 0));
+        order->Exclude(nullptr);
+        dwarf->warehousePaths.clear();
+        dwarf->warehouseRefresh = 0;
+        const vec2<int> cells[2] = {w1, w2};
+        for (const auto& p : c.own) dwarf->warehousePaths.push_back(Way(cells[p.first], p.second >= 0, p.second));
+        for (const auto& p : c.site) order->warehousePaths.push_back(Way(cells[p.first], p.second >= 0, p.second));
+        std::vector<vec2<int>> revealed;
+        board->CollectRevealedWarehouses(revealed);
+        Pair pair;
+        ASSERT_EQ(board->PlanBuildCandidate(dwarf, order, revealed, pair), c.record) << c.what;
+        if (c.record) {
+            EXPECT_EQ(pair.worker, dwarf) << c.what;
+            EXPECT_EQ(pair.order.Get(), order) << c.what;
+            EXPECT_EQ(pair.cost, c.cost) << c.what;
+            EXPECT_EQ(pair.pickup, c.pickup) << c.what;
+            EXPECT_EQ(pair.bonus, 0) << c.what;
+        }
+        EXPECT_EQ(dwarf->warehouseRefresh != 0, c.refresh) << c.what;
+        EXPECT_EQ(order->active == 0, c.suspended) << c.what;
+        if (c.suspended) {
+            EXPECT_TRUE(order->excluded.empty()) << c.what;
+        }
+    }
+}
+
+TEST_F(BuildWarehouseTest, TheCheckPassSearchesFromTheSiteToEachRevealedWarehouseNearestFirst) {
+    Config::Instance()->pathcalcwarehousesmax = 3;
+    Config::Instance()->pathcalciterations = 1000;
+    AddWarehouse(vec2<int>(9, 0));
+    AddWarehouse(vec2<int>(1, 0));
+    AddWarehouse(vec2<int>(5, 0));
+    world->SetCellFlags(5, 0, CELL_UNREVEALED);
+    CharTask* order = AddBuild(vec2<int>(6, 0));
+    std::vector<vec2<int>> revealed;
+    board->CollectRevealedWarehouses(revealed);
+    EXPECT_EQ(revealed.size(), 2u);
+    // Without a dwarf nothing is searched.
+    board->StartWarehouseSearches(order, revealed);
+    EXPECT_TRUE(board->pathsByOrder.requests.empty());
+    AddDwarf(1, vec2<int>(0, 0));
+    board->StartWarehouseSearches(order, revealed);
+    ASSERT_EQ(board->pathsByOrder.requests.size(), 2u);
+    EXPECT_EQ(board->pathsByOrder.limit, 3);
+    EXPECT_EQ(board->pathsByOrder.requests[0]->maker->container->goal, vec2<int>(9, 0));
+    EXPECT_EQ(board->pathsByOrder.requests[1]->maker->container->goal, vec2<int>(1, 0));
+    EXPECT_EQ(board->pathsByOrder.requests[0]->maker->owner, board->templateWorker.Get());
+    // Pending: a second pass starts none.
+    board->StartWarehouseSearches(order, revealed);
+    EXPECT_EQ(board->pathsByOrder.requests.size(), 2u);
+    // Each finished search hands its path to the order.
+    for (int i = 0; i < 50 && board->pathsByOrder.requests.size() == 2; ++i) board->pathsByOrder.ProcessRequests();
+    ASSERT_EQ(board->pathsByOrder.requests.size(), 1u);
+    ASSERT_EQ(order->warehousePaths.size(), 1u);
+    EXPECT_EQ(order->warehousePaths[0]->goal, vec2<int>(9, 0));
+    // A removed order's searches end with it.
+    board->pathsByOrder.requests.clear();
+    order->warehousePaths.clear();
+    board->StartWarehouseSearches(order, revealed);
+    ASSERT_EQ(board->pathsByOrder.requests.size(), 2u);
+    board->RemoveTask(order);
+    EXPECT_TRUE(board->pathsByOrder.requests.empty());
+}
+
+TEST(TemplateWorker, NeverOnTheRosterNorATargetNorALight) {
+    AIManager* board = AIManager::Instance();
+    ASSERT_TRUE(board->templateWorker);
+    Worker* dwarf = board->templateWorker.Get();
+    EXPECT_EQ(board->workers.Size(), 0);
+    EXPECT_EQ(dwarf->name.hash, HashStringBase<32>("worker").hash);
+    const auto& targets = EnemyManager::Instance()->byAddress;
+    EXPECT_EQ(std::find(targets.begin(), targets.end(), static_cast<IEnemyBase*>(dwarf)), targets.end());
+    const auto& lights = DynamicLighting::Instance()->lights;
+    EXPECT_EQ(std::find(lights.begin(), lights.end(), static_cast<DLight*>(dwarf)), lights.end());
+    AIManager::ClearInstance();
 }
 
 }  // namespace

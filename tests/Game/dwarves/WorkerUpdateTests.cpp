@@ -369,7 +369,9 @@ TEST_F(WorkerUpdateTest, ADwarfWithoutAirFloatsAndAStopWithoutAWayGivesTheOrderU
         EXPECT_EQ(dwarf->swimCapable, c.breathes ? 0 : 1);
         EXPECT_EQ(dwarf->currentOrder.Get() == nullptr, !c.found);
         EXPECT_EQ(dwarf->job, c.found ? AIAction::LightLamp : AIAction::None);
-        if (c.found) EXPECT_EQ(dwarf->state, AIAction::Stopped);
+        if (c.found) {
+            EXPECT_EQ(dwarf->state, AIAction::Stopped);
+        }
         AIManager::Instance()->workers.clear();
     }
 }
