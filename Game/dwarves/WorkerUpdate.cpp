@@ -318,7 +318,8 @@ void Worker::Update(float dt) {
         }
     }
     // 51. The job's handler.
-    const bool arrived = path && path->found && path->IsAtGoal(cell);
+    // Arrived: the path has ended and the dwarf stands, not merely beside the goal on its way.
+    const bool arrived = path && path->found && path->IsAtGoal(cell) && !IsMoving();
     if ((job == AIAction::Haircut || job == AIAction::Catch || job == AIAction::ReleaseCaptive) && arrived) {
         // Their handlers come with the animals' work.
     } else if ((job == AIAction::Dig && arrived) || state == AIAction::Dig) {
@@ -384,7 +385,7 @@ void StepTowardGoal(Worker& w, int dx) {
 
 bool Worker::StartJob() {
     obstacleCell = vec2<int>(-1, -1);
-    if (path) path->index = -1;
+    if (path) path->index = 0;
     PurgeTargets();
     RecordJobStart();
     const auto hasPath = [this]() { return path && !path->points.empty(); };
