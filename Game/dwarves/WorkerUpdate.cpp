@@ -318,8 +318,10 @@ void Worker::Update(float dt) {
         }
     }
     // 51. The job's handler.
-    // Arrived: the path has ended and the dwarf stands, not merely beside the goal on its way.
-    const bool arrived = path && path->found && path->IsAtGoal(cell) && !IsMoving();
+    // Arrived: the path has ended (its arrival handled) and the dwarf stands, not merely
+    // beside the goal on its way.
+    const bool arrived =
+        path && path->found && path->IsAtGoal(cell) && !IsMoving() && state != AIAction::Arrive;
     if ((job == AIAction::Haircut || job == AIAction::Catch || job == AIAction::ReleaseCaptive) && arrived) {
         // Their handlers come with the animals' work.
     } else if ((job == AIAction::Dig && arrived) || state == AIAction::Dig) {
