@@ -8,8 +8,8 @@
 // dwarf-sized agents walking the same level's runs, timed in the same run.
 // Path searches are not counted: between frames (untimed) every pending
 // search is run to its end, so a timed frame only takes finished paths over;
-// the frames' own search advances are counted and printed (expected 0). The
-// bench level loads no skeletons, so no skeleton is stepped.
+// the searches a dwarf starts and advances within one frame are counted and
+// printed. The bench level loads no skeletons, so no skeleton is stepped.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -77,6 +77,13 @@ int FinishSearches(AIManager& board) {
 
 void BM_ColonyStep(benchmark::State& state) {
     benchlevel::GeneratedLevel level;
+    // The stock's resources and items, then the blocks again to yield them,
+    // in the game's loading order: the dwarves' daggers dig.
+    if (level.error.empty()) {
+        level.world->LoadResourceBinds("data/rodad_resources.xml");
+        level.world->LoadItems("data/items.xml");
+        level.world->LoadBlocks("data/blocks.xml");
+    }
     if (!level.Generate()) {
         state.SkipWithError(level.error.c_str());
         return;
@@ -173,8 +180,11 @@ void BM_ColonyStep(benchmark::State& state) {
                     agent->WalkTo(agent->ends[agent->cell.x >= agent->ends[1].x ? 0 : 1]);
         }
     }
-    for (const Ref<Worker>& w : board->workers)
+    int collecting = 0;
+    for (const Ref<Worker>& w : board->workers) {
         if (w && w->job == AIAction::Dig) ++digging;
+        if (w && w->job == AIAction::Steal) ++collecting;
+    }
     const double ms = frames ? allSeconds * 1e3 / static_cast<double>(frames) : 0.0;
     const double updateMs = updateFrames ? updateSeconds * 1e3 / static_cast<double>(updateFrames) : 0.0;
     const double passFrameMs = passFrames ? passSeconds * 1e3 / static_cast<double>(passFrames) : 0.0;
@@ -187,10 +197,10 @@ void BM_ColonyStep(benchmark::State& state) {
                 "%.3f ms per frame (budget 0.5 ms); dwarves' update %.3f ms per frame, the board's pass %.3f ms "
                 "more in %lld of them (%.3f ms per frame spread); 50 bare dwarf-sized agents %.3f ms per frame, "
                 "ratio %.2f; path searches run between frames (%lld rounds), %lld advanced inside timed "
-                "frames; %d orders left, %d dwarves digging at the end\n",
+                "frames; %d orders left, %d dwarves digging and %d collecting at the end\n",
                 kDwarves, made, kItems, frames, ms, updateMs, passMs, passFrames,
                 frames ? passMs * static_cast<double>(passFrames) / static_cast<double>(frames) : 0.0, agentMs,
-                agentMs > 0.0 ? ms / agentMs : 0.0, searchRounds, searchAdvances, board->orders.Size(), digging);
+                agentMs > 0.0 ? ms / agentMs : 0.0, searchRounds, searchAdvances, board->orders.Size(), digging, collecting);
     board->candidates.clear();
     board->orders.clear();
     board->workers.clear();
