@@ -426,7 +426,10 @@ void Worker::Update(float dt) {
         }
     }
     // 51. The job's handler.
-    const bool arrived = path && path->found && path->IsAtGoal(cell);
+    // Arrived: the path has ended (its arrival handled) and the dwarf stands, not merely
+    // beside the goal on its way.
+    const bool arrived =
+        path && path->found && path->IsAtGoal(cell) && !IsMoving() && state != AIAction::Arrive;
     if (job == AIAction::Haircut && arrived) {
         DoHaircutTask(dt);
     } else if (job == AIAction::Catch && arrived) {
@@ -519,7 +522,7 @@ void StepTowardGoal(Worker& w, int dx) {
 
 bool Worker::StartJob() {
     obstacleCell = vec2<int>(-1, -1);
-    if (path) path->index = -1;
+    if (path) path->index = 0;
     PurgeTargets();
     RecordJobStart();
     const auto hasPath = [this]() { return path && !path->points.empty(); };

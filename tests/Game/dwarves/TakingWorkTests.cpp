@@ -548,6 +548,40 @@ TEST_F(TakingWorkTest, AStartedDigWalksToItsBlockOrStepsTowardItWhenThere) {
         EXPECT_TRUE(dwarf->StartJob());
         EXPECT_EQ(dwarf->state, c.state);
         EXPECT_EQ(dwarf->jobHistory, std::vector<int32_t>{AIAction::Dig});
+        // The walk starts from the path's first point, which the walker advances.
+        EXPECT_EQ(dwarf->path->index, 0);
+    }
+}
+
+// Beside its block on the way, the dwarf keeps its dig until its path's
+// arrival has been handled; only then does the dig begin.
+TEST_F(TakingWorkTest, ADigBeginsOnlyOnceTheDwarfStandsAtItsPathsEnd) {
+    const struct {
+        const char* name;
+        int state;
+        int job;
+    } cases[] = {
+        {"walking past the last point", AIAction::Walk, AIAction::Dig},
+        {"stepping toward the block", AIAction::StepRight, AIAction::Dig},
+        {"arriving", AIAction::Arrive, AIAction::Dig},
+    };
+    const vec2<int> block(4, 3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<Worker> dwarf = Dwarf({3, 2});
+        Ref<CharTask> order = Order(block, CharTaskKind::Dig, -1, world->GetBlockIndexAt(block.x, block.y));
+        order->layer = 1;
+        order->worker = dwarf.Get();
+        dwarf->currentOrder = order;
+        GivePath(*dwarf, {{1, 2}, {2, 2}, {3, 2}}, 2);
+        dwarf->path->goal = block;
+        dwarf->path->index = 2;
+        dwarf->job = AIAction::Dig;
+        dwarf->state = c.state;
+        dwarf->pendingState = AIAction::Arrive;
+        dwarf->Update(dwarftest::kStep);
+        EXPECT_EQ(dwarf->job, c.job);
+        EXPECT_TRUE(dwarf->currentOrder);
     }
 }
 

@@ -1,0 +1,212 @@
+// The colony step on the generated 500 × 500 level (world/GeneratedLevel.h):
+// 50 dwarves made by the board on the surface runs, 300 dig orders on the
+// blocks below them and 200 dropped items, `AIManager::Update` (which runs
+// every `Worker::Update`) over 6 s of game time at 1/60 s. Printed: the time
+// per frame beside its budget (0.5 ms), split into the dwarves' update
+// (frames without a pass) and the board's passes (the extra time of frames
+// in which the check or the assignment pass ran), and its ratio to 50 bare
+// dwarf-sized agents walking the same level's runs, timed in the same run.
+// Path searches are not counted: between frames (untimed) every pending
+// search is run to its end, so a timed frame only takes finished paths over;
+// the searches a dwarf starts and advances within one frame are counted and
+// printed. The bench level loads no skeletons, so no skeleton is stepped.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "../ThreadClock.h"
+#include "../creatures/RunWalkers.h"
+#include "../world/GeneratedLevel.h"
+#include "creatures/AI.h"
+#include "creatures/PathMaker.h"
+#include "creatures/PathMan.h"
+#include "data/Config.h"
+#include "data/XmlLoader.h"
+#include "dwarves/AIManager.h"
+#include "dwarves/Worker.h"
+#include "objects/DynamicEntity.h"
+
+namespace {
+
+constexpr int kDwarves = 50;
+constexpr int kOrders = 300;
+constexpr int kItems = 200;
+constexpr int kFrames = 360;  // 6 s at 1/60 s
+constexpr float kFrame = 1.0f / 60.0f;
+
+// A bare agent of a dwarf's size walking its run.
+class Agent : public runwalkers::RunWalker<AI> {
+public:
+    explicit Agent(World* w) : RunWalker<AI>(w, "walker") {
+        health = maxHealth = 10.0f;
+        walkSpeed = 80;
+        climbSpeed = ladderClimbSpeed = 60;
+        width = 20;
+        height = 46;
+        fallHeight = 3;
+        box.SetSize(20.0f, 0.65f * 46.0f);
+    }
+};
+
+// Runs every search the dwarves and the board have pending to its end.
+// Returns the number of rounds it took.
+int FinishSearches(AIManager& board) {
+    int rounds = 0;
+    for (bool pending = true; pending && rounds < 200; ++rounds) {
+        PathMaker::StartFrame();
+        pending = false;
+        for (const Ref<Worker>& w : board.workers) {
+            if (!w) continue;
+            if (w->taken && w->taken->paths && !w->taken->paths->requests.empty() && !w->taken->paths->RunAll())
+                pending = true;
+            if (w->pathMan && !w->pathMan->requests.empty() && !w->pathMan->RunAll()) pending = true;
+        }
+        if (board.pathsByWorker.HasPendingRequests() && !board.pathsByWorker.AllFinished()) {
+            board.pathsByWorker.ProcessRequests();
+            pending = true;
+        }
+        if (board.pathsByOrder.HasPendingRequests() && !board.pathsByOrder.AllFinished()) {
+            board.pathsByOrder.ProcessRequests();
+            pending = true;
+        }
+    }
+    PathMaker::StartFrame();
+    return rounds;
+}
+
+void BM_ColonyStep(benchmark::State& state) {
+    benchlevel::GeneratedLevel level;
+    // The stock's resources and items, then the blocks again to yield them,
+    // in the game's loading order: the dwarves' daggers dig.
+    if (level.error.empty()) {
+        level.world->LoadResourceBinds("data/rodad_resources.xml");
+        level.world->LoadItems("data/items.xml");
+        level.world->LoadBlocks("data/blocks.xml");
+    }
+    if (!level.Generate()) {
+        state.SkipWithError(level.error.c_str());
+        return;
+    }
+    World& world = *level.world;
+    std::vector<std::vector<vec2<int>>> runs;
+    world.FindFlatSurfaceRuns(-1, 8, runs);
+    if (runs.empty()) {
+        state.SkipWithError("the level has no flat surface runs");
+        return;
+    }
+    AIManager* board = AIManager::Instance();
+    board->world = &world;
+    for (int i = 0; i < kDwarves; ++i) {
+        const vec2<int> at = runwalkers::StartOf(runs, i * 7);
+        Worker* w = board->CreateWorker("worker", at);
+        if (!w) {
+            state.SkipWithError("the board makes no \"worker\" from the shipped creatures");
+            return;
+        }
+    }
+    int made = 0;
+    for (size_t r = 0; r < runs.size() && made < kOrders; ++r)
+        for (size_t k = 0; k < runs[r].size() * 8; ++k) {
+            const vec2<int>& cell = runs[r][k % runs[r].size()];
+            const vec2<int> below(cell.x, cell.y + 1 + static_cast<int>(k / runs[r].size()));
+            const int type = world.GetBlockIndexAt(below.x, below.y);
+            if (type < 0 || made >= kOrders || board->FindTaskAt(below, CharTaskKind::Dig)) continue;
+            Ref<CharTask> order(new CharTask(below.x, below.y, CharTaskKind::Dig));
+            order->param2 = type;
+            order->layer = 1;
+            board->AddTask(order);
+            ++made;
+        }
+    int resource = 0;
+    while (resource + 1 < static_cast<int>(world.resources.size()) &&
+           world.resources[static_cast<size_t>(resource)].IsInfinite())
+        ++resource;
+    for (int i = 0; i < kItems; ++i) {
+        Ref<DynamicEntity> item(new DynamicEntity(resource, -1));
+        item->cell = runwalkers::StartOf(runs, i * 3 + 1);
+        item->resting = true;
+        world.dynamicObjects.push_back(item);
+    }
+
+    std::vector<Ref<Agent>> agents;
+    for (int i = 0; i < kDwarves; ++i) {
+        Ref<Agent> agent(new Agent(&world));
+        const std::vector<vec2<int>>& run = runwalkers::RunOf(runs, i * 7);
+        const vec2<int> at = runwalkers::StartOf(runs, i * 7);
+        agent->SetCell(at.x, at.y);
+        agent->PlaceBox();
+        agent->ends[0] = run.front();
+        agent->ends[1] = run.back();
+        agents.push_back(agent);
+    }
+    for (int frame = 0; frame < 120; ++frame)
+        for (const Ref<Agent>& agent : agents) agent->Update(kFrame);
+    for (const Ref<Agent>& agent : agents) agent->WalkTo(agent->ends[1]);
+
+    double updateSeconds = 0.0;
+    double passSeconds = 0.0;
+    double allSeconds = 0.0;
+    double agentSeconds = 0.0;
+    long long updateFrames = 0;
+    long long passFrames = 0;
+    long long frames = 0;
+    long long searchAdvances = 0;
+    long long searchRounds = 0;
+    int digging = 0;
+    for (auto _ : state) {
+        for (int f = 0; f < kFrames; ++f) {
+            searchRounds += FinishSearches(*board);
+            const bool pass = (board->assignEnabled && board->assignTimer - kFrame <= 0.0f) ||
+                              (board->checksEnabled && board->checkTimer - kFrame <= 0.0f);
+            const double begin = ThreadSeconds();
+            board->Update(kFrame);
+            const double spent = ThreadSeconds() - begin;
+            searchAdvances += PathMaker::searchesThisFrame;
+            allSeconds += spent;
+            ++frames;
+            if (pass) {
+                passSeconds += spent;
+                ++passFrames;
+            } else {
+                updateSeconds += spent;
+                ++updateFrames;
+            }
+            const double agentBegin = ThreadSeconds();
+            for (const Ref<Agent>& agent : agents) agent->Update(kFrame);
+            agentSeconds += ThreadSeconds() - agentBegin;
+            for (const Ref<Agent>& agent : agents)
+                if (agent->GetState() == AIAction::Stopped || agent->GetState() == AIAction::None)
+                    agent->WalkTo(agent->ends[agent->cell.x >= agent->ends[1].x ? 0 : 1]);
+        }
+    }
+    int collecting = 0;
+    for (const Ref<Worker>& w : board->workers) {
+        if (w && w->job == AIAction::Dig) ++digging;
+        if (w && w->job == AIAction::Steal) ++collecting;
+    }
+    const double ms = frames ? allSeconds * 1e3 / static_cast<double>(frames) : 0.0;
+    const double updateMs = updateFrames ? updateSeconds * 1e3 / static_cast<double>(updateFrames) : 0.0;
+    const double passFrameMs = passFrames ? passSeconds * 1e3 / static_cast<double>(passFrames) : 0.0;
+    const double passMs = passFrameMs > updateMs ? passFrameMs - updateMs : 0.0;
+    const double agentMs = frames ? agentSeconds * 1e3 / static_cast<double>(frames) : 0.0;
+    state.counters["ms_per_frame"] = ms;
+    state.counters["budget_ms"] = 0.5;
+    state.counters["search_advances"] = static_cast<double>(searchAdvances);
+    std::printf("colony step on the generated level: %d dwarves, %d orders, %d items, %lld frames of 1/60 s: "
+                "%.3f ms per frame (budget 0.5 ms); dwarves' update %.3f ms per frame, the board's pass %.3f ms "
+                "more in %lld of them (%.3f ms per frame spread); 50 bare dwarf-sized agents %.3f ms per frame, "
+                "ratio %.2f; path searches run between frames (%lld rounds), %lld advanced inside timed "
+                "frames; %d orders left, %d dwarves digging and %d collecting at the end\n",
+                kDwarves, made, kItems, frames, ms, updateMs, passMs, passFrames,
+                frames ? passMs * static_cast<double>(passFrames) / static_cast<double>(frames) : 0.0, agentMs,
+                agentMs > 0.0 ? ms / agentMs : 0.0, searchRounds, searchAdvances, board->orders.Size(), digging, collecting);
+    board->candidates.clear();
+    board->orders.clear();
+    board->workers.clear();
+    world.dynamicObjects.clear();
+    AIManager::ClearInstance();
+}
+BENCHMARK(BM_ColonyStep)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
