@@ -10,6 +10,7 @@
 #include "data/ResourceType.h"
 #include "data/XmlLoader.h"
 #include "dwarves/Worker.h"
+#include "framework/core/Random.h"
 #include "framework/core/StreamHelpers.h"
 #include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
@@ -41,7 +42,11 @@ AIManager::AIManager() : world(CurrentWorld) {
 }
 
 void AIManager::MakeTemplateWorker() {
+    // Never seen, so it takes no draw from the game's generator: a level made
+    // from a seed is the same whether the board came before it or during it.
+    const MT19937 generator = GlobalRandom;
     templateWorker = new Worker(world, true, "worker");
+    GlobalRandom = generator;
     // It only lends its movement rules to the warehouse searches: no enemy
     // may pick it as a target and it lights nothing.
     if (EnemyManager* enemies = EnemyManager::PeekInstance()) enemies->RemoveTarget(templateWorker.Get());
