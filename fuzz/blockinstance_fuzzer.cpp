@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "FuzzSupport.h"
+#include "FuzzLevel.h"
 #include "data/BlockType.h"
 #include "data/PropertyKeywords.h"
 #include "world/World.h"
@@ -15,10 +15,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static World* level = [] {
-        fuzzsupport::World();
-        auto* world = new World();
-        CurrentWorld = world;
-        world->InitGrid(24, 16);
+        World* world = fuzzsupport::NewSmallLevel();
         // A few types the factory makes instances of, one it does not.
         const int kinds[] = {PROPERTY_BED, PROPERTY_HEDGEHOG, PROPERTY_CRYST_MUSH_OBJ, PROPERTY_TABLE, PROPERTY_NONE};
         for (int kind : kinds) {

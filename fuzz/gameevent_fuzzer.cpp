@@ -4,20 +4,14 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "FuzzSupport.h"
+#include "FuzzLevel.h"
 #include "net/NetMessage.h"
 #include "net/NetworkHelper.h"
 #include "world/World.h"
 #include "world/water/Water.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static World* level = [] {
-        fuzzsupport::World();
-        auto* world = new World();
-        CurrentWorld = world;
-        world->InitGrid(24, 16);
-        return world;
-    }();
+    static World* level = fuzzsupport::NewSmallLevel();
     for (int i = 0; i < level->width * level->height; ++i) level->CellAtIndex(i)->water = 0x1f;
     Water* water = new Water();
     for (size_t at = 0; at < size; at += NET_MSG_GAME_EVENT_SIZE) {

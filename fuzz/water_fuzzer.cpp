@@ -6,18 +6,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "FuzzSupport.h"
+#include "FuzzLevel.h"
 #include "world/World.h"
 #include "world/water/Water.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static World* level = [] {
-        fuzzsupport::World();
-        auto* world = new World();
-        CurrentWorld = world;
-        world->InitGrid(24, 16);
-        return world;
-    }();
+    static World* level = fuzzsupport::NewSmallLevel();
     for (int i = 0; i < level->width * level->height; ++i) level->CellAtIndex(i)->water = 0;
     Water* water = new Water();
     constexpr size_t kRecord = Water::WATER_EFFECT_MESSAGE_SIZE;

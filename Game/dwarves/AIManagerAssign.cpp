@@ -285,6 +285,17 @@ bool KeyComesBefore(const SortKey& a, const SortKey& b) {
     return a.cost < b.cost;
 }
 
+// An imp's or a yeti's record: the item to fetch, no pick-up cell.
+void AppendCreatureCandidate(std::vector<Pair>& list, Creature* creature, const Ref<DynamicEntity>& item, int cost) {
+    Pair pair;
+    pair.creature = creature;
+    pair.item = item;
+    pair.target = item->cell;
+    pair.pickup = vec2<int>(-1, -1);
+    pair.cost = cost;
+    list.push_back(std::move(pair));
+}
+
 }  // namespace
 
 void AIManager::SortCandidates(std::vector<Pair>& list, std::vector<Pair>& scratch) {
@@ -422,13 +433,7 @@ void AIManager::BuildCandidates(std::vector<Pair>& list) {
                 if (guardSecondHome && DistanceSq(item->cell, world->spawnCells[1]) < 100) continue;
                 const int cost = imp->CellDistanceSq(item->cell);
                 if (creatureResourceTooFar(item->resourceIndex, cost)) continue;
-                Pair pair;
-                pair.creature = imp.Get();
-                pair.item = item;
-                pair.target = item->cell;
-                pair.pickup = vec2<int>(-1, -1);
-                pair.cost = cost;
-                list.push_back(std::move(pair));
+                AppendCreatureCandidate(list, imp.Get(), item, cost);
             }
         }
     }
@@ -455,13 +460,7 @@ void AIManager::BuildCandidates(std::vector<Pair>& list) {
                 }
                 const int cost = RouteCost(yeti->CellDistanceSq(item->cell), portalDistance, portals, item->cell);
                 if (creatureResourceTooFar(item->resourceIndex, cost)) continue;
-                Pair pair;
-                pair.creature = yeti.Get();
-                pair.item = item;
-                pair.target = item->cell;
-                pair.pickup = vec2<int>(-1, -1);
-                pair.cost = cost;
-                list.push_back(std::move(pair));
+                AppendCreatureCandidate(list, yeti.Get(), item, cost);
             }
         }
         yetis.clear();

@@ -12,6 +12,16 @@
 
 namespace agenttest {
 
+// A path through the cells, as a finished search leaves it.
+inline void GivePath(AI& agent, const std::vector<vec2<int>>& cells, uint8_t flags = 1) {
+    agent.path->points.clear();
+    for (const vec2<int>& c : cells) agent.path->points.push_back(new PathPoint(c.x, c.y));
+    agent.path->goal = cells.back();
+    agent.path->flags = flags;
+    agent.path->found = 1;
+    agent.path->index = 0;
+}
+
 class TestAgent : public AI {
 public:
     explicit TestAgent(World* world_) : AI(world_, "test_agent") {
@@ -74,14 +84,8 @@ protected:
         for (float t = 0.0f; t < seconds; t += dt) agent.Update(dt);
     }
 
-    // A path through the cells, as a finished search leaves it.
     static void GivePath(AI& agent, const std::vector<vec2<int>>& cells, uint8_t flags = 1) {
-        agent.path->points.clear();
-        for (const vec2<int>& c : cells) agent.path->points.push_back(new PathPoint(c.x, c.y));
-        agent.path->goal = cells.back();
-        agent.path->flags = flags;
-        agent.path->found = 1;
-        agent.path->index = 0;
+        agenttest::GivePath(agent, cells, flags);
     }
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "AgentFixtures.h"
 #include "LogLines.h"
 #include "PlacedWorker.h"
 #include "ScriptedAnimation.h"
@@ -59,12 +60,7 @@ protected:
     }
 
     static void GivePath(AI& agent, const std::vector<vec2<int>>& cells, uint8_t flags = 1) {
-        agent.path->points.clear();
-        for (const vec2<int>& c : cells) agent.path->points.push_back(new PathPoint(c.x, c.y));
-        agent.path->goal = cells.back();
-        agent.path->flags = flags;
-        agent.path->found = 1;
-        agent.path->index = 0;
+        agenttest::GivePath(agent, cells, flags);
     }
 
     // The dwarf's animation whatever it plays, driven by the test.

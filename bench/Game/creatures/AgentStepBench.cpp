@@ -46,17 +46,10 @@ void BM_AgentStep50Dwarves300Monsters(benchmark::State& state) {
     for (int i = 0; i < kAgents; ++i) {
         const bool dwarf = i < kDwarfSized;
         Ref<Walker> agent(dwarf ? new Walker(level.world.Get(), 20, 46) : new Walker(level.world.Get(), 26, 40));
-        const std::vector<vec2<int>>& run = runwalkers::RunOf(runs, i);
-        const vec2<int> at = runwalkers::StartOf(runs, i);
-        agent->SetCell(at.x, at.y);
-        agent->PlaceBox();
-        agent->ends[0] = run.front();
-        agent->ends[1] = run.back();
+        runwalkers::PlaceOnRun(*agent, runs, i);
         agents.push_back(agent);
     }
-    // Settle on the ground before timing.
-    for (int frame = 0; frame < 120; ++frame)
-        for (const Ref<Walker>& agent : agents) agent->Update(kFrame);
+    runwalkers::Settle(agents, kFrame);
     const runwalkers::Figures figures = runwalkers::TimeWalks(
         state, agents, [&] { for (const Ref<Walker>& agent : agents) agent->Update(kFrame); }, 0.7);
     std::printf("agent step on the generated level: 50 dwarf-sized and 300 monster-sized agents, %.3f ms per "

@@ -44,6 +44,25 @@ inline vec2<int> StartOf(const std::vector<std::vector<vec2<int>>>& runs, int i)
     return run[static_cast<size_t>(i / static_cast<int>(runs.size())) % run.size()];
 }
 
+// Stands the walker at its place on run i (RunOf, StartOf) with the run's
+// two ends as its goals.
+template <class Walker>
+void PlaceOnRun(Walker& walker, const std::vector<std::vector<vec2<int>>>& runs, int i) {
+    const std::vector<vec2<int>>& run = RunOf(runs, i);
+    const vec2<int> at = StartOf(runs, i);
+    walker.SetCell(at.x, at.y);
+    walker.PlaceBox();
+    walker.ends[0] = run.front();
+    walker.ends[1] = run.back();
+}
+
+// Frames before timing, so the walkers stand on the ground.
+template <class Walker>
+void Settle(const std::vector<Ref<Walker>>& walkers, float frame) {
+    for (int i = 0; i < 120; ++i)
+        for (const Ref<Walker>& walker : walkers) walker->Update(frame);
+}
+
 struct Figures {
     double msPerFrame = 0.0;
     long long frames = 0;

@@ -132,16 +132,10 @@ void BM_ColonyStep(benchmark::State& state) {
     std::vector<Ref<Agent>> agents;
     for (int i = 0; i < kDwarves; ++i) {
         Ref<Agent> agent(new Agent(&world));
-        const std::vector<vec2<int>>& run = runwalkers::RunOf(runs, i * 7);
-        const vec2<int> at = runwalkers::StartOf(runs, i * 7);
-        agent->SetCell(at.x, at.y);
-        agent->PlaceBox();
-        agent->ends[0] = run.front();
-        agent->ends[1] = run.back();
+        runwalkers::PlaceOnRun(*agent, runs, i * 7);
         agents.push_back(agent);
     }
-    for (int frame = 0; frame < 120; ++frame)
-        for (const Ref<Agent>& agent : agents) agent->Update(kFrame);
+    runwalkers::Settle(agents, kFrame);
     for (const Ref<Agent>& agent : agents) agent->WalkTo(agent->ends[1]);
 
     double updateSeconds = 0.0;

@@ -27,6 +27,18 @@ protected:
              "..........",
              "##########"});
     }
+
+    // The dwarf took the order from the board and waits for its search; the
+    // search runs until it ends (or the frames run out).
+    static void SearchFor(Worker& dwarf, const Ref<CharTask>& order, int flags, int frames) {
+        Pair candidate;
+        candidate.order = order;
+        candidate.target = order->cell;
+        dwarf.taken = new ExPair(candidate, &dwarf);
+        dwarf.job = dwarf.state = AIAction::WaitForPath;
+        dwarf.AddPathLeg(dwarf.cell, order->cell, flags);
+        for (int i = 0; i < frames && dwarf.job == AIAction::WaitForPath; ++i) dwarf.UpdateTaskSearch();
+    }
 };
 
 TEST_F(TakingWorkTest, ACancelLeavesAHeldDwarfAloneAndMarksTheLedgeOfAClimb) {
@@ -212,13 +224,7 @@ TEST_F(TakingWorkTest, ATakenCandidateWaitsForItsPathsAndTheDigGetsAPath) {
 TEST_F(TakingWorkTest, AFoundPathTurnsTheOrderKindIntoItsJob) {
     Ref<Worker> dwarf = Dwarf({1, 2});
     Ref<CharTask> order = Order({5, 2}, CharTaskKind::Dig, -1, TypeIndex("stone"));
-    Pair candidate;
-    candidate.order = order;
-    candidate.target = order->cell;
-    dwarf->taken = new ExPair(candidate, dwarf.Get());
-    dwarf->job = dwarf->state = AIAction::WaitForPath;
-    dwarf->AddPathLeg(dwarf->cell, order->cell, 2);
-    for (int i = 0; i < 120 && dwarf->job == AIAction::WaitForPath; ++i) dwarf->UpdateTaskSearch();
+    SearchFor(*dwarf, order, 2, 120);
     EXPECT_EQ(dwarf->job, AIAction::Dig);
     EXPECT_EQ(dwarf->currentOrder.Get(), order.Get());
     EXPECT_EQ(order->worker, dwarf.Get());
@@ -234,13 +240,7 @@ TEST_F(TakingWorkTest, AnUnreachableOrderIsRefusedByEachDwarfAndThenForgotten) {
          "##########"});
     Ref<Worker> dwarf = Dwarf({1, 2});
     Ref<CharTask> order = Order({6, 2}, CharTaskKind::Light);
-    Pair candidate;
-    candidate.order = order;
-    candidate.target = order->cell;
-    dwarf->taken = new ExPair(candidate, dwarf.Get());
-    dwarf->job = dwarf->state = AIAction::WaitForPath;
-    dwarf->AddPathLeg(dwarf->cell, order->cell, 1);
-    for (int i = 0; i < 200 && dwarf->job == AIAction::WaitForPath; ++i) dwarf->UpdateTaskSearch();
+    SearchFor(*dwarf, order, 1, 200);
     EXPECT_EQ(dwarf->job, AIAction::None);
     // The only living dwarf failed: the list is emptied, the order waits.
     EXPECT_TRUE(order->excluded.empty());
@@ -601,13 +601,7 @@ TEST_F(TakingWorkTest, ACraftOrderWithoutAGroupIsLoggedAndOthersOfItsGroupGo) {
         order->requestId = c.group;
         Order({6, 2}, CharTaskKind::Craft)->requestId = c.group;
         Order({7, 2}, CharTaskKind::Craft)->requestId = 77;
-        Pair candidate;
-        candidate.order = order;
-        candidate.target = order->cell;
-        dwarf->taken = new ExPair(candidate, dwarf.Get());
-        dwarf->job = dwarf->state = AIAction::WaitForPath;
-        dwarf->AddPathLeg(dwarf->cell, order->cell, 1);
-        for (int i = 0; i < 120 && dwarf->job == AIAction::WaitForPath; ++i) dwarf->UpdateTaskSearch();
+        SearchFor(*dwarf, order, 1, 120);
         EXPECT_EQ(dwarf->job, AIAction::Rodad);
         EXPECT_EQ(log.Has(L"ERROR: Crafting task has empty group guid.", 2), c.logged);
         EXPECT_EQ(AIManager::Instance()->orders.Size(), c.ordersLeft);
