@@ -7,7 +7,7 @@
 
 namespace fuzzsupport {
 
-inline World* NewSmallLevel() {
+inline ::World* NewSmallLevel() {
     World();
     auto* level = new ::World();
     CurrentWorld = level;
