@@ -1,11 +1,12 @@
 // The assignment pass on the generated 500 × 500 level
-// (world/GeneratedLevel.h): 50 dwarves on the surface runs, 300 dig orders
-// on the blocks below them and 200 dropped items, one pass per iteration.
-// Printed: the pass's time beside its budget (2 ms), its record count, and
-// its ratio to a brute-force pairing in the same run (every dwarf against
-// every order and item at full cost, no list), which must hand each dwarf
-// the same work. Items far down the first pass's long list wait (their
-// skip mark), so later passes pair orders.
+// (world/GeneratedLevel.h): 50 dwarves with stone daggers on the surface
+// runs, 300 dig orders on the blocks below them and 200 dropped items, one
+// pass per iteration. Printed: the pass's time beside its budget (2 ms), its
+// record count, and its ratio to a brute-force pairing in the same run (every
+// dwarf against every order and item at full cost, no list), which must hand
+// each dwarf the same work in every pass. Before each pass, outside the
+// timing, the dwarves are idle again and nothing is held from the pass
+// before, so every pass pairs the same free dwarves with the same work.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -28,6 +29,39 @@ double Seconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+int ResourceNamed(const World& world, const char* name) {
+    for (size_t i = 0; i < world.resources.size(); ++i)
+        if (world.resources[i].name == HashStringBase<32>(name)) return static_cast<int>(i);
+    return -1;
+}
+
+// The dwarves idle again and nothing held from the pass before: the search
+// each was handed, the orders and items it claimed or was kept from, and
+// the marks that keep items off the next list.
+void ClearHandedOut(AIManager& board, World& world, const std::vector<Worker*>& dwarves) {
+    for (Worker* w : dwarves) {
+        w->taken.Reset();
+        w->job = AIAction::None;
+        w->state = AIAction::None;
+        w->timedActionKind = 0;
+        w->jobHistory.clear();
+        w->excludedOrders.clear();
+    }
+    for (const Ref<CharTask>& order : board.orders) {
+        order->worker = nullptr;
+        order->holders.clear();
+        order->excluded.clear();
+    }
+    for (const Ref<DynamicEntity>& item : world.dynamicObjects) {
+        item->worker = nullptr;
+        item->creature = nullptr;
+        item->holders.clear();
+        item->excluded.clear();
+        // The long list's wait mark too: every pass sees the first pass's list.
+        item->skipped = false;
+    }
+}
+
 // Each dwarf's cheapest work by the pass's own order, found by trying every
 // order and item: index into orders, or orders + item index; -1 none.
 std::vector<int> BruteForce(AIManager& board, World& world, const std::vector<Worker*>& dwarves) {
@@ -42,6 +76,8 @@ std::vector<int> BruteForce(AIManager& board, World& world, const std::vector<Wo
             candidate.order = nullptr;
             candidate.item = nullptr;
             if (o < orderCount) {
+                // A suspended order waits for the board, not for a dwarf.
+                if (board.orders[o]->hold || !board.orders[o]->active) continue;
                 candidate.order = board.orders[o];
                 candidate.target = candidate.order->cell;
                 candidate.cost = w->CellDistanceSq(candidate.target);
@@ -63,6 +99,13 @@ std::vector<int> BruteForce(AIManager& board, World& world, const std::vector<Wo
 
 void BM_AssignmentPass(benchmark::State& state) {
     benchlevel::GeneratedLevel level;
+    // The stock's resources and items, then the blocks again to yield them,
+    // in the game's loading order: the dwarves' daggers dig.
+    if (level.error.empty()) {
+        level.world->LoadResourceBinds("data/rodad_resources.xml");
+        level.world->LoadItems("data/items.xml");
+        level.world->LoadBlocks("data/blocks.xml");
+    }
     if (!level.Generate()) {
         state.SkipWithError(level.error.c_str());
         return;
@@ -74,6 +117,11 @@ void BM_AssignmentPass(benchmark::State& state) {
         state.SkipWithError("the level has no flat surface runs");
         return;
     }
+    const int dagger = ResourceNamed(world, "stone_dagger");
+    if (dagger < 0) {
+        state.SkipWithError("the shipped stock has no \"stone_dagger\"");
+        return;
+    }
     AIManager* board = AIManager::Instance();
     board->world = &world;
     std::vector<Worker*> dwarves;
@@ -81,6 +129,8 @@ void BM_AssignmentPass(benchmark::State& state) {
         Ref<Worker> w(new Worker(&world, true, "worker"));
         const vec2<int> at = runwalkers::StartOf(runs, i * 7);
         w->SetCell(at.x, at.y);
+        world.ChangeResourceAmount(dagger, 1, false);
+        w->Equip(dagger, -1);
         board->workers.push_back(w);
         dwarves.push_back(w.Get());
     }
@@ -114,7 +164,11 @@ void BM_AssignmentPass(benchmark::State& state) {
     long long passes = 0;
     size_t records = 0;
     int mismatches = 0;
+    int passesApart = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        ClearHandedOut(*board, world, dwarves);
+        state.ResumeTiming();
         const double begin = Seconds();
         board->DispatchCandidates();
         passSeconds += Seconds() - begin;
@@ -123,6 +177,7 @@ void BM_AssignmentPass(benchmark::State& state) {
         const std::vector<int> best = BruteForce(*board, world, dwarves);
         bruteSeconds += Seconds() - bruteBegin;
         ++passes;
+        const int before = mismatches;
         for (size_t d = 0; d < dwarves.size(); ++d) {
             const Pair* got = nullptr;
             for (int32_t r : board->handedOut)
@@ -138,15 +193,17 @@ void BM_AssignmentPass(benchmark::State& state) {
             }
             if (found != expected) ++mismatches;
         }
+        if (mismatches != before) ++passesApart;
     }
     const double ms = passes ? passSeconds * 1000.0 / static_cast<double>(passes) : 0.0;
     const double bruteMs = passes ? bruteSeconds * 1000.0 / static_cast<double>(passes) : 0.0;
     state.counters["records"] = static_cast<double>(records);
     state.counters["mismatches"] = mismatches;
     std::printf("assignment pass on the generated level: %d dwarves, %d orders, %d items: %.3f ms per pass "
-                "(budget 2 ms), %zu records; brute-force pairing %.3f ms, ratio %.2f; %d dwarves handed other "
-                "work than the brute force gives\n",
-                kDwarves, made, kItems, ms, records, bruteMs, bruteMs > 0.0 ? ms / bruteMs : 0.0, mismatches);
+                "(budget 2 ms), %zu records; brute-force pairing %.3f ms, ratio %.2f; %d of %lld passes handed "
+                "%d dwarves other work than the brute force gives\n",
+                kDwarves, made, kItems, ms, records, bruteMs, bruteMs > 0.0 ? ms / bruteMs : 0.0, passesApart, passes,
+                mismatches);
     if (mismatches) state.SkipWithError("the pass and the brute force disagree");
     board->candidates.clear();
     board->orders.clear();

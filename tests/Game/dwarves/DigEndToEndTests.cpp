@@ -17,6 +17,7 @@
 #include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
 #include "session/ActionMenu.h"
+#include "session/Sounds.h"
 
 namespace {
 
@@ -56,6 +57,19 @@ TEST_F(DigEndToEndTest, ADwarfFromHomeDigsTheClickedDirtAndLeavesItsDrops) {
 
     Step(30);  // the new dwarf lands at home
     ASSERT_EQ(dwarf->cell, home);
+    // The game's own sound bank, past its start-up silence.
+    Sounds* sounds = Sounds::PeekInstance();
+    ASSERT_NE(sounds, nullptr);
+    for (int frames = 0; frames < 180 && sounds->startupSilence > 0.0f; ++frames) Step(1);
+    ASSERT_LE(sounds->startupSilence, 0.0f);
+    ASSERT_EQ(dwarf->cell, home);
+    auto selectDigVoices = [sounds] {
+        int count = 0;
+        for (const Ref<SoundInstance>& voice : sounds->instances)
+            if (voice->sound && voice->sound->name == HashStringBase<32>("select_dig")) ++count;
+        return count;
+    };
+    const int voicesBefore = selectDigVoices();
 
     const float b = static_cast<float>(w.blockSize);
     const vec2<float> screen = w.WorldToScreen(
@@ -72,6 +86,7 @@ TEST_F(DigEndToEndTest, ADwarfFromHomeDigsTheClickedDirtAndLeavesItsDrops) {
     const ActionMenuEntry chosen = *front;
     game->actionMenu.Reset();
     menu->OnCommand(chosen);
+    EXPECT_EQ(selectDigVoices(), voicesBefore + 1) << "the chosen dig plays \"select_dig\"";
     ASSERT_EQ(board->orders.Size(), 1);
     Ref<CharTask> order = board->orders[0];
     EXPECT_EQ(order->cell, target);
