@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "../creatures/RunWalkers.h"
-#include "../world/GeneratedLevel.h"
+#include "ColonyLevel.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/Worker.h"
 #include "objects/DynamicEntity.h"
@@ -99,24 +99,9 @@ std::vector<int> BruteForce(AIManager& board, World& world, const std::vector<Wo
 
 void BM_AssignmentPass(benchmark::State& state) {
     benchlevel::GeneratedLevel level;
-    // The stock's resources and items, then the blocks again to yield them,
-    // in the game's loading order: the dwarves' daggers dig.
-    if (level.error.empty()) {
-        level.world->LoadResourceBinds("data/rodad_resources.xml");
-        level.world->LoadItems("data/items.xml");
-        level.world->LoadBlocks("data/blocks.xml");
-    }
-    if (!level.Generate()) {
-        state.SkipWithError(level.error.c_str());
-        return;
-    }
+    colonybench::Runs runs;
+    if (!colonybench::MakeLevel(state, level, runs)) return;
     World& world = *level.world;
-    std::vector<std::vector<vec2<int>>> runs;
-    world.FindFlatSurfaceRuns(-1, 8, runs);
-    if (runs.empty()) {
-        state.SkipWithError("the level has no flat surface runs");
-        return;
-    }
     const int dagger = ResourceNamed(world, "stone_dagger");
     if (dagger < 0) {
         state.SkipWithError("the shipped stock has no \"stone_dagger\"");
@@ -134,30 +119,8 @@ void BM_AssignmentPass(benchmark::State& state) {
         board->workers.push_back(w);
         dwarves.push_back(w.Get());
     }
-    int made = 0;
-    for (size_t r = 0; r < runs.size() && made < kOrders; ++r)
-        for (size_t k = 0; k < runs[r].size() * 8; ++k) {
-            const vec2<int>& cell = runs[r][k % runs[r].size()];
-            const vec2<int> below(cell.x, cell.y + 1 + static_cast<int>(k / runs[r].size()));
-            const int type = world.GetBlockIndexAt(below.x, below.y);
-            if (type < 0 || made >= kOrders || board->FindTaskAt(below, CharTaskKind::Dig)) continue;
-            Ref<CharTask> order(new CharTask(below.x, below.y, CharTaskKind::Dig));
-            order->param2 = type;
-            order->layer = 1;
-            board->AddTask(order);
-            ++made;
-        }
-    // A resource the stock cap never fades.
-    int resource = 0;
-    while (resource + 1 < static_cast<int>(world.resources.size()) &&
-           world.resources[static_cast<size_t>(resource)].IsInfinite())
-        ++resource;
-    for (int i = 0; i < kItems; ++i) {
-        Ref<DynamicEntity> item(new DynamicEntity(resource, -1));
-        item->cell = runwalkers::StartOf(runs, i * 3 + 1);
-        item->resting = true;
-        world.dynamicObjects.push_back(item);
-    }
+    const int made = colonybench::PlaceDigOrders(*board, world, runs, kOrders);
+    colonybench::DropItems(world, runs, kItems);
 
     double passSeconds = 0.0;
     double bruteSeconds = 0.0;

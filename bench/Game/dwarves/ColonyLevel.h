@@ -1,0 +1,75 @@
+// The colony the dwarves' benchmarks run on: the generated level with the
+// shipped stock (so that the dwarves' daggers dig), its flat surface runs,
+// dig orders on the blocks below the runs and dropped items on them.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "../creatures/RunWalkers.h"
+#include "../world/GeneratedLevel.h"
+#include "dwarves/AIManager.h"
+#include "dwarves/CharTask.h"
+#include "objects/DynamicEntity.h"
+#include "world/World.h"
+
+namespace colonybench {
+
+using Runs = std::vector<std::vector<vec2<int>>>;
+
+// Generates the level after the stock's resources, items and blocks, in the
+// game's loading order; false (the benchmark skipped with the reason) when
+// it cannot be made or has no flat surface runs.
+inline bool MakeLevel(benchmark::State& state, benchlevel::GeneratedLevel& level, Runs& runs) {
+    if (level.error.empty()) {
+        level.world->LoadResourceBinds("data/rodad_resources.xml");
+        level.world->LoadItems("data/items.xml");
+        level.world->LoadBlocks("data/blocks.xml");
+    }
+    if (!level.Generate()) {
+        state.SkipWithError(level.error.c_str());
+        return false;
+    }
+    level.world->FindFlatSurfaceRuns(-1, 8, runs);
+    if (runs.empty()) {
+        state.SkipWithError("the level has no flat surface runs");
+        return false;
+    }
+    return true;
+}
+
+// Dig orders on the blocks below the runs, row by row down; the number made
+// (fewer than asked when the blocks run out).
+inline int PlaceDigOrders(AIManager& board, World& world, const Runs& runs, int count) {
+    int made = 0;
+    for (size_t r = 0; r < runs.size() && made < count; ++r)
+        for (size_t k = 0; k < runs[r].size() * 8; ++k) {
+            const vec2<int>& cell = runs[r][k % runs[r].size()];
+            const vec2<int> below(cell.x, cell.y + 1 + static_cast<int>(k / runs[r].size()));
+            const int type = world.GetBlockIndexAt(below.x, below.y);
+            if (type < 0 || made >= count || board.FindTaskAt(below, CharTaskKind::Dig)) continue;
+            Ref<CharTask> order(new CharTask(below.x, below.y, CharTaskKind::Dig));
+            order->param2 = type;
+            order->layer = 1;
+            board.AddTask(order);
+            ++made;
+        }
+    return made;
+}
+
+// Items of a resource the stock cap never fades, lying on the runs.
+inline void DropItems(World& world, const Runs& runs, int count) {
+    int resource = 0;
+    while (resource + 1 < static_cast<int>(world.resources.size()) &&
+           world.resources[static_cast<size_t>(resource)].IsInfinite())
+        ++resource;
+    for (int i = 0; i < count; ++i) {
+        Ref<DynamicEntity> item(new DynamicEntity(resource, -1));
+        item->cell = runwalkers::StartOf(runs, i * 3 + 1);
+        item->resting = true;
+        world.dynamicObjects.push_back(item);
+    }
+}
+
+}  // namespace colonybench
