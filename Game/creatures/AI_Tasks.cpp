@@ -128,13 +128,14 @@ AI_TaskCollectResources::AI_TaskCollectResources(AI* owner_, PathMaker* maker_, 
     : AI_TaskGoto(owner_, maker_, item_ && owner_ ? owner_->CellOfPoint(item_->position) : vec2<int>(), AIAction::Steal, 3),
       item(item_),
       offset(offset_) {
-    if (item) item->collector = owner;
+    // The board's creature holder: no other collector is sent to it.
+    if (item) item->creature = dynamic_cast<Creature*>(owner);
 }
 
 AI_TaskCollectResources::~AI_TaskCollectResources() { ReleaseItem(); }
 
 void AI_TaskCollectResources::ReleaseItem() {
-    if (item && item->collector == owner) item->collector = nullptr;
+    if (item && item->creature && item->creature == dynamic_cast<Creature*>(owner)) item->creature = nullptr;
 }
 
 int AI_TaskCollectResources::OnUpdate(float) {

@@ -53,7 +53,7 @@ bool IsType(const BlockType* type, int index) {
 bool CellHoldsType(const World& w, const CharTask& order) {
     const vec2<int> at = order.cell;
     if (!w.IsInGrid(at.x, at.y) || order.param2 < 0) return false;
-    if (Water* water = Water::PeekInstance(); water && order.param2 == water->waterBlock) return water->StateAt(at) > 0;
+    if (order.IsWater()) return Water::Instance()->StateAt(at) > 0;
     if (IsType(w.GetBlockTypeAt(at.x, at.y), order.param2)) return true;
     return IsType(w.GetBackBlockTypeAt(at.x, at.y), order.param2);
 }
@@ -62,11 +62,6 @@ bool ObjectStandsAt(const World& w, const ItemEntity* object, const vec2<int>& c
     for (const Ref<ItemEntity>& one : w.objects)
         if (one.Get() == object && !one->removed && one->OccupiesCell(cell)) return true;
     return false;
-}
-
-bool IsWaterType(int type) {
-    Water* water = Water::PeekInstance();
-    return water && type > -1 && type == water->waterBlock;
 }
 
 }  // namespace
@@ -162,7 +157,7 @@ void Worker::DoDigTask(float dt) {
         return;
     }
     const vec2<int> at = order->cell;
-    const bool water = IsWaterType(order->param2);
+    const bool water = order->IsWater();
     if (!water && !order->object) {
         bool present = false;
         if (order->layer == 1)

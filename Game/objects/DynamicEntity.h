@@ -19,8 +19,6 @@ class engFile;
 extern uint8_t GlowListDirty;
 
 // Its position is its centre and its extent its size, in world pixels.
-class AI;
-
 // Its reservation record says which dwarf or creature collects it, who must
 // not, whether it may be handed out and when it fell.
 class DynamicEntity : public Entity, public TaskAttributes {
@@ -99,8 +97,6 @@ public:
     // The player picked it up.
     bool taken = false;
 
-    // The creature walking to pick it up; null when none. Not counted.
-    AI* collector = nullptr;
 
     // What the assignment pass reads beside the reservation record; not
     // saved. Settled is resting.
