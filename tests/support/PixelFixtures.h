@@ -18,6 +18,19 @@
 
 namespace pixeltest {
 
+// What was drawn so far this frame, from the back buffer: RGBA rows, bottom
+// row first.
+inline void ReadBackBuffer(testsupport::TestEngine& engine, std::vector<uint8_t>& pixels, int& width,
+                           int& height) {
+    engine.Flush();
+    const irr::core::dimension2du size = engine.device()->getVideoDriver()->getScreenSize();
+    width = static_cast<int>(size.Width);
+    height = static_cast<int>(size.Height);
+    pixels.assign(static_cast<size_t>(width) * height * 4, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+}
+
 class PixelTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -87,13 +100,7 @@ private:
         PixelTest* test = current();
         if (!test) return;
         if (test->draw) test->draw();
-        test->engine->Flush();
-        const irr::core::dimension2du size = test->engine->device()->getVideoDriver()->getScreenSize();
-        test->width = static_cast<int>(size.Width);
-        test->height = static_cast<int>(size.Height);
-        test->pixels.assign(static_cast<size_t>(test->width) * test->height * 4, 0);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, test->width, test->height, GL_RGBA, GL_UNSIGNED_BYTE, test->pixels.data());
+        ReadBackBuffer(*test->engine, test->pixels, test->width, test->height);
     }
 };
 

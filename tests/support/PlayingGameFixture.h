@@ -42,8 +42,12 @@ class PlayingGameTest : public ::testing::Test {
 protected:
     static constexpr float FRAME = 1.0f / 60.0f;
 
-    PlayingGameTest()
-        : engine(testsupport::MakeEngineOverArchives(dir, TOLVANE_MAIN_PAK, TOLVANE_LANG_PAK)), bound(engine.get()) {
+    PlayingGameTest() : PlayingGameTest(true) {}
+    // With nullDevice false the game draws on a real OpenGL device (the
+    // drawing tests; they need a display).
+    explicit PlayingGameTest(bool nullDevice)
+        : engine(testsupport::MakeEngineOverArchives(dir, TOLVANE_MAIN_PAK, TOLVANE_LANG_PAK, nullDevice)),
+          bound(engine.get()) {
         engLog::ClearInstance();
         app = std::make_unique<engGameApp>(L"1.2.3");
         datatest::ClearDataSingletons();

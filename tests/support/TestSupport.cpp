@@ -216,12 +216,12 @@ std::unique_ptr<TestEngine> MakeTestEngine(const std::string& programFolder, boo
 }
 
 std::unique_ptr<TestEngine> MakeEngineOverArchives(const TempDir& dir, const std::string& mainPak,
-                                                   const std::string& langPak) {
+                                                   const std::string& langPak, bool nullDevice) {
     namespace fs = std::filesystem;
     fs::copy_file(mainPak, fs::path(dir.path()) / "main.pak");
     fs::copy_file(langPak, fs::path(dir.path()) / "lang.pak");
     setenv("XDG_DATA_HOME", (dir.path() + "/xdg").c_str(), 1);
-    return MakeTestEngine(dir.path());
+    return MakeTestEngine(dir.path(), nullDevice);
 }
 
 void StartHeadless(TestEngine& engine) {

@@ -145,9 +145,10 @@ std::unique_ptr<TestEngine> MakeTestEngine(const std::string& programFolder,
 
 // A TestEngine over the archives the build ships, copied into the folder
 // first (the engine mounts them while it is being made); its user folder
-// lies inside the folder too.
+// lies inside the folder too. With nullDevice false it draws on a real
+// OpenGL device (needs a display).
 std::unique_ptr<TestEngine> MakeEngineOverArchives(const TempDir& dir, const std::string& mainPak,
-                                                   const std::string& langPak);
+                                                   const std::string& langPak, bool nullDevice = true);
 
 // Starts the engine windowed with a graphics device (Irrlicht's null one
 // unless asked otherwise) and, unless the caller chose one, a sound device

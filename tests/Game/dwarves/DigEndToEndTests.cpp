@@ -16,7 +16,6 @@
 #include "dwarves/Worker.h"
 #include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
-#include "session/ActionMenu.h"
 #include "session/Sounds.h"
 
 namespace {
@@ -75,18 +74,10 @@ TEST_F(DigEndToEndTest, ADwarfFromHomeDigsTheClickedDirtAndLeavesItsDrops) {
     const vec2<float> screen = w.WorldToScreen(
         vec2<float>((static_cast<float>(target.x) + 0.5f) * b, (static_cast<float>(target.y) + 0.5f) * b));
     EXPECT_TRUE(game->OnWorldClick(static_cast<int>(screen.x), static_cast<int>(screen.y)));
-    // Dirt over its own background offers the front and the back: the player
-    // picks the front.
-    ASSERT_TRUE(game->actionMenu);
-    Ref<ActionMenu> menu = game->actionMenu;
-    const ActionMenuEntry* front = nullptr;
-    for (const ActionMenuEntry& entry : menu->entries)
-        if (entry.kind == ActionMenuEntry::REMOVE_FRONT) front = &entry;
-    ASSERT_NE(front, nullptr);
-    const ActionMenuEntry chosen = *front;
-    game->actionMenu.Reset();
-    menu->OnCommand(chosen);
-    EXPECT_EQ(selectDigVoices(), voicesBefore + 1) << "the chosen dig plays \"select_dig\"";
+    // Dirt is mined, front and back alike: the menu's single "MDig" entry is
+    // carried out at once and the menu goes.
+    EXPECT_FALSE(game->actionMenu);
+    EXPECT_EQ(selectDigVoices(), voicesBefore + 1) << "the dig plays \"select_dig\"";
     ASSERT_EQ(board->orders.Size(), 1);
     Ref<CharTask> order = board->orders[0];
     EXPECT_EQ(order->cell, target);
