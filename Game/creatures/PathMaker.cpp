@@ -482,6 +482,7 @@ bool PathMaker::Calculate(bool& finished, int iterations, const vec2<int>& start
     if (nodesPerCell < nodesPerCellOnRetry) {
         ReopenNodes(goalNode.Get());
         nodesPerCell = nodesPerCellOnRetry;
+        --retryCount;
         finished = false;
         return false;
     }

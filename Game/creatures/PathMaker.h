@@ -93,6 +93,8 @@ public:
     float timeLimit = -1.0f;
     int32_t nodesPerCell = 2;
     int32_t nodesPerCellOnRetry = 3;
+    // 2 when a search starts, one less for each retry.
+    int32_t retryCount = 2;
     Ref<PathPoint> goalNode;
     Ref<PathPoint> startNode;
     Creature* ownerCreature = nullptr;

@@ -3,7 +3,9 @@
 // where it may not go or which node it ends at without a goal.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "creatures/PathMaker.h"
@@ -64,6 +66,15 @@ public:
     AI* ignoredWorker = nullptr;
 };
 
+// A place the dwarf's search keeps away from: its cell, a word the search
+// does not read and how many rows up and down it reaches.
+struct BewareRecord {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t word = 0;
+    int32_t reach = 0;
+};
+
 // The dwarf's search: elevators are cheap to step on, portals shorten the
 // estimate, tornado funnels are closed.
 class PathWorker : public PathMaker {
@@ -83,8 +94,26 @@ public:
     PathPoint* CheckGoal(PathPoint* node, PathPoint* goal) override;
     bool IsPassable(const vec2<int>& cell, const vec2<int>& from) override;
 
+    // The cells linked to a cell, by the cell's index: the dwarf may go from
+    // the cell straight to each of them, in order. Null when none.
+    const std::vector<vec2<int>>* LinksAt(int cellIndex) const;
+    void AddLink(const vec2<int>& from, const vec2<int>& to);
+    // The beware records in the column, in the order they were added.
+    void AddBeware(const BewareRecord& record);
+    template <class Visit>
+    void ForEachBewareInColumn(int x, Visit visit) const {
+        auto at = std::lower_bound(bewares.begin(), bewares.end(), x,
+                                   [](const BewareRecord& r, int column) { return r.x < column; });
+        for (; at != bewares.end() && at->x == x; ++at)
+            if (!visit(*at)) return;
+    }
+
     std::vector<Portal> portals;
     uint8_t portalDistancesStale = 1;
+    // Kept ordered by column (stable), so a candidate's records are found by
+    // its column.
+    std::vector<BewareRecord> bewares;
+    std::unordered_map<int32_t, std::vector<vec2<int>>> links;
 };
 
 // A dwarf flees from the nearest tornado: no goal cell. The search stays

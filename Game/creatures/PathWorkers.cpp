@@ -143,6 +143,22 @@ PathWorker::PathWorker(AI* owner, PathContainer* container, float limit) : PathM
 
 PathWorker::~PathWorker() = default;
 
+const std::vector<vec2<int>>* PathWorker::LinksAt(int cellIndex) const {
+    const auto found = links.find(cellIndex);
+    return found == links.end() ? nullptr : &found->second;
+}
+
+void PathWorker::AddLink(const vec2<int>& from, const vec2<int>& to) {
+    if (!world || !world->IsInGrid(from.x, from.y)) return;
+    links[world->CellIndex(from.x, from.y)].push_back(to);
+}
+
+void PathWorker::AddBeware(const BewareRecord& record) {
+    const auto at = std::upper_bound(bewares.begin(), bewares.end(), record.x,
+                                     [](int column, const BewareRecord& r) { return column < r.x; });
+    bewares.insert(at, record);
+}
+
 int PathWorker::StepCost(PathPoint* from, PathPoint* to) {
     if (to)
         if (const ElevatorEntity* lift = ElevatorEntity::FindAt(to->Cell())) {

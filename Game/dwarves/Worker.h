@@ -20,6 +20,11 @@ class CharTask;
 class DynamicEntity;
 class ExPair;
 class BlockWaterPond;
+struct BewareRecord;
+class Rails;
+template <class T>
+class PathStructTyped;
+class PathWorker;
 class FlyAwayer;
 class IContainer;
 class ItemEntity;
@@ -145,7 +150,7 @@ public:
     bool IsOrderExcluded(const CharTask* order) const;
     void ExcludeOrder(CharTask* order, float seconds);
     void RefreshWarehousePaths();
-    void AddPathLeg(const vec2<int>& from, const vec2<int>& to, int flags);
+    PathStructTyped<PathWorker>* AddPathLeg(const vec2<int>& from, const vec2<int>& to, int flags);
     void BroadcastState(int a, int b);
     void HandlePathObstacles();
     void UpdateRide(float dt);
@@ -173,7 +178,7 @@ public:
     void UpdateIdleChat(float dt);
     void UpdateDirectControl(float dt);
     void UpdateSiege(float dt);
-    bool IsInBewareReach(const vec2<int>& cell, int reach) const;
+    bool IsInBewareReach(const BewareRecord& record, const vec2<int>& cell, int reach) const;
     void FleeTornado();
     bool IsCellAllowed(const vec2<int>& cell) const;
     void AddWish(Wish* wish, bool idleOnly, int value);
@@ -367,4 +372,20 @@ public:
     // a build order's by warehouse cell.
     std::vector<Ref<PathContainer>> warehousePaths;
     void OnWarehousePath(bool found, PathMaker* maker);
+
+    // movement graph
+    bool IsCellBlocked(int x, int y, bool permeable, const vec2<int>& from) override;
+    bool IsWalkableCell(int x, int y, bool flag1, bool flag2) override;
+    bool IsPathUnderWater() const;
+    int CountFreeRowsBelow(int limit);
+    // The climbing tests the graph asks about a step.
+    bool IsClimbUpStep(const PathPoint* a, const PathPoint* b);
+    bool HasWallBeside(const PathPoint* a, const vec2<int>& at);
+    // Below this health the dwarf avoids traps of deep water; set from its
+    // parameters.
+    float escapeAloneHealth = 0.0f;
+
+    // path legs and rail detours
+    void OnPathBuilt(std::vector<Ref<PathPoint>>& points) override;
+    static int CountTrolleyRiders(const std::vector<Ref<Worker>>& dwarves, const Rails& rail);
 };

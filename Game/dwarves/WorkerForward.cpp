@@ -11,9 +11,6 @@ bool Worker::CanEndTimedAction() { return true; }
 float Worker::GetSpeed() { return Battle::GetSpeed(); }
 void Worker::SetState(int value) { Battle::SetState(value); }
 void Worker::Die() { Battle::Die(); }
-void Worker::GetNeighbours(std::vector<PathPoint*>& out, PathPoint* node, PathPoint* goal, PathMaker* maker) {
-    Battle::GetNeighbours(out, node, goal, maker);
-}
 void Worker::Reset() { Battle::Reset(); }
 bool Worker::CanEnterCell(int x, int y, const vec2<int>& from) { return Battle::CanEnterCell(x, y, from); }
 void Worker::UpdateCombat(float dt) { (void)dt; }
@@ -42,8 +39,6 @@ void Worker::DoAttackPathStep(float dt) { (void)dt; }
 // --- Equipment --------------------------------------------------------
 
 // --- The dwarf's other pieces ----------------------------------------
-// The path's own arrival test until the dwarf's movement rules come.
-bool Worker::IsAtGoal() { return path && path->IsAtGoal(cell); }
 bool Worker::FindUseForLoad() { return false; }
 bool Worker::SeekUseForLoad(bool force) { (void)force; return false; }
 bool Worker::IsOrderExcluded(const CharTask* order) const { (void)order; return false; }
@@ -72,7 +67,6 @@ void Worker::PurgeTargets() {}
 void Worker::StopWorkSound() {}
 bool Worker::IsHelmAvailable() const { return false; }
 bool Worker::CanWorkUnderWater() const { return false; }
-bool Worker::CanBreatheUnderWater() const { return false; }
 void Worker::ForgetAttacker() { rememberedAttacker.Reset(); }
 void Worker::UnloadAtWarehouse() {}
 void Worker::UpdateVitals(float dt) { (void)dt; }
@@ -81,11 +75,6 @@ void Worker::UpdateIdleNeeds(float dt) { (void)dt; }
 void Worker::UpdateIdleChat(float dt) { (void)dt; }
 void Worker::UpdateDirectControl(float dt) { (void)dt; }
 void Worker::UpdateSiege(float dt) { (void)dt; }
-bool Worker::IsInBewareReach(const vec2<int>& cell, int reach) const {
-    (void)cell;
-    (void)reach;
-    return false;
-}
 void Worker::FleeTornado() {}
 bool Worker::IsCellAllowed(const vec2<int>& cell) const { (void)cell; return true; }
 void Worker::AddWish(Wish* wish, bool idleOnly, int value) {
@@ -95,4 +84,14 @@ void Worker::AddWish(Wish* wish, bool idleOnly, int value) {
 }
 void Worker::RemoveWish(Wish* wish) { (void)wish; }
 void Worker::DropCarried() {}
+bool Worker::IsClimbUpStep(const PathPoint* a, const PathPoint* b) {
+    (void)a;
+    (void)b;
+    return false;
+}
+bool Worker::HasWallBeside(const PathPoint* a, const vec2<int>& at) {
+    (void)a;
+    (void)at;
+    return false;
+}
 void Worker::PutToolAway() {}

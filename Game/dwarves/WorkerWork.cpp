@@ -253,13 +253,6 @@ void Worker::TakeCandidate(const Pair& candidate) {
     }
 }
 
-void Worker::AddPathLeg(const vec2<int>& from, const vec2<int>& to, int flags) {
-    if (!taken) return;
-    auto* leg = new PathStructTyped<PathWorker>(this, from, to);
-    leg->SetGoal(to, static_cast<uint8_t>(flags));
-    taken->paths->requests.push_back(leg);
-}
-
 bool Worker::HasToolForOrder(CharTask* order) {
     if (order && order->kind == CharTaskKind::Dig) {
         if (order->object && order->object->blockIndex >= 0 && BestTool(order->object->blockIndex) != -1) return true;

@@ -2,6 +2,15 @@
 
 #include <algorithm>
 
+#include "objects/ItemEntity.h"
+
+void Rails::CollectStops(std::vector<vec2<int>>& out) const {
+    out.emplace_back(first, row);
+    out.emplace_back(last, row);
+    for (const ItemEntity* trolley : trolleys)
+        if (trolley) out.push_back(trolley->GetCell());
+}
+
 void RailManager::AddRail(const vec2<int>& cell) {
     const int x = cell.x;
     for (Ref<Rails>& s : rails) {

@@ -11,11 +11,19 @@
 #include "framework/core/vec2.h"
 
 // One straight run of rail cells of a row, first <= last.
+class ItemEntity;
+
 class Rails : public ReferenceCount {
 public:
+    // The two end cells, then the cells of the trolleys on it, in order.
+    void CollectStops(std::vector<vec2<int>>& out) const;
+
     int32_t row = 0;
     int32_t first = 0;
     int32_t last = 0;
+    // The trolleys running on the segment; not counted, each leaves as it
+    // goes.
+    std::vector<ItemEntity*> trolleys;
 };
 
 class RailManager : public ReferenceCount, public IInstance<RailManager> {

@@ -100,6 +100,19 @@ bool Water::IsOpenAbove(const vec2<int>& cell) const {
     return !Filled(cell.x, above) && !IsBlockedForWater(cell.x, above, vec2<int>(cell.x, bottom + 4));
 }
 
+bool Water::IsCappedAbove(const vec2<int>& cell) const {
+    const World* grid = Grid();
+    if (!grid || !grid->IsInGrid(cell.x, cell.y)) return false;
+    const int bottom = CellBottomSubRow(cell.x, cell.y).y;
+    const int above = bottom + 5;
+    return !Filled(cell.x, above) && IsBlockedForWater(cell.x, above, vec2<int>(cell.x, bottom + 4));
+}
+
+bool Water::IsWaterBlockAt(const vec2<int>& cell) const {
+    const World* grid = Grid();
+    return grid && waterBlock >= 0 && grid->IsInGrid(cell.x, cell.y) && grid->CellAt(cell.x, cell.y)->fg == waterBlock;
+}
+
 bool Water::IsLava(int x, int y) const {
     const World* grid = Grid();
     // Without a lava type its index is -1, which every empty cell also has.

@@ -116,6 +116,10 @@ public:
     int DepthAt(const vec2<int>& cell, int n) const;
     // The cell's water has open air above it.
     bool IsOpenAbove(const vec2<int>& cell) const;
+    // The cell above holds no water at its bottom and water cannot get in.
+    bool IsCappedAbove(const vec2<int>& cell) const;
+    // The cell's foreground block is the water block.
+    bool IsWaterBlockAt(const vec2<int>& cell) const;
     bool IsLava(int x, int y) const;
     bool IsLavaAt(const vec2<int>& cell) const { return IsLava(cell.x, cell.y); }
     int LavaLevelAt(const vec2<int>& cell) const { return IsLavaAt(cell) ? 5 : 0; }
@@ -128,6 +132,8 @@ public:
     // its two lowest sub-rows).
     bool TestSubLevel(int column, int subRow, bool sea) const;
     bool IsSeaSubRow(int column, int subRow) const;
+    // Water may enter the sub-row.
+    bool CanFlowInto(int column, int subRow) const { return !IsBlockedForWater(column, subRow, vec2<int>()); }
     // Water coming from `from` (a sub-row position, (0, 0) for none) cannot
     // enter the sub-row's cell. Outside the map water can never go.
     bool IsBlockedForWater(int column, int subRow, const vec2<int>& from) const;
