@@ -1,21 +1,16 @@
 // What the dwarf's other pieces give, in their least form until their own
 // work lands; each answer is the one that changes nothing.
 #include "creatures/PathContainer.h"
+#include "creatures/PathMaker.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/CharTask.h"
 #include "dwarves/Worker.h"
 
 // --- Agent and target slots ------------------------------------------
-void Worker::SetCell(int x, int y) { Battle::SetCell(x, y); }
-bool Worker::CanEndTimedAction() { return true; }
-float Worker::GetSpeed() { return Battle::GetSpeed(); }
-void Worker::SetState(int value) { Battle::SetState(value); }
 void Worker::Die() { Battle::Die(); }
 void Worker::GetNeighbours(std::vector<PathPoint*>& out, PathPoint* node, PathPoint* goal, PathMaker* maker) {
     Battle::GetNeighbours(out, node, goal, maker);
 }
-void Worker::Reset() { Battle::Reset(); }
-bool Worker::CanEnterCell(int x, int y, const vec2<int>& from) { return Battle::CanEnterCell(x, y, from); }
 void Worker::UpdateCombat(float dt) { (void)dt; }
 void Worker::OnDamage(IEnemyBase* attacker, float amount, int damageKind) {
     (void)attacker;
@@ -86,8 +81,18 @@ bool Worker::IsInBewareReach(const vec2<int>& cell, int reach) const {
     (void)reach;
     return false;
 }
-void Worker::FleeTornado() {}
-bool Worker::IsCellAllowed(const vec2<int>& cell) const { (void)cell; return true; }
+// The flight's result: walk the way found, else stand.
+void Worker::OnEscapePath(bool found, PathMaker* maker) {
+    if (job != AIAction::Escape) return;
+    if (found && maker && maker->container) {
+        path = maker->container;
+        path->index = 0;
+        SetState(AIAction::Walk);
+        return;
+    }
+    SetJob(AIAction::None);
+    SetState(AIAction::None);
+}
 void Worker::AddWish(Wish* wish, bool idleOnly, int value) {
     (void)wish;
     (void)idleOnly;
