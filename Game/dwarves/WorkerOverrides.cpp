@@ -251,8 +251,9 @@ void Worker::EscapeFromCell() {
     if (!path) path = new PathContainer;
     path->points.clear();
     pathMaker = new PathEscapeFromCell(this, path.Get());
+    // Searched to its end at once: the dwarf is stuck until it has a way.
     bool finished = false;
-    const bool found = StartPath(&finished, cell);
+    const bool found = pathMaker->Calculate(finished, PathCalcContainer::MAX_ITERATIONS, cell) && finished;
     if (found) {
         SetState(state == AIAction::Hang ? AIAction::Climb : AIAction::Walk);
     } else {

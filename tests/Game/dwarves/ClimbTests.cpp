@@ -243,4 +243,140 @@ TEST_F(ClimbTest, GapJumpsOnLandAndOutOfWaterAndNoneAtALift) {
     }
 }
 
+// A climb that ends sideways, on a wall or on a ladder, leaves the body's
+// bottom 4 px above its floor line.
+TEST_F(ClimbTest, ClimbEndingSidewaysLiftsTheBodyAboveTheFloor) {
+    for (int phase : {13, 0}) {
+        SCOPED_TRACE(phase);
+        Map({"#####",
+             "#...#",
+             "#...#",
+             "##..#",
+             "#####"});
+        Ref<testsupport::PlacedWorker> dwarf = Body(Ref<testsupport::PlacedWorker>(new testsupport::PlacedWorker(74, {2, 3}, world.Get())));
+        Animation(*dwarf)->skeletal = false;
+        dwarf->job = AIAction::Walk;
+        dwarf->state = AIAction::Climb;
+        dwarf->timedActionKind = phase;
+        dwarf->climbFacing = -1;
+        dwarf->facing = -1;
+        dwarf->position.y = 150.0f;  // the feet 13 px under the floor line
+        GivePath(*dwarf, {{2, 3}, {3, 3}});
+        dwarf->path->index = 1;
+        dwarf->RefreshWaypoints();
+        dwarf->nextWaypoint = {3, 3};
+        dwarf->UpdateSensors();
+        dwarf->UpdateMovement();
+        EXPECT_EQ(dwarf->state, AIAction::Walk);
+        EXPECT_EQ(dwarf->timedActionKind, 0);
+        EXPECT_FLOAT_EQ(dwarf->position.y + 23.0f, 160.0f - 4.0f);
+    }
+}
+
+// Walking on, the dwarf starts up the wall beside it or lowers itself over
+// the edge into the wall below; a lift at the next waypoint prevents both.
+TEST_F(ClimbTest, WallClimbAndEdgeDescentStartUnlessALiftStandsThere) {
+    struct Case {
+        const char* name;
+        bool up;
+        bool lift;
+    };
+    const Case cases[] = {
+        {"up the wall", true, false},
+        {"up the wall, a lift there", true, true},
+        {"over the edge", false, false},
+        {"over the edge, a lift there", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Map({"######",
+             "#....#",
+             "#.#..#",
+             "#.#..#",
+             "#....#",
+             "######"});
+        const vec2<int> start = c.up ? vec2<int>(1, 4) : vec2<int>(2, 1);
+        Ref<testsupport::PlacedWorker> dwarf = Body(Ref<testsupport::PlacedWorker>(new testsupport::PlacedWorker(75, start, world.Get())));
+        Animation(*dwarf)->skeletal = false;
+        const std::vector<vec2<int>> route = c.up ? std::vector<vec2<int>>{{1, 4}, {1, 3}, {1, 2}, {1, 1}, {2, 1}}
+                                                  : std::vector<vec2<int>>{{2, 1}, {3, 1}, {3, 2}, {3, 3}, {3, 4}};
+        Ref<ElevatorEntity> lift;
+        if (c.lift) {
+            lift = new ElevatorEntity(nullptr);
+            lift->cell = route[1];
+            lift->shaftLength = 1;
+        }
+        GivePath(*dwarf, route);
+        dwarf->path->index = 1;
+        dwarf->RefreshWaypoints();
+        dwarf->nextWaypoint = route[1];
+        Walking(*dwarf);
+        dwarf->facing = 1;
+        if (!c.up) {
+            dwarf->position.x = 121.0f;  // the body over the edge, its cell still the last
+            dwarf->rawCell = {3, 1};
+        }
+        dwarf->UpdateSensors();
+        dwarf->UpdateMovement();
+        if (c.lift) {
+            EXPECT_EQ(dwarf->timedActionKind, 0);
+            EXPECT_NE(dwarf->pendingState, AIAction::Climb);
+            EXPECT_NE(dwarf->state, AIAction::Climb);
+        } else if (c.up) {
+            // The world's edge on the left is the first wall it takes.
+            EXPECT_EQ(dwarf->state, AIAction::StepLeft);
+            EXPECT_EQ(dwarf->pendingState, AIAction::Climb);
+            EXPECT_EQ(dwarf->timedActionKind, 13);
+            EXPECT_EQ(dwarf->climbFacing, -1);
+        } else {
+            EXPECT_EQ(dwarf->state, AIAction::Climb);
+            EXPECT_EQ(dwarf->timedActionKind, 14);
+            EXPECT_EQ(dwarf->facing, -1);
+            EXPECT_EQ(dwarf->climbTargetCell, vec2<int>(2, 2));
+            EXPECT_EQ(dwarf->climbTargetPoint, vec2<float>(120.0f, 80.0f));
+            EXPECT_EQ(dwarf->cellClearing, 0);
+        }
+    }
+}
+
+// The path graph's wall test: a step without a parent reads its own wall
+// marks only, one whose parent is beside it takes any wall.
+TEST_F(ClimbTest, WallBesideAPathPointAndTheClimbUpStep) {
+    Map({"#####",
+         "#...#",
+         "##..#",
+         "#...#",
+         "#####"});
+    Ref<testsupport::PlacedWorker> dwarf = Body(Ref<testsupport::PlacedWorker>(new testsupport::PlacedWorker(76, {2, 3}, world.Get())));
+    struct Case {
+        const char* name;
+        int flags;
+        int parentX;  // -1: no parent
+        bool wall;
+    };
+    const Case cases[] = {
+        {"no parent, held on the left", 1, -1, true},
+        {"no parent, held on the right", 2, -1, false},
+        {"no parent, no marks", 0, -1, false},
+        {"parent below, held on the left", 1, 2, true},
+        {"parent below, no marks", 0, 2, false},
+        {"parent beside, no marks", 0, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PathPoint parent(c.parentX, 3);
+        PathPoint point(2, 2);
+        point.moveFlags = c.flags;
+        point.parent = c.parentX < 0 ? nullptr : &parent;
+        EXPECT_EQ(dwarf->HasWallBeside(&point, {2, 2}), c.wall);
+    }
+    EXPECT_FALSE(dwarf->HasWallBeside(nullptr, {2, 2}));
+    PathPoint below(2, 3), above(2, 2), beside(3, 3), inWall(1, 2), overWall(1, 1);
+    EXPECT_TRUE(dwarf->IsClimbUpStep(&below, &above));
+    EXPECT_FALSE(dwarf->IsClimbUpStep(&above, &below));
+    EXPECT_FALSE(dwarf->IsClimbUpStep(&below, &beside));
+    EXPECT_FALSE(dwarf->IsClimbUpStep(&inWall, &overWall));  // from inside a block
+    EXPECT_FALSE(dwarf->IsClimbUpStep(nullptr, &above));
+}
+
 }  // namespace

@@ -324,3 +324,40 @@ TEST_F(OverrideTest, StopAndCancelStopsAMovingDwarf) {
 }
 
 }  // namespace
+
+namespace {
+
+// Out of a cell: a found way is walked (climbed when the dwarf hung), a
+// pending request leaves the dwarf alone. Away from a tornado: the escape
+// job waits for its own search, and a second alarm starts none.
+TEST_F(OverrideTest, EscapesOutOfACellAndAwayFromATornado) {
+    struct Case {
+        const char* name;
+        int state;
+        int expected;
+    };
+    for (const Case& c : {Case{"standing", AIAction::None, AIAction::Walk}, Case{"hanging", AIAction::Hang, AIAction::Climb}}) {
+        SCOPED_TRACE(c.name);
+        Ref<Worker> dwarf = Dwarf({3, 4});
+        dwarf->state = c.state;
+        dwarf->EscapeFromCell();
+        EXPECT_EQ(dwarf->state, c.expected);
+        AIManager::Instance()->workers.clear();
+    }
+    Ref<Worker> dwarf = Dwarf({3, 1});
+    dwarf->job = AIAction::Dig;
+    dwarf->state = AIAction::Walk;
+    dwarf->FleeTornado();
+    EXPECT_EQ(dwarf->job, AIAction::Escape);
+    EXPECT_EQ(dwarf->state, AIAction::WaitForPath);
+    ASSERT_EQ(dwarf->requests.size(), 1u);
+    EXPECT_TRUE(dwarf->IsPathPending(dwarf.Get()));
+    dwarf->FleeTornado();
+    EXPECT_EQ(dwarf->requests.size(), 1u);
+    // With a request pending the escape out of the cell waits.
+    dwarf->state = AIAction::None;
+    dwarf->EscapeFromCell();
+    EXPECT_EQ(dwarf->state, AIAction::None);
+}
+
+}  // namespace
