@@ -40,9 +40,11 @@ class ClimbTest : public dwarftest::DwarfWorkTest {
 protected:
     ClimbTest() {
         LoadFixtureBlocks("<block name='ladder' file='gfx/ladder' through='true' properties='ladder'/>"
-                          "<block name='ladder2' file='gfx/ladder' through='true' properties='ladder=2'/>");
+                          "<block name='ladder2' file='gfx/ladder' through='true' properties='ladder=2'/>"
+                          "<block name='ladderf' file='gfx/ladder' through='true' properties='ladder=1.5'/>");
         legend['H'] = worldtest::MapSymbol{"ladder", "", 0, 0};
         legend['2'] = worldtest::MapSymbol{"ladder2", "", 0, 0};
+        legend['f'] = worldtest::MapSymbol{"ladderf", "", 0, 0};
         Config::Instance()->waterslowdown = 0.5f;
     }
 
@@ -151,7 +153,8 @@ TEST_F(ClimbTest, WallTopUnderABlockedCellReplansInsteadOfPullingUp) {
 }
 
 // Upwards a dwarf climbs at 0.85 of its downward speed, on a wall and on a
-// ladder; a ladder's value of 2 (an int) doubles it, none leaves it.
+// ladder; a ladder's value of 2 (an int) doubles it, 1.5 (a float) is taken
+// as it is, none leaves it.
 TEST_F(ClimbTest, ClimbingSpeedsUpDownAndByTheLaddersValue) {
     struct Case {
         const char* name;
@@ -165,6 +168,7 @@ TEST_F(ClimbTest, ClimbingSpeedsUpDownAndByTheLaddersValue) {
         {"ladder up", 'H', -1, -60.0f * 0.85f},
         {"ladder of value 2 up", '2', -1, -120.0f * 0.85f},
         {"ladder of value 2 down", '2', 1, 120.0f},
+        {"ladder of value 1.5 down", 'f', 1, 90.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
