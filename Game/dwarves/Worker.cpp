@@ -48,19 +48,12 @@ Worker::~Worker() {
 
 bool Worker::IsDead() { return dead && soulPhase == 0; }
 
-bool Worker::IsInactive() {
-    return (job == AIAction::TimedAction && timedActionKind == 11) || carriedOff || state == AIAction::Dead ||
-           dead || job == AIAction::Leave || !active;
-}
-
 int Worker::GetKind() {
     if (!IsRemoteCopy(*this)) return 1;
     return MatchType == MATCH_COOP ? REMOTE_KIND_COOP : REMOTE_KIND_RIVAL;
 }
 
 int Worker::GetSide() { return IsRemoteCopy(*this) && MatchType != MATCH_COOP ? SIDE_HOSTILE : SIDE_PLAYER; }
-
-bool Worker::IsOutOfReach() { return timedActionKind == 5 || timedActionKind == 9 || state == AIAction::Climb; }
 
 void Worker::ChangeHealth(float delta) {
     health += delta;

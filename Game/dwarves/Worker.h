@@ -28,6 +28,7 @@ class PathWorker;
 class FlyAwayer;
 class IContainer;
 class ItemEntity;
+class MPortal;
 class PathMan;
 class Wish;
 class WishEntity;
@@ -378,9 +379,6 @@ public:
     bool IsWalkableCell(int x, int y, bool flag1, bool flag2) override;
     bool IsPathUnderWater() const;
     int CountFreeRowsBelow(int limit);
-    // The climbing tests the graph asks about a step.
-    bool IsClimbUpStep(const PathPoint* a, const PathPoint* b);
-    bool HasWallBeside(const PathPoint* a, const vec2<int>& at);
     // Below this health the dwarf avoids traps of deep water; set from its
     // parameters.
     float escapeAloneHealth = 0.0f;
@@ -388,4 +386,41 @@ public:
     // path legs and rail detours
     void OnPathBuilt(std::vector<Ref<PathPoint>>& points) override;
     static int CountTrolleyRiders(const std::vector<Ref<Worker>>& dwarves, const Rails& rail);
+
+    // agent overrides: state, cell, passability and escapes
+    void Draw(const vec2<float>& offset) override;
+    bool CanFight() override { return CanBeInterrupted(); }
+    bool CanBeInterrupted();
+    void EscapeFromCell();
+    void PassPortal(MPortal* portal, const vec2<int>& exit);
+    vec2<int> GetHeadingCell() const;
+    void EndReaction();
+    // The result of the search away from a tornado.
+    void OnEscapePath(bool found, PathMaker* maker);
+    // A timed action that may be broken off (a sleep request, a fight).
+    uint8_t interruptible = 0;
+    // Set by the job code; the roam job's reset clears both.
+    uint8_t holdFlag = 0;
+    uint8_t orderPending = 0;
+    // Set with the job that re-plans its order from the start.
+    uint8_t reevaluate = 0;
+    // True while the state is the attack state.
+    uint8_t attackState = 0;
+    float sleepSettle = 0.0f;
+    // The cells a dynamic object that holds the dwarf carries it along.
+    std::vector<vec2<int>> heldRoute;
+
+    // climbing, ledges and gap jumps
+    void StepMove() override;
+    void UpdateMovement() override;
+    void StepToTarget();
+    bool CanClimbAlongPath(int side);
+    bool CanClimbDownPath(int side);
+    bool IsClimbUpStep(const PathPoint* a, const PathPoint* b);
+    bool HasWallBeside(const PathPoint* a, const vec2<int>& at);
+    // The facing to keep while climbing; 0 none.
+    int32_t climbFacing = 0;
+    // The corner of an edge move, as a cell and in pixels.
+    vec2<int> climbTargetCell;
+    vec2<float> climbTargetPoint;
 };

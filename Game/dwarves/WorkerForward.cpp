@@ -1,18 +1,13 @@
 // What the dwarf's other pieces give, in their least form until their own
 // work lands; each answer is the one that changes nothing.
 #include "creatures/PathContainer.h"
+#include "creatures/PathMaker.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/CharTask.h"
 #include "dwarves/Worker.h"
 
 // --- Agent and target slots ------------------------------------------
-void Worker::SetCell(int x, int y) { Battle::SetCell(x, y); }
-bool Worker::CanEndTimedAction() { return true; }
-float Worker::GetSpeed() { return Battle::GetSpeed(); }
-void Worker::SetState(int value) { Battle::SetState(value); }
 void Worker::Die() { Battle::Die(); }
-void Worker::Reset() { Battle::Reset(); }
-bool Worker::CanEnterCell(int x, int y, const vec2<int>& from) { return Battle::CanEnterCell(x, y, from); }
 void Worker::UpdateCombat(float dt) { (void)dt; }
 void Worker::OnDamage(IEnemyBase* attacker, float amount, int damageKind) {
     (void)attacker;
@@ -75,8 +70,18 @@ void Worker::UpdateIdleNeeds(float dt) { (void)dt; }
 void Worker::UpdateIdleChat(float dt) { (void)dt; }
 void Worker::UpdateDirectControl(float dt) { (void)dt; }
 void Worker::UpdateSiege(float dt) { (void)dt; }
-void Worker::FleeTornado() {}
-bool Worker::IsCellAllowed(const vec2<int>& cell) const { (void)cell; return true; }
+// The flight's result: walk the way found, else stand.
+void Worker::OnEscapePath(bool found, PathMaker* maker) {
+    if (job != AIAction::Escape) return;
+    if (found && maker && maker->container) {
+        path = maker->container;
+        path->index = 0;
+        SetState(AIAction::Walk);
+        return;
+    }
+    SetJob(AIAction::None);
+    SetState(AIAction::None);
+}
 void Worker::AddWish(Wish* wish, bool idleOnly, int value) {
     (void)wish;
     (void)idleOnly;
@@ -84,14 +89,4 @@ void Worker::AddWish(Wish* wish, bool idleOnly, int value) {
 }
 void Worker::RemoveWish(Wish* wish) { (void)wish; }
 void Worker::DropCarried() {}
-bool Worker::IsClimbUpStep(const PathPoint* a, const PathPoint* b) {
-    (void)a;
-    (void)b;
-    return false;
-}
-bool Worker::HasWallBeside(const PathPoint* a, const vec2<int>& at) {
-    (void)a;
-    (void)at;
-    return false;
-}
 void Worker::PutToolAway() {}

@@ -79,12 +79,6 @@ bool Worker::MayTakeOverFrom(Worker* other) {
     return true;
 }
 
-void Worker::StopAndCancel() {
-    const bool moving = IsMoving();
-    CancelCurrentTask();
-    if (moving) SetState(AIAction::CantDo);
-}
-
 void Worker::UpdateTaskSearch() {
     if (HasPendingRequests()) return;
     if (job == AIAction::Roam) {

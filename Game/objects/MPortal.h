@@ -6,9 +6,14 @@
 
 #include "objects/ItemEntity.h"
 
+class AI;
+
 class MPortal : public ItemEntity {
 public:
     explicit MPortal(const Item* type) : ItemEntity(type) {}
+
+    // Someone goes through; the spell's own reaction comes with it.
+    virtual void OnPass(AI* passer) { (void)passer; }
 
     const std::vector<vec2<int>>& GetExitCells() const { return exitCells; }
 
