@@ -173,7 +173,7 @@ public:
     void UpdateIdleChat(float dt);
     void UpdateDirectControl(float dt);
     void UpdateSiege(float dt);
-    bool IsInBewareReach(const vec2<int>& cell, int reach) const;
+    bool IsInBewareReach(const vec2<int>& record, const vec2<int>& cell, int reach) const;
     void FleeTornado();
     bool IsCellAllowed(const vec2<int>& cell) const;
     void AddWish(Wish* wish, bool idleOnly, int value);
@@ -367,4 +367,38 @@ public:
     // a build order's by warehouse cell.
     std::vector<Ref<PathContainer>> warehousePaths;
     void OnWarehousePath(bool found, PathMaker* maker);
+
+    // direct control
+    // Drops control inside a magic pyramid, with the hint; force asks it of
+    // a dwarf not yet controlled.
+    bool LeaveControlInPyramid(bool force);
+    // The steering input as last applied; its y is the vertical climb direction.
+    vec2<int> lastInput;
+    // The cell the steering points at.
+    vec2<int> aimCell{-1, -1};
+    // The corner in pixels that an edge or hole move heads for.
+    vec2<float> climbTargetPoint;
+    // The facing kept while climbing a wall; 0 none.
+    int32_t climbFacing = 0;
+    // Set on or over a ladder, with the cell where it was set.
+    bool ladderMemory = false;
+    vec2<int> ladderMemoryCell{-1, -1};
+
+    // healing with a staff
+    // A wounded dwarf within range and an elixir in stock for it.
+    bool FindHealTarget();
+    Ref<IEnemyBase> healTarget;
+    // Resource index of the elixir; -1 none.
+    int32_t healElixir = -1;
+    // Set while the staff is the weapon in hand.
+    bool staffFlag = false;
+
+    // swimming
+    // The swim period after the swimmer's skill: base / (1 + b).
+    float swimPeriod = 0.0f;
+
+    // firing position
+    // Set while the dwarf walks towards a target to shoot from afar.
+    bool approachFlag = false;
+    bool StartFiringPosition(int range);
 };

@@ -79,9 +79,9 @@ void Worker::UpdateVitals(float dt) { (void)dt; }
 void Worker::CheckNeeds(float dt) { (void)dt; }
 void Worker::UpdateIdleNeeds(float dt) { (void)dt; }
 void Worker::UpdateIdleChat(float dt) { (void)dt; }
-void Worker::UpdateDirectControl(float dt) { (void)dt; }
 void Worker::UpdateSiege(float dt) { (void)dt; }
-bool Worker::IsInBewareReach(const vec2<int>& cell, int reach) const {
+bool Worker::IsInBewareReach(const vec2<int>& record, const vec2<int>& cell, int reach) const {
+    (void)record;
     (void)cell;
     (void)reach;
     return false;
@@ -96,3 +96,7 @@ void Worker::AddWish(Wish* wish, bool idleOnly, int value) {
 void Worker::RemoveWish(Wish* wish) { (void)wish; }
 void Worker::DropCarried() {}
 void Worker::PutToolAway() {}
+bool Worker::StartFiringPosition(int range) {
+    (void)range;
+    return false;
+}
