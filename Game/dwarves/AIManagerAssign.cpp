@@ -20,6 +20,7 @@
 #include "session/Game.h"
 #include "world/World.h"
 #include "world/water/Water.h"
+#include "world/water/WaterPond.h"
 
 namespace {
 
@@ -101,6 +102,35 @@ private:
     size_t mask = 0;
     size_t count = 0;
 };
+
+// A live monster stands within the squared distance of the cell.
+bool IsMonsterNear(const vec2<int>& cell, int distanceSq) {
+    const MonstersManager* monsters = MonstersManager::PeekInstance();
+    if (!monsters) return false;
+    static thread_local std::vector<Ref<Creature>> found;
+    found.clear();
+    monsters->CollectByKind(KIND_MONSTER, found);
+    for (const Ref<Creature>& creature : found)
+        if (DistanceSq(creature->GetCell(), cell) <= distanceSq) return true;
+    return false;
+}
+
+// The water around the cell is a pond with no fish left in it.
+bool IsPondWithoutFish(const vec2<int>& cell) {
+    Water* water = Water::PeekInstance();
+    if (!water) return false;
+    Ref<BlockWaterPond> pond(new BlockWaterPond(water));
+    pond->Fill(cell, 2);
+    if (pond->cells.empty()) return false;
+    const MonstersManager* monsters = MonstersManager::PeekInstance();
+    if (!monsters) return true;
+    static thread_local std::vector<Ref<Creature>> fish;
+    fish.clear();
+    monsters->CollectByKind(KIND_FISH, fish);
+    for (const Ref<Creature>& one : fish)
+        if (pond->Contains(one->GetCell().x, one->GetCell().y)) return false;
+    return true;
+}
 
 }  // namespace
 
@@ -209,6 +239,11 @@ void AIManager::CheckOrders() {
             }
         } else if (order->kind == CharTaskKind::Light) {
             if (!TypeHasProperty(world->GetBlockIndexAt(cell.x, cell.y), PROPERTY_LIGHT)) {
+                RemoveTask(order.Get());
+                removed = true;
+            }
+        } else if (order->kind == CharTaskKind::Fishing) {
+            if (IsPondWithoutFish(cell)) {
                 RemoveTask(order.Get());
                 removed = true;
             }
@@ -515,6 +550,10 @@ void AIManager::BuildCandidates(std::vector<Pair>& list) {
                 continue;
             if (order->kind != CharTaskKind::Fishing && !w->CanTakeOrder(order)) continue;
             if (!CheckSkillRule(w, order)) continue;
+            if (order->kind == CharTaskKind::Light && IsMonsterNear(order->cell, 25)) {
+                w->ExcludeOrder(order, 4.0f);
+                continue;
+            }
             if (order->kind == CharTaskKind::Fishing) {
                 if (!w->carried.empty() && (w->jobHistory.empty() || w->jobHistory.back() != AIAction::Fishing))
                     continue;

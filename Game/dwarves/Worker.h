@@ -423,4 +423,34 @@ public:
     // The corner of an edge move, as a cell and in pixels.
     vec2<int> climbTargetCell;
     vec2<float> climbTargetPoint;
+
+    // direct control
+    // Drops control inside a magic pyramid, with the hint; force asks it of
+    // a dwarf not yet controlled.
+    bool LeaveControlInPyramid(bool force);
+    // The steering input as last applied; its y is the vertical climb direction.
+    vec2<int> lastInput;
+    // The cell the steering points at.
+    vec2<int> aimCell{-1, -1};
+    // Set on or over a ladder, with the cell where it was set.
+    bool ladderMemory = false;
+    vec2<int> ladderMemoryCell{-1, -1};
+
+    // healing with a staff
+    // A wounded dwarf within range and an elixir in stock for it.
+    bool FindHealTarget();
+    Ref<IEnemyBase> healTarget;
+    // Resource index of the elixir; -1 none.
+    int32_t healElixir = -1;
+    // Set while the staff is the weapon in hand.
+    bool staffFlag = false;
+
+    // swimming
+    // The swim period after the swimmer's skill: base / (1 + b).
+    float swimPeriod = 0.0f;
+
+    // firing position
+    // Set while the dwarf walks towards a target to shoot from afar.
+    bool approachFlag = false;
+    bool StartFiringPosition(int range);
 };

@@ -68,7 +68,6 @@ void Worker::UpdateVitals(float dt) { (void)dt; }
 void Worker::CheckNeeds(float dt) { (void)dt; }
 void Worker::UpdateIdleNeeds(float dt) { (void)dt; }
 void Worker::UpdateIdleChat(float dt) { (void)dt; }
-void Worker::UpdateDirectControl(float dt) { (void)dt; }
 void Worker::UpdateSiege(float dt) { (void)dt; }
 // The flight's result: walk the way found, else stand.
 void Worker::OnEscapePath(bool found, PathMaker* maker) {
@@ -90,3 +89,7 @@ void Worker::AddWish(Wish* wish, bool idleOnly, int value) {
 void Worker::RemoveWish(Wish* wish) { (void)wish; }
 void Worker::DropCarried() {}
 void Worker::PutToolAway() {}
+bool Worker::StartFiringPosition(int range) {
+    (void)range;
+    return false;
+}

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "creatures/Creature.h"
 #include "creatures/PathMan.h"
 #include "data/BlockType.h"
 #include "data/Config.h"
@@ -17,9 +18,12 @@
 #include "framework/core/Random.h"
 #include "framework/media/IAnimation.h"
 #include "framework/media/SpineAnimationEntity.h"
+#include "monsters/MonstersManager.h"
 #include "net/CGogAchievements.h"
 #include "objects/CollisionManager.h"
+#include "objects/ElevatorEntity.h"
 #include "objects/FlyAwayer.h"
+#include "objects/ItemEntity.h"
 #include "session/Effecter.h"
 #include "session/Game.h"
 #include "session/Helper.h"
@@ -45,6 +49,19 @@ bool IsSeaAt(const World* world, const vec2<int>& cell) {
     const Water* water = Water::PeekInstance();
     const WorldCell* c = world ? world->CellAt(cell.x, cell.y) : nullptr;
     return water && c && water->waterBlock >= 0 && c->fg == water->waterBlock;
+}
+
+// A horn calls the dwarves: they walk past danger to it.
+bool HornExists(const World& world) {
+    for (const Ref<ItemEntity>& object : world.objects)
+        if (object && object->item && object->item->bits.Has(PROPERTY_MAGIC_HORN)) return true;
+    return false;
+}
+
+bool PortalAt(const World& world, const vec2<int>& cell) {
+    for (const Ref<ItemEntity>& object : world.objects)
+        if (object && object->item && object->item->bits.Has(PROPERTY_MAGIC_PORTAL) && object->GetCell() == cell) return true;
+    return false;
 }
 
 bool IsNetworkGame() {
@@ -154,6 +171,19 @@ void Worker::Update(float dt) {
     if (rememberedAttacker && !rememberedAttacker->IsAlive()) ForgetAttacker();
     // 12.
     if (!directControl && !carriedOff) UpdateSiege(dt);
+    // 13. A staff in hand heals the wounded nearby.
+    if (job == AIAction::Attack || (job == AIAction::None && state == AIAction::None && idleTime > 1.0f)) {
+        const int staff = equipment[5];
+        if (world && staff >= 0 && staff < static_cast<int>(world->resources.size()) &&
+            world->resources[static_cast<size_t>(staff)].properties.bits.Has(PROPERTY_MAGIC_STAFF) && FindHealTarget()) {
+            staffFlag = true;
+            ranged = 1;
+            weaponIndex = staff;
+            if (!remote) SendWeapon();
+            SetJob(AIAction::Attack);
+            SetState(AIAction::Attack);
+        }
+    }
     // 14. Effects that follow the dwarf.
     for (size_t i = 0; i < attachedEffects.size();) {
         AttachedEffect& effect = attachedEffects[i];
@@ -225,6 +255,10 @@ void Worker::Update(float dt) {
         factor = 1.0f - 0.1f * static_cast<float>(carried.size());
     factor *= AffecterContainer::GetSpeedFactor();
     // 24-25. Swimming and climbing skills.
+    if (inWater) {
+        const float b = SkillBonus(*this, PROPERTY_SWIMMER);
+        swimPeriod = b == 0.0f ? baseSwimPeriod : baseSwimPeriod / (1.0f + b);
+    }
     if (state == AIAction::Climb) {
         const float b = SkillBonus(*this, PROPERTY_CLIMBER);
         if (b != 0.0f) factor *= 1.0f + b;
@@ -289,6 +323,25 @@ void Worker::Update(float dt) {
             for (int dx = -VISIT_RADIUS; dx <= VISIT_RADIUS; ++dx)
                 if (dx * dx + dy * dy <= VISIT_RADIUS * VISIT_RADIUS && world->IsInGrid(cell.x + dx, cell.y + dy))
                     visits->Touch(vec2<int>(cell.x + dx, cell.y + dy));
+        // Danger ahead: a "beware" object over or under the next cell.
+        const Game* game = Game::PeekInstance();
+        if (mayIdle && job != AIAction::Escape && world && !(game && game->siegeMode) && !HornExists(*world)) {
+            const vec2<int> aim = directControl ? aimCell : nextWaypoint;
+            for (const Ref<ItemEntity>& object : world->objects) {
+                if (!object || !object->item || !object->item->bits.Has(PROPERTY_BEWARE)) continue;
+                const vec2<int> at = object->GetCell();
+                if (at.x != aim.x) continue;
+                const int reach = static_cast<int>(object->item->GetFloat(PROPERTY_BEWARE, 1.0f, 3.0f));
+                BewareRecord record;
+                record.x = at.x;
+                record.y = at.y;
+                record.reach = reach;
+                if (!IsInBewareReach(record, aim, reach)) continue;
+                CancelCurrentTask();
+                ReplanPath(nullptr);
+                break;
+            }
+        }
     }
     // 33. Countdowns.
     timeSinceAction += dt;
@@ -334,6 +387,15 @@ void Worker::Update(float dt) {
     }
     // 38.
     if (job == AIAction::None || state == AIAction::None) avoidBeware = true;
+    // 39. Two bodies leaping into each other stop.
+    if (state == AIAction::JumpAcross)
+        if (const MonstersManager* monsters = MonstersManager::PeekInstance())
+            for (const Ref<Creature>& creature : monsters->creatures)
+                if (creature && creature->state == AIAction::JumpAcross && creature->IsAlive() && box.Overlaps(creature->box)) {
+                    creature->velocity = vec2<float>();
+                    velocity = vec2<float>();
+                    break;
+                }
     // 40. Re-plans: an idle dwarf standing on another steps aside, one in
     // water or waiting for a path in deep water looks for a way out.
     const bool sea = IsSeaAt(world, cell);
@@ -352,6 +414,14 @@ void Worker::Update(float dt) {
             if (job == AIAction::FollowOther) SetJob(AIAction::None);
         }
     }
+    // (e) Standing in a lift's cabin or on a portal, the dwarf steps off.
+    if (state == AIAction::None && idleTime > 0.5f && world) {
+        const ElevatorEntity* lift = ElevatorEntity::FindAt(cell);
+        if ((lift && lift->GetCell().x == cell.x && lift->CurrentRow() == cell.y) || PortalAt(*world, cell))
+            ReplanPath(nullptr);
+    }
+    // (f) Hanging, the dwarf looks for a way out of its cell.
+    if (state == AIAction::Hang) AI::ReplanPath(nullptr);
     // 41. A tornado coming along the dwarf's row drives it off, unless the
     // dwarf stands under cover.
     if (job != AIAction::Escape) {
@@ -465,6 +535,29 @@ void Worker::Update(float dt) {
         DoEatTask(dt);
     } else if (job == AIAction::Attack && state == AIAction::WaitForPath) {
         DoAttackPathStep(dt);
+    }
+    // 52. In range of its target the archer stops to shoot.
+    if (job == AIAction::Attack && approachFlag && ranged && path && !path->points.empty() &&
+        (state == AIAction::Walk || state == AIAction::Climb || state == AIAction::Fall || state == AIAction::AlignToCell ||
+         state == AIAction::StepLeft || state == AIAction::StepRight) &&
+        world && weaponIndex >= 0 && weaponIndex < static_cast<int>(world->resources.size()) && target) {
+        const int d = static_cast<int>(
+            world->resources[static_cast<size_t>(weaponIndex)].properties.GetFloat(PROPERTY_DISTANCE, 1.0f, 0.0f));
+        if (d >= RemainingPathSteps() && CellDistanceSq(target->GetCell()) < d * d) {
+            if (pathMan) {
+                std::vector<PathStruct*>& requests = pathMan->requests;
+                for (size_t i = 0; i < requests.size();) {
+                    if (requests[i]->finished) {
+                        delete requests[i];
+                        requests.erase(requests.begin() + static_cast<std::ptrdiff_t>(i));
+                    } else {
+                        ++i;
+                    }
+                }
+            }
+            StartFiringPosition(d);
+            approachFlag = false;
+        }
     }
     // 53. The animal in the bag moves with the dwarf's pose: the second bag
     // for the poses that hold it up.

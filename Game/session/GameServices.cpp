@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "creatures/IEnemyBase.h"
+#include "creatures/PathContainer.h"
 #include "data/BlockType.h"
 #include "data/Item.h"
 #include "data/LevelConfig.h"
 #include "data/PropertyKeywords.h"
 #include "dwarves/AIManager.h"
+#include "dwarves/Worker.h"
 #include "framework/core/AppContext.h"
 #include "framework/core/HashStringBase.h"
 #include "framework/core/Random.h"
@@ -220,4 +222,27 @@ bool Game::SameVariantGroup(const BlockType* a, const BlockType* b) {
     return a == b && a->containerKind == CONTAINER_BORDER;
 }
 
-void Game::SelectCreature(IEnemyBase* creature) { selectedCreature = creature; }
+void Game::SelectCreature(IEnemyBase* creature) {
+    // A dwarf inside a magic pyramid refuses control (and says so).
+    if (auto* worker = dynamic_cast<Worker*>(creature))
+        if (worker->LeaveControlInPyramid(true)) creature = nullptr;
+    Ref<IEnemyBase> previous = selectedCreature;
+    if (auto* agent = dynamic_cast<AI*>(previous.Get())) {
+        agent->directControl = 0;
+        agent->wantedDirection = vec2<int>();
+    }
+    // The HUD gets the dwarf back, unless it died: its reference there is
+    // not counted and the body goes.
+    if (!creature && previous && hud) {
+        auto* agent = dynamic_cast<AI*>(previous.Get());
+        if (!agent || !agent->IsDead()) hud->SelectWorker(previous.Get());
+    }
+    selectedCreature = creature;
+    if (auto* agent = dynamic_cast<AI*>(creature)) {
+        agent->directControl = 1;
+        if (agent->path) {
+            agent->path->points.clear();
+            agent->path->index = 0;
+        }
+    }
+}

@@ -359,6 +359,74 @@ TEST_F(AssignmentTest, ItemsPastRecord1001AreMarkedAndRevisitedFiftyAPassWhileLi
     world->dynamicObjects.clear();
 }
 
+// A light order with a monster near its cell waits: no dwarf is sent into
+// the monster's reach to light it.
+TEST_F(AssignmentTest, ALightOrderNearALiveMonsterGetsNoRecord) {
+    LoadFixtureBlocks("<block name='lamp' properties='light'/>");
+    Map({"..........", "ssssssssss"});
+    world->CellAt(5, 0)->fg = static_cast<int16_t>(TypeIndex("lamp"));
+    Worker* dwarf = AddDwarf(1, vec2<int>(1, 0));
+    board->orders.push_back(Ref<CharTask>(new CharTask(5, 0, CharTaskKind::Light)));
+    struct Case {
+        const char* what;
+        vec2<int> monster;
+        bool alive;
+        size_t records;
+    };
+    const Case cases[] = {{"no monster", {-1, -1}, true, 1},
+                          {"a monster five cells off", {0, 0}, true, 0},
+                          {"a monster (4, 3) off", {9, 3}, true, 0},
+                          {"a monster just further", {9, 4}, true, 1},
+                          {"a dead monster beside it", {6, 0}, false, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MonstersManager::Instance()->creatures.clear();
+        if (c.monster.x >= 0) {
+            Ref<Creature> monster(new Creature(HashStringBase<32>("imp"), c.monster, KIND_MONSTER | 3));
+            monster->health = monster->maxHealth = c.alive ? 10.0f : 0.0f;
+            monster->dead = c.alive ? 0 : 1;
+            MonstersManager::Instance()->creatures.push_back(monster);
+        }
+        dwarf->job = dwarf->state = 0;
+        board->BuildCandidates(board->candidates);
+        EXPECT_EQ(board->candidates.size(), c.records);
+    }
+    MonstersManager::Instance()->creatures.clear();
+}
+
+// The check pass drops a fishing order whose pond has no fish left; water
+// too shallow for a pond and a pond with a fish keep it.
+TEST_F(AssignmentTest, TheCheckPassDropsAFishingOrderOnAPondWithoutFish) {
+    Map({"..........", ".~~~......", ".~~~....-.", "ssssssssss"});
+    Water::ClearInstance();
+    new Water();
+    world->InitSpecialBlocks();
+    struct Case {
+        const char* what;
+        vec2<int> order;
+        vec2<int> fish;
+        bool kept;
+    };
+    const Case cases[] = {{"a pond with no fish", {2, 2}, {-1, -1}, false},
+                          {"a fish in the pond", {2, 2}, {3, 1}, true},
+                          {"a fish in other water", {2, 2}, {8, 2}, false},
+                          {"dry ground", {5, 2}, {-1, -1}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MonstersManager::Instance()->creatures.clear();
+        if (c.fish.x >= 0) {
+            Ref<Creature> fish(new Creature(HashStringBase<32>("fish"), c.fish, KIND_FISH));
+            fish->health = fish->maxHealth = 10.0f;
+            MonstersManager::Instance()->creatures.push_back(fish);
+        }
+        board->orders.clear();
+        board->orders.push_back(Ref<CharTask>(new CharTask(c.order.x, c.order.y, CharTaskKind::Fishing)));
+        board->CheckOrders();
+        EXPECT_EQ(board->orders.Size(), c.kept ? 1 : 0);
+    }
+    MonstersManager::Instance()->creatures.clear();
+}
+
 // Imps and yetis: creatures that only carry dropped items away.
 class CreatureCollectTest : public AssignmentTest {
 protected:

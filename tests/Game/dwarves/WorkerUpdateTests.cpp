@@ -376,4 +376,103 @@ TEST_F(WorkerUpdateTest, ADwarfWithoutAirFloatsAndAStopWithoutAWayGivesTheOrderU
     }
 }
 
+// A healer with a staff and an elixir in stock: who it picks, and how the
+// staff becomes its weapon.
+class StaffHealTest : public dwarftest::DwarfWorkTest {
+protected:
+    StaffHealTest() {
+        LoadTables("<resource name='staff' application='creature' class='weapon' properties='magic_staff'/>"
+                   "<resource name='potion' properties='elixir,healt=4'/>"
+                   "<resource name='juice' properties='elixir'/>");
+        LoadFixtureBlocks();
+        Map({"..........", "..........", "##########"});
+    }
+};
+
+TEST_F(StaffHealTest, TheFirstWoundedDwarfInRangeIsHealedWithAStaff) {
+    const struct {
+        const char* name;
+        float health;
+        int woundedJob;
+        int distance;
+        bool staff, stock;
+        float idle;
+        bool heals;
+    } cases[] = {
+        {"29 % of health", 2.9f, AIAction::None, 2, true, true, 1.5f, true},
+        {"31 % of health", 3.1f, AIAction::None, 2, true, true, 1.5f, false},
+        {"31 % while fighting", 3.1f, AIAction::Attack, 2, true, true, 1.5f, true},
+        {"out of range", 2.9f, AIAction::None, 4, true, true, 1.5f, false},
+        {"no staff", 2.9f, AIAction::None, 2, false, true, 1.5f, false},
+        {"no elixir in stock", 2.9f, AIAction::None, 2, true, false, 1.5f, false},
+        {"idle for only a second", 2.9f, AIAction::None, 2, true, true, 1.0f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        world->resources[static_cast<size_t>(Resource("potion"))].available = true;
+        world->ChangeResourceAmount(Resource("potion"), c.stock ? 1 : -world->GetResourceAmount(Resource("potion")), false);
+        Ref<Worker> healer = Dwarf({1, 1}, 70);
+        Ref<Worker> healthy = Dwarf({2, 1}, 71);
+        Ref<Worker> wounded = Dwarf({1 + c.distance, 1}, 72);
+        healer->AI::radius = 3;
+        healer->equipment[5] = c.staff ? Resource("staff") : -1;
+        healer->idleTime = c.idle;
+        wounded->health = c.health;
+        wounded->job = c.woundedJob;
+        healer->Update(dwarftest::kStep);
+        EXPECT_EQ(healer->healTarget.Get(), c.heals ? static_cast<IEnemyBase*>(wounded.Get()) : nullptr);
+        if (c.heals) {
+            EXPECT_EQ(healer->healElixir, Resource("potion")) << "an elixir without \"healt\" heals nobody";
+            EXPECT_TRUE(healer->staffFlag);
+            EXPECT_EQ(healer->ranged, 1);
+            EXPECT_EQ(healer->weaponIndex, Resource("staff"));
+        }
+        healer->healTarget.Reset();
+        AIManager::Instance()->workers.clear();
+    }
+}
+
+TEST_F(WorkerUpdateTest, TheSwimmersSkillShortensTheSwimPeriod) {
+    SkillType swimmer;
+    PropertyValue factor;
+    factor.id = PROPERTY_SWIMMER;
+    factor.value = EntityMessage::FromInt(1);
+    factor.mode = PROPERTY_MODE_PLAIN;
+    swimmer.properties.values.push_back(factor);
+    swimmer.properties.bits.Set(PROPERTY_SWIMMER);
+    const struct {
+        const char* name;
+        float level;
+        bool inWater;
+        float expected;
+    } cases[] = {
+        {"no skill", 0.0f, true, 2.0f},
+        {"level 50: b = 0.5", 50.0f, true, 2.0f / 1.5f},
+        {"out of water the period stays", 50.0f, false, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<Worker> dwarf = Dwarf({2, 4});
+        dwarf->baseSwimPeriod = 2.0f;
+        if (c.level > 0.0f) {
+            SkillEntry entry;
+            entry.type = &swimmer;
+            entry.value = c.level;
+            dwarf->skills.entries.push_back(entry);
+        }
+        dwarf->inWater = c.inWater;
+        dwarf->Update(dwarftest::kStep);
+        EXPECT_NEAR(dwarf->swimPeriod, c.expected, 1e-5f);
+        AIManager::Instance()->workers.clear();
+    }
+}
+
+TEST_F(WorkerUpdateTest, AHangingDwarfLooksForAWayOutOfItsCell) {
+    Ref<Worker> dwarf = Dwarf({2, 2});
+    dwarf->state = AIAction::Hang;
+    dwarf->landed = 0;
+    dwarf->Update(dwarftest::kStep);
+    EXPECT_EQ(dwarf->job, AIAction::EscapeFromCell);
+}
+
 }  // namespace
