@@ -181,6 +181,8 @@ void Worker::DoDigTask(float dt) {
         if (!water) {
             const int strength = order->layer == 1 ? 2 : 1;
             w.blockEffects.Add(at, Ref<BlocksAniEffect>(new BAEQuake(strength)));
+            const Game* game = Game::PeekInstance();
+            if (game && game->IsNetworkGame()) w.quakes.push_back(QuakeRecord{at.x, at.y, strength});
             const BlockType* type = w.GetBlockType(order->param2);
             if (currentTool >= 0 && currentTool < static_cast<int>(w.resources.size()) && type && type->sounds[SOUND_HIT])
                 if (Sounds* sounds = Sounds::PeekInstance()) sounds->Play(type->sounds[SOUND_HIT], position);

@@ -577,6 +577,8 @@ public:
     // Persistent ids of removed objects, for the peer.
     std::vector<uint32_t> objectRemovals;
     std::vector<CellFlagChange> cellFlagChanges;
+    // Quake effects made on this side, for the peer.
+    std::vector<QuakeRecord> quakes;
     std::vector<int32_t> typeRemap;
     // Names the background set and the planet data of the level.
     HashStringBase<32> parallaxName;

@@ -167,6 +167,13 @@ struct CellFlagChange {
     uint8_t sent = 0;
 };
 
+// A quake effect at a cell, for the peer.
+struct QuakeRecord {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t strength = 0;
+};
+
 struct ScheduledRemovalRecord {
     int32_t cellIndex = 0;
     float removeAt = 0.0f;

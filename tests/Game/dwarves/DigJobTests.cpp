@@ -162,6 +162,53 @@ TEST_F(DigJobTest, HitsComeFromAttackEventsAndOnlyTheFinishingOneEndsTheDig) {
     EXPECT_FLOAT_EQ(MatchStats[4], 2.0f);
 }
 
+// A lobby whose match is being played.
+class PlayingLobby : public Lobby {
+public:
+    int GetNetState() const override { return NET_STATE_PLAYING; }
+};
+
+// In a network game each blow's quake also goes on the list for the peer.
+TEST_F(DigJobTest, ABlowsQuakeIsQueuedForThePeerOnlyInANetworkGame) {
+    LobbyInstance::Instance()->SetLobby(new PlayingLobby());
+    Game* game = new Game();
+    const struct {
+        const char* name;
+        int multiplayer;
+        size_t quakes;
+    } cases[] = {{"single player", 0, 0}, {"a network game", 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearCellWork();
+        AIManager::Instance()->orders.clear();
+        world->quakes.clear();
+        Map({"..........",
+             "..........",
+             "..........",
+             "..........",
+             ".....c....",
+             "##########"});
+        game->multiplayer = c.multiplayer;
+        Ref<CharTask> order = Order({5, 4}, CharTaskKind::Dig, -1, TypeIndex("clay"));
+        order->layer = 1;
+        Ref<Worker> dwarf = Arrived({5, 4}, order);
+        testsupport::ScriptedAnimation* animation = Animation(*dwarf);
+        dwarf->DoDigTask(dwarftest::kStep);
+        dwarf->state = AIAction::Dig;
+        animation->event = "attack";
+        dwarf->DoDigTask(dwarftest::kStep);
+        ASSERT_EQ(world->quakes.size(), c.quakes);
+        if (c.quakes) {
+            EXPECT_EQ(vec2<int>(world->quakes[0].x, world->quakes[0].y), vec2<int>(5, 4));
+            EXPECT_EQ(world->quakes[0].strength, 2) << "a front block shakes at 2";
+        }
+        AIManager::Instance()->workers.clear();
+    }
+    game->multiplayer = 0;
+    Game::ClearInstance();
+    LobbyInstance::ClearInstance();
+}
+
 TEST_F(DigJobTest, DrawingTheLastWaterSubLevelRemovesTheOrderAndMoreLeaveItForAnother) {
     LoadFixtureBlocks("<block name='tree' file='gfx/tree' properties='tree' extract='3'/>"
                       "<block name='clay' file='gfx/clay' properties='dirt' extract='2'/>"
