@@ -88,11 +88,5 @@ bool Worker::IsInBewareReach(const vec2<int>& cell, int reach) const {
 }
 void Worker::FleeTornado() {}
 bool Worker::IsCellAllowed(const vec2<int>& cell) const { (void)cell; return true; }
-void Worker::AddWish(Wish* wish, bool idleOnly, int value) {
-    (void)wish;
-    (void)idleOnly;
-    (void)value;
-}
-void Worker::RemoveWish(Wish* wish) { (void)wish; }
 void Worker::DropCarried() {}
 void Worker::PutToolAway() {}
