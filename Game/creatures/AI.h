@@ -427,6 +427,10 @@ public:
     // The shared name table: animation name to table index, filled once.
     static int32_t AnimationIndexOf(const HashStringBase<32>& name);
     static void FillAnimationNames();
+    // -1 for a name not registered.
+    static int32_t FindAnimationIndex(const HashStringBase<32>& name);
+    // Gives the name the slot unless it has one; answers the name's slot.
+    static int32_t RegisterAnimationName(const HashStringBase<32>& name, int32_t slot);
     void LoadAnimations(const engXmlNode& element);
     void ApplySlotPick(uint32_t nameHash, int32_t pick);
     void ApplySlotColor(uint32_t nameHash, const TBaseColor3<int>& color);
@@ -466,4 +470,7 @@ public:
     // Escape into the dark: how far from every dwarf a monster's flight
     // ends, in cells; the monsters give their own.
     virtual int GetFleeRadius() { return 0; }
+    // Set by a species that chose this frame's animation itself; the core's
+    // step then only plays it.
+    uint8_t speciesChose = 0;
 };

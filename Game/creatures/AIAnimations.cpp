@@ -1,6 +1,7 @@
 // The agent's animation table: filled from the creature description, chosen
 // each frame from the state, with the slot decorations of its skeletons, its
 // sounds and its name.
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -69,6 +70,25 @@ void AI::FillAnimationNames() {
     for (const char* name : kAnimationNames) AnimationIndexOf(HashStringBase<32>(name));
 }
 
+int32_t AI::FindAnimationIndex(const HashStringBase<32>& name) {
+    const NameTable& table = Names();
+    auto it = table.index.find(name.hash);
+    return it == table.index.end() ? -1 : it->second;
+}
+
+int32_t AI::RegisterAnimationName(const HashStringBase<32>& name, int32_t slot) {
+    NameTable& table = Names();
+    auto it = table.index.find(name.hash);
+    // A name already known keeps its slot.
+    if (it != table.index.end() && it->second >= 0) return it->second;
+    if (it != table.index.end())
+        it->second = slot;
+    else
+        table.index.emplace(name.hash, slot);
+    if (table.next <= slot) table.next = slot + 1;
+    return slot;
+}
+
 int32_t AI::AnimationIndexOf(const HashStringBase<32>& name) {
     NameTable& table = Names();
     auto it = table.index.find(name.hash);
@@ -100,7 +120,8 @@ void AI::LoadAnimations(const engXmlNode& element) {
         ani.GetAttribute("name", slotName);
         ani.GetAttribute("ani", source);
         const int32_t index = AnimationIndexOf(HashStringBase<32>(slotName.c_str()));
-        if (index < 0 || index >= TABLE_SIZE) continue;
+        // A species with more slots grows its table before it loads.
+        if (index < 0 || index >= std::max<int>(TABLE_SIZE, static_cast<int>(animationTable.size()))) continue;
         if (static_cast<int>(animationTable.size()) <= index) animationTable.resize(static_cast<size_t>(index) + 1);
         if (animationTable[static_cast<size_t>(index)]) continue;
 
@@ -427,9 +448,10 @@ void AI::OnAnimationEvent(float dt) {
         } else if (jump->IsFinished()) {
             landing = 0;
         }
-    } else if (animationIndex < TABLE_SIZE) {
+    } else if (animationIndex < TABLE_SIZE && !speciesChose) {
         ChooseAnimation();
     }
+    speciesChose = 0;
 
     IAnimation* current = AnimationAt(animationIndex);
     if (animationIndex == ANI_JUMP && current && (current->GetEvent() == "jump" || current->GetEvent() == "jump_end")) {

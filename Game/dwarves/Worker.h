@@ -374,6 +374,7 @@ public:
     std::vector<Ref<PathContainer>> warehousePaths;
     void OnWarehousePath(bool found, PathMaker* maker);
 
+<<<<<<< HEAD
     // movement graph
     bool IsCellBlocked(int x, int y, bool permeable, const vec2<int>& from) override;
     bool IsWalkableCell(int x, int y, bool flag1, bool flag2) override;
@@ -453,4 +454,48 @@ public:
     // Set while the dwarf walks towards a target to shoot from afar.
     bool approachFlag = false;
     bool StartFiringPosition(int range);
+=======
+    // parameters, animation table and what the skeleton's slots draw
+    static bool ShowsTool(int slot);
+    static void CollectNumberedWishes(const std::string& base, std::vector<Ref<Wish>>& out);
+    void AddWish(Wish* wish, bool idleOnly, bool noDelay, int value);
+    // Slot geometry as the skeleton hands it: draw position and degrees.
+    void DrawCarriedResources(float x, float y, float angle);
+    void DrawAnimalBag(float x, float y, float angle);
+    // Day and night.
+    std::vector<Ref<Wish>> idleWishes[2];
+    float restHealth = 0.0f;
+    float attackValue = 0.0f;
+    int32_t retreat = 3;
+    float fatalAttackHealth = 0.0f;
+    float attackHealth = 0.0f;
+    float escapeMostHealth = 0.0f;
+    // Cells.
+    float callHelpRadius = 12.0f;
+    float baseArmor = 0.1f;
+    std::string staffEndBone;
+    std::string poleEndBone;
+    // Shown only on the peer's dwarves, in tints[0] (enemy) or tints[1] (friend).
+    std::vector<std::string> glowSlots;
+    float waterDeathTime = 0.0f;
+    float waterDeathRadius = 0.0f;
+
+    // animation choice, footsteps and the soul point
+    void OnAnimationEvent(float dt) override;
+    Ref<Worker> dialogPartner;
+    bool inDialog = false;
+    int32_t danceCounter = 0;
+    vec2<float> soulOffset;
+    float soulAlpha = 1.0f;
+    // The tool last put on the skeleton; -1 none.
+    int32_t attachedTool = -1;
+    // The by-state table; false leaves the choice to the creature core.
+    bool ChooseWorkerAnimation();
+    void PlaySlot(int slot);
+    void UpdateDialogAnimation();
+    int ChooseWalk(bool pistol, bool rifle);
+    void ChooseAttackAnimation(const class ResourceType* held, bool pistol, bool rifle, bool staff);
+    bool HalfPlayed(int slot);
+    void PlayFootsteps();
+    void FollowSoulPoint();
 };

@@ -9,6 +9,7 @@
 #include "data/ResourceType.h"
 #include "dwarves/CharTask.h"
 #include "dwarves/Worker.h"
+#include "dwarves/WorkerLooks.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/media/SpineAnimationEntity.h"
 #include "framework/media/SpineAnimator.h"
@@ -142,9 +143,13 @@ void Worker::ShowItemVisual(Worker* owner, int resource, int slotClass, std::vec
             if (noSkin && owner) owner->HideItemVisuals();
             break;
         case SLOT_BOOTS:
-            // The skin tables that name the slots boots hide come with the
-            // dwarf's parameters.
-            if (noSkin && owner) owner->HideBootsVisuals();
+            if (noSkin) {
+                if (owner) owner->HideBootsVisuals();
+            } else {
+                for (const std::string& hidden : SharedWorkerLooks().bootsHiddenSlots)
+                    for (SpineAnimationEntity* skeleton : skeletons)
+                        if (skeleton) skeleton->SetSlotVisible(HashStringBase<32>(hidden.c_str()), false);
+            }
             break;
         case SLOT_TOOL1:
         case SLOT_TOOL2:
@@ -155,6 +160,29 @@ void Worker::ShowItemVisual(Worker* owner, int resource, int slotClass, std::vec
             break;
         default:
             return;
+    }
+    // Each skin names, per slot of its table, the attachment to show there;
+    // a slot the skin leaves out is hidden.
+    const int table = LookTableOfSlot(slotClass);
+    const WorkerLooks& looks = SharedWorkerLooks();
+    for (const std::string& skin : skins) {
+        const SlotAliasTable& aliases = looks.tables[table];
+        const auto entry = aliases.index.find(HashStringBase<32>(skin.c_str()).hash);
+        if (entry == aliases.index.end()) continue;
+        const auto& group = aliases.groups[static_cast<size_t>(entry->second)];
+        for (const HashStringBase<32>& slot : looks.tableSlots[table]) {
+            const std::string* attachment = nullptr;
+            for (const auto& pair : group)
+                if (pair.first == slot) {
+                    attachment = &pair.second;
+                    break;
+                }
+            for (SpineAnimationEntity* skeleton : skeletons) {
+                if (!skeleton) continue;
+                if (attachment && skeleton->EnsureCreated()) skeleton->SetAttachment(slot.ToString(), *attachment);
+                skeleton->SetSlotVisible(slot, attachment != nullptr);
+            }
+        }
     }
     if (!type || !type->properties.bits.Has(PROPERTY_SPINE)) return;
     const std::string spine = PropertyText(*type, PROPERTY_SPINE);

@@ -81,12 +81,6 @@ void Worker::OnEscapePath(bool found, PathMaker* maker) {
     SetJob(AIAction::None);
     SetState(AIAction::None);
 }
-void Worker::AddWish(Wish* wish, bool idleOnly, int value) {
-    (void)wish;
-    (void)idleOnly;
-    (void)value;
-}
-void Worker::RemoveWish(Wish* wish) { (void)wish; }
 void Worker::DropCarried() {}
 void Worker::PutToolAway() {}
 bool Worker::StartFiringPosition(int range) {

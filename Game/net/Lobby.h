@@ -86,6 +86,9 @@ public:
     // A complaint about another player. No lobby sends one.
     virtual void ComplainAbout(uint64_t playerId) { (void)playerId; }
 
+    // The match's mode bits: bit 0 a game of allies.
+    virtual int GetGameModeFlags() const { return 0; }
+
     // A session exists and the index is the local player's.
     virtual bool IsOwnPlayer(int playerIndex) const {
         (void)playerIndex;

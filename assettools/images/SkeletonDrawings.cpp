@@ -3,9 +3,10 @@
 // farm_gate", "anim/bird/bird", "anim/sky/sky", "anim/crystal_plant/
 // crystal_plant", "anim/predator_plant/predator_plant", "anim/skeleton/
 // skeleton", "anim/pyramid_trap/pyramid_trap", "anim/idol/idol", the main
-// menu's "anim/main_menu/main_menu", "anim/menu_goblin/menu_goblin" and
-// "anim/menu_twit_face/menu_twit_face") that holds them all at the places
-// its ".atlas" gives.
+// menu's "anim/main_menu/main_menu", "anim/menu_goblin/menu_goblin",
+// "anim/menu_twit_face/menu_twit_face" and the animal bag's
+// "anim/animal_bag/animal_bag" and "anim/animal_bag_back/animal_bag_back")
+// that holds them all at the places its ".atlas" gives.
 // Parts are drawn along
 // their bone: arms and legs run from the joint (left) to the hand or foot
 // (right), the tools lie across the hand with their working end right.
@@ -483,6 +484,33 @@ constexpr Part kIdolParts[] = {
     {"head", 24, 8, 14, 12, IdolHead},
 };
 
+// The sack a dwarf carries an animal in, seen from the side (with the
+// creature's ears over its rim) and from the back (the strap across it).
+constexpr Rgba kSack = Hex(0x9a7a4a);
+constexpr Rgba kSackDark = Hex(0x6a5030);
+
+void SackSide(Canvas& c) {
+    c.FillRoundRect(0, 4, 18, 16, 5, palette::Ink);
+    c.FillRoundRect(1, 5, 16, 14, 4.5f, kSack);
+    c.FillRect(2, 7, 14, 2, kSackDark);
+    c.FillPolygon({{5, 5}, {6.5f, 0.5f}, {8, 5}}, kSackDark);
+    c.FillPolygon({{10, 5}, {11.5f, 0.5f}, {13, 5}}, kSackDark);
+}
+
+void SackBack(Canvas& c) {
+    c.FillRoundRect(0, 0, 18, 18, 5, palette::Ink);
+    c.FillRoundRect(1, 1, 16, 16, 4.5f, kSack);
+    c.Line(2, 2, 16, 16, 1.5f, kSackDark);
+}
+
+constexpr Part kBagSideParts[] = {
+    {"sack", 0, 0, 18, 20, SackSide},
+};
+
+constexpr Part kBagBackParts[] = {
+    {"sack", 0, 0, 18, 18, SackBack},
+};
+
 template <size_t N>
 void Page(Canvas& c, const Part (&parts)[N]) {
     for (const Part& part : parts) {
@@ -548,6 +576,8 @@ void IdolPage(Canvas& c) { Page(c, kIdolParts); }
 void MainMenuPage(Canvas& c) { Page(c, kMainMenuParts); }
 void GoblinPage(Canvas& c) { Page(c, kGoblinParts); }
 void SocialPage(Canvas& c) { Page(c, kSocialParts); }
+void BagSidePage(Canvas& c) { Page(c, kBagSideParts); }
+void BagBackPage(Canvas& c) { Page(c, kBagBackParts); }
 
 // Names live as long as the program: the table keeps pointers to them.
 const char* KeptName(const std::string& name) {
@@ -583,6 +613,8 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/main_menu/", kMainMenuParts, 512, 320, MainMenuPage);
     AddSkeleton(list, "anim/menu_goblin/", kGoblinParts, 128, 96, GoblinPage);
     AddSkeleton(list, "anim/menu_twit_face/", kSocialParts, 128, 64, SocialPage);
+    AddSkeleton(list, "anim/animal_bag/", kBagSideParts, 32, 32, BagSidePage);
+    AddSkeleton(list, "anim/animal_bag_back/", kBagBackParts, 32, 32, BagBackPage);
     return list;
 }
 

@@ -407,6 +407,60 @@ Sound GnomeBreath() {
     return s;
 }
 
+// A footstep: a filtered thump of the given darkness (noise smoothing)
+// with a knock ringing at a pitch; the ground decides both.
+Sound Footstep(uint32_t seed, float smoothing, float decay, float knock, float knockGain) {
+    Sound s = Silence(0.22f);
+    Noise ground(seed, smoothing);
+    float phase = 0;
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        phase += 2 * kPi * knock / kRate;
+        const float attack = std::min(1.0f, t / 0.003f);
+        s.samples[i] = attack * (0.7f * ground.Next() * std::exp(-t / decay) +
+                                 knockGain * std::sin(phase) * std::exp(-t / 0.02f));
+    }
+    return s;
+}
+
+// Soft earth: dark and short, hardly any knock.
+Sound StepDirt() { return Footstep(301, 0.92f, 0.035f, 140.0f, 0.15f); }
+// Rock: a bright click with a hard knock.
+Sound StepStone() { return Footstep(307, 0.35f, 0.018f, 620.0f, 0.35f); }
+// Snow: a long crunch of fine grains.
+Sound StepSnow() {
+    Sound s = Footstep(311, 0.15f, 0.06f, 0.0f, 0.0f);
+    Noise grains(313, 0.05f);
+    for (size_t i = 0; i < s.Frames(); ++i) s.samples[i] *= 0.6f + 0.4f * std::fabs(grains.Next());
+    return s;
+}
+// Planks: a hollow knock that rings a little.
+Sound StepWood() { return Footstep(317, 0.8f, 0.03f, 240.0f, 0.5f); }
+
+// A stroke through water: a swell of wet noise with a bubble at its end.
+Sound Swim() {
+    Sound s = Silence(0.5f);
+    Noise water(331, 0.85f);
+    float phase = 0;
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        const float swell = std::sin(kPi * std::min(1.0f, t / 0.4f));
+        const float late = t > 0.3f ? t - 0.3f : 0.0f;
+        phase += 2 * kPi * (500.0f * std::exp(-late / 0.05f) + 300.0f) / kRate;
+        const float bubble = t > 0.3f ? 0.3f * std::sin(phase) * std::exp(-late / 0.06f) : 0.0f;
+        s.samples[i] = 0.6f * water.Next() * swell + bubble;
+    }
+    return s;
+}
+
+// The colony grows: three soft bells rising through a major chord.
+Sound PopulationUp() {
+    Sound s = Silence(1.2f);
+    const float notes[3] = {523.25f, 659.25f, 783.99f};
+    for (int i = 0; i < 3; ++i) Bell(s, i * 0.12f, notes[i], 0.3f, 0.35f);
+    return s;
+}
+
 // Running water: a bright hiss over a darker rush, with a slow wobble and
 // a few drips on top.
 Sound WaterFall() {
@@ -929,6 +983,12 @@ int main(int argc, char** argv) {
         {"sounds/water_dig.ogg", WaterDig, Format::Ogg, 0.6f},
         {"sounds/gnome_soul.ogg", GnomeSoul, Format::Ogg, 0.5f},
         {"sounds/gnome_breath.ogg", GnomeBreath, Format::Ogg, 0.4f},
+        {"sounds/gnome_step_dirt.ogg", StepDirt, Format::Ogg, 0.4f},
+        {"sounds/gnome_step_stone.ogg", StepStone, Format::Ogg, 0.4f},
+        {"sounds/gnome_step_snow.ogg", StepSnow, Format::Ogg, 0.4f},
+        {"sounds/gnome_step_wood.ogg", StepWood, Format::Ogg, 0.4f},
+        {"sounds/gnome_swim.ogg", Swim, Format::Ogg, 0.4f},
+        {"sounds/population_up.ogg", PopulationUp, Format::Ogg, 0.5f},
     };
     bool ok = true;
     for (const Effect& effect : effects) {

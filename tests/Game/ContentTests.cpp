@@ -31,6 +31,10 @@
 #include "data/LevelConfig.h"
 #include "data/XmlLoader.h"
 #include "dwarves/AIManager.h"
+#include "dwarves/Worker.h"
+#include "dwarves/WorkerLooks.h"
+#include "net/Lobby.h"
+#include "net/LobbyInstance.h"
 #include "framework/app/engGameApp.h"
 #include "framework/core/FileSystemHelper.h"
 #include "framework/core/StringHelpers.h"
@@ -308,6 +312,14 @@ const std::vector<Named> kNamedByTheGame = {
     {Kind::Sound, "sounds/water_dig"},                      // a dig in water
     {Kind::Sound, "sounds/gnome_soul"},                     // a dwarf's soul rising
     {Kind::Sound, "sounds/gnome_breath"},                   // a dwarf holding its breath
+    {Kind::Sound, "sounds/gnome_step_dirt"},                // a dwarf's footsteps by the ground
+    {Kind::Sound, "sounds/gnome_step_stone"},
+    {Kind::Sound, "sounds/gnome_step_snow"},
+    {Kind::Sound, "sounds/gnome_step_wood"},
+    {Kind::Sound, "sounds/gnome_swim"},                     // a swimming dwarf's stroke
+    {Kind::Sound, "sounds/population_up"},                  // a new dwarf arrives
+    {Kind::File, "anim/animal_bag/animal_bag.json"},        // the bag a dwarf carries an animal in
+    {Kind::File, "anim/animal_bag_back/animal_bag_back.json"},
     {Kind::File, "gfx/particles/ground.xml"},               // dust at a dwarf's feet
 };
 
@@ -723,8 +735,9 @@ TEST_F(ShippedContent, EveryEffectTheGameStartsLoadsWithItsPicturesAndRuns) {
     EXPECT_EQ(errors->Problems(), std::vector<std::string>());
 }
 
-// The bird, the sky and the block behaviours' skeletons load through the
-// registry with every picture and the animations the game plays.
+// The bird, the sky, the block behaviours' and the animal bag's skeletons
+// load through the registry with every picture and the animations the game
+// plays.
 TEST_F(ShippedContent, TheBirdSkyAndBlockSkeletonsHaveTheAnimationsTheGamePlays) {
     Start();
     SpineAnimator* animator = SpineAnimator::Instance();
@@ -735,7 +748,9 @@ TEST_F(ShippedContent, TheBirdSkyAndBlockSkeletonsHaveTheAnimationsTheGamePlays)
                  {"sky", {"day", "day_night", "night", "night_day"}},
                  {"pyramid_trap", {"open"}},
                  {"idol", {"idle", "hit", "storm", "alarm"}},
-                 {"wheat", {"sprout", "young", "growing", "grown", "ripe"}}};
+                 {"wheat", {"sprout", "young", "growing", "grown", "ripe"}},
+                 {"animal_bag", {"side"}},
+                 {"animal_bag_back", {"back"}}};
     for (const auto& c : cases) contenttest::ExpectSkeletonWhole(*animator, c.name, c.animations);
     SpineAnimator::ClearInstance();
     EXPECT_EQ(errors->Problems(), std::vector<std::string>());
@@ -787,7 +802,12 @@ TEST_F(ShippedContent, DwarfSkeletonLoadsThroughTheRegistryAndThroughItsAtlas) {
     ASSERT_TRUE(entry->EnsureLoaded());
     {
         Ref<SpineAnimationEntity> dwarf(animator->CreateEntity(entry));
-        EXPECT_EQ(dwarf->GetAnimationNames(), (std::vector<std::string>{"idle", "walk", "dig", "action"}));
+        // The four the first dwarves played, then one for each of the dwarf's
+        // own animation slots.
+        const std::vector<std::string> animations = dwarf->GetAnimationNames();
+        ASSERT_EQ(animations.size(), 96u);
+        EXPECT_EQ(std::vector<std::string>(animations.begin(), animations.begin() + 4),
+                  (std::vector<std::string>{"idle", "walk", "dig", "action"}));
         EXPECT_EQ(dwarf->GetSkinNames(), (std::vector<std::string>{"default", "miner", "elder"}));
         const skel::SkeletonData& data = *entry->GetSkeletonData();
         int pictures = 0;
@@ -1220,6 +1240,75 @@ TEST_F(ShippedContent, TheSkeletonCreatureComesWithEverythingItsDescriptionNames
     EXPECT_EQ(skeleton->animationSlots[2].size(), 1u);
     EXPECT_EQ(errors->Problems(), std::vector<std::string>());
     skeleton.Reset();
+    XmlLoader::ClearInstance();
+    Sounds::ClearInstance();
+    Animator::ClearInstance();
+    SpineAnimator::ClearInstance();
+}
+
+// The dwarf as its description makes it: every animation slot but the two
+// the core's names keep, its looks, the tables that dress it, the bag and
+// the glow slots only the other player's dwarves show.
+TEST_F(ShippedContent, TheDwarfComesWithEverythingItsDescriptionNames) {
+    Start();
+    Ref<World> level(new World());
+    level->blockSize = 40;
+    SharedWorkerLooks() = WorkerLooks();
+    class AlliesLobby : public Lobby {
+    public:
+        int GetGameModeFlags() const override { return allies ? 1 : 0; }
+        bool allies = false;
+    };
+    Ref<AlliesLobby> lobby = new AlliesLobby();
+    LobbyInstance::Instance()->SetLobby(lobby.Get());
+    auto make = [&](bool remote) {
+        Ref<Worker> dwarf(new Worker(level.Get(), true, "worker"));
+        dwarf->remote = remote ? 1 : 0;
+        engXmlNode element;
+        dwarf->LoadParams(element);
+        EXPECT_TRUE(element.IsValid());
+        return dwarf;
+    };
+    Ref<Worker> dwarf = make(false);
+    ASSERT_GE(dwarf->animationTable.size(), 102u);
+    for (int slot = 1; slot <= 101; ++slot) {
+        if (slot == 79 || slot == 80) {
+            EXPECT_EQ(dwarf->AnimationAt(slot), nullptr) << slot;
+            continue;
+        }
+        EXPECT_NE(dwarf->AnimationAt(slot), nullptr) << slot;
+    }
+    EXPECT_FLOAT_EQ(dwarf->restHealth, 60.0f);
+    EXPECT_EQ(dwarf->glowSlots, std::vector<std::string>{"glow"});
+    EXPECT_NE(dwarf->animalBags[0].Get(), nullptr);
+    EXPECT_NE(dwarf->animalBags[1].Get(), nullptr);
+    const WorkerLooks& looks = SharedWorkerLooks();
+    EXPECT_EQ(looks.skinColors.size(), 4u);
+    EXPECT_EQ(looks.hairColors.size(), 4u);
+    for (int table = 0; table < LOOK_TABLE_COUNT; ++table) EXPECT_FALSE(looks.tableSlots[table].empty()) << table;
+    EXPECT_EQ(looks.bootsHiddenSlots, std::vector<std::string>{"leg_back"});
+
+    // The glow slot of the skeleton: hidden on an own dwarf, in the enemy's
+    // or the friend's colour on the other player's.
+    auto shown = [](Worker& w) {
+        for (const SpineSlotSettings& slot : w.keyedAnimations[0].second->slotSettings)
+            if (slot.name == HashStringBase<32>("glow"))
+                return std::string(slot.visible ? "shown " : "hidden ") + std::to_string(slot.tint.r) + "," +
+                       std::to_string(slot.tint.g) + "," + std::to_string(slot.tint.b);
+        return std::string("none");
+    };
+    EXPECT_EQ(shown(*dwarf), "hidden 255,255,255");
+    Ref<Worker> enemy = make(true);
+    EXPECT_EQ(shown(*enemy), "shown 230,40,30");
+    lobby->allies = true;
+    Ref<Worker> ally = make(true);
+    EXPECT_EQ(shown(*ally), "shown 40,220,60");
+    EXPECT_EQ(errors->Problems(), std::vector<std::string>());
+    dwarf.Reset();
+    enemy.Reset();
+    ally.Reset();
+    LobbyInstance::ClearInstance();
+    SharedWorkerLooks() = WorkerLooks();
     XmlLoader::ClearInstance();
     Sounds::ClearInstance();
     Animator::ClearInstance();

@@ -66,7 +66,7 @@ protected:
     // The dwarf's animation whatever it plays, driven by the test.
     static testsupport::ScriptedAnimation* Animation(AI& agent) {
         auto* animation = new testsupport::ScriptedAnimation();
-        agent.animationTable.assign(64, animation);
+        agent.animationTable.assign(102, animation);
         agent.heldAnimations.push_back(Ref<ReferenceCount>(animation));
         return animation;
     }

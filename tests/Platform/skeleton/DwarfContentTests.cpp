@@ -3,7 +3,10 @@
 // events and the tool attachments; the farm gate its three animations.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "SkeletonFixtures.h"
@@ -96,6 +99,52 @@ TEST(DwarfContent, HasTwoSkinsTheAnimationsTheirEventsAndATool) {
         EXPECT_NE(skeleton.FindSlot("beard")->attachment, nullptr);
         EXPECT_NE(skeleton.FindSlot("hat")->attachment, nullptr);
     }
+}
+
+// What the dwarf's code looks for: every animation the creature description
+// names on the dwarf skeleton, the events it reacts to, the bones it reads
+// points from and the slots it draws itself.
+TEST(DwarfContent, HasEveryAnimationTheDescriptionNamesWithItsEventsPointsAndSlots) {
+    skel::SetProgramHooks({});
+    skeltest::RecordingLoader loader;
+    skel::SkeletonJson reader(&loader);
+    auto data = reader.ReadSkeletonDataFile(kDwarf + ".json");
+    ASSERT_TRUE(data) << reader.GetError();
+
+    std::ifstream file(std::string(TOLVANE_CONTENT_MAIN) + "/data/creatures.xml");
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string creatures = text.str();
+    const size_t begin = creatures.find("<creature name=\"worker\">");
+    const size_t end = creatures.find("</creature>", begin);
+    ASSERT_NE(begin, std::string::npos);
+    const std::string worker = creatures.substr(begin, end - begin);
+    const std::regex ani(R"re(<ani name="([a-z_0-9]+)" ani="dwarf\\([a-z_0-9]+)"/>)re");
+    std::set<std::string> slots;
+    for (auto it = std::sregex_iterator(worker.begin(), worker.end(), ani); it != std::sregex_iterator(); ++it) {
+        slots.insert((*it)[1]);
+        EXPECT_NE(data->FindAnimation((*it)[2]), nullptr) << (*it)[2];
+    }
+    // The core's and the dwarf's slots, 1 to 101 (79 and 80 share 38 and 39).
+    EXPECT_EQ(slots.size(), 99u);
+
+    for (const char* event : {"step", "attack", "fall", "soul"}) EXPECT_NE(data->FindEvent(event), nullptr) << event;
+    for (const char* bone : {"block", "edge", "brows", "point"}) EXPECT_GE(data->FindBoneIndex(bone), 0) << bone;
+    for (const char* slot : {"resurses", "bag"}) EXPECT_GE(data->FindSlotIndex(slot), 0) << slot;
+
+    // Footsteps come with the walking animations, the fall ends the slides.
+    for (const char* name : {"run", "escape", "walk_carry", "walk_happy", "walk_sad", "swim"}) {
+        const skel::EventTimeline* events = data->FindAnimation(name)->GetEventTimeline();
+        ASSERT_NE(events, nullptr) << name;
+        EXPECT_EQ(events->keys.front().data->name, "step") << name;
+    }
+    for (const char* name : {"slide_off", "dies_end"}) {
+        const skel::EventTimeline* events = data->FindAnimation(name)->GetEventTimeline();
+        ASSERT_NE(events, nullptr) << name;
+        EXPECT_EQ(events->keys.back().data->name, "fall") << name;
+    }
+    // The soul leaves the lying body before it comes to rest.
+    EXPECT_EQ(data->FindAnimation("dies_end")->GetEventTimeline()->keys.front().data->name, "soul");
 }
 
 }  // namespace
