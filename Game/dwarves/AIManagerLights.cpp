@@ -11,7 +11,7 @@ void AIManager::SwitchLight(int x, int y, bool on) {
     const BlockType* type = world->GetBlockTypeAt(x, y);
     if (!type || !type->properties.bits.Has(PROPERTY_LIGHT) || !type->properties.bits.Has(PROPERTY_SWITCH)) return;
     TaskManager* deferred = TaskManager::Instance();
-    const bool watched = std::any_of(deferred->tasks.begin(), deferred->tasks.end(), [&](const Ref<DeferredTask>& task) {
+    const bool watched = std::any_of(deferred->tasks.begin(), deferred->tasks.end(), [&](const Ref<ITask>& task) {
         const auto* burn = dynamic_cast<const BurnLightTask*>(task.Get());
         return burn && burn->x == x && burn->y == y;
     });

@@ -374,7 +374,6 @@ public:
     std::vector<Ref<PathContainer>> warehousePaths;
     void OnWarehousePath(bool found, PathMaker* maker);
 
-<<<<<<< HEAD
     // movement graph
     bool IsCellBlocked(int x, int y, bool permeable, const vec2<int>& from) override;
     bool IsWalkableCell(int x, int y, bool flag1, bool flag2) override;
@@ -454,7 +453,7 @@ public:
     // Set while the dwarf walks towards a target to shoot from afar.
     bool approachFlag = false;
     bool StartFiringPosition(int range);
-=======
+
     // parameters, animation table and what the skeleton's slots draw
     static bool ShowsTool(int slot);
     static void CollectNumberedWishes(const std::string& base, std::vector<Ref<Wish>>& out);

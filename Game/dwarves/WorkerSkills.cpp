@@ -35,8 +35,10 @@ void Worker::GainSkill(int property, float amount) {
         entry->type ? TextConverter::Instance()->WideToUtf8(entry->type->title.c_str()) : std::string();
     FormatArg(text, title);
     FormatArgInt(text, rise);
-    floatingText = new FlyAwayer(text, TBaseColor3<int>(0, 255, 0));
-    floatingText->Start(position);
+    floatingText = new FlyAwayer();
+    floatingText->AnimationContainer::SetColor(TBaseColor<int>(0, 255, 0, 255));
+    floatingText->Entity::position = position;
+    floatingText->Start(TextConverter::Instance()->Utf8ToWide(text.c_str()));
     if (std::trunc(entry->value) > 99.0f) CheckAllSkills();
 }
 

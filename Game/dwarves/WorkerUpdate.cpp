@@ -93,8 +93,8 @@ void Worker::Update(float dt) {
     }
     // 4. The floating skill text rides with the dwarf.
     if (floatingText) {
-        floatingText->SetPosition(position);
-        if (floatingText->Update(dt)) floatingText.Reset();
+        floatingText->Entity::position = position;
+        if (!floatingText->Update(dt)) floatingText.Reset();
     }
     // 5. The light takes the world's colour, a little brighter.
     if (world) {

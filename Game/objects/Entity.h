@@ -21,7 +21,7 @@ public:
         return true;
     }
     // Runs about once a second, right after Update.
-    virtual void SlowUpdate(float dt) { (void)dt; }
+    virtual void TickSecond(float dt) { (void)dt; }
     virtual void Render(const vec2<float>& scroll) { (void)scroll; }
     // Restores what a loaded object cannot store (links to other objects).
     virtual void AfterLoad() {}

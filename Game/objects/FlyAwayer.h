@@ -1,33 +1,29 @@
-// A floating text in the world that rises, fades and goes (a skill gain over
-// a dwarf, the mana of a cast). For now its text, colour, place and time;
-// its rise, fade and drawing come with the world objects.
+// A floating text in the world (a skill gain over a dwarf, the mana of a
+// cast): it rises 60 px, fades out and then flags itself for removal. Its
+// creator sets the colour (the container's) and the position, then starts it.
 #pragma once
 
 #include <string>
 
-#include "framework/core/Colors.h"
-#include "framework/core/ReferenceCount.h"
-#include "framework/core/vec2.h"
+#include "framework/core/AnimationContainer.h"
+#include "objects/Entity.h"
 
-class FlyAwayer : public ReferenceCount {
+class FlyAwayer : public Entity, public AnimationContainer {
 public:
-    FlyAwayer(const std::string& text_, const TBaseColor3<int>& color_) : text(text_), color(color_) {}
+    FlyAwayer() = default;
 
-    void Start(const vec2<float>& at) {
-        position = at;
-        started = true;
-    }
-    void SetPosition(const vec2<float>& at) { position = at; }
-    // True once it has gone (3 s after its start; at once if never started).
-    bool Update(float dt) {
-        if (!started) return true;
-        elapsed += dt;
-        return elapsed >= 3.0f;
-    }
+    // Stores the text and queues the rise and, 2 s later, the fade.
+    void Start(const std::wstring& text_);
+    // False once it has gone.
+    bool Update(float dt) override;
+    void UpdateAnimations(float dt) override;
+    void Render(const vec2<float>& scroll) override { Draw(scroll.x, scroll.y); }
+    // x, y the world's drawing offset.
+    void Draw(float x, float y);
 
-    std::string text;
-    TBaseColor3<int> color;
-    vec2<float> position;
-    float elapsed = 0.0f;
-    bool started = false;
+    std::wstring text;
+    // The drawing follows the world zoom.
+    bool worldScale = true;
+    // Set once every animation has finished; holders drop it then.
+    bool removed = false;
 };

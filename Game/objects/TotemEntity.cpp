@@ -2,8 +2,8 @@
 
 #include "world/World.h"
 
-void TotemEntity::SlowUpdate(float dt) {
-    ItemEntity::SlowUpdate(dt);
+void TotemEntity::TickSecond(float dt) {
+    ItemEntity::TickSecond(dt);
     if (house || removed || !CurrentWorld || !CurrentWorld->houses) return;
     const vec2<int> at = GetCell();
     CurrentWorld->houses->StartSearch(false, at.x, at.y);

@@ -12,7 +12,7 @@ public:
     float auraRange = 0.0f;
 
     // A totem outside any house looks for its room every second.
-    void SlowUpdate(float dt) override;
+    void TickSecond(float dt) override;
     // The house holding the totem; null until a search found one.
     Ref<House> house;
 };

@@ -351,11 +351,15 @@ void Game::NewMap(bool atStartup, bool customLevel) {
     GenerateLevel(*world, levelFile, aiManager);
     playTime = 0.0f;
     new EventsManager(hud ? hud->GetLayout() : nullptr);
+    new TaskManager();
     new Effecter();
     new Reciper();
     new NotifyManager();
     new Helper();
     new Weather();
+    // The first dwarf comes through the home portal a moment after the start.
+    TaskManager::Instance()->AddTask(new TimerWorkerAddTask(0.2f));
+    ++AIManager::Instance()->newWorkerCount;
     GiveStartKit();
     world->dayPhase = 5;
     world->phaseTimer = 0.0f;

@@ -6,9 +6,12 @@
 #include "data/PropertyKeywords.h"
 #include "data/Recipe.h"
 #include "data/ResourceType.h"
+#include "framework/core/StringHelpers.h"
+#include "framework/core/TextConverter.h"
 #include "net/Lobby.h"
 #include "net/LobbyInstance.h"
 #include "objects/Biome1CrystalEntity.h"
+#include "objects/FlyAwayer.h"
 #include "objects/ItemEntity.h"
 #include "objects/PyramidSpawnerEntity.h"
 #include "quests/QuestsManager.h"
@@ -17,6 +20,9 @@
 #include "world/nature/Weather.h"
 
 namespace {
+
+// The mana a cast took rises beside the cell in the mana bar's blue.
+const TBaseColor<int> MANA_TEXT_COLOR(90, 170, 255, 255);
 
 // The spell's own object does its work; it comes with the world objects.
 bool CastObject(World& world, const vec2<int>& cell, const Item* type) {
@@ -99,6 +105,15 @@ void Game::CastSpell(const vec2<int>& cell, int resource) {
     }
     if (!cast) return;
 
+    if (cost > 0.5f) {
+        FlyAwayer* text = new FlyAwayer();
+        std::string amount = "- %1";
+        FormatArgInt(amount, static_cast<int>(std::floor(cost + 0.5f)));
+        text->AnimationContainer::SetColor(MANA_TEXT_COLOR);
+        text->Entity::position = vec2<float>(centre.x + 20.0f, centre.y);
+        text->Start(TextConverter::Instance()->Utf8ToWide(amount.c_str()));
+        w.flyAwayers.push_back(Ref<FlyAwayer>(text));
+    }
     // Paid in whole mana, the fraction dropped.
     AddMana(static_cast<float>(-static_cast<int>(cost)));
     QuestsManager::Instance()->OnGameEvent(QuestsManager::EVENT_CAST_SPELL, {TaggedValue(kind)});

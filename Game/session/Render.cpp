@@ -95,6 +95,7 @@ void RunHook(int layer, World* world) {
             break;
         case 94:
             colony->DrawOverlays();
+            if (world) world->DrawFlyAwayers();
             break;
         default:
             break;

@@ -20,6 +20,7 @@
 #include "framework/core/HashStringBase.h"
 #include "framework/core/ReferenceCount.h"
 #include "framework/core/vec2.h"
+#include "objects/FlyAwayer.h"
 #include "session/BAEContainer.h"
 #include "world/CellOrder.h"
 #include "world/StaticLights.h"
@@ -252,6 +253,8 @@ public:
     // World drawing: queues the frame's entries into the Render layers.
     // Runs after UpdateViewport and before Render::DrawLayers.
     void Draw();
+    // The floating texts, over everything of the world.
+    void DrawFlyAwayers();
     // Before Draw: the parallax of each cave box, clipped to the box, and
     // the sky above the horizon row, drawn at once.
     void DrawBackgrounds();
@@ -541,6 +544,9 @@ public:
     float slowUpdateTimer = 0.0f;
     std::vector<Ref<DynamicEntity>> dynamicObjects;
     WorldObjectList objects;
+    // Floating texts shown in the world (the mana a cast took); each goes
+    // once it has faded.
+    std::vector<Ref<FlyAwayer>> flyAwayers;
     Ref<Houses> houses;
     Ref<Trees> trees;
     int32_t sandType = -1;
@@ -644,6 +650,7 @@ private:
     void UpdateScheduledRemovals();
     void EraseScheduledRemoval(size_t position);
     void UpdateObjects(float dt);
+    void UpdateFlyAwayers(float dt);
     void RemoveObject(ItemEntity* object);
     // One cell of Draw; false when the cell was skipped.
     bool DrawCell(int x, int y, int x0, int y0, int previousY, const TBaseColor3<int> above[4],

@@ -5,6 +5,7 @@
 #include "data/Border.h"
 #include "data/Config.h"
 #include "dwarves/AIManager.h"
+#include "framework/core/GlobalObjects.h"
 #include "framework/core/engLog.h"
 #include "framework/media/engParticleEmitterRef.h"
 #include "objects/DynamicEntity.h"
@@ -75,6 +76,7 @@ void World::Update(float dt) {
 
     slowUpdateTimer -= dt;
     UpdateObjects(dt);
+    UpdateFlyAwayers(dt);
     if (slowUpdateTimer <= 0.0f) slowUpdateTimer = 1.0f;
     if (gameMode && trees) trees->Update(dt);
     if (gameMode && houses) houses->Update(dt);
@@ -179,7 +181,7 @@ void World::UpdateObjects(float dt) {
             continue;
         }
         object->Update(dt);
-        if (slowTick) object->SlowUpdate(dt);
+        if (slowTick) object->TickSecond(dt);
         if (object->removed) {
             object->removeCountdown -= dt;
             if (object->removeCountdown <= 0.0f) {
@@ -190,6 +192,23 @@ void World::UpdateObjects(float dt) {
         }
         ++i;
     }
+}
+
+void World::UpdateFlyAwayers(float dt) {
+    for (size_t i = 0; i < flyAwayers.size();) {
+        FlyAwayer* text = flyAwayers[i].Get();
+        if (!text || !text->Update(dt)) {
+            flyAwayers.erase(flyAwayers.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        ++i;
+    }
+}
+
+void World::DrawFlyAwayers() {
+    for (const Ref<FlyAwayer>& text : flyAwayers)
+        if (text) text->Draw(scroll.x, scroll.y);
+    if (g_Engine) g_Engine->SetColor(255, 255, 255, 255);
 }
 
 // What goes with a world object when the World drops it: its work order,

@@ -2,8 +2,9 @@
 // and each skeleton's atlas page ("anim/dwarf/dwarf", "anim/farm_gate/
 // farm_gate", "anim/bird/bird", "anim/sky/sky", "anim/crystal_plant/
 // crystal_plant", "anim/predator_plant/predator_plant", "anim/skeleton/
-// skeleton", "anim/pyramid_trap/pyramid_trap", "anim/idol/idol", the main
-// menu's "anim/main_menu/main_menu", "anim/menu_goblin/menu_goblin",
+// skeleton", "anim/pyramid_trap/pyramid_trap", "anim/idol/idol", the home
+// warehouse's "anim/main_portal/main_portal", the main menu's
+// "anim/main_menu/main_menu", "anim/menu_goblin/menu_goblin",
 // "anim/menu_twit_face/menu_twit_face" and the animal bag's
 // "anim/animal_bag/animal_bag" and "anim/animal_bag_back/animal_bag_back")
 // that holds them all at the places its ".atlas" gives.
@@ -474,6 +475,39 @@ void IdolHead(Canvas& c) {
     c.FillRect(8, 4, 3, 2, palette::Accent);
 }
 
+// The home warehouse: a stone house with a timber roof and an arched gate,
+// and the gate's glow, blue on the home level and green in the biome look.
+void WarehouseHouse(Canvas& c) {
+    c.FillRoundRect(4, 18, 72, 38, 3, palette::Ink);
+    c.FillRoundRect(5, 19, 70, 36, 2.5f, palette::Stone);
+    for (int row = 0; row < 4; ++row)
+        c.FillRect(5, 26.0f + row * 8.0f, 70, 0.8f, Shade(palette::Stone, -0.3f));
+    c.FillPolygon({{0, 20}, {40, 0}, {80, 20}}, palette::Ink);
+    c.FillPolygon({{3, 19}, {40, 2}, {77, 19}}, palette::Wood);
+    c.Line(10, 16, 70, 16, 1.0f, palette::WoodDark);
+    c.FillRoundRect(27, 22, 26, 34, 11, palette::Ink);
+    c.FillRoundRect(29, 24, 22, 32, 10, palette::Coal);
+}
+
+void GateGlow(Canvas& c, Rgba colour) {
+    c.Paint(0, 0, 22, 34, [colour](float x, float y) {
+        const float dx = (x - 11) / 11;
+        const float dy = (y - 17) / 17;
+        const float d = dx * dx + dy * dy;
+        if (d >= 1) return palette::Clear;
+        return WithAlpha(Mix(palette::White, colour, d), 1.0f - d * 0.6f);
+    });
+}
+
+void WarehouseGate(Canvas& c) { GateGlow(c, palette::Crystal); }
+void WarehouseGateBiome(Canvas& c) { GateGlow(c, palette::Positive); }
+
+constexpr Part kWarehouseParts[] = {
+    {"house", 0, 0, 80, 56, WarehouseHouse},
+    {"gate", 82, 0, 22, 34, WarehouseGate},
+    {"gate_biom", 104, 0, 22, 34, WarehouseGateBiome},
+};
+
 constexpr Part kTrapParts[] = {
     {"plate", 0, 0, 20, 8, TrapPlate},
 };
@@ -573,6 +607,7 @@ void BirdPage(Canvas& c) { Page(c, kBirdParts); }
 void SkyPage(Canvas& c) { Page(c, kSkyParts); }
 void TrapPage(Canvas& c) { Page(c, kTrapParts); }
 void IdolPage(Canvas& c) { Page(c, kIdolParts); }
+void WarehousePage(Canvas& c) { Page(c, kWarehouseParts); }
 void MainMenuPage(Canvas& c) { Page(c, kMainMenuParts); }
 void GoblinPage(Canvas& c) { Page(c, kGoblinParts); }
 void SocialPage(Canvas& c) { Page(c, kSocialParts); }
@@ -610,6 +645,7 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/skeleton/", kUndeadParts, 64, 64, UndeadPage);
     AddSkeleton(list, "anim/pyramid_trap/", kTrapParts, 32, 16, TrapPage);
     AddSkeleton(list, "anim/idol/", kIdolParts, 64, 32, IdolPage);
+    AddSkeleton(list, "anim/main_portal/", kWarehouseParts, 128, 64, WarehousePage);
     AddSkeleton(list, "anim/main_menu/", kMainMenuParts, 512, 320, MainMenuPage);
     AddSkeleton(list, "anim/menu_goblin/", kGoblinParts, 128, 96, GoblinPage);
     AddSkeleton(list, "anim/menu_twit_face/", kSocialParts, 128, 64, SocialPage);

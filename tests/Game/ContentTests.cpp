@@ -750,8 +750,23 @@ TEST_F(ShippedContent, TheBirdSkyAndBlockSkeletonsHaveTheAnimationsTheGamePlays)
                  {"idol", {"idle", "hit", "storm", "alarm"}},
                  {"wheat", {"sprout", "young", "growing", "grown", "ripe"}},
                  {"animal_bag", {"side"}},
-                 {"animal_bag_back", {"back"}}};
+                 {"animal_bag_back", {"back"}},
+                 {"main_portal",
+                  {"arrival", "portaling", "idle", "biome_search_begin", "biome_search", "biome_search_end"}}};
     for (const auto& c : cases) contenttest::ExpectSkeletonWhole(*animator, c.name, c.animations);
+    // The home warehouse's two looks, the point its dwarves step out at and
+    // the moments of its arrivals.
+    Ref<SpineAnimationEntity> home(animator->CreateEntity(animator->FindAnimation("main_portal")));
+    ASSERT_NE(home.Get(), nullptr);
+    ASSERT_TRUE(home->EnsureCreated());
+    const std::vector<std::string> skins = home->GetSkinNames();
+    for (const char* skin : {"normal", "biom"})
+        EXPECT_NE(std::find(skins.begin(), skins.end(), skin), skins.end()) << skin;
+    const std::vector<std::string> events = home->GetEventNames();
+    for (const char* event : {"e", "p"})
+        EXPECT_NE(std::find(events.begin(), events.end(), event), events.end()) << event;
+    EXPECT_LT(home->GetBonePosition("portal", 1, 1.0f).y, 0.0f) << "the gate stands above the ground";
+    home.Reset();
     SpineAnimator::ClearInstance();
     EXPECT_EQ(errors->Problems(), std::vector<std::string>());
 }

@@ -10,6 +10,7 @@
 #include "data/PropertyKeywords.h"
 #include "dwarves/Skills.h"
 #include "dwarves/Worker.h"
+#include "framework/core/TextConverter.h"
 #include "framework/core/StreamHelpers.h"
 #include "net/CGogAchievements.h"
 #include "objects/FlyAwayer.h"
@@ -120,8 +121,8 @@ TEST_F(SkillsTest, GainSkillRisesByPracticeAndShowsOnlyWholeSteps) {
             continue;
         }
         ASSERT_NE(dwarf->floatingText.Get(), nullptr);
-        EXPECT_EQ(dwarf->floatingText->text, c.text);
-        EXPECT_EQ(dwarf->floatingText->color, TBaseColor3<int>(0, 255, 0));
+        EXPECT_EQ(TextConverter::Instance()->WideToUtf8(dwarf->floatingText->text.c_str()), c.text);
+        EXPECT_EQ(dwarf->floatingText->AnimationContainer::color, TBaseColor<int>(0, 255, 0, 255));
     }
     // A property no skill of the dwarf has, and a biome level: nothing.
     miner.value = 50.0f;

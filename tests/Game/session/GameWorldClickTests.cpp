@@ -18,6 +18,7 @@
 #include "net/LobbyInstance.h"
 #include "objects/AnimalTrapEntity.h"
 #include "objects/Biome1CrystalEntity.h"
+#include "objects/FlyAwayer.h"
 #include "objects/ItemEntity.h"
 #include "objects/MFireball.h"
 #include "objects/MIceArrow.h"
@@ -302,18 +303,32 @@ TEST_F(WorldClickTest, ABackWallOfTheFrontsBorderFamilyHasNoEntryOfItsOwn) {
 // ---- Spells -------------------------------------------------------------------------
 
 TEST_F(WorldClickTest, ASpellPaysItsCostInWholeMana) {
+    // The amount rises beside the cell, rounded; a cost of 0.5 shows none.
     const struct {
         const char* scroll;
         float manaAfter;
-    } cases[] = {{"light_scroll", 93.0f}, {"spark_scroll", 100.0f}};
+        const wchar_t* shown;
+    } cases[] = {{"light_scroll", 93.0f, L"- 8"}, {"spark_scroll", 100.0f, nullptr}, {"horn_scroll", 90.0f, L"- 10"}};
     int x = 5;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scroll);
         game->mana = 100.0f;
-        game->CastSpell(vec2<int>(x++, 15), Resource(c.scroll));
+        world->flyAwayers.clear();
+        const vec2<int> cell(x++, 15);
+        game->CastSpell(cell, Resource(c.scroll));
         EXPECT_FLOAT_EQ(game->mana, c.manaAfter);
         EXPECT_EQ(Hint(), "");
+        if (!c.shown) {
+            EXPECT_TRUE(world->flyAwayers.empty());
+            continue;
+        }
+        ASSERT_EQ(world->flyAwayers.size(), 1u);
+        const FlyAwayer& text = *world->flyAwayers[0];
+        EXPECT_EQ(text.text, c.shown);
+        EXPECT_EQ(text.Entity::position, vec2<float>(cell.x * 40.0f + 20.0f + 20.0f, cell.y * 40.0f + 20.0f));
+        EXPECT_FALSE(text.AnimationContainer::animations.empty()) << "started";
     }
+
     // A light already on the cell is not cast again.
     game->mana = 100.0f;
     game->CastSpell(vec2<int>(5, 15), Resource("light_scroll"));

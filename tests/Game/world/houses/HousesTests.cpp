@@ -368,7 +368,7 @@ TEST_F(HousesTest, ThePeriodicCheckUnlinksTheTotemsOfTheHousesItErases) {
     EXPECT_EQ(keeper->house.Get(), house.Get());
     // Unlinked, the totem looks for its room again.
     houses->searches.clear();
-    other->SlowUpdate(1.0f);
+    other->TickSecond(1.0f);
     EXPECT_EQ(houses->searches.size(), 1u);
 }
 

@@ -1,0 +1,40 @@
+// The home warehouse's save record (shown, state, upgraded, then the object
+// base) under the version its first two bytes choose; what loads is written
+// again and must load to the same fields, then the warehouse runs a few
+// frames and once-a-second steps.
+#include <cstdint>
+#include <cstdlib>
+
+#include "FuzzSupport.h"
+#include "data/Item.h"
+#include "framework/core/engFile.h"
+#include "objects/MainWarehouseEntity.h"
+#include "session/Game.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzzsupport::World();
+    if (size < 2) return 0;
+    static Item* home = new Item();
+    SaveVersion = 150 + (data[0] | (data[1] << 8)) % 200;
+    fuzzsupport::PutInput(L"saves/warehouse.sav", data + 2, size - 2);
+    Ref<MainWarehouseEntity> portal(new MainWarehouseEntity(home));
+    engFile in(L"saves/warehouse.sav", engFile::MODE_MEMORY);
+    if (!portal->Load(in)) return 0;
+    if (portal->state < 0 || portal->state > 6) std::abort();
+    {
+        engFile out(L"saves/again.sav", engFile::MODE_WRITE);
+        if (!portal->Save(out)) std::abort();
+    }
+    const int32_t version = SaveVersion;
+    SaveVersion = 300;
+    Ref<MainWarehouseEntity> again(new MainWarehouseEntity(home));
+    engFile back(L"saves/again.sav", engFile::MODE_MEMORY);
+    if (!again->Load(back) || again->shown != portal->shown || again->upgraded != portal->upgraded)
+        std::abort();
+    for (int frame = 0; frame < 5; ++frame) {
+        portal->Update(0.25f);
+        portal->TickSecond(1.0f);
+    }
+    SaveVersion = version;
+    return 0;
+}
