@@ -46,7 +46,6 @@ void AIManager::MakeTemplateWorker() {
     // from a seed is the same whether the board came before it or during it.
     const MT19937 generator = GlobalRandom;
     templateWorker = new Worker(world, true, "worker");
-    GlobalRandom = generator;
     // It only lends its movement rules to the warehouse searches: no enemy
     // may pick it as a target and it lights nothing.
     if (EnemyManager* enemies = EnemyManager::PeekInstance()) enemies->RemoveTarget(templateWorker.Get());
@@ -57,13 +56,14 @@ void AIManager::MakeTemplateWorker() {
     }
     // Read only from a loader already made: the board may come before the
     // creature table.
-    XmlLoader* loader = XmlLoader::PeekInstance();
-    if (!loader) return;
-    const engXmlNode description = loader->GetCreatureNode(HashStringBase<32>("worker"));
-    if (description.IsValid()) {
-        engXmlNode params = description;
-        templateWorker->LoadParams(params);
+    if (XmlLoader* loader = XmlLoader::PeekInstance()) {
+        const engXmlNode description = loader->GetCreatureNode(HashStringBase<32>("worker"));
+        if (description.IsValid()) {
+            engXmlNode params = description;
+            templateWorker->LoadParams(params);
+        }
     }
+    GlobalRandom = generator;
 }
 
 AIManager::~AIManager() {

@@ -206,8 +206,10 @@ void World::UpdateFlyAwayers(float dt) {
 }
 
 void World::DrawFlyAwayers() {
+    if (flyAwayers.empty()) return;
     for (const Ref<FlyAwayer>& text : flyAwayers)
         if (text) text->Draw(scroll.x, scroll.y);
+    // The texts tint the engine; what the layer draws next is not theirs.
     if (g_Engine) g_Engine->SetColor(255, 255, 255, 255);
 }
 

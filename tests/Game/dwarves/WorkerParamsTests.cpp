@@ -121,6 +121,23 @@ TEST_F(WorkerParamsTest, TheScaleOffsetIsOneDrawOfTheTwister) {
     }
 }
 
+// The board's template dwarf reads the description too, but is never seen:
+// a level made from a seed must not depend on when the board was made.
+TEST_F(WorkerParamsTest, TheBoardsTemplateDwarfTakesNoDrawOfTheTwister) {
+    PutFile("data/creatures.xml", "<creatures><creature name='worker'><params><scale value='1.2'/></params>"
+                                  "</creature></creatures>");
+    XmlLoader::Instance()->LoadTemplates();
+    SeedRandom(99);
+    MT19937 expected = GlobalRandom;
+    AIManager* board = AIManager::Instance();
+    board->world = world.Get();
+    board->MakeTemplateWorker();
+    ASSERT_TRUE(board->templateWorker);
+    EXPECT_NE(board->templateWorker->drawScale, 0.0f) << "the description was read";
+    EXPECT_EQ(GlobalRandom.Next(), expected.Next());
+    AIManager::ClearInstance();
+}
+
 TEST_F(WorkerParamsTest, TheNameTableKeepsRegisteredSlots) {
     Ref<Worker> w = Load("");
     struct Case {
