@@ -43,6 +43,8 @@ ENGINE_API void string_format(char* destination, size_t size, const char* format
 ENGINE_API void string_format(wchar_t* destination, size_t size, const wchar_t* format, ...);
 
 ENGINE_API void rand_seed(unsigned int seed);
+// The generator's state: rand_seed of it goes on with the same numbers.
+ENGINE_API unsigned int rand_state();
 ENGINE_API int rand_int();
 ENGINE_API float rand_float();
 

@@ -256,6 +256,8 @@ void string_format(wchar_t* destination, size_t size, const wchar_t* format, ...
 
 void rand_seed(unsigned int seed) { randIntState = seed; }
 
+unsigned int rand_state() { return randIntState; }
+
 int rand_int() {
     randIntState = randIntState * 214013u + 2531011u;
     return static_cast<int>((randIntState >> 16) & 0x7FFFu);

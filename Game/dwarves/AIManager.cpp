@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform.h"
 #include "creatures/AI.h"
 #include "creatures/IEnemyBase.h"
 #include "creatures/PathContainer.h"
@@ -42,9 +43,11 @@ AIManager::AIManager() : world(CurrentWorld) {
 }
 
 void AIManager::MakeTemplateWorker() {
-    // Never seen, so it takes no draw from the game's generator: a level made
-    // from a seed is the same whether the board came before it or during it.
+    // Never seen, so it takes no draw from the game's generators: a level
+    // made from a seed is the same whether the board came before it or
+    // during it.
     const MT19937 generator = GlobalRandom;
+    const unsigned int engineGenerator = Platform::rand_state();
     templateWorker = new Worker(world, true, "worker");
     // It only lends its movement rules to the warehouse searches: no enemy
     // may pick it as a target and it lights nothing.
@@ -64,6 +67,7 @@ void AIManager::MakeTemplateWorker() {
         }
     }
     GlobalRandom = generator;
+    Platform::rand_seed(engineGenerator);
 }
 
 AIManager::~AIManager() {

@@ -10,6 +10,7 @@
 #include "PlacedWorker.h"
 #include "WorldFixtures.h"
 #include "data/XmlLoader.h"
+#include "Platform.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/CharTask.h"
 #include "dwarves/Worker.h"
@@ -128,6 +129,7 @@ TEST_F(WorkerParamsTest, TheBoardsTemplateDwarfTakesNoDrawOfTheTwister) {
                                   "</creature></creatures>");
     XmlLoader::Instance()->LoadTemplates();
     SeedRandom(99);
+    Platform::rand_seed(7);
     MT19937 expected = GlobalRandom;
     AIManager* board = AIManager::Instance();
     board->world = world.Get();
@@ -135,6 +137,7 @@ TEST_F(WorkerParamsTest, TheBoardsTemplateDwarfTakesNoDrawOfTheTwister) {
     ASSERT_TRUE(board->templateWorker);
     EXPECT_NE(board->templateWorker->drawScale, 0.0f) << "the description was read";
     EXPECT_EQ(GlobalRandom.Next(), expected.Next());
+    EXPECT_EQ(Platform::rand_state(), 7u) << "the skin and hair draws come from the engine's generator";
     AIManager::ClearInstance();
 }
 
