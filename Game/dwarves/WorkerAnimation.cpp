@@ -173,21 +173,28 @@ bool Worker::ChooseWorkerAnimation() {
                 return true;
             }
             break;
-        case AIAction::Climb:
+        case AIAction::Climb: {
             if (timedActionKind == 13) {
                 PlaySlot(climbDirection > 0 && HasAnimation(ANI_ROCK_CLIMB_DOWN) ? ANI_ROCK_CLIMB_DOWN : ANI_ROCK_CLIMB);
                 return true;
             }
+            // The moves over an edge and out of a hole end when their
+            // animation has finished (the climb reads that later in the
+            // frame), so they are started once and never repeated.
+            const auto playOnce = [this](int slot) {
+                if (animationIndex != slot) PlayAnimation(slot, false);
+            };
             if (timedActionKind == 14) {
-                PlaySlot(climbDirection > 0 && HasAnimation(ANI_ROCK_CLIMB_DOWN_END) ? ANI_ROCK_CLIMB_DOWN_END
+                playOnce(climbDirection > 0 && HasAnimation(ANI_ROCK_CLIMB_DOWN_END) ? ANI_ROCK_CLIMB_DOWN_END
                                                                                      : ANI_ROCK_CLIMB_END);
                 return true;
             }
             if (timedActionKind == 15) {
-                PlaySlot(climbDirection > 0 && HasAnimation(ANI_CLIMB_DOWN_END) ? ANI_CLIMB_DOWN_END : ANI_CLIMB_END);
+                playOnce(climbDirection > 0 && HasAnimation(ANI_CLIMB_DOWN_END) ? ANI_CLIMB_DOWN_END : ANI_CLIMB_END);
                 return true;
             }
             break;
+        }
         default:
             break;
     }

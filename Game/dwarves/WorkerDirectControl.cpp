@@ -11,6 +11,7 @@
 #include "framework/core/MathHelpers.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/media/IAnimation.h"
+#include "objects/MPortal.h"
 #include "objects/PyramidSpawnerEntity.h"
 #include "session/Game.h"
 #include "session/Helper.h"
@@ -24,6 +25,8 @@ namespace {
 constexpr int PHASE_WALL = 13;
 constexpr int PHASE_EDGE = 14;
 constexpr int PHASE_HOLE = 15;
+// The timed-action kind of a portal passage.
+constexpr int PHASE_PORTAL = 11;
 constexpr float JUMP_LIFT = 1.312f;
 
 bool IsOneOf(int value, std::initializer_list<int> values) {
@@ -73,6 +76,14 @@ void Worker::UpdateDirectControl(float dt) {
             aimCell.x += input.x;
         else if (input.x == 0)
             aimCell.y += input.y;
+        // Stepping into an open portal takes the dwarf through it.
+        if (!IsOneOf(timedActionKind, {PHASE_HOLE, PHASE_EDGE, PHASE_PORTAL})) {
+            MPortal* portal = MPortal::FindAt(aimCell);
+            if (portal && portal->IsUsable()) {
+                PassPortal(portal, portal->GetExit());
+                return;
+            }
+        }
         // Against a wall the side keys climb: towards it up, away from it down.
         if (timedActionKind == PHASE_WALL && facing != 0 && input.x != 0) {
             const int v = facing * input.x;

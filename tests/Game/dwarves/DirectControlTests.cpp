@@ -1,11 +1,12 @@
 // The dwarf the player steers: what the steering input becomes (dropped
 // input, jumps, wall climbs), how the job follows it, and the magic pyramid
-// that takes the control away.
+// that takes the control away, and the magic portal a side key steps into.
 #include <gtest/gtest.h>
 
 #include "DwarfWorkFixtures.h"
 #include "EnemyStub.h"
 #include "data/Config.h"
+#include "objects/MPortal.h"
 #include "objects/PyramidSpawnerEntity.h"
 #include "session/Helper.h"
 
@@ -237,6 +238,49 @@ TEST_F(DirectControlTest, AMagicPyramidTakesTheControlAway) {
     dwarf->UpdateDirectControl(dwarftest::kStep);
     EXPECT_EQ(dwarf->directControl, 0);
     EXPECT_EQ(dwarf->velocity.x, 0.0f);
+}
+
+// A side key into a linked, open portal takes the dwarf through it to the
+// other end; a closing or unlinked one, a diagonal input, a key away from
+// it or a climb over an edge leave the dwarf steering as usual.
+TEST_F(DirectControlTest, ASideKeyIntoAnOpenPortalPassesIt) {
+    const struct {
+        const char* name;
+        vec2<int> input;
+        bool closing, linked;
+        int phase;
+        bool passes;
+    } cases[] = {
+        {"right into the portal", {1, 0}, false, true, 0, true},
+        {"into a closing portal", {1, 0}, true, true, 0, false},
+        {"into an unlinked portal", {1, 0}, false, false, 0, false},
+        {"up and right: no single aim cell", {1, -1}, false, true, 0, false},
+        {"left, away from it", {-1, 0}, false, true, 0, false},
+        {"pulling over an edge", {1, 0}, false, true, 14, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<MPortal> portal(new MPortal(nullptr));
+        portal->cell = {7, 4};
+        if (c.linked) portal->exitCells.push_back({2, 1});
+        portal->closing = c.closing;
+        Ref<Worker> dwarf = Steered({6, 4});
+        dwarf->timedActionKind = c.phase;
+        dwarf->wantedDirection = c.input;
+        dwarf->UpdateDirectControl(dwarftest::kStep);
+        if (c.passes) {
+            EXPECT_EQ(dwarf->timedActionKind, 11);
+            EXPECT_EQ(dwarf->job, AIAction::TimedAction);
+            EXPECT_EQ(dwarf->nextWaypoint, vec2<int>(2, 1)) << "out at the linked end";
+            EXPECT_EQ(dwarf->velocity.x, 0.0f);
+            EXPECT_EQ(dwarf->lastInput, vec2<int>(0, 0)) << "the step ends before the input is taken";
+        } else {
+            EXPECT_NE(dwarf->timedActionKind, 11);
+            EXPECT_NE(dwarf->job, AIAction::TimedAction);
+        }
+        AIManager::Instance()->workers.clear();
+    }
+    EXPECT_EQ(MPortal::FindAt({7, 4}), nullptr) << "a destroyed portal is no longer found";
 }
 
 }  // namespace
