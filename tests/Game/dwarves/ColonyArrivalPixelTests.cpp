@@ -1,0 +1,165 @@
+// The colony's arrival as a player sees it: the real game over the shipped
+// archives on a real OpenGL device draws its own frame (Game::Draw) after a
+// new level has started. Once faded in, the home portal covers what is
+// behind it; the dwarf it delivered covers the ground where it stands. Each
+// is compared with the same frame drawn without it (no update in between,
+// so nothing else moves). Needs a display; skipped without one.
+#include <gtest/gtest.h>
+#include <irrlicht.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "PixelFixtures.h"
+#include "PlayingGameFixture.h"
+#include "dwarves/AIManager.h"
+#include "dwarves/Worker.h"
+#include "objects/MainWarehouseEntity.h"
+#include "session/Game.h"
+#include "world/World.h"
+
+namespace {
+
+class ArrivalPixels : public gametest::PlayingGameTest {
+protected:
+    ArrivalPixels() : PlayingGameTest(!std::getenv("DISPLAY")) {}
+    ~ArrivalPixels() override {
+        current() = nullptr;
+        NoLightingSwitch = false;
+        if (AIManager* board = AIManager::PeekInstance()) {
+            board->candidates.clear();
+            board->workers.clear();
+            board->orders.clear();
+        }
+    }
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+        ASSERT_NE(engine->device(), nullptr);
+        ASSERT_EQ(engine->device()->getVideoDriver()->getDriverType(), irr::video::EDT_OPENGL);
+        current() = this;
+        engine->SetCallback(IEngine::CALLBACK_RENDER, OnRender);
+    }
+
+    std::vector<uint8_t> Frame() {
+        pixels.clear();
+        engine->Render();
+        EXPECT_FALSE(pixels.empty());
+        return pixels;
+    }
+    // A world point in the window (the view is laid out on the desktop's
+    // size, the window is smaller and shows all of it).
+    vec2<float> InWindow(const vec2<float>& point) const {
+        const World& w = *game->world;
+        const vec2<float> s = w.WorldToScreen(point);
+        return vec2<float>(s.x * static_cast<float>(width) / static_cast<float>(w.viewportSize.x),
+                           s.y * static_cast<float>(height) / static_cast<float>(w.viewportSize.y));
+    }
+    // The share (0..1) of the pixels of a world rectangle whose colour
+    // differs (summed components) by more than 30 between two frames; -1
+    // when the rectangle is not wholly in the window.
+    float ChangedShare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, const vec2<float>& from,
+                       const vec2<float>& to) const {
+        const vec2<float> p = InWindow(from);
+        const vec2<float> q = InWindow(to);
+        if (p.x < 0.0f || p.y < 0.0f || q.x > static_cast<float>(width) || q.y > static_cast<float>(height))
+            return -1.0f;
+        long changed = 0;
+        long count = 0;
+        for (int y = static_cast<int>(p.y); y < static_cast<int>(q.y); ++y)
+            for (int x = static_cast<int>(p.x); x < static_cast<int>(q.x); ++x) {
+                const size_t at = (static_cast<size_t>(height - 1 - y) * width + x) * 4;
+                int d = 0;
+                for (int c = 0; c < 3; ++c) d += std::abs(static_cast<int>(a[at + c]) - static_cast<int>(b[at + c]));
+                changed += d > 30;
+                ++count;
+            }
+        return count ? static_cast<float>(changed) / static_cast<float>(count) : -1.0f;
+    }
+    static MainWarehouseEntity* FindPortal(World& world) {
+        for (const Ref<ItemEntity>& object : world.objects)
+            if (auto* portal = dynamic_cast<MainWarehouseEntity*>(object.Get())) return portal;
+        return nullptr;
+    }
+
+    // From the start of the level until the portal has delivered its dwarf
+    // and the dwarf stands idle; the dwarf, or null.
+    Worker* Arrive() {
+        Load();
+        Play();
+        AIManager* board = AIManager::Instance();
+        const int before = board->workers.Size();
+        NoLightingSwitch = true;  // the pictures are compared, not the time of day
+        Step(13);
+        for (int frames = 0; frames < 180 && board->workers.Size() == before; ++frames) Step(1);
+        if (board->workers.Size() != before + 1) return nullptr;
+        Worker* dwarf = board->workers[board->workers.Size() - 1].Get();
+        for (int frames = 0; frames < 300 && (dwarf->job == AIAction::TimedAction || !dwarf->landed); ++frames)
+            Step(1);
+        return dwarf;
+    }
+
+    std::vector<uint8_t> pixels;  // RGBA rows, bottom row first
+    int width = 0;
+    int height = 0;
+
+private:
+    static ArrivalPixels*& current() {
+        static ArrivalPixels* test = nullptr;
+        return test;
+    }
+    static void OnRender() {
+        ArrivalPixels* test = current();
+        if (!test || !test->game) return;
+        test->game->Draw();
+        pixeltest::ReadBackBuffer(*test->engine, test->pixels, test->width, test->height);
+    }
+};
+
+TEST_F(ArrivalPixels, TheFadedInPortalCoversWhatIsBehindIt) {
+    Worker* dwarf = Arrive();
+    ASSERT_NE(dwarf, nullptr);
+    World& w = *game->world;
+    MainWarehouseEntity* portal = FindPortal(w);
+    ASSERT_EQ(portal->AnimationContainer::color.a, 255) << "faded in";
+    const float b = static_cast<float>(w.blockSize);
+
+    // The dwarf is out of the picture for both frames.
+    const vec2<float> at = portal->ItemEntity::position;
+    w.CenterViewOn(at);
+    const vec2<float> stands = dwarf->position;
+    dwarf->position = vec2<float>(stands.x + 40.0f * b, stands.y);
+    const std::vector<uint8_t> withPortal = Frame();
+    const int state = portal->state;
+    portal->state = MainWarehouseEntity::STATE_HIDDEN;
+    const std::vector<uint8_t> withoutPortal = Frame();
+    portal->state = state;
+    dwarf->position = stands;
+    const float share =
+        ChangedShare(withPortal, withoutPortal, vec2<float>(at.x - b, at.y - 2.0f * b), vec2<float>(at.x + b, at.y));
+    ASSERT_GE(share, 0.0f) << "the portal is not in the window";
+    EXPECT_GT(share, 0.2f) << "the portal barely shows";
+}
+
+// Waits for the board's agent drawing (AIManager::DrawAgents), which draws
+// the dwarves into the frame; until then no dwarf is drawn.
+TEST_F(ArrivalPixels, DISABLED_TheDeliveredDwarfCoversTheGroundWhereItStands) {
+    Worker* dwarf = Arrive();
+    ASSERT_NE(dwarf, nullptr);
+    World& w = *game->world;
+    const float b = static_cast<float>(w.blockSize);
+    const vec2<float> stands = dwarf->position;
+    w.CenterViewOn(stands);
+    const std::vector<uint8_t> withDwarf = Frame();
+    dwarf->position = vec2<float>(stands.x + 40.0f * b, stands.y);
+    const std::vector<uint8_t> withoutDwarf = Frame();
+    dwarf->position = stands;
+    const float half = static_cast<float>(dwarf->width) / 2.0f;
+    const float tall = static_cast<float>(dwarf->height) / 2.0f;
+    const float share = ChangedShare(withDwarf, withoutDwarf, vec2<float>(stands.x - half, stands.y - tall),
+                                     vec2<float>(stands.x + half, stands.y + tall));
+    ASSERT_GE(share, 0.0f) << "the dwarf is not in the window";
+    EXPECT_GT(share, 0.2f) << "the dwarf's body barely shows";
+}
+
+}  // namespace
