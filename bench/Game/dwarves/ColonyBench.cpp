@@ -9,7 +9,9 @@
 // Path searches are not counted: between frames (untimed) every pending
 // search is run to its end, so a timed frame only takes finished paths over;
 // the searches a dwarf starts and advances within one frame are counted and
-// printed. The bench level loads no skeletons, so no skeleton is stepped.
+// printed, and so are the dwarf frames spent climbing (the dwarves' own
+// moves, untimed count). The bench level loads no skeletons, so no skeleton
+// is stepped and the animation choice runs on empty slots.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -111,6 +113,7 @@ void BM_ColonyStep(benchmark::State& state) {
     long long frames = 0;
     long long searchAdvances = 0;
     long long searchRounds = 0;
+    long long climbingFrames = 0;
     int digging = 0;
     for (auto _ : state) {
         for (int f = 0; f < kFrames; ++f) {
@@ -121,6 +124,8 @@ void BM_ColonyStep(benchmark::State& state) {
             board->Update(kFrame);
             const double spent = ThreadSeconds() - begin;
             searchAdvances += PathMaker::searchesThisFrame;
+            for (const Ref<Worker>& w : board->workers)
+                if (w && w->state == AIAction::Climb) ++climbingFrames;
             allSeconds += spent;
             ++frames;
             if (pass) {
@@ -155,10 +160,10 @@ void BM_ColonyStep(benchmark::State& state) {
                 "%.3f ms per frame (budget 0.5 ms); dwarves' update %.3f ms per frame, the board's pass %.3f ms "
                 "more in %lld of them (%.3f ms per frame spread); 50 bare dwarf-sized agents %.3f ms per frame, "
                 "ratio %.2f; path searches run between frames (%lld rounds), %lld advanced inside timed "
-                "frames; %d orders left, %d dwarves digging and %d collecting at the end\n",
+                "frames; %lld dwarf frames spent climbing; %d orders left, %d dwarves digging and %d collecting at the end\n",
                 kDwarves, made, kItems, frames, ms, updateMs, passMs, passFrames,
                 frames ? passMs * static_cast<double>(passFrames) / static_cast<double>(frames) : 0.0, agentMs,
-                agentMs > 0.0 ? ms / agentMs : 0.0, searchRounds, searchAdvances, board->orders.Size(), digging, collecting);
+                agentMs > 0.0 ? ms / agentMs : 0.0, searchRounds, searchAdvances, climbingFrames, board->orders.Size(), digging, collecting);
     board->candidates.clear();
     board->orders.clear();
     board->workers.clear();
