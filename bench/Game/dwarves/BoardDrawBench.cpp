@@ -14,6 +14,7 @@
 #include "../ThreadClock.h"
 #include "ColonyLevel.h"
 #include "IEngine.h"
+#include "data/BlockType.h"
 #include "data/Scale.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/Worker.h"
@@ -51,6 +52,8 @@ void BM_BoardDrawPasses(benchmark::State& state) {
     }
     World& world = *level.world;
     world.LoadSkyTextures();
+    // The view culling over this level's World, as the game's frame has it.
+    Frustum::SetInstance(new Frustum(&world));
     Scale::Instance()->index = 0;
     AIManager* board = AIManager::Instance();
     board->world = &world;
