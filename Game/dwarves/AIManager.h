@@ -211,9 +211,9 @@ public:
 
     // Render hooks: dwarves of a draw layer, the order marks of a layer,
     // and the overlays of those in view.
-    void DrawAgents(int layer) { (void)layer; }
-    void DrawOrderMarks(int layer) { (void)layer; }
-    void DrawOverlays() {}
+    void DrawAgents(int layer);
+    void DrawOrderMarks(int layer);
+    void DrawOverlays();
 
     // Escape searches: the safe zones a fleeing dwarf heads for.
     struct EscapeZone {

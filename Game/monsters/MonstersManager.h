@@ -48,6 +48,10 @@ public:
     // The creatures' frame, the spawners and the waves; they come with the
     // monsters.
     void Update(float step) { (void)step; }
+    // The creatures of a draw layer and their overlays; they come with the
+    // monsters.
+    void DrawLayer(int layer) { (void)layer; }
+    void DrawOverlays() {}
     // The spawners and the monster waves run (the main menu's backdrop
     // turns both off).
     bool spawnerSwitch = true;

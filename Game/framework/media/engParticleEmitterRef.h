@@ -78,6 +78,7 @@ public:
     int GetLiveCount() const { return liveCount; }
     int GetPeakLiveCount() const { return peakLiveCount; }
     float GetAlpha() const { return alpha; }
+    const vec2<float>& GetScale() const { return scale; }
     engParticleSystem* GetDescription() const { return description; }
     const std::vector<EmitterState>& GetStates() const { return states; }
 

@@ -1,0 +1,3 @@
+#include "session/DebugDisplay.h"
+
+bool DebugDisplay = false;

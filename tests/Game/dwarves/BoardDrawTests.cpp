@@ -1,0 +1,285 @@
+// The board's drawing passes on the recording engine: which layer shows an
+// order's mark, the suspended mark and its blink, the colour left behind,
+// and which dwarves each layer draws.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "DwarfWorkFixtures.h"
+#include "framework/media/FontRegistry.h"
+#include "framework/media/engFont.h"
+#include "framework/media/engParticleEmitterRef.h"
+#include "session/DebugDisplay.h"
+
+namespace {
+
+using dwarftest::DwarfWorkTest;
+
+const char* const kEffects[] = {"tile_breaking",          "tile_highlight",      "tile_highlight_fishing",
+                                "tile_highlight_harvest", "tile_highlight_water", "tile_building"};
+const vec2<float> kAway(-5000.0f, -5000.0f);
+
+// Keeps the narrow texts it is asked to draw.
+class TextFont : public engFont {
+public:
+    bool DrawTransformed(const vec2<float>& pos, const char* text, float angle, const vec2<float>& scale) override {
+        (void)pos;
+        (void)angle;
+        (void)scale;
+        texts.push_back(text);
+        return true;
+    }
+    std::vector<std::string> texts;
+};
+
+class BoardDrawTest : public DwarfWorkTest {
+protected:
+    BoardDrawTest() {
+        LoadFixtureBlocks(
+            "<block name='crop' file='gfx/crop' properties='plant'/>"
+            "<block name='pool' file='gfx/pool' through='true' properties='water'/>"
+            "<block name='seedling' file='gfx/seedling' properties='seed'/>");
+        for (const char* name : kEffects) PutEffect(name);
+        PutFile("gfx/extra/activity_ban.png", "x");
+        PutFile("gfx/extra/lock_ban_up.png", "x");
+        world->LoadSkyTextures();
+        world->viewportSize = vec2<int>(800, 600);
+        world->scroll = vec2<float>();
+        AIManager::Instance()->world = world.Get();
+    }
+    ~BoardDrawTest() override {
+        DebugDisplay = false;
+        FontRegistry::ClearInstance();
+    }
+
+    // Parks every highlight emitter far away; one that moved was drawn.
+    void ParkEmitters() {
+        for (engParticleEmitterRef* e : world->highlightEmitters)
+            if (e) e->Move(kAway - e->position);
+    }
+    std::vector<int> MovedEmitters() const {
+        std::vector<int> out;
+        for (int i = 0; i < 6; ++i)
+            if (world->highlightEmitters[i] && world->highlightEmitters[i]->position.x != kAway.x) out.push_back(i);
+        return out;
+    }
+    // Textures of the quads drawn since the calls were cleared.
+    std::vector<int> QuadTextures() const {
+        std::vector<int> out;
+        for (const auto& call : engine.engine.CallsNamed("DrawQuadTextured")) out.push_back(static_cast<int>(call.numbers[8]));
+        return out;
+    }
+};
+
+TEST_F(BoardDrawTest, EachOrderShowsItsMarkInItsLayer) {
+    legend['c'] = worldtest::MapSymbol{"crop", "", 0, 0};
+    legend['p'] = worldtest::MapSymbol{"pool", "", 0, 0};
+    legend['t'] = worldtest::MapSymbol{"top", "", 0, 0};
+    Map({"#bcpt.",
+         "######"});
+    ASSERT_NE(world->highlightEmitters[1], nullptr);
+    const int stone = TypeIndex("stone"), back = TypeIndex("back"), crop = TypeIndex("crop"),
+              pool = TypeIndex("pool"), top = TypeIndex("top");
+    const struct {
+        const char* name;
+        vec2<int> cell;
+        int kind;
+        int param2;
+        int layer;
+        std::vector<int> drawn;
+    } cases[] = {
+        {"stone dig in the front layer", {0, 0}, CharTaskKind::Dig, stone, 82, {1}},
+        {"stone dig not behind", {0, 0}, CharTaskKind::Dig, stone, 14, {}},
+        {"back wall dig behind", {1, 0}, CharTaskKind::Dig, back, 14, {1}},
+        {"back wall dig not in front", {1, 0}, CharTaskKind::Dig, back, 82, {}},
+        {"harvest", {2, 0}, CharTaskKind::Dig, crop, 82, {3}},
+        {"water not among the marks", {3, 0}, CharTaskKind::Dig, pool, 82, {}},
+        {"water over everything", {3, 0}, CharTaskKind::Dig, pool, 92, {4}},
+        {"top block in its own mark and over everything", {4, 0}, CharTaskKind::Dig, top, 92, {1}},
+        {"fishing in open air", {5, 0}, CharTaskKind::Fishing, -1, 82, {2}},
+        {"light order never", {0, 0}, CharTaskKind::Light, stone, 82, {}},
+        {"stone dig not over everything", {0, 0}, CharTaskKind::Dig, stone, 92, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AIManager::Instance()->orders.clear();
+        Order(c.cell, c.kind, -1, c.param2);
+        ParkEmitters();
+        AIManager::Instance()->DrawOrderMarks(c.layer);
+        EXPECT_EQ(MovedEmitters(), c.drawn);
+    }
+    // The emitter lands on the cell's centre.
+    AIManager::Instance()->orders.clear();
+    Order({2, 0}, CharTaskKind::Dig, -1, crop);
+    AIManager::Instance()->DrawOrderMarks(82);
+    EXPECT_EQ(world->highlightEmitters[3]->position.x, 100.0f);
+    EXPECT_EQ(world->highlightEmitters[3]->position.y, 20.0f);
+}
+
+TEST_F(BoardDrawTest, ASuspendedOrderShowsTheBanAndBlinks) {
+    Map({"##",
+         "##"});
+    const struct {
+        const char* name;
+        uint8_t active;
+        uint8_t keep;
+        uint8_t extra;
+        int toggles;  // of a blink on the cell; 0 none
+        int texture;  // 0 ban, 1 lock, -1 none
+    } cases[] = {
+        {"suspended, not kept", 0, 0, 0, 0, 0},
+        {"held", 0, 0, 4, 0, 1},
+        {"kept while suspended", 0, 1, 0, 0, -1},
+        {"blink, odd phase", 0, 0, 0, 3, 0},
+        {"blink, even phase", 0, 0, 0, 4, -1},
+    };
+    ASSERT_GE(world->markerTextures[0], 0);
+    ASSERT_GE(world->markerTextures[1], 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AIManager::Instance()->orders.clear();
+        world->blinks.clear();
+        if (c.toggles) world->blinks.push_back({1, 1, 1.0f, c.toggles, 0});
+        world->CellAt(1, 1)->extra = c.extra;
+        Ref<CharTask> order = Order({1, 1}, CharTaskKind::Dig, -1, TypeIndex("stone"));
+        order->active = c.active;
+        order->keepWhenSuspended = c.keep;
+        engine.engine.ClearCalls();
+        engine.engine.SetColor(10, 20, 30, 40);
+        ParkEmitters();
+        AIManager::Instance()->DrawOrderMarks(82);
+        if (c.texture < 0) {
+            EXPECT_TRUE(QuadTextures().empty());
+        } else {
+            EXPECT_EQ(QuadTextures(), std::vector<int>{world->markerTextures[c.texture]});
+            EXPECT_TRUE(MovedEmitters().empty());
+        }
+        // The mark colour is back whatever was drawn.
+        EXPECT_EQ(std::vector<int>(engine.engine.colour, engine.engine.colour + 4),
+                  (std::vector<int>{255, 255, 255, 255}));
+    }
+}
+
+TEST_F(BoardDrawTest, BuildOrdersShowWhatWillBeBuilt) {
+    Map({"...",
+         "###"});
+    world->resources.resize(2);
+    world->resources[0].buildBlockIndex = TypeIndex("seedling");
+    world->resources[1].buildBlockIndex = TypeIndex("stone");
+    const struct {
+        const char* name;
+        int resource;
+        uint8_t active;
+        std::vector<int> drawn;
+        bool ban;
+    } cases[] = {
+        {"a seed shows the harvest mark alone", 0, 1, {3}, false},
+        {"a suspended seed too", 0, 0, {3}, false},
+        {"a block shows the building mark", 1, 1, {5}, false},
+        {"a suspended block shows the ban", 1, 0, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int kind : {CharTaskKind::Build, CharTaskKind::Replace}) {
+            AIManager::Instance()->orders.clear();
+            Ref<CharTask> order = Order({1, 0}, kind, c.resource, -1);
+            order->active = c.active;
+            order->keepWhenSuspended = 0;
+            ParkEmitters();
+            engine.engine.ClearCalls();
+            AIManager::Instance()->DrawOrderMarks(92);
+            EXPECT_EQ(MovedEmitters(), c.drawn);
+            const std::vector<int> textures = QuadTextures();
+            EXPECT_EQ(std::count(textures.begin(), textures.end(), world->markerTextures[0]), c.ban ? 1 : 0);
+            // The preview colour first, the mark colour after.
+            const auto colours = engine.engine.CallsNamed("SetColor");
+            ASSERT_GE(colours.size(), 2u);
+            EXPECT_EQ(colours.front().numbers, (std::vector<double>{255, 255, 255, 100}));
+            EXPECT_EQ(colours.back().numbers, (std::vector<double>{255, 255, 255, 255}));
+            // In the open cell's mark layer only a suspended order's ban.
+            ParkEmitters();
+            engine.engine.ClearCalls();
+            AIManager::Instance()->DrawOrderMarks(82);
+            EXPECT_TRUE(MovedEmitters().empty());
+            EXPECT_EQ(QuadTextures(), c.active ? std::vector<int>{} : std::vector<int>{world->markerTextures[0]});
+        }
+    }
+}
+
+TEST_F(BoardDrawTest, DebugLabelsAndOrdersOutOfViewOnlyWhereAsked) {
+    Map({"##",
+         "##"});
+    auto* font = new TextFont();
+    FontRegistry::Instance()->fonts.push_back(font);
+    Ref<CharTask> order = Order({1, 1}, CharTaskKind::Dig, -1, TypeIndex("stone"));
+    const struct {
+        bool debug;
+        uint8_t active;
+        uint8_t keep;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {false, 1, 1, {}}, {true, 1, 1, {"vw"}}, {true, 1, 0, {"v"}}, {true, 0, 1, {"w"}}, {true, 0, 0, {}},
+    };
+    for (const auto& c : cases) {
+        DebugDisplay = c.debug;
+        order->active = c.active;
+        order->keepWhenSuspended = c.keep;
+        font->texts.clear();
+        AIManager::Instance()->DrawOrderMarks(82);
+        EXPECT_EQ(font->texts, c.texts) << c.debug << int(c.active) << int(c.keep);
+    }
+    ParkEmitters();
+    world->scroll = vec2<float>(-2000.0f, 0.0f);
+    AIManager::Instance()->DrawOrderMarks(82);
+    EXPECT_TRUE(MovedEmitters().empty()) << "an order out of view is skipped";
+}
+
+TEST_F(BoardDrawTest, EachLayerDrawsItsDwarves) {
+    legend['?'] = worldtest::MapSymbol{"", "", CELL_UNREVEALED, 0};
+    Map({"...?",
+         "####"});
+    Ref<Worker> awake = Dwarf({1, 0});
+    Ref<Worker> asleep = Dwarf({2, 0}, 71);
+    asleep->drawLayer = 79;
+    testsupport::ScriptedAnimation* a = Animation(*awake);
+    testsupport::ScriptedAnimation* b = Animation(*asleep);
+    const struct {
+        int layer;
+        int drawsAwake;
+        int drawsAsleep;
+    } cases[] = {{83, 1, 0}, {79, 0, 1}, {16, 0, 0}, {93, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layer);
+        a->draws = b->draws = 0;
+        AIManager::Instance()->DrawAgents(c.layer);
+        EXPECT_EQ(a->draws, c.drawsAwake);
+        EXPECT_EQ(b->draws, c.drawsAsleep);
+    }
+    // Out of view: not drawn.
+    a->draws = 0;
+    world->scroll = vec2<float>(-2000.0f, 0.0f);
+    AIManager::Instance()->DrawAgents(83);
+    EXPECT_EQ(a->draws, 0);
+    world->scroll = vec2<float>();
+
+}
+
+TEST_F(BoardDrawTest, APeersDwarfInTheDarkShowsNoBody) {
+    nettest::InstallPlayingLobby(false);
+    Game* game = new Game();
+    game->multiplayer = 1;
+    CurrentWorld = world.Get();
+    ASSERT_TRUE(game->IsNetworkGame());
+    legend['?'] = worldtest::MapSymbol{"", "", CELL_UNREVEALED, 0};
+    Map({"...?",
+         "####"});
+    Ref<Worker> remote(new testsupport::PlacedWorker(90, vec2<int>(3, 0), world.Get()));
+    AIManager::Instance()->remoteWorkers.push_back(remote);
+    testsupport::ScriptedAnimation* r = Animation(*remote);
+    engine.engine.SetColor(10, 20, 30, 40);
+    AIManager::Instance()->DrawAgents(83);
+    EXPECT_EQ(r->draws, 0);
+    EXPECT_EQ(std::vector<int>(engine.engine.colour, engine.engine.colour + 4), (std::vector<int>{10, 20, 30, 40}));
+}
+
+}  // namespace
