@@ -26,6 +26,7 @@
 #include "creatures/PathContainer.h"
 #include "data/CrashVisitHistory.h"
 #include "data/GameSettings.h"
+#include "data/Item.h"
 #include "data/LevelConfig.h"
 #include "data/Reciper.h"
 #include "data/TaggedValueMap.h"
@@ -35,6 +36,7 @@
 #include "framework/core/engFile.h"
 #include "framework/core/engMemoryFile.h"
 #include "net/MultiplayerMaps.h"
+#include "objects/MainWarehouseEntity.h"
 #include "net/NetworkParamsManager.h"
 #include "session/GameSaves.h"
 #include "world/World.h"
@@ -142,6 +144,20 @@ int main(int argc, char** argv) {
         }
     }
     Put(folder + "/skills.sav", *engine.FileContent(L"skills.sav"));
+
+    // The home warehouse just after a delivery, under the current save
+    // version (its first two bytes choose the version the fuzzer reads).
+    {
+        Ref<Item> home(new Item());
+        Ref<MainWarehouseEntity> portal(new MainWarehouseEntity(home.Get()));
+        portal->shown = 1;
+        portal->state = 4;
+        engFile out(L"warehouse.sav", engFile::MODE_WRITE);
+        const uint16_t version = static_cast<uint16_t>((SaveVersion - 150 + 200) % 200);
+        out.Write(&version, sizeof version);
+        portal->Save(out);
+    }
+    Put(folder + "/warehouse.sav", *engine.FileContent(L"warehouse.sav"));
 
     // A crash-visit history of three cells in a level 100 cells wide.
     {

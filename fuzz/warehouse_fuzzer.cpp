@@ -14,10 +14,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::World();
     if (size < 2) return 0;
-    static Item* home = new Item();
+    // Held here: each warehouse takes a count of its type and drops it.
+    static const Ref<Item> home(new Item());
     SaveVersion = 150 + (data[0] | (data[1] << 8)) % 200;
     fuzzsupport::PutInput(L"saves/warehouse.sav", data + 2, size - 2);
-    Ref<MainWarehouseEntity> portal(new MainWarehouseEntity(home));
+    Ref<MainWarehouseEntity> portal(new MainWarehouseEntity(home.Get()));
     engFile in(L"saves/warehouse.sav", engFile::MODE_MEMORY);
     if (!portal->Load(in)) return 0;
     if (portal->state < 0 || portal->state > 6) std::abort();
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const int32_t version = SaveVersion;
     SaveVersion = 300;
-    Ref<MainWarehouseEntity> again(new MainWarehouseEntity(home));
+    Ref<MainWarehouseEntity> again(new MainWarehouseEntity(home.Get()));
     engFile back(L"saves/again.sav", engFile::MODE_MEMORY);
     if (!again->Load(back) || again->shown != portal->shown || again->upgraded != portal->upgraded)
         std::abort();
