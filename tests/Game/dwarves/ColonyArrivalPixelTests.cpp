@@ -141,9 +141,9 @@ TEST_F(ArrivalPixels, TheFadedInPortalCoversWhatIsBehindIt) {
     EXPECT_GT(share, 0.2f) << "the portal barely shows";
 }
 
-// Waits for the board's agent drawing (AIManager::DrawAgents), which draws
-// the dwarves into the frame; until then no dwarf is drawn.
-TEST_F(ArrivalPixels, DISABLED_TheDeliveredDwarfCoversTheGroundWhereItStands) {
+// The delivered dwarf is drawn by the board's agent pass over the ground it
+// stands on.
+TEST_F(ArrivalPixels, TheDeliveredDwarfCoversTheGroundWhereItStands) {
     Worker* dwarf = Arrive();
     ASSERT_NE(dwarf, nullptr);
     World& w = *game->world;
