@@ -277,6 +277,8 @@ public:
     // The template dwarf of the warehouse searches, kept off every target
     // and light list.
     void MakeTemplateWorker();
+    // The game is in siege mode.
+    static bool InSiege();
     // Warehouse legs of build and replace orders: the warehouses outside
     // the dark, the path mode toward a site, the searches from a site, and
     // a dwarf's record for an order (false: none for this dwarf now).

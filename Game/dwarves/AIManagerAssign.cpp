@@ -38,11 +38,6 @@ constexpr float kImpWaitSeconds = 20.0f;
 // A dwarf this fresh in its state with orders in view leaves items to imps.
 constexpr float kLeaveItemsToImps = 3.0f;
 
-bool InSiege() {
-    const Game* game = Game::PeekInstance();
-    return game && game->siegeMode != 0;
-}
-
 int DistanceSq(const vec2<int>& a, const vec2<int>& b) {
     const int dx = a.x - b.x;
     const int dy = a.y - b.y;
@@ -138,7 +133,7 @@ void AIManager::Update(float dt) {
     if (!world) return;
     assignTimer -= dt;
     checkTimer -= dt;
-    if (InSiege()) siegeHintTimer -= dt;
+    if (AIManager::InSiege()) siegeHintTimer -= dt;
     if (checksEnabled && checkTimer <= 0.0f) CheckOrders();
     if (assignEnabled && assignTimer <= 0.0f) {
         assignTimer = 0.1f;
@@ -414,7 +409,7 @@ void AIManager::BuildCandidates(std::vector<Pair>& list) {
         }
     }
 
-    const bool siege = InSiege();
+    const bool siege = AIManager::InSiege();
     static thread_local std::vector<vec2<int>> revealed;
     CollectRevealedWarehouses(revealed);
     const int stockCap = GameSettings::Instance()->maxResourcesCount;
@@ -701,4 +696,9 @@ void AIManager::DispatchCandidates() {
             w->GoUnload(false);
         }
     }
+}
+
+bool AIManager::InSiege() {
+    const Game* game = Game::PeekInstance();
+    return game && game->siegeMode != 0;
 }

@@ -372,7 +372,7 @@ public:
     // The dwarf's own searches to the warehouses, found or not, paired with
     // a build order's by warehouse cell.
     std::vector<Ref<PathContainer>> warehousePaths;
-    void OnWarehousePath(bool found, PathMaker* maker);
+    void OnWarehousePathFound(bool found, PathMaker* maker);
 
     // movement graph
     bool IsCellBlocked(int x, int y, bool permeable, const vec2<int>& from) override;

@@ -27,11 +27,6 @@ constexpr int kLinkStep = 0x10;
 // The collision registry's kind of an object that stops a fall.
 constexpr int kFloorObjectKind = 15;
 
-bool InSiege() {
-    const Game* game = Game::PeekInstance();
-    return game && game->siegeMode != 0;
-}
-
 bool HasDiagonal(const World& world, int x, int y) {
     const BlockType* type = world.GetBlockTypeAt(x, y);
     return type && type->HasPropertyOrParent(PROPERTY_DIAGONAL);
@@ -63,7 +58,7 @@ void Worker::GetNeighbours(std::vector<PathPoint*>& out, PathPoint* node, PathPo
     // Links of the request.
     if (request && !request->links.empty())
         if (const std::vector<vec2<int>>* linked = request->LinksAt(w.CellIndex(cur.x, cur.y))) {
-            const bool nearHomeOnly = InSiege() && !siegeFlags[0];
+            const bool nearHomeOnly = AIManager::InSiege() && !siegeFlags[0];
             for (const vec2<int>& to : *linked) {
                 if (nearHomeOnly && !AIManager::Instance()->IsNearHome(to)) continue;
                 if (!w.IsInGrid(to.x, to.y)) continue;
@@ -88,7 +83,7 @@ void Worker::GetNeighbours(std::vector<PathPoint*>& out, PathPoint* node, PathPo
     const int wCur = water.StateAt(cur);
     const bool deep = water.DepthAt(cur, 3) == 3 || water.IsWaterBlockAt(cur);
     const bool normalJob = job != AIAction::Attack && job != AIAction::Escape;
-    const bool avoidZones = request && avoidBeware && job != AIAction::Escape && MHorn::liveCount == 0 && !InSiege();
+    const bool avoidZones = request && avoidBeware && job != AIAction::Escape && MHorn::liveCount == 0 && !AIManager::InSiege();
     const bool endangered = health < escapeAloneHealth;
     const auto blocked = [this](int x, int y, const vec2<int>& from) { return IsCellBlocked(x, y, false, from); };
 

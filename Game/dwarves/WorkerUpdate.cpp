@@ -324,8 +324,7 @@ void Worker::Update(float dt) {
                 if (dx * dx + dy * dy <= VISIT_RADIUS * VISIT_RADIUS && world->IsInGrid(cell.x + dx, cell.y + dy))
                     visits->Touch(vec2<int>(cell.x + dx, cell.y + dy));
         // Danger ahead: a "beware" object over or under the next cell.
-        const Game* game = Game::PeekInstance();
-        if (mayIdle && job != AIAction::Escape && world && !(game && game->siegeMode) && !HornExists(*world)) {
+        if (mayIdle && job != AIAction::Escape && world && !AIManager::InSiege() && !HornExists(*world)) {
             const vec2<int> aim = directControl ? aimCell : nextWaypoint;
             for (const Ref<ItemEntity>& object : world->objects) {
                 if (!object || !object->item || !object->item->bits.Has(PROPERTY_BEWARE)) continue;
@@ -425,8 +424,7 @@ void Worker::Update(float dt) {
     // 41. A tornado coming along the dwarf's row drives it off, unless the
     // dwarf stands under cover.
     if (job != AIAction::Escape) {
-        Game* game = Game::PeekInstance();
-        TornadoEntity* tornado = game && game->siegeMode ? nullptr : TornadoEntity::FindNearest(cell);
+        TornadoEntity* tornado = AIManager::InSiege() ? nullptr : TornadoEntity::FindNearest(cell);
         if (tornado && tornado->strength > 0.0f && tornado->GetCell().y >= cell.y &&
             std::fabs(tornado->position.x - position.x) <= 5.0f * tornado->baseRadius && !TornadoEntity::IsSheltered(cell))
             FleeTornado();

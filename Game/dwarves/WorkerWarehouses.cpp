@@ -27,11 +27,11 @@ void Worker::RefreshWarehousePaths() {
     for (const vec2<int>& warehouse : revealed) {
         PathMaker* maker = new PathWorker(this, new PathContainer, kWarehouseSearchSeconds);
         if (PathInstance* request = board->pathsByWorker.AddRequest(maker, cell, warehouse, 1))
-            request->SetResultCallback(this, &Worker::OnWarehousePath);
+            request->SetResultCallback(this, &Worker::OnWarehousePathFound);
     }
 }
 
-void Worker::OnWarehousePath(bool found, PathMaker* maker) {
+void Worker::OnWarehousePathFound(bool found, PathMaker* maker) {
     if (!maker || !maker->container) return;
     warehousePaths.push_back(maker->container);
     if (found) reachableWarehouses.push_back(maker->container->goal);

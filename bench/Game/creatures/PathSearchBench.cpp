@@ -22,6 +22,7 @@
 #include <queue>
 #include <vector>
 
+#include "PathBenchLevel.h"
 #include "ThreadClock.h"
 #include "creatures/AI.h"
 #include "creatures/PathMaker.h"
@@ -34,48 +35,9 @@ namespace {
 
 constexpr int kLimit = 6000;
 
-// A dwarf-sized agent with the agent's own moves and cell tests.
-class Walker : public AI {
-public:
-    explicit Walker(World* w) : AI(w, "walker") {
-        health = maxHealth = 10.0f;
-        width = 20;
-        height = 46;
-        fallHeight = 3;
-    }
-};
-
-struct Query {
-    vec2<int> start;
-    vec2<int> goal;
-};
-
-// The generated level after its set-up, with its standable cells.
-struct Level {
-    Level() {
-        if (!generated.Generate()) return;
-        world = generated.world.Get();
-        world->FinishLevelSetup();
-        Walker probe(world);
-        standable.assign(static_cast<size_t>(world->width * world->height), 0);
-        for (int y = 1; y < world->height - 1; ++y)
-            for (int x = 1; x < world->width - 1; ++x)
-                if (probe.IsWalkableCell(x, y, true, true) && !probe.IsCellBlocked(x, y, true, vec2<int>())) {
-                    standable[static_cast<size_t>(x + y * world->width)] = 1;
-                    cells.push_back(vec2<int>(x, y));
-                }
-        if (cells.empty()) generated.error = "the level has no standable cells";
-    }
-    bool Standable(int x, int y) const {
-        return x > 0 && y > 0 && x < world->width && y < world->height &&
-               standable[static_cast<size_t>(x + y * world->width)] != 0;
-    }
-
-    benchlevel::GeneratedLevel generated;
-    World* world = nullptr;
-    std::vector<uint8_t> standable;
-    std::vector<vec2<int>> cells;
-};
+using pathbench::Level;
+using pathbench::Query;
+using pathbench::Walker;
 
 constexpr int kObjects = 300;
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ThreadClock.h"
+#include "../creatures/PathBenchLevel.h"
 #include "creatures/AI.h"
 #include "creatures/PathMakers.h"
 #include "data/Config.h"
@@ -27,37 +28,9 @@ constexpr int kLimit = 6000;
 constexpr double kRatioBudget = 1.5;
 constexpr double kFrameBudgetMs = 3.0;
 
-class Walker : public AI {
-public:
-    explicit Walker(World* w) : AI(w, "walker") {
-        health = maxHealth = 10.0f;
-        width = 20;
-        height = 46;
-        fallHeight = 3;
-    }
-};
-
-struct Query {
-    vec2<int> start;
-    vec2<int> goal;
-};
-
-struct Level {
-    Level() {
-        if (!generated.Generate()) return;
-        world = generated.world.Get();
-        world->FinishLevelSetup();
-        Walker probe(world);
-        for (int y = 1; y < world->height - 1; ++y)
-            for (int x = 1; x < world->width - 1; ++x)
-                if (probe.IsWalkableCell(x, y, true, true) && !probe.IsCellBlocked(x, y, true, vec2<int>()))
-                    cells.push_back(vec2<int>(x, y));
-        if (cells.empty()) generated.error = "the level has no standable cells";
-    }
-    benchlevel::GeneratedLevel generated;
-    World* world = nullptr;
-    std::vector<vec2<int>> cells;
-};
+using pathbench::Level;
+using pathbench::Query;
+using pathbench::Walker;
 
 // Start and goal among the standable cells, the goal within the query's
 // reach of the start.

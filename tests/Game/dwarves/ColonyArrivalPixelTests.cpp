@@ -11,8 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "PixelFixtures.h"
-#include "PlayingGameFixture.h"
+#include "PlayingGamePixelFixture.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/Worker.h"
 #include "objects/MainWarehouseEntity.h"
@@ -21,40 +20,8 @@
 
 namespace {
 
-class ArrivalPixels : public gametest::PlayingGameTest {
+class ArrivalPixels : public gametest::PlayingGamePixelTest {
 protected:
-    ArrivalPixels() : PlayingGameTest(!std::getenv("DISPLAY")) {}
-    ~ArrivalPixels() override {
-        current() = nullptr;
-        NoLightingSwitch = false;
-        if (AIManager* board = AIManager::PeekInstance()) {
-            board->candidates.clear();
-            board->workers.clear();
-            board->orders.clear();
-        }
-    }
-    void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-        ASSERT_NE(engine->device(), nullptr);
-        ASSERT_EQ(engine->device()->getVideoDriver()->getDriverType(), irr::video::EDT_OPENGL);
-        current() = this;
-        engine->SetCallback(IEngine::CALLBACK_RENDER, OnRender);
-    }
-
-    std::vector<uint8_t> Frame() {
-        pixels.clear();
-        engine->Render();
-        EXPECT_FALSE(pixels.empty());
-        return pixels;
-    }
-    // A world point in the window (the view is laid out on the desktop's
-    // size, the window is smaller and shows all of it).
-    vec2<float> InWindow(const vec2<float>& point) const {
-        const World& w = *game->world;
-        const vec2<float> s = w.WorldToScreen(point);
-        return vec2<float>(s.x * static_cast<float>(width) / static_cast<float>(w.viewportSize.x),
-                           s.y * static_cast<float>(height) / static_cast<float>(w.viewportSize.y));
-    }
     // The share (0..1) of the pixels of a world rectangle whose colour
     // differs (summed components) by more than 30 between two frames; -1
     // when the rectangle is not wholly in the window.
@@ -97,22 +64,6 @@ protected:
         for (int frames = 0; frames < 300 && (dwarf->job == AIAction::TimedAction || !dwarf->landed); ++frames)
             Step(1);
         return dwarf;
-    }
-
-    std::vector<uint8_t> pixels;  // RGBA rows, bottom row first
-    int width = 0;
-    int height = 0;
-
-private:
-    static ArrivalPixels*& current() {
-        static ArrivalPixels* test = nullptr;
-        return test;
-    }
-    static void OnRender() {
-        ArrivalPixels* test = current();
-        if (!test || !test->game) return;
-        test->game->Draw();
-        pixeltest::ReadBackBuffer(*test->engine, test->pixels, test->width, test->height);
     }
 };
 

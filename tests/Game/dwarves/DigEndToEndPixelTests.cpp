@@ -11,8 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "PixelFixtures.h"
-#include "PlayingGameFixture.h"
+#include "PlayingGamePixelFixture.h"
 #include "data/BlockType.h"
 #include "data/PropertyKeywords.h"
 #include "dwarves/AIManager.h"
@@ -22,41 +21,8 @@
 
 namespace {
 
-class DigPixels : public gametest::PlayingGameTest {
+class DigPixels : public gametest::PlayingGamePixelTest {
 protected:
-    DigPixels() : PlayingGameTest(!std::getenv("DISPLAY")) {}
-    ~DigPixels() override {
-        current() = nullptr;
-        NoLightingSwitch = false;
-        if (AIManager* board = AIManager::PeekInstance()) {
-            board->candidates.clear();
-            board->workers.clear();
-            board->orders.clear();
-        }
-    }
-    void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-        ASSERT_NE(engine->device(), nullptr);
-        ASSERT_EQ(engine->device()->getVideoDriver()->getDriverType(), irr::video::EDT_OPENGL);
-        current() = this;
-        engine->SetCallback(IEngine::CALLBACK_RENDER, OnRender);
-    }
-
-    // One frame of the game's own drawing, read back.
-    std::vector<uint8_t> Frame() {
-        pixels.clear();
-        engine->Render();
-        EXPECT_FALSE(pixels.empty());
-        return pixels;
-    }
-    // A world point in the window: the game lays its view out on the
-    // desktop's size, the test's window is smaller and shows all of it.
-    vec2<float> InWindow(const vec2<float>& point) const {
-        const World& w = *game->world;
-        const vec2<float> s = w.WorldToScreen(point);
-        return vec2<float>(s.x * static_cast<float>(width) / static_cast<float>(w.viewportSize.x),
-                           s.y * static_cast<float>(height) / static_cast<float>(w.viewportSize.y));
-    }
     // The mean brightness (sum of the three components) over the inner half
     // of a map cell; -1 when the cell is not wholly in the window.
     int Brightness(const std::vector<uint8_t>& frame, const vec2<int>& cell) const {
@@ -78,22 +44,6 @@ protected:
                 ++count;
             }
         return count ? static_cast<int>(sum / count) : -1;
-    }
-
-    std::vector<uint8_t> pixels;  // RGBA rows, bottom row first
-    int width = 0;
-    int height = 0;
-
-private:
-    static DigPixels*& current() {
-        static DigPixels* test = nullptr;
-        return test;
-    }
-    static void OnRender() {
-        DigPixels* test = current();
-        if (!test || !test->game) return;
-        test->game->Draw();
-        pixeltest::ReadBackBuffer(*test->engine, test->pixels, test->width, test->height);
     }
 };
 

@@ -1,0 +1,74 @@
+// The real Game of PlayingGameFixture.h on a real OpenGL device: its own
+// frame (Game::Draw) drawn and read back from the back buffer. The game lays
+// its view out on the desktop's size; the test's window is smaller and shows
+// all of it. Needs a display; skipped without one.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <irrlicht.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "PixelFixtures.h"
+#include "PlayingGameFixture.h"
+#include "dwarves/AIManager.h"
+#include "session/Game.h"
+#include "world/World.h"
+
+namespace gametest {
+
+class PlayingGamePixelTest : public PlayingGameTest {
+protected:
+    PlayingGamePixelTest() : PlayingGameTest(!std::getenv("DISPLAY")) {}
+    ~PlayingGamePixelTest() override {
+        current() = nullptr;
+        NoLightingSwitch = false;
+        if (AIManager* board = AIManager::PeekInstance()) {
+            board->candidates.clear();
+            board->workers.clear();
+            board->orders.clear();
+        }
+    }
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+        ASSERT_NE(engine->device(), nullptr);
+        ASSERT_EQ(engine->device()->getVideoDriver()->getDriverType(), irr::video::EDT_OPENGL);
+        current() = this;
+        engine->SetCallback(IEngine::CALLBACK_RENDER, OnRender);
+    }
+
+    // One frame of the game's own drawing, read back.
+    std::vector<uint8_t> Frame() {
+        pixels.clear();
+        engine->Render();
+        EXPECT_FALSE(pixels.empty());
+        return pixels;
+    }
+    // A world point in the window.
+    vec2<float> InWindow(const vec2<float>& point) const {
+        const World& w = *game->world;
+        const vec2<float> s = w.WorldToScreen(point);
+        return vec2<float>(s.x * static_cast<float>(width) / static_cast<float>(w.viewportSize.x),
+                           s.y * static_cast<float>(height) / static_cast<float>(w.viewportSize.y));
+    }
+
+    std::vector<uint8_t> pixels;  // RGBA rows, bottom row first
+    int width = 0;
+    int height = 0;
+
+private:
+    static PlayingGamePixelTest*& current() {
+        static PlayingGamePixelTest* test = nullptr;
+        return test;
+    }
+    static void OnRender() {
+        PlayingGamePixelTest* test = current();
+        if (!test || !test->game) return;
+        test->game->Draw();
+        pixeltest::ReadBackBuffer(*test->engine, test->pixels, test->width, test->height);
+    }
+};
+
+}  // namespace gametest
