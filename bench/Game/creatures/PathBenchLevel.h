@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "creatures/AI.h"
+#include "creatures/PathMaker.h"
 #include "world/GeneratedLevel.h"
 
 namespace pathbench {
@@ -51,5 +52,20 @@ struct Level {
     std::vector<uint8_t> standable;
     std::vector<vec2<int>> cells;
 };
+
+// A search run to its end, or given up with its fallback past limit
+// expansions, with the frame's search count kept clear.
+inline void SearchToEnd(PathMaker& maker, const vec2<int>& start, int limit) {
+    for (;;) {
+        PathMaker::searchesThisFrame = PathMaker::searchesLastFrame = 0;
+        bool finished = false;
+        maker.Calculate(finished, limit, start);
+        if (finished) return;
+        if (maker.iterationCount > limit) {
+            maker.FailWithFallback();
+            return;
+        }
+    }
+}
 
 }  // namespace pathbench

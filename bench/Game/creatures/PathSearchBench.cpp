@@ -227,16 +227,7 @@ Outcome RunSpecified(World* world, const std::vector<Query>& queries) {
         path->SetRequest(q.goal, 1);
         path->start = vec2<int>();
         maker->nodesPerCell = 2;
-        for (;;) {
-            PathMaker::searchesThisFrame = PathMaker::searchesLastFrame = 0;
-            bool finished = false;
-            maker->Calculate(finished, kLimit, q.start);
-            if (finished) break;
-            if (maker->iterationCount > kLimit) {
-                maker->FailWithFallback();
-                break;
-            }
-        }
+        pathbench::SearchToEnd(*maker, q.start, kLimit);
         out.expanded += maker->iterationCount;
         out.found += path->found;
         std::vector<vec2<int>> cells;

@@ -68,16 +68,7 @@ Outcome Run(AI& owner, const std::vector<Query>& queries, MakeMaker make) {
         Ref<PathContainer> path(new PathContainer);
         path->SetRequest(q.goal, 1);
         Ref<PathMaker> maker(make(path.Get()));
-        for (;;) {
-            PathMaker::searchesThisFrame = PathMaker::searchesLastFrame = 0;
-            bool finished = false;
-            maker->Calculate(finished, kLimit, q.start);
-            if (finished) break;
-            if (maker->iterationCount > kLimit) {
-                maker->FailWithFallback();
-                break;
-            }
-        }
+        pathbench::SearchToEnd(*maker, q.start, kLimit);
         out.expanded += maker->iterationCount;
         out.found += path->found;
     }
