@@ -207,7 +207,8 @@ public:
     void ToggleCatchMark(IEnemyBase* target);
     void ToggleFreeMark(IEnemyBase* target);
     // Lights put out by water burn out; switching on restores them.
-    void SwitchLight(int x, int y, bool on);
+    // Reads no board state: water may switch a lamp off before any board exists.
+    static void SwitchLight(int x, int y, bool on);
 
     // Render hooks: dwarves of a draw layer, the order marks of a layer,
     // and the overlays of those in view.

@@ -271,7 +271,7 @@ void Water::SetSubLevel(int column, int subRow) {
     RecordTransition(cell, old, next);
     c.water = next;
     OnCellChanged(grid.CellIndex(cell.x, cell.y));
-    if (subRow % 5 == 2 || subRow % 5 == 3) AIManager::Instance()->SwitchLight(cell.x, cell.y, false);
+    if (subRow % 5 == 2 || subRow % 5 == 3) AIManager::SwitchLight(cell.x, cell.y, false);
 }
 
 void Water::ClearSubLevel(int column, int subRow) {
