@@ -179,6 +179,14 @@ int AIManager::CountLivingWorkers() const {
     return count;
 }
 
+void AIManager::RemoveFirstDead() {
+    auto first = workers.end();
+    for (auto it = workers.begin(); it != workers.end(); ++it)
+        if (*it && (*it)->deathNumber > 0 && (first == workers.end() || (*it)->deathNumber < (*first)->deathNumber))
+            first = it;
+    if (first != workers.end()) workers.erase(first);
+}
+
 namespace {
 
 CharTask* Append(AIManager& board, int kind, const vec2<int>& cell) {

@@ -287,4 +287,7 @@ public:
     int BuildPathMode(const CharTask* order) const;
     void StartWarehouseSearches(CharTask* order, const std::vector<vec2<int>>& revealed);
     bool PlanBuildCandidate(Worker* w, CharTask* order, const std::vector<vec2<int>>& revealed, Pair& pair);
+
+    // the roster's fallen dwarves, thinned by each arrival
+    void RemoveFirstDead();
 };

@@ -497,4 +497,7 @@ public:
     bool HalfPlayed(int slot);
     void PlayFootsteps();
     void FollowSoulPoint();
+
+    // a fallen dwarf brought back through the home portal
+    void CopyFrom(const Worker& other);
 };

@@ -59,3 +59,19 @@ float Worker::ApplySkillBonus(float value, int property) {
     const float bonus = GetEffectiveSkill(property) * skills.GetPropertyValue(property) * 0.01f;
     return value * (1.0f + bonus);
 }
+
+void Worker::CopyFrom(const Worker& other) {
+    // Skill records point into the definition list, which a load may have
+    // rebuilt since the fallen dwarf was made: bind them again by name.
+    skills.capacity = other.skills.capacity;
+    skills.entries.clear();
+    for (const SkillEntry& entry : other.skills.entries) {
+        if (!entry.type) continue;
+        SkillEntry copy = entry;
+        copy.type = FindSkillType(entry.type->name.hash);
+        if (copy.type) skills.entries.push_back(copy);
+    }
+    skinColor = other.skinColor;
+    hairColor = other.hairColor;
+    bodyTint = other.bodyTint;
+}

@@ -10,6 +10,9 @@
 #include "framework/media/SpineAnimationEntity.h"
 #include "framework/media/SpineAnimator.h"
 #include "framework/core/ValueAnimations.h"
+#include "net/CGogAchievements.h"
+#include "quests/TutorialSteps.h"
+#include "session/ProfileAccess.h"
 #include "data/Scale.h"
 #include "objects/MPortalBiome.h"
 #include "session/Effecter.h"
@@ -184,6 +187,32 @@ void MainWarehouseEntity::TickSecond(float dt) {
     }
 }
 
+namespace {
+
+constexpr int ACH_REVIVER_INDEX = 46;
+
+// A fallen dwarf whose soul reached the keeper comes back as the new one;
+// otherwise the oldest death leaves the roster to make room.
+void Revive(AIManager& board, Worker& dwarf) {
+    for (auto it = board.workers.begin(); it != board.workers.end(); ++it) {
+        Worker* fallen = it->Get();
+        if (!fallen || fallen == &dwarf || fallen->soulPhase != 4) continue;
+        if (World* world = dwarf.world)
+            for (const Ref<ItemEntity>& object : world->objects)
+                if (object && object->item && object->item->bits.Has(PROPERTY_SOUL_KEEP)) {
+                    object->OnSignal("alive");
+                    break;
+                }
+        dwarf.CopyFrom(*fallen);
+        board.workers.erase(it);
+        CGogAchievements::Unlock(ACH_REVIVER_INDEX, "ACH_REVIVER", false);
+        return;
+    }
+    board.RemoveFirstDead();
+}
+
+}  // namespace
+
 Worker* MainWarehouseEntity::DeliverWorker() {
     AIManager* board = AIManager::Instance();
     Worker* dwarf = board->CreateWorker("worker", GetCell());
@@ -195,6 +224,12 @@ Worker* MainWarehouseEntity::DeliverWorker() {
         if (Game* game = Game::PeekInstance()) game->NotifyPopulationChanged();
         if (Sounds::PeekInstance()) Sounds::Instance()->PlayByName("population_up", vec2<float>());
     }
+    Game* game = Game::PeekInstance();
+    if (dwarf && game && game->IsBiomeLevel() && board->CountLivingWorkers() > 4) {
+        if (TutorialStep* step = FindTutorialStep("how_to_play_multiplayer")) StartTutorialStep(step);
+        if (g_ProfileAccess.save) g_ProfileAccess.save();
+    }
+    if (dwarf) Revive(*board, *dwarf);
     if (board->newWorkerCount > 0) --board->newWorkerCount;
     return dwarf;
 }
