@@ -69,6 +69,8 @@ protected:
         quest->active = true;
         quest->requirements.push_back(Ref<QuestRequire>(events));
         world->InitSpecialBlocks();
+        // Other suites dig in the same process and leave the count behind.
+        ColonyDigTotal = 0;
     }
     ~DestructionTest() override {
         TaskManager::ClearInstance();
