@@ -22,6 +22,8 @@ void DrawTypePreview(Item* type, float x, float y) {
         const float side = std::max(size.x, size.y);
         // A layout without a size has nothing to scale by.
         if (side <= 0.0f) return;
+        // The type's layout is made without its pictures; the preview needs them.
+        layout->Load();
         const float u = type->size.x / side;
         const float lower = type->alignDown ? cell * 0.5f - size.y * u * 0.5f : 0.0f;
         layout->SetScale(u * zoom);

@@ -86,11 +86,14 @@ protected:
         }
         PutFile("data/items.xml",
                 "<items><item name='lantern' file='gfx/lantern' size='30,30'/>"
-                "<item name='banner' file='gfx/banner' size='30,60' align='down'/></items>");
+                "<item name='banner' file='gfx/banner' size='30,60' align='down'/>"
+                "<item name='sign' file='gfx/banner' size='20,20' layout='sign_ui'/></items>");
+        PutFile("layouts/sign_ui.xml", "<root><obj class='image' name='board' size='40|20' image0='gfx/lantern'/></root>");
         world->LoadItems("data/items.xml");
         LoadFixtureBlocks(
             "<block name='lanternblock' item='lantern'/>"
             "<block name='bannerblock' item='banner'/>"
+            "<block name='signblock' item='sign'/>"
             "<block name='shelf' file='gfx/shelf' properties='align=right'/>"
             "<block name='mirrorshelf' file='gfx/shelf' properties='align=right,mirrorx'/>"
             "<block name='crop' file='gfx/crop' properties='plant'/>"
@@ -266,9 +269,9 @@ TEST_F(BoardDrawTest, BuildOrdersShowWhatWillBeBuilt) {
 TEST_F(BoardDrawTest, BuildPreviewsDrawTheObjectOrTheBlockPictureFitted) {
     Map({"...",
          "###"});
-    const char* const built[] = {"lanternblock", "bannerblock", "shelf", "mirrorshelf"};
-    world->resources.resize(4);
-    for (int i = 0; i < 4; ++i) world->resources[static_cast<size_t>(i)].buildBlockIndex = TypeIndex(built[i]);
+    const char* const built[] = {"lanternblock", "bannerblock", "shelf", "mirrorshelf", "signblock"};
+    world->resources.resize(5);
+    for (int i = 0; i < 5; ++i) world->resources[static_cast<size_t>(i)].buildBlockIndex = TypeIndex(built[i]);
     const struct {
         const char* name;
         int resource;
@@ -309,6 +312,20 @@ TEST_F(BoardDrawTest, BuildPreviewsDrawTheObjectOrTheBlockPictureFitted) {
         EXPECT_EQ(world->buildBlockedCell.x, 5);
         EXPECT_EQ(world->buildBlockedCell.y, 6);
     }
+    // An object with a layout shows the layout, not its picture: scaled by
+    // the type's width over the layout's larger side (20 / 40) and centred
+    // on the cell, its 40 x 20 box lies from (50, 15) to (70, 25).
+    AIManager::Instance()->orders.clear();
+    Order({1, 0}, CharTaskKind::Build, 4, -1);
+    engine.engine.ClearCalls();
+    AIManager::Instance()->DrawOrderMarks(92);
+    EXPECT_TRUE(engine.engine.CallsNamed("DrawQuadTextured").empty());
+    const auto layouts = engine.engine.CallsNamed("DrawTextureRotated");
+    ASSERT_EQ(layouts.size(), 1u);
+    EXPECT_FLOAT_EQ(layouts[0].numbers[1], 50.0f);
+    EXPECT_FLOAT_EQ(layouts[0].numbers[2], 15.0f);
+    EXPECT_FLOAT_EQ(layouts[0].numbers[4], 0.5f);
+    EXPECT_FLOAT_EQ(layouts[0].numbers[5], 0.5f);
 }
 
 TEST_F(BoardDrawTest, DebugLabelsAndOrdersOutOfViewOnlyWhereAsked) {
