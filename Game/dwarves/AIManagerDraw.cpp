@@ -18,6 +18,7 @@
 #include "framework/media/engParticleEmitterRef.h"
 #include "framework/media/iqMPImage.h"
 #include "monsters/MonstersManager.h"
+#include "objects/TypePreview.h"
 #include "session/DebugDisplay.h"
 #include "session/DrawFunctions.h"
 #include "session/Game.h"
@@ -87,7 +88,7 @@ void DrawLabel(const std::string& text, const vec2<float>& at) {
 }
 
 // What a build or replace order will make, in the preview colour.
-void DrawBuildPreview(const World& world, const CharTask& order) {
+void DrawBuildPreview(World& world, const CharTask& order) {
     const BlockType* type = world.BlockTypeOfResource(order.param1);
     const float b = static_cast<float>(world.blockSize);
     const vec2<int>& cell = order.cell;
@@ -99,18 +100,20 @@ void DrawBuildPreview(const World& world, const CharTask& order) {
     const float x = static_cast<float>(cell.x) * b + world.scroll.x;
     const float y = static_cast<float>(cell.y) * b + world.scroll.y;
     if (type && type->item) {
-        iqMPImage* image = type->item->images.empty() ? nullptr : type->item->images[0].Get();
-        if (image && image->Load()) {
-            const vec2<int> size = image->GetSize();
-            DrawImageZoomed(false, image->GetTexture(), x + b * 0.5f, y + b * 0.5f, static_cast<float>(size.x),
-                            static_cast<float>(size.y), 0.0f);
-        }
+        DrawTypePreview(type->item, x + b * 0.5f, y + b * 0.5f);
     } else if (type && !type->images.empty()) {
         iqMPImage* image = type->images[0].Get();
         if (image && image->Load()) {
             const vec2<int> size = image->GetSize();
+            // The placement test leaves its refusal reason for the build
+            // panel; drawing must not change what it reads.
+            const int32_t error = world.buildError;
+            const vec2<int> blocked = world.buildBlockedCell;
+            const bool fit = world.CanPlaceResourceAt(cell.x, cell.y, order.param1) || Has(type, PROPERTY_MIRRORX);
+            world.buildError = error;
+            world.buildBlockedCell = blocked;
             float ox = 0.0f, oy = 0.0f, w = b, h = b;
-            ComputeTypeImageSize(type->properties, size.x, size.y, false, ox, oy, w, h, 1.0f, b);
+            ComputeTypeImageSize(type->properties, size.x, size.y, fit, ox, oy, w, h, 1.0f, b);
             DrawImage(false, image->GetTexture(), x + ox, y + oy, w, h, true);
         }
     }
@@ -171,7 +174,8 @@ void AIManager::DrawOrderMarks(int layer) {
                 else if (order->object || (target && target->drawLayer == DRAW_LAYER_TOP))
                     DrawHighlight(w, HIGHLIGHT, cell);
             }
-            if (order->kind == CharTaskKind::Build || order->kind == CharTaskKind::Replace) DrawBuildPreview(w, *order);
+            if (order->kind == CharTaskKind::Build || order->kind == CharTaskKind::Replace)
+                DrawBuildPreview(*world, *order);
         }
         SetEngineColor(MARK_ALPHA);
     }
