@@ -45,9 +45,9 @@ struct ClimbView {
     bool Blocked(int x, int y) const { return w.IsCellBlocked(x, y, false, w.cell); }
     bool Walkable(int x, int y) const { return w.IsWalkableCell(x, y, false, true); }
     bool Foothold(const vec2<int>& c) const { return w.IsLadderAt(c.x, c.y) || Walkable(c.x, c.y); }
-    bool SolidOrLiquid(const vec2<int>& c) const {
-        return w.world->IsBlocked(c.x, c.y, false, false, vec2<int>()) || w.WaterStateAt(c) >= 5;
-    }
+    // The agent's hold test (a back wall, dug ground, a tree), as the path
+    // search reads it, or a cell full of water.
+    bool SolidOrLiquid(const vec2<int>& c) const { return w.CanHoldAt(c.x, c.y, true) || w.WaterStateAt(c) >= 5; }
     // The agent's cell is solid or liquid, or the water below it is deep.
     bool InSolid() const {
         return SolidOrLiquid(w.cell) || w.WaterStateAt(vec2<int>(w.cell.x, w.cell.y + 1)) > 2;
@@ -488,8 +488,8 @@ bool Worker::IsClimbUpStep(const PathPoint* a, const PathPoint* b) {
 
 bool Worker::HasWallBeside(const PathPoint* a, const vec2<int>& at) {
     if (!a || !world) return false;
-    const bool left = IsCellBlocked(at.x - 1, at.y, false, cell);
-    const bool right = IsCellBlocked(at.x + 1, at.y, false, cell);
+    const bool left = IsCellBlocked(at.x - 1, at.y, false, at);
+    const bool right = IsCellBlocked(at.x + 1, at.y, false, at);
     if (!a->parent || a->parent->x == a->x) return (left && (a->moveFlags & 1)) || (right && (a->moveFlags & 2));
     return left || right;
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "DwarfWorkFixtures.h"
@@ -343,14 +345,154 @@ TEST_F(ClimbTest, WallClimbAndEdgeDescentStartUnlessALiftStandsThere) {
     }
 }
 
+// Stepping out to the column where a climb starts (state 12), the dwarf
+// grabs the wall at the corner of its cell, or when it stays stuck short
+// of it; a step out that is no climb drops the climb phase.
+TEST_F(ClimbTest, SteppingOutGrabsTheWallAtTheCorner) {
+    struct Case {
+        const char* name;
+        int facing;
+        float x;
+        int stuck;
+        float vx;
+        bool grabs;
+        float cornerX;
+    };
+    const Case cases[] = {
+        {"facing right, at the corner", 1, 107.0f, 0, 50.0f, true, 3 * 40 - 10.0f},
+        {"facing right, short of it", 1, 100.0f, 0, 50.0f, false, 0.0f},
+        {"facing right, stuck short of it", 1, 100.0f, 10, 50.0f, true, 3 * 40 - 10.0f},
+        {"facing left, at the corner", -1, 94.0f, 0, -50.0f, true, 2 * 40 + 10.0f},
+        {"facing left, short of it", -1, 96.0f, 0, -50.0f, false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Map({"#####",
+             "#...#",
+             "#...#",
+             "#####"});
+        Ref<testsupport::PlacedWorker> dwarf = Body(Ref<testsupport::PlacedWorker>(new testsupport::PlacedWorker(77, {2, 2}, world.Get())));
+        Animation(*dwarf)->skeletal = false;
+        dwarf->job = AIAction::Walk;
+        dwarf->state = AIAction::Fall;
+        dwarf->timedActionKind = 13;
+        dwarf->facing = static_cast<int8_t>(c.facing);
+        dwarf->position.x = c.x;
+        dwarf->velocity.x = c.vx;
+        dwarf->walkStuck = c.stuck;
+        dwarf->UpdateMovement();
+        EXPECT_EQ(dwarf->timedActionKind, 13);
+        if (c.grabs) {
+            EXPECT_EQ(dwarf->state, AIAction::Climb);
+            EXPECT_FLOAT_EQ(dwarf->position.x, c.cornerX);
+            EXPECT_EQ(dwarf->velocity.x, 0.0f);
+        } else {
+            EXPECT_EQ(dwarf->state, AIAction::Fall);
+            EXPECT_FLOAT_EQ(dwarf->position.x, c.x);
+        }
+    }
+    // Not moving, or not on its way to a climb: no climb phase is left.
+    for (const auto& [phase, vx] : {std::pair<int, float>{13, 0.0f}, std::pair<int, float>{14, 50.0f}}) {
+        Ref<testsupport::PlacedWorker> dwarf = Body(Ref<testsupport::PlacedWorker>(new testsupport::PlacedWorker(77, {2, 2}, world.Get())));
+        dwarf->state = AIAction::Fall;
+        dwarf->timedActionKind = phase;
+        dwarf->velocity.x = vx;
+        dwarf->position.x = 110.0f;
+        dwarf->UpdateMovement();
+        EXPECT_EQ(dwarf->timedActionKind, 0);
+        EXPECT_EQ(dwarf->state, AIAction::Fall);
+    }
+}
+
+// Climbing up a hole, the dwarf hangs at its edge once its hands reach it
+// (only where the cell above gives no hold, and never into rock), and
+// when the pull-up ends it walks on with a fresh search from there.
+TEST_F(ClimbTest, AHoleClimbHangsAtTheEdgeAndPullsUpOutOfIt) {
+    struct Case {
+        const char* name;
+        char above;
+        float y;
+        int phase;
+        int state;
+    };
+    const Case cases[] = {
+        {"hands below the edge", '.', 100.0f, 0, AIAction::Climb},
+        {"hands at the edge", '.', 80.0f, 15, AIAction::Climb},
+        {"a back wall above to climb on", 'b', 80.0f, 0, AIAction::Climb},
+        {"rock above", '#', 80.0f, 0, AIAction::Walk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Map({"#######",
+             std::string("#..") + c.above + "..#",
+             "###b###",
+             "###b###",
+             "#######"});
+        world->horizonRow = 1000;  // open air is sky: only the back wall gives a hold
+        Ref<testsupport::PlacedWorker> dwarf = Body(Ref<testsupport::PlacedWorker>(new testsupport::PlacedWorker(78, {3, 2}, world.Get())));
+        Animation(*dwarf);  // skeletal, its points at the body's centre
+        dwarf->job = AIAction::Walk;
+        dwarf->state = AIAction::Climb;
+        dwarf->timedActionKind = 0;
+        dwarf->position = {140.0f, c.y};
+        GivePath(*dwarf, {{3, 3}, {3, 2}, {3, 1}, {4, 1}});
+        dwarf->path->index = 2;
+        dwarf->RefreshWaypoints();
+        dwarf->nextWaypoint = {3, 1};
+        dwarf->UpdateSensors();
+        dwarf->UpdateMovement();
+        EXPECT_EQ(dwarf->timedActionKind, c.phase);
+        EXPECT_EQ(dwarf->state, c.state);
+        if (c.phase == 15) {
+            EXPECT_EQ(dwarf->climbTargetPoint, vec2<float>(140.0f, 80.0f));
+            EXPECT_EQ(dwarf->velocity, vec2<float>());
+            EXPECT_EQ(dwarf->cellClearing, 0);
+        } else if (c.state == AIAction::Climb) {
+            EXPECT_LT(dwarf->velocity.y, 0.0f);  // still climbing up
+        }
+    }
+
+    // The pull-up: held at the edge while it plays, then on foot.
+    Map({"#######",
+         "#.....#",
+         "###b###",
+         "###b###",
+         "#######"});
+    Ref<testsupport::PlacedWorker> dwarf = Body(Ref<testsupport::PlacedWorker>(new testsupport::PlacedWorker(78, {3, 2}, world.Get())));
+    testsupport::ScriptedAnimation* pullUp = Animation(*dwarf);
+    dwarf->job = AIAction::Walk;
+    dwarf->state = AIAction::Climb;
+    dwarf->timedActionKind = 15;
+    dwarf->animationIndex = 57;
+    dwarf->climbTargetPoint = {140.0f, 80.0f};
+    dwarf->position = {133.0f, 95.0f};
+    GivePath(*dwarf, {{3, 3}, {3, 2}, {3, 1}, {4, 1}});
+    dwarf->path->index = 2;
+    dwarf->RefreshWaypoints();
+    dwarf->nextWaypoint = {3, 1};
+    dwarf->UpdateSensors();
+    dwarf->UpdateMovement();
+    EXPECT_EQ(dwarf->position, vec2<float>(140.0f, 80.0f));
+    EXPECT_EQ(dwarf->timedActionKind, 15);
+    EXPECT_EQ(dwarf->state, AIAction::Climb);
+    pullUp->finished = true;
+    dwarf->UpdateMovement();
+    EXPECT_EQ(dwarf->timedActionKind, 0);
+    EXPECT_EQ(dwarf->state, AIAction::Walk);
+    EXPECT_EQ(dwarf->cellClearing, 1);
+    EXPECT_EQ(dwarf->dropThrough, 1);  // a fresh search from the hole's top
+    EXPECT_EQ(dwarf->dropThroughCell, vec2<int>(3, 2));
+}
+
 // The path graph's wall test: a step without a parent reads its own wall
 // marks only, one whose parent is beside it takes any wall.
 TEST_F(ClimbTest, WallBesideAPathPointAndTheClimbUpStep) {
     Map({"#####",
          "#...#",
          "##..#",
-         "#...#",
+         "#..b#",
          "#####"});
+    world->horizonRow = 1000;  // open air is sky: only the back wall gives a hold
     Ref<testsupport::PlacedWorker> dwarf = Body(Ref<testsupport::PlacedWorker>(new testsupport::PlacedWorker(76, {2, 3}, world.Get())));
     struct Case {
         const char* name;
@@ -375,12 +517,26 @@ TEST_F(ClimbTest, WallBesideAPathPointAndTheClimbUpStep) {
         EXPECT_EQ(dwarf->HasWallBeside(&point, {2, 2}), c.wall);
     }
     EXPECT_FALSE(dwarf->HasWallBeside(nullptr, {2, 2}));
-    PathPoint below(2, 3), above(2, 2), beside(3, 3), inWall(1, 2), overWall(1, 1);
+    // The climb-up step: straight up out of a cell that gives no hold.
+    PathPoint below(2, 3), above(2, 2), beside(3, 3), onBackWall(3, 3), overBackWall(3, 2);
     EXPECT_TRUE(dwarf->IsClimbUpStep(&below, &above));
     EXPECT_FALSE(dwarf->IsClimbUpStep(&above, &below));
     EXPECT_FALSE(dwarf->IsClimbUpStep(&below, &beside));
-    EXPECT_FALSE(dwarf->IsClimbUpStep(&inWall, &overWall));  // from inside a block
+    EXPECT_FALSE(dwarf->IsClimbUpStep(&onBackWall, &overBackWall));  // held by the back wall
     EXPECT_FALSE(dwarf->IsClimbUpStep(nullptr, &above));
+    {
+        // A closed door beside the point is held from the point's own cell,
+        // wherever the dwarf stands now (here right above the door).
+        Map({"#####",
+             "#...#",
+             "#D..#",
+             "#...#",
+             "#####"});
+        dwarf->cell = dwarf->rawCell = {1, 1};
+        PathPoint byDoor(2, 2);
+        byDoor.moveFlags = 1;
+        EXPECT_TRUE(dwarf->HasWallBeside(&byDoor, {2, 2}));
+    }
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 
 #include <set>
 
+#include "AgentFixtures.h"
 #include "PlayingGameFixture.h"
+#include "creatures/PathContainer.h"
 #include "data/BlockType.h"
 #include "data/PropertyKeywords.h"
 #include "dwarves/AIManager.h"
@@ -163,6 +165,73 @@ TEST_F(ColonyArrivalTest, TheFirstDwarfClimbsAThreeCellWallAndPullsOverItsLedge)
     EXPECT_TRUE(slots.count(kRockClimbSlot)) << "the wall climb plays the dwarf's own climb";
     EXPECT_TRUE(onTop) << "it never stood on the wall";
     EXPECT_LT(w.GetBlockIndexAt(target.x, target.y), 0) << "the dirt on the column is not dug";
+    EXPECT_FALSE(dwarf->IsDead());
+}
+
+// A hole dug two cells deep beside the dwarf: climbing up its back wall,
+// the dwarf hangs at the edge and its own pull-up (the shipped skeleton's
+// "climb_end" moving its "edge" point) ends with it standing on the floor
+// above, not hanging inside the hole.
+TEST_F(ColonyArrivalTest, TheFirstDwarfPullsUpOutOfAHoleOntoTheFloorAbove) {
+    Worker* dwarf = FirstDwarf();
+    ASSERT_NE(dwarf, nullptr);
+    World& w = *game->world;
+    const int cs = w.blockSize;
+    const vec2<int> at = dwarf->GetCell();
+    const int hx = at.x + 1;
+    const vec2<int> top(hx, at.y);       // the floor above the hole
+    const vec2<int> upper(hx, at.y + 1);  // the hole, two cells deep
+    const vec2<int> lower(hx, at.y + 2);
+    const vec2<int> beside(hx + 1, at.y);  // where the path goes on
+    ASSERT_LT(w.GetBlockIndexAt(top.x, top.y), 0) << "the generated level changed around home";
+    ASSERT_GE(w.GetBlockIndexAt(upper.x, upper.y), 0);
+    ASSERT_GE(w.GetBlockIndexAt(lower.x, lower.y), 0);
+    ASSERT_TRUE(w.IsBlocked(beside.x, beside.y + 1, false, false, vec2<int>())) << "no floor beside the hole";
+    const int back = w.CellAt(upper.x, upper.y)->bg;
+    w.SetBlock(upper.x, upper.y, -1, false);
+    w.SetBlock(lower.x, lower.y, -1, false);
+    w.CellAt(upper.x, upper.y)->bg = static_cast<int16_t>(back);
+    w.CellAt(lower.x, lower.y)->bg = static_cast<int16_t>(back);
+    ASSERT_TRUE(dwarf->CanHoldAt(upper.x, upper.y, true)) << "the hole gives no hold";
+    ASSERT_FALSE(dwarf->CanHoldAt(top.x, top.y, true)) << "the floor above gives a hold: no pull-up there";
+
+    // In the hole, climbing up towards the floor beside it.
+    dwarf->cell = dwarf->rawCell = lower;
+    dwarf->position = vec2<float>((static_cast<float>(hx) + 0.5f) * static_cast<float>(cs),
+                                  (static_cast<float>(lower.y) + 0.5f) * static_cast<float>(cs));
+    dwarf->PlaceBox();
+    w.CenterViewOn(dwarf->position);  // posed only on screen
+    if (!dwarf->path) dwarf->path = new PathContainer;
+    agenttest::GivePath(*dwarf, {lower, upper, top, beside});
+    dwarf->job = AIAction::Walk;
+    dwarf->facing = 1;  // towards the path's end
+    dwarf->SetState(AIAction::Climb);
+    dwarf->timedActionKind = 0;
+    dwarf->path->index = 1;
+    dwarf->RefreshWaypoints();
+
+    bool hung = false;
+    bool pulledUp = false;
+    for (int frames = 0; frames < 600 && !pulledUp; ++frames) {
+        Step(1);
+        if (dwarf->timedActionKind == 15) hung = true;
+        pulledUp = hung && dwarf->timedActionKind != 15;
+    }
+    ASSERT_TRUE(hung) << "it never hung at the hole's edge";
+    ASSERT_TRUE(pulledUp) << "the pull-up never ended";
+    const float feet = dwarf->position.y + static_cast<float>(dwarf->height) / 2.0f;
+    EXPECT_EQ(dwarf->GetCell(), top);
+    EXPECT_NEAR(feet, static_cast<float>(upper.y * cs), 3.0f) << "the feet are not on the floor line";
+    // On the floor it walks on to the path's end instead of dropping back
+    // into the hole.
+    bool fellBack = false;
+    for (int frames = 0; frames < 120 && !(dwarf->GetCell() == beside && dwarf->landed); ++frames) {
+        Step(1);
+        fellBack = fellBack || dwarf->GetCell().y > top.y;
+    }
+    EXPECT_FALSE(fellBack) << "it dropped back into the hole";
+    EXPECT_EQ(dwarf->GetCell(), beside);
+    EXPECT_TRUE(dwarf->landed);
     EXPECT_FALSE(dwarf->IsDead());
 }
 

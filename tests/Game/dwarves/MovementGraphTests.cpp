@@ -152,6 +152,65 @@ TEST_F(MovementGraphTest, AClimbGoesOnWhileTheHeldWallLasts) {
     EXPECT_EQ(Find(Expand(*dwarf, *search, Node({1, 3}), {1, 0}), {1, 2}).flags, 2);
 }
 
+// Up a back wall in open ground, one node after the other: the climb goes
+// on from a cell the dwarf holds on to (a back wall, a ladder), not from
+// a step up out of bare air.
+TEST_F(MovementGraphTest, AClimbUpABackWallGoesOnFromEveryHeldCell) {
+    legend['b'] = worldtest::MapSymbol{"", "back", 0, 0};
+    const struct {
+        const char* name;
+        const char* below;  // the row the climb came up from
+        bool offered;
+    } cases[] = {
+        {"came up a back wall", "..b..", true},
+        {"came up a ladder", "..H..", true},
+        {"came up out of bare air", ".....", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Map({"..b..", "..b..", c.below, "#####"});
+        Ref<Worker> dwarf = Dwarf({2, 2});
+        Ref<PathWorker> search = Search(*dwarf, {2, 0});
+        PathPoint* parent = Node({2, 2}, Node({1, 2}));
+        const Offered up = Find(Expand(*dwarf, *search, Node({2, 1}, parent, 0, 4), {2, 0}), {2, 0});
+        EXPECT_EQ(up.found, c.offered);
+        if (up.found) {
+            EXPECT_EQ(up.flags, 4);  // still on a climbing surface, no wall held
+        }
+        AIManager::Instance()->workers.clear();
+    }
+}
+
+// Lava in the lowest eight rows of the world is stepped into only from
+// lava, or as the very goal of the search; higher up it is ground like
+// any other.
+TEST_F(MovementGraphTest, LavaLowInTheWorldIsEnteredOnlyFromLava) {
+    const struct {
+        const char* name;
+        const char* high;  // row 1, above the lowest eight
+        const char* low;   // row 9, among them
+        int row;
+        bool goal;
+        bool offered;
+    } cases[] = {
+        {"low lava from dry ground", ".....", "..L..", 9, false, false},
+        {"low lava from lava", ".....", ".LL..", 9, false, true},
+        {"low lava as the goal", ".....", "..L..", 9, true, true},
+        {"lava higher up from dry ground", "..L..", ".....", 1, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Map({".....", c.high, "#####", "#####", "#####", "#####", "#####", "#####", ".....", c.low, "#####"});
+        const vec2<int> from(1, c.row);
+        const vec2<int> lava(2, c.row);
+        const vec2<int> goal = c.goal ? lava : vec2<int>(4, c.row);
+        Ref<Worker> dwarf = Dwarf(from);
+        Ref<PathWorker> search = Search(*dwarf, goal);
+        EXPECT_EQ(Find(Expand(*dwarf, *search, Node(from), goal), lava).found, c.offered);
+        AIManager::Instance()->workers.clear();
+    }
+}
+
 // A fall: the count grows with each step through air; the fifth step is
 // taken only into water deep enough to land in, and a falling dwarf is
 // offered nothing but down.

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "SkeletonFixtures.h"
 #include "skeleton/Animation.h"
@@ -145,6 +146,56 @@ TEST(DwarfContent, HasEveryAnimationTheDescriptionNamesWithItsEventsPointsAndSlo
     }
     // The soul leaves the lying body before it comes to rest.
     EXPECT_EQ(data->FindAnimation("dies_end")->GetEventTimeline()->keys.front().data->name, "soul");
+}
+
+// The points the climbing code holds the body by, at the start and the end
+// of the edge moves (skeleton units, y up from the feet; the body is 46
+// high): a pull-up starts where the climb left the point and ends with the
+// feet on the line the point is held to; a lowering starts with the feet
+// there and ends hanging below it, so the body ends in the cell it moved to.
+TEST(DwarfContent, TheEdgeMovesCarryTheBodyOutOfTheCellTheyStartIn) {
+    skel::SetProgramHooks({});
+    skeltest::RecordingLoader loader;
+    skel::SkeletonJson reader(&loader);
+    auto data = reader.ReadSkeletonDataFile(kDwarf + ".json");
+    ASSERT_TRUE(data) << reader.GetError();
+    skel::Skeleton skeleton(*data);
+    const auto pointAt = [&](const char* animation, const char* bone, bool atEnd) {
+        const skel::Animation* played = data->FindAnimation(animation);
+        EXPECT_NE(played, nullptr) << animation;
+        skeleton.SetToSetupPose();
+        if (played) played->Apply(skeleton, atEnd ? played->duration : 0.0f, false);
+        skeleton.UpdateWorldTransform();
+        const skel::Bone* point = skeleton.FindBone(bone);
+        return point ? std::make_pair(point->worldX, point->worldY) : std::make_pair(0.0f, 0.0f);
+    };
+    const struct {
+        const char* animation;
+        const char* bone;
+        const char* before;  // the climb it follows (its point where the move starts), or none
+        bool upwards;
+    } cases[] = {
+        {"rock_climb_end", "block", "rock_climb", true},
+        {"climb_end", "edge", "climb", true},
+        {"rock_climb_down_end", "block", nullptr, false},
+        {"climb_down_end", "edge", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.animation);
+        const auto start = pointAt(c.animation, c.bone, false);
+        const auto end = pointAt(c.animation, c.bone, true);
+        if (c.upwards) {
+            const auto climbing = pointAt(c.before, c.bone, false);
+            EXPECT_NEAR(start.first, climbing.first, 0.01f);
+            EXPECT_NEAR(start.second, climbing.second, 0.01f);
+            EXPECT_NEAR(end.second, 0.0f, 0.01f);  // standing on the line
+            EXPECT_LT(end.first, 0.0f);            // moved on past the point
+        } else {
+            EXPECT_NEAR(start.first, 0.0f, 0.01f);  // standing at the point
+            EXPECT_NEAR(start.second, 0.0f, 0.01f);
+            EXPECT_GE(end.second, 46.0f);  // hanging from it
+        }
+    }
 }
 
 }  // namespace
