@@ -16,6 +16,7 @@
 #include "framework/media/SpineAniWrapper.h"
 #include "framework/media/SpineAnimationEntity.h"
 #include "session/Sounds.h"
+#include "skeleton/Skeleton.h"
 #include "world/World.h"
 
 namespace {
@@ -376,8 +377,10 @@ void Worker::FollowSoulPoint() {
     if (!skeletal || !skeletal->entity) return;
     // The facing and the skeleton's scale come with the point.
     soulOffset = skeletal->entity->GetBonePosition("point", facing, drawScale);
+    // The alpha is the "spirit" slot's colour as the animation leaves it, not
+    // a tint set from outside (none is), so that the soul fades with it.
     soulAlpha = 0.0f;
-    const HashStringBase<32> spirit("spirit");
-    for (const SpineSlotSettings& slot : skeletal->entity->slotSettings)
-        if (slot.name == spirit) soulAlpha = static_cast<float>(slot.tint.r) / 255.0f;
+    if (skel::Skeleton* body = skeletal->entity->GetSkeleton())
+        if (const skel::Slot* spirit = body->FindSlot("spirit"))
+            soulAlpha = std::round(spirit->color.r * 255.0f) / 255.0f;
 }
