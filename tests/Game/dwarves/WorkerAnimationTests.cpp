@@ -10,10 +10,12 @@
 
 #include "PlacedWorker.h"
 #include "ScriptedAnimation.h"
+#include "ShippedWorldFixture.h"
 #include "SpineFixtures.h"
 #include "WorldFixtures.h"
 #include "data/ResourceType.h"
 #include "data/Scale.h"
+#include "data/XmlLoader.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/Worker.h"
 #include "dwarves/WorkerLooks.h"
@@ -536,6 +538,71 @@ TEST_F(WorkerAnimationTest, CarriedResourcesFollowTheZoomInTheLightColour) {
     EXPECT_EQ(std::vector<int>(colour, colour + 4),
               (std::vector<int>{40, 80, 120, 200}));
   }
+}
+
+// The shipped dwarf: its skeletons draw what it carries and its animal bag
+// through its own handlers, both bag skeletons are found, and its soul
+// rises with the "point" bone and fades after the "soul" moment.
+class ShippedDwarfTest : public shippedtest::ShippedWorldTest {};
+
+TEST_F(ShippedDwarfTest, ItsSkeletonsHandleTheCarrySlotsAndItsSoulFades) {
+  Start();
+  world->LoadItems("data/items.xml");
+  world->LoadBlocks("data/blocks.xml");
+  XmlLoader::Instance()->LoadTemplates();
+  SharedWorkerLooks() = WorkerLooks();
+  Ref<Worker> dwarf =
+      new testsupport::PlacedWorker(7, vec2<int>(2, 2), world.Get());
+  engXmlNode node;
+  dwarf->LoadParams(node);
+
+  ASSERT_FALSE(dwarf->keyedAnimations.empty());
+  for (auto &keyed : dwarf->keyedAnimations) {
+    std::set<std::string> handled;
+    for (const SpineSlotHandler &handler : keyed.second->slotHandlers)
+      handled.insert(handler.name.ToString());
+    EXPECT_EQ(handled, (std::set<std::string>{"resurses", "bag"}))
+        << keyed.first.ToString();
+  }
+  ASSERT_NE(dwarf->animalBags[0].Get(), nullptr);
+  ASSERT_NE(dwarf->animalBags[1].Get(), nullptr);
+  EXPECT_NE(dwarf->animalBags[0]->GetEntry(), dwarf->animalBags[1]->GetEntry());
+  EXPECT_EQ(dwarf->texts2[0], "side");
+  EXPECT_EQ(dwarf->texts2[1], "back");
+
+  auto *dying = dynamic_cast<SpineAniWrapper *>(dwarf->AnimationAt(14));
+  ASSERT_NE(dying, nullptr);
+  dwarf->state = AIAction::Dead;
+  dwarf->animationIndex = 14;
+  dying->Play(false);
+  struct Moment {
+    float at; // seconds into the animation
+    float alpha;
+  };
+  float played = 0.0f;
+  for (const Moment m :
+       {Moment{0.1f, 1.0f}, Moment{0.6f, 0.5f}, Moment{0.9f, 0.125f}}) {
+    SCOPED_TRACE(m.at);
+    dying->entity->Update(true, m.at - played);
+    played = m.at;
+    dwarf->facing = 1;
+    dwarf->FollowSoulPoint();
+    EXPECT_NEAR(dwarf->soulAlpha, m.alpha, 0.01f);
+    const vec2<float> right = dwarf->soulOffset;
+    EXPECT_NE(right.x, 0.0f);
+    dwarf->facing = -1;
+    dwarf->FollowSoulPoint();
+    EXPECT_FLOAT_EQ(dwarf->soulOffset.x, -right.x);
+    EXPECT_FLOAT_EQ(dwarf->soulOffset.y, right.y);
+  }
+  dying->entity->Update(true, 1.0f);
+  dwarf->FollowSoulPoint();
+  EXPECT_EQ(dwarf->soulAlpha, 0.0f);
+  dwarf->animationTable.clear();
+  dwarf.Reset();
+  SpineAnimator::ClearInstance();
+  SharedWorkerLooks() = WorkerLooks();
+  AIManager::ClearInstance();
 }
 
 } // namespace
