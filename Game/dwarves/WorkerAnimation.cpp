@@ -221,7 +221,8 @@ bool Worker::ChooseWorkerAnimation() {
             if (timedActionKind == 13 || timedActionKind == 0) {
                 const int slot = timedActionKind == 13 ? ANI_ROCK_CLIMB_FALL_OFF : ANI_CLIMB_FALL_OFF;
                 if (a != slot && !Between(a, 20, 22)) PlayAnimation(slot, false);
-                if (a != slot || AnimationFinished(slot)) edgeFlags[0] = false;
+                // The fall-off just started is running: the flag stays until it ends.
+                if (animationIndex != slot || AnimationFinished(slot)) edgeFlags[0] = false;
             } else {
                 edgeFlags[0] = false;
             }

@@ -411,6 +411,45 @@ TEST_F(WorkerAnimationTest, TheHeldToolIsAttachedWhereTheAnimationShowsIt) {
   dwarf->keyedAnimations.clear();
 }
 
+// A dwarf that fell off a climb plays the fall-off of its climb once and
+// keeps the flag while it runs; a fall already under way is kept.
+TEST_F(WorkerAnimationTest, FallingOffAClimbPlaysItsFallOffToTheEnd) {
+  struct Case {
+    const char *what;
+    int kind;
+    int current;
+    int expected;
+  };
+  const Case cases[] = {
+      {"off a rock wall", 13, 2, 82},
+      {"off a wall", 0, 2, 83},
+      {"already falling", 13, 21, 21},
+      {"off a ride", 5, 2, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Give({2, 21, 82, 83});
+    dwarf->state = AIAction::Fall;
+    dwarf->timedActionKind = c.kind;
+    dwarf->animationIndex = c.current;
+    dwarf->edgeFlags[0] = true;
+    EXPECT_TRUE(dwarf->ChooseWorkerAnimation());
+    EXPECT_EQ(dwarf->animationIndex, c.expected);
+    const bool fallOff = c.expected == 82 || c.expected == 83;
+    EXPECT_EQ(dwarf->edgeFlags[0], fallOff)
+        << "kept only while a fall-off runs";
+    if (!fallOff)
+      continue;
+    EXPECT_FALSE(stubs[static_cast<size_t>(c.expected)]->looping);
+    dwarf->ChooseWorkerAnimation();
+    EXPECT_EQ(dwarf->animationIndex, c.expected);
+    EXPECT_TRUE(dwarf->edgeFlags[0]);
+    stubs[static_cast<size_t>(c.expected)]->finished = true;
+    dwarf->ChooseWorkerAnimation();
+    EXPECT_FALSE(dwarf->edgeFlags[0]);
+  }
+}
+
 // Records where the bag skeleton is drawn.
 class RecordingBag : public SpineAnimationEntity {
 public:
