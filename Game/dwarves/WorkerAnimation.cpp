@@ -264,7 +264,8 @@ bool Worker::ChooseWorkerAnimation() {
         std::vector<int> present;
         if (HasAnimation(ANI_IDLE_PISTOL)) present.push_back(ANI_IDLE_PISTOL);
         if (HasAnimation(ANI_IDLE_RIFLE)) present.push_back(ANI_IDLE_RIFLE);
-        if (a != ANI_IDLE_PISTOL && a != ANI_IDLE_RIFLE)
+        // A pose already taken runs on; the plain idle too when no gun pose exists.
+        if (a != ANI_IDLE_PISTOL && a != ANI_IDLE_RIFLE && !(present.empty() && a == ANI_IDLE))
             PlayAnimation(present.empty() ? ANI_IDLE
                                           : present[static_cast<size_t>(RandomBelow(static_cast<int>(present.size())))],
                           true);
