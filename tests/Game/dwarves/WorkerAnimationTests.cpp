@@ -448,6 +448,39 @@ TEST_F(WorkerAnimationTest, AnArmedDwarfIdlesWithItsGun) {
     }
 }
 
+// A dialog begins with a talking animation and a wish of the day's or the
+// night's idle list, after the dwarf's other bubbles are cleared.
+TEST_F(WorkerAnimationTest, ADialogShowsAnIdleWishOfTheTimeOfDay) {
+    Ref<Wish> day = new Wish(), night = new Wish(), old = new Wish();
+    dwarf->idleWishes[0] = {day};
+    dwarf->idleWishes[1] = {night};
+    Give({16, 74});
+    for (int phase = 0; phase <= 5; ++phase) {
+        SCOPED_TRACE(phase);
+        world->dayPhase = phase;
+        dwarf->wishBubbles.clear();
+        dwarf->AddWish(old.Get(), false, true, 0);
+        dwarf->job = AIAction::FollowOther;
+        dwarf->inDialog = true;
+        dwarf->animationIndex = 2;
+        dwarf->UpdateDialogAnimation();
+        EXPECT_EQ(dwarf->animationIndex, 74);
+        EXPECT_FALSE(stubs[74]->looping);
+        ASSERT_EQ(dwarf->wishBubbles.size(), 1u);
+        const bool daytime = phase == 0 || phase == 1 || phase == 5;
+        EXPECT_EQ(dwarf->wishBubbles[0]->wish, daytime ? day.Get() : night.Get());
+    }
+    // Without a talking animation the dwarf only idles.
+    Give({16});
+    dwarf->wishBubbles.clear();
+    dwarf->animationIndex = 2;
+    dwarf->UpdateDialogAnimation();
+    EXPECT_EQ(dwarf->animationIndex, 16);
+    EXPECT_TRUE(dwarf->wishBubbles.empty());
+    dwarf->idleWishes[0].clear();
+    dwarf->idleWishes[1].clear();
+}
+
 // Records where the bag skeleton is drawn.
 class RecordingBag : public SpineAnimationEntity {
 public:
