@@ -16,6 +16,7 @@
 #include "framework/media/SpineAniWrapper.h"
 #include "framework/media/SpineAnimationEntity.h"
 #include "session/Sounds.h"
+#include "skeleton/Skeleton.h"
 #include "world/World.h"
 
 namespace {
@@ -220,7 +221,8 @@ bool Worker::ChooseWorkerAnimation() {
             if (timedActionKind == 13 || timedActionKind == 0) {
                 const int slot = timedActionKind == 13 ? ANI_ROCK_CLIMB_FALL_OFF : ANI_CLIMB_FALL_OFF;
                 if (a != slot && !Between(a, 20, 22)) PlayAnimation(slot, false);
-                if (a != slot || AnimationFinished(slot)) edgeFlags[0] = false;
+                // The fall-off just started is running: the flag stays until it ends.
+                if (animationIndex != slot || AnimationFinished(slot)) edgeFlags[0] = false;
             } else {
                 edgeFlags[0] = false;
             }
@@ -262,7 +264,8 @@ bool Worker::ChooseWorkerAnimation() {
         std::vector<int> present;
         if (HasAnimation(ANI_IDLE_PISTOL)) present.push_back(ANI_IDLE_PISTOL);
         if (HasAnimation(ANI_IDLE_RIFLE)) present.push_back(ANI_IDLE_RIFLE);
-        if (a != ANI_IDLE_PISTOL && a != ANI_IDLE_RIFLE)
+        // A pose already taken runs on; the plain idle too when no gun pose exists.
+        if (a != ANI_IDLE_PISTOL && a != ANI_IDLE_RIFLE && !(present.empty() && a == ANI_IDLE))
             PlayAnimation(present.empty() ? ANI_IDLE
                                           : present[static_cast<size_t>(RandomBelow(static_cast<int>(present.size())))],
                           true);
@@ -376,8 +379,10 @@ void Worker::FollowSoulPoint() {
     if (!skeletal || !skeletal->entity) return;
     // The facing and the skeleton's scale come with the point.
     soulOffset = skeletal->entity->GetBonePosition("point", facing, drawScale);
+    // The alpha is the "spirit" slot's colour as the animation leaves it, not
+    // a tint set from outside (none is), so that the soul fades with it.
     soulAlpha = 0.0f;
-    const HashStringBase<32> spirit("spirit");
-    for (const SpineSlotSettings& slot : skeletal->entity->slotSettings)
-        if (slot.name == spirit) soulAlpha = static_cast<float>(slot.tint.r) / 255.0f;
+    if (skel::Skeleton* body = skeletal->entity->GetSkeleton())
+        if (const skel::Slot* spirit = body->FindSlot("spirit"))
+            soulAlpha = std::round(spirit->color.r * 255.0f) / 255.0f;
 }

@@ -203,15 +203,19 @@ class AnimationChoiceTest : public WorkerParamsTest {
 protected:
     AnimationChoiceTest() {
         LoadFixtureBlocks("<block name='rock' file='gfx/rock' properties='stone'/>"
-                          "<block name='oak' file='gfx/oak' properties='tree'/>");
+                          "<block name='oak' file='gfx/oak' properties='tree'/>"
+                          "<block name='snow' file='gfx/snow' properties='snow'/>"
+                          "<block name='plank' file='gfx/plank' through='true' stayon='true'/>");
         legend['r'] = worldtest::MapSymbol{"rock", "", 0, 0};
+        legend['s'] = worldtest::MapSymbol{"snow", "", 0, 0};
+        legend['p'] = worldtest::MapSymbol{"plank", "", 0, 0};
         LoadTables("<resource name='ore' application='none'/>"
                    "<resource name='rifle' application='creature' class='weapon' properties='rifle'/>"
                    "<resource name='pistol' application='creature' class='weapon' properties='pistol'/>"
                    "<resource name='bow' application='creature' class='weapon' properties='archer'/>"
                    "<resource name='crossbow' application='creature' class='weapon' properties='archer,heavy'/>"
                    "<resource name='sword' application='creature' class='weapon' properties='sword'/>");
-        Map({"......", "..r...", "..d...", "rrrrrr"});
+        Map({"......", "s.r.p.", "..d...", "rrrrrr"});
         dwarf = new testsupport::PlacedWorker(7, vec2<int>(2, 0), world.Get());
         dwarf->animationTable.assign(102, nullptr);
         for (int slot = 0; slot < 102; ++slot) stubs.push_back(new testsupport::ScriptedAnimation());
@@ -347,6 +351,8 @@ TEST_F(AnimationChoiceTest, MeleeAttacksTakeTheWeaponsAnimationAndKeepItToTheEnd
 TEST_F(AnimationChoiceTest, AStepSoundsByTheGroundOrTheWater) {
     PutFile("data/sounds.xml", "<sounds><sound name='gnome_step_stone' file='sounds/s.ogg'/>"
                                "<sound name='gnome_step_dirt' file='sounds/d.ogg'/>"
+                               "<sound name='gnome_step_snow' file='sounds/d.ogg'/>"
+                               "<sound name='gnome_step_wood' file='sounds/d.ogg'/>"
                                "<sound name='gnome_swim' file='sounds/w.ogg'/></sounds>");
     PutFile("sounds/s.ogg", "x");
     PutFile("sounds/d.ogg", "x");
@@ -366,9 +372,11 @@ TEST_F(AnimationChoiceTest, AStepSoundsByTheGroundOrTheWater) {
         {"on stone", {2, 0}, false, 1, "gnome_step_stone"},
         {"on dirt", {2, 1}, false, 40, "gnome_step_dirt"},
         {"in water", {2, 0}, true, 30, "gnome_swim"},
-        {"over air", {0, 0}, false, 1, nullptr},
+        {"on snow", {0, 0}, false, 41, "gnome_step_snow"},
+        {"on a plank one stands on", {4, 0}, false, 42, "gnome_step_wood"},
+        {"over air", {1, 0}, false, 1, nullptr},
     };
-    Give({1, 25, 30, 40});
+    Give({1, 25, 30, 40, 41, 42});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         bank->instances.clear();
