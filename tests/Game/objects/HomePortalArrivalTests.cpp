@@ -92,7 +92,6 @@ TEST_F(PlayingGameTest, AnArrivalBringsBackTheFallenDwarfWhoseSoulReachedTheKeep
     MainWarehouseEntity* portal = FindPortal(world);
     ASSERT_NE(portal, nullptr);
     AIManager* board = AIManager::Instance();
-    ASSERT_FALSE(SkillTypes().empty()) << "the shipped skills are loaded";
 
     Ref<Item> keeperType(new Item());
     keeperType->bits.Set(PROPERTY_SOUL_KEEP);
@@ -110,6 +109,7 @@ TEST_F(PlayingGameTest, AnArrivalBringsBackTheFallenDwarfWhoseSoulReachedTheKeep
     Ref<Worker> soul(Fallen(*board, cell, 4, 3));
     Ref<Worker> laterSoul(Fallen(*board, cell, 4, 4));
     ASSERT_TRUE(early && leaving && soul && laterSoul);
+    ASSERT_FALSE(SkillTypes().empty()) << "the first dwarf made loads the shipped skills";
     soul->skinColor = TBaseColor3<int>(10, 20, 30);
     soul->hairColor = TBaseColor3<int>(40, 50, 60);
     soul->skills.entries.clear();
