@@ -124,7 +124,7 @@ void Worker::SetJob(int value) {
     }
     if (job != before) {
         Game* game = Game::PeekInstance();
-        if (game && game->hud && game->hud->selectedWorker == this) game->hud->Refresh();
+        if (game && game->hud && game->hud->GetSelected() == this) game->hud->Refresh();
     }
 }
 

@@ -294,10 +294,10 @@ void Game::GiveStartKit() {
         }
         for (const KitRow& row : kit) {
             const int index = GiveResourceByName(row.name, row.amount);
-            if (row.slot >= 0) hud->quickSlots[row.slot] = index;
+            if (row.slot >= 0) hud->slots[row.slot] = index;
         }
         for (const KitRow& row : spells)
-            hud->quickSlots[row.slot] = world->FindResourceIndex(HashStringBase<32>(row.name));
+            hud->slots[row.slot] = world->FindResourceIndex(HashStringBase<32>(row.name));
     }
     if (LevelConfig::Instance()->IsSandboxMode()) {
         const int totem = world->FindResourceWithProperty(PROPERTY_TOTEM);
@@ -752,7 +752,7 @@ bool Game::UpdateSelectedCreature(float dt) {
 }
 
 void Game::SelectNoCreature() {
-    if (hud) hud->selectedWorker = nullptr;
+    if (hud) hud->selected.Reset();
     SelectCreature(nullptr);
     if (hud) hud->Refresh();
 }
@@ -797,11 +797,11 @@ void Game::UpdateSimulation(float dt, float step) {
     Traced("Mana");
     if (mana > maxMana) {
         mana = maxMana;
-        if (hud) hud->RefreshMana();
+        if (hud) hud->UpdateManaCount();
     }
     if (mana < 0.0f) {
         mana = 0.0f;
-        if (hud) hud->RefreshMana();
+        if (hud) hud->UpdateManaCount();
     }
     Traced("Bird");
     UpdateBird(step);
@@ -1070,8 +1070,8 @@ void Game::DrawWorldPass() {
 }
 
 void Game::DrawTargetMarker() {
-    if (!hud || hud->signPlacing) return;
-    const int selected = hud->selectedResource;
+    if (!hud || hud->placing) return;
+    const int selected = hud->armed;
     if (selected < 0 || selected >= static_cast<int>(world->resources.size())) return;
     Sprite* sprite = world->resources[static_cast<size_t>(selected)].mainImage.Get();
     if (!sprite) return;

@@ -2,6 +2,8 @@
 // callbacks that open dialogs, and the deferred HUD notices.
 #include <algorithm>
 
+#include "creatures/AI.h"
+#include "creatures/IEnemyBase.h"
 #include "data/GameSettings.h"
 #include "data/LevelConfig.h"
 #include "data/PropertyKeywords.h"
@@ -84,7 +86,7 @@ void Game::EnterDialogState() {
     hud->inputActive = true;
     hud->dialogOpen = true;
     hud->Refresh();
-    hud->selectedResource = -1;
+    hud->armed = -1;
 }
 
 void Game::TakeBackMode(Dialog* dialog, bool unpause) {
@@ -144,8 +146,8 @@ void Game::OpenDiaryDialog(std::vector<int>& pages) {
     OpenInto(diaryDialog, new DiaryDialog(pages.empty() ? 0 : pages.front()), mode, GameMode::Diary);
     EnterDialogState();
     if (hud && !IsDesktop()) {
-        hud->SetUiVisible(false);
-        hud->SetPanelVisible(false);
+        hud->ShowUi(false);
+        hud->ShowFastPanel(false);
     }
     pages.clear();
 }
@@ -328,13 +330,13 @@ void Game::ToggleCharacterDialog() {
     EnterDialogState();
     if (!hud) return;
     hud->SetDialogButtons(true, false);
-    if (hud->selectedWorker) {
-        hud->selectedWorker = nullptr;
+    if (hud->GetSelected()) {
+        hud->selected.Reset();
         hud->Refresh();
     }
     if (!IsDesktop()) {
-        hud->SetUiVisible(false);
-        hud->SetPanelVisible(false);
+        hud->ShowUi(false);
+        hud->ShowFastPanel(false);
     }
 }
 
@@ -362,8 +364,8 @@ void Game::ToggleInventoryDialog(bool close) {
     if (!hud) return;
     hud->SetDialogButtons(false, true);
     if (!IsDesktop()) {
-        hud->SetUiVisible(false);
-        hud->SetPanelVisible(true);
+        hud->ShowUi(false);
+        hud->ShowFastPanel(true);
     }
 }
 
@@ -466,19 +468,19 @@ void Game::NotifyHudRefresh() {
 }
 
 void Game::NotifyHealthChanged(const IEnemyBase* dwarf) {
-    if (hud && dwarf && dwarf == hud->selectedWorker)
-        NotifyManager::Instance()->Post(new Notify<FastPanelDialog>(hud.Get(), &FastPanelDialog::RefreshHealth), false);
+    if (hud && dwarf && dwarf == dynamic_cast<const IEnemyBase*>(hud->GetSelected()))
+        NotifyManager::Instance()->Post(new Notify<FastPanelDialog>(hud.Get(), &FastPanelDialog::RefreshHearts), false);
 }
 
 void Game::NotifySatietyChanged(const IEnemyBase* dwarf) {
-    if (hud && dwarf && dwarf == hud->selectedWorker)
-        NotifyManager::Instance()->Post(new Notify<FastPanelDialog>(hud.Get(), &FastPanelDialog::RefreshSatiety), false);
+    if (hud && dwarf && dwarf == dynamic_cast<const IEnemyBase*>(hud->GetSelected()))
+        NotifyManager::Instance()->Post(new Notify<FastPanelDialog>(hud.Get(), &FastPanelDialog::RefreshFood), false);
 }
 
 void Game::NotifyStorageChanged(int resource) {
     NotifyManager* notices = NotifyManager::Instance();
     if (hud)
-        notices->Post(new NotifyData<FastPanelDialog, int>(hud.Get(), &FastPanelDialog::RefreshResources, resource),
+        notices->Post(new NotifyData<FastPanelDialog, int>(hud.Get(), &FastPanelDialog::OnStorageChanged, resource),
                       false);
     if (inventoryDialog && !inventoryDialog->IsClosing())
         notices->Post(new NotifyData<InventoryDialog, int>(inventoryDialog.Get(), &InventoryDialog::RefreshResources,
@@ -494,7 +496,7 @@ void Game::NotifyPopulationChanged() {
 
 void Game::NotifyResourcesChanged() {
     NotifyManager* notices = NotifyManager::Instance();
-    if (hud) notices->Post(new Notify<FastPanelDialog>(hud.Get(), &FastPanelDialog::RefreshMoney), false);
+    if (hud) notices->Post(new Notify<FastPanelDialog>(hud.Get(), &FastPanelDialog::OnResourcesChanged), false);
     if (shopDialog) notices->Post(new Notify<ShopDialog>(shopDialog.Get(), &ShopDialog::Refresh), false);
 }
 

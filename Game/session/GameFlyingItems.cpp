@@ -28,6 +28,16 @@ bool Has(const ResourceType* resource, int property) {
 
 void PlaySound(const char* name) { Sounds::Instance()->PlayByName(name, vec2<float>()); }
 
+// Where an item flies: the inventory button (0) or the characters button (1).
+vec2<float> ButtonPoint(const FastPanelDialog& hud, int target) {
+    vec2<float> point;
+    if (target == 1)
+        hud.GetCharactersButtonPosition(point);
+    else
+        hud.GetInventoryButtonPosition(point);
+    return point;
+}
+
 }  // namespace
 
 void Game::StartFlyingItem(const ResourceType& resource, const vec2<float>& from, int target) {
@@ -40,7 +50,7 @@ void Game::StartFlyingItem(const ResourceType& resource, const vec2<float>& from
     flying.layer = 1;
     flying.trail.reset(engParticleManager::Instance()->CreateEmitter("tail"));
     if (flying.trail) flying.trail->Start(from);
-    const vec2<float> to = hud ? hud->GetButtonPoint(target) : vec2<float>();
+    const vec2<float> to = hud ? ButtonPoint(*hud, target) : vec2<float>();
     FlyingSprite& item = *flying.item;
     item.SetPosition(from);
     item.AddAnimation(new AniParabolaMove(from, to, 1.3f), 0.0f, false);
@@ -106,8 +116,8 @@ void Game::UpdateFlyingItems(float dt) {
         }
         const bool trailRunning = flying.trail && flying.trail->GetState() == engParticleEmitterRef::PLAYING;
         if (hud && !trailRunning) {
-            if (flying.target == 0) hud->FlashInventoryButton();
-            if (flying.target == 1) hud->FlashCharactersButton();
+            if (flying.target == 0) hud->PulseInventoryButton();
+            if (flying.target == 1) hud->PulseCharactersButton();
         }
         if (trailRunning) {
             // The glints already shed fade out behind the arrived item.
@@ -120,7 +130,7 @@ void Game::UpdateFlyingItems(float dt) {
             continue;
         }
         if (hud) {
-            hud->FlashQuickSlot(flying.slot);
+            if (flying.slot >= 0 && flying.slot < FastPanelDialog::SLOT_COUNT) hud->slotShown[flying.slot] = true;
             hud->Refresh();
         }
         if (i + 1 < flyingItems.size()) flyingItems[i] = std::move(flyingItems.back());

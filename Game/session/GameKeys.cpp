@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "IEngine.h"
+#include "creatures/AI.h"
 #include "creatures/Creature.h"
 #include "creatures/IEnemyBase.h"
 #include "data/LevelConfig.h"
@@ -205,15 +206,15 @@ void Game::OnKey(int key, bool pressed) {
         case KEY_ESCAPE:
             if (selectedCreature) {
                 SelectCreature(nullptr);
-            } else if (hud && hud->selectedWorker) {
-                hud->selectedWorker = nullptr;
+            } else if (hud && hud->GetSelected()) {
+                hud->selected.Reset();
                 hud->Refresh();
             } else {
                 OpenGameMenuDialog();
             }
             return;
         case KEY_SPACE:
-            if (hud && !selectedCreature) hud->SelectNextWorker();
+            if (hud && !selectedCreature) hud->SelectNextDwarf();
             return;
         case Letter('B'):
             if (ctrl && !DeveloperMode) WriteDeveloperSave();
@@ -239,7 +240,7 @@ void Game::OnKey(int key, bool pressed) {
             return;
         }
         case Letter('O'):
-            if (hud && hud->selectedWorker) SelectCreature(hud->selectedWorker);
+            if (hud && hud->GetSelected()) SelectCreature(dynamic_cast<IEnemyBase*>(hud->GetSelected()));
             return;
         case Letter('P'): paused = !paused; return;
         case Letter('R'):
@@ -253,7 +254,7 @@ void Game::OnKey(int key, bool pressed) {
                         if (worker->health / worker->maxHealth < 0.7f) worker->RequestSleep(true);
                     }
             } else if (hud) {
-                if (auto* worker = dynamic_cast<Worker*>(hud->selectedWorker)) worker->RequestSleep(true);
+                if (auto* worker = dynamic_cast<Worker*>(hud->GetSelected())) worker->RequestSleep(true);
             }
             return;
         case Letter('T'): {
@@ -282,7 +283,7 @@ void Game::DebugSpawn(int8_t index) {
     const bool ctrl = engInput::Instance()->control != 0;
     const bool dev = DeveloperMode && !IsNetworkGame();
     if (!dev) {
-        if (hud) hud->ToggleQuickSlot(index);
+        if (hud) hud->ToggleSlot(index);
         return;
     }
     if (!ctrl) {

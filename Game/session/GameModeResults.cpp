@@ -81,8 +81,8 @@ void Game::ShowHudAfterDialog() {
     hud->dialogOpen = false;
     hud->Refresh();
     if (hud->refreshPending) hud->Refresh();
-    hud->SetUiVisible(true);
-    hud->SetPanelVisible(true);
+    hud->ShowUi(true);
+    hud->ShowFastPanel(true);
 }
 
 // ---- Play-mode dialogs --------------------------------------------------------------
@@ -148,8 +148,8 @@ void Game::UpdateDiaryDialog(float dt) {
     hud->refreshPending = 1;
     hud->dialogOpen = false;
     hud->Refresh();
-    hud->SetUiVisible(true);
-    hud->SetPanelVisible(true);
+    hud->ShowUi(true);
+    hud->ShowFastPanel(true);
 }
 
 void Game::UpdateTechTreeDialog(float dt) {

@@ -112,10 +112,10 @@ void Game::OnPointer(int kind, int x, int y) {
 
     // 7. A selected spell redraws its quick slot as the pointer moves over cells.
     if (pointerCell != lastHoveredCell) {
-        if (hud && ResourceHas(w, hud->selectedResource, PROPERTY_MAGIC)) {
+        if (hud && ResourceHas(w, hud->armed, PROPERTY_MAGIC)) {
             for (int slot = 0; slot < 18; ++slot) {
-                if (hud->quickSlots[slot] != hud->selectedResource) continue;
-                hud->UpdateQuickSlot(slot);
+                if (hud->slots[slot] != hud->armed) continue;
+                hud->UpdateSlot(slot);
                 break;
             }
         }
@@ -153,8 +153,8 @@ void Game::OnPointer(int kind, int x, int y) {
         case LEFT_DOWN:
             // 13. The right button, or Shift with the left, paints orders.
             if (kind == RIGHT_DOWN || ShiftHeld()) {
-                if (hud && hud->selectedResource >= 0) {
-                    hud->selectedResource = -1;
+                if (hud && hud->armed >= 0) {
+                    hud->armed = -1;
                     hud->Refresh();
                     clickPending = false;
                     return;
@@ -279,9 +279,9 @@ void Game::OnDoubleClick(int x, int y) {
     const float zoom = Scale::Instance()->GetZoom();
     const vec2<float> point(static_cast<float>(x) / zoom - w.scroll.x, static_cast<float>(y) / zoom - w.scroll.y);
     IEnemyBase* worker = aiManager ? aiManager->FindWorkerAtPoint(point) : nullptr;
-    if (hud && hud->selectedResource < 0) {
-        const bool hadSelection = hud->selectedWorker != nullptr;
-        hud->SelectWorker(worker);
+    if (hud && hud->armed < 0) {
+        const bool hadSelection = hud->GetSelected() != nullptr;
+        hud->SetSelectedCreature(dynamic_cast<AI*>(worker));
         if (worker || hadSelection) return;
     }
     w.UseCell(pointerCell.x, pointerCell.y);

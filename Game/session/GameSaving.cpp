@@ -156,7 +156,7 @@ void Game::WriteGameFields(engFile& stream) {
     WriteDate(stream, date, time);
     WriteInt32(stream, QUICK_SLOTS);
     for (int i = 0; i < QUICK_SLOTS; ++i) {
-        const int32_t resource = hud ? hud->quickSlots[i] : -1;
+        const int32_t resource = hud ? hud->slots[i] : -1;
         const bool known = resource >= 0 && static_cast<size_t>(resource) < world->resources.size();
         WriteString(stream, known ? world->resources[static_cast<size_t>(resource)].name.ToString() : std::string());
     }
@@ -235,14 +235,14 @@ bool Game::Load(engFile& stream) {
     RestoreOfflineMana(mana, manaTimer, maxMana, CharLevels::Instance()->level, Config::Instance()->manarestoretime,
                        SecondsBetween(nowDate, nowTime, savedDate, savedTime));
 
-    if (hud) std::fill(std::begin(hud->quickSlots), std::end(hud->quickSlots), -1);
+    if (hud) std::fill(std::begin(hud->slots), std::end(hud->slots), -1);
     int32_t count = 0;
     if (!ReadRecordCount(stream, &count, 4)) return Refuse("quick slot count does not fit the file");
     for (int32_t i = 0; i < count; ++i) {
         std::string name;
         if (!ReadString(stream, name)) return Refuse("short quick slot name");
         if (i >= QUICK_SLOTS || !hud || name.empty()) continue;
-        hud->quickSlots[i] = world->FindResourceIndex(HashStringBase<32>(name.c_str()));
+        hud->slots[i] = world->FindResourceIndex(HashStringBase<32>(name.c_str()));
     }
     if (SaveVersion > 110) {
         if (!ReadRecordCount(stream, &count, 8)) return Refuse("collected count does not fit the file");

@@ -235,7 +235,7 @@ void Game::SelectCreature(IEnemyBase* creature) {
     // not counted and the body goes.
     if (!creature && previous && hud) {
         auto* agent = dynamic_cast<AI*>(previous.Get());
-        if (!agent || !agent->IsDead()) hud->SelectWorker(previous.Get());
+        if (agent && !agent->IsDead()) hud->SetSelectedCreature(agent);
     }
     selectedCreature = creature;
     if (auto* agent = dynamic_cast<AI*>(creature)) {

@@ -119,7 +119,7 @@ bool Game::OnWorldClick(int x, int y) {
     EnemyManager* enemies = EnemyManager::Instance();
     IEnemyBase* target = enemies->FindTargetAt(point, 6, 2048);
     if (!target && IsBiomeLevel()) target = enemies->FindTargetAt(point, 0, 1062);
-    const int selected = hud ? hud->selectedResource : -1;
+    const int selected = hud ? hud->armed : -1;
     ResourceType* resource =
         selected >= 0 && selected < static_cast<int>(w.resources.size()) ? &w.resources[static_cast<size_t>(selected)] : nullptr;
     BlockType* front = w.GetBlockTypeAt(cell.x, cell.y);
@@ -145,8 +145,8 @@ bool Game::OnWorldClick(int x, int y) {
 
     // 4. The sign button: a sign goes up at the cell and the player writes
     // its text at once.
-    if (hud && hud->signPlacing) {
-        hud->signPlacing = false;
+    if (hud && hud->placing) {
+        hud->placing = false;
         if (auto* sign = dynamic_cast<SignEntity*>(w.CreateEntity(w.FindItemWithProperty(PROPERTY_SIGN), cell))) {
             sign->SetText(L" ");
             OpenSignDialog(sign);
@@ -269,8 +269,8 @@ bool Game::OnWorldClick(int x, int y) {
     }
 
     // 14. A click beside the selected dwarf deselects it.
-    if (!selectedCreature && !resource && !dwarf && hud && hud->selectedWorker) {
-        hud->SelectWorker(nullptr);
+    if (!selectedCreature && !resource && !dwarf && hud && hud->GetSelected()) {
+        hud->SetSelectedCreature(nullptr);
         hud->Refresh();
         return true;
     }

@@ -1,9 +1,21 @@
 #include "ui/FastPanelDialog.h"
 
-#include "framework/ui/engLayout.h"
+#include "creatures/AI.h"
+#include "framework/media/engParticleEmitterRef.h"
+#include "framework/ui/engLayoutHint.h"
 #include "framework/ui/engLayoutObject.h"
+#include "ui/LayoutHintInGameObj.h"
 
-vec2<float> FastPanelDialog::GetButtonPoint(int button) const {
-    engLayoutObject* found = layout ? layout->FindObject(button == 1 ? "characters" : "inventory") : nullptr;
-    return found ? found->GetWorldPosition() : vec2<float>();
+FastPanelDialog::FastPanelDialog() : Dialog(false, "ui_game") {}
+
+FastPanelDialog::~FastPanelDialog() = default;
+
+void FastPanelDialog::GetInventoryButtonPosition(vec2<float>& out) const {
+    engLayoutObject* found = layout ? layout->FindObject("inventory") : nullptr;
+    out = found ? found->GetWorldPosition() : vec2<float>();
+}
+
+void FastPanelDialog::GetCharactersButtonPosition(vec2<float>& out) const {
+    engLayoutObject* found = layout ? layout->FindObject("characters") : nullptr;
+    out = found ? found->GetWorldPosition() : vec2<float>();
 }

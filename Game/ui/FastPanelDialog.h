@@ -1,99 +1,223 @@
-// The main in-game panel, the HUD (layout "ui_game"). Its skeletal-animation
-// buttons play these animations; a finished animation is matched against
-// them by hash, then text. Its panels come with the HUD.
+// The main in-game panel, the HUD (layout "ui_game"): the player's control
+// surface for the whole level. Command and speed buttons, the character
+// panel of the selected dwarf, 18 quick slots, the indicators (money, mana,
+// population, quests, experience, waves, timers), the marks list, the
+// crafting icons over working dwarves, and two tooltip controllers (its own
+// buttons, cells of the world). Its skeletal-animation buttons play the
+// animations named below; a finished animation is matched by hash, then text.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/core/HashStringBase.h"
+#include "framework/core/ReferenceCount.h"
 #include "framework/core/iqArray.h"
 #include "framework/core/vec2.h"
 #include "framework/ui/Dialog.h"
+#include "framework/ui/engLayout.h"
 
+class AI;
 class IEnemyBase;
+class LayoutHintInGameObj;
+class SignEntity;
+class engLayoutButton;
+class engLayoutHint;
+class engLayoutObject;
+class engParticleEmitterRef;
 
 class FastPanelDialog : public Dialog {
 public:
-    FastPanelDialog() : Dialog(false, "ui_game") {}
+    static constexpr int SLOT_COUNT = 18;
+    static constexpr int SLOTS_PER_PAGE = 9;
+    static constexpr int MARKS_PER_PAGE = 6;
+
+    // Draws the minimap and the spine buttons in the layout's drawing pass.
+    class ItemDrawListener : public engLayout::Listener {
+    public:
+        explicit ItemDrawListener(FastPanelDialog* owner_) : owner(owner_) {}
+        bool DrawObject(engLayoutObject* object, bool before) override;
+        FastPanelDialog* owner;
+    };
+
+    FastPanelDialog();
+    ~FastPanelDialog() override;
+
+    // ---- Layout, spine buttons and input ---------------------------------
+    void Open() override;
+    int OnButton(const engLayoutRequest& event) override;
+    int Update(float dt) override;
+    void Draw() override;
+    bool OnInput(int kind, int x, int y) override;
+    int Hide() override;
+    void RefreshTexts() override;
+
     // The Game decides per mode whether the HUD shows.
     void SetShown(bool value) { shown = value; }
-    // The speed buttons show the selected speed; they come with the HUD.
-    void UpdateSpeedButtons() {}
-    // A quick slot's button shows its resource anew; the buttons come with
-    // the HUD.
-    void UpdateQuickSlot(int slot) { (void)slot; }
-    // The HUD's dwarf selection; the panels that show it come with the HUD.
-    void SelectWorker(IEnemyBase* worker) { selectedWorker = worker; }
-    // The panels come with the HUD; until then a refresh is only counted.
-    void Refresh() { ++refreshes; }
-    // The next living dwarf, with its character panel; it comes with the HUD.
-    void SelectNextWorker() {}
-    // The quick slot of that number on the current page toggles; it comes
-    // with the HUD.
-    void ToggleQuickSlot(int number) { (void)number; }
-    // The text of an element's hint ("%<argument>" of it); the HUD's hint
-    // object that shows them comes with the HUD.
-    void SetHintText(const std::string& var, int argument, const std::wstring& text) {
-        (void)argument;
-        hintTexts[var] = text;
-    }
-    std::map<std::string, std::wstring> hintTexts;
-
-    // The refreshes of single panels; they come with the HUD.
-    void RefreshHealth() {}
-    // The mana counter shows the Game's mana.
-    void RefreshMana() {}
-    void RefreshSatiety() {}
-    void RefreshResources(const iqArray<int>& resources) { (void)resources; }
-    void RefreshPopulation() {}
-    void RefreshMoney() {}
-    void RefreshQuestCount() {}
-    // The world's signs are collected into the mark list, which shows.
-    void CollectMarks() {}
-    void ShowMarkList() {}
-    // The buttons that open the inventory and the dwarves' page.
-    void SetDialogButtons(bool inventory, bool characters) {
-        inventoryButtonShown = inventory;
-        charactersButtonShown = characters;
-    }
-    // Where a picked-up item flies: the screen centre of the layout's
-    // "inventory" (0) or "characters" (1) element; (0, 0) without it.
-    vec2<float> GetButtonPoint(int button) const;
-    // A button or quick slot (0..17) flashes to greet an item that flew to
-    // it; the flash pictures come with the HUD, so flashes are counted.
-    void FlashInventoryButton() { ++inventoryFlashes; }
-    void FlashCharactersButton() { ++charactersFlashes; }
-    void FlashQuickSlot(int slot) {
-        if (slot >= 0 && slot < 18) ++quickSlotFlashes[slot];
-    }
+    void ShowDownPanel(bool value);
     // The "ui" and "fpanel" elements.
-    void SetUiVisible(bool value) { uiVisible = value; }
-    void SetPanelVisible(bool value) { panelVisible = value; }
+    void ShowUi(bool value);
+    void ShowFastPanel(bool value);
+    // The buttons that open the inventory and the dwarves' page; both
+    // permissions are remembered for every population refresh.
+    void SetDialogButtons(bool inventory, bool characters);
+    void UpdateSpeedButtons();
+    void BlinkSpeedButton();
+    void ShowSlowWarning();
+    void UpdateSiegeButton();
+    // Where a picked-up item flies: the screen point of "inventory" or
+    // "characters"; (0, 0) without it.
+    void GetInventoryButtonPosition(vec2<float>& out) const;
+    void GetCharactersButtonPosition(vec2<float>& out) const;
+    void PulseInventoryButton();
+    void PulseCharactersButton();
+    void OnSpineButtonEvent(const HashStringBase<32>& event, const HashStringBase<32>& name);
+    void OnSiegeButtonEvent(const HashStringBase<32>& animation);
+    // The text of a button hint's argument ("%<argument>").
+    void SetHintText(const std::string& var, int argument, const std::wstring& text);
 
-    // A dialog of the game is open over the HUD.
+    // ---- Quick slots and drag and drop -----------------------------------
+    // Every slot empty and shown, the selected dwarf released, nothing armed.
+    void ClearPanelSlots();
+    int GetSlot(int index) const;
+    engLayoutButton* GetSlotButton(int index) const;
+    engLayoutObject* GetSlotChild(int index) const;
+    engLayoutObject* SlotButtonAt(const vec2<int>& point) const;
+    void UpdateSlot(int index);
+    void ToggleSlot(int index);
+    // "999", "1k", "1.1k" ...
+    static std::string CountText(int count);
+    std::string GetDragName() override { return "FastPanelDialog"; }
+    DragItem BeginDrag(const vec2<int>& point) override;
+    bool HitTest(const vec2<int>& point) override;
+    bool CanDrag(const DragItem& item, const vec2<int>& point) override;
+    bool Drop(const DragItem& item, const vec2<int>& point) override;
+    void OnDropped(const DragItem& item, DialogDrag* target, const vec2<int>& point) override;
+
+    // ---- Indicators and refresh ------------------------------------------
+    void Refresh();
+    void UpdateManaCount();
+    void ShowManaUp();
+    void StopManaUp();
+    void UpdateManaTimer(int minutes, int seconds);
+    void RefreshMoney();
+    void OnResourcesChanged();
+    void RefreshPopulation();
+    void RefreshQuestCount();
+    void OnStorageChanged(const iqArray<int>& resources);
+    void RefreshItemBadges();
+    void UpdateExpBar(int experience, int next, int span);
+    void SetLevel(int level, bool silent);
+    void StopLevelUp();
+    void GetExpBarPosition(vec2<int>& out) const;
+    void ShowExpGain(int amount, int size);
+    void StopExpUp();
+    void UpdateWaveBar(float secondsLeft, float fill, bool show);
+    void ShowBiomeTimer();
+    void HideBiomeTimer();
+    void UpdateBiomeTimer(float fill, int minutes, int seconds);
+    void UpdateCharTimer(int minutes, int seconds);
+    void OnCharacterListChanged();
+
+    // ---- Commands and the selected dwarf ---------------------------------
+    void SetSelectedCreature(AI* creature);
+    void StashSelectedCreature();
+    bool RestoreSelectedCreature();
+    void SelectNextDwarf();
+    void SelectPreviousDwarf();
+    void RefreshFreeDwarves();
+    void RefreshWorkName();
+    void RefreshHearts();
+    void RefreshFood();
+    // The view centred on the cell at once.
+    void CenterView(const vec2<int>& cell);
+    AI* GetSelected() const { return selected.Get(); }
+
+    // ---- Marks list and crafting icons -----------------------------------
+    void CollectMarks();
+    void ShowMarkList();
+    void SortMarks();
+    static bool CompareMarks(const SignEntity* a, const SignEntity* b);
+    // The row number r (1..6) of the page was released.
+    void JumpToMark(int row);
+    void UpdateCraftIcons();
+    // "build_cancel" released on an icon.
+    void CancelCraftOrder(engLayoutObject* button);
+
+    // ---- State -------------------------------------------------------------
+    SharedRef<engLayoutHint> buttonHints;
+    Ref<LayoutHintInGameObj> objectHints;
+    std::unique_ptr<engParticleEmitterRef> fireflies;
+    ItemDrawListener drawListener{this};
+
+    engLayoutObject* takeControlBox = nullptr;
+    engLayoutObject* goEatBox = nullptr;
+    engLayoutObject* goRestBox = nullptr;
+    engLayoutObject* goHomeBox = nullptr;
+    engLayoutObject* buttonsGroup = nullptr;
+    engLayoutObject* siegeModeObject = nullptr;
+    engLayoutObject* waveBar = nullptr;
+    engLayoutObject* waveTimer = nullptr;
+    engLayoutObject* waveBarEffect = nullptr;
+    engLayoutObject* buildGroup = nullptr;
+    engLayoutObject* newSignCursor = nullptr;
+    engLayoutObject* minimapObject = nullptr;
+    engLayoutObject* minimapBorder = nullptr;
+    engLayoutObject* closeMinimap = nullptr;
+    engLayoutObject* leaveObject = nullptr;
+    engLayoutObject* slowObject = nullptr;
+
+    float heartScale = 1.0f;
+    float foodScale = 1.0f;
+    vec2<float> minimapSize;
+    vec2<float> minimapBorderSize;
+    vec2<float> closeMinimapPosition;
+
+    int32_t page = 0;
+    int32_t refreshedPage = 0;
+    Ref<AI> selected;
+    Ref<AI> stashed;
+
+    int32_t slots[SLOT_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    bool slotShown[SLOT_COUNT] = {true, true, true, true, true, true, true, true, true,
+                                  true, true, true, true, true, true, true, true, true};
+    // The resource the next world click places; -1 none.
+    int32_t armed = -1;
+    bool slotButtonsDisabled = false;
+    bool dialogButtons[2] = {true, true};
+
+    bool marksOpen = false;
+    int32_t marksPage = 0;
+    int32_t marksPageCount = 1;
+    std::vector<SignEntity*> marks;
+    // The next world click places a sign.
+    bool placing = false;
+
+    std::vector<Ref<AI>> freeDwarves;
+    int32_t freeCursor = -1;
+
+    float cachedHealth = -1.0f;
+    float cachedFood = -1.0f;
+    int32_t cachedMoney = -1;
+    int32_t pendingExperience = 0;
+    std::vector<engLayoutObject*> craftIcons;
+    bool workNameDue = false;
+    float workNameTime = 0.0f;
+    float daytimeCountdown = 0.0f;
+
+    // The session's side: a dialog of the game is open over the HUD, the
+    // panels refresh when it closes, the two world selection indices.
     bool dialogOpen = false;
-    // The panels refresh at the next update.
     uint8_t refreshPending = 0;
-    bool inventoryButtonShown = true;
-    bool charactersButtonShown = true;
-    bool uiVisible = true;
-    bool panelVisible = true;
-    int32_t refreshes = 0;
-    int32_t inventoryFlashes = 0;
-    int32_t charactersFlashes = 0;
-    int32_t quickSlotFlashes[18] = {};
-
-    // The two selection indices; -1 none.
     int32_t selection[2] = {-1, -1};
-    // The resource of the selected quick slot; -1 none.
-    int32_t selectedResource = -1;
-    // The sign button is down: the next world click places a sign.
-    bool signPlacing = false;
-    // The selected dwarf; not held.
-    IEnemyBase* selectedWorker = nullptr;
-    // The 18 quick slots' resources; -1 none.
-    int32_t quickSlots[18] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    // The texts given to button hints, by var.
+    std::map<std::string, std::wstring> hintTexts;
+    // Counted for the session's tests of refreshes and item flights.
+    int32_t refreshes = 0;
+    int32_t inventoryPulses = 0;
+    int32_t charactersPulses = 0;
 
     static constexpr HashStringBase<32> ANI_1{"1"};
     static constexpr HashStringBase<32> ANI_2{"2"};

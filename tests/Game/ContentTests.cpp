@@ -791,8 +791,9 @@ TEST_F(ShippedContent, TheHudHoldsTheButtonsPickUpsFlyTo) {
     Ref<FastPanelDialog> hud(new FastPanelDialog());
     hud->Open();
     hud->GetLayout()->Update(0.0f);
-    const vec2<float> inventory = hud->GetButtonPoint(0);
-    const vec2<float> characters = hud->GetButtonPoint(1);
+    vec2<float> inventory, characters;
+    hud->GetInventoryButtonPosition(inventory);
+    hud->GetCharactersButtonPosition(characters);
     // The layout spans the screen in its own units.
     const vec2<float> screen = hud->GetLayout()->GetSize();
     ASSERT_GT(screen.x, 0.0f);

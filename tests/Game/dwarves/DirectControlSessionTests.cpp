@@ -60,11 +60,11 @@ TEST_F(DirectControlSessionTest, SelectingGivesControlAndSelectingNoneGivesTheHu
     EXPECT_EQ(dwarf->directControl, 1);
     EXPECT_TRUE(dwarf->path->points.empty()) << "a new creature's path is cleared";
 
-    game->hud->selectedWorker = nullptr;
+    game->hud->selected.Reset();
     game->SelectCreature(nullptr);
     EXPECT_EQ(game->selectedCreature.Get(), nullptr);
     EXPECT_EQ(dwarf->directControl, 0);
-    EXPECT_EQ(game->hud->selectedWorker, static_cast<IEnemyBase*>(dwarf));
+    EXPECT_EQ(game->hud->GetSelected(), static_cast<AI*>(dwarf));
 }
 
 TEST_F(DirectControlSessionTest, ADwarfInAMagicPyramidIsRefused) {
@@ -91,11 +91,11 @@ TEST_F(DirectControlSessionTest, ADeadDwarfIsReleasedTheNextFrame) {
     Worker* dwarf = StartWithDwarf();
     ASSERT_NE(dwarf, nullptr);
     game->SelectCreature(dwarf);
-    game->hud->selectedWorker = dwarf;
+    game->hud->selected = Ref<AI>(dwarf);
     dwarf->dead = 1;
     Step(1);
     EXPECT_EQ(game->selectedCreature.Get(), nullptr);
-    EXPECT_EQ(game->hud->selectedWorker, nullptr) << "the HUD keeps no dead dwarf";
+    EXPECT_EQ(game->hud->GetSelected(), nullptr) << "the HUD keeps no dead dwarf";
 }
 
 TEST_F(DirectControlSessionTest, ANetworkGameChargesManaAndEndsControlAtNone) {

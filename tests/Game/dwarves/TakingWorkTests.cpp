@@ -676,7 +676,7 @@ TEST_F(DwarfInputTest, ASteeredDwarfBuildsTheSelectedWallBesideItButPutsFoodOnTh
     game->selectedCreature = dwarf.Get();
     const int stone = Resource("stone");
     world->resources[static_cast<size_t>(stone)].stock = 3;
-    game->hud->selectedResource = stone;
+    game->hud->armed = stone;
     EXPECT_TRUE(Click(5, 2));
     EXPECT_EQ(dwarf->job, AIAction::Build);
     EXPECT_EQ(dwarf->carried, std::vector<int32_t>{stone});
@@ -690,7 +690,7 @@ TEST_F(DwarfInputTest, ASteeredDwarfBuildsTheSelectedWallBesideItButPutsFoodOnTh
     game->selectedCreature = other.Get();
     const int bread = Resource("bread");
     world->resources[static_cast<size_t>(bread)].stock = 3;
-    game->hud->selectedResource = bread;
+    game->hud->armed = bread;
     EXPECT_TRUE(Click(8, 2));
     EXPECT_EQ(other->job, AIAction::None);
     EXPECT_TRUE(other->carried.empty());
@@ -710,7 +710,7 @@ TEST_F(DwarfInputTest, RSendsTheSelectedDwarfToBedAndCtrlRTheTiredOnes) {
     const auto started = [](const Ref<Worker>& w) {
         return !w->jobHistory.empty() && w->jobHistory.back() == AIAction::GoSleep;
     };
-    game->hud->selectedWorker = selected.Get();
+    game->hud->selected = Ref<AI>(selected.Get());
     game->OnKey('R', true);
     EXPECT_TRUE(started(selected));
     EXPECT_FALSE(started(hurt));

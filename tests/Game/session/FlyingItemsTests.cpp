@@ -113,7 +113,12 @@ TEST_F(FlyingItemsTest, APickUpFliesFromTheObjectToItsHudButtonWithATrail) {
         const vec2<float> from = Screen(at);
         const vec2<float> to = Button(c.button);
         ASSERT_NE(to, vec2<float>());
-        ASSERT_EQ(game->hud->GetButtonPoint(c.target), to);
+        vec2<float> point;
+        if (c.target == 1)
+            game->hud->GetCharactersButtonPosition(point);
+        else
+            game->hud->GetInventoryButtonPosition(point);
+        ASSERT_EQ(point, to);
         ClickAt(from);
 
         EXPECT_TRUE(object.taken);
@@ -292,6 +297,7 @@ TEST_F(FlyingItemsTest, AnArrivedItemStaysUntilItsTrailFadesThenFlashesItsSlotAn
     ASSERT_EQ(game->flyingItems.size(), 1u);
     game->flyingItems[0].slot = 3;
     FastPanelDialog& hud = *game->hud;
+    hud.slotShown[3] = false;
     const int refreshes = hud.refreshes;
     StepFrames(1.28f);
     ASSERT_FALSE(game->flyingItems[0].item->arrived);
@@ -302,14 +308,14 @@ TEST_F(FlyingItemsTest, AnArrivedItemStaysUntilItsTrailFadesThenFlashesItsSlotAn
     engParticleEmitterRef& trail = *game->flyingItems[0].trail;
     EXPECT_TRUE(game->flyingItems[0].item->arrived);
     EXPECT_EQ(trail.GetState(), engParticleEmitterRef::STOPPING);
-    EXPECT_EQ(hud.inventoryFlashes, 0);
+    EXPECT_EQ(hud.inventoryPulses, 0);
     ASSERT_GE(trail.GetLiveCount(), 5);
 
     // While five or more glints live the item stays; the button flashes.
     int frames = 0;
     while (!game->flyingItems.empty() && frames < 1000) {
         const int live = game->flyingItems[0].trail->GetLiveCount();
-        EXPECT_EQ(hud.quickSlotFlashes[3], 0);
+        EXPECT_FALSE(hud.slotShown[3]);
         EXPECT_EQ(hud.refreshes, refreshes);
         Step(0.04f);
         ++frames;
@@ -319,9 +325,9 @@ TEST_F(FlyingItemsTest, AnArrivedItemStaysUntilItsTrailFadesThenFlashesItsSlotAn
     }
     ASSERT_TRUE(game->flyingItems.empty()) << "the trail never faded";
     EXPECT_GT(frames, 1);
-    EXPECT_GE(hud.inventoryFlashes, 1);
-    EXPECT_EQ(hud.charactersFlashes, 0);
-    EXPECT_EQ(hud.quickSlotFlashes[3], 1);
+    EXPECT_GE(hud.inventoryPulses, 1);
+    EXPECT_EQ(hud.charactersPulses, 0);
+    EXPECT_TRUE(hud.slotShown[3]) << "the slot shows what arrived";
     EXPECT_EQ(hud.refreshes, refreshes + 1);
 }
 
@@ -334,10 +340,10 @@ TEST_F(FlyingItemsTest, AnItemWithoutATrailFlashesAndLeavesOnArrival) {
     const int refreshes = game->hud->refreshes;
     Step(1.3f);
     EXPECT_TRUE(game->flyingItems.empty());
-    EXPECT_EQ(game->hud->charactersFlashes, 1);
-    EXPECT_EQ(game->hud->inventoryFlashes, 0);
+    EXPECT_EQ(game->hud->charactersPulses, 1);
+    EXPECT_EQ(game->hud->inventoryPulses, 0);
     EXPECT_EQ(game->hud->refreshes, refreshes + 1);
-    for (int flashes : game->hud->quickSlotFlashes) EXPECT_EQ(flashes, 0);
+    for (bool shown : game->hud->slotShown) EXPECT_TRUE(shown);
 }
 
 TEST_F(FlyingItemsTest, ItemsAreDrawnAtTheirOffsetOverTheHudOrWithTheWorldUntilArrived) {
@@ -409,8 +415,8 @@ TEST_F(FlyingItemsTest, TheSelectedResourceIsShownBesideThePointer) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        game->hud->selectedResource = c.selected;
-        game->hud->signPlacing = c.signPlacing;
+        game->hud->armed = c.selected;
+        game->hud->placing = c.signPlacing;
         engine.engine.ClearCalls();
         game->Draw();
         EXPECT_EQ(drawnBesideThePointer(), c.drawn);

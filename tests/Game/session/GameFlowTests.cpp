@@ -253,7 +253,7 @@ TEST_F(GameFlowTest, EachModeTurnsItsDialogsAnswerIntoTheNextMode) {
          },
          OK, GameMode::Play, false,
          [](Game& g) {
-             return !g.characterDialog && g.hud->inventoryButtonShown && g.hud->charactersButtonShown &&
+             return !g.characterDialog && g.hud->dialogButtons[0] && g.hud->dialogButtons[1] &&
                     !g.hud->dialogOpen;
          },
          {}},
@@ -358,7 +358,7 @@ TEST_F(GameFlowTest, GuardedOpenersDoNothingInTheirGuardMode) {
 TEST_F(GameFlowTest, TheDiaryOpenedFromTheInventoryClosesItAndGivesBackPlay) {
     game->ToggleInventoryDialog(false);
     ASSERT_EQ(game->mode, GameMode::Inventory);
-    EXPECT_FALSE(game->hud->inventoryButtonShown);
+    EXPECT_FALSE(game->hud->dialogButtons[0]);
     std::vector<int> pages = {4, 2};
     game->OpenDiaryDialog(pages);
     EXPECT_FALSE(game->inventoryDialog);
@@ -367,15 +367,15 @@ TEST_F(GameFlowTest, TheDiaryOpenedFromTheInventoryClosesItAndGivesBackPlay) {
     EXPECT_EQ(game->diaryDialog->userValue, GameMode::Play);
     EXPECT_EQ(game->diaryDialog->page, 4);
     EXPECT_TRUE(pages.empty());
-    EXPECT_TRUE(game->hud->inventoryButtonShown && game->hud->charactersButtonShown);
+    EXPECT_TRUE(game->hud->dialogButtons[0] && game->hud->dialogButtons[1]);
     EXPECT_TRUE(game->hud->dialogOpen);
 }
 
 TEST_F(GameFlowTest, TheDwarvesAndTheInventoryReplaceEachOther) {
     game->ToggleCharacterDialog();
     ASSERT_EQ(game->mode, GameMode::Character);
-    EXPECT_TRUE(game->hud->inventoryButtonShown);
-    EXPECT_FALSE(game->hud->charactersButtonShown);
+    EXPECT_TRUE(game->hud->dialogButtons[0]);
+    EXPECT_FALSE(game->hud->dialogButtons[1]);
     game->ToggleInventoryDialog(false);
     EXPECT_FALSE(game->characterDialog);
     EXPECT_EQ(game->mode, GameMode::Inventory);

@@ -210,10 +210,10 @@ TEST_F(GamePointerTest, ShiftWithTheLeftButtonPaintsUntilShiftIsReleased) {
 }
 
 TEST_F(GamePointerTest, ARightPressWithASelectedResourceOnlyClearsIt) {
-    game->hud->selectedResource = 0;
+    game->hud->armed = 0;
     Pointer(RIGHT_DOWN, Centre(0, 2));
     Pointer(RIGHT_UP, Centre(0, 2));
-    EXPECT_EQ(game->hud->selectedResource, -1);
+    EXPECT_EQ(game->hud->armed, -1);
     EXPECT_EQ(Orders(), 0u);
 }
 
@@ -254,10 +254,10 @@ TEST_F(GamePointerTest, ADoubleClickSelectsADwarfOrUsesTheCell) {
     const auto doorOpen = [&] { return world->TestCellFlag(2, 1, CELL_OPEN); };
 
     Pointer(DOUBLE_CLICK, Centre(6, 1));
-    EXPECT_EQ(game->hud->selectedWorker, worker.Get());
+    EXPECT_EQ(game->hud->GetSelected(), static_cast<AI*>(worker.Get()));
     // Elsewhere: the selection is cleared and the cell is left alone.
     Pointer(DOUBLE_CLICK, Centre(2, 1));
-    EXPECT_EQ(game->hud->selectedWorker, nullptr);
+    EXPECT_EQ(game->hud->GetSelected(), nullptr);
     EXPECT_FALSE(doorOpen());
     // With nothing selected the cell is used: the door opens.
     Pointer(DOUBLE_CLICK, Centre(2, 1));

@@ -105,15 +105,15 @@ TEST_F(GameSavingTest, SaveLoadSaveGivesTheSameBytes) {
     game->maxMana = 9.0f;  // what clan level 2 gives
     game->mana = 5.0f;
     game->manaTimer = 12.0f;
-    game->hud->quickSlots[0] = Resource("gem");
-    game->hud->quickSlots[17] = Resource("wood");
+    game->hud->slots[0] = Resource("gem");
+    game->hud->slots[17] = Resource("wood");
     game->collectedCounts = {{1, 4}, {2, 6}};
     game->siegeMode = 1;
     GameClock = 77.0f;
     CGogAchievements::statistics[3] = {1, 40, 1};
 
     const std::string first = Written();
-    game->hud->quickSlots[0] = -1;
+    game->hud->slots[0] = -1;
     game->collectedCounts.clear();
     GameClock = 0.0f;
     CGogAchievements::ResetStatistics();
@@ -130,8 +130,8 @@ TEST_F(GameSavingTest, SaveLoadSaveGivesTheSameBytes) {
     EXPECT_EQ(CreepPlantsManager::Instance()->recentGrowth.size(), 1u);
     EXPECT_EQ(PrizeManager::Instance()->state, 9);
     EXPECT_EQ(game->mana, 5.0f);
-    EXPECT_EQ(game->hud->quickSlots[0], Resource("gem"));
-    EXPECT_EQ(game->hud->quickSlots[17], Resource("wood"));
+    EXPECT_EQ(game->hud->slots[0], Resource("gem"));
+    EXPECT_EQ(game->hud->slots[17], Resource("wood"));
     EXPECT_EQ(game->collectedCounts.size(), 2u);
     EXPECT_EQ(game->siegeMode, 1);
     EXPECT_EQ(GameClock, 77.0f);
@@ -226,7 +226,7 @@ TEST_F(GameSavingTest, EveryOlderFormLoadsWithItsAbsentFieldsAtTheirDefaults) {
         EXPECT_EQ(game->maxMana, 14.0f);
         EXPECT_EQ(game->mana, 2.0f);
         EXPECT_EQ(game->manaTimer, v > 137 ? 100.0f : -1.0f);
-        EXPECT_EQ(game->hud->quickSlots[0], Resource("wood"));
+        EXPECT_EQ(game->hud->slots[0], Resource("wood"));
         EXPECT_EQ(game->collectedCounts.size(), v > 110 ? 1u : 0u);
         EXPECT_EQ(game->siegeMode, v > 141 ? 2 : 0);
         EXPECT_EQ(GameClock, v > 142 ? 55.0f : 0.0f);
@@ -247,10 +247,10 @@ TEST_F(GameSavingTest, QuickSlotsTakeTheFirstEighteenKnownNames) {
     names[18] = names[19] = "wood";
     ASSERT_TRUE(Read(GameOfVersion(SAVE_FORMAT_VERSION, names)));
     EXPECT_TRUE(consumed);
-    EXPECT_EQ(game->hud->quickSlots[0], Resource("coal"));
-    EXPECT_EQ(game->hud->quickSlots[1], -1);
-    EXPECT_EQ(game->hud->quickSlots[2], -1);
-    EXPECT_EQ(game->hud->quickSlots[17], Resource("coal"));
+    EXPECT_EQ(game->hud->slots[0], Resource("coal"));
+    EXPECT_EQ(game->hud->slots[1], -1);
+    EXPECT_EQ(game->hud->slots[2], -1);
+    EXPECT_EQ(game->hud->slots[17], Resource("coal"));
 }
 
 TEST_F(GameSavingTest, RefusedFiles) {

@@ -122,14 +122,14 @@ TEST_F(GameTest, AStartKitGivesOnePortalAndThreeBewareOutsideSandbox) {
     EXPECT_EQ(world->GetResourceAmount(Resource("mportal")), 1);
     EXPECT_EQ(world->GetResourceAmount(Resource("beware")), 3);
     EXPECT_EQ(world->GetResourceAmount(Resource("totem")), 0);
-    EXPECT_EQ(game->hud->quickSlots[1], -1);
+    EXPECT_EQ(game->hud->slots[1], -1);
 
     // A multiplayer kit: rows whose resource is missing leave their slot -1.
     game->multiplayer = 1;
     game->GiveStartKit();
-    EXPECT_EQ(game->hud->quickSlots[1], Resource("torch"));
-    EXPECT_EQ(game->hud->quickSlots[7], -1);
-    EXPECT_EQ(game->hud->quickSlots[3], Resource("mportal"));
+    EXPECT_EQ(game->hud->slots[1], Resource("torch"));
+    EXPECT_EQ(game->hud->slots[7], -1);
+    EXPECT_EQ(game->hud->slots[3], Resource("mportal"));
     EXPECT_EQ(world->GetResourceAmount(Resource("torch")), 40);
 }
 

@@ -144,7 +144,7 @@ struct WorldClickTest : worldtest::WorldTest {
             for (const ActionMenuEntry& entry : game->actionMenu->entries) out.push_back(entry.kind);
         return out;
     }
-    void Select(const char* resource) { game->hud->selectedResource = Resource(resource); }
+    void Select(const char* resource) { game->hud->armed = Resource(resource); }
     // The refusal bubble's text, "" while none is shown.
     std::string Hint() const {
         const std::vector<Ref<HelpItem>>& items = Helper::Instance()->items;
@@ -432,9 +432,9 @@ namespace {
 
 TEST_F(WorldClickTest, TheSignButtonPutsUpASignAndASignOnTheCellOpensForWriting) {
     Select("stone");
-    game->hud->signPlacing = true;
+    game->hud->placing = true;
     EXPECT_TRUE(Click(12, 17));
-    EXPECT_FALSE(game->hud->signPlacing);
+    EXPECT_FALSE(game->hud->placing);
     auto* sign = dynamic_cast<SignEntity*>(world->FindEntityWithProperty(PROPERTY_SIGN));
     ASSERT_NE(sign, nullptr);
     EXPECT_EQ(sign->GetCell(), vec2<int>(12, 17));
