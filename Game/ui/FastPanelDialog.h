@@ -75,6 +75,12 @@ public:
     void PulseCharactersButton();
     void OnSpineButtonEvent(const HashStringBase<32>& event, const HashStringBase<32>& name);
     void OnSiegeButtonEvent(const HashStringBase<32>& animation);
+    // "siege_mode" pressed: the siege mode toggles with its button.
+    void ToggleSiege();
+    // "close_minimap": the map goes, its button comes back.
+    void CloseMinimap();
+    // "change_sp": 1 -> 1.5 -> 2 -> 1.
+    void ChangeSpeed();
     // The text of a button hint's argument ("%<argument>").
     void SetHintText(const std::string& var, int argument, const std::wstring& text);
 
@@ -87,6 +93,8 @@ public:
     engLayoutObject* SlotButtonAt(const vec2<int>& point) const;
     void UpdateSlot(int index);
     void ToggleSlot(int index);
+    // The nine buttons of the page, in a refresh without a selected dwarf.
+    void RefreshSlotButtons();
     // "999", "1k", "1.1k" ...
     static std::string CountText(int count);
     std::string GetDragName() override { return "FastPanelDialog"; }
@@ -131,6 +139,10 @@ public:
     void RefreshWorkName();
     void RefreshHearts();
     void RefreshFood();
+    // Refresh's part: the selected dwarf's panel, or the free dwarves.
+    void RefreshCharacterPanel();
+    // Draw's part: the panel follows its dwarf, the boxes its orders.
+    void SyncCharacterPanel();
     // The view centred on the cell at once.
     void CenterView(const vec2<int>& cell);
     AI* GetSelected() const { return selected.Get(); }
@@ -143,6 +155,8 @@ public:
     // The row number r (1..6) of the page was released.
     void JumpToMark(int row);
     void UpdateCraftIcons();
+    // Draw's part: the sign cursor at the pointer while placing.
+    void UpdateSignCursor();
     // "build_cancel" released on an icon.
     void CancelCraftOrder(engLayoutObject* button);
 

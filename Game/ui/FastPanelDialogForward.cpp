@@ -32,6 +32,9 @@ void FastPanelDialog::PulseInventoryButton() { ++inventoryPulses; }
 void FastPanelDialog::PulseCharactersButton() { ++charactersPulses; }
 void FastPanelDialog::OnSpineButtonEvent(const HashStringBase<32>&, const HashStringBase<32>&) {}
 void FastPanelDialog::OnSiegeButtonEvent(const HashStringBase<32>&) {}
+void FastPanelDialog::ToggleSiege() {}
+void FastPanelDialog::CloseMinimap() {}
+void FastPanelDialog::ChangeSpeed() {}
 void FastPanelDialog::SetHintText(const std::string& var, int, const std::wstring& text) { hintTexts[var] = text; }
 
 void FastPanelDialog::ClearPanelSlots() {
@@ -48,6 +51,7 @@ engLayoutObject* FastPanelDialog::GetSlotChild(int) const { return nullptr; }
 engLayoutObject* FastPanelDialog::SlotButtonAt(const vec2<int>&) const { return nullptr; }
 void FastPanelDialog::UpdateSlot(int) {}
 void FastPanelDialog::ToggleSlot(int) {}
+void FastPanelDialog::RefreshSlotButtons() {}
 std::string FastPanelDialog::CountText(int count) { return std::to_string(count); }
 DragItem FastPanelDialog::BeginDrag(const vec2<int>&) { return DragItem(); }
 bool FastPanelDialog::HitTest(const vec2<int>&) { return false; }
@@ -100,6 +104,8 @@ void FastPanelDialog::RefreshFreeDwarves() {}
 void FastPanelDialog::RefreshWorkName() {}
 void FastPanelDialog::RefreshHearts() {}
 void FastPanelDialog::RefreshFood() {}
+void FastPanelDialog::RefreshCharacterPanel() {}
+void FastPanelDialog::SyncCharacterPanel() {}
 void FastPanelDialog::CenterView(const vec2<int>&) {}
 
 void FastPanelDialog::CollectMarks() { marks.clear(); }
@@ -108,6 +114,7 @@ void FastPanelDialog::SortMarks() {}
 bool FastPanelDialog::CompareMarks(const SignEntity*, const SignEntity*) { return false; }
 void FastPanelDialog::JumpToMark(int) {}
 void FastPanelDialog::UpdateCraftIcons() {}
+void FastPanelDialog::UpdateSignCursor() {}
 void FastPanelDialog::CancelCraftOrder(engLayoutObject*) {}
 
 LayoutHintInGameObj::LayoutHintInGameObj(engLayout* layout_, const std::string& prefix)

@@ -380,6 +380,12 @@ int SpineAnimationEntity::GetDrawIndex(const std::string& slot) {
 
 vec2<float> SpineAnimationEntity::GetBonePosition(const std::string& bone, int direction, float s) {
     if (!EnsureCreated()) return vec2<float>();
+    // A frozen skeleton keeps its time but not its pose; code that moves a
+    // body by its points (a climb off screen) needs the pose of that time.
+    if (frozen && state) {
+        state->Apply(*skeleton);
+        skeleton->UpdateWorldTransform();
+    }
     const skel::Bone* found = skeleton->FindBone(bone);
     if (!found) return vec2<float>();
     const int d = static_cast<int8_t>(entry->mirror ? -direction : direction);

@@ -95,6 +95,16 @@ TEST_F(SpineEntity, BoneWorldPositionsAtSampledTimes) {
     }
 }
 
+TEST_F(SpineEntity, AFrozenSkeletonGivesItsBonesAtItsOwnTime) {
+    Ref<SpineAnimationEntity> hero = Make();
+    ASSERT_TRUE(hero->SetAnimationByName("raise", false));
+    hero->frozen = true;
+    hero->Update(true, 1.0f);
+    const vec2<float> hand = hero->GetBonePosition("hand", 1, 1);
+    EXPECT_NEAR(hand.x, 5.0f, 1e-3) << "posed at 1 s, not where it froze";
+    EXPECT_NEAR(hand.y, -20.0f, 1e-3);
+}
+
 // hold keeps the arm at 40 degrees, raise turns it to 45 by 0.5 s; mixed
 // over 1 s the arm is half-way at 0.5 s.
 TEST_F(SpineEntity, MixingWeighsTheOutgoingAnimation) {
