@@ -357,6 +357,11 @@ int AIManager::CountTakenTasks(int mask) const {
     return count;
 }
 
+int AIManager::GetFreeResourceCount(int resource) const {
+    const World* w = world ? world : CurrentWorld;
+    return w ? std::max(0, w->GetResourceAmount(resource)) : 0;
+}
+
 int AIManager::CountRodadRequests(int product) const {
     int count = 0;
     for (const RodadRequest& request : rodadRequests)

@@ -290,4 +290,9 @@ public:
 
     // the roster's fallen dwarves, thinned by each arrival
     void RemoveFirstDead();
+
+    // What the panel and the storage show as usable: for now the stock
+    // (999 for an infinite one); the carried and reserved units come with
+    // the hauling orders.
+    int GetFreeResourceCount(int resource) const;
 };

@@ -341,6 +341,9 @@ void Game::NewMap(bool atStartup, bool customLevel) {
     new CrashVisitHistory();
     new EnemyManager();
     aiManager = new AIManager();
+    // The slots named the last level's resources and its dwarves are gone;
+    // the start kit fills the slots afresh.
+    if (hud) hud->ClearPanelSlots();
     UpdateMaxMana();
     mana = maxMana;
     Scale* scale = Scale::Instance();
@@ -383,6 +386,9 @@ void Game::InitLevel(bool generate) {
     new EnemyManager();
     new Effecter();
     aiManager = new AIManager();
+    // The slots named the last level's resources and its dwarves are gone;
+    // the start kit fills the slots afresh.
+    if (hud) hud->ClearPanelSlots();
     UpdateMaxMana();
     mana = maxMana / 3.0f;
     world->UpdateViewport();

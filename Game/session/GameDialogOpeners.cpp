@@ -463,8 +463,11 @@ void Game::LogInfo(const char* text) {
 // ---- Notices ------------------------------------------------------------------------
 
 void Game::NotifyHudRefresh() {
-    // Many requests in a row give one refresh, 2 s after the last.
-    if (hud) NotifyManager::Instance()->Post(new Notify<FastPanelDialog>(hud.Get(), &FastPanelDialog::Refresh, 2.0f), true);
+    // A dwarf became idle or busy: the free list is rebuilt once, 2 s after
+    // the last such change.
+    if (hud)
+        NotifyManager::Instance()->Post(
+            new Notify<FastPanelDialog>(hud.Get(), &FastPanelDialog::OnCharacterListChanged, 2.0f), true);
 }
 
 void Game::NotifyHealthChanged(const IEnemyBase* dwarf) {

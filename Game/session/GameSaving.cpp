@@ -235,7 +235,7 @@ bool Game::Load(engFile& stream) {
     RestoreOfflineMana(mana, manaTimer, maxMana, CharLevels::Instance()->level, Config::Instance()->manarestoretime,
                        SecondsBetween(nowDate, nowTime, savedDate, savedTime));
 
-    if (hud) std::fill(std::begin(hud->slots), std::end(hud->slots), -1);
+    if (hud) hud->ClearPanelSlots();
     int32_t count = 0;
     if (!ReadRecordCount(stream, &count, 4)) return Refuse("quick slot count does not fit the file");
     for (int32_t i = 0; i < count; ++i) {

@@ -241,4 +241,7 @@ public:
     static constexpr HashStringBase<32> ANI_IDLE{"idle"};
     static constexpr HashStringBase<32> ANI_ON{"on"};
     static constexpr HashStringBase<32> ANI_OFF{"off"};
+
+    // Quick-slot choice by click: a value event of a child of "buttons".
+    void ChooseSlot(engLayoutObject* child, bool on);
 };

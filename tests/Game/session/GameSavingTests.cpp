@@ -245,8 +245,15 @@ TEST_F(GameSavingTest, QuickSlotsTakeTheFirstEighteenKnownNames) {
     names[1] = "no_such_thing";
     names[2] = "";
     names[18] = names[19] = "wood";
+    // What the slots showed before goes: the armed resource, a slot whose
+    // icon was still flying in, a slot the file leaves empty.
+    game->hud->armed = Resource("coal");
+    game->hud->slotShown[5] = false;
+    game->hud->slots[1] = Resource("wood");
     ASSERT_TRUE(Read(GameOfVersion(SAVE_FORMAT_VERSION, names)));
     EXPECT_TRUE(consumed);
+    EXPECT_EQ(game->hud->armed, -1);
+    EXPECT_TRUE(game->hud->slotShown[5]);
     EXPECT_EQ(game->hud->slots[0], Resource("coal"));
     EXPECT_EQ(game->hud->slots[1], -1);
     EXPECT_EQ(game->hud->slots[2], -1);

@@ -242,7 +242,12 @@ TEST_F(GameTest, ANewMapReadsTheCampaignLevelFileOfItsNumber) {
     const std::pair<int, const char*> cases[] = {{4, "levels/4.xml"}, {5, "levels/1.xml"}, {0, "levels/default.xml"}};
     for (const auto& [level, file] : cases) {
         game->levelNumber = level;
+        // The last level's quick slots and armed resource go with it.
+        game->hud->slots[2] = 0;
+        game->hud->armed = 0;
         game->NewMap(false, false);
+        EXPECT_EQ(game->hud->slots[2], -1);
+        EXPECT_EQ(game->hud->armed, -1);
         EXPECT_EQ(LevelConfig::Instance()->path, file) << level;
         EXPECT_FLOAT_EQ(game->mana, game->maxMana);
         EXPECT_EQ(game->multiplayer, 0);
@@ -292,7 +297,9 @@ TEST_F(GameTest, AMultiplayerLevelStartsWithAThirdOfItsManaAndNoMoney) {
     game->world = world;
     CurrentWorld = world.Get();
     world->ChangeResourceAmount(Resource("gold"), 50, true);
+    game->hud->slots[17] = Resource("gold");
     game->InitLevel(false);
+    EXPECT_EQ(game->hud->slots[17], -1);
     EXPECT_EQ(game->multiplayer, 1);
     EXPECT_FLOAT_EQ(game->maxMana, 200.0f);
     EXPECT_FLOAT_EQ(game->mana, 200.0f / 3.0f);
