@@ -166,6 +166,22 @@ TEST_F(PanelTest, ALevelUpPopsTheLevelAndStopsItsEffectAfterItsTimer) {
   EXPECT_EQ(TimerManager::Instance()->FindTimer("stop1"), nullptr);
 }
 
+TEST_F(PanelTest, APanelGoneLeavesNoEffectTimerCallingIt) {
+  Ref<FastPanelDialog> other(new FastPanelDialog());
+  other->Open();
+  other->SetLevel(2, false);
+  other->ShowManaUp();
+  other->ShowExpGain(500, 3);
+  other.Reset();
+  for (const char *name : {"stop", "stop1", "stop2"}) {
+    engTimer *timer = TimerManager::Instance()->FindTimer(name);
+    ASSERT_NE(timer, nullptr) << name;
+    EXPECT_FALSE(timer->IsRunning()) << name;
+  }
+  TimerManager::Instance()->Update(2.0f);
+  EXPECT_EQ(TimerManager::Instance()->FindTimer("stop1"), nullptr);
+}
+
 TEST_F(PanelTest, ExperienceGainsRiseInTheirSizesObject) {
   const struct {
     int size;
