@@ -11,20 +11,19 @@
 FastPanelDialog::FastPanelDialog() : Dialog(false, "ui_game") {}
 
 FastPanelDialog::~FastPanelDialog() {
-  // The effects' stop timers call back into the panel: none may outlive it.
-  if (TimerManager *timers = TimerManager::PeekInstance())
-    for (const char *name : {"stop", "stop1", "stop2"})
-      if (auto *timer = dynamic_cast<engCallMethodTimer<FastPanelDialog> *>(
-              timers->FindTimer(name)))
-        timer->Stop(true);
+    // The effects' stop timers call back into the panel: none may outlive it.
+    if (TimerManager* timers = TimerManager::PeekInstance())
+        for (const char* name : {"stop", "stop1", "stop2"})
+            if (auto* timer = dynamic_cast<engCallMethodTimer<FastPanelDialog>*>(timers->FindTimer(name)))
+                timer->Stop(true);
 }
 
-void FastPanelDialog::GetInventoryButtonPosition(vec2<float> &out) const {
-  engLayoutObject *found = layout ? layout->FindObject("inventory") : nullptr;
-  out = found ? found->GetWorldPosition() : vec2<float>();
+void FastPanelDialog::GetInventoryButtonPosition(vec2<float>& out) const {
+    engLayoutObject* found = layout ? layout->FindObject("inventory") : nullptr;
+    out = found ? found->GetWorldPosition() : vec2<float>();
 }
 
-void FastPanelDialog::GetCharactersButtonPosition(vec2<float> &out) const {
-  engLayoutObject *found = layout ? layout->FindObject("characters") : nullptr;
-  out = found ? found->GetWorldPosition() : vec2<float>();
+void FastPanelDialog::GetCharactersButtonPosition(vec2<float>& out) const {
+    engLayoutObject* found = layout ? layout->FindObject("characters") : nullptr;
+    out = found ? found->GetWorldPosition() : vec2<float>();
 }
