@@ -960,6 +960,15 @@ TEST_F(ShippedContent, TheInGamePanelLayoutsHoldEveryObjectThePanelAddresses) {
         EXPECT_GT(named.size(), 20u);
         EXPECT_TRUE(AllResolve(*engine, named));
         layout.Release();
+        // Kept in the writer's form: loading and saving changes nothing.
+        engLayout fresh;
+        ASSERT_TRUE(fresh.Load(name));
+        const std::string copy = Narrow(engine->GetString(IEngine::STRING_USER_FOLDER)) + name + ".xml";
+        ASSERT_TRUE(fresh.SaveToFile(copy));
+        std::string shipped, saved;
+        ASSERT_TRUE(ReadThroughEngine(*engine, std::string("layouts/") + name + ".xml", &shipped));
+        ASSERT_TRUE(ReadThroughEngine(*engine, copy, &saved));
+        EXPECT_EQ(saved, shipped);
     }
     LayoutFactoryRegistry::ClearInstance();
     FontRegistry::ClearInstance();
