@@ -1,6 +1,7 @@
 #include "ui/FastPanelDialog.h"
 
 #include "creatures/AI.h"
+#include "dwarves/CharTask.h"
 #include "framework/media/engParticleEmitterRef.h"
 #include "framework/ui/engLayoutHint.h"
 #include "framework/ui/engLayoutObject.h"
