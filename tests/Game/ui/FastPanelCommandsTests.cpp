@@ -12,6 +12,8 @@
 #include "data/LevelConfig.h"
 #include "data/Scale.h"
 #include "framework/core/StringHelpers.h"
+#include "creatures/PathContainer.h"
+#include "framework/ui/engInput.h"
 #include "framework/ui/engLayoutButton.h"
 
 namespace {
@@ -110,6 +112,7 @@ TEST_F(PanelInPlayTest, NextPrevAndFreeWalkTheActiveDwarvesInRosterOrder) {
     c->state = AIAction::None;
     panel->RefreshFreeDwarves();
     EXPECT_EQ(Shown("char_count"), L"2");
+    EXPECT_EQ(panel->hintTexts["PopHint"], L"2");
     const Worker* expected[] = {a, c, a};
     for (const Worker* want : expected) {
         Release("free");
@@ -264,6 +267,47 @@ TEST_F(PanelInPlayTest, TheCheckBoxesFollowTheDwarfWithoutOrderingIt) {
     const vec2<float>& frame = Find("char_frame")->GetPosition();
     EXPECT_NEAR(frame.x, screen.x - 10.0f * zoom, 1e-3f);
     EXPECT_NEAR(frame.y, screen.y - 20.0f * zoom, 1e-3f);
+}
+
+TEST_F(PanelInPlayTest, ShowmeCentresOnTheGoalOfAMovingDwarfAndCloseLetsItGo) {
+    StartWithDwarves(1);
+    Worker* d = dwarves[0];
+    World& w = *game->world;
+    const vec2<int> goal = d->cell + vec2<int>(3, 1);
+    d->path->points.push_back(Ref<PathPoint>(new PathPoint(goal.x, goal.y)));
+    d->path->goal = goal;
+    const struct {
+        int state;
+        bool follows;
+    } cases[] = {
+        {AIAction::Walk, true}, {AIAction::Climb, true}, {AIAction::WaitForPath, true}, {AIAction::None, false}};
+    Select(d);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        panel->CenterView(d->cell);
+        d->state = c.state;
+        Release("showme");
+        EXPECT_EQ(w.ViewCenterCell(), c.follows ? goal : d->cell);
+    }
+    Release("close");
+    EXPECT_EQ(panel->GetSelected(), nullptr);
+    EXPECT_EQ(d->smallFlag1, 1);
+    panel->RefreshCharacterPanel();
+    EXPECT_FALSE(Visible("char_info"));
+    EXPECT_TRUE(Visible("panel"));
+}
+
+TEST_F(PanelInPlayTest, TheSignCursorFollowsThePointerWhilePlacing) {
+    StartWithDwarves(0);
+    engInput::Instance()->pointer = vec2<int>(300, 200);
+    panel->placing = true;
+    panel->UpdateSignCursor();
+    EXPECT_TRUE(Visible("new_sign_cursor"));
+    panel->GetLayout()->Update(0.0f);
+    EXPECT_EQ(Find("new_sign_cursor")->GetWorldPosition(), vec2<float>(300.0f, 200.0f));
+    panel->placing = false;
+    panel->UpdateSignCursor();
+    EXPECT_FALSE(Visible("new_sign_cursor"));
 }
 
 TEST_F(PanelInPlayTest, ValueCommandsGiveAndTakeControlAndOrderTheDwarf) {
