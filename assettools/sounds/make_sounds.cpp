@@ -461,6 +461,42 @@ Sound PopulationUp() {
     return s;
 }
 
+// A quick slot taking an item: a soft wooden knock and a short high tick.
+Sound ItemMove() {
+    Sound s = Silence(0.25f);
+    Noise knock(167, 0.6f);
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        s.samples[i] = 0.6f * std::sin(2 * kPi * 320 * t) * std::exp(-t / 0.03f) +
+                       0.3f * knock.Next() * std::exp(-t / 0.01f);
+    }
+    Bell(s, 0.03f, 1318.5f, 0.08f, 0.12f);
+    return s;
+}
+
+// A dwarf let go from direct control: two falling notes.
+Sound Release() {
+    Sound s = Silence(0.6f);
+    Bell(s, 0.0f, 783.99f, 0.22f, 0.3f);
+    Bell(s, 0.1f, 523.25f, 0.3f, 0.3f);
+    return s;
+}
+
+// Direct control taken: a rising sweep ending on a firm chord.
+Sound TakeControl() {
+    Sound s = Silence(0.7f);
+    float phase = 0;
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        const float pitch = 220.0f + 440.0f * std::min(1.0f, t / 0.18f);
+        phase += 2 * kPi * pitch / kRate;
+        s.samples[i] = 0.35f * std::sin(phase) * std::exp(-t / 0.12f);
+    }
+    Bell(s, 0.16f, 659.25f, 0.3f, 0.3f);
+    Bell(s, 0.16f, 880.0f, 0.3f, 0.2f);
+    return s;
+}
+
 // Running water: a bright hiss over a darker rush, with a slow wobble and
 // a few drips on top.
 Sound WaterFall() {
@@ -989,6 +1025,9 @@ int main(int argc, char** argv) {
         {"sounds/gnome_step_wood.ogg", StepWood, Format::Ogg, 0.4f},
         {"sounds/gnome_swim.ogg", Swim, Format::Ogg, 0.4f},
         {"sounds/population_up.ogg", PopulationUp, Format::Ogg, 0.5f},
+        {"sounds/item_move.ogg", ItemMove, Format::Ogg, 0.5f},
+        {"sounds/release.ogg", Release, Format::Ogg, 0.5f},
+        {"sounds/take_control.ogg", TakeControl, Format::Ogg, 0.55f},
     };
     bool ok = true;
     for (const Effect& effect : effects) {

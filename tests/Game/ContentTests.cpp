@@ -59,7 +59,9 @@
 #include "framework/ui/LayoutAnimationLibrary.h"
 #include "framework/ui/engLayout.h"
 #include "framework/ui/engLayoutAnimation.h"
+#include "framework/ui/engLayoutBar.h"
 #include "framework/ui/engLayoutButton.h"
+#include "framework/ui/engLayoutEffect.h"
 #include "framework/ui/engLayoutFactory.h"
 #include "framework/ui/engLayoutHint.h"
 #include "framework/ui/engLayoutSound.h"
@@ -804,6 +806,222 @@ TEST_F(ShippedContent, TheHudHoldsTheButtonsPickUpsFlyTo) {
         EXPECT_LE(at.y, screen.y);
     }
     EXPECT_NE(inventory, characters);
+    EXPECT_EQ(errors->Problems(), std::vector<std::string>());
+}
+
+// The in-game panel's layouts, desktop and phone, hold every object the panel
+// addresses as the kind of object it needs: texts that take one value show
+// "%1", texts that take two values show "%1" and "%2", the nine slot buttons
+// switch on and off and carry their marks, the mark rows carry their text,
+// the badges sit round their counts, the crafting icon's cancel button is
+// found from the icon two levels up; the tooltip finds its objects and the
+// hinted buttons; every picture, font and effect named loads.
+TEST_F(ShippedContent, TheInGamePanelLayoutsHoldEveryObjectThePanelAddresses) {
+    Start();
+    FontRegistry::Instance()->Load();
+    enum class Is { Object, Text, TwoValues, Button, Checkable, Bar, Effect };
+    struct Addressed {
+        const char* var;
+        Is is;
+        const char* within = nullptr;  // lies below the object of this var; null: anywhere
+    };
+    std::vector<Addressed> wanted = {
+        {"ui", Is::Object}, {"fpanel", Is::Object}, {"downpanel", Is::Object}, {"buttons", Is::Object},
+        {"panel", Is::Object}, {"hit_p", Is::Object}, {"hit_p1", Is::Object}, {"black_screen", Is::Object},
+        {"char_info", Is::Object}, {"target", Is::Object}, {"char_target", Is::Object, "target"},
+        {"char_name", Is::Text, "char_info"}, {"char_work", Is::Text, "char_info"}, {"leave", Is::Button},
+        {"take_control", Is::Checkable, "char_info"}, {"go_home", Is::Checkable, "char_info"},
+        {"go_rest", Is::Checkable, "char_info"}, {"go_eat", Is::Checkable, "char_info"},
+        {"close", Is::Button, "char_info"}, {"next", Is::Button, "char_info"}, {"prev", Is::Button, "char_info"},
+        {"showme", Is::Button, "char_info"}, {"characters1", Is::Button, "char_info"},
+        {"siege_mode", Is::Button}, {"inventory", Is::Button}, {"characters", Is::Button},
+        {"rodad_tree", Is::Button}, {"marks", Is::Button}, {"diary", Is::Button}, {"menu", Is::Button},
+        {"free", Is::Button}, {"money_b", Is::Button}, {"population", Is::Button},
+        {"population_biome", Is::Button}, {"call_dwarf", Is::Button}, {"change_sp", Is::Button},
+        {"minimap_but", Is::Button}, {"close_minimap", Is::Button}, {"minimap", Is::Object},
+        {"minimap_border", Is::Object}, {"sp15", Is::Object}, {"sp2", Is::Object}, {"slow", Is::Object},
+        {"daytime", Is::Object}, {"events", Is::Object}, {"HelpHint", Is::Object},
+        {"marks_list", Is::Object}, {"mark_buttons", Is::Object, "marks_list"},
+        {"marks_count", Is::Text}, {"new_sign", Is::Checkable, "marks_list"},
+        {"prevm", Is::Button, "butts"}, {"nextm", Is::Button, "butts"}, {"butts", Is::Object, "marks_list"},
+        {"new_sign_cursor", Is::Object}, {"build_group", Is::Object}, {"ico", Is::Object, "build_group"},
+        {"bar", Is::Bar, "build_group"}, {"build_cancel", Is::Button, "build_group"},
+        {"money", Is::Text}, {"mana_count", Is::TwoValues}, {"mana_timer", Is::Object},
+        {"mana_up", Is::Effect}, {"manaHint", Is::Object}, {"up_panel", Is::Object}, {"all_count", Is::Text},
+        {"char_count", Is::TwoValues}, {"char_count_biome", Is::TwoValues}, {"PopHint", Is::Object},
+        {"PopHint_biome", Is::Object}, {"quest_count", Is::Text}, {"exp_bar", Is::Bar},
+        {"exp_bar_fake", Is::Bar}, {"level", Is::Text}, {"level_up", Is::Effect}, {"exp_up", Is::Effect},
+        {"biome_timer_bar", Is::Bar}, {"biome_timer", Is::TwoValues, "biome_timer_bar"},
+        {"biome_coop_icon", Is::Object}, {"biome_pvp_icon", Is::Object}, {"char_timer", Is::TwoValues},
+        {"char_timer_biome", Is::TwoValues}, {"wave_bar", Is::Bar}, {"wave_timer", Is::TwoValues},
+        {"wave_bar_eff", Is::Effect}};
+    for (const char* holder : {"spine_siege", "spine_marks", "spine_ctree", "spine_diary", "spine_rest", "spine_eat",
+                               "spine_control", "spine_equip", "spine_equip1", "spine_inv", "spine_minimap"})
+        wanted.push_back({holder, Is::Object});
+    for (const char* gain : {"small_exp", "normal_exp", "big_exp"}) {
+        wanted.push_back({gain, Is::Object});
+        wanted.push_back({"exp", Is::Text, gain});
+    }
+    for (const char* button : {"inventory", "characters"}) wanted.push_back({"first_time", Is::Text, button});
+
+    StringTable* table = StringTable::Instance();
+    const auto rowOf = [&](engLayoutObject* object) {
+        auto* text = dynamic_cast<engLayoutText*>(object);
+        return text ? Narrow(table->GetText(text->GetStringId())) : std::string("(not a text)");
+    };
+    const auto holds = [](const std::string& row, const char* piece) { return row.find(piece) != std::string::npos; };
+    for (const char* name : {"ui_game", "ui_game_iphone"}) {
+        SCOPED_TRACE(name);
+        engLayout layout;
+        ASSERT_TRUE(layout.Load(name));
+        layout.LoadAll();
+        for (const Addressed& a : wanted) {
+            SCOPED_TRACE(a.var);
+            engLayoutObject* within = a.within ? layout.FindObject(a.within) : &layout;
+            ASSERT_NE(within, nullptr);
+            engLayoutObject* object = within->FindByVar(a.var);
+            ASSERT_NE(object, nullptr);
+            switch (a.is) {
+                case Is::Object: break;
+                case Is::Text: EXPECT_TRUE(holds(rowOf(object), "%1")) << rowOf(object); break;
+                case Is::TwoValues:
+                    EXPECT_TRUE(holds(rowOf(object), "%1") && holds(rowOf(object), "%2")) << rowOf(object);
+                    break;
+                case Is::Button: EXPECT_NE(dynamic_cast<engLayoutButton*>(object), nullptr); break;
+                case Is::Checkable: {
+                    auto* button = dynamic_cast<engLayoutButton*>(object);
+                    ASSERT_NE(button, nullptr);
+                    EXPECT_TRUE(button->IsCheckable());
+                    break;
+                }
+                case Is::Bar: EXPECT_NE(dynamic_cast<engLayoutBar*>(object), nullptr); break;
+                case Is::Effect: EXPECT_NE(dynamic_cast<engLayoutEffect*>(object), nullptr); break;
+            }
+        }
+        // Hearts and food, one to three.
+        for (const char* kind : {"char_h", "char_f"})
+            for (int i = 1; i <= 3; ++i)
+                EXPECT_NE(layout.FindObject("char_info")->FindByVar((kind + std::to_string(i)).c_str()), nullptr)
+                    << kind << i;
+        // Nine slot buttons that switch on and off, each with its marks.
+        engLayoutObject* slots = layout.FindObject("buttons");
+        ASSERT_EQ(slots->GetChildCount(), 9);
+        for (int i = 0; i < 9; ++i) {
+            SCOPED_TRACE(i);
+            auto* button = dynamic_cast<engLayoutButton*>(slots->GetChild(i));
+            ASSERT_NE(button, nullptr);
+            EXPECT_TRUE(button->IsCheckable());
+            for (const char* child : {"ico1", "tex1", "build", "infinity", "m"})
+                EXPECT_NE(button->FindByVar(child), nullptr) << child;
+            EXPECT_TRUE(holds(rowOf(button->FindByVar("tex1")), "%1"));
+            ASSERT_NE(button->FindByVar("build"), nullptr);
+            EXPECT_TRUE(holds(rowOf(button->FindByVar("build")->FindByVar("num")), "%1"));
+            ASSERT_NE(button->FindByVar("m"), nullptr);
+            EXPECT_TRUE(holds(rowOf(button->FindByVar("m")->FindByVar("c")), "%1"));
+        }
+        // Six mark rows "1" to "6" react to clicks through their parent.
+        engLayoutObject* rows = layout.FindObject("mark_buttons");
+        for (int row = 1; row <= 6; ++row) {
+            engLayoutObject* object = rows->FindByVar(std::to_string(row).c_str());
+            ASSERT_NE(dynamic_cast<engLayoutButton*>(object), nullptr) << row;
+            EXPECT_EQ(object->GetParent(), rows) << row;
+            EXPECT_TRUE(holds(rowOf(object->FindByVar("t")), "%1")) << row;
+        }
+        // The badge is the parent of the count; the cancel button's
+        // grandparent is the crafting icon.
+        for (const char* button : {"inventory", "characters"}) {
+            engLayoutObject* count = layout.FindObject(button)->FindByVar("first_time");
+            EXPECT_NE(count->GetParent(), layout.FindObject(button)) << button;
+            EXPECT_FALSE(count->GetParent()->GetFlag(engLayoutObject::FLAG_VISIBLE)) << "shown only with a count";
+        }
+        engLayoutObject* cancel = layout.FindObject("build_group")->FindByVar("build_cancel");
+        EXPECT_EQ(cancel->GetParent()->GetParent(), layout.FindObject("build_group"));
+        // The panel's tooltip: no prefix, its three objects, and the hinted
+        // siege button whose text is filled in by the game.
+        engLayoutHint hint(&layout, "", 0.3f, engLayoutHint::TRIGGER_REST);
+        hint.RegisterHints();
+        ASSERT_NE(hint.GetHintObject(), nullptr);
+        EXPECT_NE(hint.GetTextObject(), nullptr);
+        EXPECT_NE(hint.GetTargetObject(), nullptr);
+        EXPECT_GE(hint.GetEntries().size(), 20u);
+        EXPECT_EQ(Narrow(layout.FindObject("siege_mode")->GetHintText()), "%1");
+        for (const char* hinted : {"PopHint", "PopHint_biome", "manaHint", "exp_bar"})
+            EXPECT_TRUE(holds(Narrow(layout.FindObject(hinted)->GetHintText()), "%1")) << hinted;
+
+        std::vector<std::string> names;
+        layout.CollectResources(names);
+        std::vector<Named> named;
+        for (const std::string& resource : names) {
+            if (resource.rfind("gfx/particles/", 0) == 0)
+                named.push_back({Kind::File, resource + ".xml"});
+            else if (!resource.empty())
+                named.push_back({resource.rfind("sounds/", 0) == 0 ? Kind::Sound : Kind::Image, resource});
+        }
+        EXPECT_GT(named.size(), 20u);
+        EXPECT_TRUE(AllResolve(*engine, named));
+        layout.Release();
+        // Kept in the writer's form: loading and saving changes nothing.
+        engLayout fresh;
+        ASSERT_TRUE(fresh.Load(name));
+        const std::string copy = Narrow(engine->GetString(IEngine::STRING_USER_FOLDER)) + name + ".xml";
+        ASSERT_TRUE(fresh.SaveToFile(copy));
+        std::string shipped, saved;
+        ASSERT_TRUE(ReadThroughEngine(*engine, std::string("layouts/") + name + ".xml", &shipped));
+        ASSERT_TRUE(ReadThroughEngine(*engine, copy, &saved));
+        EXPECT_EQ(saved, shipped);
+    }
+    LayoutFactoryRegistry::ClearInstance();
+    FontRegistry::ClearInstance();
+    SoundManager::ClearInstance();
+    engParticleManager::ClearInstance();
+    EXPECT_EQ(errors->Problems(), std::vector<std::string>());
+}
+
+// The panel's skeleton buttons, its fireflies, its sounds and the names of
+// the selected dwarf's work are shipped.
+TEST_F(ShippedContent, ThePanelsButtonsEffectSoundsAndWorkNamesAreShipped) {
+    Start();
+    SpineAnimator* animator = SpineAnimator::Instance();
+    for (const char* name : {"siege_mode_button", "map_button", "ctree_button", "marks_button", "diary_button",
+                             "rest_button", "eat_button", "equip_button", "control_button", "equip1_button",
+                             "inv_button"})
+        contenttest::ExpectSkeletonWhole(*animator, name,
+                                         {"idle", "push", "on", "off", "1", "2", "1_idle", "2_idle"});
+    SpineAnimator::ClearInstance();
+
+    std::unique_ptr<engParticleEmitterRef> fireflies(engParticleManager::Instance()->CreateEmitter("ui_firefly"));
+    ASSERT_NE(fireflies, nullptr);
+    ASSERT_TRUE(fireflies->Load());
+    for (const auto& state : fireflies->GetStates()) {
+        ASSERT_NE(state.picture, nullptr);
+        EXPECT_TRUE(state.picture->IsLoaded()) << state.emitter->Texture;
+    }
+    fireflies->Start(vec2<float>(450, 315));
+    for (int i = 0; i < 60; ++i) fireflies->Step();
+    EXPECT_GT(fireflies->GetLiveCount(), 0);
+    fireflies.reset();
+    engParticleManager::ClearInstance();
+
+    std::vector<Named> files;
+    for (const char* name : {"item_move", "release", "take_control"}) {
+        const Sound* sound = Sounds::Instance()->GetSound(name);
+        ASSERT_NE(sound, nullptr) << name;
+        ASSERT_FALSE(sound->files.empty()) << name;
+        for (const std::string& file : sound->files) files.push_back({Kind::Sound, file.substr(0, file.rfind('.'))});
+    }
+    EXPECT_TRUE(AllResolve(*engine, files));
+    Sounds::ClearInstance();
+
+    std::set<std::string> texts;
+    for (const char* key : {"Digs", "DoBuild", "GoHome", "GoStore", "GoSleep", "GoResources", "DoEscape",
+                            "CollectResources", "AttackEnemy", "CalculatePath", "Fishing", "DoWorking", "Sleep",
+                            "WaitingElevator", "Lifting", "Waiting", "DoNothing"}) {
+        const std::string text = LocalizeUtf8(key);
+        EXPECT_FALSE(text.empty()) << key;
+        EXPECT_NE(text, "NOT_FOUND") << key;
+        texts.insert(text);
+    }
+    EXPECT_EQ(texts.size(), 17u) << "every work has its own words";
     EXPECT_EQ(errors->Problems(), std::vector<std::string>());
 }
 

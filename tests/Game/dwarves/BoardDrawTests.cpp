@@ -112,6 +112,18 @@ protected:
         FontRegistry::ClearInstance();
     }
 
+    // A network game on a row with an unrevealed cell at its right end.
+    Game* PeerGame() {
+        nettest::InstallPlayingLobby(false);
+        Game* game = new Game();
+        game->multiplayer = 1;
+        CurrentWorld = world.Get();
+        legend['?'] = worldtest::MapSymbol{"", "", CELL_UNREVEALED, 0};
+        Map({"...?",
+             "####"});
+        return game;
+    }
+
     // Parks every highlight emitter far away; one that moved was drawn.
     void ParkEmitters() {
         for (engParticleEmitterRef* e : world->highlightEmitters)
@@ -387,14 +399,8 @@ TEST_F(BoardDrawTest, EachLayerDrawsItsDwarves) {
 }
 
 TEST_F(BoardDrawTest, APeersDwarfInTheDarkShowsNoBody) {
-    nettest::InstallPlayingLobby(false);
-    Game* game = new Game();
-    game->multiplayer = 1;
-    CurrentWorld = world.Get();
+    Game* game = PeerGame();
     ASSERT_TRUE(game->IsNetworkGame());
-    legend['?'] = worldtest::MapSymbol{"", "", CELL_UNREVEALED, 0};
-    Map({"...?",
-         "####"});
     Ref<Worker> remote(new testsupport::PlacedWorker(90, vec2<int>(3, 0), world.Get()));
     AIManager::Instance()->remoteWorkers.push_back(remote);
     testsupport::ScriptedAnimation* r = Animation(*remote);
@@ -439,14 +445,8 @@ TEST_F(BoardDrawTest, FineDetailGatesTheBodyLayerAndOtherLayersDrawEffects) {
 }
 
 TEST_F(BoardDrawTest, APeersDwarfIsTintedByItsLightOrShowsOnlyItsDarkMarker) {
-    nettest::InstallPlayingLobby(false);
-    Game* game = new Game();
-    game->multiplayer = 1;
-    CurrentWorld = world.Get();
+    Game* game = PeerGame();
     ASSERT_TRUE(game->IsNetworkGame());
-    legend['?'] = worldtest::MapSymbol{"", "", CELL_UNREVEALED, 0};
-    Map({"...?",
-         "####"});
     const struct {
         const char* name;
         vec2<int> cell;
