@@ -62,7 +62,8 @@ protected:
     }
     // In play with count dwarves standing side by side from the home cell,
     // the panel on the small layout.
-    void StartWithDwarves(int count) {
+    // With shipped true the panel keeps the shipped "ui_game".
+    void StartWithDwarves(int count, bool shipped = false) {
         Load();
         Play();
         for (int i = 0; i < count; ++i) {
@@ -77,6 +78,10 @@ protected:
         }
         panel = game->hud.Get();
         ASSERT_NE(panel, nullptr);
+        if (shipped) {
+            panel->GetLayout()->ClearEvents();
+            return;
+        }
         engMemoryFile file(SmallPanelLayout());
         ASSERT_TRUE(panel->GetLayout()->LoadFromFile(file));
         panel->GetLayout()->LoadAll();

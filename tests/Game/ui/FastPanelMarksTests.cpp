@@ -11,6 +11,7 @@
 #include "data/PropertyKeywords.h"
 #include "data/Scale.h"
 #include "dwarves/CharTask.h"
+#include "framework/core/StringHelpers.h"
 #include "objects/SignEntity.h"
 
 namespace {
@@ -258,6 +259,48 @@ TEST_F(CraftIconsTest, CancelTakesTheOrderOffTheBoardOnlyWhileItIsListed) {
         }
         dwarves[0]->job = AIAction::None;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The same commands over the shipped layout.
+class ShippedPanelTest : public MarksTest {};
+
+TEST_F(ShippedPanelTest, TheShippedLayoutShowsTheDwarfTheMarksAndACraftingIcon) {
+    StartWithDwarves(2, true);
+    Worker* d = dwarves[0];
+    d->personalName = "<red>Dain %2 of the hill";
+    Select(d);
+    EXPECT_TRUE(Visible("char_info"));
+    EXPECT_FALSE(Visible("panel"));
+    EXPECT_EQ(Shown("char_name"), L"<red>Dain %2 o..");
+    panel->RefreshWorkName();
+    EXPECT_EQ(Shown("char_work"), LocalizeWide("DoNothing"));
+
+    PlaceSigns(7);
+    panel->marksOpen = true;
+    panel->marksPage = 1;
+    panel->ShowMarkList();
+    EXPECT_TRUE(Visible("marks_list"));
+    EXPECT_EQ(RowText(1), L"sign 6");
+    for (int k = 2; k <= 6; ++k) EXPECT_EQ(Row(k)->GetAlpha(), 0.0f) << k;
+    EXPECT_TRUE(Visible("prevm"));
+    EXPECT_FALSE(Visible("nextm"));
+    Release(Row(1));
+    EXPECT_EQ(game->world->ViewCenterCell(), panel->marks[0]->GetCell());
+
+    panel->CenterView(d->cell);
+    d->job = AIAction::Rodad;
+    d->workTotal = 2.0f;
+    d->workTimer = 0.5f;
+    panel->UpdateCraftIcons();
+    ASSERT_EQ(panel->craftIcons.size(), 1u);
+    engLayoutObject* icon = panel->craftIcons[0];
+    ASSERT_NE(icon->FindByVar("bar"), nullptr);
+    ASSERT_NE(icon->FindByVar("build_cancel"), nullptr);
+    EXPECT_NE(icon, Find("build_group")) << "a copy, the template stays";
 }
 
 }  // namespace
