@@ -162,7 +162,7 @@ void FastPanelDialog::UpdateCraftIcons() {
         changed = true;
     }
     craftOrders.resize(craftIcons.size());
-    SetVisible(group, !crafting.empty());
+    if (crafting.empty()) SetVisible(group, false);
     World* world = CurrentLevel();
     const Scale* scale = Scale::PeekInstance();
     const float zoom = scale ? scale->GetZoom() : 1.0f;

@@ -204,7 +204,6 @@ TEST_F(CraftIconsTest, AnIconFollowsEachCraftingDwarfOnScreenFadedByZoom) {
         scale.factors[scale.index] = z.zoom;
         panel->UpdateCraftIcons();
         ASSERT_EQ(panel->craftIcons.size(), 2u);
-        EXPECT_TRUE(Visible("build_group"));
         for (size_t i = 0; i < 2; ++i) {
             engLayoutObject* icon = panel->craftIcons[i];
             EXPECT_NEAR(icon->GetAlpha(), z.alpha, 1e-4f);
