@@ -500,4 +500,7 @@ public:
 
     // a fallen dwarf brought back through the home portal
     void CopyFrom(const Worker& other);
+
+    // the panel's eat order: the dwarf goes for food (false: it does not)
+    bool StartEating(bool force);
 };

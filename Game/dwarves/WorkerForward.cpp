@@ -48,6 +48,10 @@ void Worker::BroadcastState(int a, int b) {
 void Worker::HandlePathObstacles() {}
 void Worker::UpdateRide(float dt) { (void)dt; }
 bool Worker::GoSleep() { return false; }
+bool Worker::StartEating(bool force) {
+    (void)force;
+    return false;
+}
 int Worker::GetCarryCapacity() const { return 3; }
 void Worker::UpdateHeldWeapon() {}
 void Worker::SendWeapon() {}

@@ -2,6 +2,7 @@
 // its behaviour comes with its own subsystem.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "objects/ItemEntity.h"
@@ -15,4 +16,8 @@ public:
     std::wstring GetText() const { return text; }
 
     std::wstring text;
+    // The panel's marks list: how often the player jumped to this sign, and
+    // to other signs since; the most used come first.
+    int32_t useCount = 0;
+    int32_t othersUseCount = 0;
 };

@@ -100,10 +100,12 @@ void Game::CloseCharacterOrInventory() {
     if (mode == GameMode::Character) open = characterDialog.Get();
     if (!open) return;
     TakeBackMode(open, false);
-    if (open == inventoryDialog.Get())
+    if (open == inventoryDialog.Get()) {
         inventoryDialog.Reset();
-    else
+    } else {
         characterDialog.Reset();
+        if (hud && hud->RestoreSelectedCreature()) hud->Refresh();
+    }
     if (hud) hud->SetDialogButtons(true, true);
     mode = GameMode::Play;
 }
@@ -330,6 +332,9 @@ void Game::ToggleCharacterDialog() {
     EnterDialogState();
     if (!hud) return;
     hud->SetDialogButtons(true, false);
+    // The dialog shows the dwarves itself; the panel's dwarf comes back when
+    // it closes.
+    hud->StashSelectedCreature();
     if (hud->GetSelected()) {
         hud->selected.Reset();
         hud->Refresh();
@@ -353,6 +358,7 @@ void Game::ToggleInventoryDialog(bool close) {
     if (mode == GameMode::Character && characterDialog) {
         TakeBackMode(characterDialog.Get(), false);
         characterDialog.Reset();
+        if (hud && hud->RestoreSelectedCreature()) hud->Refresh();
         mode = GameMode::Play;
     } else if (mode == GameMode::Diary && diaryDialog) {
         TakeBackMode(diaryDialog.Get(), false);

@@ -93,6 +93,7 @@ void Game::UpdateCharacterDialog(float dt) {
         if (!IsOkOrCancel(characterDialog->Update(dt))) return;
         TakeBackMode(characterDialog.Get(), true);
         characterDialog.Reset();
+        if (hud && hud->RestoreSelectedCreature()) hud->Refresh();
     } else {
         mode = GameMode::Play;
     }

@@ -1,6 +1,7 @@
 #include "ui/FastPanelDialog.h"
 
 #include "creatures/AI.h"
+#include "dwarves/CharTask.h"
 #include "framework/core/TimerManager.h"
 #include "framework/core/engTimer.h"
 #include "framework/media/engParticleEmitterRef.h"

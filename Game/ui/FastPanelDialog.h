@@ -20,6 +20,7 @@
 #include "framework/ui/engLayout.h"
 
 class AI;
+class CharTask;
 class IEnemyBase;
 class LayoutHintInGameObj;
 class SignEntity;
@@ -242,6 +243,26 @@ public:
     static constexpr HashStringBase<32> ANI_ON{"on"};
     static constexpr HashStringBase<32> ANI_OFF{"off"};
 
-    // Quick-slot choice by click: a value event of a child of "buttons".
+    // Quick slots: a value event of a child of "buttons" chooses its slot.
     void ChooseSlot(engLayoutObject* child, bool on);
+
+    // Commands: the three event classes of OnButton, the call of a dwarf on
+    // biome levels, the nearest dwarf to the view's centre.
+    void OnClickCommand(const engLayoutRequest& event);
+    void OnReleaseCommand(const engLayoutRequest& event);
+    void OnValueCommand(const engLayoutRequest& event, bool on);
+    void CallDwarf();
+    void SelectNearestDwarf();
+    // The key of the localised work name for the dwarf's job and state.
+    static const char* WorkNameKey(const AI& dwarf);
+    // Hearts or food: three icons "<pattern>1".."<pattern>3".
+    void ShowUnits(const char* pattern, float value, float maximum, float fullScale);
+    engLayoutObject* FindPanelObject(const char* name) const;
+    // Players' texts (signs, names) shown as typed and cut after 14
+    // characters with "..".
+    static std::wstring ShortText(const std::wstring& text);
+    static void SetLiteralText(engLayoutObject* object, const std::wstring& text);
+
+    // Crafting icons: the order each icon cancels, by the icon's position.
+    std::vector<Ref<CharTask>> craftOrders;
 };

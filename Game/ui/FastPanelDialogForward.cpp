@@ -11,7 +11,6 @@ bool FastPanelDialog::ItemDrawListener::DrawObject(engLayoutObject* object, bool
 }
 
 void FastPanelDialog::Open() { Dialog::Open(); }
-int FastPanelDialog::OnButton(const engLayoutRequest& event) { return Dialog::OnButton(event); }
 int FastPanelDialog::Update(float dt) { return Dialog::Update(dt); }
 void FastPanelDialog::Draw() { Dialog::Draw(); }
 bool FastPanelDialog::OnInput(int kind, int x, int y) { return Dialog::OnInput(kind, x, y); }
@@ -37,36 +36,6 @@ void FastPanelDialog::CloseMinimap() {}
 void FastPanelDialog::ChangeSpeed() {}
 void FastPanelDialog::SetHintText(const std::string& var, int, const std::wstring& text) { hintTexts[var] = text; }
 
-void FastPanelDialog::SetSelectedCreature(AI* creature) {
-    if (selected.Get() == creature) return;
-    selected = Ref<AI>(creature);
-    Refresh();
-}
-void FastPanelDialog::StashSelectedCreature() { stashed = selected; }
-bool FastPanelDialog::RestoreSelectedCreature() {
-    if (!stashed) return false;
-    selected = stashed;
-    stashed.Reset();
-    return true;
-}
-void FastPanelDialog::SelectNextDwarf() {}
-void FastPanelDialog::SelectPreviousDwarf() {}
-void FastPanelDialog::RefreshFreeDwarves() {}
-void FastPanelDialog::RefreshWorkName() {}
-void FastPanelDialog::RefreshHearts() {}
-void FastPanelDialog::RefreshFood() {}
-void FastPanelDialog::RefreshCharacterPanel() {}
-void FastPanelDialog::SyncCharacterPanel() {}
-void FastPanelDialog::CenterView(const vec2<int>&) {}
-
-void FastPanelDialog::CollectMarks() { marks.clear(); }
-void FastPanelDialog::ShowMarkList() {}
-void FastPanelDialog::SortMarks() {}
-bool FastPanelDialog::CompareMarks(const SignEntity*, const SignEntity*) { return false; }
-void FastPanelDialog::JumpToMark(int) {}
-void FastPanelDialog::UpdateCraftIcons() {}
-void FastPanelDialog::UpdateSignCursor() {}
-void FastPanelDialog::CancelCraftOrder(engLayoutObject*) {}
 
 LayoutHintInGameObj::LayoutHintInGameObj(engLayout* layout_, const std::string& prefix)
     : engLayoutHint(layout_, prefix, 0.3f, 0) {}

@@ -16,6 +16,10 @@ namespace {
 
 constexpr float kRadiansPerDegree = 3.14159265358979f / 180.0f;
 constexpr float kDefaultSide = 30.0f;
+// Stand for a literal argument's '<' and '%' until its runs are made
+// (private-use code points).
+constexpr wchar_t kLiteralOpen = 0xE000;
+constexpr wchar_t kLiteralPercent = 0xE001;
 
 // The name cut as the registry cuts tag names.
 std::string TagName(const std::string& lowered) {
@@ -185,6 +189,13 @@ void engLayoutText::SetEffectValue(int value) { effectValue = std::clamp(value, 
 
 void engLayoutText::SetArgument(int n, const wchar_t* value) {
     arguments[n] = value ? value : L"";
+    literalArguments.erase(n);
+    Rebuild();
+}
+
+void engLayoutText::SetLiteralArgument(int n, const wchar_t* value) {
+    arguments[n] = value ? value : L"";
+    literalArguments[n] = true;
     Rebuild();
 }
 
@@ -247,12 +258,28 @@ void engLayoutText::UpdateTextScale() {
 void engLayoutText::Rebuild() {
     lineWidth = 0.0f;
     runs.clear();
-    std::wstring work = text;
-    for (const auto& [n, replacement] : arguments)
-        WStringReplaceAll(work, L"%" + std::to_wstring(n), replacement);
-    BuildRuns(std::move(work));
+    BuildRuns(FillArguments(text));
     Layout();
     ApplyExpand();
+}
+
+std::wstring engLayoutText::FillArguments(const std::wstring& source) const {
+    std::wstring work = source;
+    for (const auto& [n, replacement] : arguments) {
+        if (!literalArguments.count(n)) {
+            WStringReplaceAll(work, L"%" + std::to_wstring(n), replacement);
+            continue;
+        }
+        // Its '<' and '%' stand for themselves: kept from the tag parser and
+        // from the arguments replaced after it.
+        std::wstring kept = replacement;
+        for (wchar_t& letter : kept) {
+            if (letter == L'<') letter = kLiteralOpen;
+            if (letter == L'%') letter = kLiteralPercent;
+        }
+        WStringReplaceAll(work, L"%" + std::to_wstring(n), kept);
+    }
+    return work;
 }
 
 void engLayoutText::BuildRuns(std::wstring work) {
@@ -299,6 +326,8 @@ void engLayoutText::BuildRuns(std::wstring work) {
 
 void engLayoutText::AddRun(const wchar_t* piece, const ColorTag& style) {
     std::wstring rest = piece ? piece : L"";
+    std::replace(rest.begin(), rest.end(), kLiteralOpen, L'<');
+    std::replace(rest.begin(), rest.end(), kLiteralPercent, L'%');
     auto append = [this, &style](std::wstring runText, bool endsLine) {
         Run run;
         run.text = std::move(runText);

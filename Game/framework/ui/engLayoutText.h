@@ -73,6 +73,9 @@ public:
     virtual void SetEffectValue(int value);
     virtual int GetEffectValue() const { return effectValue; }
     virtual void SetArgument(int n, const wchar_t* value);
+    // Shown as typed: its tags open no style and its "%n" is not filled
+    // (for texts players write).
+    void SetLiteralArgument(int n, const wchar_t* value);
     // Empty when unset.
     virtual const wchar_t* GetArgument(int n) const;
     virtual void SetExpand(int mode);
@@ -98,6 +101,9 @@ protected:
 
     // The source text with the arguments in place, parsed into runs.
     void BuildRuns(std::wstring work);
+    // The text with each "%n" of a set argument replaced, in ascending n;
+    // a literal argument's text is never read for "%n" or tags again.
+    std::wstring FillArguments(const std::wstring& source) const;
     // Sizes and places the runs from the pen; returns the widest line and
     // fills the line widths.
     void MeasureRuns(float sx, float sy, float space, float& maxWidth, float& totalHeight);
@@ -128,6 +134,8 @@ protected:
     float lineWidth = 0.0f;
     ColorTag baseStyle;
     std::map<int, std::wstring> arguments;
+    // Arguments whose text is shown as typed; true for literal.
+    std::map<int, bool> literalArguments;
     std::vector<ColorTag> styleStack;
     int32_t glyphCount = 0;
     std::vector<float> lineWidths;

@@ -257,6 +257,36 @@ TEST(LayoutText, WidgetValuesSetArgumentsAndAnEmptyOneIsAQuery) {
     EXPECT_FALSE(text->ApplyValue(engLayoutRequest::KIND_EVENT, TaggedValue("x")));
 }
 
+// Players' texts (sign texts, names) go in as typed: their tags open no
+// style and their "%n" is not filled, while the text around them keeps its
+// own markup.
+TEST(LayoutText, ALiteralArgumentIsShownAsTyped) {
+    TextWorld w;
+    struct Case {
+        const wchar_t* text;
+        const wchar_t* literal;
+        std::vector<Styled> runs;
+    };
+    const Case cases[] = {
+        {L"%1", L"<red>gold", {{L"<red>gold", "", false}}},
+        {L"%1", L"a<br>b %2 </red>", {{L"a<br>b %2 </red>", "", false}}},
+        {L"<red>%1</red>!", L"<big>x", {{L"<big>x", "red", false}, {L"!", "", false}}},
+        {L"%1", L"100%", {{L"100%", "", false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.literal, c.literal + wcslen(c.literal)));
+        engLayoutText* text = w.AddText(c.text);
+        text->SetArgument(2, L"two");
+        text->SetLiteralArgument(1, c.literal);
+        EXPECT_EQ(RunsOf(*text), c.runs);
+        // Set as a plain argument again, it is markup once more.
+        text->SetArgument(1, L"<red>r");
+        const std::vector<Styled> plain = RunsOf(*text);
+        EXPECT_TRUE(std::any_of(plain.begin(), plain.end(),
+                                [](const Styled& r) { return r.text == L"r" && r.style == "red"; }));
+    }
+}
+
 // ---- Wrapping -----------------------------------------------------------------------
 
 struct WrapCase {
