@@ -6,10 +6,6 @@
 #include "framework/ui/engLayoutObject.h"
 #include "ui/LayoutHintInGameObj.h"
 
-FastPanelDialog::FastPanelDialog() : Dialog(false, "ui_game") {}
-
-FastPanelDialog::~FastPanelDialog() = default;
-
 void FastPanelDialog::GetInventoryButtonPosition(vec2<float>& out) const {
     engLayoutObject* found = layout ? layout->FindObject("inventory") : nullptr;
     out = found ? found->GetWorldPosition() : vec2<float>();
