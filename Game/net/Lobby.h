@@ -105,4 +105,7 @@ public:
     // The match's return countdown and its length, seconds; -1 stopped.
     float returnCountdown = -1.0f;
     float countdownLength = -1.0f;
+
+    // The measured round trip to the peers, seconds; 0 without a session.
+    virtual float GetLatency() const { return 0.0f; }
 };

@@ -38,6 +38,7 @@
 #include "session/ProfileAccess.h"
 #include "session/Sounds.h"
 #include "ui/FastPanelDialog.h"
+#include "ui/LayoutHintInGameObj.h"
 #include "world/LevelPrism.h"
 #include "world/World.h"
 #include "world/nature/BlocksManager.h"
@@ -276,6 +277,10 @@ void Game::ApplyLoadedGame() {
             new Notify<QuestsManager>(quests, &QuestsManager::OfferNextQuest, Config::Instance()->questactivatedelay),
             true);
     NotifyResourcesChanged();
+    if (hud) {
+        hud->UpdateSiegeButton();
+        if (hud->objectHints) hud->objectHints->ClearObjectHints();
+    }
 
     if (multiplayer != 0 || mode == GameMode::MainMenuPending || mode == GameMode::ChooseLevel ||
         mode == GameMode::CustomGame || mode == GameMode::SelectSlot)

@@ -265,4 +265,14 @@ public:
 
     // Crafting icons: the order each icon cancels, by the icon's position.
     std::vector<Ref<CharTask>> craftOrders;
+
+    // Layout, spine buttons and input: shared helpers of the frame's parts.
+    // The dial's angle in degrees for a day phase and the time spent in it.
+    static float DayDialAngle(float day, float night, float riseFall, int phase, float t);
+    // Where the nine firefly copies go for the world's scroll and viewport.
+    static void FireflyPlaces(const vec2<float>& scroll, const vec2<int>& viewport, vec2<float> out[9]);
+    // The minimap's y in the layout for its height and the viewport width.
+    static float MinimapTop(float height, int viewportWidth);
+    void ShowElement(const char* var, bool visible);
+    void Pulse(engLayoutObject* object);
 };

@@ -18,6 +18,7 @@
 #include "framework/core/engTimer.h"
 #include "framework/ui/LayoutEasing.h"
 #include "framework/ui/engLayoutAnimation.h"
+#include "framework/ui/engLayoutHint.h"
 #include "framework/ui/engLayoutObject.h"
 #include "framework/ui/engLayoutRequest.h"
 #include "net/Lobby.h"
@@ -399,3 +400,8 @@ void FastPanelDialog::UpdateCharTimer(int minutes, int seconds) {
 }
 
 void FastPanelDialog::OnCharacterListChanged() { RefreshFreeDwarves(); }
+
+void FastPanelDialog::SetHintText(const std::string& var, int argument, const std::wstring& text) {
+    hintTexts[var] = text;
+    if (buttonHints.Get()) buttonHints->SetTextArgByVar(var, static_cast<uint8_t>(argument), text);
+}

@@ -31,6 +31,9 @@ public:
     virtual void ShowEntry(int index);
     void ClearObjectHints() { entries.clear(); }
     void OnPointer(int kind, int x, int y) override;
+    void Update(float dt) override;
+    // The first entry covering the cell; -1 none.
+    int EntryAt(const vec2<int>& cell) const;
 
     std::vector<ObjectHintEntry> entries;
     int32_t current = -1;

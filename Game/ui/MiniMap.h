@@ -15,6 +15,20 @@ public:
     // Once a frame while a level is played, with the frame time before the
     // game speed.
     void Update(float dt) { (void)dt; }
+    // Renders the overview at the display origin and width the panel gave.
+    void Draw() {}
+    // True when the overview takes the pointer event.
+    bool OnPointer(int kind, int x, int y) {
+        (void)kind;
+        (void)x;
+        (void)y;
+        return false;
+    }
 
     bool shown = true;
+    // Display width in pixels and display origin, set by the panel as it
+    // draws the "minimap" object.
+    float size = 0.0f;
+    float left = 0.0f;
+    float top = 0.0f;
 };
