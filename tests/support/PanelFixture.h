@@ -16,7 +16,9 @@
 #include "framework/ui/engLayoutObject.h"
 #include "framework/ui/engLayoutRequest.h"
 #include "framework/ui/engLayoutText.h"
+#include "framework/ui/engLayoutHint.h"
 #include "ui/FastPanelDialog.h"
+#include "ui/LayoutHintInGameObj.h"
 
 namespace paneltest {
 
@@ -85,6 +87,7 @@ protected:
         engMemoryFile file(SmallPanelLayout());
         ASSERT_TRUE(panel->GetLayout()->LoadFromFile(file));
         panel->GetLayout()->LoadAll();
+        Rebind();
         // Texts the code fills carry their argument.
         for (const char* name : {"char_name", "char_work", "marks_count"}) Template(name);
         // The free dwarves are its second value.
@@ -93,6 +96,30 @@ protected:
         panel->GetLayout()->FindAllByVar("t", rowTexts);
         for (engLayoutObject* text : rowTexts) Template(text);
         panel->GetLayout()->ClearEvents();
+    }
+    // The panel keeps what it looked up on its layout: the objects, its two
+    // hint controllers and its drawing listener go with the new one, and it
+    // opens on it again.
+    void Rebind() {
+        engLayout* layout = panel->GetLayout();
+        panel->takeControlBox = layout->FindObject("take_control");
+        panel->goEatBox = layout->FindObject("go_eat");
+        panel->goRestBox = layout->FindObject("go_rest");
+        panel->goHomeBox = layout->FindObject("go_home");
+        panel->buttonsGroup = layout->FindObject("buttons");
+        panel->siegeModeObject = layout->FindObject("siege_mode");
+        panel->waveBar = layout->FindObject("wave_bar");
+        panel->waveTimer = layout->FindObject("wave_timer");
+        panel->waveBarEffect = layout->FindObject("wave_bar_eff");
+        panel->slowObject = nullptr;
+        panel->craftIcons.clear();
+        panel->craftOrders.clear();
+        panel->buttonHints = SharedRef<engLayoutHint>(new engLayoutHint(layout, "", 0.3f, 0));
+        panel->buttonHints->RegisterHints();
+        panel->objectHints = new LayoutHintInGameObj(layout, "");
+        layout->SetListener(new FastPanelDialog::ItemDrawListener(panel));
+        panel->Open();
+        layout->Update(0.0f);
     }
     void Template(const char* name) { Template(Find(name)); }
     static void Template(engLayoutObject* object, const wchar_t* pattern = L"%1") {

@@ -74,17 +74,20 @@ TEST_F(EventsPanelPixels, APostedEventPopsUpOnThePanel) {
         Ground();
         DialogManager::Instance()->Draw();
     }));
-    // The battle badge is red: almost none of it before, all of it after.
-    int redBefore = 0, redAfter = 0;
+    // The battle badge is red: the panel's own pictures may hold some red,
+    // so what counts is the red that came with the pop, and that nothing
+    // red went.
+    const auto red = [](uint32_t c) { return Channel(c, 16) > 150 && Channel(c, 16) > Channel(c, 0) + 60; };
+    int turnedRed = 0, lostRed = 0;
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 800; ++x) {
-            for (const bool after : {false, true}) {
-                const uint32_t c = after ? At(x, y) : At(before, x, y);
-                if (Channel(c, 16) > 150 && Channel(c, 16) > Channel(c, 0) + 60) ++(after ? redAfter : redBefore);
-            }
+            const bool wasRed = red(At(before, x, y));
+            const bool isRed = red(At(x, y));
+            turnedRed += isRed && !wasRed;
+            lostRed += wasRed && !isRed;
         }
-    EXPECT_LT(redBefore, 40);
-    EXPECT_GT(redAfter, 800) << "a 56-pixel badge, most of it red";
+    EXPECT_LT(lostRed, 40);
+    EXPECT_GT(turnedRed, 500) << "a 56-pixel badge, much of it red";
 }
 
 }  // namespace

@@ -44,8 +44,12 @@ TEST_F(PanelInPlayTest, ReleasesOpenTheDialogsWithTheirLogLinesOnlyOverTheButton
         EXPECT_EQ(PlainLines().front(), c.line);
         if (c.mode < 0) continue;
         EXPECT_EQ(game->mode, c.mode);
-        // A second release closes what the first opened.
-        Release(c.button);
+        // The open dialog hides the button that opened it; the game closes it.
+        EXPECT_FALSE(Visible(c.button) && c.mode == GameMode::Inventory);
+        if (c.mode == GameMode::Inventory)
+            game->ToggleInventoryDialog(true);
+        else
+            game->ToggleCharacterDialog();
         Step(3);
     }
 

@@ -265,9 +265,9 @@ TEST_F(CraftIconsTest, CancelTakesTheOrderOffTheBoardOnlyWhileItIsListed) {
 namespace {
 
 // The same commands over the shipped layout.
-class ShippedPanelTest : public MarksTest {};
+class ShippedPanelMarksTest : public MarksTest {};
 
-TEST_F(ShippedPanelTest, TheShippedLayoutShowsTheDwarfTheMarksAndACraftingIcon) {
+TEST_F(ShippedPanelMarksTest, TheShippedLayoutShowsTheDwarfTheMarksAndACraftingIcon) {
     StartWithDwarves(2, true);
     Worker* d = dwarves[0];
     d->personalName = "<red>Dain %2 of the hill";
