@@ -5,10 +5,10 @@
 // dialog is made and released outside the clock. Printed beside its budget.
 #include <benchmark/benchmark.h>
 
-#include <zip.h>
 
 #include <string>
 
+#include "PakEntry.h"
 #include "RecordingEngine.h"
 #include "data/GameSettings.h"
 #include "framework/core/GlobalObjects.h"
@@ -24,24 +24,6 @@
 namespace {
 
 constexpr double kBudgetMs = 1.0;
-
-// One entry of a shipped archive; empty when it is not there.
-std::string FromPak(const char* pak, const char* name) {
-    std::string bytes;
-    int error = 0;
-    zip_t* archive = zip_open(pak, ZIP_RDONLY, &error);
-    if (!archive) return bytes;
-    zip_stat_t stat;
-    if (zip_stat(archive, name, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)) {
-        if (zip_file_t* file = zip_fopen(archive, name, 0)) {
-            bytes.resize(static_cast<size_t>(stat.size));
-            if (zip_fread(file, &bytes[0], stat.size) != static_cast<zip_int64_t>(stat.size)) bytes.clear();
-            zip_fclose(file);
-        }
-    }
-    zip_close(archive);
-    return bytes;
-}
 
 void BM_OptionsDialogOpen60Modes(benchmark::State& state) {
     testsupport::RecordingEngine engine;
