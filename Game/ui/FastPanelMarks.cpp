@@ -180,7 +180,9 @@ void FastPanelDialog::UpdateCraftIcons() {
             const ResourceType* type = GetResourceById(product);
             if (image && type) {
                 image->SetImage(type->file.c_str(), 0);
-                const engImage* picture = image->GetImageCount() > 0 ? image->GetImage(0) : nullptr;
+                engImage* picture = image->GetImageCount() > 0 ? image->GetImage(0) : nullptr;
+                // The size is known once the picture is loaded; the fit needs it now.
+                if (picture) picture->Load();
                 const int side = picture ? std::max(picture->GetSize().x, picture->GetSize().y) : 0;
                 image->SetScale(side >= 51 ? 50.0f / static_cast<float>(side) : 1.0f);
             }

@@ -12,6 +12,7 @@
 #include "data/Scale.h"
 #include "dwarves/CharTask.h"
 #include "framework/core/StringHelpers.h"
+#include "framework/ui/engLayoutImageHolder.h"
 #include "objects/SignEntity.h"
 
 namespace {
@@ -225,6 +226,50 @@ TEST_F(CraftIconsTest, AnIconFollowsEachCraftingDwarfOnScreenFadedByZoom) {
     panel->UpdateCraftIcons();
     EXPECT_TRUE(panel->craftIcons.empty());
     EXPECT_FALSE(Visible("build_group"));
+}
+
+TEST_F(CraftIconsTest, TheIconShowsTheProductFittedToFiftyPixels) {
+    StartWithDwarves(1);
+    OnScreen();
+    World& w = *game->world;
+    AIManager& board = *AIManager::Instance();
+    // Two products with pictures of known sizes: 40 x 40 and 40 x 80.
+    const int square = 0;
+    const int tall = 1;
+    ASSERT_EQ(GetResourceById(square), &w.resources[0]);
+    w.resources[square].file = "gfx/items/chest";
+    w.resources[tall].file = "gfx/items/totem";
+    const struct {
+        const char* what;
+        int kind;
+        int ordered;
+        int queued;
+        int shown;
+        float scale;
+    } cases[] = {{"a craft shows its queue entry's product", CharTaskKind::Craft, square, tall, tall, 50.0f / 80.0f},
+                 {"shearing shows the order's own", CharTaskKind::Shear, tall, square, tall, 50.0f / 80.0f},
+                 {"freeing shows the order's own", CharTaskKind::Free, square, tall, square, 1.0f},
+                 {"another kind asks the queue", CharTaskKind::Collect, tall, square, square, 1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        board.orders.clear();
+        board.rodadRequests.clear();
+        dwarves[0]->job = AIAction::None;
+        panel->UpdateCraftIcons();
+        ASSERT_TRUE(panel->craftIcons.empty());
+        CharTask* order = Craft(dwarves[0], c.kind);
+        order->param1 = c.ordered;
+        order->requestId = 77;
+        board.rodadRequests.push_back(RodadRequest{0, c.queued, 1.0f, 77});
+        panel->UpdateCraftIcons();
+        ASSERT_EQ(panel->craftIcons.size(), 1u);
+        auto* picture = dynamic_cast<engLayoutImageHolder*>(panel->craftIcons[0]->FindByVar("ico"));
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->GetImageName(0), w.resources[static_cast<size_t>(c.shown)].file);
+        EXPECT_NEAR(picture->GetScale().x, c.scale, 1e-4f);
+        EXPECT_NEAR(picture->GetScale().y, c.scale, 1e-4f);
+    }
+    dwarves[0]->job = AIAction::None;
 }
 
 TEST_F(CraftIconsTest, CancelTakesTheOrderOffTheBoardOnlyWhileItIsListed) {
