@@ -8,6 +8,9 @@
 #include "FastPanelFixture.h"
 #include "data/LevelConfig.h"
 #include "framework/core/engTimer.h"
+#include "framework/core/engMemoryFile.h"
+#include "net/Lobby.h"
+#include "net/LobbyInstance.h"
 
 namespace {
 
@@ -198,6 +201,144 @@ TEST_F(PanelTest, ExperienceGainsRiseInTheirSizesObject) {
     EXPECT_EQ(layout->GetAnimationCount(), before);
 }
 
+TEST_F(PanelTest, PendingExperienceShowsOnceAtTheNextUpdateInItsSize) {
+    const struct {
+        int pending;
+        const char* object;
+        bool effect;
+    } cases[] = {{9, "small_exp", false}, {10, "normal_exp", false}, {299, "normal_exp", false}, {300, "big_exp", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pending);
+        TimerManager::ClearInstance();
+        layout->RemoveAllAnimations();
+        for (const char* gain : {"small_exp", "normal_exp", "big_exp", "exp_up"})
+            Object(gain)->SetFlag(engLayoutObject::FLAG_VISIBLE, false);
+        panel->pendingExperience = c.pending;
+        EXPECT_EQ(panel->Update(0.0f), 0);
+        EXPECT_EQ(panel->pendingExperience, 0);
+        for (const char* gain : {"small_exp", "normal_exp", "big_exp"})
+            EXPECT_EQ(Visible(gain), std::string(gain) == c.object) << gain;
+        EXPECT_EQ(Argument(Object(c.object)->FindByVar("exp"), 1), std::to_string(c.pending));
+        EXPECT_EQ(Visible("exp_up"), c.effect);
+        engTimer* stop = TimerManager::Instance()->FindTimer("stop");
+        ASSERT_EQ(stop != nullptr, c.effect);
+        if (stop) {
+            EXPECT_FLOAT_EQ(stop->GetInterval(), 1.5f);
+        }
+    }
+    // Shown once: the next frame starts no second rise.
+    layout->RemoveAllAnimations();
+    panel->Update(0.0f);
+    EXPECT_EQ(layout->GetAnimationCount(), 0);
+}
+
+namespace {
+class OptionLobby : public Lobby {
+public:
+    int GetOptions() const override { return options; }
+    int options = 0;
+};
+}  // namespace
+
+TEST_F(PanelTest, TheMatchTimerShowsItsIconByTheLobbyAndGivesTheBarBack) {
+    game->multiplayer = 1;
+    auto* lobby = new OptionLobby();
+    LobbyInstance::Instance()->SetLobby(lobby);
+    const struct {
+        int options;
+        bool coop;
+    } cases[] = {{1, true}, {0, false}, {2, false}, {3, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        panel->HideBiomeTimer();
+        Object("biome_timer_bar")->SetFlag(engLayoutObject::FLAG_VISIBLE, true);
+        lobby->options = c.options;
+        panel->ShowBiomeTimer();
+        EXPECT_FALSE(Visible("exp_bar"));
+        EXPECT_FALSE(Visible("biome_timer_bar")) << "no time yet";
+        EXPECT_EQ(Visible("biome_coop_icon"), c.coop);
+        EXPECT_EQ(Visible("biome_pvp_icon"), !c.coop);
+    }
+    panel->HideBiomeTimer();
+    EXPECT_TRUE(Visible("exp_bar"));
+    for (const char* gone : {"biome_timer_bar", "biome_coop_icon", "biome_pvp_icon"}) EXPECT_FALSE(Visible(gone));
+    LobbyInstance::ClearInstance();
+    game->multiplayer = 0;
+}
+
+TEST_F(PanelTest, TheMatchTimerCountsDownInMultiplayerAndBlinksInItsLastMinute) {
+    game->multiplayer = 1;
+    const struct {
+        float fill;
+        int minutes, seconds;
+        bool shown;
+        const char* mm;
+        const char* ss;
+        bool blinks;
+    } cases[] = {{0.25f, 0, 45, true, "00", "45", true},
+                 {0.5f, 1, 0, true, "01", "00", false},
+                 {0.75f, 12, 5, true, "12", "05", false},
+                 {0.0f, -1, -1, false, nullptr, nullptr, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.minutes);
+        layout->RemoveAllAnimations();
+        panel->UpdateBiomeTimer(c.fill, c.minutes, c.seconds);
+        EXPECT_EQ(Visible("biome_timer_bar"), c.shown);
+        EXPECT_EQ(layout->IsAnimating(Object("biome_timer_bar")), c.blinks);
+        if (!c.shown) continue;
+        EXPECT_FLOAT_EQ(BarValue("biome_timer_bar"), c.fill);
+        EXPECT_EQ(Argument("biome_timer", 1), c.mm);
+        EXPECT_EQ(Argument("biome_timer", 2), c.ss);
+    }
+    // The blink: down to 0.4 in half a second, back up in the next half.
+    layout->RemoveAllAnimations();
+    panel->UpdateBiomeTimer(0.1f, 0, 30);
+    const struct {
+        float dt;
+        float alpha;
+    } steps[] = {{0.5f, 0.4f}, {0.5f, 1.0f}};
+    for (const auto& s : steps) {
+        layout->Update(s.dt);
+        EXPECT_NEAR(Object("biome_timer_bar")->GetAlpha(), s.alpha, 0.02f);
+    }
+
+    // Outside a match nothing changes.
+    game->multiplayer = 0;
+    Object("biome_timer_bar")->SetFlag(engLayoutObject::FLAG_VISIBLE, false);
+    panel->UpdateBiomeTimer(0.9f, 3, 3);
+    EXPECT_FALSE(Visible("biome_timer_bar"));
+    EXPECT_EQ(Argument("biome_timer", 1), "00");
+}
+
+TEST_F(PanelTest, TheExperienceBarsPointIsRoundedToWholePixels) {
+    engLayoutObject* bar = Object("exp_bar");
+    const struct {
+        vec2<float> at;
+        vec2<int> point;
+    } cases[] = {{{100.4f, 200.5f}, {100, 201}},
+                 {{100.5f, 200.49f}, {101, 200}},
+                 // Halves round up, also below zero.
+                 {{-3.5f, -0.6f}, {-3, -1}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at.x);
+        bar->SetPosition(c.at);
+        layout->Update(0.0f);
+        ASSERT_EQ(bar->GetWorldPosition(), c.at);
+        vec2<int> point(-7, -7);
+        panel->GetExpBarPosition(point);
+        EXPECT_EQ(point, c.point);
+    }
+    // Without the bar: one fixed point, whatever was there before.
+    engMemoryFile file("<root size=\"1024|768\" var=\"ui_game\"></root>");
+    ASSERT_TRUE(layout->LoadFromFile(file));
+    vec2<int> first(-7, -7);
+    vec2<int> second(300, 300);
+    panel->GetExpBarPosition(first);
+    panel->GetExpBarPosition(second);
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first, vec2<int>(-7, -7));
+}
+
 TEST_F(PanelTest, TheWaveBarCountsDownAndBlinksInItsLastMinute) {
     const struct {
         float seconds;
@@ -234,6 +375,17 @@ TEST_F(PanelTest, TheArrivalTimerShowsTwoDigitsOrHides) {
     EXPECT_EQ(Argument("char_timer", 2), "05");
     panel->UpdateCharTimer(-1, -1);
     EXPECT_FALSE(Visible("char_timer"));
+
+    // A biome level counts on its own timer; the plain one stays as it is.
+    LevelConfig::Instance()->isBiome = true;
+    panel->UpdateCharTimer(2, 7);
+    EXPECT_TRUE(Visible("char_timer_biome"));
+    EXPECT_EQ(Argument("char_timer_biome", 1), "02");
+    EXPECT_EQ(Argument("char_timer_biome", 2), "07");
+    EXPECT_FALSE(Visible("char_timer"));
+    panel->UpdateCharTimer(-1, -1);
+    EXPECT_FALSE(Visible("char_timer_biome"));
+    LevelConfig::Instance()->isBiome = false;
 }
 
 TEST_F(PanelTest, BadgesCountTheNewItemsOfEachDialog) {
