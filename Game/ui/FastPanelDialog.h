@@ -74,8 +74,10 @@ public:
     void GetCharactersButtonPosition(vec2<float>& out) const;
     void PulseInventoryButton();
     void PulseCharactersButton();
-    void OnSpineButtonEvent(const HashStringBase<32>& event, const HashStringBase<32>& name);
-    void OnSiegeButtonEvent(const HashStringBase<32>& animation);
+    // End handlers of the spine buttons: the manager hands the animation that
+    // ended and the button's key by pointer; a null one changes nothing.
+    void OnSpineButtonEvent(HashStringBase<32>* event, HashStringBase<32>* name);
+    void OnSiegeButtonEvent(HashStringBase<32>* animation);
     // "siege_mode" pressed: the siege mode toggles with its button.
     void ToggleSiege();
     // "close_minimap": the map goes, its button comes back.

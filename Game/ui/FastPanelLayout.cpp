@@ -279,7 +279,10 @@ int FastPanelDialog::Update(float dt) {
             Request(layout->FindObject("daytime"), engLayoutRequest::KIND_ANGLE, TaggedValue(angle));
         }
     }
-    return Dialog::Update(dt);
+    // The base answers a release over "close", "ok", "yes" or "new" with a
+    // result; the panel stays open all level and never gives one.
+    Dialog::Update(dt);
+    return 0;
 }
 
 float FastPanelDialog::DayDialAngle(float day, float night, float riseFall, int phase, float t) {
@@ -507,13 +510,19 @@ void FastPanelDialog::UpdateSiegeButton() {
     if (game->siegeMode == 0) SpineLayoutManager::Instance()->Play(key, ANI_2_IDLE, true, 0.0f);
 }
 
-void FastPanelDialog::OnSiegeButtonEvent(const HashStringBase<32>& animation) {
+void FastPanelDialog::OnSiegeButtonEvent(HashStringBase<32>* ended) {
+    if (!ended) return;
+    const HashStringBase<32>& animation = *ended;
     const HashStringBase<32> key("siege");
     if (HashAndTextEqual(animation, ANI_2)) SpineLayoutManager::Instance()->Play(key, ANI_1_IDLE, true, 0.0f);
     if (HashAndTextEqual(animation, ANI_1)) SpineLayoutManager::Instance()->Play(key, ANI_2_IDLE, true, 0.0f);
 }
 
-void FastPanelDialog::OnSpineButtonEvent(const HashStringBase<32>& event, const HashStringBase<32>& name) {
+void FastPanelDialog::OnSpineButtonEvent(HashStringBase<32>* ended, HashStringBase<32>* key) {
+    if (!ended || !key) return;
+    const HashStringBase<32>& event = *ended;
+    // A copy: playing idle may replace what the pointer shows.
+    const HashStringBase<32> name = *key;
     if (HashAndTextEqual(event, ANI_PUSH)) SpineLayoutManager::Instance()->Play(name, ANI_IDLE, true, 0.0f);
     if (HashAndTextEqual(name, HashStringBase<32>("minimap_but"))) {
         MiniMap::Instance()->shown = true;

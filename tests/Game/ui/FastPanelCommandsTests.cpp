@@ -15,10 +15,19 @@
 #include "creatures/PathContainer.h"
 #include "framework/ui/engInput.h"
 #include "framework/ui/engLayoutButton.h"
+#include "ui/MiniMap.h"
+#include "ui/SpineButton.h"
+#include "ui/SpineLayoutManager.h"
 
 namespace {
 
 using paneltest::PanelInPlayTest;
+
+bool Listed(const std::vector<const char*>& names, const char* name) {
+    for (const char* n : names)
+        if (std::string(n) == name) return true;
+    return false;
+}
 
 TEST_F(PanelInPlayTest, ReleasesOpenTheDialogsWithTheirLogLinesOnlyOverTheButton) {
     StartWithDwarves(1);
@@ -426,6 +435,80 @@ TEST_F(PanelInPlayTest, TheCharacterDialogHidesThePanelsDwarfAndGivesItBack) {
     Step(2);
     EXPECT_EQ(game->mode, GameMode::Play);
     EXPECT_EQ(panel->GetSelected(), nullptr);
+}
+
+TEST_F(PanelInPlayTest, ClickedButtonsPushTheirSpineButtonsWhichGoBackToIdleInPlay) {
+    StartWithDwarves(1, true);
+    SpineLayoutManager& spines = *SpineLayoutManager::Instance();
+    // The map closed: its button's push opens it.
+    MiniMap::Instance()->shown = false;
+    Find("minimap_but")->SetFlag(engLayoutObject::FLAG_VISIBLE, true);
+    const char* const registered[] = {"siege", "tech_tree", "marks", "diary", "rest",       "eat",
+                                      "equip", "control",   "equip1", "inv",  "minimap_but"};
+    const struct {
+        const char* clicked;
+        std::vector<const char*> pushed;
+    } cases[] = {{"minimap_but", {"minimap_but"}}, {"inventory", {"inv"}},        {"characters", {"equip1", "equip"}},
+                 {"characters1", {"equip1", "equip"}}, {"rodad_tree", {"tech_tree"}}, {"marks", {"marks"}},
+                 {"diary", {"diary"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clicked);
+        ASSERT_NE(Find(c.clicked), nullptr);
+        Click(c.clicked);
+        for (const char* key : registered) {
+            const bool pushed = Listed(c.pushed, key);
+            EXPECT_EQ(spines.GetAnimation(HashStringBase<32>(key)) == FastPanelDialog::ANI_PUSH, pushed)
+                << key;
+        }
+        // The game's frames play the push to its end.
+        int frames = 0;
+        const auto pushing = [&] {
+            for (const char* key : c.pushed)
+                if (spines.GetAnimation(HashStringBase<32>(key)) == FastPanelDialog::ANI_PUSH)
+                    return true;
+            return false;
+        };
+        while (pushing() && frames < 600) {
+            Step(1);
+            ++frames;
+        }
+        EXPECT_GT(frames, 1) << "the push is played, not cut short";
+        for (const char* key : c.pushed) {
+            SpineButton* button = spines.Find(HashStringBase<32>(key));
+            ASSERT_NE(button, nullptr) << key;
+            EXPECT_EQ(button->currentAnimation, FastPanelDialog::ANI_IDLE) << key;
+            EXPECT_TRUE(button->pendingLoop) << key;
+        }
+    }
+    // The map button's push opened the map.
+    EXPECT_TRUE(MiniMap::Instance()->shown);
+    EXPECT_FALSE(Visible("minimap_but"));
+}
+
+TEST_F(PanelInPlayTest, TheBasesAnswerWordsGiveThePanelNoResult) {
+    StartWithDwarves(1);
+    engLayoutObject* close = Find("close");
+    const struct {
+        const char* word;
+        bool keepsDwarf;
+    } cases[] = {{"close", false}, {"ok", true}, {"yes", true}, {"new", true}, {"cancel", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        Select(dwarves[0]);
+        ASSERT_TRUE(Visible("char_info"));
+        close->Update(0.0f);
+        const vec2<float> at = close->GetWorldPosition();
+        close->OnPointer(IEngine::MOUSE_MOVE, vec2<int>(static_cast<int>(at.x), static_cast<int>(at.y)));
+        ASSERT_TRUE(close->IsHovered());
+        panel->GetLayout()->PostEvent(close, engLayoutRequest::KIND_EVENT, c.word, TaggedValue("unclick"));
+        EXPECT_EQ(panel->Update(0.0f), 0);
+        EXPECT_EQ(panel->selected.Get() != nullptr, c.keepsDwarf);
+        EXPECT_EQ(Visible("char_info"), c.keepsDwarf);
+        Step(1);
+        EXPECT_EQ(panel->Update(0.0f), 0);
+        EXPECT_TRUE(panel->IsShown());
+        EXPECT_FALSE(panel->IsCloseRequested());
+    }
 }
 
 }  // namespace

@@ -97,6 +97,17 @@ protected:
     HashStringBase<32> Playing(const char* key) {
         return SpineLayoutManager::Instance()->GetAnimation(HashStringBase<32>(key));
     }
+    // What the spine manager hands an end handler: pointers it keeps.
+    HashStringBase<32>* Ended(const HashStringBase<32>& animation) {
+        ended = animation;
+        return &ended;
+    }
+    HashStringBase<32>* Key(const char* name) {
+        key = HashStringBase<32>(name);
+        return &key;
+    }
+    HashStringBase<32> ended;
+    HashStringBase<32> key;
 
     FastPanelDialog* panel = nullptr;
 };
@@ -337,11 +348,11 @@ TEST_F(FastPanelTest, SiegeButtonAndPushAnimationsEndInTheirIdles) {
         EXPECT_EQ(Playing("siege"), HashStringBase<32>(c.plays));
         EXPECT_EQ(game->siegeMode, c.modeAfter);
     }
-    panel->OnSiegeButtonEvent(FastPanelDialog::ANI_2);
+    panel->OnSiegeButtonEvent(Ended(FastPanelDialog::ANI_2));
     EXPECT_EQ(Playing("siege"), FastPanelDialog::ANI_1_IDLE);
-    panel->OnSiegeButtonEvent(FastPanelDialog::ANI_1);
+    panel->OnSiegeButtonEvent(Ended(FastPanelDialog::ANI_1));
     EXPECT_EQ(Playing("siege"), FastPanelDialog::ANI_2_IDLE);
-    panel->OnSiegeButtonEvent(FastPanelDialog::ANI_IDLE);
+    panel->OnSiegeButtonEvent(Ended(FastPanelDialog::ANI_IDLE));
     EXPECT_EQ(Playing("siege"), FastPanelDialog::ANI_2_IDLE);
 
     // A loaded game's siege mode shows in the idle animation.
@@ -357,9 +368,9 @@ TEST_F(FastPanelTest, SiegeButtonAndPushAnimationsEndInTheirIdles) {
 
     // A push ends in idle, looping; another event leaves the button alone.
     SpineLayoutManager::Instance()->Play(HashStringBase<32>("diary"), FastPanelDialog::ANI_PUSH, false, 0.0f);
-    panel->OnSpineButtonEvent(HashStringBase<32>("on"), HashStringBase<32>("diary"));
+    panel->OnSpineButtonEvent(Ended(HashStringBase<32>("on")), Key("diary"));
     EXPECT_EQ(Playing("diary"), FastPanelDialog::ANI_PUSH);
-    panel->OnSpineButtonEvent(FastPanelDialog::ANI_PUSH, HashStringBase<32>("diary"));
+    panel->OnSpineButtonEvent(Ended(FastPanelDialog::ANI_PUSH), Key("diary"));
     EXPECT_EQ(Playing("diary"), FastPanelDialog::ANI_IDLE);
     EXPECT_TRUE(SpineLayoutManager::Instance()->Find(HashStringBase<32>("diary"))->pendingLoop);
 }
@@ -368,7 +379,7 @@ TEST_F(FastPanelTest, TheMapButtonsPushShowsTheMapAndClosingBringsTheButtonBack)
     GameSettings::Instance()->showMinimap = false;
     panel->Open();
     ASSERT_TRUE(Visible("minimap_but"));
-    panel->OnSpineButtonEvent(FastPanelDialog::ANI_PUSH, HashStringBase<32>("minimap_but"));
+    panel->OnSpineButtonEvent(Ended(FastPanelDialog::ANI_PUSH), Key("minimap_but"));
     EXPECT_TRUE(MiniMap::Instance()->shown);
     EXPECT_FALSE(Visible("minimap_but"));
     EXPECT_TRUE(GameSettings::Instance()->showMinimap);
