@@ -523,7 +523,10 @@ void FastPanelDialog::OnSpineButtonEvent(HashStringBase<32>* ended, HashStringBa
     const HashStringBase<32>& event = *ended;
     // A copy: playing idle may replace what the pointer shows.
     const HashStringBase<32> name = *key;
-    if (HashAndTextEqual(event, ANI_PUSH)) SpineLayoutManager::Instance()->Play(name, ANI_IDLE, true, 0.0f);
+    if (!HashAndTextEqual(event, ANI_PUSH)) return;
+    SpineLayoutManager::Instance()->Play(name, ANI_IDLE, true, 0.0f);
+    // Only a press opens the map: the button's first idle also ends here, and
+    // must not turn a map the player switched off back on.
     if (HashAndTextEqual(name, HashStringBase<32>("minimap_but"))) {
         MiniMap::Instance()->shown = true;
         ShowElement("minimap_but", false);

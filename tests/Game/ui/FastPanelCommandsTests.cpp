@@ -9,6 +9,7 @@
 
 #include "PanelFixture.h"
 #include "data/Config.h"
+#include "data/GameSettings.h"
 #include "data/LevelConfig.h"
 #include "data/Scale.h"
 #include "framework/core/StringHelpers.h"
@@ -485,6 +486,42 @@ TEST_F(PanelInPlayTest, ClickedButtonsPushTheirSpineButtonsWhichGoBackToIdleInPl
     EXPECT_FALSE(Visible("minimap_but"));
 }
 
+TEST_F(PanelInPlayTest, TheSiegeButtonSettlesInTheIdleOfItsNewModeInPlay) {
+    StartWithDwarves(1, true);
+    SpineLayoutManager& spines = *SpineLayoutManager::Instance();
+    const HashStringBase<32> siege("siege");
+    const struct {
+        int mode;
+        const char* turn;
+        const char* idle;
+    } cases[] = {{0, "2", "1_idle"}, {1, "1", "2_idle"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_EQ(game->siegeMode, c.mode);
+        Release("siege_mode");
+        EXPECT_EQ(spines.GetAnimation(siege), HashStringBase<32>(c.turn));
+        for (int frames = 0; spines.GetAnimation(siege) == HashStringBase<32>(c.turn) && frames < 600; ++frames) Step(1);
+        EXPECT_EQ(spines.GetAnimation(siege), HashStringBase<32>(c.idle));
+        EXPECT_TRUE(spines.Find(siege)->pendingLoop);
+    }
+}
+
+TEST_F(PanelInPlayTest, AMapTurnedOffStaysOffUntilItsButtonIsPressed) {
+    StartWithDwarves(1, true);
+    GameSettings::Instance()->showMinimap = false;
+    panel->Open();
+    // The button's first animation ends within these frames.
+    Step(120);
+    EXPECT_TRUE(Visible("minimap_but"));
+    EXPECT_FALSE(MiniMap::Instance()->shown);
+    EXPECT_FALSE(GameSettings::Instance()->showMinimap);
+    Click("minimap_but");
+    Step(120);
+    EXPECT_FALSE(Visible("minimap_but"));
+    EXPECT_TRUE(MiniMap::Instance()->shown);
+    EXPECT_TRUE(GameSettings::Instance()->showMinimap);
+}
+
 TEST_F(PanelInPlayTest, TheBasesAnswerWordsGiveThePanelNoResult) {
     StartWithDwarves(1);
     engLayoutObject* close = Find("close");
@@ -512,3 +549,4 @@ TEST_F(PanelInPlayTest, TheBasesAnswerWordsGiveThePanelNoResult) {
 }
 
 }  // namespace
+
