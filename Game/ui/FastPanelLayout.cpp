@@ -163,7 +163,10 @@ void FastPanelDialog::Open() {
     if (layout) {
         layout->LoadAll();
         layout->ClearEvents();
-        // Centred as every dialog opens; the panel spans the screen.
+        // The panel spans the screen: laid out on its size as it is now (it
+        // may have changed since the last layout with no resize reaching the
+        // panel), then centred as every dialog opens.
+        Relayout();
         if (g_AppContext) {
             const int* screen = g_AppContext->GetScreenSize();
             const vec2<float>& s = layout->GetScale();

@@ -26,6 +26,7 @@
 #include "ScriptedProgram.h"
 #include "TestSupport.h"
 #include "app/TolvaneApp.h"
+#include "creatures/AI.h"
 #include "data/Scale.h"
 #include "framework/ui/engInput.h"
 #include "framework/ui/engLayout.h"
@@ -34,6 +35,7 @@
 #include "session/ActionMenu.h"
 #include "session/Game.h"
 #include "ui/CustomGameDialog.h"
+#include "ui/FastPanelDialog.h"
 #include "ui/LoadingDialog.h"
 #include "ui/StartDialog.h"
 #include "world/LevelPrism.h"
@@ -703,6 +705,111 @@ TEST(AppRun, InPlayAClickOpensTheMenuADragGlidesAndTheWheelZooms) {
     // The wheel zoomed in.
     EXPECT_GT(zoomAfter, zoomBefore);
     EXPECT_GT(ChangedPixels(app->shots[3], app->shots[4], 512, 384, 100), 1000);
+}
+
+// The window's pixel under a point of the game's screen.
+vec2<int> InShot(const Screenshot& shot, const vec2<float>& at) {
+    const int* screen = g_AppContext->GetScreenSize();
+    return vec2<int>(static_cast<int>(at.x * static_cast<float>(shot.width) / static_cast<float>(screen[0])),
+                     static_cast<int>(at.y * static_cast<float>(shot.height) / static_cast<float>(screen[1])));
+}
+
+// In play the in-game panel stands over the level: its slot row and its
+// buttons are what the level shows through once the panel is hidden, and a
+// click through the window system on the speed button shows "sp15".
+TEST(AppRun, InPlayThePanelStandsOverTheLevelAndItsSpeedButtonTakesAClick) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    PrivateDisplay display;
+    if (!display.Ready()) GTEST_SKIP() << "no X server of its own";
+    TempDir dir;
+    EngineRun run(ShippedWindowEngine(dir));
+    auto* app = new ShootingApp();
+    int menuAt = -1;
+    vec2<float> slotsAt, speedAt, menuButtonAt;
+    vec2<int> speedClick(-1, -1);
+    float speedBefore = 0.0f, speedAfter = 0.0f;
+    bool sp15Before = true, sp15After = false;
+    app->script = [&](ScriptedApp& a) {
+        auto& shooter = static_cast<ShootingApp&>(a);
+        const int frame = FramesSinceMenu(a, menuAt);
+        if (frame < 0) return;
+        Game& game = *a.game;
+        engLayout* layout = game.hud ? game.hud->GetLayout() : nullptr;
+        const auto centre = [layout](const char* var) {
+            engLayoutObject* object = layout ? layout->FindObject(var) : nullptr;
+            return object ? object->GetOBB().GetCenter() : vec2<float>(-1.0f, -1.0f);
+        };
+        const auto shown = [layout](const char* var) {
+            engLayoutObject* object = layout ? layout->FindObject(var) : nullptr;
+            return object && object->IsVisibleInTree();
+        };
+        switch (frame) {
+            case 0:
+                // The menu goes as the Game lets it go into play: hidden and released.
+                if (game.mainMenuDialog) {
+                    game.mainMenuDialog->Hide();
+                    game.mainMenuDialog.Reset();
+                }
+                game.mode = GameMode::Play;
+                game.paused = false;
+                a.LevelWorld()->scrollVelocity = vec2<float>();
+                break;
+            case 20:
+                slotsAt = centre("buttons");
+                speedAt = centre("change_sp");
+                menuButtonAt = centre("menu");
+                speedBefore = game.selectedSpeed;
+                sp15Before = shown("sp15");
+                shooter.shotWanted = true;
+                break;
+            case 21:
+                game.hud->ShowUi(false);
+                game.hud->ShowDownPanel(false);
+                break;
+            case 22: shooter.shotWanted = true; break;
+            case 23:
+                game.hud->ShowUi(true);
+                game.hud->ShowDownPanel(true);
+                break;
+            case 30:
+                speedClick = InShot(shooter.shots[0], speedAt);
+                PostMouse(irr::EMIE_MOUSE_MOVED, speedClick);
+                PostMouse(irr::EMIE_LMOUSE_PRESSED_DOWN, speedClick);
+                break;
+            case 31: PostMouse(irr::EMIE_LMOUSE_LEFT_UP, speedClick); break;
+            case 40:
+                speedAfter = game.selectedSpeed;
+                sp15After = shown("sp15");
+                shooter.shotWanted = true;
+                break;
+            case 41: g_Engine->Quit(); break;
+            default: break;
+        }
+    };
+    app->Run();
+    ASSERT_GE(menuAt, 0) << "the main menu never opened";
+    ASSERT_EQ(app->shots.size(), 3u);
+    const Screenshot& panel = app->shots[0];
+    const Screenshot& bare = app->shots[1];
+    const Screenshot& faster = app->shots[2];
+
+    // The slot row, the speed button and the menu button are drawn over the level.
+    for (const vec2<float>& at : {slotsAt, speedAt, menuButtonAt}) {
+        const vec2<int> p = InShot(panel, at);
+        SCOPED_TRACE(std::to_string(p.x) + ", " + std::to_string(p.y));
+        ASSERT_GE(p.x, 0);
+        ASSERT_GE(p.y, 0);
+        ASSERT_LT(p.x, panel.width);
+        ASSERT_LT(p.y, panel.height);
+        EXPECT_GT(ChangedPixels(panel, bare, p.x, p.y, 12), 100) << "nothing of the panel drawn there";
+    }
+
+    // The click went through the window to "change_sp": the speed is 1.5 and "sp15" shows.
+    EXPECT_EQ(speedBefore, 1.0f);
+    EXPECT_FALSE(sp15Before);
+    EXPECT_EQ(speedAfter, 1.5f);
+    EXPECT_TRUE(sp15After);
+    EXPECT_GT(ChangedPixels(panel, faster, speedClick.x, speedClick.y, 10), 30) << "\"sp15\" is not drawn";
 }
 
 // The running program's main menu clicked through the window system: each
