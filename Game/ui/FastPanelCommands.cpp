@@ -26,10 +26,14 @@
 #include "session/Game.h"
 #include "session/Sounds.h"
 #include "ui/FastPanelDialog.h"
+#include "ui/FastPanelParts.h"
 #include "ui/SpineLayoutManager.h"
 #include "world/World.h"
 
 namespace {
+
+using panelparts::CurrentLevel;
+using panelparts::Show;
 
 bool Named(const engLayoutRequest& event, const char* word) { return event.IsFrom(word); }
 
@@ -44,10 +48,6 @@ void Push(const char* key) {
         spines->Play(HashStringBase<32>(key), FastPanelDialog::ANI_PUSH, false, 0.0f);
 }
 
-void SetVisible(engLayoutObject* object, bool on) {
-    if (object) object->SetFlag(engLayoutObject::FLAG_VISIBLE, on);
-}
-
 // Workers of the roster that are up and about, in roster order.
 std::vector<Worker*> ActiveWorkers() {
     std::vector<Worker*> out;
@@ -56,11 +56,6 @@ std::vector<Worker*> ActiveWorkers() {
     for (const Ref<Worker>& w : board->workers)
         if (AIManager::AsActiveDwarf(w.Get())) out.push_back(w.Get());
     return out;
-}
-
-World* CurrentLevel() {
-    Game* game = Game::PeekInstance();
-    return game ? game->world.Get() : nullptr;
 }
 
 void EndDirectControl() {
@@ -95,7 +90,7 @@ engLayoutObject* FastPanelDialog::FindPanelObject(const char* name) const {
 
 int FastPanelDialog::OnButton(const engLayoutRequest& event) {
     if (event.IsAction("animevent")) {
-        if (Named(event, "black_screen")) SetVisible(FindPanelObject("black_screen"), false);
+        if (Named(event, "black_screen")) Show(FindPanelObject("black_screen"), false);
         return 0;
     }
     if (event.IsClick()) {
@@ -371,20 +366,20 @@ void FastPanelDialog::RefreshCharacterPanel() {
     const bool controlling = game && game->selectedCreature;
     if (AI* dwarf = selected.Get()) {
         workNameDue = true;
-        SetVisible(FindPanelObject("target"), true);
-        SetVisible(FindPanelObject("char_info"), true);
-        SetVisible(FindPanelObject("panel"), false);
+        Show(FindPanelObject("target"), true);
+        Show(FindPanelObject("char_info"), true);
+        Show(FindPanelObject("panel"), false);
         const std::wstring name = TextConverter::Instance()->Utf8ToWide(dwarf->GetName().c_str());
         SetLiteralText(FindPanelObject("char_name"), ShortText(name));
         cachedHealth = -1.0f;
         cachedFood = -1.0f;
-        SetVisible(FindPanelObject("leave"), controlling);
+        Show(FindPanelObject("leave"), controlling);
         return;
     }
-    SetVisible(FindPanelObject("char_info"), false);
-    SetVisible(FindPanelObject("target"), false);
-    SetVisible(FindPanelObject("panel"), true);
-    SetVisible(FindPanelObject("leave"), controlling);
+    Show(FindPanelObject("char_info"), false);
+    Show(FindPanelObject("target"), false);
+    Show(FindPanelObject("panel"), true);
+    Show(FindPanelObject("leave"), controlling);
 }
 
 const char* FastPanelDialog::WorkNameKey(const AI& dwarf) {
@@ -449,7 +444,7 @@ void FastPanelDialog::ShowUnits(const char* pattern, float value, float maximum,
         if (!icon) continue;
         const bool partial = i == n && fraction > 0.1f;
         const bool show = unit > 0.0f && (i < n || partial);
-        SetVisible(icon, show);
+        Show(icon, show);
         if (!show) continue;
         icon->SetScale(partial ? fullScale * fraction : fullScale);
     }

@@ -167,7 +167,6 @@ public:
     SharedRef<engLayoutHint> buttonHints;
     Ref<LayoutHintInGameObj> objectHints;
     std::unique_ptr<engParticleEmitterRef> fireflies;
-    ItemDrawListener drawListener{this};
 
     engLayoutObject* takeControlBox = nullptr;
     engLayoutObject* goEatBox = nullptr;

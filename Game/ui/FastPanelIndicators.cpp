@@ -26,9 +26,13 @@
 #include "quests/QuestsManager.h"
 #include "session/Game.h"
 #include "ui/FastPanelDialog.h"
+#include "ui/FastPanelParts.h"
 #include "world/World.h"
 
 namespace {
+
+using panelparts::Throw;
+using panelparts::Visible;
 
 // Where the level-up icon flies when the panel has no experience bar.
 constexpr int EXP_BAR_DEFAULT_X = 512;
@@ -88,15 +92,7 @@ namespace {
 
 // A layout request to the object of that var; a missing object is skipped
 // without a word.
-void Throw(engLayout* layout, int kind, const std::string& var, const TaggedValue& value) {
-    if (engLayoutObject* object = layout ? layout->FindObject(var) : nullptr) object->ApplyValue(kind, value);
-}
-
 TaggedValue Point(float x, float y) { return TaggedValue::FromList({TaggedValue(x), TaggedValue(y)}); }
-
-void Visible(engLayout* layout, const std::string& var, bool visible) {
-    Throw(layout, engLayoutRequest::KIND_VISIBLE, var, TaggedValue::FromBool(visible));
-}
 
 }  // namespace
 

@@ -28,6 +28,7 @@
 #include "net/LobbyInstance.h"
 #include "session/Game.h"
 #include "ui/FastPanelDialog.h"
+#include "ui/FastPanelParts.h"
 #include "ui/LayoutHintInGameObj.h"
 #include "ui/MiniMap.h"
 #include "ui/SpineButton.h"
@@ -35,6 +36,9 @@
 #include "world/World.h"
 
 namespace {
+
+using panelparts::Send;
+using panelparts::Show;
 
 // The eleven skeleton buttons: holder, skeleton, registration name, first
 // animation.
@@ -73,10 +77,6 @@ bool HashAndTextEqual(const HashStringBase<32>& a, const HashStringBase<32>& b) 
 }
 
 Game* CurrentGame() { return Game::PeekInstance(); }
-
-void Request(engLayoutObject* object, int kind, const TaggedValue& value) {
-    if (object) object->ApplyRequest(engLayoutRequest(nullptr, kind, "", value));
-}
 
 // Two eased values of one property on the object: there and back.
 void ThereAndBack(engLayout* layout, engLayoutObject* object, int property, float from, float to, float outTime,
@@ -127,8 +127,8 @@ FastPanelDialog::FastPanelDialog() : Dialog(true, "ui_game") {
     if (layout && g_DeviceClass.UsesPhoneLayouts()) {
         if (engLayoutObject* down = layout->FindObject("downpanel")) {
             const vec2<float> scale = down->GetScale();
-            Request(down, engLayoutRequest::KIND_SCALE,
-                    TaggedValue::FromList({TaggedValue(scale.x * 0.95f), TaggedValue(scale.y * 0.95f)}));
+            Send(down, engLayoutRequest::KIND_SCALE,
+                 TaggedValue::FromList({TaggedValue(scale.x * 0.95f), TaggedValue(scale.y * 0.95f)}));
         }
     }
     ClearPanelSlots();
@@ -186,7 +186,7 @@ void FastPanelDialog::Open() {
         if (engLayoutObject* heart = layout->FindObject("char_h1")) heartScale = heart->GetScale().x;
         if (engLayoutObject* food = layout->FindObject("char_f1")) foodScale = food->GetScale().x;
         buildGroup = layout->FindObject("build_group");
-        Request(buildGroup, engLayoutRequest::KIND_VISIBLE, TaggedValue::FromBool(false));
+        Show(buildGroup, false);
         newSignCursor = layout->FindObject("new_sign_cursor");
         minimapObject = layout->FindObject("minimap");
         minimapBorder = layout->FindObject("minimap_border");
@@ -279,7 +279,7 @@ int FastPanelDialog::Update(float dt) {
         if (world && config && layout) {
             const float angle = DayDialAngle(config->daytime, config->nighttime, config->risefalltime, world->dayPhase,
                                              world->phaseTimer);
-            Request(layout->FindObject("daytime"), engLayoutRequest::KIND_ANGLE, TaggedValue(angle));
+            Send(layout->FindObject("daytime"), engLayoutRequest::KIND_ANGLE, TaggedValue(angle));
         }
     }
     // The base answers a release over "close", "ok", "yes" or "new" with a
@@ -419,7 +419,7 @@ float FastPanelDialog::MinimapTop(float height, int viewportWidth) {
 // ----------------------------------------------------------------------
 
 void FastPanelDialog::ShowElement(const char* var, bool visible) {
-    if (layout) Request(layout->FindObject(var), engLayoutRequest::KIND_VISIBLE, TaggedValue::FromBool(visible));
+    if (layout) Show(layout->FindObject(var), visible);
 }
 
 void FastPanelDialog::ShowDownPanel(bool value) { ShowElement("downpanel", value); }
@@ -483,8 +483,8 @@ void FastPanelDialog::ShowSlowWarning() {
     if (!lobby || lobby->GetLatency() <= kSlowLatency) return;
     if (!slowObject) slowObject = layout->FindObject("slow");
     if (!slowObject || layout->IsAnimating(slowObject)) return;
-    Request(slowObject, engLayoutRequest::KIND_VISIBLE, TaggedValue::FromBool(true));
-    Request(slowObject, engLayoutRequest::KIND_ALPHA, TaggedValue(0.0f));
+    Show(slowObject, true);
+    Send(slowObject, engLayoutRequest::KIND_ALPHA, TaggedValue(0.0f));
     ThereAndBack(layout, slowObject, engLayoutAnimation::PROP_FADE, 0.0f, 1.0f, 1.0f, "SineIn", 2.5f, 1.0f, "SineOut");
 }
 

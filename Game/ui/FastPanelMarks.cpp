@@ -19,18 +19,13 @@
 #include "objects/SignEntity.h"
 #include "session/Game.h"
 #include "ui/FastPanelDialog.h"
+#include "ui/FastPanelParts.h"
 #include "world/World.h"
 
 namespace {
 
-void SetVisible(engLayoutObject* object, bool on) {
-    if (object) object->SetFlag(engLayoutObject::FLAG_VISIBLE, on);
-}
-
-World* CurrentLevel() {
-    Game* game = Game::PeekInstance();
-    return game ? game->world.Get() : nullptr;
-}
+using panelparts::CurrentLevel;
+using panelparts::Show;
 
 // A use of another sign counts toward forgetting this one's uses.
 constexpr int kForgetAfterOtherUses = 19;
@@ -62,7 +57,7 @@ void FastPanelDialog::SortMarks() {
 void FastPanelDialog::ShowMarkList() {
     engLayoutObject* list = FindPanelObject("marks_list");
     if (!list) return;
-    SetVisible(list, marksOpen);
+    Show(list, marksOpen);
     if (engLayoutObject* count = FindPanelObject("marks_count"))
         count->SendValue(TaggedValue::FromWideString(marks.empty() ? L"" : std::to_wstring(marks.size())), 0);
     if (!marksOpen) {
@@ -79,20 +74,20 @@ void FastPanelDialog::ShowMarkList() {
         if (m >= 0 && m < static_cast<int>(marks.size())) {
             if (engLayoutObject* text = row->FindByVar("t"))
                 SetLiteralText(text, ShortText(marks[static_cast<size_t>(m)]->GetText()));
-            SetVisible(row, true);
+            Show(row, true);
             row->SetAlpha(1.0f);
         } else if (paged) {
             // It keeps its place on a short last page.
             row->SetAlpha(0.0f);
         } else {
-            SetVisible(row, false);
+            Show(row, false);
         }
     }
     const bool previous = paged && marksPage > 0;
     const bool next = paged && marksPage < marksPageCount - 1;
-    SetVisible(FindPanelObject("prevm"), previous);
-    SetVisible(FindPanelObject("nextm"), next);
-    SetVisible(FindPanelObject("butts"), previous || next);
+    Show(FindPanelObject("prevm"), previous);
+    Show(FindPanelObject("nextm"), next);
+    Show(FindPanelObject("butts"), previous || next);
     layout->ClearEvents();
     layout->Update(0.0f);
 }
@@ -118,7 +113,7 @@ void FastPanelDialog::JumpToMark(int row) {
 void FastPanelDialog::UpdateSignCursor() {
     engLayoutObject* cursor = newSignCursor ? newSignCursor : FindPanelObject("new_sign_cursor");
     if (!cursor) return;
-    SetVisible(cursor, placing);
+    Show(cursor, placing);
     if (!placing) return;
     const vec2<int> pointer = engInput::Instance()->pointer;
     cursor->SetWorldPosition(vec2<float>(static_cast<float>(pointer.x), static_cast<float>(pointer.y)));
@@ -162,7 +157,7 @@ void FastPanelDialog::UpdateCraftIcons() {
         changed = true;
     }
     craftOrders.resize(craftIcons.size());
-    if (crafting.empty()) SetVisible(group, false);
+    if (crafting.empty()) Show(group, false);
     World* world = CurrentLevel();
     const Scale* scale = Scale::PeekInstance();
     const float zoom = scale ? scale->GetZoom() : 1.0f;
@@ -188,7 +183,7 @@ void FastPanelDialog::UpdateCraftIcons() {
             }
         }
         icon->SetPosition(world ? world->WorldToScreen(dwarf->position) : dwarf->position);
-        SetVisible(icon, !scale || scale->ShowDetail());
+        Show(icon, !scale || scale->ShowDetail());
         icon->SetAlpha(std::clamp((zoom - 0.6f) * 10.0f, 0.0f, 1.0f));
         if (engLayoutObject* bar = icon->FindByVar("bar"))
             bar->SendValue(TaggedValue(1.0f - dwarf->workTimer / dwarf->workTotal), 0);

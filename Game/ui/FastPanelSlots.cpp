@@ -19,9 +19,13 @@
 #include "session/Sounds.h"
 #include "session/Sprite.h"
 #include "ui/FastPanelDialog.h"
+#include "ui/FastPanelParts.h"
 #include "world/World.h"
 
 namespace {
+
+using panelparts::Send;
+using panelparts::Show;
 
 // What one slot button shows.
 struct SlotLook {
@@ -81,14 +85,6 @@ SlotLook LookOf(int r, bool shown, const vec2<int>* cell) {
 }
 
 engLayoutObject* Part(engLayoutObject* button, const char* var) { return button ? button->FindByVar(var) : nullptr; }
-
-void Send(engLayoutObject* object, int kind, const TaggedValue& value) {
-    if (object) object->ApplyValue(kind, value);
-}
-
-void Show(engLayoutObject* object, bool visible) {
-    Send(object, engLayoutRequest::KIND_VISIBLE, TaggedValue::FromBool(visible));
-}
 
 }  // namespace
 
