@@ -49,13 +49,14 @@ std::vector<Drawing> CropDrawings();
 std::vector<Drawing> WishDrawings();
 std::vector<Drawing> PlanetChoiceDrawings();
 std::vector<Drawing> HudDrawings();
+std::vector<Drawing> ResourceDrawings();
 
 inline std::vector<Drawing> AllDrawings() {
     std::vector<Drawing> all;
     for (auto list : {BlockDrawings, InterfaceDrawings, IconDrawings, EffectDrawings,
                       SkeletonDrawings, WorldDrawings, LightingDrawings, AnimationDrawings, CreatureDrawings,
                       PlantDrawings, TornadoDrawings, WeatherDrawings, CaveDrawings, TreeDrawings, CropDrawings,
-                      WishDrawings, PlanetChoiceDrawings, HudDrawings}) {
+                      WishDrawings, PlanetChoiceDrawings, HudDrawings, ResourceDrawings}) {
         std::vector<Drawing> part = list();
         all.insert(all.end(), part.begin(), part.end());
     }

@@ -1,7 +1,8 @@
 // The real Game of PlayingGameFixture.h on a real OpenGL device: its own
 // frame (Game::Draw) drawn and read back from the back buffer. The game lays
 // its view out on the desktop's size; the test's window is smaller and shows
-// all of it. Needs a display; skipped without one.
+// all of it. The fonts are loaded as the program loads them. Needs a
+// display; skipped without one.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "PixelFixtures.h"
 #include "PlayingGameFixture.h"
 #include "dwarves/AIManager.h"
+#include "framework/media/FontRegistry.h"
 #include "session/Game.h"
 #include "world/World.h"
 
@@ -30,12 +32,19 @@ protected:
             board->workers.clear();
             board->orders.clear();
         }
+        // The layouts' texts point at the fonts: the game goes first.
+        game = nullptr;
+        Game::ClearInstance();
+        FontRegistry::ClearInstance();
     }
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
         ASSERT_NE(engine->device(), nullptr);
         ASSERT_EQ(engine->device()->getVideoDriver()->getDriverType(), irr::video::EDT_OPENGL);
         current() = this;
+        // As the program loads them before its first Game: the layouts'
+        // texts take their fonts as they load.
+        FontRegistry::Instance()->Load();
         engine->SetCallback(IEngine::CALLBACK_RENDER, OnRender);
     }
 

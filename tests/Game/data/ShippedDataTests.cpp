@@ -92,6 +92,7 @@ TEST_F(ShippedData, TemplatesCreaturesAndEveryLevelLoadClean) {
 }
 
 TEST_F(ShippedData, ResourcesAndRecipesLoadCompletely) {
+    Start();
     world->LoadResourceBinds("data/rodad_resources.xml");
     world->LoadRecipes("data/recipes.xml");
     EXPECT_TRUE(Messages().empty());
@@ -102,6 +103,9 @@ TEST_F(ShippedData, ResourcesAndRecipesLoadCompletely) {
         ExpectLocalised(resource.descKey);
         EXPECT_FALSE(resource.planets.empty());
         for (const PropertyValue& value : resource.properties.values) EXPECT_NE(value.id, 0);
+        // Slots, inventories and gains show it.
+        ASSERT_TRUE(resource.mainImage);
+        EXPECT_GE(resource.mainImage->GetImageHandle(), 0) << resource.file;
     }
     EXPECT_NE(world->FindResourceIndex(HashStringBase<32>("recipe")), -1);
     EXPECT_FALSE(world->ResourcesWithProperty(PROPERTY_SKILL_SCROLL).empty());

@@ -155,6 +155,38 @@ TEST_F(PanelPixels, TheArmedSlotIsDrawnCheckedAndTheOthersStay) {
   EXPECT_LT(Difference(filled, unarmed, first), kSame);
 }
 
+TEST_F(PanelPixels, ASlotShowsItsResourcesPictureAndCount) {
+  StartInPlay();
+  const std::vector<int> plain = PlainResources();
+  ASSERT_FALSE(plain.empty());
+  ResourceType &resource = game->world->resources[static_cast<size_t>(plain[0])];
+  ASSERT_TRUE(resource.mainImage) << resource.file;
+  panel->selected.Reset();
+  engLayoutObject *slot = panel->GetSlotButton(0);
+  ASSERT_NE(slot, nullptr);
+  const Region count = RegionOf(slot->FindByVar("tex1"));
+  Region picture = RegionOf(slot->FindByVar("ico1"));
+  // The count is written over the picture's lower part.
+  picture.y1 = std::min(picture.y1, count.y0);
+  ASSERT_FALSE(count.Empty());
+  ASSERT_FALSE(picture.Empty());
+  panel->Refresh();
+  const std::vector<uint8_t> empty = Frame();
+
+  resource.stock = 1250;
+  panel->slots[0] = plain[0];
+  panel->Refresh();
+  const std::vector<uint8_t> many = Frame();
+  EXPECT_GT(Difference(empty, many, picture), kShown) << "no picture in the slot";
+  EXPECT_GT(Difference(empty, many, count), kShown) << "no count in the slot";
+
+  resource.stock = 7;
+  panel->Refresh();
+  const std::vector<uint8_t> few = Frame();
+  EXPECT_GT(Difference(many, few, count), kShown) << "\"1.2k\" and \"7\" look alike";
+  EXPECT_LT(Difference(many, few, picture), kSame) << "the picture changed with the count";
+}
+
 TEST_F(PanelPixels, TheSpeedButtonShowsOneAndAHalfAfterAChange) {
   StartInPlay();
   ASSERT_EQ(game->selectedSpeed, 1.0f);
