@@ -192,7 +192,10 @@ std::string EngineImpl::WideToUtf8String(const std::wstring& text) {
 
 EngineImplWin32::EngineImplWin32() = default;
 
-EngineImplWin32::~EngineImplWin32() { reapChildren(false); }
+EngineImplWin32::~EngineImplWin32() {
+    reapChildren(false);
+    closeStartDisplay();
+}
 
 void EngineImplWin32::reapChildren(bool block) {
     for (auto it = children_.begin(); it != children_.end();) {
@@ -528,16 +531,32 @@ std::wstring EngineImplWin32::getCommandLine() {
 // names, so it comes last and only this function sees it.
 #include <X11/Xlib.h>
 
+void EngineImplWin32::closeStartDisplay() {
+    if (startDisplay_) XCloseDisplay(static_cast<Display*>(startDisplay_));
+    startDisplay_ = nullptr;
+}
+
 bool EngineImplWin32::getDesktopResolution(uint32_t* width, uint32_t* height, int32_t* bits) {
     bool wantSize = width && height;
     if (!wantSize && !bits) return false;
-    Display* display = static_cast<Display*>(connectDisplay());
+    Display* display = static_cast<Display*>(startDisplay_);
+    // A connection kept for another display name is not this question's.
+    const char* name = XDisplayName(nullptr);
+    if (display && std::strcmp(XDisplayString(display), name ? name : "") != 0) {
+        XCloseDisplay(display);
+        display = nullptr;
+    }
+    startDisplay_ = nullptr;
+    if (!display) display = static_cast<Display*>(connectDisplay());
     if (!display) return false;
     int screen = XDefaultScreen(display);
     int w = XDisplayWidth(display, screen);
     int h = XDisplayHeight(display, screen);
     int depth = XDefaultDepth(display, screen);
-    XCloseDisplay(display);
+    if (windowMade_)
+        XCloseDisplay(display);
+    else
+        startDisplay_ = display;
     bool answered = false;
     if (wantSize && w > 0 && h > 0) {
         *width = static_cast<uint32_t>(w);
@@ -603,11 +622,18 @@ irr::IrrlichtDevice* EngineImplWin32::createGraphicsDevice(
     // and asked again, a few times, when it fails all the same.
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (attempt > 0) waitForDisplay(100);
-        Display* probe = static_cast<Display*>(connectDisplay());
-        if (!probe) return nullptr;
+        // The start's kept connection was granted already.
+        Display* probe = static_cast<Display*>(startDisplay_);
+        startDisplay_ = nullptr;
+        if (!probe) probe = static_cast<Display*>(connectDisplay());
+        if (!probe) break;
         XCloseDisplay(probe);
-        if (irr::IrrlichtDevice* device = EngineImpl::createGraphicsDevice(p)) return device;
+        if (irr::IrrlichtDevice* device = EngineImpl::createGraphicsDevice(p)) {
+            windowMade_ = true;
+            return device;
+        }
     }
+    windowMade_ = true;
     return nullptr;
 }
 

@@ -56,6 +56,12 @@ protected:
     // every granted connection.
     static constexpr uint32_t kDisplayRetryBudget = 1000;
     uint32_t displayRetryBudget_ = kDisplayRetryBudget;
+    // The desktop question's connection (an Xlib Display*), kept until the
+    // window is made: the second question and the window's first connection
+    // take it, since every new connection costs a loaded X server a while.
+    void* startDisplay_ = nullptr;
+    bool windowMade_ = false;
+    void closeStartDisplay();
 
     // Where the battery status is read; tests point it at a fixture.
     std::string powerSupplyFolder_ = "/sys/class/power_supply";

@@ -92,4 +92,35 @@ TEST(EngineWindow, ARefusedConnectionIsAskedAgainBeforeTheWindowOpens) {
     EXPECT_FALSE(engine->HasDevice());
 }
 
+// Every new connection costs a loaded X server a while: the start's desktop
+// questions and the window's first attempt share one connection of ours, and
+// a question after the window is made asks the server again.
+TEST(EngineWindow, TheStartAsksTheServerForOneConnection) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    TempDir dir;
+    auto engine = MakeTestEngine(dir.path(), /*nullDevice=*/false);
+    engine->SetOption(IEngine::OPTION_KEEP_WINDOWED, 1);
+    uint32_t width = 0, height = 0;
+    int32_t bits = 0;
+    ASSERT_TRUE(engine->getDesktopResolution(&width, &height, &bits));
+    EXPECT_EQ(engine->connectionAttempts, 1);
+    engine->Init();
+    ASSERT_TRUE(engine->HasDevice());
+    // A refusal under load costs attempts of its own.
+    if (engine->displayWaits.empty()) {
+        EXPECT_EQ(engine->connectionAttempts, 1);
+    }
+    const int before = engine->connectionAttempts;
+    uint32_t again = 0, againHeight = 0;
+    int32_t againBits = 0;
+    ASSERT_TRUE(engine->getDesktopResolution(&again, &againHeight, &againBits));
+    EXPECT_EQ(engine->connectionAttempts, before + 1);
+    EXPECT_EQ(again, width);
+    EXPECT_EQ(againHeight, height);
+    EXPECT_EQ(againBits, bits);
+    engine->Quit();
+    engine->Run();
+    EXPECT_FALSE(engine->HasDevice());
+}
+
 }  // namespace

@@ -293,7 +293,7 @@ void PathQueries(benchmark::State& state, int objects) {
                 textbook.seconds * 1e3, textbook.expanded, perNodeTextbook * 1e6, textbook.found,
                 perNodeTextbook / perNode, plain.seconds / indexed.seconds, same ? "yes" : "NO");
     state.counters["ratio_per_node"] = perNodeTextbook / perNode;
-    state.counters["budget_ratio"] = 1.0;
+    state.counters["floor_ratio_per_node"] = 1.0;
     state.counters["us_per_node"] = perNode * 1e6;
     state.counters["us_per_node_textbook"] = perNodeTextbook * 1e6;
     state.counters["speedup_over_plain"] = plain.seconds / indexed.seconds;
@@ -370,7 +370,7 @@ void FrameWithQuota(benchmark::State& state, int count, int iterations, int obje
     state.counters["mean_ms"] = mean * 1e3;
     state.counters["p99_ms"] = p99 * 1e3;
     state.counters["worst_ms"] = worst * 1e3;
-    state.counters["budget_ms"] = 2.0;
+    state.counters["budget_mean_ms"] = 2.0;
 }
 
 void BM_PathFrameQuota10x200(benchmark::State& state) { FrameWithQuota(state, 10, 200); }

@@ -91,7 +91,7 @@ Figures TimeWalks(benchmark::State& state, const std::vector<Ref<Walker>>& walke
     }
     figures.msPerFrame = total * 1e3 / static_cast<double>(figures.frames > 0 ? figures.frames : 1);
     state.counters["ms_per_frame"] = figures.msPerFrame;
-    state.counters["budget_ms"] = budgetMs;
+    state.counters["budget_ms_per_frame"] = budgetMs;
     state.counters["arrivals"] = static_cast<double>(figures.arrivals);
     return figures;
 }

@@ -160,6 +160,8 @@ void BM_AssignmentPass(benchmark::State& state) {
     }
     const double ms = passes ? passSeconds * 1000.0 / static_cast<double>(passes) : 0.0;
     const double bruteMs = passes ? bruteSeconds * 1000.0 / static_cast<double>(passes) : 0.0;
+    state.counters["ms_per_pass"] = ms;
+    state.counters["budget_ms_per_pass"] = 2.0;
     state.counters["records"] = static_cast<double>(records);
     state.counters["mismatches"] = mismatches;
     std::printf("assignment pass on the generated level: %d dwarves, %d orders, %d items: %.3f ms per pass "

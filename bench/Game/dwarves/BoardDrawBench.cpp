@@ -132,7 +132,8 @@ void BM_BoardDrawPasses(benchmark::State& state) {
     state.counters["marks_ms"] = marksMs;
     state.counters["overlays_ms"] = overlaysMs;
     state.counters["agents_ms"] = agentsMs;
-    state.counters["budget_ms"] = kBudgetMs;
+    state.counters["budget_marks_ms"] = kBudgetMs;
+    state.counters["budget_overlays_ms"] = kBudgetMs;
     state.counters["marks_to_quads"] = quadsMs > 0.0 ? marksMs / quadsMs : 0.0;
     std::printf("board drawing, %d orders and %d dwarves in a 1920 x 1080 view, null device: marks %.4f ms "
                 "(budget %.1f ms), overlays %.4f ms (budget %.1f ms); %d plain quads %.4f ms, marks ratio %.2f; "

@@ -154,7 +154,7 @@ void BM_ColonyStep(benchmark::State& state) {
     const double passMs = passFrameMs > updateMs ? passFrameMs - updateMs : 0.0;
     const double agentMs = frames ? agentSeconds * 1e3 / static_cast<double>(frames) : 0.0;
     state.counters["ms_per_frame"] = ms;
-    state.counters["budget_ms"] = 0.5;
+    state.counters["budget_ms_per_frame"] = 0.5;
     state.counters["search_advances"] = static_cast<double>(searchAdvances);
     std::printf("colony step on the generated level: %d dwarves, %d orders, %d items, %lld frames of 1/60 s: "
                 "%.3f ms per frame (budget 0.5 ms); dwarves' update %.3f ms per frame, the board's pass %.3f ms "

@@ -107,7 +107,7 @@ void BM_DwarfPathQueries1000(benchmark::State& state) {
     state.counters["us_per_node_dwarf"] = perDwarf * 1e6;
     state.counters["us_per_node_agent"] = perAgent * 1e6;
     state.counters["ratio_per_node"] = ratio;
-    state.counters["budget_ratio"] = kRatioBudget;
+    state.counters["budget_ratio_per_node"] = kRatioBudget;
 }
 BENCHMARK(BM_DwarfPathQueries1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -162,7 +162,7 @@ void BM_DwarfPathFrameQuota(benchmark::State& state) {
                 count, iterations, mean * 1e3, p99 * 1e3, kFrameBudgetMs);
     state.counters["mean_ms"] = mean * 1e3;
     state.counters["p99_ms"] = p99 * 1e3;
-    state.counters["budget_ms"] = kFrameBudgetMs;
+    state.counters["budget_mean_ms"] = kFrameBudgetMs;
 }
 BENCHMARK(BM_DwarfPathFrameQuota)->Unit(benchmark::kMillisecond)->Iterations(200);
 
