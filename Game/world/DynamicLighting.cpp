@@ -6,6 +6,7 @@
 #include "framework/core/MathHelpers.h"
 #include "objects/DynamicEntity.h"
 #include "session/Game.h"
+#include "world/FrameLightTables.h"
 #include "world/StaticLights.h"
 #include "world/World.h"
 
@@ -18,6 +19,8 @@ std::vector<DynamicEntity*>& GlowList() {
     static std::vector<DynamicEntity*> list;
     return list;
 }
+
+uint32_t glowBuilds = 0;
 
 const TBaseColor3<int> kWhite(255, 255, 255);
 
@@ -46,12 +49,20 @@ TBaseColor3<int> DynamicLighting::SumDynamicLights(World& world, const float poi
     std::vector<DynamicEntity*>& glowing = GlowList();
     if (GlowListDirty) {
         GlowListDirty = 0;
+        ++glowBuilds;
         glowing.clear();
         for (const Ref<DynamicEntity>& object : world.dynamicObjects)
             if (object && object->scrollGlow) glowing.push_back(object.Get());
     }
+    // The frame's table skips only objects too far to reach the point.
+    DynamicEntity* const* begin = glowing.data();
+    DynamicEntity* const* end = begin + glowing.size();
+    int cx = 0, cy = 0;
+    const FrameLightTables* tables = FrameLightTables::For(world);
+    if (tables && FrameLightTables::CellOf(point, world.blockSize, cx, cy)) tables->GlowAt(cx, cy, begin, end);
     float a = 0.0f;
-    for (const DynamicEntity* object : glowing) {
+    for (DynamicEntity* const* it = begin; it != end; ++it) {
+        const DynamicEntity* object = *it;
         const float dx = object->position.x - point[0];
         const float dy = object->position.y - point[1];
         const float d2 = dx * dx + dy * dy;
@@ -80,6 +91,10 @@ TBaseColor3<int> DynamicLighting::SumDynamicLights(World& world, const float poi
     }
     return color;
 }
+
+const std::vector<DynamicEntity*>& DynamicLighting::GlowingObjects() { return GlowList(); }
+
+uint32_t DynamicLighting::GlowGeneration() { return glowBuilds; }
 
 TBaseColor3<int> DynamicLighting::SumLights(const float point[2], int blockSize) const {
     TBaseColor3<int> color;

@@ -24,6 +24,9 @@ public:
     static TBaseColor3<int> LightColorAt(World& world, const float point[2], uint16_t flags, int typeIndex);
     // Objects, movable lights and the cursor light, no sky, no lamps.
     static TBaseColor3<int> SumDynamicLights(World& world, const float point[2]);
+    // The glowing objects as last listed, and how many times they were.
+    static const std::vector<DynamicEntity*>& GlowingObjects();
+    static uint32_t GlowGeneration();
     // The movable lights alone.
     TBaseColor3<int> SumLights(const float point[2], int blockSize) const;
 

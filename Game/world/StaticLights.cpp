@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "world/FrameLightTables.h"
 #include "world/World.h"
 
 QuadTree::~QuadTree() { FreeNode(root); }
@@ -129,7 +130,29 @@ bool StaticLightsTree::Pruned(const QuadTreeNode* node, float x, float y) const 
 
 TBaseColor3<int> StaticLightsTree::LightAt(const float point[2]) {
     TBaseColor3<int> color;
-    AddLightsAt(root, point, color);
+    const FrameLightTables* tables = world ? FrameLightTables::For(*world) : nullptr;
+    const FrameLightTables::Leaf* begin = nullptr;
+    const FrameLightTables::Leaf* end = nullptr;
+    int cx = 0, cy = 0;
+    if (!tables || !root || root->leaf || !records || !FrameLightTables::CellOf(point, world->blockSize, cx, cy) ||
+        !tables->LeavesAt(cx, cy, root, begin, end)) {
+        AddLightsAt(root, point, color);
+        return color;
+    }
+    // The leaves the walk would reach, in its order: a leaf is reached when
+    // no node on its path is pruned.
+    const float b = static_cast<float>(world->blockSize);
+    const float x = point[0] / b;
+    const float y = point[1] / b;
+    for (const FrameLightTables::Leaf* leaf = begin; leaf != end; ++leaf) {
+        QuadTreeNode* const* path = tables->Path(*leaf);
+        const uint32_t above = leaf->pathEnd - leaf->pathBegin - 1;
+        bool reached = true;
+        for (uint32_t k = 0; k < above && reached; ++k) reached = !Pruned(path[k], x, y);
+        if (!reached) continue;
+        AddLightsAt(leaf->node, point, color);
+        if (color.IsWhite()) break;
+    }
     return color;
 }
 
@@ -162,6 +185,21 @@ void StaticLightsTree::AddLightsAt(QuadTreeNode* node, const float point[2], TBa
 
 void StaticLightsTree::AddCornerLights(QuadTreeNode* node, const vec2<int>& cell, TBaseColor3<int> corners[4]) {
     if (!node || !records || !world) return;
+    const FrameLightTables* tables = node == root && !node->leaf ? FrameLightTables::For(*world) : nullptr;
+    const FrameLightTables::Leaf* begin = nullptr;
+    const FrameLightTables::Leaf* end = nullptr;
+    if (tables && tables->LeavesAt(cell.x, cell.y, root, begin, end)) {
+        const float x = static_cast<float>(cell.x);
+        const float y = static_cast<float>(cell.y);
+        for (const FrameLightTables::Leaf* leaf = begin; leaf != end; ++leaf) {
+            QuadTreeNode* const* path = tables->Path(*leaf);
+            const uint32_t above = leaf->pathEnd - leaf->pathBegin - 1;
+            bool reached = true;
+            for (uint32_t k = 0; k < above && reached; ++k) reached = !Pruned(path[k], x, y);
+            if (reached) AddCornerLights(leaf->node, cell, corners);
+        }
+        return;
+    }
     if (Pruned(node, static_cast<float>(cell.x), static_cast<float>(cell.y))) return;
     if (!node->leaf) {
         for (QuadTreeNode* child : node->children) AddCornerLights(child, cell, corners);

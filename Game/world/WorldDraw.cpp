@@ -20,6 +20,7 @@
 #include "session/Sounds.h"
 #include "world/BlockDrawers.h"
 #include "world/DynamicLighting.h"
+#include "world/FrameLightTables.h"
 #include "world/LevelPrism.h"
 #include "world/World.h"
 #include "world/nature/BlocksManager.h"
@@ -283,6 +284,7 @@ void World::Draw() {
     const int x1 = std::clamp(static_cast<int>(viewSizeWorld.x / b + static_cast<float>(-1 - static_cast<int>(scroll.x / b)) + 2.0f), 0, width - 1);
     const int y1 = std::clamp(static_cast<int>(viewSizeWorld.y / b + static_cast<float>(-1 - static_cast<int>(scroll.y / b)) + 2.0f), 0, height - 1);
     drawnBlockTypes.clear();
+    const FrameLightScope lightTables(*this, x0, y0, x1, y1);
     // The colour cache keeps its room between frames.
     static std::vector<Color3> rowCache;
     static std::vector<uint8_t> rowValid;

@@ -7,6 +7,7 @@
 #include "data/BlockType.h"
 #include "session/Game.h"
 #include "world/DynamicLighting.h"
+#include "world/FrameLightTables.h"
 #include "world/StaticLights.h"
 #include "world/World.h"
 #include "world/water/Water.h"
@@ -20,6 +21,14 @@ const TBaseColor3<int> kWhite(255, 255, 255);
 }  // namespace
 
 bool World::FindOpenNeighbour(const vec2<int>& q, vec2<int>* open) const {
+    if (const FrameLightTables* tables = FrameLightTables::For(*this)) {
+        bool found = false;
+        int ox = 0, oy = 0;
+        if (tables->OpenNeighbour(q.x, q.y, found, ox, oy)) {
+            if (open) *open = vec2<int>(ox, oy);
+            return found;
+        }
+    }
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) {
             if (dx == 0 && dy == 0) continue;

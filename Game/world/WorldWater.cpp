@@ -10,6 +10,7 @@
 #include "framework/core/GlobalObjects.h"
 #include "session/Render.h"
 #include "world/DynamicLighting.h"
+#include "world/FrameLightTables.h"
 #include "world/World.h"
 #include "world/water/Water.h"
 
@@ -129,6 +130,7 @@ struct WaterFrame {
 void World::DrawWaterLevels() {
     WaterFrame frame(*this);
     if (!frame.Init()) return;
+    const FrameLightScope lightTables(*this, frame.x0, frame.y0, frame.x1, frame.y1);
     Render* render = Render::Instance();
     const int rowEnd = std::min(frame.y1, horizonRow);
     const float b = frame.b;
@@ -188,6 +190,7 @@ void World::DrawWaterLevels() {
 void World::DrawWaterSurface() {
     WaterFrame frame(*this);
     if (!frame.Init()) return;
+    const FrameLightScope lightTables(*this, frame.x0, frame.y0, frame.x1, frame.y1);
     Render* render = Render::Instance();
     const float b = frame.b;
     const float f = frame.f;

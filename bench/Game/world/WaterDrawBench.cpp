@@ -48,10 +48,10 @@ void DrawWater(benchmark::State& state, float zoom, double budgetMs) {
     if (budgetMs > 0) state.counters["budget_ms"] = budgetMs;
 }
 
-void BM_WaterPassesZoom1(benchmark::State& state) { DrawWater(state, 1.0f, 2.0); }
+void BM_WaterPassesZoom1(benchmark::State& state) { DrawWater(state, 1.0f, 0.5); }
 BENCHMARK(BM_WaterPassesZoom1)->Unit(benchmark::kMillisecond);
 
-void BM_WaterPassesZoom03(benchmark::State& state) { DrawWater(state, 0.3f, 0.0); }
+void BM_WaterPassesZoom03(benchmark::State& state) { DrawWater(state, 0.3f, 2.0); }
 BENCHMARK(BM_WaterPassesZoom03)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,9 +4,12 @@
 // at zoom 1.0 and 0.3, drawing those layers into the engine's null device,
 // light queries in open sky and in a lit cave, the static light tree built
 // over 1,000 lights, and loading the shipped world data. Each prints its
-// figure beside its budget; the frame also prints its heap allocations.
+// figure beside its budget; the frame also prints its heap allocations and
+// its time over a bare walk of the visited cells' bytes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
 
 #include "AllocationCounter.h"
@@ -55,6 +58,57 @@ struct Frame : benchlevel::Screen {
     void View(float zoom) { Screen::View(zoom, 200, kSurface - 8); }
 };
 
+// The cells World::Draw visits, as it computes them.
+struct Visited {
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    explicit Visited(const World& w) {
+        const float b = static_cast<float>(w.blockSize);
+        const int left = -1 - static_cast<int>(w.scroll.x / b);
+        const int top = -1 - static_cast<int>(w.scroll.y / b);
+        x0 = std::clamp(left, 0, w.width - 1);
+        y0 = std::clamp(top, 0, w.height - 1);
+        x1 = std::clamp(static_cast<int>(w.viewSizeWorld.x / b + static_cast<float>(left) + 2.0f), 0, w.width - 1);
+        y1 = std::clamp(static_cast<int>(w.viewSizeWorld.y / b + static_cast<float>(top) + 2.0f), 0, w.height - 1);
+    }
+    long Cells() const { return static_cast<long>(x1 - x0 + 1) * (y1 - y0 + 1); }
+};
+
+// The least the pass's loop can cost: every byte of each visited cell read
+// once, column by column as the pass visits them.
+uint64_t WalkCellBytes(const World& w, const Visited& v) {
+    uint64_t sum = 0;
+    for (int x = v.x0; x <= v.x1; ++x)
+        for (int y = v.y0; y <= v.y1; ++y) {
+            const auto* bytes = reinterpret_cast<const unsigned char*>(&w.cells[static_cast<size_t>(y * w.width + x)]);
+            for (size_t i = 0; i < sizeof(WorldCell); ++i) sum += bytes[i];
+        }
+    return sum;
+}
+
+// This thread's processor seconds: on a machine shared with other work
+// both sides are timed alike.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Seconds per walk, over enough walks to time.
+double WalkSeconds(const World& w, const Visited& v) {
+    long walks = 0;
+    const double start = ThreadSeconds();
+    double now = start;
+    do {
+        for (int k = 0; k < 64; ++k) benchmark::DoNotOptimize(WalkCellBytes(w, v));
+        walks += 64;
+        now = ThreadSeconds();
+    } while (now - start < 0.05);
+    return (now - start) / static_cast<double>(walks);
+}
+
+// The frame beside the bare walk over the same cells, measured in the same
+// run in processor time: draw_over_walk is the figure, budget_over_walk its
+// budget.
 void DrawWorld(benchmark::State& state, float zoom, double budgetMs) {
     Frame frame;
     if (!frame.world) {
@@ -65,23 +119,26 @@ void DrawWorld(benchmark::State& state, float zoom, double budgetMs) {
     frame.world->Draw();  // warm: capacities and the glow list
     size_t entries = 0;
     long allocations = 0;
+    double drawSeconds = 0.0;
     for (auto _ : state) {
+        const double start = ThreadSeconds();
         benchalloc::Start();
         frame.world->Draw();
         allocations = benchalloc::Stop();
+        drawSeconds += ThreadSeconds() - start;
         entries = 0;
         for (const auto& layer : Render::Instance()->layers) entries += layer.size();
     }
-    // The visited range, as the pass computes it.
-    const World& w = *frame.world;
-    const int x0 = -1 - static_cast<int>(w.scroll.x / 40.0f);
-    const int y0 = -1 - static_cast<int>(w.scroll.y / 40.0f);
-    const int x1 = static_cast<int>(w.viewSizeWorld.x / 40.0f + static_cast<float>(x0) + 2.0f);
-    const int y1 = static_cast<int>(w.viewSizeWorld.y / 40.0f + static_cast<float>(y0) + 2.0f);
-    state.counters["cells"] = static_cast<double>((x1 - x0 + 1) * (y1 - y0 + 1));
+    const Visited visited(*frame.world);
+    const double walk = WalkSeconds(*frame.world, visited);
+    const double draw = drawSeconds / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["cells"] = static_cast<double>(visited.Cells());
     state.counters["entries"] = static_cast<double>(entries);
     state.counters["allocations"] = static_cast<double>(allocations);
     state.counters["budget_ms"] = budgetMs;
+    state.counters["walk_us"] = walk * 1e6;
+    state.counters["draw_over_walk"] = draw / walk;
+    state.counters["budget_over_walk"] = 20.0;
 }
 
 void BM_WorldDrawZoom1(benchmark::State& state) { DrawWorld(state, 1.0f, 1.0); }
@@ -89,6 +146,25 @@ BENCHMARK(BM_WorldDrawZoom1)->Unit(benchmark::kMillisecond);
 
 void BM_WorldDrawZoom03(benchmark::State& state) { DrawWorld(state, 0.3f, 5.0); }
 BENCHMARK(BM_WorldDrawZoom03)->Unit(benchmark::kMillisecond);
+
+// The bare walk alone, for the figures above.
+void WalkVisible(benchmark::State& state, float zoom) {
+    Frame frame;
+    if (!frame.world) {
+        state.SkipWithError("no engine");
+        return;
+    }
+    frame.View(zoom);
+    const Visited visited(*frame.world);
+    for (auto _ : state) benchmark::DoNotOptimize(WalkCellBytes(*frame.world, visited));
+    state.counters["cells"] = static_cast<double>(visited.Cells());
+}
+
+void BM_VisibleCellBytesWalkZoom1(benchmark::State& state) { WalkVisible(state, 1.0f); }
+BENCHMARK(BM_VisibleCellBytesWalkZoom1)->Unit(benchmark::kMicrosecond);
+
+void BM_VisibleCellBytesWalkZoom03(benchmark::State& state) { WalkVisible(state, 0.3f); }
+BENCHMARK(BM_VisibleCellBytesWalkZoom03)->Unit(benchmark::kMicrosecond);
 
 void BM_RenderDrawLayers(benchmark::State& state) {
     Frame frame;
