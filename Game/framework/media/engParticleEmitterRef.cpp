@@ -41,6 +41,40 @@ int32_t Steps(float value) {
     return whole >= 2.0e9f ? 2000000000 : static_cast<int32_t>(whole);
 }
 
+// An over-life curve read for every particle of a step: one that gives a
+// single value at every age returns it without searching its points.
+class LifeCurve {
+public:
+    explicit LifeCurve(const engParticleSystem::Curve& curve) : curve_(curve), flat_(curve.IsFlat(&value_)) {}
+    float operator()(float age) const { return flat_ ? value_ : curve_.Evaluate(age); }
+
+private:
+    const engParticleSystem::Curve& curve_;
+    float value_ = 0.0f;
+    bool flat_;
+};
+
+int ClampByte(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+
+// The colour gradient's entry for an age index: the gradient runs repeat + 1
+// times over a life. A repeat below -1 gives an index below 0, which
+// MixTint clamps.
+int ColourIndex(const engParticleSystem::ColorGradient& gradient, int ageIndex) {
+    const int repeat = gradient.repeat;
+    return repeat != 0 ? static_cast<int>((static_cast<int64_t>(ageIndex) * (repeat + 1)) % 499) : ageIndex;
+}
+
+// The gradient's colour at an index, mixed with the tint by strength k;
+// components held to 0..255.
+TBaseColor3<int> MixTint(const engParticleSystem::ColorGradient& gradient, int index, const TBaseColor3<int>& tint,
+                         float k) {
+    const TBaseColor3<int>& col = gradient.table[std::clamp(index, 0, System::GRADIENT_SIZE - 1)];
+    if (!(k > 0.0f)) return TBaseColor3<int>(ClampByte(col.r), ClampByte(col.g), ClampByte(col.b));
+    return TBaseColor3<int>(ClampByte(static_cast<int>(tint.r * k + col.r * (1.0f - k))),
+                            ClampByte(static_cast<int>(tint.g * k + col.g * (1.0f - k))),
+                            ClampByte(static_cast<int>(tint.b * k + col.b * (1.0f - k))));
+}
+
 }  // namespace
 
 // ---- Binding and resources --------------------------------------------------------------------
@@ -154,26 +188,14 @@ int engParticleEmitterRef::GetParticleAlpha(float age, const engParticleSystem::
 
 void engParticleEmitterRef::GetParticleColor(TBaseColor<int>& out, float age,
                                              const engParticleSystem::Emitter& e) const {
-    const int i = AgeIndex(age);
-    const int repeat = e.colorGradient.repeat;
-    // A repeat below -1 would give an index below 0: Get clamps it.
-    const int index = repeat != 0 ? static_cast<int>((static_cast<int64_t>(i) * (repeat + 1)) % 499)
-                                  : i;
-    const TBaseColor3<int> col = e.colorGradient.Get(index);
-    const float k = System(System::TINT_STRENGTH) * 0.01f;
-    if (k > 0.0f) {
-        out.r = static_cast<int>(tint.r * k + col.r * (1.0f - k));
-        out.g = static_cast<int>(tint.g * k + col.g * (1.0f - k));
-        out.b = static_cast<int>(tint.b * k + col.b * (1.0f - k));
-    } else {
-        out.r = col.r;
-        out.g = col.g;
-        out.b = col.b;
-    }
+    const int index = ColourIndex(e.colorGradient, AgeIndex(age));
+    const TBaseColor3<int> col = MixTint(e.colorGradient, index, tint, System(System::TINT_STRENGTH) * 0.01f);
+    out.r = col.r;
+    out.g = col.g;
+    out.b = col.b;
     const float a = static_cast<float>(e.alphaGradient.Get(index)) *
                     System(System::VISIBILITY) * 0.01f * e.Visibility.GetValue(stepCounter) * 0.01f;
     out.a = TruncByte(a);
-    out.Clamp();
 }
 
 bool engParticleEmitterRef::UsesColorKeys(const engParticleSystem::Emitter& e) {
@@ -294,9 +316,20 @@ void engParticleEmitterRef::Step() {
     const float N = System(System::NUMBER) * 0.01f * 3.1f;
 
     engParticleManager* manager = engParticleManager::Instance();
+    const float tintStrength = System(System::TINT_STRENGTH) * 0.01f;
+    const float visibility = System(System::VISIBILITY);
     for (EmitterState& s : states) {
         const engParticleSystem::Emitter& E = *s.emitter;
         const bool single = E.SingleParticle != 0;
+        const bool recolour = !UsesColorKeys(E);
+        const float emitterVisibility = E.Visibility.GetValue(f);
+        const bool align = E.angleType == engParticleSystem::Emitter::ANGLE_ALIGN && E.KeepAlign != 0;
+        // Read once here rather than searched for every particle.
+        const LifeCurve motionOverLife(E.MotionRand.overLife);
+        const LifeCurve weightOverLife(E.Weight.overLife);
+        const LifeCurve velocityOverLife(E.Velocity.overLife);
+        const LifeCurve sizeOverLife(E.Size.overLife);
+        const LifeCurve spinOverLife(E.Spin.overLife);
         engParticle* previous = nullptr;
         for (engParticle* p = s.first; p;) {
             engParticle* next = p->next;
@@ -333,35 +366,49 @@ void engParticleEmitterRef::Step() {
                 p->sizeY = E.uniformSize ? p->sizeX : E.SizeY.GetValue(f);
                 p->spin = E.Spin.GetValue(f);
             } else {
-                const float m = p->motionRandomness * MR * E.MotionRand.OverLife(t) * 0.01f * Z;
+                const float m = p->motionRandomness * MR * motionOverLife(t) * 0.01f * Z;
                 if (std::fabs(m) > 0.1f) {
                     const float psi = (Random() * 360.0f + p->direction - 180.0f) * kRadians;
                     p->vx += std::cos(psi) * m;
                     p->vy += std::sin(psi) * m;
                 }
-                p->fall += E.Weight.OverLife(t) * 0.01f * p->weight * WT;
-                const float k = E.Velocity.OverLife(t) * 0.01f;
+                p->fall += weightOverLife(t) * 0.01f * p->weight * WT;
+                const float k = velocityOverLife(t) * 0.01f;
                 const float dx = k * p->vx * V;
                 const float dy = k * p->vy * V;
                 p->x += dx * scale.x * Z;
                 p->y += scale.y * (p->fall + dy) * Z;
                 const float length = std::sqrt(dx * dx + dy * dy);
-                // A particle that did not move keeps its direction.
-                if (length > 0.0f)
-                    p->direction = std::acos(std::clamp(dx / length, -1.0f, 1.0f)) * 57.29578f;
+                // A particle that did not move keeps its direction; one that
+                // moved the same way as before keeps it without recomputing.
+                if (length > 0.0f) {
+                    const float cosine = std::clamp(dx / length, -1.0f, 1.0f);
+                    if (!(cosine == p->directionCosine)) {
+                        p->directionCosine = cosine;
+                        p->direction = std::acos(cosine) * 57.29578f;
+                    }
+                }
             }
 
-            const float b = E.Size.OverLife(t) * 0.01f;
+            const float b = sizeOverLife(t) * 0.01f;
             p->scaleX = b * p->sizeX * S * Z;
             p->scaleY = b * p->sizeY * S * Z;
 
-            if (E.angleType != engParticleSystem::Emitter::ANGLE_ALIGN || E.KeepAlign == 0)
-                p->rotation += E.Spin.OverLife(t) * 0.01f * p->spin * SP;
+            if (!align)
+                p->rotation += spinOverLife(t) * 0.01f * p->spin * SP;
             else
                 p->rotation = E.Specify + p->direction;
 
-            if (!UsesColorKeys(E)) ApplyColor(*p, t, E);
-            p->alpha = GetParticleAlpha(t, E);
+            const int i = AgeIndex(t);
+            if (recolour) {
+                const TBaseColor3<int> c =
+                    MixTint(E.colorGradient, ColourIndex(E.colorGradient, i), tint, tintStrength);
+                p->r = c.r;
+                p->g = c.g;
+                p->b = c.b;
+            }
+            p->alpha = TruncByte(static_cast<float>(E.alphaGradient.table[i]) * visibility * 0.01f * emitterVisibility *
+                                 0.01f);
             if (single) p->alpha = TruncByte(static_cast<float>(p->alpha) * phi);
 
             previous = p;
@@ -584,9 +631,16 @@ void engParticleEmitterRef::BuildQuads() {
             }
             const float sx = p->scaleX * scale.x;
             const float sy = p->scaleY * scale.y;
-            const float theta = (360.0f - p->rotation) * kRadians;
-            const float c = std::cos(theta);
-            const float n = std::sin(theta);
+            // A particle that has not turned since the last build keeps its
+            // cosine and sine.
+            if (!(p->rotation == p->quadRotation)) {
+                const float theta = (360.0f - p->rotation) * kRadians;
+                p->quadRotation = p->rotation;
+                p->quadCos = std::cos(theta);
+                p->quadSin = std::sin(theta);
+            }
+            const float c = p->quadCos;
+            const float n = p->quadSin;
             const float cx = p->x + static_cast<float>(E.drawOffset.x);
             const float cy = p->y + static_cast<float>(E.drawOffset.y);
             const float left = -static_cast<float>(E.referencePoint.x) - W / 2.0f;

@@ -46,9 +46,8 @@ public:
     bool Load() override;
     void Unload() override;
 
-    virtual int GetParticleAlpha(float age, const engParticleSystem::Emitter& e) const;
-    virtual void GetParticleColor(TBaseColor<int>& out, float age,
-                                  const engParticleSystem::Emitter& e) const;
+    int GetParticleAlpha(float age, const engParticleSystem::Emitter& e) const;
+    void GetParticleColor(TBaseColor<int>& out, float age, const engParticleSystem::Emitter& e) const;
 
     void Start(const vec2<float>& at);
     void Start();
@@ -90,6 +89,9 @@ public:
     int32_t shapeFromChannels = 1;
 
 private:
+    // Tests step particles by the step's plain form beside this one.
+    friend class ParticleStepReference;
+
     void BuildEmitterStates();
     void LoadEmitterTexture(size_t index);
     void BuildFrames(size_t index);

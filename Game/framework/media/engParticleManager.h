@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ struct engParticle {
     float vx = 0.0f;
     float vy = 0.0f;
     float direction = 0.0f;  // degrees
+    // The cosine the direction was last worked out from; not a number when
+    // the direction was set otherwise.
+    float directionCosine = std::numeric_limits<float>::quiet_NaN();
     float fall = 0.0f;
     float motionRandomness = 0.0f;
     int32_t r = 0;
@@ -43,6 +47,10 @@ struct engParticle {
     int32_t frame = 0;
     int32_t frameTimer = 0;
     QuadVertices quad;
+    // The rotation the quad was last built at, with its cosine and sine.
+    float quadRotation = std::numeric_limits<float>::quiet_NaN();
+    float quadCos = 0.0f;
+    float quadSin = 0.0f;
     int32_t drawAlpha = 0;
     engParticle* next = nullptr;
 };

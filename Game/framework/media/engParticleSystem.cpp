@@ -79,6 +79,18 @@ float engParticleSystem::Curve::Evaluate(float x) const {
     return points.back().y;
 }
 
+bool engParticleSystem::Curve::IsFlat(float* value) const {
+    *value = 0.0f;
+    if (points.empty()) return true;
+    const float y = points[0].y;
+    // A y of -0 would come back as +0 from the slope's sum.
+    if (!std::isfinite(y) || std::signbit(y)) return false;
+    for (const Point& p : points)
+        if (!(p.y == y) || std::signbit(p.y) || !(std::fabs(p.x) <= 1.0e30f)) return false;
+    *value = y;
+    return true;
+}
+
 void engParticleSystem::Curve::AddPoint(float x, float y) {
     if (points.size() >= 2 && points.front().x <= x && x <= points.back().x) y = Evaluate(x);
     points.push_back(Point{x, y});

@@ -54,6 +54,10 @@ public:
 
         // 0 without points; the last y outside the points' span.
         float Evaluate(float x) const;
+        // True when Evaluate gives *value, to the bit, for every x: no points,
+        // or points of one positive or zero y whose x are not so large that
+        // the slope between them overflows.
+        bool IsFlat(float* value) const;
         // From the third point on, a point inside the span takes the curve's
         // value there instead of its own y.
         void AddPoint(float x, float y);

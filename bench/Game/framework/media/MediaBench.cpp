@@ -123,6 +123,51 @@ void BM_ParticleStepAndQuads(benchmark::State& state) {
 }
 BENCHMARK(BM_ParticleStepAndQuads)->Unit(benchmark::kMillisecond);
 
+// 20,000 particles (100 emitters of 200) stepped, beside a plain loop that
+// walks the same particle lists and moves each by its velocity: `step_us`
+// and `plain_us` per round, their `ratio` beside `budget_ratio` (5).
+void BM_ParticleStepBesidePlainLoop(benchmark::State& state) {
+    constexpr double kBudgetRatio = 5.0;
+    Setup& setup = TheSetup();
+    if (!setup.engine) return state.SkipWithError("no engine");
+    constexpr int kEmitters = 100;
+    std::vector<std::unique_ptr<engParticleEmitterRef>> emitters;
+    for (int i = 0; i < kEmitters; ++i) {
+        emitters.emplace_back(engParticleManager::Instance()->CreateEmitter("bench"));
+        if (!emitters.back()) return state.SkipWithError("the effect does not load");
+        emitters.back()->Start(vec2<float>(static_cast<float>(i * 8), 300.0f));
+    }
+    for (int step = 0; step < 10; ++step)
+        for (auto& e : emitters) e->Step();
+    double stepMs = 0.0;
+    double plainMs = 0.0;
+    int64_t rounds = 0;
+    int64_t particles = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        for (auto& e : emitters)
+            for (const auto& s : e->GetStates())
+                for (engParticle* p = s.first; p; p = p->next) {
+                    p->x += p->vx;
+                    p->y += p->vy;
+                }
+        benchmark::ClobberMemory();
+        plainMs += MillisecondsSince(start);
+        start = std::chrono::steady_clock::now();
+        for (auto& e : emitters) e->Step();
+        stepMs += MillisecondsSince(start);
+        for (auto& e : emitters) particles += e->GetLiveCount();
+        ++rounds;
+    }
+    if (rounds == 0) return;
+    state.counters["particles"] = static_cast<double>(particles) / static_cast<double>(rounds);
+    state.counters["step_us"] = stepMs * 1000.0 / static_cast<double>(rounds);
+    state.counters["plain_us"] = plainMs * 1000.0 / static_cast<double>(rounds);
+    state.counters["ratio"] = plainMs > 0.0 ? stepMs / plainMs : 0.0;
+    state.counters["budget_ratio"] = kBudgetRatio;
+}
+BENCHMARK(BM_ParticleStepBesidePlainLoop)->Unit(benchmark::kMillisecond);
+
 std::string Paragraph() {
     const std::string words =
         "The clan dug deeper under the hill, where the stone turned warm and the lamps burned "
