@@ -206,17 +206,38 @@ bool World::ReadMap(engFile& stream, World* source) {
                    ? static_cast<int16_t>(loadRemap[static_cast<size_t>(saved)])
                    : int16_t{-1};
     };
-    for (WorldCell& cell : cells) {
-        int16_t fg = 0, bg = 0, flags = 0;
-        if (!ReadInt16(stream, &fg) || !ReadInt16(stream, &bg) || !ReadInt16(stream, &flags) ||
-            !ReadUInt8(stream, &cell.water) || !ReadUInt8(stream, &cell.extra) || !ReadUInt8(stream, &cell.variants))
-            return Fail("short cells");
-        cell.fg = remap(fg);
-        cell.bg = remap(bg);
-        cell.flags = static_cast<uint16_t>(flags);
-        // Level setup computes the shapes.
-        cell.shape = 0;
-        cell.owner = 0;
+    ByteReader* memory = stream.Memory();
+    if (!memory) {
+        // A stream read through the engine: field by field.
+        for (WorldCell& cell : cells) {
+            int16_t fg = 0, bg = 0, flags = 0;
+            if (!ReadInt16(stream, &fg) || !ReadInt16(stream, &bg) || !ReadInt16(stream, &flags) ||
+                !ReadUInt8(stream, &cell.water) || !ReadUInt8(stream, &cell.extra) ||
+                !ReadUInt8(stream, &cell.variants))
+                return Fail("short cells");
+            cell.fg = remap(fg);
+            cell.bg = remap(bg);
+            cell.flags = static_cast<uint16_t>(flags);
+            // Level setup computes the shapes.
+            cell.shape = 0;
+            cell.owner = 0;
+        }
+    } else {
+        // In memory the cells are one block of bytes, decoded in one pass.
+        const uint8_t* block = memory->Take(static_cast<size_t>(cellCount) * CELL_BYTES);
+        if (!block) return Fail("short cells");
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const uint8_t* bytes = block + i * CELL_BYTES;
+            WorldCell& cell = cells[i];
+            cell.fg = remap(static_cast<int16_t>(ByteReader::LittleEndian16(bytes)));
+            cell.bg = remap(static_cast<int16_t>(ByteReader::LittleEndian16(bytes + 2)));
+            cell.flags = ByteReader::LittleEndian16(bytes + 4);
+            cell.water = bytes[6];
+            cell.extra = bytes[7];
+            cell.variants = bytes[8];
+            cell.shape = 0;
+            cell.owner = 0;
+        }
     }
 
     const bool hasCoarse = SaveVersion >= MAP_COARSE_ZONES_BOXES;

@@ -18,26 +18,13 @@ uint32_t FromLittleEndian(const uint8_t b[4]) {
 
 }  // namespace
 
+namespace streamfields {
+
 bool ReadUInt32(engFile& stream, uint32_t* out) {
     if (!stream.IsValid()) return true;
     uint8_t bytes[4];
     if (!ReadBytes(stream, bytes, 4)) return false;
     if (out) *out = FromLittleEndian(bytes);
-    return true;
-}
-
-bool ReadInt32(engFile& stream, int32_t* out) {
-    uint32_t value = out ? static_cast<uint32_t>(*out) : 0u;
-    if (!ReadUInt32(stream, &value)) return false;
-    if (out) *out = static_cast<int32_t>(value);
-    return true;
-}
-
-bool ReadFloat(engFile& stream, float* out) {
-    uint32_t bits = 0;
-    if (out) std::memcpy(&bits, out, 4);
-    if (!ReadUInt32(stream, &bits)) return false;
-    if (out) std::memcpy(out, &bits, 4);
     return true;
 }
 
@@ -52,7 +39,7 @@ bool ReadUInt8(engFile& stream, uint8_t* out) {
 bool ReadString(engFile& stream, std::string& out) {
     if (!stream.IsValid()) return true;
     uint32_t length = 0;
-    if (!ReadUInt32(stream, &length)) return false;
+    if (!streamfields::ReadUInt32(stream, &length)) return false;
     if (length > MAX_SAVE_STRING_FIELD) return false;
     std::vector<char> bytes(length);
     if (length > 0 && !ReadBytes(stream, reinterpret_cast<uint8_t*>(bytes.data()), length))
@@ -71,6 +58,36 @@ bool ReadRecordCount(engFile& stream, int32_t* count, int recordBytes) {
     if (!stream.IsValid()) value = 0;
     const int64_t remaining = int64_t{stream.GetSize()} - stream.Tell();
     if (value < 0 || int64_t{value} * recordBytes > remaining) return false;
+    if (count) *count = value;
+    return true;
+}
+
+}  // namespace streamfields
+
+bool ReadString(engFile& stream, std::string& out) {
+    ByteReader* memory = stream.Memory();
+    if (!memory) return streamfields::ReadString(stream, out);
+    const uint8_t* head = memory->Take(4);
+    if (!head) return false;
+    const uint32_t length = ByteReader::LittleEndian32(head);
+    if (length > MAX_SAVE_STRING_FIELD) return false;
+    const uint8_t* text = length > 0 ? memory->Take(length) : head;
+    if (!text) return false;
+    const char* chars = reinterpret_cast<const char*>(text);
+    const size_t end = length > 0 ? strnlen(chars, length) : 0;
+    // A text WriteString would refuse is refused here too.
+    if (end > MAX_SAVE_STRING_BYTES) return false;
+    out.assign(chars, end);
+    return true;
+}
+
+bool ReadRecordCount(engFile& stream, int32_t* count, int recordBytes) {
+    ByteReader* memory = stream.Memory();
+    if (!memory) return streamfields::ReadRecordCount(stream, count, recordBytes);
+    const uint8_t* bytes = memory->Take(4);
+    if (!bytes) return false;
+    const int32_t value = static_cast<int32_t>(ByteReader::LittleEndian32(bytes));
+    if (value < 0 || int64_t{value} * recordBytes > static_cast<int64_t>(memory->Remaining())) return false;
     if (count) *count = value;
     return true;
 }

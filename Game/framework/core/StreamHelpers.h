@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "framework/core/engFile.h"
@@ -13,12 +14,46 @@
 inline constexpr uint32_t MAX_SAVE_STRING_FIELD = 1000;
 inline constexpr size_t MAX_SAVE_STRING_BYTES = MAX_SAVE_STRING_FIELD - 1;
 
+// The same reads through the stream's Read, for streams not held in memory.
+namespace streamfields {
+bool ReadUInt32(engFile& stream, uint32_t* out);
+bool ReadUInt8(engFile& stream, uint8_t* out);
+bool ReadString(engFile& stream, std::string& out);
+bool ReadRecordCount(engFile& stream, int32_t* count, int recordBytes);
+}  // namespace streamfields
+
 // A stream that is not open reads nothing and answers true, so a loader handed
 // a closed stream keeps its defaults. out is changed only by a complete read.
-bool ReadInt32(engFile& stream, int32_t* out);
-bool ReadUInt32(engFile& stream, uint32_t* out);
-bool ReadFloat(engFile& stream, float* out);
-bool ReadUInt8(engFile& stream, uint8_t* out);
+// A stream held in memory is read in place: a save has millions of fields.
+inline bool ReadUInt32(engFile& stream, uint32_t* out) {
+    ByteReader* memory = stream.Memory();
+    if (!memory) return streamfields::ReadUInt32(stream, out);
+    const uint8_t* bytes = memory->Take(4);
+    if (!bytes) return false;
+    if (out) *out = ByteReader::LittleEndian32(bytes);
+    return true;
+}
+inline bool ReadInt32(engFile& stream, int32_t* out) {
+    uint32_t value = out ? static_cast<uint32_t>(*out) : 0u;
+    if (!ReadUInt32(stream, &value)) return false;
+    if (out) *out = static_cast<int32_t>(value);
+    return true;
+}
+inline bool ReadFloat(engFile& stream, float* out) {
+    uint32_t bits = 0;
+    if (out) std::memcpy(&bits, out, 4);
+    if (!ReadUInt32(stream, &bits)) return false;
+    if (out) std::memcpy(out, &bits, 4);
+    return true;
+}
+inline bool ReadUInt8(engFile& stream, uint8_t* out) {
+    ByteReader* memory = stream.Memory();
+    if (!memory) return streamfields::ReadUInt8(stream, out);
+    const uint8_t* byte = memory->Take(1);
+    if (!byte) return false;
+    if (out) *out = *byte;
+    return true;
+}
 // False on a closed stream or a length field above 1000 (the four length
 // bytes are then consumed); out keeps its value on every failure.
 bool ReadString(engFile& stream, std::string& out);

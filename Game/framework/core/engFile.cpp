@@ -71,8 +71,7 @@ bool engFile::LoadImage(const wchar_t* path) {
         engLog::Instance()->Write(engLog::Message(engLog::LEVEL_ERROR, line));
         return false;
     }
-    imageSize_ = size;
-    position_ = 0;
+    memory_ = ByteReader(image_.get(), static_cast<size_t>(size));
     return true;
 }
 
@@ -88,8 +87,7 @@ void engFile::Close() {
     path_.clear();
     valid = false;
     image_.reset();
-    position_ = 0;
-    imageSize_ = 0;
+    memory_ = ByteReader();
 }
 
 bool engFile::CanRead() const {
@@ -104,12 +102,11 @@ unsigned engFile::Read(void* destination, unsigned count, unsigned* got) {
     if (!CanRead()) return 0;
     if (image_) {
         // Compared against what remains, so a huge count cannot wrap around.
-        if (count > static_cast<unsigned>(imageSize_ - position_)) return 0;
+        if (count > memory_.Remaining()) return 0;
         if (count > 0) {
             if (!destination) return 0;
-            std::memcpy(destination, image_.get() + position_, count);
+            std::memcpy(destination, memory_.Take(count), count);
         }
-        position_ += static_cast<int32_t>(count);
         if (got) *got = count;
         return count;
     }
@@ -129,16 +126,18 @@ unsigned engFile::Write(const void* source, unsigned count, unsigned* put) {
 int engFile::Seek(int offset, int origin) {
     if (!IsValid()) return -1;
     if (image_) {
+        const int64_t size = static_cast<int64_t>(memory_.Size());
+        const int64_t here = static_cast<int64_t>(memory_.Position());
         int64_t target;
         switch (origin) {
             case SEEK_FROM_START: target = offset; break;
-            case SEEK_FROM_CURRENT: target = int64_t{position_} + offset; break;
-            case SEEK_FROM_END: target = int64_t{imageSize_} - offset; break;
+            case SEEK_FROM_CURRENT: target = here + offset; break;
+            case SEEK_FROM_END: target = size - offset; break;
             default: return -1;
         }
-        if (target < 0 || target > imageSize_) return -1;
-        position_ = static_cast<int32_t>(target);
-        return position_;
+        if (target < 0 || target > size) return -1;
+        memory_.SeekTo(static_cast<size_t>(target));
+        return static_cast<int>(target);
     }
     if (!g_Engine || origin < SEEK_FROM_START || origin > SEEK_FROM_END) return -1;
     return g_Engine->SeekFile(handle_, offset, origin);
@@ -146,18 +145,18 @@ int engFile::Seek(int offset, int origin) {
 
 int engFile::Tell() {
     if (!IsValid()) return -1;
-    if (image_) return position_;
+    if (image_) return static_cast<int>(memory_.Position());
     return g_Engine ? g_Engine->SeekFile(handle_, 0, SEEK_FROM_CURRENT) : -1;
 }
 
 int engFile::GetSize() {
     if (!IsValid()) return 0;
-    if (image_) return imageSize_;
+    if (image_) return static_cast<int>(memory_.Size());
     return g_Engine ? g_Engine->GetFileSize(handle_) : 0;
 }
 
 bool engFile::IsEof() {
     if (!IsValid()) return true;
-    if (image_) return position_ == imageSize_;
+    if (image_) return memory_.Remaining() == 0;
     return g_Engine ? g_Engine->IsEndOfFile(handle_) : true;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/core/ByteReader.h"
 #include "framework/core/engObject.h"
 
 class engFile : public engObject {
@@ -52,8 +53,17 @@ public:
 
     int GetMode() const { return mode_; }
 
+    // The bytes of an open stream held whole in memory, so that field readers
+    // take them straight from there; nullptr for a stream read through the
+    // engine or open for writing.
+    ByteReader* Memory() { return valid && memory_.HasData() ? &memory_ : nullptr; }
+
 protected:
     bool HasImage() const { return image_ != nullptr; }
+
+    // Reads, seeks and sizes of a memory stream; the deriving class that
+    // sets it keeps the bytes alive.
+    ByteReader memory_;
 
 private:
     bool LoadImage(const wchar_t* path);
@@ -62,6 +72,4 @@ private:
     int32_t handle_ = -1;
     int32_t mode_ = MODE_READ;
     std::unique_ptr<uint8_t[]> image_;
-    int32_t position_ = 0;
-    int32_t imageSize_ = 0;
 };

@@ -21,9 +21,9 @@ public:
     unsigned Read(void* destination, unsigned count, unsigned* got = nullptr) override;
     unsigned Write(const void* source, unsigned count, unsigned* put = nullptr) override;
     int Seek(int offset, int origin) override;
-    int Tell() override { return IsValid() ? static_cast<int>(position_) : -1; }
+    int Tell() override { return IsValid() ? static_cast<int>(Position()) : -1; }
     int GetSize() override { return IsValid() ? static_cast<int>(bytes_.size()) : 0; }
-    bool IsEof() override { return !IsValid() || position_ == bytes_.size(); }
+    bool IsEof() override { return !IsValid() || Position() == bytes_.size(); }
     bool CanRead() const override { return IsValid() && !writing_; }
     bool CanWrite() const override { return IsValid() && writing_; }
 
@@ -32,6 +32,9 @@ public:
     void Reserve(size_t size) { bytes_.reserve(size); }
 
 private:
+    // A reading stream keeps its place in memory_, a writing one here.
+    size_t Position() const { return writing_ ? position_ : memory_.Position(); }
+
     std::string bytes_;
     size_t position_ = 0;
     bool writing_ = false;
