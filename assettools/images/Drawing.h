@@ -28,6 +28,16 @@ struct Drawing {
     void (*draw)(Canvas& canvas);
 };
 
+// Icons drawn in a 32 x 32 box at any canvas size: maps box units onto the
+// canvas.
+struct Box {
+    explicit Box(Canvas& canvas) : c(canvas), k(canvas.LogicalWidth() / 32.0f) {}
+    float operator()(float v) const { return v * k; }
+    Point P(float x, float y) const { return {x * k, y * k}; }
+    Canvas& c;
+    float k;
+};
+
 // Size of a world cell in logical pixels: block tiles fill one cell.
 constexpr int kBlockSize = 40;
 

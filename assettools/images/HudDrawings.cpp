@@ -24,15 +24,6 @@ constexpr Rgba kBeard = Hex(0x7a4420);
 // Highlights of the panel, kept apart from the colour the menus write in.
 constexpr Rgba kBright = Hex(0xf2ead2);
 
-// Everything below draws in a 32 x 32 box; this maps it onto the canvas.
-struct Box {
-    explicit Box(Canvas& canvas) : c(canvas), k(canvas.LogicalWidth() / 32.0f) {}
-    float operator()(float v) const { return v * k; }
-    Point P(float x, float y) const { return {x * k, y * k}; }
-    Canvas& c;
-    float k;
-};
-
 void Coin(Canvas& c) {
     Box b(c);
     c.FillCircle(b(16), b(16), b(15), palette::Ink);

@@ -159,15 +159,6 @@ constexpr Look kLooks[] = {
     {"recipe", Shape::Scroll, kParchment, palette::Ink},
 };
 
-// Everything below draws in a 32 x 32 box; this maps it onto the canvas.
-struct Box {
-    explicit Box(Canvas& canvas) : c(canvas), k(canvas.LogicalWidth() / 32.0f) {}
-    float operator()(float v) const { return v * k; }
-    Point P(float x, float y) const { return {x * k, y * k}; }
-    Canvas& c;
-    float k;
-};
-
 // A polygon in box units over its outline grown by 1.2 units.
 void Outlined(const Box& b, std::vector<Point> shape, Rgba colour) {
     float cx = 0, cy = 0;

@@ -120,6 +120,16 @@ protected:
 
     // The fixture's block types plus extra definitions.
     void LoadFixtureBlocks(const std::string& extra = "") { LoadBlocks(kFixtureBlocks + extra); }
+    // A "water" block with its eleven level pictures written, for the water passes.
+    std::string WaterBlockWithLayers() {
+        std::string layers;
+        for (int n = 0; n < 11; ++n) {
+            const std::string file = std::string("gfx/water_") + static_cast<char>('a' + n);
+            PutFile(file + ".png", "png");
+            layers += "<layer file='" + file + "'/>";
+        }
+        return "<block name='water' file='gfx/stone' through='true'><layers>" + layers + "</layers></block>";
+    }
 
     // A grid of the map's size, cells set as the legend says; variants 0,
     // shapes computed as level setup does.

@@ -45,14 +45,7 @@ protected:
     size_t entries = 0;
 
     FrameLightTablesTest() {
-        std::string layers;
-        for (int n = 0; n < 11; ++n) {
-            const std::string file = std::string("gfx/water_") + static_cast<char>('a' + n);
-            PutFile(file + ".png", "png");
-            layers += "<layer file='" + file + "'/>";
-        }
-        LoadFixtureBlocks("<block name='water' file='gfx/stone' through='true'><layers>" + layers +
-                          "</layers></block>");
+        LoadFixtureBlocks(WaterBlockWithLayers());
         for (const char* name : {"gfx/stone", "gfx/dirt", "gfx/back", "gfx/glass", "gfx/lava"})
             PutFile(std::string(name) + ".png", "png");
     }

@@ -11,14 +11,7 @@ namespace {
 class WaterDrawTest : public worldtest::WorldTest {
 protected:
     WaterDrawTest() {
-        std::string layers;
-        for (int n = 0; n < 11; ++n) {
-            const std::string file = std::string("gfx/water_") + static_cast<char>('a' + n);
-            PutFile(file + ".png", "png");
-            layers += "<layer file='" + file + "'/>";
-        }
-        LoadFixtureBlocks("<block name='water' file='gfx/stone' through='true'><layers>" + layers +
-                          "</layers></block>"
+        LoadFixtureBlocks(WaterBlockWithLayers() +
                           "<block name='grate' file='gfx/stone' properties='collide=up,offset=10'/>");
         legend['W'] = worldtest::MapSymbol{"", "", 0, 0x9f};
         legend['w'] = worldtest::MapSymbol{"", "", 0, 0x83};

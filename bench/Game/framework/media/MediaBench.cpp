@@ -96,19 +96,32 @@ Setup& TheSetup() {
     return setup;
 }
 
-void BM_ParticleStepAndQuads(benchmark::State& state) {
-    Setup& setup = TheSetup();
-    if (!setup.engine) return state.SkipWithError("no engine");
-    constexpr int kEmitters = 100;
+// 100 emitters of the bench effect, filled to 200 particles each before the
+// clock starts; none when the engine or the effect is missing.
+std::vector<std::unique_ptr<engParticleEmitterRef>> FilledEmitters(benchmark::State& state) {
     std::vector<std::unique_ptr<engParticleEmitterRef>> emitters;
+    if (!TheSetup().engine) {
+        state.SkipWithError("no engine");
+        return emitters;
+    }
+    constexpr int kEmitters = 100;
     for (int i = 0; i < kEmitters; ++i) {
         emitters.emplace_back(engParticleManager::Instance()->CreateEmitter("bench"));
-        if (!emitters.back()) return state.SkipWithError("the effect does not load");
+        if (!emitters.back()) {
+            state.SkipWithError("the effect does not load");
+            emitters.clear();
+            return emitters;
+        }
         emitters.back()->Start(vec2<float>(static_cast<float>(i * 8), 300.0f));
     }
-    // Filled to 200 particles each before the clock starts.
     for (int step = 0; step < 10; ++step)
         for (auto& e : emitters) e->Step();
+    return emitters;
+}
+
+void BM_ParticleStepAndQuads(benchmark::State& state) {
+    std::vector<std::unique_ptr<engParticleEmitterRef>> emitters = FilledEmitters(state);
+    if (emitters.empty()) return;
     int64_t particles = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
@@ -128,17 +141,8 @@ BENCHMARK(BM_ParticleStepAndQuads)->Unit(benchmark::kMillisecond);
 // and `plain_us` per round, their `ratio` beside `budget_ratio` (5).
 void BM_ParticleStepBesidePlainLoop(benchmark::State& state) {
     constexpr double kBudgetRatio = 5.0;
-    Setup& setup = TheSetup();
-    if (!setup.engine) return state.SkipWithError("no engine");
-    constexpr int kEmitters = 100;
-    std::vector<std::unique_ptr<engParticleEmitterRef>> emitters;
-    for (int i = 0; i < kEmitters; ++i) {
-        emitters.emplace_back(engParticleManager::Instance()->CreateEmitter("bench"));
-        if (!emitters.back()) return state.SkipWithError("the effect does not load");
-        emitters.back()->Start(vec2<float>(static_cast<float>(i * 8), 300.0f));
-    }
-    for (int step = 0; step < 10; ++step)
-        for (auto& e : emitters) e->Step();
+    std::vector<std::unique_ptr<engParticleEmitterRef>> emitters = FilledEmitters(state);
+    if (emitters.empty()) return;
     double stepMs = 0.0;
     double plainMs = 0.0;
     int64_t rounds = 0;
