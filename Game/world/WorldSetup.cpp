@@ -201,6 +201,8 @@ void World::FinishLevelSetup() {
     }
     // Saves older than version 23 hold no trees section worth reading.
     if (!previewMode && trees && SaveVersion < 23) trees->Rebuild();
+    // Last, so that as little as possible can change before the first frame.
+    if (!previewMode) water->CollectBodiesAhead();
 }
 
 int World::LandTypeAt(const vec2<int>& cell, const std::vector<int>& landTypes) const {

@@ -280,6 +280,14 @@ public:
     // effects when the game shows effects already, so that the first frame
     // after a level's set-up pays for no fresh pages or effect pictures.
     void PrepareFlowScratch();
+    // The level set-up's collection of the bodies of the active water, which
+    // the first frame's flow would otherwise make: kept aside with what it
+    // read, and taken by that flow in its place only while nothing it read
+    // has changed, so the frame ends exactly as if it had collected itself.
+    void CollectBodiesAhead();
+    // False: the set-up collects nothing ahead (the plain schedule, kept to
+    // check the other against). Switch only between levels.
+    static bool collectAhead;
 
 private:
     friend class WaterBody;
@@ -344,6 +352,32 @@ private:
     mutable std::vector<ScanMemo> scans_;
     mutable size_t nextScan_ = 0;
     bool scansKept_ = false;
+
+    // What the collection made ahead: its absorption entries and the bubble
+    // cells it found, against empty lists; what it read: the active list,
+    // each cell's block, sub-levels and open and mirrored marks, the blocking
+    // objects and the soaking settings.
+    struct BodiesAhead {
+        bool made = false;
+        std::vector<WaterSpan> absorption;
+        std::vector<vec2<int>> bubbles;
+        std::vector<vec2<int>> active;
+        std::vector<uint32_t> cells;
+        std::vector<int32_t> collisions;
+        const World* grid = nullptr;
+        int width = 0;
+        int height = 0;
+        bool hasConfig = false;
+        int absorb = 0;
+        float smallRatio = 0.0f;
+    };
+    BodiesAhead ahead_;
+    // Keeps what the collection reads in ahead_, or with compare, whether
+    // it reads the same now.
+    bool ReadForBodies(bool compare);
+    // True when the collection made ahead was taken into the lists.
+    bool TakeBodiesAhead();
+    void DropBodiesAhead();
 
     // CollectBody and ScheduleAbsorption body after body until every point
     // of the list is handled.

@@ -7,6 +7,7 @@
 #include "data/BlockType.h"
 #include "data/LevelConfig.h"
 #include "framework/core/Random.h"
+#include "objects/CollisionManager.h"
 #include "session/Game.h"
 #include "world/World.h"
 #include "world/nature/Weather.h"
@@ -67,8 +68,10 @@ void Water::Flow(float dt) {
         CollectBodies(touched);
     }
     if (absorption.empty()) {
-        CollectBodies(active);
+        if (!TakeBodiesAhead()) CollectBodies(active);
     }
+    // Made for this frame only.
+    if (ahead_.made) DropBodiesAhead();
 
     stepTimer -= dt;
     if (stepTimer <= 0.0f) {
@@ -378,6 +381,103 @@ void Water::CollectBodies(const std::vector<vec2<int>>& points) {
         CollectBody(bodyPoints_, bodySpans_);
         ScheduleAbsorption(bodySpans_);
     }
+}
+
+bool Water::collectAhead = true;
+
+namespace {
+
+// What the body collection reads of a cell: its block, its sub-levels and
+// its open and mirrored marks.
+uint32_t BodyKey(const WorldCell& cell) {
+    return static_cast<uint16_t>(cell.fg) | static_cast<uint32_t>(cell.water & 31) << 16 |
+           static_cast<uint32_t>(cell.flags & CELL_OPEN ? 1 : 0) << 21 |
+           static_cast<uint32_t>(cell.flags & CELL_MIRRORED ? 1 : 0) << 22;
+}
+
+}  // namespace
+
+bool Water::ReadForBodies(bool compare) {
+    const World* grid = Grid();
+    const int width = grid ? grid->width : 0;
+    const int height = grid ? grid->height : 0;
+    const LevelConfig* config = LevelConfig::PeekInstance();
+    const int absorb = config ? config->waterAbsorb : 0;
+    const float smallRatio = config ? config->smallWaterRatio : 0.0f;
+    if (compare) {
+        if (grid != ahead_.grid || width != ahead_.width || height != ahead_.height || active != ahead_.active ||
+            (config != nullptr) != ahead_.hasConfig || absorb != ahead_.absorb || smallRatio != ahead_.smallRatio)
+            return false;
+        const CollisionManager* collisions = CollisionManager::PeekInstance();
+        const size_t objects = collisions ? collisions->entries.size() : 0;
+        if (objects * 3 != ahead_.collisions.size()) return false;
+        for (size_t i = 0; i < objects; ++i) {
+            const CollisionManager::Entry& entry = collisions->entries[i];
+            if (entry.cell.x != ahead_.collisions[3 * i] || entry.cell.y != ahead_.collisions[3 * i + 1] ||
+                entry.kind != ahead_.collisions[3 * i + 2])
+                return false;
+        }
+        if (!grid) return ahead_.cells.empty();
+        if (grid->cells.size() != ahead_.cells.size()) return false;
+        for (size_t i = 0; i < grid->cells.size(); ++i)
+            if (BodyKey(grid->cells[i]) != ahead_.cells[i]) return false;
+        return true;
+    }
+    ahead_.grid = grid;
+    ahead_.width = width;
+    ahead_.height = height;
+    ahead_.active = active;
+    ahead_.hasConfig = config != nullptr;
+    ahead_.absorb = absorb;
+    ahead_.smallRatio = smallRatio;
+    ahead_.collisions.clear();
+    if (const CollisionManager* collisions = CollisionManager::PeekInstance())
+        for (const CollisionManager::Entry& entry : collisions->entries)
+            ahead_.collisions.insert(ahead_.collisions.end(), {entry.cell.x, entry.cell.y, entry.kind});
+    ahead_.cells.clear();
+    if (grid)
+        for (const WorldCell& cell : grid->cells) ahead_.cells.push_back(BodyKey(cell));
+    return true;
+}
+
+void Water::CollectBodiesAhead() {
+    DropBodiesAhead();
+    // The first frame collects only over empty absorption; a client never flows.
+    const Game* game = Game::PeekInstance();
+    if (!collectAhead || !absorption.empty() || active.empty() || (game && game->IsNetworkClient())) return;
+    // Against empty bubble cells: the first frame's own may differ.
+    std::vector<vec2<int>> bubbles = std::move(bubbleCells);
+    bubbleCells.clear();
+    bubbleIndex_.Clear();
+    CollectBodies(active);
+    ahead_.absorption.swap(absorption);
+    absorption.clear();
+    ahead_.bubbles.swap(bubbleCells);
+    bubbleCells = std::move(bubbles);
+    bubbleIndex_.Rebuild(bubbleCells);
+    ReadForBodies(false);
+    ahead_.made = true;
+}
+
+bool Water::TakeBodiesAhead() {
+    if (!ahead_.made || !ReadForBodies(true)) return false;
+    // As the collection appends them, over the lists as they are now.
+    for (const WaterSpan& span : ahead_.absorption) AppendAbsorption(span);
+    for (const vec2<int>& cell : ahead_.bubbles)
+        if (bubbleIndex_.Find(bubbleCells, WaterPointKey(cell)) < 0) {
+            bubbleCells.push_back(cell);
+            bubbleIndex_.Appended(bubbleCells);
+        }
+    return true;
+}
+
+void Water::DropBodiesAhead() {
+    // The lists keep their capacity: the next level's set-up pays for no
+    // fresh pages.
+    ahead_.made = false;
+    ahead_.absorption.clear();
+    ahead_.bubbles.clear();
+    ahead_.active.clear();
 }
 
 void Water::CollectBody(WaterBodyPoints& points, std::vector<WaterSpan>& spans) {

@@ -8,6 +8,7 @@
 #include "WorldFixtures.h"
 #include "data/LevelConfig.h"
 #include "framework/core/Random.h"
+#include "objects/CollisionManager.h"
 #include "world/nature/Weather.h"
 #include "world/water/Water.h"
 #include "world/water/WaterBody.h"
@@ -355,3 +356,64 @@ TEST_F(WaterFlowTest, JoinedAndDrainedLakesEndAsPinned) {
 }
 
 }  // namespace
+
+// The set-up's collection made ahead against the plain schedule, in which
+// the first frame collects for itself: the same level, the same frames,
+// with nothing changed before the first frame, with a block or water
+// changed in between (the collection ahead is then not taken), and with
+// blocking objects placed in between.
+class WaterAheadTest : public WaterFlowTest {
+protected:
+    ~WaterAheadTest() override { Water::collectAhead = true; }
+
+    // Everything the flow keeps after the frames, hashed.
+    uint32_t Run(bool ahead, int change) {
+        Water::collectAhead = ahead;
+        Map({"################",
+             "#~~~~~-........#",
+             "#~~~~~~........#",
+             "#######.#......#",
+             "#......-#......#",
+             "#.~~~~~~#..~~..#",
+             "#~~~~~~~#..##..#",
+             "#~~~~~~~#..~...#",
+             "#########d######",
+             "#.....~~~~.....#",
+             "#rr...~~~~..1..#",
+             "################"});
+        Water* water = new Water();
+        world->FinishLevelSetup();
+        SeedRandom(5);
+        if (change == 1) world->SetBlock(4, 8, -1, false);
+        if (change == 2) water->SetLevel({12, 10}, 0);
+        if (change == 3) CollisionManager::Instance()->entries.push_back({{7, 4}, CollisionManager::KIND_BLOCKING});
+        uint32_t hash = 2166136261u;
+        auto mix = [&hash](uint32_t value) { hash = (hash ^ value) * 16777619u; };
+        for (int frame = 0; frame < 400; ++frame) {
+            water->Update(frame % 5 == 0 ? 0.2f : 1.0f / 60.0f);
+            for (const vec2<int>& p : water->active) mix(static_cast<uint32_t>(p.x * 1000 + p.y));
+        }
+        for (int y = 0; y < world->height; ++y)
+            for (int x = 0; x < world->width; ++x) {
+                mix(world->CellAt(x, y)->water);
+                mix(world->CellAt(x, y)->extra);
+            }
+        for (const WaterSpan& span : water->absorption) {
+            mix(static_cast<uint32_t>(span.column * 1000 + span.top * 10 + span.skip));
+            mix(static_cast<uint32_t>(span.timer * 1000.0f));
+        }
+        for (const vec2<int>& p : water->pending) mix(static_cast<uint32_t>(p.x * 1000 + p.y));
+        for (const vec2<int>& cell : water->bubbleCells) mix(static_cast<uint32_t>(cell.x * 1000 + cell.y));
+        mix(static_cast<uint32_t>(RandomRange(0, 1 << 30)));
+        CollisionManager::ClearInstance();
+        return hash;
+    }
+};
+
+TEST_F(WaterAheadTest, TheCollectionMadeAheadEndsAsThePlainSchedule) {
+    for (int change : {0, 1, 2, 3}) {
+        SCOPED_TRACE(change);
+        const uint32_t plain = Run(false, change);
+        EXPECT_EQ(Run(true, change), plain);
+    }
+}
