@@ -9,6 +9,7 @@
 #include <string>
 
 #include "EngineImpl.h"
+#include "ImageCopy.h"
 #include "PictureDecoder.h"
 
 using irr::video::ECOLOR_FORMAT;
@@ -51,25 +52,45 @@ void ApplyVariant(int variant, int32_t* width, int32_t* height) {
 void* FlagsPointer(int flags) { return reinterpret_cast<void*>(static_cast<intptr_t>(flags)); }
 int PointerFlags(void* pointer) { return static_cast<int>(reinterpret_cast<intptr_t>(pointer)); }
 
-// Every bit of the image's pixels set to 0: transparent black in any format.
-void ClearImage(IImage* image) {
-    void* pixels = image->lock();
-    if (pixels) std::memset(pixels, 0, image->getImageDataSizeInBytes());
-    image->unlock();
-}
+}  // namespace
 
-// A (width, height) image in the source's colour format, transparent black,
-// with the source rectangle copied to its top-left corner.
-IImage* CopyIntoNewImage(irr::video::IVideoDriver* driver, IImage* source, uint32_t width,
-                         uint32_t height, const irr::core::rect<irr::s32>& sourceRect) {
+namespace imagecopy {
+
+IImage* CopyIntoNewImage(irr::video::IVideoDriver* driver, IImage* source, uint32_t width, uint32_t height,
+                         const irr::core::rect<irr::s32>& sourceRect) {
     if (!SizeAllowed(width, height)) return nullptr;
-    IImage* image = driver->createImage(source->getColorFormat(),
-                                        irr::core::dimension2du(width, height));
+    IImage* image = driver->createImage(source->getColorFormat(), irr::core::dimension2du(width, height));
     if (!image) return nullptr;
-    ClearImage(image);
+    // Only what the copy leaves is cleared: the right of the copied rows and
+    // the rows below them. The copy is known to write its whole rectangle
+    // only between 32-bit images and from inside the source; else all is
+    // cleared first.
+    const irr::core::dimension2du from = source->getDimension();
+    if (auto* bytes = static_cast<uint8_t*>(image->lock())) {
+        const size_t pitch = image->getPitch();
+        const size_t bytesPerPixel = image->getBytesPerPixel();
+        const bool inside = source->getColorFormat() == irr::video::ECF_A8R8G8B8 && sourceRect.UpperLeftCorner.X >= 0 &&
+                            sourceRect.UpperLeftCorner.Y >= 0 &&
+                            sourceRect.LowerRightCorner.X <= static_cast<irr::s32>(from.Width) &&
+                            sourceRect.LowerRightCorner.Y <= static_cast<irr::s32>(from.Height) &&
+                            sourceRect.getWidth() > 0 && sourceRect.getHeight() > 0;
+        const uint32_t coveredW = inside ? std::min<uint32_t>(static_cast<uint32_t>(sourceRect.getWidth()), width) : 0;
+        const uint32_t coveredH =
+            inside ? std::min<uint32_t>(static_cast<uint32_t>(sourceRect.getHeight()), height) : 0;
+        const size_t coveredBytes = static_cast<size_t>(coveredW) * bytesPerPixel;
+        for (uint32_t y = 0; y < coveredH; ++y) std::memset(bytes + y * pitch + coveredBytes, 0, pitch - coveredBytes);
+        std::memset(bytes + coveredH * pitch, 0, image->getImageDataSizeInBytes() - coveredH * pitch);
+    }
+    image->unlock();
     source->copyTo(image, irr::core::position2di(0, 0), sourceRect, nullptr);
     return image;
 }
+
+}  // namespace imagecopy
+
+namespace {
+
+using imagecopy::CopyIntoNewImage;
 
 IImage* PaddedImage(irr::video::IVideoDriver* driver, IImage* source, uint32_t width,
                     uint32_t height) {

@@ -13,8 +13,10 @@
 // Included: fork and exec, loading the engine library, the window and its
 // OpenGL context, the sound start (OpenAL's null device: the machine has no
 // sound card), the archives, the loading steps with the new level's
-// generation, and the menu's first frame. Without a window manager nothing
-// gives the window the focus, so the benchmark gives it, as a window
+// generation, and the menu's first frame. Printed beside it: the game's own
+// share (its first update to that frame), and the memory resident at that
+// frame beside the textures the engine holds then. Without a window manager
+// nothing gives the window the focus, so the benchmark gives it, as a window
 // manager would, when it appears. Wall-clock time: a start is waiting too.
 #include <benchmark/benchmark.h>
 
@@ -75,6 +77,9 @@ struct Start {
     double menuFrame = -1.0;
     // The drawing of the menu's first frame.
     double menuDraw = -1.0;
+    // Megabytes resident and held in textures at the menu's first frame.
+    double residentMb = 0.0;
+    double texturesMb = 0.0;
     // The processor time of the whole run, every thread of it.
     double cpu = 0.0;
     std::string error;
@@ -176,13 +181,16 @@ Start StartOnce(Display* display, const std::string& displayName, const std::str
         char text[128];
         ssize_t n;
         while (probe && (n = read(report[0], text, sizeof text)) > 0) reported.append(text, static_cast<size_t>(n));
-        long long mainNs = 0, firstNs = 0, menuNs = 0, drawNs = 0;
+        long long mainNs = 0, firstNs = 0, menuNs = 0, drawNs = 0, residentBytes = 0, textureBytes = 0;
         if (result.menuFrame < 0.0 && reported.find('\n') != std::string::npos &&
-            sscanf(reported.c_str(), "%lld %lld %lld %lld", &mainNs, &firstNs, &menuNs, &drawNs) == 4) {
+            sscanf(reported.c_str(), "%lld %lld %lld %lld %lld %lld", &mainNs, &firstNs, &menuNs, &drawNs,
+                   &residentBytes, &textureBytes) == 6) {
             result.main = static_cast<double>(mainNs) * 1e-6 - started;
             result.firstUpdate = static_cast<double>(firstNs) * 1e-6 - started;
             result.menuFrame = static_cast<double>(menuNs) * 1e-6 - started;
             result.menuDraw = static_cast<double>(drawNs) * 1e-6;
+            result.residentMb = static_cast<double>(residentBytes) / (1024.0 * 1024.0);
+            result.texturesMb = static_cast<double>(textureBytes) / (1024.0 * 1024.0);
         }
     }
     int status = 0;
@@ -238,7 +246,7 @@ void BM_StartupToMainMenu(benchmark::State& state) {
     XErrorHandler previous = XSetErrorHandler(IgnoreXErrors);
 
     double menuTotal = 0.0, menuWorst = 0.0, mainTotal = 0.0, firstTotal = 0.0, drawTotal = 0.0;
-    double programLoaded = 0.0, probeLoaded = 0.0, cpuTotal = 0.0;
+    double programLoaded = 0.0, probeLoaded = 0.0, cpuTotal = 0.0, residentTotal = 0.0, texturesTotal = 0.0;
     int runs = 0;
     for (auto _ : state) {
         const Start program = StartOnce(display, displayName, install.path(), runs, false);
@@ -255,6 +263,8 @@ void BM_StartupToMainMenu(benchmark::State& state) {
         firstTotal += probe.firstUpdate;
         drawTotal += probe.menuDraw;
         cpuTotal += probe.cpu;
+        residentTotal += probe.residentMb;
+        texturesTotal += probe.texturesMb;
         programLoaded += program.lastLoadingLine;
         probeLoaded += probe.lastLoadingLine;
         ++runs;
@@ -263,8 +273,12 @@ void BM_StartupToMainMenu(benchmark::State& state) {
     XCloseDisplay(display);
     if (runs == 0) return;
     state.counters["menu_frame_ms"] = menuTotal / runs;
+    state.counters["budget_menu_frame_ms"] = kBudgetMs;
     state.counters["menu_frame_worst_ms"] = menuWorst;
     state.counters["budget_ms"] = kBudgetMs;
+    // The game's own share: from its first update (engine, window and sound
+    // up) through the loading steps to the menu's first frame on the screen.
+    state.counters["game_ms"] = (menuTotal - firstTotal) / runs;
     // Where the time goes: to main (exec, the engine library, static
     // set-up), to the first update (engine, window, sound, application),
     // to the last loading line, and the drawing of the menu's first frame.
@@ -277,6 +291,9 @@ void BM_StartupToMainMenu(benchmark::State& state) {
     state.counters["probe_cpu_ms"] = cpuTotal / runs;
     // The program's own start to its last loading line, beside the probe's.
     state.counters["program_loaded_ms"] = programLoaded / runs;
+    // Memory at the menu: resident, beside what the textures hold of it.
+    state.counters["rss_mb"] = residentTotal / runs;
+    state.counters["textures_mb"] = texturesTotal / runs;
 }
 BENCHMARK(BM_StartupToMainMenu)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -5,16 +5,19 @@
 //
 //   startup_probe <descriptor>
 //
-// writes "<main> <first> <menu> <draw>\n" to the descriptor once: the
-// CLOCK_MONOTONIC nanoseconds at which main began, at which the application's
-// first update began (engine, window and application started) and at which
-// the menu's first frame had been presented, and the nanoseconds that
-// frame's drawing took; then it ends the program the normal way.
+// writes "<main> <first> <menu> <draw> <resident> <textures>\n" to the
+// descriptor once: the CLOCK_MONOTONIC nanoseconds at which main began, at
+// which the application's first update began (engine, window and application
+// started) and at which the menu's first frame had been presented, the
+// nanoseconds that frame's drawing took, and at that moment the bytes
+// resident in memory and the bytes of the textures the engine holds; then it
+// ends the program the normal way.
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "app/CrashReport.h"
@@ -32,6 +35,15 @@ long long MonotonicNs() {
     return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
 
+// The process's resident bytes; 0 when they cannot be read.
+long long ResidentBytes() {
+    // The second field of statm is the resident set in pages.
+    std::ifstream statm("/proc/self/statm");
+    long long size = 0, resident = 0;
+    if (!(statm >> size >> resident)) return 0;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
 class MenuFrameProbe : public TolvaneApp {
 public:
     MenuFrameProbe(int descriptor_, long long mainAt_) : descriptor(descriptor_), mainAt(mainAt_) {}
@@ -42,8 +54,11 @@ public:
         if (firstAt == 0) firstAt = MonotonicNs();
         if (menuDrawn && !told) {
             told = true;
+            const long long menuAt = MonotonicNs();
+            const long long textures = g_Engine->GetIntValue(IEngine::VALUE_TEXTURE_MEMORY);
             const std::string line = std::to_string(mainAt) + " " + std::to_string(firstAt) + " " +
-                                     std::to_string(MonotonicNs()) + " " + std::to_string(menuDraw) + "\n";
+                                     std::to_string(menuAt) + " " + std::to_string(menuDraw) + " " +
+                                     std::to_string(ResidentBytes()) + " " + std::to_string(textures) + "\n";
             if (write(descriptor, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
                 std::fprintf(stderr, "startup_probe: the report could not be written\n");
             close(descriptor);
