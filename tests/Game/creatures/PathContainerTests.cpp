@@ -33,10 +33,10 @@ protected:
 };
 
 // Little-endian bytes of the record, built by hand rather than by Save.
-struct Bytes {
+struct RecordBytes {
     std::string data;
-    Bytes& U8(uint8_t v) { data.push_back(static_cast<char>(v)); return *this; }
-    Bytes& I32(int32_t v) {
+    RecordBytes& U8(uint8_t v) { data.push_back(static_cast<char>(v)); return *this; }
+    RecordBytes& I32(int32_t v) {
         for (int i = 0; i < 4; ++i) data.push_back(static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF));
         return *this;
     }
@@ -124,7 +124,7 @@ TEST_F(PathContainerTest, SaveRecordIsByteExact) {
     c.points = {Point(1, 2, 3, 4, 5), Point(6, 7, 8, 9, 10)};
     engMemoryFile out;
     ASSERT_TRUE(c.Save(out));
-    Bytes expected;
+    RecordBytes expected;
     expected.U8(1).I32(2).I32(2).I32(7).I32(-3).U8(2).I32(2);
     expected.I32(1).I32(2).U8(3).I32(4).I32(5);
     expected.I32(6).I32(7).U8(8).I32(9).I32(10);
@@ -153,7 +153,7 @@ TEST_F(PathContainerTest, LoadsEveryOlderLayout) {
         {100, true, 1, false}, {113, true, 4, false}, {170, true, 4, true},
     };
     for (const Case& c : cases) {
-        Bytes b;
+        RecordBytes b;
         b.U8(1).I32(1).I32(3).I32(9).I32(4).U8(1).I32(3);
         for (int i = 0; i < 3; ++i) {
             b.I32(10 + i).I32(4);
@@ -215,7 +215,7 @@ TEST_F(PathContainerTest, TruncatedRecordKeepsWhatWasRead) {
 TEST_F(PathContainerTest, RefusesImpossibleCountsBeforeAllocating) {
     const int32_t pointBytes = 8 + 1 + 4 + 4;
     for (int32_t count : {-1, 1002, 0x7FFFFFFE}) {
-        Bytes b;
+        RecordBytes b;
         b.U8(0).I32(0).I32(0).I32(0).I32(0).U8(1).I32(count);
         // Room for far more than 1,001 points, so only the cap refuses 1,002.
         b.data.append(size_t(pointBytes) * 1100, '\0');
@@ -226,7 +226,7 @@ TEST_F(PathContainerTest, RefusesImpossibleCountsBeforeAllocating) {
         EXPECT_TRUE(path.points.empty());
         EXPECT_EQ(log.Count(engLog::LEVEL_ERROR), 1u) << count;
     }
-    Bytes full;
+    RecordBytes full;
     full.U8(0).I32(0).I32(0).I32(0).I32(0).U8(1).I32(PathContainer::MAX_POINTS);
     full.data.append(size_t(pointBytes) * PathContainer::MAX_POINTS, '\0');
     full.I32(0x7FFFFFFF);

@@ -12,7 +12,7 @@ namespace {
 using agenttest::AgentTest;
 using agenttest::TestAgent;
 
-class Manager : public AI_TaskManagerV2 {
+class IdleManager : public AI_TaskManagerV2 {
 public:
     void Think() override {}
 };
@@ -51,7 +51,7 @@ protected:
     }
 
     Ref<TestAgent> agent;
-    Manager manager;
+    IdleManager manager;
     Calls calls;
 };
 

@@ -17,7 +17,7 @@
 namespace {
 
 // A lobby whose session is in the state the test sets.
-class PlayingLobby : public Lobby {
+class StateLobby : public Lobby {
 public:
     int GetNetState() const override { return state; }
     int state = NET_STATE_PLAYING;
@@ -101,7 +101,7 @@ TEST_F(DirectControlSessionTest, ADeadDwarfIsReleasedTheNextFrame) {
 TEST_F(DirectControlSessionTest, ANetworkGameChargesManaAndEndsControlAtNone) {
     Worker* dwarf = StartWithDwarf();
     ASSERT_NE(dwarf, nullptr);
-    auto* lobby = new PlayingLobby();
+    auto* lobby = new StateLobby();
     LobbyInstance::Instance()->SetLobby(lobby);
     game->multiplayer = 1;
     ASSERT_TRUE(game->IsNetworkGame());

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "ButtonIds.h"
 #include "UiFixtures.h"
 #include "framework/core/SharedNames.h"
 #include "framework/ui/DialogManager.h"
@@ -14,8 +15,7 @@
 
 namespace {
 
-constexpr int OK = static_cast<int>(HASH_OK);
-constexpr int RETRY = static_cast<int>(HASH_RETRY);
+using namespace buttonid;
 
 // Every question layout as one row of buttons: yes, retry and no, 40 x 40
 // each, 100 pixels apart.

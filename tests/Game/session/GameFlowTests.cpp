@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "ButtonIds.h"
 #include "DataFixtures.h"
 #include "creatures/Creature.h"
 #include "data/Config.h"
@@ -55,12 +56,7 @@
 
 namespace {
 
-constexpr int OK = static_cast<int>(HASH_OK);
-constexpr int CANCEL = static_cast<int>(HASH_CANCEL);
-constexpr int NO = static_cast<int>(HASH_NO);
-constexpr int RETRY = static_cast<int>(HASH_RETRY);
-constexpr int NEW = static_cast<int>(HASH_NEW);
-constexpr int OPTIONS = static_cast<int>(HASH_OPTIONS);
+using namespace buttonid;
 constexpr int QUIT = static_cast<int>(NameHash("quit"));
 
 // A dialog of the given kind that answers once, at its next update.

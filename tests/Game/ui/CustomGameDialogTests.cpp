@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ButtonIds.h"
 #include "CustomGameOptions.h"
 #include "PlayingGameFixture.h"
 #include "ShippedDialogFixture.h"
@@ -23,8 +24,7 @@
 
 namespace {
 
-constexpr int OK = static_cast<int>(HASH_OK);
-constexpr int START = static_cast<int>(HASH_START);
+using namespace buttonid;
 
 using Names = std::vector<std::string>;
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ButtonIds.h"
 #include "LobbyFixtures.h"
 #include "MediaFixtures.h"
 #include "UiFixtures.h"
@@ -40,8 +41,7 @@
 
 namespace {
 
-constexpr int OK = static_cast<int>(HASH_OK);
-constexpr int CANCEL = static_cast<int>(HASH_CANCEL);
+using namespace buttonid;
 constexpr int ENTER = 13;
 constexpr int ESCAPE = 27;
 

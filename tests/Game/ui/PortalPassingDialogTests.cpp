@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ButtonIds.h"
 #include "PlayingGameFixture.h"
 #include "ShippedDialogFixture.h"
 #include "data/Scale.h"
@@ -17,8 +18,7 @@
 
 namespace {
 
-constexpr int OK = static_cast<int>(HASH_OK);
-constexpr int CANCEL = static_cast<int>(HASH_CANCEL);
+using namespace buttonid;
 constexpr float FRAME = 1.0f / 60.0f;
 
 using PortalPassingDialogTest = dialogtest::ShippedDialogTest;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "ButtonIds.h"
 #include "PlayingGameFixture.h"
 #include "ShippedDialogFixture.h"
 #include "framework/core/SharedNames.h"
@@ -17,8 +18,7 @@
 
 namespace {
 
-constexpr int OK = static_cast<int>(HASH_OK);
-constexpr int CANCEL = static_cast<int>(HASH_CANCEL);
+using namespace buttonid;
 constexpr int ENTER = 13;
 constexpr int ESCAPE = 27;
 

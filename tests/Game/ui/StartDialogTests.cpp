@@ -44,7 +44,7 @@
 
 namespace {
 
-constexpr float STEP = 0.25f;
+constexpr float FRAME_STEP = 0.25f;
 constexpr int KEY_ENTER = 13;
 
 std::string SourceFile(const std::string& path) {
@@ -144,7 +144,7 @@ protected:
         return menu.Get();
     }
     // One frame as the Game runs it: the buttons, then the dialog.
-    int Frame(float dt = STEP) {
+    int Frame(float dt = FRAME_STEP) {
         SpineLayoutManager::Instance()->Update(dt);
         return menu->Update(dt);
     }
@@ -644,8 +644,8 @@ TEST_F(MainMenu, TheGamesMenuSoundsItsGearAndKeepsRealTimeAtAnySpeed) {
         SpineButton* main = SpineLayoutManager::Instance()->Find("main");
         main->Play(0.0f, "centre_push", false);
         main->Play(0.0f, "occurrence", false);
-        game->Update(STEP);
-        EXPECT_FLOAT_EQ(main->skeleton->GetState()->GetCurrent()->time, STEP);
+        game->Update(FRAME_STEP);
+        EXPECT_FLOAT_EQ(main->skeleton->GetState()->GetCurrent()->time, FRAME_STEP);
     }
 }
 

@@ -20,8 +20,8 @@ namespace {
 
 // A seeded stand-in for the engine's generators.
 std::minstd_rand g_random;
-float SeededFloat() { return static_cast<float>(g_random() % 1000000) / 1000000.0f; }
-int SeededInt() { return static_cast<int>(g_random() % 32768); }
+float EmitterRandomFloat() { return static_cast<float>(g_random() % 1000000) / 1000000.0f; }
+int EmitterRandomInt() { return static_cast<int>(g_random() % 32768); }
 
 using particletest::Effect;
 using particletest::Emitter;
@@ -43,8 +43,8 @@ protected:
 
     static void Seed(unsigned seed) {
         g_random.seed(seed);
-        g_ParticleRandom.Float = SeededFloat;
-        g_ParticleRandom.Int = SeededInt;
+        g_ParticleRandom.Float = EmitterRandomFloat;
+        g_ParticleRandom.Int = EmitterRandomInt;
     }
 
     engParticleEmitterRef& Make(const std::string& xml, const char* name = "test") {

@@ -42,12 +42,6 @@ int g_current = 0;
 float SeededFloat() { return static_cast<float>(g_generators[g_current]() % 1000000) / 1000000.0f; }
 int SeededInt() { return static_cast<int>(g_generators[g_current]() % 32768); }
 
-uint32_t Bits(float v) {
-    uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
 }  // namespace
 
 int ParticleStepReference::Alpha(const engParticleEmitterRef& r, float age, const engParticleSystem::Emitter& e) {
@@ -380,4 +374,10 @@ std::string ParticleStepReference::StepSideBySide(engParticleEmitterRef& engine,
     }
     g_ParticleRandom = saved;
     return difference;
+}
+
+uint32_t ParticleStepReference::Bits(float v) {
+    uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
 }

@@ -2,6 +2,7 @@
 // must leave every particle exactly as this one does.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "framework/media/engParticleEmitterRef.h"
@@ -25,6 +26,9 @@ public:
     // step, with that step; empty when there is none.
     static std::string StepSideBySide(engParticleEmitterRef& engine, engParticleEmitterRef& plain, int steps,
                                       unsigned seed);
+
+    // A float's bits, to compare floats exactly.
+    static uint32_t Bits(float v);
 
 private:
     static int Alpha(const engParticleEmitterRef& r, float age, const engParticleSystem::Emitter& e);

@@ -183,12 +183,6 @@ TEST_F(MadeUpParticleStep, EffectsOnEveryFastPathStepAsThePlainStepDoes) {
     }
 }
 
-uint32_t Bits(float v) {
-    uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
 TEST(ParticleCurve, AFlatCurveGivesItsValueForEveryAge) {
     using Curve = engParticleSystem::Curve;
     const float inf = std::numeric_limits<float>::infinity();
@@ -220,7 +214,8 @@ TEST(ParticleCurve, AFlatCurveGivesItsValueForEveryAge) {
         float value = -1.0f;
         ASSERT_EQ(curve.IsFlat(&value), c.flat);
         if (!c.flat) continue;
-        for (float age : ages) EXPECT_EQ(Bits(curve.Evaluate(age)), Bits(value)) << age;
+        for (float age : ages)
+            EXPECT_EQ(ParticleStepReference::Bits(curve.Evaluate(age)), ParticleStepReference::Bits(value)) << age;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "ButtonIds.h"
 #include "UiFixtures.h"
 #include "framework/core/SharedNames.h"
 #include "framework/ui/DeviceClass.h"
@@ -18,10 +19,7 @@
 
 namespace {
 
-constexpr int OK = static_cast<int>(HASH_OK);
-constexpr int CANCEL = static_cast<int>(HASH_CANCEL);
-constexpr int NEW = static_cast<int>(HASH_NEW);
-constexpr int RETRY = static_cast<int>(HASH_RETRY);
+using namespace buttonid;
 
 // A button of the test layouts: 40 x 40 around (x, y).
 std::string Button(const std::string& var, int x, int y) {

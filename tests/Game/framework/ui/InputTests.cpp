@@ -15,12 +15,12 @@ namespace {
 using apptest::Event;
 using apptest::RecordingEngineBinding;
 
-struct InputWorld {
-    InputWorld() {
+struct KeyInputWorld {
+    KeyInputWorld() {
         engInput::ClearInstance();
         input = engInput::Instance();
     }
-    ~InputWorld() { engInput::ClearInstance(); }
+    ~KeyInputWorld() { engInput::ClearInstance(); }
 
     void Mouse(int action, int x, int y) { input->OnEvent(Event(IEngine::EVENT_MOUSE, action, x, y)); }
     void Touch(int phase, int id, int x, int y) {
@@ -56,7 +56,7 @@ TEST(Input, MouseActionsSetAndClearTheirButtonsWithoutMovingThePointer) {
     const int ups[] = {IEngine::MOUSE_LEFT_UP, IEngine::MOUSE_RIGHT_UP, IEngine::MOUSE_MIDDLE_UP};
     for (const ButtonCase& c : downs) {
         SCOPED_TRACE(c.action);
-        InputWorld w;
+        KeyInputWorld w;
         w.Mouse(IEngine::MOUSE_MOVE, 5, 6);
         w.Mouse(c.action, 100, 200);
         EXPECT_EQ(w.input->leftButton, c.left);
@@ -70,7 +70,7 @@ TEST(Input, MouseActionsSetAndClearTheirButtonsWithoutMovingThePointer) {
 }
 
 TEST(Input, MovesAndDragsSetThePointerAndTheWheelLastsOneFrame) {
-    InputWorld w;
+    KeyInputWorld w;
     w.Mouse(IEngine::MOUSE_MOVE, 10, 20);
     EXPECT_EQ(w.input->pointer, vec2<int>(10, 20));
     w.Mouse(IEngine::MOUSE_DRAG, 30, 40);
@@ -84,7 +84,7 @@ TEST(Input, MovesAndDragsSetThePointerAndTheWheelLastsOneFrame) {
 }
 
 TEST(Input, KeysFollowTheFlagsOfTheLastKeyEvent) {
-    InputWorld w;
+    KeyInputWorld w;
     w.input->OnEvent(apptest::KeyPress(65, IEngine::KEY_FLAG_SHIFT));
     EXPECT_EQ(w.input->keys[65], 1);
     EXPECT_NE(w.input->shift, 0);
@@ -119,7 +119,7 @@ public:
 };
 
 TEST(Input, ListenersHearTheirKindsAndAKeyOutOfRangeOnlyChangesModifiers) {
-    InputWorld w;
+    KeyInputWorld w;
     Spy spy;
     w.input->keyListeners.push_back(&spy);
     w.input->pointerListeners.push_back(&spy);
@@ -148,7 +148,7 @@ TEST(Input, TapsWithinTheDoubleTapIntervalAddADoubleClick) {
     };
     for (const Case& c : {Case{0.25f, true}, Case{0.35f, false}}) {
         SCOPED_TRACE(c.gap);
-        InputWorld w;
+        KeyInputWorld w;
         w.binding.engine.timeSeconds = 10.0f;
         w.Touch(engInput::TOUCH_BEGAN, 1, 5, 6);
         w.Touch(engInput::TOUCH_ENDED, 1, 5, 6);
@@ -162,7 +162,7 @@ TEST(Input, TapsWithinTheDoubleTapIntervalAddADoubleClick) {
 }
 
 TEST(Input, ASecondFingerReleasesAtTheFirstFingersPositionAndPinchesTurnTheWheel) {
-    InputWorld w;
+    KeyInputWorld w;
     w.binding.engine.timeSeconds = 5.0f;
     w.Touch(engInput::TOUCH_BEGAN, 1, 100, 100);
     w.Touch(engInput::TOUCH_MOVED, 1, 110, 100);
@@ -201,7 +201,7 @@ TEST(Input, ASecondFingerReleasesAtTheFirstFingersPositionAndPinchesTurnTheWheel
 }
 
 TEST(Input, PostedMouseEventsComeBackThroughTheQueue) {
-    InputWorld w;
+    KeyInputWorld w;
     w.binding.engine.timeSeconds = 3.0f;
     w.Touch(engInput::TOUCH_BEGAN, 1, 40, 50);
     EngineEvent event{};
