@@ -27,10 +27,11 @@ int TruncByte(float v) {
 }
 
 // floor(age x 499) as a table index; ages outside 0..1 (or not a number)
-// land on the first or the last entry.
+// land on the first or the last entry. Between 1 and 499 truncation is the
+// floor, and it costs no call.
 int AgeIndex(float age) {
-    const float scaled = std::floor(age * 499.0f);
-    if (!(scaled > 0.0f)) return 0;
+    const float scaled = age * 499.0f;
+    if (!(scaled >= 1.0f)) return 0;
     return scaled >= 499.0f ? 499 : static_cast<int>(scaled);
 }
 
@@ -59,20 +60,27 @@ int ClampByte(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 // The colour gradient's entry for an age index: the gradient runs repeat + 1
 // times over a life. A repeat below -1 gives an index below 0, which
 // MixTint clamps.
-int ColourIndex(const engParticleSystem::ColorGradient& gradient, int ageIndex) {
-    const int repeat = gradient.repeat;
+int ColourIndex(int repeat, int ageIndex) {
     return repeat != 0 ? static_cast<int>((static_cast<int64_t>(ageIndex) * (repeat + 1)) % 499) : ageIndex;
 }
 
+// Three components handed back in registers: the colour class carries a
+// table pointer and would come back through memory.
+struct Rgb {
+    int r;
+    int g;
+    int b;
+};
+
 // The gradient's colour at an index, mixed with the tint by strength k;
 // components held to 0..255.
-TBaseColor3<int> MixTint(const engParticleSystem::ColorGradient& gradient, int index, const TBaseColor3<int>& tint,
-                         float k) {
-    const TBaseColor3<int>& col = gradient.table[std::clamp(index, 0, System::GRADIENT_SIZE - 1)];
-    if (!(k > 0.0f)) return TBaseColor3<int>(ClampByte(col.r), ClampByte(col.g), ClampByte(col.b));
-    return TBaseColor3<int>(ClampByte(static_cast<int>(tint.r * k + col.r * (1.0f - k))),
-                            ClampByte(static_cast<int>(tint.g * k + col.g * (1.0f - k))),
-                            ClampByte(static_cast<int>(tint.b * k + col.b * (1.0f - k))));
+inline Rgb MixTint(const TBaseColor3<int>* table, int index, const TBaseColor3<int>& tint, float k) {
+    const TBaseColor3<int>& col = table[std::clamp(index, 0, System::GRADIENT_SIZE - 1)];
+    if (!(k > 0.0f)) return Rgb{ClampByte(col.r), ClampByte(col.g), ClampByte(col.b)};
+    const float rest = 1.0f - k;
+    return Rgb{ClampByte(static_cast<int>(tint.r * k + col.r * rest)),
+               ClampByte(static_cast<int>(tint.g * k + col.g * rest)),
+               ClampByte(static_cast<int>(tint.b * k + col.b * rest))};
 }
 
 }  // namespace
@@ -188,8 +196,8 @@ int engParticleEmitterRef::GetParticleAlpha(float age, const engParticleSystem::
 
 void engParticleEmitterRef::GetParticleColor(TBaseColor<int>& out, float age,
                                              const engParticleSystem::Emitter& e) const {
-    const int index = ColourIndex(e.colorGradient, AgeIndex(age));
-    const TBaseColor3<int> col = MixTint(e.colorGradient, index, tint, System(System::TINT_STRENGTH) * 0.01f);
+    const int index = ColourIndex(e.colorGradient.repeat, AgeIndex(age));
+    const Rgb col = MixTint(e.colorGradient.table, index, tint, System(System::TINT_STRENGTH) * 0.01f);
     out.r = col.r;
     out.g = col.g;
     out.b = col.b;
@@ -330,6 +338,18 @@ void engParticleEmitterRef::Step() {
         const LifeCurve velocityOverLife(E.Velocity.overLife);
         const LifeCurve sizeOverLife(E.Size.overLife);
         const LifeCurve spinOverLife(E.Spin.overLife);
+        // Held in locals: the compiler cannot tell that writing a particle
+        // leaves the emitter and its description alone.
+        const bool animated = E.Animated != 0;
+        const int frameTimeout = 20 - E.AnimSpeed;
+        const int frameCount = static_cast<int>(s.frames.size());
+        const vec2<float> at = position;
+        const vec2<float> scaled = scale;
+        const float specify = E.Specify;
+        const int colourRepeat = E.colorGradient.repeat;
+        const TBaseColor3<int>* const colourTable = E.colorGradient.table;
+        const TBaseColor3<int> tintColour = tint;
+        const unsigned char* const alphaTable = E.alphaGradient.table;
         engParticle* previous = nullptr;
         for (engParticle* p = s.first; p;) {
             engParticle* next = p->next;
@@ -354,14 +374,14 @@ void engParticleEmitterRef::Step() {
             }
             const float t = p->age;
 
-            if (E.Animated && ++p->frameTimer >= 20 - E.AnimSpeed) {
+            if (animated && ++p->frameTimer >= frameTimeout) {
                 p->frameTimer = 0;
-                if (++p->frame >= static_cast<int>(s.frames.size())) p->frame = 0;
+                if (++p->frame >= frameCount) p->frame = 0;
             }
 
             if (single) {
-                p->x = position.x;
-                p->y = position.y;
+                p->x = at.x;
+                p->y = at.y;
                 p->sizeX = E.Size.GetValue(f);
                 p->sizeY = E.uniformSize ? p->sizeX : E.SizeY.GetValue(f);
                 p->spin = E.Spin.GetValue(f);
@@ -376,8 +396,8 @@ void engParticleEmitterRef::Step() {
                 const float k = velocityOverLife(t) * 0.01f;
                 const float dx = k * p->vx * V;
                 const float dy = k * p->vy * V;
-                p->x += dx * scale.x * Z;
-                p->y += scale.y * (p->fall + dy) * Z;
+                p->x += dx * scaled.x * Z;
+                p->y += scaled.y * (p->fall + dy) * Z;
                 const float length = std::sqrt(dx * dx + dy * dy);
                 // A particle that did not move keeps its direction; one that
                 // moved the same way as before keeps it without recomputing.
@@ -397,18 +417,16 @@ void engParticleEmitterRef::Step() {
             if (!align)
                 p->rotation += spinOverLife(t) * 0.01f * p->spin * SP;
             else
-                p->rotation = E.Specify + p->direction;
+                p->rotation = specify + p->direction;
 
             const int i = AgeIndex(t);
             if (recolour) {
-                const TBaseColor3<int> c =
-                    MixTint(E.colorGradient, ColourIndex(E.colorGradient, i), tint, tintStrength);
+                const Rgb c = MixTint(colourTable, ColourIndex(colourRepeat, i), tintColour, tintStrength);
                 p->r = c.r;
                 p->g = c.g;
                 p->b = c.b;
             }
-            p->alpha = TruncByte(static_cast<float>(E.alphaGradient.table[i]) * visibility * 0.01f * emitterVisibility *
-                                 0.01f);
+            p->alpha = TruncByte(static_cast<float>(alphaTable[i]) * visibility * 0.01f * emitterVisibility * 0.01f);
             if (single) p->alpha = TruncByte(static_cast<float>(p->alpha) * phi);
 
             previous = p;

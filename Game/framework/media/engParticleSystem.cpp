@@ -64,21 +64,6 @@ void Store(unsigned char& out, const float* v) { out = static_cast<unsigned char
 
 // ---- Curve -------------------------------------------------------------------------------------
 
-float engParticleSystem::Curve::Evaluate(float x) const {
-    if (points.empty()) return 0.0f;
-    if (points.size() == 1) return points[0].y;
-    for (size_t i = 0; i + 1 < points.size(); ++i) {
-        const Point& a = points[i];
-        const Point& b = points[i + 1];
-        if (a.x <= x && x <= b.x) {
-            // Two points at one x: no slope to follow, the first one holds.
-            if (b.x == a.x) return a.y;
-            return a.y + (x - a.x) / (b.x - a.x) * (b.y - a.y);
-        }
-    }
-    return points.back().y;
-}
-
 bool engParticleSystem::Curve::IsFlat(float* value) const {
     *value = 0.0f;
     if (points.empty()) return true;

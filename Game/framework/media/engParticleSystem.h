@@ -52,8 +52,22 @@ public:
             bool operator==(const Point& o) const { return x == o.x && y == o.y; }
         };
 
-        // 0 without points; the last y outside the points' span.
-        float Evaluate(float x) const;
+        // 0 without points; the last y outside the points' span. Inline:
+        // particles read their over-life curves at every step.
+        float Evaluate(float x) const {
+            if (points.empty()) return 0.0f;
+            if (points.size() == 1) return points[0].y;
+            for (size_t i = 0; i + 1 < points.size(); ++i) {
+                const Point& a = points[i];
+                const Point& b = points[i + 1];
+                if (a.x <= x && x <= b.x) {
+                    // Two points at one x: no slope to follow, the first one holds.
+                    if (b.x == a.x) return a.y;
+                    return a.y + (x - a.x) / (b.x - a.x) * (b.y - a.y);
+                }
+            }
+            return points.back().y;
+        }
         // True when Evaluate gives *value, to the bit, for every x: no points,
         // or points of one positive or zero y whose x are not so large that
         // the slope between them overflows.
