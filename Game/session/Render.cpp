@@ -26,15 +26,6 @@ int32_t TextureOf(engImage* image) {
     return image->GetTexture();
 }
 
-void Fill(RenderEntry& entry, const TBaseColor<int>& color) {
-    const uint32_t packed = PackColor(color);
-    for (uint32_t& corner : entry.colors) corner = packed;
-}
-
-void Fill(RenderEntry& entry, const TBaseColor3<int> colors[4]) {
-    for (int i = 0; i < 4; ++i) entry.colors[i] = PackColor(colors[i]);
-}
-
 // Which layers run a hook, and which of them draw no entries of their own.
 enum LayerHook : uint8_t { HOOK_NONE = 0, HOOK_ONLY = 1, HOOK_THEN_ENTRIES = 2 };
 
@@ -120,42 +111,43 @@ uint32_t PackColor(const TBaseColor<int>& color) {
 
 uint32_t PackColor(const TBaseColor3<int>& color) { return PackColor(TBaseColor<int>(color.r, color.g, color.b, 255)); }
 
-RenderEntry* Render::Append(int layer) {
-    if (layer < 0 || layer >= LAYER_COUNT) {
-        engLog::Instance()->Write(
-            engLog::Message(engLog::LEVEL_ERROR, "Render: an entry for layer " + std::to_string(layer) + " refused"));
-        return nullptr;
-    }
-    std::vector<RenderEntry>& entries = layers[layer];
-    entries.emplace_back();
-    return &entries.back();
+Render::~Render() {
+    // As the layers' own members would go: the last layer first.
+    for (int layer = LAYER_COUNT - 1; layer >= 0; --layer)
+        for (Drawer* drawer : drawers_[layer]) delete drawer;
+}
+
+bool Render::Accepts(int layer) {
+    if (layer >= 0 && layer < LAYER_COUNT) return true;
+    engLog::Instance()->Write(
+        engLog::Message(engLog::LEVEL_ERROR, "Render: an entry for layer " + std::to_string(layer) + " refused"));
+    return false;
+}
+
+RenderEntry* Render::Append(int layer, const vec2<float>& position, const vec2<float>& size, int32_t image, float angle,
+                            uint32_t color) {
+    if (!Accepts(layer)) return nullptr;
+    return &layers[layer].emplace_back(position, size, image, angle, color);
 }
 
 RenderEntry* Render::AddImage(int layer, const vec2<float>& position, const vec2<float>& size, int image, float angle,
                               const TBaseColor<int>& color) {
-    RenderEntry* entry = Append(layer);
-    if (!entry) return nullptr;
-    entry->position = position;
-    entry->size = size;
-    entry->image = image;
-    entry->angle = angle;
-    Fill(*entry, color);
-    return entry;
+    return Append(layer, position, size, image, angle, PackColor(color));
 }
 
 RenderEntry* Render::AddImage(int layer, const vec2<float>& position, float side, int image,
                               const TBaseColor<int>& color) {
-    return AddImage(layer, position, vec2<float>(side, side), image, 0.0f, color);
+    return Append(layer, position, vec2<float>(side, side), image, 0.0f, PackColor(color));
 }
 
 RenderEntry* Render::AddImage(int layer, const vec2<float>& position, float side, engImage* image,
                               const TBaseColor<int>& color) {
-    return AddImage(layer, position, vec2<float>(side, side), TextureOf(image), 0.0f, color);
+    return Append(layer, position, vec2<float>(side, side), TextureOf(image), 0.0f, PackColor(color));
 }
 
 RenderEntry* Render::AddImage(int layer, const vec2<float>& position, const vec2<float>& size, engImage* image,
                               const TBaseColor<int>& color) {
-    return AddImage(layer, position, size, TextureOf(image), 0.0f, color);
+    return Append(layer, position, size, TextureOf(image), 0.0f, PackColor(color));
 }
 
 RenderEntry* Render::AddImageCornerColors(int layer, const vec2<float>& position, float side, engImage* image,
@@ -167,21 +159,19 @@ RenderEntry* Render::AddImageCornerColors(int layer, const vec2<float>& position
 
 RenderEntry* Render::AddImageCornerColors(int layer, const float position[2], const float size[2], bool mirror,
                                           engImage* image, float angle, const TBaseColor3<int> colors[4]) {
-    RenderEntry* entry = Append(layer);
-    if (!entry) return nullptr;
-    entry->position = vec2<float>(position[0], position[1]);
-    entry->size = vec2<float>(size[0], size[1]);
-    entry->mirror = mirror;
-    entry->image = TextureOf(image);
-    entry->angle = angle;
-    Fill(*entry, colors);
-    return entry;
+    // A refused layer loads no picture.
+    if (!Accepts(layer)) return nullptr;
+    RenderEntry& entry =
+        layers[layer].emplace_back(vec2<float>(position[0], position[1]), vec2<float>(size[0], size[1]),
+                                   TextureOf(image), angle, PackColor(colors[0]));
+    entry.mirror = mirror;
+    for (int i = 1; i < 4; ++i) entry.colors[i] = PackColor(colors[i]);
+    return &entry;
 }
 
 RenderEntry* Render::AddImageUV(const vec2<float>& position, const vec2<float>& size, int image,
                                 const TBaseColor<int>& color, const vec2<float>& uv0, const vec2<float>& uv1) {
-    RenderEntry* entry = AddImage(7, position, size, image, 0.0f, color);
-    if (!entry) return nullptr;
+    RenderEntry* entry = Append(7, position, size, image, 0.0f, PackColor(color));
     entry->uv[0] = uv0.x;
     entry->uv[1] = uv0.y;
     entry->uv[2] = uv1.x;
@@ -191,7 +181,7 @@ RenderEntry* Render::AddImageUV(const vec2<float>& position, const vec2<float>& 
 
 RenderEntry* Render::AddEmitter(int layer, const vec2<float>& position, float side, engParticleEmitterRef* emitter,
                                 const TBaseColor<int>& color, bool mirror) {
-    RenderEntry* entry = AddImage(layer, position, vec2<float>(side, side), -1, 0.0f, color);
+    RenderEntry* entry = Append(layer, position, vec2<float>(side, side), -1, 0.0f, PackColor(color));
     if (!entry) return nullptr;
     entry->emitter = emitter;
     entry->mirror = mirror;
@@ -199,17 +189,21 @@ RenderEntry* Render::AddEmitter(int layer, const vec2<float>& position, float si
 }
 
 void Render::AddDrawCallback(int layer, Drawer* drawable, const TBaseColor<int>& color) {
-    RenderEntry* entry = Append(layer);
-    if (!entry) {
+    if (!Accepts(layer)) {
         delete drawable;
         return;
     }
-    entry->drawable.reset(drawable);
-    Fill(*entry, color);
+    drawers_[layer].push_back(drawable);
+    layers[layer].emplace_back(vec2<float>(), vec2<float>(), -1, 0.0f, PackColor(color)).drawable = drawable;
 }
 
 void Render::Clear() {
-    for (std::vector<RenderEntry>& entries : layers) entries.clear();
+    // Layer by layer, each in queue order, as the drawables were queued.
+    for (int layer = 0; layer < LAYER_COUNT; ++layer) {
+        layers[layer].clear();
+        for (Drawer* drawer : drawers_[layer]) delete drawer;
+        drawers_[layer].clear();
+    }
 }
 
 void Render::DrawLayers() {

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "framework/core/Colors.h"
@@ -25,29 +24,36 @@ public:
     virtual void Draw() = 0;
 };
 
+// Plain data, so that emptying a layer is a size reset: the drawable is
+// owned by the Render that queued it.
 struct RenderEntry {
+    RenderEntry() = default;
+    // Every field written once: an image quad in one colour.
+    RenderEntry(const vec2<float>& position_, const vec2<float>& size_, int32_t image_, float angle_, uint32_t color)
+        : position(position_), size(size_), image(image_), angle(angle_), colors{color, color, color, color} {}
+
     // Top-left corner in unzoomed view pixels (world plus scroll), and the size.
     vec2<float> position;
     vec2<float> size;
-    bool mirror = false;
     // Engine texture, -1 for an untextured quad.
     int32_t image = -1;
-    bool zoomed = true;
     // Degrees, about the quad's centre.
     float angle = 0.0f;
-    // Kept alive by the caller until the layers are drawn.
-    engParticleEmitterRef* emitter = nullptr;
-    // Owned by the entry from the moment it is queued.
-    std::unique_ptr<Drawer> drawable;
-    // Screen pixels; all zero: no clipping.
-    int32_t clip[4] = {0, 0, 0, 0};
-    // The corner colours come from the world light when drawn.
-    bool lit = false;
-    float emitterScale = 1.0f;
-    // Left u, top v, right u, bottom v; all zero: the whole texture.
-    float uv[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     // ARGB, top-left, top-right, bottom-right, bottom-left.
     uint32_t colors[4] = {0, 0, 0, 0};
+    // Left u, top v, right u, bottom v; all zero: the whole texture.
+    float uv[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    // Screen pixels; all zero: no clipping.
+    int32_t clip[4] = {0, 0, 0, 0};
+    // Kept alive by the caller until the layers are drawn.
+    engParticleEmitterRef* emitter = nullptr;
+    // Owned by the Render from the moment it is queued until its Clear.
+    Drawer* drawable = nullptr;
+    float emitterScale = 1.0f;
+    bool mirror = false;
+    bool zoomed = true;
+    // The corner colours come from the world light when drawn.
+    bool lit = false;
 };
 
 class Render : public ReferenceCount, public IInstance<Render> {
@@ -55,6 +61,7 @@ public:
     static constexpr int LAYER_COUNT = 95;
 
     Render() = default;
+    ~Render() override;
     Render(const Render&) = delete;
     Render& operator=(const Render&) = delete;
 
@@ -89,8 +96,13 @@ public:
     std::vector<RenderEntry> layers[LAYER_COUNT];
 
 private:
-    RenderEntry* Append(int layer);
+    bool Accepts(int layer);
+    RenderEntry* Append(int layer, const vec2<float>& position, const vec2<float>& size, int32_t image, float angle,
+                        uint32_t color);
     void DrawEntry(const RenderEntry& entry, float zoom);
+
+    // The drawables of each layer's entries, in queue order.
+    std::vector<Drawer*> drawers_[LAYER_COUNT];
 };
 
 struct Matrix3;

@@ -288,7 +288,7 @@ TEST_F(FarmDecorationTest, TheFirstDrawShowsMainAndAMovedColumnArrivesThenLeaves
     // Its drawer stands at the cell's bottom centre, in screen pixels.
     const auto& drawers = Render::Instance()->layers[Farm::DECORATION_LAYER];
     ASSERT_EQ(drawers.size(), 1u);
-    const auto* drawer = dynamic_cast<const SpineSimplyDrawer*>(drawers[0].drawable.get());
+    const auto* drawer = dynamic_cast<const SpineSimplyDrawer*>(drawers[0].drawable);
     ASSERT_NE(drawer, nullptr);
     EXPECT_EQ(drawer->position, vec2<float>(-100.0f + 12 * 40 + 20, (kRow + 1) * 40.0f));
     EXPECT_EQ(drawer->entity.Get(), farms[12]->decoration.Get());

@@ -47,7 +47,7 @@ struct GameDrawTest : datatest::DataTest {
     // The bird's drawer queued by the last frame, if any.
     SpineSimplyDrawer* QueuedBird() {
         for (RenderEntry& entry : Render::Instance()->layers[Game::BIRD_LAYER])
-            if (auto* drawer = dynamic_cast<SpineSimplyDrawer*>(entry.drawable.get())) return drawer;
+            if (auto* drawer = dynamic_cast<SpineSimplyDrawer*>(entry.drawable)) return drawer;
         return nullptr;
     }
     // A bird in view, flying.
