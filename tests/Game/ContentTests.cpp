@@ -238,91 +238,96 @@ TEST_F(ShippedContent, VersionFileHoldsTheVersionWithoutLineEnd) {
 
 // ---- Names as the game spells them ---------------------------------------------
 
-enum class Kind { File, Image, Sound, Music, Font };
+enum class EntryKind { File, Image, Sound, Music, Font };
 
-const char* KindName(Kind kind) {
+const char* KindName(EntryKind kind) {
     switch (kind) {
-        case Kind::File: return "file";
-        case Kind::Image: return "image";
-        case Kind::Sound: return "sound";
-        case Kind::Music: return "music";
-        case Kind::Font: return "font";
+        case EntryKind::File:
+            return "file";
+        case EntryKind::Image:
+            return "image";
+        case EntryKind::Sound:
+            return "sound";
+        case EntryKind::Music:
+            return "music";
+        case EntryKind::Font:
+            return "font";
     }
     return "?";
 }
 
 struct Named {
-    Kind kind;
+    EntryKind kind;
     std::string name;
 };
 
 // Every file, picture, sound and font the code names today, spelled as the
 // code spells it (the engine lower-cases; the content is stored lower case).
 const std::vector<Named> kNamedByTheGame = {
-    {Kind::File, "version.txt"},       // TolvaneApp reads the version
-    {Kind::File, "data/local.xml"},    // engLocal
-    {Kind::File, "data/animation.xml"},  // LayoutAnimationLibrary
-    {Kind::File, "lang/strings.csv"},  // StringTable
-    {Kind::File, "fonts/_fonts.txt"},  // FontRegistry: the font list
-    {Kind::File, "data/colors.xml"},   // FontRegistry: the colour tags
-    {Kind::Image, "gfx/ui/cursor"},    // TolvaneApp: the mouse pointer
-    {Kind::Font, "system"},            // TolvaneApp: its own text
-    {Kind::File, "data/SpineAnimations.xml"},  // SpineAnimator
-    {Kind::File, "data/blocks.xml"},           // World::LoadBlocks
-    {Kind::File, "data/items.xml"},            // World::LoadItems
-    {Kind::File, "data/borders.xml"},          // Borderer
-    {Kind::File, "data/sound_bind.xml"},       // SoundBinder
-    {Kind::File, "data/sounds.xml"},           // Sounds
-    {Kind::File, "data/masks.xml"},            // World::LoadMasks
-    {Kind::Image, "gfx/level_tiles/cracks/crack1"},  // World::LoadMasks: the crack frames
-    {Kind::Image, "gfx/level_tiles/cracks/crack4"},
-    {Kind::Image, "gfx/templates/day_night"},        // World::LoadMasks: the day and night gradient
-    {Kind::File, "maps/original.map"},               // the shipped map-file fixture
-    {Kind::Image, "gfx/level_tiles/BG/sky_storm"},   // World::LoadSkyTextures
-    {Kind::Image, "gfx/level_tiles/BG/sky_day"},
-    {Kind::Image, "gfx/level_tiles/BG/sky_sunset"},
-    {Kind::Image, "gfx/level_tiles/BG/sky_night"},
-    {Kind::Image, "gfx/extra/activity_ban"},         // World::LoadSkyTextures: the cell markers
-    {Kind::Image, "gfx/extra/lock_ban_up"},
-    {Kind::Image, "gfx/ui/base/mark"},               // Game::InitUi: the target marker
-    {Kind::Image, "gfx/characters/extra/heart"},     // EnergyUI: the heart rows of dwarves,
-    {Kind::Image, "gfx/characters/extra/heart_green"},   // monsters,
-    {Kind::Image, "gfx/characters/extra/heart_yellow"},  // animals
-    {Kind::Image, "gfx/characters/extra/build_hp"},      // and battle buildings
-    {Kind::Image, "gfx/extra/target"},     // the attack-target marks
-    {Kind::Image, "gfx/extra/scissors"},
-    {Kind::Image, "gfx/extra/lasso"},
-    {Kind::Image, "gfx/extra/release"},
-    {Kind::Image, "gfx/extra/shield"},
-    {Kind::Image, "gfx/extra/shield_02"},
-    {Kind::Image, "gfx/extra/shadow"},                      // AI::Draw: the shadow under a lit agent
-    {Kind::Image, "gfx/level_tiles/map_obj/mini/skeleton"},  // AI::LoadParams: the skeleton's map icon
-    {Kind::File, "gfx/particles/dead_eff.xml"},             // a creature's death effect
-    {Kind::Sound, "sounds/arrow_hit"},                      // an arrow's hit
-    {Kind::Image, "gfx/level_tiles/weather/rain_drope"},    // Rain::LoadImages, two drops
-    {Kind::Image, "gfx/level_tiles/weather/rain_drope1"},
-    {Kind::Image, "gfx/level_tiles/weather/snow"},          // Snow::LoadImages, two flakes
-    {Kind::Image, "gfx/level_tiles/weather/snow1"},
-    {Kind::File, "gfx/particles/fog.xml"},                  // the morning fog
-    {Kind::File, "gfx/particles/rain_splash.xml"},          // a drop bursting on the ground
-    {Kind::File, "data/wishes.xml"},                        // AIManager::LoadWishes
-    {Kind::Image, "gfx/characters/Ico_Char_emot/cloud"},    // the task board's thought bubble
-    {Kind::Image, "gfx/characters/Ico_Char_emot/cloud_speach"},  // and its speech bubble
-    {Kind::File, "data/skills.xml"},                        // LoadSkills
-    {Kind::File, "data/names.txt"},                         // AIManager::LoadNames
-    {Kind::Sound, "sounds/select_dig"},                     // a dig marked
-    {Kind::Sound, "sounds/water_dig"},                      // a dig in water
-    {Kind::Sound, "sounds/gnome_soul"},                     // a dwarf's soul rising
-    {Kind::Sound, "sounds/gnome_breath"},                   // a dwarf holding its breath
-    {Kind::Sound, "sounds/gnome_step_dirt"},                // a dwarf's footsteps by the ground
-    {Kind::Sound, "sounds/gnome_step_stone"},
-    {Kind::Sound, "sounds/gnome_step_snow"},
-    {Kind::Sound, "sounds/gnome_step_wood"},
-    {Kind::Sound, "sounds/gnome_swim"},                     // a swimming dwarf's stroke
-    {Kind::Sound, "sounds/population_up"},                  // a new dwarf arrives
-    {Kind::File, "anim/animal_bag/animal_bag.json"},        // the bag a dwarf carries an animal in
-    {Kind::File, "anim/animal_bag_back/animal_bag_back.json"},
-    {Kind::File, "gfx/particles/ground.xml"},               // dust at a dwarf's feet
+    {EntryKind::File, "version.txt"},                     // TolvaneApp reads the version
+    {EntryKind::File, "data/local.xml"},                  // engLocal
+    {EntryKind::File, "data/animation.xml"},              // LayoutAnimationLibrary
+    {EntryKind::File, "lang/strings.csv"},                // StringTable
+    {EntryKind::File, "fonts/_fonts.txt"},                // FontRegistry: the font list
+    {EntryKind::File, "data/colors.xml"},                 // FontRegistry: the colour tags
+    {EntryKind::Image, "gfx/ui/cursor"},                  // TolvaneApp: the mouse pointer
+    {EntryKind::Font, "system"},                          // TolvaneApp: its own text
+    {EntryKind::File, "data/SpineAnimations.xml"},        // SpineAnimator
+    {EntryKind::File, "data/blocks.xml"},                 // World::LoadBlocks
+    {EntryKind::File, "data/items.xml"},                  // World::LoadItems
+    {EntryKind::File, "data/borders.xml"},                // Borderer
+    {EntryKind::File, "data/sound_bind.xml"},             // SoundBinder
+    {EntryKind::File, "data/sounds.xml"},                 // Sounds
+    {EntryKind::File, "data/masks.xml"},                  // World::LoadMasks
+    {EntryKind::Image, "gfx/level_tiles/cracks/crack1"},  // World::LoadMasks: the crack frames
+    {EntryKind::Image, "gfx/level_tiles/cracks/crack4"},
+    {EntryKind::Image, "gfx/templates/day_night"},       // World::LoadMasks: the day and night gradient
+    {EntryKind::File, "maps/original.map"},              // the shipped map-file fixture
+    {EntryKind::Image, "gfx/level_tiles/BG/sky_storm"},  // World::LoadSkyTextures
+    {EntryKind::Image, "gfx/level_tiles/BG/sky_day"},
+    {EntryKind::Image, "gfx/level_tiles/BG/sky_sunset"},
+    {EntryKind::Image, "gfx/level_tiles/BG/sky_night"},
+    {EntryKind::Image, "gfx/extra/activity_ban"},  // World::LoadSkyTextures: the cell markers
+    {EntryKind::Image, "gfx/extra/lock_ban_up"},
+    {EntryKind::Image, "gfx/ui/base/mark"},                   // Game::InitUi: the target marker
+    {EntryKind::Image, "gfx/characters/extra/heart"},         // EnergyUI: the heart rows of dwarves,
+    {EntryKind::Image, "gfx/characters/extra/heart_green"},   // monsters,
+    {EntryKind::Image, "gfx/characters/extra/heart_yellow"},  // animals
+    {EntryKind::Image, "gfx/characters/extra/build_hp"},      // and battle buildings
+    {EntryKind::Image, "gfx/extra/target"},                   // the attack-target marks
+    {EntryKind::Image, "gfx/extra/scissors"},
+    {EntryKind::Image, "gfx/extra/lasso"},
+    {EntryKind::Image, "gfx/extra/release"},
+    {EntryKind::Image, "gfx/extra/shield"},
+    {EntryKind::Image, "gfx/extra/shield_02"},
+    {EntryKind::Image, "gfx/extra/shadow"},                       // AI::Draw: the shadow under a lit agent
+    {EntryKind::Image, "gfx/level_tiles/map_obj/mini/skeleton"},  // AI::LoadParams: the skeleton's map icon
+    {EntryKind::File, "gfx/particles/dead_eff.xml"},              // a creature's death effect
+    {EntryKind::Sound, "sounds/arrow_hit"},                       // an arrow's hit
+    {EntryKind::Image, "gfx/level_tiles/weather/rain_drope"},     // Rain::LoadImages, two drops
+    {EntryKind::Image, "gfx/level_tiles/weather/rain_drope1"},
+    {EntryKind::Image, "gfx/level_tiles/weather/snow"},  // Snow::LoadImages, two flakes
+    {EntryKind::Image, "gfx/level_tiles/weather/snow1"},
+    {EntryKind::File, "gfx/particles/fog.xml"},                       // the morning fog
+    {EntryKind::File, "gfx/particles/rain_splash.xml"},               // a drop bursting on the ground
+    {EntryKind::File, "data/wishes.xml"},                             // AIManager::LoadWishes
+    {EntryKind::Image, "gfx/characters/Ico_Char_emot/cloud"},         // the task board's thought bubble
+    {EntryKind::Image, "gfx/characters/Ico_Char_emot/cloud_speach"},  // and its speech bubble
+    {EntryKind::File, "data/skills.xml"},                             // LoadSkills
+    {EntryKind::File, "data/names.txt"},                              // AIManager::LoadNames
+    {EntryKind::Sound, "sounds/select_dig"},                          // a dig marked
+    {EntryKind::Sound, "sounds/water_dig"},                           // a dig in water
+    {EntryKind::Sound, "sounds/gnome_soul"},                          // a dwarf's soul rising
+    {EntryKind::Sound, "sounds/gnome_breath"},                        // a dwarf holding its breath
+    {EntryKind::Sound, "sounds/gnome_step_dirt"},                     // a dwarf's footsteps by the ground
+    {EntryKind::Sound, "sounds/gnome_step_stone"},
+    {EntryKind::Sound, "sounds/gnome_step_snow"},
+    {EntryKind::Sound, "sounds/gnome_step_wood"},
+    {EntryKind::Sound, "sounds/gnome_swim"},               // a swimming dwarf's stroke
+    {EntryKind::Sound, "sounds/population_up"},            // a new dwarf arrives
+    {EntryKind::File, "anim/animal_bag/animal_bag.json"},  // the bag a dwarf carries an animal in
+    {EntryKind::File, "anim/animal_bag_back/animal_bag_back.json"},
+    {EntryKind::File, "gfx/particles/ground.xml"},  // dust at a dwarf's feet
 };
 
 // The font numbers of "fonts/_fonts.txt" as the registry reads them (to the
@@ -375,26 +380,26 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
 bool Resolves(IEngine& engine, const Named& named) {
     const std::wstring wide = Wide(named.name);
     switch (named.kind) {
-        case Kind::File: {
+        case EntryKind::File: {
             std::string bytes;
             return engine.FileExists(wide.c_str()) && ReadThroughEngine(engine, named.name, &bytes);
         }
-        case Kind::Image: {
+        case EntryKind::Image: {
             const int texture = engine.LoadTexture(wide.c_str(), 0);
             if (texture >= 0) engine.DropTexture(texture);
             return texture >= 0;
         }
-        case Kind::Sound: {
+        case EntryKind::Sound: {
             const int sample = engine.LoadSound(wide.c_str());
             if (sample >= 0) engine.ReleaseSound(sample);
             return sample >= 0;
         }
-        case Kind::Music: {
+        case EntryKind::Music: {
             const int music = engine.LoadMusic(wide.c_str());
             if (music >= 0) engine.ReleaseMusic(music);
             return music >= 0;
         }
-        case Kind::Font:
+        case EntryKind::Font:
             for (int number : ReadFontList(engine).numbers)
                 if (SameIgnoringCase(FontDescription(number), named.name)) return true;
             return false;
@@ -420,11 +425,10 @@ TEST_F(ShippedContent, EveryNameTheGameSpellsResolves) {
 
 TEST_F(ShippedContent, APlantedMissingNameFailsWithThatNameInTheMessage) {
     Start();
-    for (const Named& planted : {Named{Kind::File, "data/planted_missing.xml"},
-                                 Named{Kind::Image, "gfx/ui/planted_missing"},
-                                 Named{Kind::Sound, "sounds/planted_missing"},
-                                 Named{Kind::Music, "music/planted_missing"},
-                                 Named{Kind::Font, "planted_missing"}}) {
+    for (const Named& planted :
+         {Named{EntryKind::File, "data/planted_missing.xml"}, Named{EntryKind::Image, "gfx/ui/planted_missing"},
+          Named{EntryKind::Sound, "sounds/planted_missing"}, Named{EntryKind::Music, "music/planted_missing"},
+          Named{EntryKind::Font, "planted_missing"}}) {
         std::vector<Named> names = kNamedByTheGame;
         names.push_back(planted);
         const ::testing::AssertionResult result = AllResolve(*engine, names);
@@ -509,7 +513,7 @@ TEST_F(ShippedContent, TheQuestionLayoutLoadsWithEveryPictureFontAndSoundItNames
         layout->CollectResources(names);
         std::vector<Named> named;
         for (const std::string& name : names)
-            named.push_back({name.rfind("sounds/", 0) == 0 ? Kind::Sound : Kind::Image, name});
+            named.push_back({name.rfind("sounds/", 0) == 0 ? EntryKind::Sound : EntryKind::Image, name});
         EXPECT_GE(named.size(), 10u);
         EXPECT_TRUE(AllResolve(*engine, named));
 
@@ -605,11 +609,11 @@ TEST_F(ShippedContent, TheGalleryHoldsEveryWidgetAndSavesBackUnchanged) {
         std::vector<Named> named;
         for (const std::string& name : names) {
             if (name.rfind("gfx/particles/", 0) == 0)
-                named.push_back({Kind::File, name + ".xml"});
+                named.push_back({EntryKind::File, name + ".xml"});
             else
-                named.push_back({name.rfind("sounds/", 0) == 0 ? Kind::Sound : Kind::Image, name});
+                named.push_back({name.rfind("sounds/", 0) == 0 ? EntryKind::Sound : EntryKind::Image, name});
         }
-        named.push_back({Kind::File, "anim/dwarf/dwarf.json"});
+        named.push_back({EntryKind::File, "anim/dwarf/dwarf.json"});
         EXPECT_TRUE(AllResolve(*engine, named));
         layout.Release();
     }
@@ -663,7 +667,7 @@ TEST_F(ShippedContent, NamesSpelledWithCapitalsResolveToTheLowerCaseContent) {
     ASSERT_GE(sample, 0);
     EXPECT_EQ(engine->LoadSound(L"sounds/click"), sample);
     EXPECT_GE(engine->LoadMusic(L"Music/Theme"), 0);
-    EXPECT_TRUE(Resolves(*engine, {Kind::Font, "SYSTEM"}));
+    EXPECT_TRUE(Resolves(*engine, {EntryKind::Font, "SYSTEM"}));
 }
 
 // ---- Media read through the media classes ------------------------------------------
@@ -953,9 +957,9 @@ TEST_F(ShippedContent, TheInGamePanelLayoutsHoldEveryObjectThePanelAddresses) {
         std::vector<Named> named;
         for (const std::string& resource : names) {
             if (resource.rfind("gfx/particles/", 0) == 0)
-                named.push_back({Kind::File, resource + ".xml"});
+                named.push_back({EntryKind::File, resource + ".xml"});
             else if (!resource.empty())
-                named.push_back({resource.rfind("sounds/", 0) == 0 ? Kind::Sound : Kind::Image, resource});
+                named.push_back({resource.rfind("sounds/", 0) == 0 ? EntryKind::Sound : EntryKind::Image, resource});
         }
         EXPECT_GT(named.size(), 20u);
         EXPECT_TRUE(AllResolve(*engine, named));
@@ -1007,7 +1011,8 @@ TEST_F(ShippedContent, ThePanelsButtonsEffectSoundsAndWorkNamesAreShipped) {
         const Sound* sound = Sounds::Instance()->GetSound(name);
         ASSERT_NE(sound, nullptr) << name;
         ASSERT_FALSE(sound->files.empty()) << name;
-        for (const std::string& file : sound->files) files.push_back({Kind::Sound, file.substr(0, file.rfind('.'))});
+        for (const std::string& file : sound->files)
+            files.push_back({EntryKind::Sound, file.substr(0, file.rfind('.'))});
     }
     EXPECT_TRUE(AllResolve(*engine, files));
     Sounds::ClearInstance();
@@ -1236,8 +1241,7 @@ TEST_F(ShippedContent, EverySoundAndMusicFileDecodesThroughTheEngine) {
         const size_t dot = name.rfind('.');
         if (!EndsWith(name, ".ogg") && !EndsWith(name, ".wav")) continue;
         // Music is streamed, effects are loaded whole.
-        sounds.push_back({name.rfind("music/", 0) == 0 ? Kind::Music : Kind::Sound,
-                          name.substr(0, dot)});
+        sounds.push_back({name.rfind("music/", 0) == 0 ? EntryKind::Music : EntryKind::Sound, name.substr(0, dot)});
     }
     ASSERT_GE(sounds.size(), 5u);
     EXPECT_TRUE(AllResolve(*engine, sounds));
@@ -1293,7 +1297,8 @@ TEST_F(ShippedContent, TheWeatherSoundsAreInTheBankWithTheirFiles) {
         const Sound* sound = Sounds::Instance()->GetSound(name);
         ASSERT_NE(sound, nullptr) << name;
         ASSERT_FALSE(sound->files.empty()) << name;
-        for (const std::string& file : sound->files) files.push_back({Kind::Sound, file.substr(0, file.rfind('.'))});
+        for (const std::string& file : sound->files)
+            files.push_back({EntryKind::Sound, file.substr(0, file.rfind('.'))});
     }
     EXPECT_TRUE(AllResolve(*engine, files));
     Sounds::ClearInstance();

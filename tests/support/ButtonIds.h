@@ -1,4 +1,5 @@
-// The ids of the dialog buttons the tests press, as the int a click carries.
+// The ids of the dialog buttons the tests press, as the int a click carries,
+// and the keys that press them.
 #pragma once
 
 #include "framework/core/SharedNames.h"
@@ -12,5 +13,8 @@ constexpr int RETRY = static_cast<int>(HASH_RETRY);
 constexpr int NEW = static_cast<int>(HASH_NEW);
 constexpr int START = static_cast<int>(HASH_START);
 constexpr int OPTIONS = static_cast<int>(HASH_OPTIONS);
+
+constexpr int ENTER = 13;
+constexpr int ESCAPE = 27;
 
 }  // namespace buttonid

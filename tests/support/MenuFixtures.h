@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "SourceText.h"
 #include "DataSingletons.h"
 #include "SaveTestKit.h"
 #include "UiFixtures.h"
@@ -27,13 +28,7 @@
 
 namespace menutest {
 
-// A file of the source tree, as checked in.
-inline std::string SourceFile(const std::string& relative) {
-    std::ifstream in(std::string(TOLVANE_SOURCE_DIR) + "/" + relative, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testsupport::SourceFile;
 
 inline void ClearMenuSingletons() {
     datatest::ClearDataSingletons();

@@ -37,6 +37,9 @@ void DrawWater(benchmark::State& state, float zoom, double budgetMs) {
     frame.View(zoom);
     Render* render = Render::Instance();
     size_t entries = 0;
+    // Warm: the layers' capacities, so the figure is a steady frame's.
+    frame.world->DrawWaterLevels();
+    frame.world->DrawWaterSurface();
     for (auto _ : state) {
         render->Clear();
         frame.world->DrawWaterLevels();

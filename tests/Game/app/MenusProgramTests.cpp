@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "SourceText.h"
 #include "ClickPoints.h"
 #include "CoreFixtures.h"
 #include "ProgramFixture.h"
@@ -94,12 +95,6 @@ GameSaveHeader ReadHeader(const std::string& path, bool* read) {
     return header;
 }
 
-size_t Count(const std::string& text, const std::string& line) {
-    size_t count = 0;
-    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
-    return count;
-}
-
 class MenusProgram : public ProgramTest {
 protected:
     void SetUp() override {
@@ -159,8 +154,8 @@ TEST_F(MenusProgram, ACampaignStartsInSlotOneIsSavedOnQuitAndGoContinuesIt) {
     EXPECT_EQ(outcome.status, 0);
     // The program's loading ran once, at its start: the planet's map was
     // made, and the slot continued, without the loading screen.
-    EXPECT_EQ(Count(log, "Post loading..\n"), 1u) << log;
-    EXPECT_EQ(Count(log, "Generate new map..\n"), 1u) << log;
+    EXPECT_EQ(testsupport::Occurrences(log, "Post loading..\n"), 1u) << log;
+    EXPECT_EQ(testsupport::Occurrences(log, "Generate new map..\n"), 1u) << log;
     EXPECT_NE(LastLine(log).find("Closing app"), std::string::npos) << log;
     bool read = false;
     const GameSaveHeader header = ReadHeader(userFolder + "/saves/slot1/info", &read);

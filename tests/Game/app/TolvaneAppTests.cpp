@@ -46,7 +46,7 @@ namespace {
 
 constexpr int KEY_CONTROL = 17;
 constexpr int KEY_ALT = 18;
-constexpr float FRAME = 1.0f / 60.0f;
+constexpr float APP_FRAME = 1.0f / 60.0f;
 
 // The application made and started (Init) over the recording engine.
 class AppTest : public ::testing::Test {
@@ -180,7 +180,7 @@ TEST_F(AppTest, AltMSwitchesBetweenGameAndWorldEditorAtTheNextUpdate) {
 
     // The editor's first update runs in the same update that switches.
     WorldZoomEnabled = false;
-    app->Update(FRAME);
+    app->Update(APP_FRAME);
     EXPECT_EQ(app->mode, TolvaneApp::MODE_WORLD_EDITOR);
     EXPECT_TRUE(app->worldEditor);
     EXPECT_TRUE(WorldZoomEnabled);
@@ -189,7 +189,7 @@ TEST_F(AppTest, AltMSwitchesBetweenGameAndWorldEditorAtTheNextUpdate) {
     EXPECT_EQ(app->game, first);
 
     AltKey('M');
-    app->Update(FRAME);
+    app->Update(APP_FRAME);
     EXPECT_EQ(app->mode, TolvaneApp::MODE_GAME);
     EXPECT_FALSE(app->worldEditor);
     ASSERT_NE(app->game, nullptr);
@@ -201,12 +201,12 @@ TEST_F(AppTest, ControlAOpensTheAnimationEditorOnlyWhileTheMainMenuIsPending) {
     Start();
     app->game->mode = GameMode::Play;
     ControlKey('A');
-    app->Update(FRAME);
+    app->Update(APP_FRAME);
     EXPECT_EQ(app->mode, TolvaneApp::MODE_GAME);
 
     app->game->mode = GameMode::MainMenuPending;
     ControlKey('A');
-    app->Update(FRAME);
+    app->Update(APP_FRAME);
     EXPECT_EQ(app->mode, TolvaneApp::MODE_ANIMATION_EDITOR);
     EXPECT_TRUE(app->aniEditor);
     // A without control changes nothing.
@@ -218,13 +218,13 @@ TEST_F(AppTest, ControlSSwitchesBetweenGameAndSkeletonViewer) {
     Start();
     Game* first = app->game;
     ControlKey('S');
-    app->Update(FRAME);
+    app->Update(APP_FRAME);
     EXPECT_EQ(app->mode, TolvaneApp::MODE_SKELETON_VIEWER);
     EXPECT_TRUE(app->spineView);
     EXPECT_EQ(Game::PeekInstance(), first);
 
     ControlKey('S');
-    app->Update(FRAME);
+    app->Update(APP_FRAME);
     EXPECT_EQ(app->mode, TolvaneApp::MODE_GAME);
     // Every return to the game starts a fresh one.
     EXPECT_NE(app->game, first);
@@ -233,9 +233,9 @@ TEST_F(AppTest, ControlSSwitchesBetweenGameAndSkeletonViewer) {
 TEST_F(AppTest, ControlSDoesNothingInTheWorldEditor) {
     Start();
     AltKey('M');
-    app->Update(FRAME);
+    app->Update(APP_FRAME);
     ControlKey('S');
-    app->Update(FRAME);
+    app->Update(APP_FRAME);
     EXPECT_EQ(app->mode, TolvaneApp::MODE_WORLD_EDITOR);
 }
 
@@ -247,7 +247,7 @@ TEST_F(AppTest, TheAnimationEditorUpdatesOnlyItsCurrentLoadedItem) {
     };
     Start();
     ControlKey('A');
-    app->Update(FRAME);
+    app->Update(APP_FRAME);
     ASSERT_TRUE(app->aniEditor);
     auto* first = new CountingEntity();
     auto* second = new CountingEntity();
@@ -279,9 +279,9 @@ TEST_F(AppTest, TheSkeletonViewerForcesItsCurrentEntityAlong) {
     };
     Start();
     ControlKey('S');
-    app->Update(FRAME);
+    app->Update(APP_FRAME);
     // An empty viewer takes frames without an entity.
-    app->Update(FRAME);
+    app->Update(APP_FRAME);
     auto* skeleton = new CountingSkeleton();
     app->spineView->entities.push_back(Ref<SpineAnimationEntity>(skeleton));
     app->Update(0.02f);
@@ -360,7 +360,7 @@ TEST_F(AppTest, ZoomGlidesToItsTargetAndEndsExactlyOnIt) {
     int overshoots = 0;
     int frames = 0;
     while (app->zoomTarget != 0.0f && frames < 1000) {
-        app->Update(FRAME);
+        app->Update(APP_FRAME);
         ++frames;
         const float z = Zoom();
         if (app->zoomTarget == 0.0f) break;  // the final snap onto the target
@@ -414,11 +414,11 @@ TEST_F(AppTest, ZoomDropsForcedDetailWhileFarFromItsTarget) {
     Start();
     Scale::Instance()->forceDetail = true;
     app->zoomTarget = 1.03f;
-    app->Update(FRAME);
+    app->Update(APP_FRAME);
     EXPECT_TRUE(Scale::Instance()->forceDetail);
     app->zoomTarget = 0.5f;
     app->zoomDirection = 0;
-    app->Update(FRAME);
+    app->Update(APP_FRAME);
     EXPECT_FALSE(Scale::Instance()->forceDetail);
 }
 
@@ -532,7 +532,7 @@ TEST_F(AppTest, AWindowThatNeverHadTheFocusRunsItsLoadingSteps) {
     Send({Event(IEngine::EVENT_SYSTEM, IEngine::SYSTEM_DEACTIVATED)});
     EXPECT_FALSE(app->paused);
     const int step = app->game->loadingStep;
-    for (int i = 0; i < 4; ++i) app->Update(FRAME);
+    for (int i = 0; i < 4; ++i) app->Update(APP_FRAME);
     EXPECT_GT(app->game->loadingStep, step) << "no loading step ran";
     Send({Event(IEngine::EVENT_SYSTEM, IEngine::SYSTEM_DEACTIVATED)});
     EXPECT_FALSE(app->paused);
@@ -547,7 +547,7 @@ TEST_F(AppTest, AWindowThatLosesTheFocusItHadPausesTheGameButNotTheLobby) {
     // The game's update would clear the flag (its main menu is pending).
     WorldZoomEnabled = true;
     const int step = app->game->loadingStep;
-    app->Update(FRAME);
+    app->Update(APP_FRAME);
     EXPECT_TRUE(WorldZoomEnabled);
     EXPECT_EQ(app->game->loadingStep, step);
     // Input is dropped while paused.
@@ -556,7 +556,7 @@ TEST_F(AppTest, AWindowThatLosesTheFocusItHadPausesTheGameButNotTheLobby) {
 
     Send({Event(IEngine::EVENT_SYSTEM, IEngine::SYSTEM_ACTIVATED)});
     EXPECT_FALSE(app->paused);
-    app->Update(FRAME);
+    app->Update(APP_FRAME);
     EXPECT_FALSE(WorldZoomEnabled);
 }
 

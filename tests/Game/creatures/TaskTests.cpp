@@ -36,7 +36,7 @@ public:
     std::function<void()> duringUpdate;
 };
 
-class Manager : public AI_TaskManagerV2 {
+class CountingManager : public AI_TaskManagerV2 {
 public:
     void Think() override { ++thoughts; }
     int thoughts = 0;
@@ -54,7 +54,7 @@ protected:
 };
 
 TEST_F(TaskTest, AStartThatWaitsIsAskedEveryFrameAndThinkRunsEveryHalfSecond) {
-    Manager manager;
+    CountingManager manager;
     ScriptedTask* waiting = Task("a");
     waiting->start = 0;
     manager.AddTask(waiting);
@@ -85,7 +85,7 @@ TEST_F(TaskTest, TasksEndByTheirResults) {
     };
     for (const Case& c : cases) {
         log.clear();
-        Manager manager;
+        CountingManager manager;
         ScriptedTask* task = Task("t");
         task->start = c.start;
         task->update = c.update;
@@ -98,13 +98,13 @@ TEST_F(TaskTest, TasksEndByTheirResults) {
 }
 
 TEST_F(TaskTest, PushesGoInFrontLastFirstInAndOutsideAnUpdate) {
-    Manager outside;
+    CountingManager outside;
     outside.AddTask(Task("rest"));
     outside.PushFrontTask(Task("A"));
     outside.PushFrontTask(Task("B"));
     EXPECT_EQ(outside.Names(), (std::vector<std::string>{"B", "A", "rest"}));
 
-    Manager inside;
+    CountingManager inside;
     ScriptedTask* running = Task("run");
     inside.AddTask(running);
     inside.Update(0.1f);
@@ -118,7 +118,7 @@ TEST_F(TaskTest, PushesGoInFrontLastFirstInAndOutsideAnUpdate) {
 }
 
 TEST_F(TaskTest, ABatchOfAddsEndsInFrontInCallOrder) {
-    Manager manager;
+    CountingManager manager;
     manager.AddTask(Task("old"));
     manager.frontBatch = 1;
     manager.AddTask(Task("1"));
@@ -132,7 +132,7 @@ TEST_F(TaskTest, ABatchOfAddsEndsInFrontInCallOrder) {
 }
 
 TEST_F(TaskTest, ClearingFromAnUpdateFailsEveryQueuedTaskOnce) {
-    Manager manager;
+    CountingManager manager;
     ScriptedTask* clearer = Task("c");
     manager.AddTask(clearer);
     manager.AddTask(Task("x"));

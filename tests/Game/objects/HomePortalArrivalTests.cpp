@@ -165,7 +165,7 @@ TEST_F(PlayingGameTest, WithoutASoulToBringBackEachArrivalDropsTheEarliestDeath)
     for (const Ref<Worker>& w : board->workers) EXPECT_FALSE(w && w->dead);
 }
 
-int profileSaves = 0;
+int arrivalProfileSaves = 0;
 
 TEST_F(PlayingGameTest, OnABiomeLevelTheFifthLivingDwarfSavesTheMultiplayerHintInTheProfile) {
     Load();
@@ -175,17 +175,17 @@ TEST_F(PlayingGameTest, OnABiomeLevelTheFifthLivingDwarfSavesTheMultiplayerHintI
     AIManager* board = AIManager::Instance();
     const ProfileAccess saved = g_ProfileAccess;
     const bool wasBiome = LevelConfig::Instance()->isBiome;
-    g_ProfileAccess.save = [] { return ++profileSaves > 0; };
-    profileSaves = 0;
+    g_ProfileAccess.save = [] { return ++arrivalProfileSaves > 0; };
+    arrivalProfileSaves = 0;
 
     LevelConfig::Instance()->isBiome = true;
     while (board->CountLivingWorkers() < 4) ASSERT_NE(portal->DeliverWorker(), nullptr);
-    EXPECT_EQ(profileSaves, 0) << "four dwarves or fewer";
+    EXPECT_EQ(arrivalProfileSaves, 0) << "four dwarves or fewer";
     ASSERT_NE(portal->DeliverWorker(), nullptr);
-    EXPECT_EQ(profileSaves, 1) << "the fifth";
+    EXPECT_EQ(arrivalProfileSaves, 1) << "the fifth";
     LevelConfig::Instance()->isBiome = false;
     ASSERT_NE(portal->DeliverWorker(), nullptr);
-    EXPECT_EQ(profileSaves, 1) << "not a biome level";
+    EXPECT_EQ(arrivalProfileSaves, 1) << "not a biome level";
 
     LevelConfig::Instance()->isBiome = wasBiome;
     g_ProfileAccess = saved;

@@ -13,9 +13,10 @@
 namespace {
 
 // Finishes after a number of its updates; writes its name to the log on each.
-class CountedTask : public ITask {
+class CountingTask : public ITask {
 public:
-    CountedTask(std::string name_, int runs_, std::vector<std::string>* log_) : name(std::move(name_)), runs(runs_), log(log_) {}
+    CountingTask(std::string name_, int runs_, std::vector<std::string>* log_)
+        : name(std::move(name_)), runs(runs_), log(log_) {}
     void Update(float dt) override {
         (void)dt;
         if (log) log->push_back(name);
@@ -34,14 +35,14 @@ struct TaskManagerTest : ::testing::Test {
 };
 
 TEST_F(TaskManagerTest, AFinishedTaskGivesItsPlaceToTheNextInTheSameFrame) {
-    manager->AddTask(new CountedTask("a", 1, &log));
-    manager->AddTask(new CountedTask("b", 1, &log));
-    manager->AddTask(new CountedTask("c", 2, &log));
-    manager->AddTask(new CountedTask("k", 1, &log), "keyed");
+    manager->AddTask(new CountingTask("a", 1, &log));
+    manager->AddTask(new CountingTask("b", 1, &log));
+    manager->AddTask(new CountingTask("c", 2, &log));
+    manager->AddTask(new CountingTask("k", 1, &log), "keyed");
     manager->Update(0.1f);
     EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "c", "k"}));
     ASSERT_EQ(manager->tasks.size(), 1u);
-    EXPECT_EQ(static_cast<CountedTask*>(manager->tasks[0].Get())->name, "c");
+    EXPECT_EQ(static_cast<CountingTask*>(manager->tasks[0].Get())->name, "c");
     EXPECT_TRUE(manager->keyedTasks.empty()) << "an emptied key's list goes";
     manager->Update(0.1f);
     EXPECT_TRUE(manager->tasks.empty());
@@ -57,7 +58,7 @@ TEST_F(TaskManagerTest, MoreThanAThousandTasksAreDroppedBeforeAnyRuns) {
         SCOPED_TRACE(c.count);
         log.clear();
         manager->tasks.clear();
-        for (size_t i = 0; i < c.count; ++i) manager->AddTask(new CountedTask("t", 5, &log));
+        for (size_t i = 0; i < c.count; ++i) manager->AddTask(new CountingTask("t", 5, &log));
         manager->Update(0.1f);
         EXPECT_EQ(log.size(), c.runs);
         EXPECT_EQ(manager->tasks.size(), c.runs);

@@ -19,7 +19,7 @@
 namespace {
 
 // Every kind's icon (100 high) with its count text inside a 450-high panel.
-std::string PanelLayout() {
+std::string EventsPanelLayout() {
     std::string icons;
     for (const char* name : EventsManager::KIND_NAMES)
         icons += "<obj class=\"object\" name=\"" + std::string(name) + "\" var=\"" + name +
@@ -47,7 +47,7 @@ protected:
     EventsTest() {
         SetConfig();
         BuildDoneFlag = 1;
-        PutFile("layouts/panel.xml", PanelLayout());
+        PutFile("layouts/panel.xml", EventsPanelLayout());
         EXPECT_TRUE(layout.Load("panel"));
         layout.Update(0.0f);
         manager = new EventsManager(&layout);

@@ -59,9 +59,9 @@ public:
 };
 
 // A dwarf whose body fills its cell, so the pointer finds it.
-class TestDwarf : public testsupport::PlacedWorker {
+class ClickDwarf : public testsupport::PlacedWorker {
 public:
-    explicit TestDwarf(const vec2<int>& at) : PlacedWorker(77, at) {
+    explicit ClickDwarf(const vec2<int>& at) : PlacedWorker(77, at) {
         position = vec2<float>(static_cast<float>(at.x) * 40.0f + 20.0f, static_cast<float>(at.y) * 40.0f + 20.0f);
     }
     BBox GetBoundingBox() override { return BBox(position, vec2<float>(40.0f, 40.0f)); }
@@ -77,7 +77,7 @@ public:
     std::vector<std::pair<std::string, int>> received;
 };
 
-class OptionLobby : public Lobby {
+class ClickOptionLobby : public Lobby {
 public:
     int GetOptions() const override { return options; }
     int options = 0;
@@ -336,7 +336,7 @@ TEST_F(WorldClickTest, ASpellPaysItsCostInWholeMana) {
 }
 
 TEST_F(WorldClickTest, ASpellFarFromHomeCostsMoreInANetworkGame) {
-    auto* lobby = new OptionLobby();
+    auto* lobby = new ClickOptionLobby();
     LobbyInstance::Instance()->SetLobby(lobby);
     world->trackedCell = vec2<int>(10, 10);
     const vec2<int> beside(20, 10);
@@ -639,7 +639,7 @@ TEST_F(WorldClickTest, FishingIsOfferedWhereAFishSwimsInTheCellsPond) {
 }
 
 TEST_F(WorldClickTest, TheDevelopersCtrlClickKillsTheDwarfUnderThePointer) {
-    Ref<TestDwarf> dwarf = new TestDwarf(vec2<int>(5, 17));
+    Ref<ClickDwarf> dwarf = new ClickDwarf(vec2<int>(5, 17));
     AIManager::Instance()->workers.push_back(dwarf.Get());
     DeveloperMode = true;
     engInput::Instance()->control = 1;

@@ -10,7 +10,7 @@
 
 namespace {
 
-struct Owner : AnimationContainer {};
+struct AnimatedOwner : AnimationContainer {};
 
 struct Sample {
     float at;  // seconds of steps so far
@@ -19,7 +19,7 @@ struct Sample {
 };
 
 // Steps the owner's animations to each sample time and checks the offset.
-void ExpectPath(Owner& owner, const std::vector<Sample>& samples, float tolerance) {
+void ExpectPath(AnimatedOwner& owner, const std::vector<Sample>& samples, float tolerance) {
     float now = 0.0f;
     for (const Sample& s : samples) {
         owner.UpdateAnimations(s.at - now);
@@ -30,7 +30,7 @@ void ExpectPath(Owner& owner, const std::vector<Sample>& samples, float toleranc
 }
 
 TEST(ValueAnimations, ScaleAndRotateFollowTheirEase) {
-    Owner owner;
+    AnimatedOwner owner;
     owner.scale = 7.0f;
     owner.AddAnimation(new AniScale(0.0f, 1.0f, 0.3f), 0.0f, false);
     EXPECT_EQ(owner.scale, 0.0f);  // at once on start
@@ -40,7 +40,7 @@ TEST(ValueAnimations, ScaleAndRotateFollowTheirEase) {
     EXPECT_EQ(owner.scale, 1.0f);
     EXPECT_TRUE(owner.animations.empty());
 
-    Owner turning;
+    AnimatedOwner turning;
     turning.AddAnimation(new AniSineInRotate(90.0f, 1.0f), 0.0f, false);
     turning.UpdateAnimations(0.5f);
     EXPECT_NEAR(turning.angle, 26.36f, 0.01f);
@@ -48,14 +48,14 @@ TEST(ValueAnimations, ScaleAndRotateFollowTheirEase) {
     EXPECT_EQ(turning.angle, 90.0f);
 
     // The sine-out scale is ahead of the linear one at half time.
-    Owner out;
+    AnimatedOwner out;
     out.AddAnimation(new AniScaleOut(0.0f, 1.0f, 1.0f), 0.0f, false);
     out.UpdateAnimations(0.5f);
     EXPECT_NEAR(out.scale, std::sin(3.14159265f / 4), 1e-5);
 }
 
 TEST(ValueAnimations, ParabolaThroughBothEndsWithItsTopAboveTheHigherOne) {
-    Owner owner;
+    AnimatedOwner owner;
     auto* flight = new AniParabolaMove(vec2<float>(0, 0), vec2<float>(100, 50), 1.0f);
     owner.AddAnimation(flight, 0.0f, false);
     EXPECT_EQ(flight->apexY, -100.0f);
@@ -64,7 +64,7 @@ TEST(ValueAnimations, ParabolaThroughBothEndsWithItsTopAboveTheHigherOne) {
     ExpectPath(owner, {{0.25f, 25, -80.30f}, {0.5f, 50, -98.74f}, {0.75f, 75, -55.30f}, {1.0f, 100, 50}}, 0.01f);
 
     // From = to: the flight starts where the owner is.
-    Owner placed;
+    AnimatedOwner placed;
     placed.position = vec2<float>(-100, 0);
     placed.AddAnimation(new AniParabolaMove(vec2<float>(100, 50), vec2<float>(100, 50), 1.0f), 0.0f, false);
     ExpectPath(placed, {{0.0f, -100, 0}, {1.0f, 100, 50}}, 0.01f);
@@ -72,29 +72,29 @@ TEST(ValueAnimations, ParabolaThroughBothEndsWithItsTopAboveTheHigherOne) {
 
 TEST(ValueAnimations, EndsWithoutACurveMoveStraightOrEndAtOnce) {
     // Same x: no parabola, a straight line.
-    Owner vertical;
+    AnimatedOwner vertical;
     vertical.AddAnimation(new AniParabolaMove(vec2<float>(10, 0), vec2<float>(10, 50), 1.0f), 0.0f, false);
     ExpectPath(vertical, {{0.5f, 10, 25}, {1.0f, 10, 50}}, 1e-4f);
     // A start taken from the owner above the top.
-    Owner high;
+    AnimatedOwner high;
     high.position = vec2<float>(0, -500);
     high.AddAnimation(new AniParabolaMove(vec2<float>(100, 0), vec2<float>(100, 0), 1.0f), 0.0f, false);
     ExpectPath(high, {{0.5f, 50, -250}, {1.0f, 100, 0}}, 1e-3f);
     // Zero duration: on the target in the first step, then gone.
-    Owner quick;
+    AnimatedOwner quick;
     quick.AddAnimation(new AniScale(0.0f, 2.0f, 0.0f), 0.0f, false);
     quick.UpdateAnimations(0.0f);
     EXPECT_EQ(quick.scale, 2.0f);
     EXPECT_TRUE(quick.animations.empty());
     // A spiral started on its centre stays there.
-    Owner centred;
+    AnimatedOwner centred;
     centred.position = vec2<float>(3, 4);
     centred.AddAnimation(new AniSineInSpiral(vec2<float>(3, 4), 360.0f, 1.0f), 0.0f, false);
     ExpectPath(centred, {{0.5f, 3, 4}, {1.0f, 3, 4}}, 0.0f);
 }
 
 TEST(ValueAnimations, SpiralTurnsInWhileItsDistanceShrinks) {
-    Owner owner;
+    AnimatedOwner owner;
     owner.position = vec2<float>(0, 10);
     auto* spiral = new AniSineInSpiral(vec2<float>(0, 0), 360.0f, 1.0f);
     owner.AddAnimation(spiral, 0.0f, false);
@@ -108,7 +108,7 @@ TEST(ValueAnimations, SpiralTurnsInWhileItsDistanceShrinks) {
 }
 
 TEST(ValueAnimations, ColourBlendsAndMarksTheOwner) {
-    Owner owner;
+    AnimatedOwner owner;
     owner.AddAnimation(new AniColor(TBaseColor<float>(1, 0, 0, 1), TBaseColor<float>(1, 0, 0, 0)), 0.0f, false);
     EXPECT_TRUE(owner.fadeFlag);
     EXPECT_EQ(owner.color, TBaseColor<int>(255, 0, 0, 255));
@@ -119,7 +119,7 @@ TEST(ValueAnimations, ColourBlendsAndMarksTheOwner) {
 }
 
 TEST(ValueAnimations, APausedAnimationNeitherWaitsNorStepsAndAWaitOnlyTakesTime) {
-    Owner owner;
+    AnimatedOwner owner;
     auto* scale = new AniScale(0.0f, 1.0f, 1.0f);
     owner.AddAnimation(scale, 0.5f, true);
     owner.UpdateAnimations(1.0f);
@@ -127,7 +127,7 @@ TEST(ValueAnimations, APausedAnimationNeitherWaitsNorStepsAndAWaitOnlyTakesTime)
     EXPECT_EQ(scale->elapsed, 0.0f);
     EXPECT_EQ(owner.scale, 1.0f);  // untouched: not started
 
-    Owner waiting;
+    AnimatedOwner waiting;
     waiting.AddAnimation(new AniWait(2.0f), 0.0f, false);
     waiting.UpdateAnimations(1.5f);
     EXPECT_EQ(waiting.animations.Size(), 1);

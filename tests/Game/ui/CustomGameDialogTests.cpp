@@ -26,10 +26,10 @@ namespace {
 
 using namespace buttonid;
 
-using Names = std::vector<std::string>;
+using NameList = std::vector<std::string>;
 
-Names ChoiceNames(const CustomGameOption& option) {
-    Names out;
+NameList ChoiceNames(const CustomGameOption& option) {
+    NameList out;
     for (const CustomGameChoice& choice : option.choices) out.push_back(choice.name.ToString());
     return out;
 }
@@ -82,11 +82,11 @@ TEST_F(CustomGameDialogTest, ItOpensWithTheShippedChoicesAndItsFirstSelections) 
     dialog->Open();
     EXPECT_EQ(Selections(*dialog), (std::vector<int>{0, 1, 0, 0, 0, 2}));
     const auto& o = dialog->options;
-    EXPECT_EQ(ChoiceNames(o[CustomGameDialog::OPTION_SIZE]), (Names{"small", "normal", "big"}));
-    EXPECT_EQ(ChoiceNames(o[CustomGameDialog::OPTION_HUMIDITY]), (Names{"dry", "normal", "wet"}));
+    EXPECT_EQ(ChoiceNames(o[CustomGameDialog::OPTION_SIZE]), (NameList{"small", "normal", "big"}));
+    EXPECT_EQ(ChoiceNames(o[CustomGameDialog::OPTION_HUMIDITY]), (NameList{"dry", "normal", "wet"}));
     // The ice biome is a match world: its "show" is "false".
     EXPECT_EQ(ChoiceNames(o[CustomGameDialog::OPTION_WORLD_TYPE]),
-              (Names{"usual_medium", "desert", "winter", "underground"}));
+              (NameList{"usual_medium", "desert", "winter", "underground"}));
     // The crafting tree (0) is not offered.
     EXPECT_EQ(ChoiceIds(o[CustomGameDialog::OPTION_TECH_MODE]), (std::vector<int>{1, 2}));
     EXPECT_EQ(ChoiceIds(o[CustomGameDialog::OPTION_GAME_MODE]), (std::vector<int>{0, 1}));
@@ -123,7 +123,7 @@ TEST_F(CustomGameDialogTest, APlanetIsOfferedTheSizesItsListsAllow) {
     CustomGameDialog& d = Opened();
     const struct {
         const char* planet;
-        Names offered;
+        NameList offered;
     } cases[] = {
         {"desert", {"any", "listed", "everywhere"}},
         {"winter", {"any", "listed", "not_desert", "everywhere"}},
@@ -160,7 +160,7 @@ TEST_F(CustomGameDialogTest, PrevAndNextStepTheirOptionAndThePlanetFiltersTheSiz
     // Three planets on, underground offers no big world; the sizes start over.
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Step("world_type", "next"), 0);
     EXPECT_EQ(Title("world_type"), "Underground");
-    EXPECT_EQ(ChoiceNames(d.options[CustomGameDialog::OPTION_SIZE]), (Names{"small", "normal"}));
+    EXPECT_EQ(ChoiceNames(d.options[CustomGameDialog::OPTION_SIZE]), (NameList{"small", "normal"}));
     EXPECT_EQ(d.options[CustomGameDialog::OPTION_SIZE].selected, 0);
     EXPECT_EQ(Title("size"), "Small");
     EXPECT_FALSE(Enabled("size", "prev"));

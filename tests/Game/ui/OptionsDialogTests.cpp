@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "SourceText.h"
 #include "ButtonIds.h"
 #include "LobbyFixtures.h"
 #include "MediaFixtures.h"
@@ -41,16 +42,11 @@
 
 namespace {
 
+using testsupport::SourceFile;
+
 using namespace buttonid;
-constexpr int ENTER = 13;
-constexpr int ESCAPE = 27;
 
 using Mode = testsupport::RecordingEngine::VideoModeAnswer;
-
-std::string SourceFile(const std::string& relative) {
-    std::ifstream in(std::string(TOLVANE_SOURCE_DIR) + "/" + relative, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The languages of the shipped layout, in its order.
 const std::vector<std::string> kLanguages = {"russian", "english", "german",   "french", "italian",

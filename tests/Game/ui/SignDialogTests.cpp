@@ -19,8 +19,6 @@
 namespace {
 
 using namespace buttonid;
-constexpr int ENTER = 13;
-constexpr int ESCAPE = 27;
 
 class SignDialogTest : public dialogtest::ShippedDialogTest {
 protected:

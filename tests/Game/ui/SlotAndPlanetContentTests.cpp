@@ -88,7 +88,7 @@ protected:
 };
 
 // What a dialog finds under a var, and what it must be.
-struct Addressed {
+struct AddressedChoice {
     const char* var;
     std::function<bool(engLayoutObject*)> is;
     const char* what;
@@ -101,20 +101,30 @@ std::function<bool(engLayoutObject*)> Is() {
 
 const auto kAny = [](engLayoutObject* object) { return object != nullptr; };
 
-const std::vector<Addressed> kSlotChoice = {
-    {"slots", Is<engLayoutGroup>(), "group"},       {"list", kAny, "object"},
-    {"mode", kAny, "object"},                       {"del_req", kAny, "object"},
-    {"tools", kAny, "object"},                      {"rendel", kAny, "object"},
-    {"okcancel", kAny, "object"},                   {"input", Is<engLayoutInput>(), "input"},
-    {"play", Is<engLayoutButton>(), "button"},      {"compaign", Is<engLayoutButton>(), "button"},
-    {"custom", Is<engLayoutButton>(), "button"},    {"close_mode", Is<engLayoutButton>(), "button"},
-    {"ren", Is<engLayoutButton>(), "button"},       {"okay", Is<engLayoutButton>(), "button"},
-    {"canc", Is<engLayoutButton>(), "button"},      {"del", Is<engLayoutButton>(), "button"},
-    {"del_yes", Is<engLayoutButton>(), "button"},   {"del_no", Is<engLayoutButton>(), "button"},
-    {"close", Is<engLayoutButton>(), "button"},     {"shad", kAny, "object"},
+const std::vector<AddressedChoice> kSlotChoice = {
+    {"slots", Is<engLayoutGroup>(), "group"},
+    {"list", kAny, "object"},
+    {"mode", kAny, "object"},
+    {"del_req", kAny, "object"},
+    {"tools", kAny, "object"},
+    {"rendel", kAny, "object"},
+    {"okcancel", kAny, "object"},
+    {"input", Is<engLayoutInput>(), "input"},
+    {"play", Is<engLayoutButton>(), "button"},
+    {"compaign", Is<engLayoutButton>(), "button"},
+    {"custom", Is<engLayoutButton>(), "button"},
+    {"close_mode", Is<engLayoutButton>(), "button"},
+    {"ren", Is<engLayoutButton>(), "button"},
+    {"okay", Is<engLayoutButton>(), "button"},
+    {"canc", Is<engLayoutButton>(), "button"},
+    {"del", Is<engLayoutButton>(), "button"},
+    {"del_yes", Is<engLayoutButton>(), "button"},
+    {"del_no", Is<engLayoutButton>(), "button"},
+    {"close", Is<engLayoutButton>(), "button"},
+    {"shad", kAny, "object"},
 };
 
-const std::vector<Addressed> kPlanetChoice = {
+const std::vector<AddressedChoice> kPlanetChoice = {
     {"sky", kAny, "object"},
     {"stars1", Is<engLayoutImageScroll>(), "scroll"},
     {"stars2", Is<engLayoutImageScroll>(), "scroll"},
@@ -149,7 +159,7 @@ const std::vector<Addressed> kPlanetChoice = {
 TEST_F(SlotAndPlanetContent, BothLayoutsHoldWhatTheDialogsAddressLoadWhatTheyNameAndKeepTheWritersForm) {
     const struct {
         const char* name;
-        const std::vector<Addressed>& objects;
+        const std::vector<AddressedChoice>& objects;
     } cases[] = {{"choose_game", kSlotChoice}, {"choose_level", kPlanetChoice}};
     const std::string folder = Narrow(engine->GetString(IEngine::STRING_USER_FOLDER));
     for (const auto& c : cases) {
@@ -159,7 +169,7 @@ TEST_F(SlotAndPlanetContent, BothLayoutsHoldWhatTheDialogsAddressLoadWhatTheyNam
             ASSERT_TRUE(layout.Load(c.name));
             layout.LoadAll();
             layout.Update(1.0f / 60.0f);
-            for (const Addressed& object : c.objects) {
+            for (const AddressedChoice& object : c.objects) {
                 engLayoutObject* found = layout.FindObject(object.var);
                 EXPECT_TRUE(found && object.is(found)) << object.var << " is no " << object.what;
             }

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "SourceText.h"
 #include "DataFixtures.h"
 #include "MediaFixtures.h"
 #include "SpineFixtures.h"
@@ -44,15 +45,10 @@
 
 namespace {
 
+using testsupport::SourceFile;
+
 constexpr float FRAME_STEP = 0.25f;
 constexpr int KEY_ENTER = 13;
-
-std::string SourceFile(const std::string& path) {
-    std::ifstream in(std::string(TOLVANE_SOURCE_DIR) + "/" + path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // An application whose screen size the test sets.
 class ScreenApp : public engGameApp {

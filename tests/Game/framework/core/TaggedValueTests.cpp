@@ -30,7 +30,7 @@ TaggedValue OtherKind(int32_t kind) {
     v.kind = kind;
     return v;
 }
-const float NaN = std::numeric_limits<float>::quiet_NaN();
+const float QuietNaN = std::numeric_limits<float>::quiet_NaN();
 
 TEST_F(TaggedValues, ToIntByKind) {
     struct Case {
@@ -47,7 +47,7 @@ TEST_F(TaggedValues, ToIntByKind) {
         {"real -2.6", Real(-2.6f), true, -3},
         {"real beyond int", Real(3.0e9f), true, INT_MAX},
         {"real below int", Real(-3.0e9f), true, INT_MIN},
-        {"real NaN", Real(NaN), false, 0},
+        {"real NaN", Real(QuietNaN), false, 0},
         {"text -12", Text(L"-12"), true, -12},
         {"text 1.5 reads its integer part", Text(L"1.5"), true, 1},
         {"text +7", Text(L"+7"), true, 7},
@@ -84,7 +84,7 @@ TEST_F(TaggedValues, ToBoolByKind) {
         {"real 0", Real(0.0f), true, false},
         {"real -0", Real(-0.0f), true, false},
         {"real 0.1", Real(0.1f), true, true},
-        {"real NaN", Real(NaN), true, true},
+        {"real NaN", Real(QuietNaN), true, true},
         {"TRUE", Text(L"TRUE"), true, true},
         {"False", Text(L"False"), true, false},
         {"text 0", Text(L"0"), true, false},

@@ -25,9 +25,9 @@ namespace {
 using testsupport::Narrow;
 using testsupport::Wide;
 
-struct LogLines : engLog::Listener {
-    LogLines() { engLog::Instance()->AddListener(this); }
-    ~LogLines() override {
+struct XmlLogLines : engLog::Listener {
+    XmlLogLines() { engLog::Instance()->AddListener(this); }
+    ~XmlLogLines() override {
         if (engLog* log = engLog::PeekInstance()) log->RemoveListener(this);
     }
     void OnLogMessage(const wchar_t* text, unsigned level) override {
@@ -56,7 +56,7 @@ protected:
     }
 
     coretest::FakeEngineWorld world;
-    LogLines log;
+    XmlLogLines log;
 };
 
 const char* const kDocument =
@@ -620,7 +620,7 @@ protected:
     }
 
     coretest::RealEngineWorld world;
-    LogLines log;
+    XmlLogLines log;
 };
 
 TEST_F(XmlOnDisk, SaveReplacesTheFileAndLeavesNothingBeside) {

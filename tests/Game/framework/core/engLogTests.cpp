@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "SourceText.h"
 #include "CoreFixtures.h"
 #include "framework/core/engLog.h"
 
@@ -140,12 +141,6 @@ public:
     std::vector<Heard> heard;
 };
 
-size_t Count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
 TEST(LogFilter, MaskDecidesForFileAndListenersAlike) {
     struct Case {
         uint32_t mask;
@@ -209,7 +204,7 @@ TEST(LogListeners, EachListenerOnceInOrderEvenWhenTheFileFails) {
     EXPECT_EQ(log->GetPath(), L"Tolvane.log");
     const std::string text = world.engine.FileContent(L"Tolvane.log").value_or("");
     ASSERT_GE(text.size(), 15u);
-    EXPECT_EQ(Count(text, "Log Started"), 1u);
+    EXPECT_EQ(testsupport::Occurrences(text, "Log Started"), 1u);
     EXPECT_EQ(text.substr(text.size() - 15), "00:00:00: back\n");
     log->RemoveListener(&first);
     log->RemoveListener(&second);

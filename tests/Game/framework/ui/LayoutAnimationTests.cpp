@@ -16,7 +16,7 @@ using uitest::Probe;
 using uitest::UiWorld;
 
 // An animation read from one element of text.
-engLayoutAnimation Parse(const std::string& xml) {
+engLayoutAnimation ParseAnimation(const std::string& xml) {
     engXml document;
     EXPECT_TRUE(document.Parse(xml));
     engLayoutAnimation animation;
@@ -73,7 +73,7 @@ TEST(LayoutAnimation, AValueActsOnlyInsideItsWindow) {
     UiWorld w;
     Probe probe;
     probe.SetAlpha(0.7f);
-    engLayoutAnimation animation = Parse(
+    engLayoutAnimation animation = ParseAnimation(
         "<a time=\"0.3\"><fade begin=\"1\" end=\"0\" delay=\"0.5\" time=\"0.5\"/>"
         "<x begin=\"0\" end=\"10\"/></a>");
     ASSERT_EQ(animation.GetDuration(), 1.0f);
@@ -94,7 +94,7 @@ TEST(LayoutAnimation, AValueActsOnlyInsideItsWindow) {
 TEST(LayoutAnimation, ReverseRunsAndStopShowTheFinalState) {
     UiWorld w;
     Probe probe;
-    engLayoutAnimation fade = Parse("<a time=\"0.5\"><fade begin=\"1\" end=\"0\"/></a>");
+    engLayoutAnimation fade = ParseAnimation("<a time=\"0.5\"><fade begin=\"1\" end=\"0\"/></a>");
     fade.Start(&probe, true);
     EXPECT_TRUE(fade.IsRunningReverse());
     EXPECT_EQ(probe.GetAlpha(), 0.0f) << "a reverse run starts at the end";
@@ -110,7 +110,7 @@ TEST(LayoutAnimation, ReverseRunsAndStopShowTheFinalState) {
 TEST(LayoutAnimation, AColourWithoutBeginStartsFromTransparentBlack) {
     UiWorld w;
     Probe probe;
-    engLayoutAnimation animation = Parse("<a time=\"1\"><color end=\"255|255|255\"/></a>");
+    engLayoutAnimation animation = ParseAnimation("<a time=\"1\"><color end=\"255|255|255\"/></a>");
     animation.Start(&probe, false);
     EXPECT_EQ(*probe.GetColor(), TBaseColor<int>(0, 0, 0, 0));
     animation.Update(0.5f);
@@ -123,7 +123,7 @@ TEST(LayoutAnimation, ATimeOrDelayThatIsNotANumberKeepsItsDefault) {
     UiWorld w;
     Probe probe;
     engLayoutAnimation animation =
-        Parse("<a time=\"1\"><color end=\"255|255|255\" time=\"nan\" delay=\"nan\"/></a>");
+        ParseAnimation("<a time=\"1\"><color end=\"255|255|255\" time=\"nan\" delay=\"nan\"/></a>");
     animation.Start(&probe, false);
     animation.Update(0.5f);
     EXPECT_EQ(*probe.GetColor(), TBaseColor<int>(127, 127, 127, 127));
@@ -133,13 +133,13 @@ TEST(LayoutAnimation, MovesAddToThePositionAtStart) {
     UiWorld w;
     Probe probe;
     probe.SetPosition(100.0f, 50.0f);
-    engLayoutAnimation move = Parse("<a time=\"1\"><move end=\"10|-20\"/></a>");
+    engLayoutAnimation move = ParseAnimation("<a time=\"1\"><move end=\"10|-20\"/></a>");
     move.Start(&probe, false);
     move.Update(1.0f);
     EXPECT_EQ(probe.GetPosition(), vec2<float>(110.0f, 30.0f));
     // "movey" keeps its offset in the first component; the base is where
     // the object stands when the animation starts.
-    engLayoutAnimation movey = Parse("<a time=\"1\"><movey begin=\"5\" end=\"-20\"/></a>");
+    engLayoutAnimation movey = ParseAnimation("<a time=\"1\"><movey begin=\"5\" end=\"-20\"/></a>");
     movey.Start(&probe, false);
     EXPECT_EQ(probe.GetPosition(), vec2<float>(110.0f, 35.0f));
     movey.Update(1.0f);
@@ -157,8 +157,8 @@ TEST(LayoutAnimation, AnEventFiresOnceAndNeverWithABeginOfOneOrMore) {
         UiWorld w;
         AnimatedLayout a;
         const engLayoutAnimation animation =
-            Parse(std::string("<a time=\"0.5\"><event delay=\"0.1\" time=\"0.2\" ") + c.begin +
-                  "/><fade begin=\"1\" end=\"1\"/></a>");
+            ParseAnimation(std::string("<a time=\"0.5\"><event delay=\"0.1\" time=\"0.2\" ") + c.begin +
+                           "/><fade begin=\"1\" end=\"1\"/></a>");
         for (int run = 0; run < 2; ++run) {
             ASSERT_TRUE(a.layout.AddAnimation(animation, 0, a.object));
             for (int frame = 0; frame < 40; ++frame) a.layout.Update(1.0f / 60.0f);
@@ -172,7 +172,7 @@ TEST(LayoutAnimation, AnEventFiresOnceAndNeverWithABeginOfOneOrMore) {
 
 TEST(LayoutAnimation, TheFileFormatReadsEveryPropertyAndSkipsUnknownElements) {
     UiWorld w;
-    engLayoutAnimation animation = Parse(
+    engLayoutAnimation animation = ParseAnimation(
         "<a time=\"0.4\"><POS begin=\"1|2\" end=\"3\" func=\"sineout\"/><none/><spin/>"
         "<scaleY end=\"2\" time=\"1\" delay=\"0.5\"/><color begin=\"10|20|30\"/></a>");
     ASSERT_EQ(animation.GetValueCount(), 3);
@@ -205,12 +205,12 @@ TEST(LayoutAnimation, SavingKeepsTimingAndWritesBeginOnlyWhenGiven) {
         "<a time=\"0.5\"><pos end=\"10|20\" func=\"SineIn\"/>"
         "<fade begin=\"0.25\" delay=\"0.125\"/><angle end=\"90\" time=\"2\" delay=\"0.5\"/>"
         "<color begin=\"128|64|1|200\" end=\"255|0|0\"/><event begin=\"1\" delay=\"0.25\"/></a>";
-    const engLayoutAnimation first = Parse(source);
+    const engLayoutAnimation first = ParseAnimation(source);
     engXml document;
     first.SaveToXml(document.CreateRoot("a"));
     TiXmlPrinter printer;
     document.root.element->Accept(&printer);
-    const engLayoutAnimation second = Parse(printer.CStr());
+    const engLayoutAnimation second = ParseAnimation(printer.CStr());
 
     EXPECT_EQ(second.GetDuration(), first.GetDuration());
     ASSERT_EQ(second.GetValueCount(), first.GetValueCount());

@@ -165,7 +165,7 @@ TEST(LayoutObject, ChildAtSkipsLockedAndHiddenObjectsAndWhatIsInside) {
 
 // ---- Names --------------------------------------------------------------------------
 
-engLayoutObject* Named(const std::string& name) {
+engLayoutObject* ObjectNamed(const std::string& name) {
     engLayoutObject* object = new engLayoutObject();
     object->SetName(name);
     return object;
@@ -197,11 +197,11 @@ TEST(LayoutObject, InsertedNamesAreMadeUniqueInTheWholeTree) {
         SCOPED_TRACE(c.inserted);
         UiWorld w;
         engLayoutObject root;
-        engLayoutObject* group = Named("group");
+        engLayoutObject* group = ObjectNamed("group");
         root.AddChild(group, false, false);
         // Found anywhere below the root, not only among the parent's children.
-        for (const std::string& name : c.existing) group->AddChild(Named(name), false, false);
-        engLayoutObject* object = Named(c.inserted);
+        for (const std::string& name : c.existing) group->AddChild(ObjectNamed(name), false, false);
+        engLayoutObject* object = ObjectNamed(c.inserted);
         root.AddChild(object, false, true);
         EXPECT_EQ(object->GetName(), c.expected);
     }
@@ -210,19 +210,19 @@ TEST(LayoutObject, InsertedNamesAreMadeUniqueInTheWholeTree) {
 TEST(LayoutObject, TheChildrenOfAnInsertedObjectAreRenamedAgainstTheSameRoot) {
     UiWorld w;
     engLayoutObject root;
-    engLayoutObject* holder = Named("holder");
+    engLayoutObject* holder = ObjectNamed("holder");
     root.AddChild(holder, false, false);
-    holder->AddChild(Named("icon"), false, false);
-    engLayoutObject* copy = Named("holder");
-    copy->AddChild(Named("icon"), false, false);
-    copy->AddChild(Named("label"), false, false);
+    holder->AddChild(ObjectNamed("icon"), false, false);
+    engLayoutObject* copy = ObjectNamed("holder");
+    copy->AddChild(ObjectNamed("icon"), false, false);
+    copy->AddChild(ObjectNamed("label"), false, false);
     // Deep in the tree the top-most ancestor is the root.
     holder->AddChild(copy, false, true);
     EXPECT_EQ(copy->GetName(), "holder1");
     EXPECT_EQ(copy->GetChild(0)->GetName(), "icon1");
     EXPECT_EQ(copy->GetChild(1)->GetName(), "label");
     // Without the option nothing is renamed.
-    engLayoutObject* plain = Named("holder");
+    engLayoutObject* plain = ObjectNamed("holder");
     root.AddChild(plain, false, false);
     EXPECT_EQ(plain->GetName(), "holder");
 }
@@ -255,9 +255,9 @@ TEST(LayoutObject, KeepScreenPositionSumsRoundedPositionsWithoutRotationOrScale)
 TEST(LayoutObject, InsertChildPlacesByIndexAndRemoveChildIgnoresStrangers) {
     UiWorld w;
     engLayoutObject root;
-    engLayoutObject* a = Named("a");
-    engLayoutObject* b = Named("b");
-    engLayoutObject* c = Named("c");
+    engLayoutObject* a = ObjectNamed("a");
+    engLayoutObject* b = ObjectNamed("b");
+    engLayoutObject* c = ObjectNamed("c");
     root.AddChild(a, false, false);
     root.InsertChild(5, b, false, false);
     root.InsertChild(0, c, false, false);

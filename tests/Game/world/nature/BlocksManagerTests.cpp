@@ -22,9 +22,9 @@
 namespace {
 
 // Records what the manager asks of it; claims its cell when told to.
-class Probe : public BlockInstance {
+class ProbeInstance : public BlockInstance {
 public:
-    Probe(const vec2<int>& cell, std::vector<std::string>* log_, const char* name_)
+    ProbeInstance(const vec2<int>& cell, std::vector<std::string>* log_, const char* name_)
         : BlockInstance(cell, 0), log(log_), name(name_) {}
 
     void Update(float) override {
@@ -85,8 +85,8 @@ protected:
     ~BlocksManagerTest() override { BlocksManager::ClearInstance(); }
 
     // A probe stored under its cell as an insertion would.
-    Probe* Put(const vec2<int>& cell, const char* name) {
-        Ref<Probe> probe(new Probe(cell, &log, name));
+    ProbeInstance* Put(const vec2<int>& cell, const char* name) {
+        Ref<ProbeInstance> probe(new ProbeInstance(cell, &log, name));
         manager->instanceIndex[world->CellIndex(cell.x, cell.y)] = static_cast<int32_t>(manager->instances.size());
         manager->instances.push_back(probe);
         return probe.Get();
@@ -198,7 +198,7 @@ TEST_F(BlocksManagerTest, AChildWithoutBitsTakesItsParentsClassAndIndex) {
 
 TEST_F(BlocksManagerTest, AnOccupiedOrCoveredCellGetsNothingButThePeerIsStillTold) {
     StartNetworkGame(false);
-    Probe* held = Put({1, 1}, "held");
+    ProbeInstance* held = Put({1, 1}, "held");
     Put({3, 1}, "cover");
     const int bed = TypeIndex("bedframe");
     const struct {
@@ -232,7 +232,7 @@ TEST_F(BlocksManagerTest, AnOccupiedOrCoveredCellGetsNothingButThePeerIsStillTol
 }
 
 TEST_F(BlocksManagerTest, RemovalAsksTheFirstCoveringInstance) {
-    Probe* stubborn = Put({1, 1}, "stubborn");
+    ProbeInstance* stubborn = Put({1, 1}, "stubborn");
     stubborn->breaks = false;
     Put({2, 1}, "plain")->claims = false;
     manager->RemoveAt({1, 1});
@@ -249,7 +249,7 @@ TEST_F(BlocksManagerTest, RemovalAsksTheFirstCoveringInstance) {
 }
 
 TEST_F(BlocksManagerTest, ProcessingStepsGatherFrameTime) {
-    Probe* probe = Put({1, 1}, "p");
+    ProbeInstance* probe = Put({1, 1}, "p");
     for (int frame = 0; frame < 6; ++frame) manager->Update(0.4f);
     ASSERT_EQ(probe->processed.size(), 2u);
     EXPECT_NEAR(probe->processed[0], 1.2f, 1e-5f);
@@ -268,13 +268,13 @@ TEST_F(BlocksManagerTest, AFinishedInstanceGoesInTheSameFrameAfterItsStep) {
                                              "c.Process"}));
     ASSERT_EQ(manager->instances.size(), 2u);
     EXPECT_EQ(manager->GetAt({2, 1}), nullptr);
-    EXPECT_EQ(static_cast<Probe*>(manager->GetAt({3, 1}))->name, std::string("c"));
+    EXPECT_EQ(static_cast<ProbeInstance*>(manager->GetAt({3, 1}))->name, std::string("c"));
 }
 
 TEST_F(BlocksManagerTest, ErasingKeepsTheOthersInOrderAndFoundByCell) {
-    Probe* a = Put({1, 1}, "a");
-    Probe* b = Put({2, 1}, "b");
-    Probe* c = Put({3, 1}, "c");
+    ProbeInstance* a = Put({1, 1}, "a");
+    ProbeInstance* b = Put({2, 1}, "b");
+    ProbeInstance* c = Put({3, 1}, "c");
     (void)a;
     manager->RemoveAt({1, 1});
     ASSERT_EQ(manager->instances.size(), 2u);
@@ -288,12 +288,12 @@ TEST_F(BlocksManagerTest, ErasingKeepsTheOthersInOrderAndFoundByCell) {
 }
 
 TEST_F(BlocksManagerTest, MovingFollowsTheFallingBlock) {
-    Probe* a = Put({1, 1}, "a");
-    Probe* b = Put({1, 2}, "b");
+    ProbeInstance* a = Put({1, 1}, "a");
+    ProbeInstance* b = Put({1, 2}, "b");
     manager->MoveInstance({4, 0}, {4, 1});  // nothing there
     EXPECT_EQ(manager->instances.size(), 2u);
     EXPECT_TRUE(log.empty());
-    Ref<Probe> replaced(b);
+    Ref<ProbeInstance> replaced(b);
     manager->MoveInstance({1, 1}, {1, 2});
     ASSERT_EQ(manager->instances.size(), 1u);
     EXPECT_EQ(manager->GetAt({1, 2}), a);
@@ -459,8 +459,8 @@ TEST_F(BlocksManagerTest, AHitWithoutAnInstancePlaysTheBlocksHitAnimationOnce) {
 // An instance that moved itself and then finished is still the one dropped:
 // the instance keyed at its new cell stays, and the frame ends.
 TEST_F(BlocksManagerTest, AnInstanceThatMovedItselfIsDroppedByItsPlace) {
-    Probe* wanderer = Put({1, 1}, "wanderer");
-    Probe* settled = Put({2, 1}, "settled");
+    ProbeInstance* wanderer = Put({1, 1}, "wanderer");
+    ProbeInstance* settled = Put({2, 1}, "settled");
     wanderer->cellX = 2;
     wanderer->finished = true;
     manager->Update(0.1f);
