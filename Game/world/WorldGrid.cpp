@@ -223,19 +223,43 @@ void World::CenterUsedArea() {
 }
 
 void World::ComputeUsedBounds() {
-    vec2<int> min(width, height);
-    vec2<int> max(0, 0);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const WorldCell& cell = cells[static_cast<size_t>(x + y * width)];
-            if (cell.fg < 0 && cell.bg < 0) continue;
-            min.x = std::min(min.x, x);
-            min.y = std::min(min.y, y);
-            max.x = std::max(max.x, x);
-            max.y = std::max(max.y, y);
-        }
-    usedArea[0] = min;
-    usedArea[1] = max;
+    // A cell is used when it has a block in front or behind: not both
+    // indices negative.
+    const auto used = [this](int x, int y) {
+        const WorldCell& cell = cells[static_cast<size_t>(x + y * width)];
+        return (cell.fg & cell.bg) >= 0;
+    };
+    const auto rowUsed = [&](int y) {
+        for (int x = 0; x < width; ++x)
+            if (used(x, y)) return true;
+        return false;
+    };
+    int top = 0;
+    while (top < height && !rowUsed(top)) ++top;
+    if (top == height) {
+        usedArea[0] = vec2<int>(width, height);
+        usedArea[1] = vec2<int>(0, 0);
+        return;
+    }
+    int bottom = height - 1;
+    while (bottom > top && !rowUsed(bottom)) --bottom;
+    // Between the first and the last used row, each row is looked at only
+    // outside the columns already known to be in use.
+    int left = width, right = -1;
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = 0; x < left; ++x)
+            if (used(x, y)) {
+                left = x;
+                break;
+            }
+        for (int x = width - 1; x > right; --x)
+            if (used(x, y)) {
+                right = x;
+                break;
+            }
+    }
+    usedArea[0] = vec2<int>(left, top);
+    usedArea[1] = vec2<int>(right, bottom);
 }
 
 uint16_t World::GetCellFlags(int index) const {

@@ -199,15 +199,15 @@ bool World::ReadMap(engFile& stream, World* source) {
     if (cellCount * CELL_BYTES > Remaining(stream)) return Fail("fewer cells than the size");
     width = w;
     height = h;
-    cells.assign(static_cast<size_t>(cellCount), WorldCell());
     coarseCells.assign(static_cast<size_t>(cellCount / 4), CoarseCell());
-    auto remap = [this](int16_t saved) -> int16_t {
-        return saved >= 0 && static_cast<size_t>(saved) < loadRemap.size()
-                   ? static_cast<int16_t>(loadRemap[static_cast<size_t>(saved)])
-                   : int16_t{-1};
-    };
     ByteReader* memory = stream.Memory();
     if (!memory) {
+        cells.assign(static_cast<size_t>(cellCount), WorldCell());
+        auto remap = [this](int16_t saved) -> int16_t {
+            return saved >= 0 && static_cast<size_t>(saved) < loadRemap.size()
+                       ? static_cast<int16_t>(loadRemap[static_cast<size_t>(saved)])
+                       : int16_t{-1};
+        };
         // A stream read through the engine: field by field.
         for (WorldCell& cell : cells) {
             int16_t fg = 0, bg = 0, flags = 0;
@@ -224,19 +224,41 @@ bool World::ReadMap(engFile& stream, World* source) {
         }
     } else {
         // In memory the cells are one block of bytes, decoded in one pass.
+        // A saved index is looked up in a table
+        // with one more entry, -1, that every index outside the saved names
+        // (negative ones too, read unsigned) lands on.
         const uint8_t* block = memory->Take(static_cast<size_t>(cellCount) * CELL_BYTES);
         if (!block) return Fail("short cells");
-        for (size_t i = 0; i < cells.size(); ++i) {
-            const uint8_t* bytes = block + i * CELL_BYTES;
-            WorldCell& cell = cells[i];
-            cell.fg = remap(static_cast<int16_t>(ByteReader::LittleEndian16(bytes)));
-            cell.bg = remap(static_cast<int16_t>(ByteReader::LittleEndian16(bytes + 2)));
-            cell.flags = ByteReader::LittleEndian16(bytes + 4);
-            cell.water = bytes[6];
-            cell.extra = bytes[7];
-            cell.variants = bytes[8];
-            cell.shape = 0;
-            cell.owner = 0;
+        const uint32_t known = static_cast<uint32_t>(loadRemap.size());
+        std::vector<int16_t> table(known + 1, int16_t{-1});
+        for (uint32_t i = 0; i < known; ++i) table[i] = static_cast<int16_t>(loadRemap[i]);
+        const auto remap = [&table, known](const uint8_t* bytes) {
+            return table[std::min<uint32_t>(ByteReader::LittleEndian16(bytes), known)];
+        };
+        // Decoded a stretch at a time into a small buffer that stays in the
+        // cache, whose cells then join the grid whole: the grid is written
+        // once, never zero-filled first.
+        constexpr size_t STRETCH = 256;
+        WorldCell stretch[STRETCH];
+        cells.clear();
+        cells.reserve(static_cast<size_t>(cellCount));
+        const uint8_t* bytes = block;
+        for (size_t left = static_cast<size_t>(cellCount); left > 0;) {
+            const size_t n = std::min(left, STRETCH);
+            for (size_t i = 0; i < n; ++i, bytes += CELL_BYTES) {
+                WorldCell& cell = stretch[i];
+                cell.fg = remap(bytes);
+                cell.bg = remap(bytes + 2);
+                cell.flags = ByteReader::LittleEndian16(bytes + 4);
+                cell.water = bytes[6];
+                cell.extra = bytes[7];
+                // Level setup computes the shapes.
+                cell.shape = 0;
+                cell.variants = bytes[8];
+                cell.owner = 0;
+            }
+            cells.insert(cells.end(), stretch, stretch + n);
+            left -= n;
         }
     }
 
@@ -245,10 +267,25 @@ bool World::ReadMap(engFile& stream, World* source) {
         const bool openAndLight = SaveVersion >= MAP_COARSE_OPEN_AND_LIGHT;
         if (static_cast<int64_t>(coarseCells.size()) * (openAndLight ? 7 : 2) > Remaining(stream))
             return Fail("fewer coarse records than the size");
-        for (CoarseCell& coarse : coarseCells) {
-            if (!ReadInt16(stream, &coarse.background)) return Fail("short coarse records");
-            if (openAndLight && (!ReadUInt8(stream, &coarse.open) || !ReadUInt32(stream, &coarse.lightColor)))
-                return Fail("short coarse records");
+        const size_t recordBytes = openAndLight ? 7 : 2;
+        if (ByteReader* memory = stream.Memory()) {
+            // In memory, one block of records decoded in one pass.
+            const uint8_t* bytes = memory->Take(coarseCells.size() * recordBytes);
+            if (!bytes) return Fail("short coarse records");
+            for (CoarseCell& coarse : coarseCells) {
+                coarse.background = static_cast<int16_t>(ByteReader::LittleEndian16(bytes));
+                if (openAndLight) {
+                    coarse.open = bytes[2];
+                    coarse.lightColor = ByteReader::LittleEndian32(bytes + 3);
+                }
+                bytes += recordBytes;
+            }
+        } else {
+            for (CoarseCell& coarse : coarseCells) {
+                if (!ReadInt16(stream, &coarse.background)) return Fail("short coarse records");
+                if (openAndLight && (!ReadUInt8(stream, &coarse.open) || !ReadUInt32(stream, &coarse.lightColor)))
+                    return Fail("short coarse records");
+            }
         }
         int32_t count = 0;
         if (!ReadRecordCount(stream, &count, BoxBytes() + 13)) return Fail("zone count out of range");

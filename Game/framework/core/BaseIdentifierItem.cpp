@@ -23,7 +23,9 @@ bool BaseIdentifierItem::ReadIdentifier(engFile& file) {
 
 uint32_t BaseIdentifierItem::GenerateId() {
     unsigned char bytes[32];
-    for (unsigned char& b : bytes) b = static_cast<unsigned char>(RandomRange(0, 255));
+    // RandomRange(0, 255) as it draws: 256 divides 2^32, so every draw is
+    // taken and the byte is its low eight bits.
+    for (unsigned char& b : bytes) b = static_cast<unsigned char>(GlobalRandom.Next() & 0xFFu);
     uint32_t hash = 5381;
     for (unsigned char b : bytes) {
         if (b == 0) break;

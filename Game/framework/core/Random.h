@@ -49,13 +49,18 @@ public:
     bool operator!=(const MT19937& o) const { return !(*this == o); }
 
 private:
+    // The standard twist in three runs, so that no index wraps round the
+    // state and no branch hangs on a draw.
     void Regenerate() {
-        for (int i = 0; i < STATE_SIZE; ++i) {
-            const uint32_t y = (state_[i] & 0x80000000u) | (state_[(i + 1) % STATE_SIZE] & 0x7FFFFFFFu);
-            uint32_t next = state_[(i + 397) % STATE_SIZE] ^ (y >> 1);
-            if (y & 1u) next ^= 0x9908B0DFu;
-            state_[i] = next;
-        }
+        constexpr int N = STATE_SIZE, M = 397;
+        const auto twist = [](uint32_t upper, uint32_t lower, uint32_t far) {
+            const uint32_t y = (upper & 0x80000000u) | (lower & 0x7FFFFFFFu);
+            return far ^ (y >> 1) ^ ((0u - (y & 1u)) & 0x9908B0DFu);
+        };
+        int i = 0;
+        for (; i < N - M; ++i) state_[i] = twist(state_[i], state_[i + 1], state_[i + M]);
+        for (; i < N - 1; ++i) state_[i] = twist(state_[i], state_[i + 1], state_[i + M - N]);
+        state_[N - 1] = twist(state_[N - 1], state_[0], state_[M - 1]);
         position_ = 0;
     }
 

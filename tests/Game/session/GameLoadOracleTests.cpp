@@ -5,7 +5,9 @@
 // bytes again; cut and damaged files are refused the same way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "PlayingGameFixture.h"
 #include "WorldFixtures.h"
 #include "data/Item.h"
+#include "data/LevelConfig.h"
 #include "dwarves/AIManager.h"
 #include "framework/core/Random.h"
 #include "framework/core/engMemoryFile.h"
@@ -124,6 +127,15 @@ void ExpectSameBesideTheClock(const std::string& a, const std::string& b) {
     }
 }
 
+// The test engine's clock stands still: a save of the state it was loaded
+// from matches byte for byte. The first differing byte says where to look.
+void ExpectSameBytes(const std::string& saved, const std::string& loaded) {
+    const auto at = std::mismatch(saved.begin(), saved.end(), loaded.begin(), loaded.end());
+    EXPECT_TRUE(at.first == saved.end() && at.second == loaded.end())
+        << "the save differs from the file loaded from byte " << (at.first - saved.begin()) << " of " << saved.size()
+        << " (" << loaded.size() << " loaded)";
+}
+
 struct Loaded {
     bool ok = false;
     std::string world;
@@ -157,6 +169,9 @@ void ExpectSameLoads(Game& game, const std::string& bytes) {
     ASSERT_TRUE(inMemory.ok);
     EXPECT_TRUE(inMemory.world == fieldByField.world) << "the loaded worlds differ";
     ExpectSameBesideTheClock(inMemory.resaved, fieldByField.resaved);
+    // Nothing of the game is lost or changed on the way: the file saved
+    // after the load is the file loaded.
+    ExpectSameBytes(inMemory.resaved, bytes);
     // What a load settles (records it drops, effects it resets) is settled
     // once: the file saved after a load is saved again byte for byte.
     const Loaded again = LoadInto(game, inMemory.resaved, true);
@@ -225,6 +240,11 @@ protected:
         for (size_t i = 0; i < world->coarseCells.size(); ++i)
             world->coarseCells[i] = CoarseCell{static_cast<int16_t>(i % 3 - 1), 0xFF000000u | static_cast<uint32_t>(i),
                                                static_cast<uint8_t>(i % 2)};
+        // What the start of a level derives, a load derives again: the
+        // temperature class from the level's templates, the most mana from
+        // the clan level.
+        LevelConfig::Instance()->ApplyTemplates();
+        game->UpdateMaxMana();
         engMemoryFile out;
         EXPECT_TRUE(game->Save(out));
         return out.Bytes();
@@ -286,6 +306,46 @@ TEST_F(GeneratedLevelLoad, CutAndDamagedFilesAreRefusedAsReadFieldByField) {
         EXPECT_TRUE(inMemory.world == fieldByField.world) << "the refused loads left different worlds";
         EXPECT_EQ(inMemory.resaved, fieldByField.resaved);
     }
+}
+
+// Saved block indices at the edges of the saved names: the last name, one
+// past it, the largest index, and negative ones other than -1.
+TEST_F(GeneratedLevelLoad, BlockIndicesAtTheEdgesOfTheSavedNamesLoadAsReadFieldByField) {
+    std::string bytes = Generate(40);
+    const int32_t names = static_cast<int32_t>(world->blockTypes.size());
+    ASSERT_GT(names, 1);
+    // The cell block follows the saved names and the size, 40 by 40.
+    auto int32At = [&bytes](size_t at) {
+        int32_t value = 0;
+        std::memcpy(&value, bytes.data() + at, 4);
+        return value;
+    };
+    size_t cellsAt = 0;
+    for (size_t at = 0; cellsAt == 0 && at + 12 + 4 * static_cast<size_t>(names) <= bytes.size(); ++at) {
+        const size_t size = at + 4 + 4 * static_cast<size_t>(names);
+        if (int32At(at) == names && int32At(size) == 40 && int32At(size + 4) == 40) cellsAt = size + 8;
+    }
+    ASSERT_NE(cellsAt, 0u) << "the cell block is found";
+    const uint16_t indices[] = {
+        static_cast<uint16_t>(names - 1), static_cast<uint16_t>(names), 0x7FFF, 0x8000, 0xFFFE, 0xFFFF, 0};
+    for (size_t i = 0; i < 2 * std::size(indices); ++i) {
+        const uint16_t index = indices[i / 2];
+        // Front and back of neighbouring cells.
+        const size_t at = cellsAt + i * 9 + (i % 2) * 2;
+        bytes[at] = static_cast<char>(index & 0xFF);
+        bytes[at + 1] = static_cast<char>(index >> 8);
+    }
+    const Loaded fieldByField = LoadInto(*game, bytes, false);
+    const Loaded inMemory = LoadInto(*game, bytes, true);
+    ASSERT_TRUE(fieldByField.ok);
+    ASSERT_TRUE(inMemory.ok);
+    EXPECT_TRUE(inMemory.world == fieldByField.world) << "the loaded worlds differ";
+    ExpectSameBesideTheClock(inMemory.resaved, fieldByField.resaved);
+    EXPECT_EQ(world->cells[0].fg, world->loadRemap.back()) << "the last name";
+    for (size_t i = 2; i < 2 * std::size(indices) - 2; ++i)
+        EXPECT_EQ(i % 2 ? world->cells[i].bg : world->cells[i].fg, -1)
+            << "index " << indices[i / 2] << " names nothing";
+    EXPECT_EQ(world->cells[13].bg, world->loadRemap.front()) << "the first name";
 }
 
 // A level the loading steps generated, played for a while: its dwarves at
