@@ -152,6 +152,14 @@ FastPanelDialog::~FastPanelDialog() {
         for (const char* name : {"speed_blink", "stop", "stop1", "stop2"})
             if (auto* timer = dynamic_cast<engCallMethodTimer<FastPanelDialog>*>(timers->FindTimer(name)))
                 timer->Stop(true);
+    // So do the skeleton buttons it opened, when a panel goes without being
+    // hidden; a later panel's buttons under the same keys stay.
+    if (SpineLayoutManager* spines = SpineLayoutManager::PeekInstance())
+        for (const SpineEntry& entry : kSpineButtons) {
+            const HashStringBase<32> key(entry.name);
+            const SpineButton* button = spines->Find(key);
+            if (button && button->callbackOwner == this) spines->Remove(key);
+        }
 }
 
 // ---- Open and hide

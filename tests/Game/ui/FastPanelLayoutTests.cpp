@@ -333,6 +333,27 @@ TEST_F(FastPanelTest, OpenRegistersElevenSpineButtonsAndHideRemovesThem) {
     EXPECT_FALSE(panel->IsShown());
 }
 
+// The buttons call back into the panel that opened them: a panel that goes
+// without being hidden takes its own along, and leaves a later panel's.
+TEST_F(FastPanelTest, APanelThatGoesUnhiddenTakesOnlyItsOwnButtonsAlong) {
+    SpineLayoutManager* spines = SpineLayoutManager::Instance();
+    Ref<FastPanelDialog> earlier(new FastPanelDialog());
+    earlier->Open();
+    panel->Open();
+    earlier.Reset();
+    for (const char* name : kSpineNames) {
+        const SpineButton* button = spines->Find(HashStringBase<32>(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(button->callbackOwner, static_cast<void*>(panel)) << name;
+    }
+
+    Ref<FastPanelDialog> last(new FastPanelDialog());
+    last->Open();
+    last.Reset();
+    for (const char* name : kSpineNames) EXPECT_EQ(spines->Find(HashStringBase<32>(name)), nullptr) << name;
+    spines->Update(10.0f);
+}
+
 TEST_F(FastPanelTest, SiegeButtonAndPushAnimationsEndInTheirIdles) {
     panel->Open();
     const struct {
