@@ -154,12 +154,7 @@ FastPanelDialog::~FastPanelDialog() {
                 timer->Stop(true);
     // So do the skeleton buttons it opened, when a panel goes without being
     // hidden; a later panel's buttons under the same keys stay.
-    if (SpineLayoutManager* spines = SpineLayoutManager::PeekInstance())
-        for (const SpineEntry& entry : kSpineButtons) {
-            const HashStringBase<32> key(entry.name);
-            const SpineButton* button = spines->Find(key);
-            if (button && button->callbackOwner == this) spines->Remove(key);
-        }
+    if (SpineLayoutManager* spines = SpineLayoutManager::PeekInstance()) spines->RemoveOwnedBy(this);
 }
 
 // ---- Open and hide

@@ -61,6 +61,13 @@ void SpineLayoutManager::Remove(const HashStringBase<32>& key) {
         if (entry.second >= index) --entry.second;
 }
 
+void SpineLayoutManager::RemoveOwnedBy(const void* owner) {
+    std::vector<HashStringBase<32>> owned;
+    for (const auto& entry : keys)
+        if (buttons[static_cast<size_t>(entry.second)]->callbackOwner == owner) owned.push_back(entry.first);
+    for (const HashStringBase<32>& key : owned) Remove(key);
+}
+
 SpineButton* SpineLayoutManager::Find(const HashStringBase<32>& key) const {
     const auto found = keys.find(key);
     return found == keys.end() ? nullptr : buttons[static_cast<size_t>(found->second)].Get();

@@ -33,6 +33,9 @@ public:
     SpineButton* Add(std::string key, SpineButton* button);
     // Every other key keeps its button.
     void Remove(const HashStringBase<32>& key);
+    // Every button whose end calls back into owner, for an owner that goes
+    // without removing its keys; other owners' buttons stay.
+    void RemoveOwnedBy(const void* owner);
     void Play(const HashStringBase<32>& key, const HashStringBase<32>& animation, bool loop, float delay);
     // The button's current animation; empty for a key that is not held.
     HashStringBase<32> GetAnimation(const HashStringBase<32>& key) const;

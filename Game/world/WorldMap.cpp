@@ -223,10 +223,10 @@ bool World::ReadMap(engFile& stream, World* source) {
             cell.owner = 0;
         }
     } else {
-        // In memory the cells are one block of bytes, decoded in one pass.
-        // A saved index is looked up in a table
-        // with one more entry, -1, that every index outside the saved names
-        // (negative ones too, read unsigned) lands on.
+        // In memory the cells are one block of bytes, decoded in one pass. A
+        // saved index is looked up in a table with one more entry, -1, that
+        // every index outside the saved names (negative ones too, read
+        // unsigned) lands on.
         const uint8_t* block = memory->Take(static_cast<size_t>(cellCount) * CELL_BYTES);
         if (!block) return Fail("short cells");
         const uint32_t known = static_cast<uint32_t>(loadRemap.size());
@@ -265,10 +265,10 @@ bool World::ReadMap(engFile& stream, World* source) {
     const bool hasCoarse = SaveVersion >= MAP_COARSE_ZONES_BOXES;
     if (hasCoarse) {
         const bool openAndLight = SaveVersion >= MAP_COARSE_OPEN_AND_LIGHT;
-        if (static_cast<int64_t>(coarseCells.size()) * (openAndLight ? 7 : 2) > Remaining(stream))
-            return Fail("fewer coarse records than the size");
         const size_t recordBytes = openAndLight ? 7 : 2;
-        if (ByteReader* memory = stream.Memory()) {
+        if (static_cast<int64_t>(coarseCells.size() * recordBytes) > Remaining(stream))
+            return Fail("fewer coarse records than the size");
+        if (memory) {
             // In memory, one block of records decoded in one pass.
             const uint8_t* bytes = memory->Take(coarseCells.size() * recordBytes);
             if (!bytes) return Fail("short coarse records");
