@@ -295,4 +295,13 @@ public:
     // (999 for an infinite one); the carried and reserved units come with
     // the hauling orders.
     int GetFreeResourceCount(int resource) const;
+
+    // needs, affects, food and eating
+    // (end of needs, affects, food and eating)
+
+    // rest, healing, death and arrival
+    // (end of rest, healing, death and arrival)
+
+    // roster, clan levels and new arrivals
+    // (end of roster, clan levels and new arrivals)
 };

@@ -503,4 +503,13 @@ public:
 
     // the panel's eat order: the dwarf goes for food (false: it does not)
     bool StartEating(bool force);
+
+    // needs, affects, food and eating
+    // (end of needs, affects, food and eating)
+
+    // rest, healing, death and arrival
+    // (end of rest, healing, death and arrival)
+
+    // roster, clan levels and new arrivals
+    // (end of roster, clan levels and new arrivals)
 };

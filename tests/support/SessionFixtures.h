@@ -31,8 +31,8 @@ protected:
         ResetDeveloperSwitches();
     }
 
-    Game* MakeGame() {
-        PutFile("layouts/ui_game.xml", kHudLayout);
+    Game* MakeGame(const std::string& hudLayout = kHudLayout) {
+        PutFile("layouts/ui_game.xml", hudLayout);
         game = new Game();
         game->world = world;
         CurrentWorld = world.Get();

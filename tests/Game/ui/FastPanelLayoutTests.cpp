@@ -67,13 +67,7 @@ public:
 class FastPanelTest : public sessiontest::SessionTest {
 protected:
     FastPanelTest() {
-        PutFile("layouts/ui_game.xml", PanelLayout());
-        game = new Game();
-        game->world = world;
-        CurrentWorld = world.Get();
-        game->loading = false;
-        game->mode = GameMode::Play;
-        new EventsManager(nullptr);
+        MakeGame(PanelLayout());
         panel = game->hud.Get();
     }
     ~FastPanelTest() override {
@@ -448,15 +442,15 @@ TEST_F(FastPanelTest, PulsesGrowTheButtonsAndShrinkThemBack) {
 
 TEST_F(FastPanelTest, VisibilityOperationsReachTheirObjects) {
     const struct {
-        void (FastPanelDialog::*show)(bool);
+        void (*show)(FastPanelDialog*, bool);
         const char* var;
-    } cases[] = {{&FastPanelDialog::ShowDownPanel, "downpanel"},
-                 {&FastPanelDialog::ShowUi, "ui"},
-                 {&FastPanelDialog::ShowFastPanel, "fpanel"}};
+    } cases[] = {{[](FastPanelDialog* p, bool v) { p->ShowDownPanel(v); }, "downpanel"},
+                 {[](FastPanelDialog* p, bool v) { p->ShowUi(v); }, "ui"},
+                 {[](FastPanelDialog* p, bool v) { p->ShowFastPanel(v); }, "fpanel"}};
     for (const auto& c : cases) {
-        (panel->*c.show)(false);
+        c.show(panel, false);
         EXPECT_FALSE(Visible(c.var)) << c.var;
-        (panel->*c.show)(true);
+        c.show(panel, true);
         EXPECT_TRUE(Visible(c.var)) << c.var;
     }
     // No worker yet: "characters" stays hidden whatever the permission.
