@@ -64,25 +64,36 @@ void FrameLightTables::BuildOpen(World& world, int x0, int y0, int x1, int y1) {
     const int sx0 = ox0_ - 1, sy0 = oy0_ - 1, sx1 = ox1_ + 1, sy1 = oy1_ + 1;
     const int sw = sx1 - sx0 + 1;
     status_.resize(static_cast<size_t>(sw) * static_cast<size_t>(sy1 - sy0 + 1));
-    for (int y = sy0; y <= sy1; ++y)
-        for (int x = sx0; x <= sx1; ++x) {
-            uint8_t status = kWalkOn;
+    const int coarseCount = world.CoarseCount();
+    const size_t typeCount = world.blockTypes.size();
+    for (int y = sy0; y <= sy1; ++y) {
+        uint8_t* out = status_.data() + static_cast<size_t>(y - sy0) * static_cast<size_t>(sw);
+        const bool deep = y > world.horizonRow + 10;
+        for (int x = sx0; x <= sx1; ++x, ++out) {
+            // The walk's tests, all plain reads, the cheapest first: a back
+            // wall or a solid front decides without asking the water.
             const WorldCell* cell = world.CellAt(x, y);
             if (!cell) {
-                status = kStop;
-            } else {
-                const CoarseCell* coarse = nullptr;
-                if (y > world.horizonRow + 10) coarse = world.CoarseAt(((y / 2) * world.width) / 2 + x / 2);
-                if (coarse && !coarse->open) {
-                    status = kStop;
-                } else {
-                    const BlockType* front = world.GetBlockType(cell->fg);
-                    if ((!front || front->through) && water->PrismLevelAt(vec2<int>(x, y)) < 5 && cell->bg < 0)
-                        status = kOpen;
+                *out = kStop;
+                continue;
+            }
+            if (deep) {
+                const int k = ((y / 2) * world.width) / 2 + x / 2;
+                if (k >= 0 && k < coarseCount && !world.coarseCells[static_cast<size_t>(k)].open) {
+                    *out = kStop;
+                    continue;
                 }
             }
-            status_[static_cast<size_t>(y - sy0) * static_cast<size_t>(sw) + static_cast<size_t>(x - sx0)] = status;
+            uint8_t status = kWalkOn;
+            if (cell->bg < 0) {
+                const BlockType* front = cell->fg >= 0 && static_cast<size_t>(cell->fg) < typeCount
+                                             ? world.blockTypes[static_cast<size_t>(cell->fg)]
+                                             : nullptr;
+                if ((!front || front->through) && water->PrismLevelAt(vec2<int>(x, y)) < 5) status = kOpen;
+            }
+            *out = status;
         }
+    }
     const int ow = ox1_ - ox0_ + 1;
     open_.resize(static_cast<size_t>(ow) * static_cast<size_t>(oy1_ - oy0_ + 1));
     for (int y = oy0_; y <= oy1_; ++y)
