@@ -96,19 +96,25 @@ void FrameLightTables::BuildOpen(World& world, int x0, int y0, int x1, int y1) {
     }
     const int ow = ox1_ - ox0_ + 1;
     open_.resize(static_cast<size_t>(ow) * static_cast<size_t>(oy1_ - oy0_ + 1));
-    for (int y = oy0_; y <= oy1_; ++y)
-        for (int x = ox0_; x <= ox1_; ++x) {
+    for (int y = oy0_; y <= oy1_; ++y) {
+        // The three status rows around the cell, each starting at its left neighbour.
+        const uint8_t* rows[3];
+        for (int k = 0; k < 3; ++k)
+            rows[k] = status_.data() + static_cast<size_t>(y - 1 + k - sy0) * static_cast<size_t>(sw) +
+                      static_cast<size_t>(ox0_ - 1 - sx0);
+        uint8_t* out = open_.data() + static_cast<size_t>(y - oy0_) * static_cast<size_t>(ow);
+        for (int i = 0; i < ow; ++i) {
             // Not found: the walk ends on the last neighbour.
             uint8_t answer = 7;
             for (uint8_t k = 0; k < 8; ++k) {
-                const size_t at = static_cast<size_t>(y + kDy[k] - sy0) * static_cast<size_t>(sw) +
-                                  static_cast<size_t>(x + kDx[k] - sx0);
-                if (status_[at] == kWalkOn) continue;
-                answer = status_[at] == kOpen ? static_cast<uint8_t>(8 | k) : k;
+                const uint8_t status = rows[kDy[k] + 1][i + 1 + kDx[k]];
+                if (status == kWalkOn) continue;
+                answer = status == kOpen ? static_cast<uint8_t>(8 | k) : k;
                 break;
             }
-            open_[static_cast<size_t>(y - oy0_) * static_cast<size_t>(ow) + static_cast<size_t>(x - ox0_)] = answer;
+            out[i] = answer;
         }
+    }
 }
 
 void FrameLightTables::BuildLeaves(World& world) {
@@ -223,8 +229,6 @@ void FrameLightTables::BuildGlow(World& world) {
             for (int x = lx; x <= hx; ++x) glowBins_[scratch_[Bin(x, y)]++] = object;
     }
 }
-
-uint32_t FrameLightTables::GlowGenerationNow() { return DynamicLighting::GlowGeneration(); }
 
 FrameLightScope::FrameLightScope(World& world, int x0, int y0, int x1, int y1) {
     if (FrameLightTablesOff || FrameLightTables::active_ || x1 < x0 || y1 < y0) return;

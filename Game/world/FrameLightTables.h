@@ -64,9 +64,10 @@ public:
     }
     QuadTreeNode* const* Path(const Leaf& leaf) const { return paths_.data() + leaf.pathBegin; }
     // The glowing objects that may reach points of the cell, in list order;
-    // false when not covered or the list was rebuilt since.
-    bool GlowAt(int cx, int cy, DynamicEntity* const*& begin, DynamicEntity* const*& end) const {
-        if (!glowValid_ || glowGeneration_ != GlowGenerationNow() || !Covers(cx, cy)) return false;
+    // false when not covered or the list was rebuilt since (generation is
+    // the list's build count now).
+    bool GlowAt(int cx, int cy, uint32_t generation, DynamicEntity* const*& begin, DynamicEntity* const*& end) const {
+        if (!glowValid_ || glowGeneration_ != generation || !Covers(cx, cy)) return false;
         const size_t bin = Bin(cx, cy);
         begin = glowBins_.data() + glowStart_[bin];
         end = glowBins_.data() + glowStart_[bin + 1];
@@ -77,7 +78,6 @@ private:
     // Beyond this a position is not binned: below it a float pixel
     // position is exact to a quarter pixel.
     static constexpr float kFarPixels = 4.0e6f;
-    static uint32_t GlowGenerationNow();
     friend class FrameLightScope;
     static inline const FrameLightTables* active_ = nullptr;
     static inline const World* world_ = nullptr;
