@@ -115,13 +115,18 @@ public:
             ComputeTypeImageSize(type, imageWidth, imageHeight, mirrored, ox, oy, w, h, 1.0f, box);
             return;
         }
-        const size_t slot = (reinterpret_cast<uintptr_t>(&type) / alignof(Properties) +
-                             static_cast<size_t>(imageWidth) * 31u + static_cast<size_t>(imageHeight) * 7u +
-                             (mirrored ? 1u : 0u)) %
-                            kSlots;
-        Entry& e = entries_[slot];
-        if (e.pass != pass_ || e.type != &type || e.imageWidth != imageWidth || e.imageHeight != imageHeight ||
-            e.mirrored != mirrored || std::memcmp(&e.box, &box, sizeof(box)) != 0) {
+        // Neighbouring cells mostly repeat the last type.
+        Entry* hit = last_;
+        if (!Holds(*hit, type, imageWidth, imageHeight, mirrored, box)) {
+            const size_t slot =
+                (reinterpret_cast<uintptr_t>(&type) / alignof(Properties) + static_cast<size_t>(imageWidth) * 31u +
+                 static_cast<size_t>(imageHeight) * 7u + (mirrored ? 1u : 0u)) %
+                kSlots;
+            hit = &entries_[slot];
+            last_ = hit;
+        }
+        Entry& e = *hit;
+        if (!Holds(e, type, imageWidth, imageHeight, mirrored, box)) {
             e.pass = pass_;
             e.type = &type;
             e.imageWidth = imageWidth;
@@ -150,9 +155,15 @@ private:
         float box = 0.0f;
         float ox = 0.0f, oy = 0.0f, w = 0.0f, h = 0.0f;
     };
+    bool Holds(const Entry& e, const Properties& type, int imageWidth, int imageHeight, bool mirrored,
+               float box) const {
+        return e.pass == pass_ && e.type == &type && e.imageWidth == imageWidth && e.imageHeight == imageHeight &&
+               e.mirrored == mirrored && std::memcmp(&e.box, &box, sizeof(box)) == 0;
+    }
     uint64_t pass_ = 0;
     bool keep_ = false;
     Entry entries_[kSlots];
+    Entry* last_ = entries_;
 };
 FittedSizes fittedSizes;
 
@@ -463,7 +474,8 @@ bool World::DrawCell(int x, int y, int x0, int y0, int previousY, const TBaseCol
     auto visibleType = [this](int index) -> BlockType* {
         BlockType* type = TypeOf(*this, index);
         if (!type) return nullptr;
-        if (HasBit(type, PROPERTY_NO_RENDER) || HasBit(TypeOf(*this, type->parentIndex), PROPERTY_NO_RENDER)) return nullptr;
+        if (HasBit(type, PROPERTY_NO_RENDER) || HasBit(TypeOf(*this, type->parentIndex), PROPERTY_NO_RENDER))
+            return nullptr;
         return type;
     };
     BlockType* fg = visibleType(cell.fg);
@@ -494,9 +506,11 @@ bool World::DrawCell(int x, int y, int x0, int y0, int previousY, const TBaseCol
     // 4. Whether the background shows.
     const ResourceType* fgResource = fg ? fg->primaryResource : nullptr;
     const bool backVisible =
-        shifted || !fg || fg->through || (fg->drawLayer < DRAW_LAYER_FRONT && fgResource && fgResource->application == APPLICATION_BLOCK) ||
-        (fgResource && fgResource->application == APPLICATION_FURNITURE) || !fgResource || falling || fg->mapObject == 1 ||
-        HasBit(fg, PROPERTY_PLANT) || HasBit(fg, PROPERTY_TREE) || HasBit(TypeOf(*this, fg->parentIndex), PROPERTY_TREE);
+        shifted || !fg || fg->through ||
+        (fg->drawLayer < DRAW_LAYER_FRONT && fgResource && fgResource->application == APPLICATION_BLOCK) ||
+        (fgResource && fgResource->application == APPLICATION_FURNITURE) || !fgResource || falling ||
+        fg->mapObject == 1 || HasBit(fg, PROPERTY_PLANT) || HasBit(fg, PROPERTY_TREE) ||
+        HasBit(TypeOf(*this, fg->parentIndex), PROPERTY_TREE);
 
     // 5, 6.
     const bool caveBackground = ((!bg && backVisible) || shifted) && y > horizonRow && !previewMode;
