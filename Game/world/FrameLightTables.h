@@ -26,9 +26,15 @@ public:
     static bool CellOf(const float point[2], int blockSize, int& cx, int& cy) {
         if (blockSize <= 0 || !(std::fabs(point[0]) < kFarPixels && std::fabs(point[1]) < kFarPixels)) return false;
         const float b = static_cast<float>(blockSize);
-        cx = static_cast<int>(std::floor(point[0] / b));
-        cy = static_cast<int>(std::floor(point[1] / b));
+        cx = FloorToInt(point[0] / b);
+        cy = FloorToInt(point[1] / b);
         return true;
+    }
+    // static_cast<int>(std::floor(v)) for |v| below the far limit, without
+    // the library call: truncation, one down for a negative fraction.
+    static int FloorToInt(float v) {
+        const int t = static_cast<int>(v);
+        return static_cast<float>(t) > v ? t - 1 : t;
     }
 
     // Over the cells x0..x1, y0..y1 (a pass's drawn range).

@@ -7,6 +7,7 @@
 // reveals, at zoom 1.0 and 0.3, over two frames.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <typeinfo>
 
@@ -320,6 +321,30 @@ TEST_F(FrameLightTablesTest, UnlitAndEditorViewsMatchTheWalkingQueries) {
     NoLightingSwitch = true;
     ExpectSameFrames(1.0f, 100, 45, false);
     EXPECT_GT(entries, 1000u);
+}
+
+}  // namespace
+
+namespace {
+
+// The tables' cell of a point is the floor of its cell coordinate: whole,
+// fractional, negative and far values, and the neighbours of each in float.
+TEST(FrameLightTablesCellOf, FloorsLikeTheLibrary) {
+    const float values[] = {0.0f,       -0.0f,       0.5f,     -0.5f,     1.0f,       -1.0f,      39.0f,
+                            -39.0f,     0.025f,      -0.025f,  12.99999f, -12.99999f, 99999.5f,   -99999.5f,
+                            3999999.0f, -3999999.0f, 1.0e-30f, -1.0e-30f, 8388607.5f, -8388607.5f};
+    for (const float v : values)
+        for (const float w : {std::nextafter(v, -1.0e9f), v, std::nextafter(v, 1.0e9f)}) {
+            SCOPED_TRACE(w);
+            EXPECT_EQ(FrameLightTables::FloorToInt(w), static_cast<int>(std::floor(w)));
+        }
+    int cx = 0, cy = 0;
+    const float point[2] = {-1.0f, 79.999f};
+    ASSERT_TRUE(FrameLightTables::CellOf(point, 40, cx, cy));
+    EXPECT_EQ(cx, -1);
+    EXPECT_EQ(cy, 1);
+    const float far[2] = {4.0e6f, 0.0f};
+    EXPECT_FALSE(FrameLightTables::CellOf(far, 40, cx, cy));
 }
 
 }  // namespace
