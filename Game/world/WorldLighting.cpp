@@ -69,7 +69,8 @@ bool World::FindOpenNeighbour(const vec2<int>& q, vec2<int>* open) const {
 TBaseColor3<int> World::CoarseLightColor(const vec2<int>& q) const {
     if (q.y <= horizonRow + 4) return Grey(dayLight);
     const int k = ((q.y / 2) * width) / 2 + q.x / 2;
-    const CoarseCell* coarse = CoarseAt(k);
+    // CoarseAt, inline on the light queries' path.
+    const CoarseCell* coarse = k >= 0 && k < CoarseCount() ? &coarseCells[static_cast<size_t>(k)] : nullptr;
     if (!coarse || coarse->open != 1) return Grey(darkLevel);
     const uint32_t c = coarse->lightColor;
     return TBaseColor3<int>(static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF),
