@@ -59,7 +59,8 @@ TBaseColor3<int> DynamicLighting::SumDynamicLights(World& world, const float poi
     DynamicEntity* const* end = begin + glowing.size();
     int cx = 0, cy = 0;
     const FrameLightTables* tables = FrameLightTables::For(world);
-    if (tables && FrameLightTables::CellOf(point, world.blockSize, cx, cy)) tables->GlowAt(cx, cy, begin, end);
+    if (tables && FrameLightTables::CellOf(point, world.blockSize, cx, cy))
+        tables->GlowAt(cx, cy, glowBuilds, begin, end);
     float a = 0.0f;
     for (DynamicEntity* const* it = begin; it != end; ++it) {
         const DynamicEntity* object = *it;

@@ -64,40 +64,57 @@ void FrameLightTables::BuildOpen(World& world, int x0, int y0, int x1, int y1) {
     const int sx0 = ox0_ - 1, sy0 = oy0_ - 1, sx1 = ox1_ + 1, sy1 = oy1_ + 1;
     const int sw = sx1 - sx0 + 1;
     status_.resize(static_cast<size_t>(sw) * static_cast<size_t>(sy1 - sy0 + 1));
-    for (int y = sy0; y <= sy1; ++y)
-        for (int x = sx0; x <= sx1; ++x) {
-            uint8_t status = kWalkOn;
+    const int coarseCount = world.CoarseCount();
+    const size_t typeCount = world.blockTypes.size();
+    for (int y = sy0; y <= sy1; ++y) {
+        uint8_t* out = status_.data() + static_cast<size_t>(y - sy0) * static_cast<size_t>(sw);
+        const bool deep = y > world.horizonRow + 10;
+        for (int x = sx0; x <= sx1; ++x, ++out) {
+            // The walk's tests, all plain reads, the cheapest first: a back
+            // wall or a solid front decides without asking the water.
             const WorldCell* cell = world.CellAt(x, y);
             if (!cell) {
-                status = kStop;
-            } else {
-                const CoarseCell* coarse = nullptr;
-                if (y > world.horizonRow + 10) coarse = world.CoarseAt(((y / 2) * world.width) / 2 + x / 2);
-                if (coarse && !coarse->open) {
-                    status = kStop;
-                } else {
-                    const BlockType* front = world.GetBlockType(cell->fg);
-                    if ((!front || front->through) && water->PrismLevelAt(vec2<int>(x, y)) < 5 && cell->bg < 0)
-                        status = kOpen;
+                *out = kStop;
+                continue;
+            }
+            if (deep) {
+                const int k = ((y / 2) * world.width) / 2 + x / 2;
+                if (k >= 0 && k < coarseCount && !world.coarseCells[static_cast<size_t>(k)].open) {
+                    *out = kStop;
+                    continue;
                 }
             }
-            status_[static_cast<size_t>(y - sy0) * static_cast<size_t>(sw) + static_cast<size_t>(x - sx0)] = status;
+            uint8_t status = kWalkOn;
+            if (cell->bg < 0) {
+                const BlockType* front = cell->fg >= 0 && static_cast<size_t>(cell->fg) < typeCount
+                                             ? world.blockTypes[static_cast<size_t>(cell->fg)]
+                                             : nullptr;
+                if ((!front || front->through) && water->PrismLevelAt(vec2<int>(x, y)) < 5) status = kOpen;
+            }
+            *out = status;
         }
+    }
     const int ow = ox1_ - ox0_ + 1;
     open_.resize(static_cast<size_t>(ow) * static_cast<size_t>(oy1_ - oy0_ + 1));
-    for (int y = oy0_; y <= oy1_; ++y)
-        for (int x = ox0_; x <= ox1_; ++x) {
+    for (int y = oy0_; y <= oy1_; ++y) {
+        // The three status rows around the cell, each starting at its left neighbour.
+        const uint8_t* rows[3];
+        for (int k = 0; k < 3; ++k)
+            rows[k] = status_.data() + static_cast<size_t>(y - 1 + k - sy0) * static_cast<size_t>(sw) +
+                      static_cast<size_t>(ox0_ - 1 - sx0);
+        uint8_t* out = open_.data() + static_cast<size_t>(y - oy0_) * static_cast<size_t>(ow);
+        for (int i = 0; i < ow; ++i) {
             // Not found: the walk ends on the last neighbour.
             uint8_t answer = 7;
             for (uint8_t k = 0; k < 8; ++k) {
-                const size_t at = static_cast<size_t>(y + kDy[k] - sy0) * static_cast<size_t>(sw) +
-                                  static_cast<size_t>(x + kDx[k] - sx0);
-                if (status_[at] == kWalkOn) continue;
-                answer = status_[at] == kOpen ? static_cast<uint8_t>(8 | k) : k;
+                const uint8_t status = rows[kDy[k] + 1][i + 1 + kDx[k]];
+                if (status == kWalkOn) continue;
+                answer = status == kOpen ? static_cast<uint8_t>(8 | k) : k;
                 break;
             }
-            open_[static_cast<size_t>(y - oy0_) * static_cast<size_t>(ow) + static_cast<size_t>(x - ox0_)] = answer;
+            out[i] = answer;
         }
+    }
 }
 
 void FrameLightTables::BuildLeaves(World& world) {
@@ -212,8 +229,6 @@ void FrameLightTables::BuildGlow(World& world) {
             for (int x = lx; x <= hx; ++x) glowBins_[scratch_[Bin(x, y)]++] = object;
     }
 }
-
-uint32_t FrameLightTables::GlowGenerationNow() { return DynamicLighting::GlowGeneration(); }
 
 FrameLightScope::FrameLightScope(World& world, int x0, int y0, int x1, int y1) {
     if (FrameLightTablesOff || FrameLightTables::active_ || x1 < x0 || y1 < y0) return;

@@ -26,9 +26,15 @@ public:
     static bool CellOf(const float point[2], int blockSize, int& cx, int& cy) {
         if (blockSize <= 0 || !(std::fabs(point[0]) < kFarPixels && std::fabs(point[1]) < kFarPixels)) return false;
         const float b = static_cast<float>(blockSize);
-        cx = static_cast<int>(std::floor(point[0] / b));
-        cy = static_cast<int>(std::floor(point[1] / b));
+        cx = FloorToInt(point[0] / b);
+        cy = FloorToInt(point[1] / b);
         return true;
+    }
+    // static_cast<int>(std::floor(v)) for |v| below the far limit, without
+    // the library call: truncation, one down for a negative fraction.
+    static int FloorToInt(float v) {
+        const int t = static_cast<int>(v);
+        return static_cast<float>(t) > v ? t - 1 : t;
     }
 
     // Over the cells x0..x1, y0..y1 (a pass's drawn range).
@@ -64,9 +70,10 @@ public:
     }
     QuadTreeNode* const* Path(const Leaf& leaf) const { return paths_.data() + leaf.pathBegin; }
     // The glowing objects that may reach points of the cell, in list order;
-    // false when not covered or the list was rebuilt since.
-    bool GlowAt(int cx, int cy, DynamicEntity* const*& begin, DynamicEntity* const*& end) const {
-        if (!glowValid_ || glowGeneration_ != GlowGenerationNow() || !Covers(cx, cy)) return false;
+    // false when not covered or the list was rebuilt since (generation is
+    // the list's build count now).
+    bool GlowAt(int cx, int cy, uint32_t generation, DynamicEntity* const*& begin, DynamicEntity* const*& end) const {
+        if (!glowValid_ || glowGeneration_ != generation || !Covers(cx, cy)) return false;
         const size_t bin = Bin(cx, cy);
         begin = glowBins_.data() + glowStart_[bin];
         end = glowBins_.data() + glowStart_[bin + 1];
@@ -77,7 +84,6 @@ private:
     // Beyond this a position is not binned: below it a float pixel
     // position is exact to a quarter pixel.
     static constexpr float kFarPixels = 4.0e6f;
-    static uint32_t GlowGenerationNow();
     friend class FrameLightScope;
     static inline const FrameLightTables* active_ = nullptr;
     static inline const World* world_ = nullptr;

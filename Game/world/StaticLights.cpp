@@ -108,7 +108,10 @@ bool StaticLightsTree::FillLeaf(QuadTreeNode* node) {
 }
 
 bool StaticLightsTree::Evaluate(StaticLight& light, float& strength, float& reach2) {
-    if (!world || world->TestCellFlag(light.x, light.y, CELL_UNREVEALED)) return false;
+    if (!world) return false;
+    // The flag is read on every check: an earlier check may have revealed the cell.
+    const WorldCell* cell = world->CellAt(light.x, light.y);
+    if (cell && (cell->flags & CELL_UNREVEALED)) return false;
     if (!light.seen) {
         light.seen = 1;
         if (light.kind != STATIC_LIGHT_LAVA && light.kind != STATIC_LIGHT_PEER)

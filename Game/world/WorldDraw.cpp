@@ -4,6 +4,8 @@
 // Nothing is drawn here; Render draws the layers later in the frame.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "IEngine.h"
 #include "data/BlockType.h"
@@ -76,6 +78,94 @@ Border* SettleBorder(World& world, BlockType* fg, BlockType*& drawnType) {
 }
 
 bool Animated(const Border* border) { return border->autoAnimate || border->rowAnimate; }
+
+// What stays the same over one pass of Draw: nothing in a cell changes the
+// zoom or the settings the detail levels read.
+struct DrawPass {
+    Render* render = nullptr;
+    bool detail = false;
+    bool fine = false;
+};
+DrawPass drawPass;
+
+// GetBlockType, inline on the cells' path.
+BlockType* TypeOf(const World& world, int index) {
+    if (index < 0 || static_cast<size_t>(index) >= world.blockTypes.size()) return nullptr;
+    return world.blockTypes[static_cast<size_t>(index)];
+}
+
+// CellCenter, inline on the cells' path.
+vec2<float> CentreOf(float b, const vec2<int>& cell) {
+    return vec2<float>(static_cast<float>(cell.x) * b + b * 0.5f, static_cast<float>(cell.y) * b + b * 0.5f);
+}
+
+// ComputeTypeImageSize for a box fitted at scale 1 from a zero offset, kept
+// over the pass: a pass meets few types and image sizes, and the sizing only
+// reads the type's properties, which drawing does not change.
+class FittedSizes {
+public:
+    void Start() {
+        ++pass_;
+        // The tables' switch also turns the kept sizes off.
+        keep_ = !FrameLightTablesOff;
+    }
+    void Fit(const Properties& type, int imageWidth, int imageHeight, bool mirrored, float box, float& ox, float& oy,
+             float& w, float& h) {
+        if (!keep_) {
+            ComputeTypeImageSize(type, imageWidth, imageHeight, mirrored, ox, oy, w, h, 1.0f, box);
+            return;
+        }
+        // Neighbouring cells mostly repeat the last type.
+        Entry* hit = last_;
+        if (!Holds(*hit, type, imageWidth, imageHeight, mirrored, box)) {
+            const size_t slot =
+                (reinterpret_cast<uintptr_t>(&type) / alignof(Properties) + static_cast<size_t>(imageWidth) * 31u +
+                 static_cast<size_t>(imageHeight) * 7u + (mirrored ? 1u : 0u)) %
+                kSlots;
+            hit = &entries_[slot];
+            last_ = hit;
+        }
+        Entry& e = *hit;
+        if (!Holds(e, type, imageWidth, imageHeight, mirrored, box)) {
+            e.pass = pass_;
+            e.type = &type;
+            e.imageWidth = imageWidth;
+            e.imageHeight = imageHeight;
+            e.mirrored = mirrored;
+            e.box = box;
+            e.ox = ox;
+            e.oy = oy;
+            e.w = w;
+            e.h = h;
+            ComputeTypeImageSize(type, imageWidth, imageHeight, mirrored, e.ox, e.oy, e.w, e.h, 1.0f, box);
+        }
+        ox = e.ox;
+        oy = e.oy;
+        w = e.w;
+        h = e.h;
+    }
+
+private:
+    static constexpr size_t kSlots = 64;
+    struct Entry {
+        uint64_t pass = 0;
+        const Properties* type = nullptr;
+        int imageWidth = 0, imageHeight = 0;
+        bool mirrored = false;
+        float box = 0.0f;
+        float ox = 0.0f, oy = 0.0f, w = 0.0f, h = 0.0f;
+    };
+    bool Holds(const Entry& e, const Properties& type, int imageWidth, int imageHeight, bool mirrored,
+               float box) const {
+        return e.pass == pass_ && e.type == &type && e.imageWidth == imageWidth && e.imageHeight == imageHeight &&
+               e.mirrored == mirrored && std::memcmp(&e.box, &box, sizeof(box)) == 0;
+    }
+    uint64_t pass_ = 0;
+    bool keep_ = false;
+    Entry entries_[kSlots];
+    Entry* last_ = entries_;
+};
+FittedSizes fittedSizes;
 
 }  // namespace
 
@@ -285,6 +375,10 @@ void World::Draw() {
     const int y1 = std::clamp(static_cast<int>(viewSizeWorld.y / b + static_cast<float>(-1 - static_cast<int>(scroll.y / b)) + 2.0f), 0, height - 1);
     drawnBlockTypes.clear();
     const FrameLightScope lightTables(*this, x0, y0, x1, y1);
+    drawPass.render = render;
+    drawPass.detail = Scale::Instance()->ShowDetail();
+    drawPass.fine = Scale::Instance()->ShowFineDetail();
+    fittedSizes.Start();
     // The colour cache keeps its room between frames.
     static std::vector<Color3> rowCache;
     static std::vector<uint8_t> rowValid;
@@ -367,10 +461,9 @@ void AppendOnce(std::vector<BlockType*>& list, BlockType* type) {
 bool World::DrawCell(int x, int y, int x0, int y0, int previousY, const TBaseColor3<int> above[4],
                      TBaseColor3<int> corners[4], std::vector<TBaseColor3<int>>& rowCache,
                      std::vector<uint8_t>& rowValid) {
-    Render* render = Render::Instance();
-    Scale* scale = Scale::Instance();
-    const bool detail = scale->ShowDetail();
-    const bool fine = scale->ShowFineDetail();
+    Render* render = drawPass.render;
+    const bool detail = drawPass.detail;
+    const bool fine = drawPass.fine;
     const float b = static_cast<float>(blockSize);
     const int i = CellIndex(x, y);
     WorldCell& cell = cells[static_cast<size_t>(i)];
@@ -379,9 +472,10 @@ bool World::DrawCell(int x, int y, int x0, int y0, int previousY, const TBaseCol
 
     // 1. Types; "no_render" (or a parent's) counts as none.
     auto visibleType = [this](int index) -> BlockType* {
-        BlockType* type = GetBlockType(index);
+        BlockType* type = TypeOf(*this, index);
         if (!type) return nullptr;
-        if (HasBit(type, PROPERTY_NO_RENDER) || HasBit(GetBlockType(type->parentIndex), PROPERTY_NO_RENDER)) return nullptr;
+        if (HasBit(type, PROPERTY_NO_RENDER) || HasBit(TypeOf(*this, type->parentIndex), PROPERTY_NO_RENDER))
+            return nullptr;
         return type;
     };
     BlockType* fg = visibleType(cell.fg);
@@ -412,9 +506,11 @@ bool World::DrawCell(int x, int y, int x0, int y0, int previousY, const TBaseCol
     // 4. Whether the background shows.
     const ResourceType* fgResource = fg ? fg->primaryResource : nullptr;
     const bool backVisible =
-        shifted || !fg || fg->through || (fg->drawLayer < DRAW_LAYER_FRONT && fgResource && fgResource->application == APPLICATION_BLOCK) ||
-        (fgResource && fgResource->application == APPLICATION_FURNITURE) || !fgResource || falling || fg->mapObject == 1 ||
-        HasBit(fg, PROPERTY_PLANT) || HasBit(fg, PROPERTY_TREE) || HasBit(GetBlockType(fg->parentIndex), PROPERTY_TREE);
+        shifted || !fg || fg->through ||
+        (fg->drawLayer < DRAW_LAYER_FRONT && fgResource && fgResource->application == APPLICATION_BLOCK) ||
+        (fgResource && fgResource->application == APPLICATION_FURNITURE) || !fgResource || falling ||
+        fg->mapObject == 1 || HasBit(fg, PROPERTY_PLANT) || HasBit(fg, PROPERTY_TREE) ||
+        HasBit(TypeOf(*this, fg->parentIndex), PROPERTY_TREE);
 
     // 5, 6.
     const bool caveBackground = ((!bg && backVisible) || shifted) && y > horizonRow && !previewMode;
@@ -426,7 +522,7 @@ bool World::DrawCell(int x, int y, int x0, int y0, int previousY, const TBaseCol
 
     // 7. Corner colours, reusing the cell above and the cell to the left.
     if (!fine) {
-        const vec2<float> centre = CellCenter(at);
+        const vec2<float> centre = CentreOf(b, at);
         const float point[2] = {centre.x, centre.y};
         const Color3 one = DynamicLighting::LightColorAt(*this, point, cell.flags, cell.fg);
         for (int k = 0; k < 4; ++k) corners[k] = one;
@@ -475,7 +571,7 @@ bool World::DrawCell(int x, int y, int x0, int y0, int previousY, const TBaseCol
             iqMPImage* image = record.image.Get();
             const vec2<int> size = ImageSizeOf(image);
             float ox = 0.0f, oy = 0.0f, w = 2 * b, h = 2 * b;
-            ComputeTypeImageSize(record.properties, size.x, size.y, false, ox, oy, w, h, 1.0f, 2 * b);
+            fittedSizes.Fit(record.properties, size.x, size.y, false, 2 * b, ox, oy, w, h);
             const float sx = (x & 1) ? b : 0.0f;
             const float sy = (y & 1) ? b : 0.0f;
             // The part of the tile's image inside this cell's square.
@@ -496,7 +592,7 @@ bool World::DrawCell(int x, int y, int x0, int y0, int previousY, const TBaseCol
             }
         }
         if (y == horizonRow + 1 && fine) {
-            BlockType* dirt = GetBlockType(dirtType);
+            BlockType* dirt = TypeOf(*this, dirtType);
             if (dirt && dirt->border) {
                 const Color3 edge = unrevealed ? kBlack : Color3(30, 30, 30);
                 const Color3 edges[4] = {edge, edge, edge, edge};
@@ -516,18 +612,18 @@ bool World::DrawCell(int x, int y, int x0, int y0, int previousY, const TBaseCol
     // 12. Background.
     if (!(cell.flags & CELL_MARK) && IsGrassCell(x, y) && TouchTimedMarker(i)) cell.flags |= CELL_MARK;
     if (bg && backVisible) {
-        if (BlockType* parent = GetBlockType(bg->parentIndex))
+        if (BlockType* parent = TypeOf(*this, bg->parentIndex))
             render->AddImageCornerColors(8, backPosition, b, GetBgVariantImage(parent->index, i), half);
         iqMPImage* image = GetBgVariantImage(bg->index, i);
         const vec2<int> size = ImageSizeOf(image);
         float ox = 0.0f, oy = 0.0f, w = b, h = b;
-        ComputeTypeImageSize(bg->properties, size.x, size.y, false, ox, oy, w, h, 1.0f, b);
+        fittedSizes.Fit(bg->properties, size.x, size.y, false, b, ox, oy, w, h);
         const float at2[2] = {backPosition.x + ox, backPosition.y + oy};
         const float wh[2] = {w, h};
         render->AddImageCornerColors(PropertyLayer(bg, 8), at2, wh, false, image, 0.0f,
                                      HasBit(bg, PROPERTY_NO_FADE) ? corners : half);
         if (detail) {
-            BlockType* borderType = bg->border ? bg : GetBlockType(bg->parentIndex);
+            BlockType* borderType = bg->border ? bg : TypeOf(*this, bg->parentIndex);
             if (borderType && borderType->border) {
                 const uint8_t mask = BackBorderMask(x, y);
                 if (Animated(borderType->border.Get())) {
@@ -538,7 +634,7 @@ bool World::DrawCell(int x, int y, int x0, int y0, int previousY, const TBaseCol
                 }
                 AppendOnce(drawnBlockTypes, bg);
             }
-            if (bg->shine) AddResourceGlow(CellCenter(at));
+            if (bg->shine) AddResourceGlow(CentreOf(b, at));
             if ((cell.flags & CELL_MARK) && !fgShifted)
                 render->AddDrawCallback(12, new GrassDrawer(scroll, bg, at, cell.variants), backDrawerColor);
             const bool revealedOrEditor = !gameMode || !unrevealed;
@@ -556,7 +652,7 @@ bool World::DrawCell(int x, int y, int x0, int y0, int previousY, const TBaseCol
     // 13. Foreground.
     bool detailStep = true;
     if (fg && !fg->item) {
-        BlockType* parent = GetBlockType(fg->parentIndex);
+        BlockType* parent = TypeOf(*this, fg->parentIndex);
         const int fgLayer = LayerForKind(fg->drawLayer);
         const bool tree = HasBit(fg, PROPERTY_TREE) || HasBit(parent, PROPERTY_TREE);
         const bool param1 = HasBit(fg, PROPERTY_PARAM1) || HasBit(parent, PROPERTY_PARAM1);
@@ -585,7 +681,7 @@ bool World::DrawCell(int x, int y, int x0, int y0, int previousY, const TBaseCol
                 const vec2<int> size = ImageSizeOf(image);
                 const bool flip = (cell.flags & CELL_MIRRORED) != 0;
                 float ox = 0.0f, oy = 0.0f, w = b, h = b;
-                ComputeTypeImageSize(fg->properties, size.x, size.y, flip, ox, oy, w, h, 1.0f, b);
+                fittedSizes.Fit(fg->properties, size.x, size.y, flip, b, ox, oy, w, h);
                 const float at2[2] = {position.x + ox, position.y + oy};
                 const float wh[2] = {w, h};
                 render->AddImageCornerColors(fgLayer, at2, wh, flip, image, 0.0f, corners);
@@ -637,7 +733,7 @@ bool World::DrawCell(int x, int y, int x0, int y0, int previousY, const TBaseCol
                 const Water* water = Water::Instance();
                 const int kind = water->SeaStateAt(at);
                 if (kind == 6 || kind == 7) {
-                    BlockType* waterType = GetBlockType(water->waterBlock);
+                    BlockType* waterType = TypeOf(*this, water->waterBlock);
                     const size_t image = kind == 6 ? 9 : 10;
                     if (waterType && waterType->layers.size() > image && !waterType->layers[image].images.empty()) {
                         iqMPImage* strip = waterType->layers[image].images[0].Get();
@@ -650,7 +746,7 @@ bool World::DrawCell(int x, int y, int x0, int y0, int previousY, const TBaseCol
                 }
                 const bool play = !(HasBit(fg, PROPERTY_ANI_BY_USER) && !(cell.flags & CELL_OPEN));
                 if (fg->spineAnimation) {
-                    const vec2<float> centre = CellCenter(at);
+                    const vec2<float> centre = CentreOf(b, at);
                     const float point[2] = {centre.x, centre.y};
                     if (Frustum::Instance()->IsPointVisible(point))
                         render->AddDrawCallback(PropertyLayer(fg, fgLayer), new SpineAnimDrawer(scroll, fg, at, play),
@@ -665,7 +761,7 @@ bool World::DrawCell(int x, int y, int x0, int y0, int previousY, const TBaseCol
                         iqMPImage* image = GetFgVariantImage(imageType, i);
                         const vec2<int> size = ImageSizeOf(image);
                         float ox = 0.0f, oy = 0.0f, w = b, h = b;
-                        ComputeTypeImageSize(fg->properties, size.x, size.y, mirrored, ox, oy, w, h, 1.0f, b);
+                        fittedSizes.Fit(fg->properties, size.x, size.y, mirrored, b, ox, oy, w, h);
                         const float at2[2] = {position.x + ox, position.y + oy};
                         const float wh[2] = {w, h};
                         render->AddImageCornerColors(PropertyLayer(fg, fgLayer), at2, wh, mirrored, image, 0.0f, corners);
@@ -708,7 +804,7 @@ bool World::DrawCell(int x, int y, int x0, int y0, int previousY, const TBaseCol
 
     // 14. Detail step.
     if (detailStep && detail) {
-        if (fg && fg->shine) AddResourceGlow(CellCenter(at));
+        if (fg && fg->shine) AddResourceGlow(CentreOf(b, at));
         if ((cell.flags & CELL_SNOW_SURFACE) && snowBorder) {
             const float at2[2] = {position.x, position.y};
             snowBorder->QueueDraw(at2, blockSize, cell.variants, SIDE_TOP, 86, false, corners);

@@ -18,6 +18,25 @@ TBaseColor3<int> Grey(int v) { return TBaseColor3<int>(v, v, v); }
 
 const TBaseColor3<int> kWhite(255, 255, 255);
 
+// TestCellFlag for the unrevealed bit, inline on the light queries' path.
+bool Unrevealed(const World& world, int x, int y) {
+    const WorldCell* cell = world.CellAt(x, y);
+    return cell && (cell->flags & CELL_UNREVEALED) != 0;
+}
+
+// FindOpenNeighbour with the pass's tables fetched once per query.
+bool OpenNear(const World& world, const FrameLightTables* tables, const vec2<int>& q, vec2<int>* open) {
+    if (tables) {
+        bool found = false;
+        int ox = 0, oy = 0;
+        if (tables->OpenNeighbour(q.x, q.y, found, ox, oy)) {
+            if (open) *open = vec2<int>(ox, oy);
+            return found;
+        }
+    }
+    return world.FindOpenNeighbour(q, open);
+}
+
 }  // namespace
 
 bool World::FindOpenNeighbour(const vec2<int>& q, vec2<int>* open) const {
@@ -50,7 +69,8 @@ bool World::FindOpenNeighbour(const vec2<int>& q, vec2<int>* open) const {
 TBaseColor3<int> World::CoarseLightColor(const vec2<int>& q) const {
     if (q.y <= horizonRow + 4) return Grey(dayLight);
     const int k = ((q.y / 2) * width) / 2 + q.x / 2;
-    const CoarseCell* coarse = CoarseAt(k);
+    // CoarseAt, inline on the light queries' path.
+    const CoarseCell* coarse = k >= 0 && k < CoarseCount() ? &coarseCells[static_cast<size_t>(k)] : nullptr;
     if (!coarse || coarse->open != 1) return Grey(darkLevel);
     const uint32_t c = coarse->lightColor;
     return TBaseColor3<int>(static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF),
@@ -72,12 +92,13 @@ bool World::SkyBeforeFalloff(const vec2<int>& q, TBaseColor3<int>& out, int& r, 
         return true;
     }
     const int h4 = horizonRow == 0 ? 0 : horizonRow + 4;
-    const bool unrevealed = TestCellFlag(q.x, q.y, CELL_UNREVEALED);
+    const bool unrevealed = Unrevealed(*this, q.x, q.y);
     if (q.y > h4 && unrevealed) {
         out = Grey(darkLevel);
         return true;
     }
-    if (FindOpenNeighbour(q, &o)) {
+    const FrameLightTables* tables = FrameLightTables::For(*this);
+    if (OpenNear(*this, tables, q, &o)) {
         if (q.y < h4 && unrevealed) RevealQuietly(q);
         out = CoarseLightColor(o);
         return true;
@@ -87,12 +108,12 @@ bool World::SkyBeforeFalloff(const vec2<int>& q, TBaseColor3<int>& out, int& r, 
         return true;
     }
     for (r = q.y - 1; r >= q.y - 3; --r)
-        if (FindOpenNeighbour(vec2<int>(q.x, r), &o)) break;
+        if (OpenNear(*this, tables, vec2<int>(q.x, r), &o)) break;
     if (r < q.y - 3) {
         out = Grey(darkLevel);
         return true;
     }
-    if (r < h4 && TestCellFlag(q.x, r, CELL_UNREVEALED)) RevealQuietly(vec2<int>(q.x, r));
+    if (r < h4 && Unrevealed(*this, q.x, r)) RevealQuietly(vec2<int>(q.x, r));
     if (r == q.y - 3) {
         out = Grey(darkLevel + 1);
         return true;
@@ -109,16 +130,17 @@ TBaseColor3<int> World::AmbientLightAt(const vec2<float>& p) {
     // As computed the left side adds 0 and an open right side 1 (of 255).
     int h = 0;
     const float b = static_cast<float>(blockSize);
+    const FrameLightTables* tables = FrameLightTables::For(*this);
     for (int side : {-1, 1}) {
         const vec2<int> n(q.x + side, q.y);
-        if (FindOpenNeighbour(n, nullptr))
+        if (OpenNear(*this, tables, n, nullptr))
             h = static_cast<int>(static_cast<float>(h) + (1.0f - (p.x - (static_cast<float>(n.x) + 0.5f) * b) / b) * 0.7f);
     }
     const int g = static_cast<int>((1.0f - (p.y - (static_cast<float>(r) + 0.5f) * b) / (3.0f * b)) * 0.7f * 255.0f +
                                    static_cast<float>(h));
     if (g <= 0) return Grey(darkLevel + 1);
     const int h4 = horizonRow == 0 ? 0 : horizonRow + 4;
-    if (q.y < h4 && TestCellFlag(q.x, q.y, CELL_UNREVEALED)) RevealQuietly(q);
+    if (q.y < h4 && Unrevealed(*this, q.x, q.y)) RevealQuietly(q);
     return TBaseColor3<int>::Scaled(CoarseLightColor(o), g);
 }
 

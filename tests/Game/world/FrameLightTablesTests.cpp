@@ -7,6 +7,7 @@
 // reveals, at zoom 1.0 and 0.3, over two frames.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <typeinfo>
 
@@ -45,16 +46,23 @@ protected:
     size_t entries = 0;
 
     FrameLightTablesTest() {
-        LoadFixtureBlocks(WaterBlockWithLayers());
-        for (const char* name : {"gfx/stone", "gfx/dirt", "gfx/back", "gfx/glass", "gfx/lava"})
+        // The pictures first, so that the blocks find them.
+        for (const char* name : {"gfx/stone", "gfx/dirt", "gfx/back", "gfx/glass", "gfx/lava", "gfx/small", "gfx/tall",
+                                 "gfx/right", "gfx/wide"})
             PutFile(std::string(name) + ".png", "png");
+        // Blocks whose pictures are sized, offset and aligned in their box.
+        LoadFixtureBlocks(WaterBlockWithLayers() + "<block name='small' file='gfx/small' properties='scale=0.5'/>" +
+                          "<block name='tall' file='gfx/tall' properties='scale_yaxis,draw_offset_x=3'/>" +
+                          "<block name='right' file='gfx/right' properties='align=right'/>" +
+                          "<block name='wide' file='gfx/wide' draw_layer='back' properties='scale_xaxis'/>");
     }
     ~FrameLightTablesTest() override { FrameLightTablesOff = false; }
 
     // Sky over dirt and stone, caves with back walls and water, glass and
     // lava, rock unrevealed below row 70 but for the caves, a prism whose
-    // walls leave sea columns at both sides.
-    void BuildLevel(uint32_t seed) {
+    // walls leave sea columns at both sides. sized puts the sized blocks,
+    // some mirrored, among the stone and the cave walls.
+    void BuildLevel(uint32_t seed, bool sized = false) {
         SeedRandom(seed);
         world->InitGrid(kWidth, kHeight);
         world->horizonRow = kHorizon;
@@ -70,6 +78,12 @@ protected:
                 cell.flags = y >= 70 ? CELL_UNREVEALED : 0;
                 cell.variants = static_cast<uint8_t>(RandomBelow(256));
                 if (y >= kHorizon) cell.fg = static_cast<int16_t>(y < kHorizon + 6 ? dirt : stone);
+                if (sized && y >= kHorizon + 6) {
+                    const int pick = (x * 7 + (y / 4) * 3) % 11;
+                    if (pick < 3)
+                        cell.fg = static_cast<int16_t>(TypeIndex(pick == 0 ? "small" : pick == 1 ? "tall" : "right"));
+                    if (pick < 3 && (x + y) % 2) cell.flags |= CELL_MIRRORED;
+                }
                 // Pools at the surface, some of them behind glass.
                 if (y >= kHorizon && y < kHorizon + 3 && x % 23 < 6) {
                     cell.fg = static_cast<int16_t>(x % 23 == 0 ? glass : -1);
@@ -87,6 +101,7 @@ protected:
                     cell.fg = -1;
                     cell.flags = RandomBelow(5) == 0 ? CELL_UNREVEALED : 0;
                     cell.bg = static_cast<int16_t>(walls ? back : -1);
+                    if (walls && sized && (x + y) % 3 == 0) cell.bg = static_cast<int16_t>(TypeIndex("wide"));
                     const int fromBottom = cy + h - 1 - y;
                     static const uint8_t kLevels[] = {0x9f, 0x8f, 0x83, 0x81, 0x80};
                     if (fromBottom < 2) cell.water = kLevels[RandomBelow(5)];
@@ -276,6 +291,25 @@ TEST_F(FrameLightTablesTest, WaterPassesMatchTheWalkingQueries) {
     EXPECT_GT(entries, 2000u);
 }
 
+// Pictures that do not fill their box, in either direction, oblong, some
+// mirrored: every cell's picture sits where the sizing puts it.
+TEST_F(FrameLightTablesTest, SizedAndMirroredPicturesMatchTheWalkingQueries) {
+    engine.engine.textureDefaultSize = {48, 30};
+    BuildLevel(21, true);
+    // Oblong pictures, so that sizing and mirroring move them.
+    const int right = TypeIndex("right");
+    int held = 0;
+    while (held < kWidth * kHeight && world->cells[static_cast<size_t>(held)].fg != right) ++held;
+    iqMPImage* picture = world->GetFgVariantImage(right, held);
+    ASSERT_NE(picture, nullptr) << held;
+    ASSERT_TRUE(picture->Load());
+    EXPECT_EQ(picture->GetSize(), vec2<int>(48, 30));
+    for (const float zoom : {1.0f, 0.3f})
+        for (const auto& view : {vec2<int>(40, 22), vec2<int>(100, 45), vec2<int>(120, 95)})
+            ExpectSameFrames(zoom, view.x, view.y, false);
+    EXPECT_GT(entries, 5000u);
+}
+
 // Dark and lit levels both: without lighting every cell is white, in the
 // editor the queries still reveal.
 TEST_F(FrameLightTablesTest, UnlitAndEditorViewsMatchTheWalkingQueries) {
@@ -287,6 +321,30 @@ TEST_F(FrameLightTablesTest, UnlitAndEditorViewsMatchTheWalkingQueries) {
     NoLightingSwitch = true;
     ExpectSameFrames(1.0f, 100, 45, false);
     EXPECT_GT(entries, 1000u);
+}
+
+}  // namespace
+
+namespace {
+
+// The tables' cell of a point is the floor of its cell coordinate: whole,
+// fractional, negative and far values, and the neighbours of each in float.
+TEST(FrameLightTablesCellOf, FloorsLikeTheLibrary) {
+    const float values[] = {0.0f,       -0.0f,       0.5f,     -0.5f,     1.0f,       -1.0f,      39.0f,
+                            -39.0f,     0.025f,      -0.025f,  12.99999f, -12.99999f, 99999.5f,   -99999.5f,
+                            3999999.0f, -3999999.0f, 1.0e-30f, -1.0e-30f, 8388607.5f, -8388607.5f};
+    for (const float v : values)
+        for (const float w : {std::nextafter(v, -1.0e9f), v, std::nextafter(v, 1.0e9f)}) {
+            SCOPED_TRACE(w);
+            EXPECT_EQ(FrameLightTables::FloorToInt(w), static_cast<int>(std::floor(w)));
+        }
+    int cx = 0, cy = 0;
+    const float point[2] = {-1.0f, 79.999f};
+    ASSERT_TRUE(FrameLightTables::CellOf(point, 40, cx, cy));
+    EXPECT_EQ(cx, -1);
+    EXPECT_EQ(cy, 1);
+    const float far[2] = {4.0e6f, 0.0f};
+    EXPECT_FALSE(FrameLightTables::CellOf(far, 40, cx, cy));
 }
 
 }  // namespace
