@@ -119,8 +119,6 @@ TEST(BlockShakeMessageTest, SixteenBytesWrittenAndRead) {
     EXPECT_FALSE(read.Read(nullptr, 16));
 }
 
-}  // namespace
-
 TEST_F(BAEContainerTest, APeersShakeStartsAtACellOfTheLevelOnly) {
     struct Case {
         vec2<int> cell;
@@ -152,3 +150,5 @@ TEST_F(BAEContainerTest, APeersShakeStartsAtACellOfTheLevelOnly) {
     container.Add(vec2<int>(-1, 3), Ref<BAEQuake>(new BAEQuake(2)));
     EXPECT_EQ(container.CellCount(), 0u);
 }
+
+}  // namespace

@@ -89,8 +89,6 @@ TEST_F(ShippedRoomGuards, AGeneratedLevelPutsBeholdersIntoItsRoom) {
     EXPECT_EQ(inVault, expected);
 }
 
-}  // namespace
-
 // Every shipped kind is described under the keys the creature code reads:
 // a kind made from it has health and walks.
 TEST_F(ShippedRoomGuards, EveryShippedCreatureHasHealthAndAWalkSpeed) {
@@ -114,3 +112,5 @@ TEST_F(ShippedRoomGuards, EveryShippedCreatureHasHealthAndAWalkSpeed) {
     }
     EXPECT_GE(kinds, 2);
 }
+
+}  // namespace

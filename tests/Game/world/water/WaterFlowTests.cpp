@@ -355,8 +355,6 @@ TEST_F(WaterFlowTest, JoinedAndDrainedLakesEndAsPinned) {
     EXPECT_EQ(hash, 625258548u);
 }
 
-}  // namespace
-
 // The set-up's collection made ahead against the plain schedule, in which
 // the first frame collects for itself: the same level, the same frames,
 // with nothing changed before the first frame, with a block or water
@@ -417,3 +415,5 @@ TEST_F(WaterAheadTest, TheCollectionMadeAheadEndsAsThePlainSchedule) {
         EXPECT_EQ(Run(true, change), plain);
     }
 }
+
+}  // namespace
