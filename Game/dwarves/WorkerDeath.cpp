@@ -49,8 +49,9 @@ private:
 }  // namespace
 
 void Worker::Die() {
-    // A copy follows its owner's messages.
-    if (remote) return;
+    // A copy follows its owner's messages; a body dies only once (a second
+    // death would drop, count and haunt twice).
+    if (remote || state == AIAction::Dead) return;
     sleepRequested = 0;
     freezePose = 0;
     for (bool& f : edgeFlags) f = false;

@@ -8,8 +8,10 @@
 #include "dwarves/Worker.h"
 #include "framework/core/StringHelpers.h"
 #include "objects/ItemEntity.h"
+#include "session/Game.h"
 #include "session/Helper.h"
 #include "session/Messager.h"
+#include "ui/FastPanelDialog.h"
 #include "world/World.h"
 
 namespace {
@@ -95,6 +97,8 @@ bool Worker::GoSleep() {
         Frustum* frustum = Frustum::PeekInstance();
         if (helper && frustum && frustum->IsPointVisible(centre)) {
             HintRequest request;
+            if (Game* game = Game::PeekInstance())
+                if (game->hud) request.layout = game->hud->GetLayout();
             request.position = position;
             request.anchor = HelpItem::ANCHOR_WORLD;
             request.name = "Speech";

@@ -123,4 +123,26 @@ TEST_F(RestEndToEndTest, AWoundedDwarfTakesTheFreeBedAndAsksTheWayToIt) {
     ASSERT_FALSE(dwarf->pathMan->requests.empty());
 }
 
+TEST_F(RestEndToEndTest, AWoundedDwarfInAHomeWithNoFreeBedSaysSoOverItsHead) {
+    Worker* dwarf = ArrivedDwarf();
+    ASSERT_NE(dwarf, nullptr);
+    Ref<House> house(new House());
+    house->valid = 1;
+    house->checkTimer = 1000.0f;
+    game->world->houses->houses.push_back(house);
+    dwarf->health = dwarf->restHealth - 1.0f;
+    Step(2);
+    EXPECT_TRUE(Wishes(*dwarf, "nobed"));
+    EXPECT_FALSE(Wishes(*dwarf, "need_home"));
+    ASSERT_GE(dwarf->speechHint, 0) << "the dwarf stands on screen";
+    const HelpItem* shown = nullptr;
+    for (const Ref<HelpItem>& item : Helper::Instance()->items)
+        if (item && item->id == dwarf->speechHint) shown = item.Get();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->anchor, HelpItem::ANCHOR_WORLD);
+    EXPECT_EQ(shown->position, dwarf->position);
+    ASSERT_NE(shown->textObject, nullptr);
+    EXPECT_EQ(Helper::Instance()->items.size(), 1u);
+}
+
 }  // namespace

@@ -219,6 +219,19 @@ TEST_F(RestTest, ARemoteCopyIgnoresDie) {
     EXPECT_EQ(AIManager::Instance()->respawnTimer, 0.0f);
 }
 
+TEST_F(RestTest, ABodyDiesOnlyOnce) {
+    SpiritType();
+    Ref<Worker> w = Dwarf({2, 1});
+    w->carried = {Resource("stone")};
+    w->Die();
+    w->carried = {Resource("stone")};
+    w->Die();
+    EXPECT_EQ(AIManager::Instance()->deathCounter, 1);
+    EXPECT_EQ(w->deathNumber, 1);
+    EXPECT_EQ(Ghosts().size(), 1u);
+    EXPECT_EQ(world->dynamicObjects.size(), 1u);
+}
+
 TEST_F(RestTest, TheCorpseLiesAMinuteThenFadesOverTwoSeconds) {
     Ref<Worker> w = Dwarf({1, 1});
     w->Die();
@@ -366,6 +379,25 @@ TEST_F(RestTest, AWoundedDwarfWithoutABedWishesForOne) {
         w->UpdateIdleNeeds(dwarftest::kStep);
         w->UpdateIdleNeeds(dwarftest::kStep);
         EXPECT_EQ(WishNames(*w), std::vector<std::string>{houses ? "nobed" : "need_home"});
+    }
+}
+
+TEST_F(RestTest, AnIdleDwarfLooksForADrinkEveryFewSecondsOnlyAtItsOwnSpeed) {
+    const struct {
+        float speed;
+        bool control;
+        bool looked;
+    } cases[] = {{1.0f, false, true}, {1.5f, false, false}, {1.0f, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.speed << " steered " << c.control);
+        AIManager::ClearInstance();
+        Ref<Worker> w = Dwarf({2, 1});
+        w->AffecterContainer::speedFactor = c.speed;
+        w->directControl = c.control;
+        w->UpdateIdleNeeds(dwarftest::kStep);
+        EXPECT_EQ(w->timers[3], c.looked ? 5.0f : 0.0f);
+        EXPECT_EQ(w->job, AIAction::None) << "no drink stands on a table";
+        EXPECT_FALSE(w->foodTarget);
     }
 }
 
