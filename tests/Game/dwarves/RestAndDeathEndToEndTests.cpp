@@ -9,6 +9,7 @@
 #include <string>
 
 #include "PlayingGameFixture.h"
+#include "data/BlockType.h"
 #include "data/Config.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/Worker.h"
@@ -143,6 +144,26 @@ TEST_F(RestEndToEndTest, AWoundedDwarfInAHomeWithNoFreeBedSaysSoOverItsHead) {
     EXPECT_EQ(shown->position, dwarf->position);
     ASSERT_NE(shown->textObject, nullptr);
     EXPECT_EQ(Helper::Instance()->items.size(), 1u);
+}
+
+TEST_F(RestEndToEndTest, OffScreenTheDwarfWithNoFreeBedShowsNoSpeechBubble) {
+    Worker* dwarf = ArrivedDwarf();
+    ASSERT_NE(dwarf, nullptr);
+    World& w = *game->world;
+    // The view goes to the far end of the level, where it stays.
+    const float far = static_cast<float>(w.blockSize) * 40.0f;
+    w.SetScroll(w.scroll.x + (dwarf->GetCell().x * w.blockSize > w.blockSize * 100 ? far : -far), w.scroll.y);
+    Step(1);
+    ASSERT_FALSE(Frustum::Instance()->IsCellVisible(dwarf->GetCell())) << "the view did not move away";
+    Ref<House> house(new House());
+    house->valid = 1;
+    house->checkTimer = 1000.0f;
+    w.houses->houses.push_back(house);
+    dwarf->health = dwarf->restHealth - 1.0f;
+    Step(2);
+    EXPECT_TRUE(Wishes(*dwarf, "nobed"));
+    EXPECT_EQ(dwarf->speechHint, -1);
+    EXPECT_TRUE(Helper::Instance()->items.empty());
 }
 
 }  // namespace
