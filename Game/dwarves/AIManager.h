@@ -300,6 +300,10 @@ public:
     // (end of needs, affects, food and eating)
 
     // rest, healing, death and arrival
+    // The first bed of a valid house that no dwarf holds and nobody sleeps
+    // on; null when every bed is taken (least form until the roster
+    // services land).
+    class HouseItem* FindFreeBed();
     // (end of rest, healing, death and arrival)
 
     // roster, clan levels and new arrivals

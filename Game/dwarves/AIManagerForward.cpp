@@ -2,6 +2,8 @@
 // own work lands; each answer is the one that changes nothing.
 #include "dwarves/AIManager.h"
 #include "dwarves/Worker.h"
+#include "world/World.h"
+#include "world/houses/Houses.h"
 
 // --- Forward pieces of the board's later work ------------------------
 void AIManager::CompleteReplaceDig(Worker* w, const vec2<int>& cell) {
@@ -23,4 +25,23 @@ void AIManager::AlarmIdleDwarves(IEnemyBase* attacker, Worker* caller) {
 void AIManager::AlarmDwarves(IEnemyBase* attacker, Worker* caller) {
     (void)attacker;
     (void)caller;
+}
+
+// The bed search without the remembered beds, which come with the roster
+// services: a bed is taken when a dwarf holds it or sleeps on its cell.
+HouseItem* AIManager::FindFreeBed() {
+    if (!world || !world->houses) return nullptr;
+    for (const Ref<House>& house : world->houses->houses) {
+        if (!house || !house->valid) continue;
+        for (const Ref<HouseItem>& item : house->bedItems) {
+            if (!item) continue;
+            bool taken = false;
+            for (const Ref<Worker>& w : workers)
+                if (w && ((w->bed && w->bed->bed.Get() == item.Get()) ||
+                          (w->state == AIAction::Sleep && w->cell == item->cell)))
+                    taken = true;
+            if (!taken) return item.Get();
+        }
+    }
+    return nullptr;
 }

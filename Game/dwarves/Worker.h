@@ -508,6 +508,17 @@ public:
     // (end of needs, affects, food and eating)
 
     // rest, healing, death and arrival
+    // An arriving dwarf fades in and stands still for a moment.
+    void StartAppear();
+    // The idle dwarf's periodic look for a drink on a table.
+    void SeekConsumable();
+    // The staff's hit: the held elixir heals the heal target.
+    void CastHeal();
+    // What the dwarf wears goes to the ground, or back to the stock.
+    void DropEquipmentOnDeath();
+    // The drink on a table to walk to; null none (least form until the
+    // food work lands).
+    ItemEntity* FindBeerOnTable();
     // (end of rest, healing, death and arrival)
 
     // roster, clan levels and new arrivals

@@ -7,7 +7,6 @@
 #include "dwarves/Worker.h"
 
 // --- Agent and target slots ------------------------------------------
-void Worker::Die() { Battle::Die(); }
 void Worker::UpdateCombat(float dt) { (void)dt; }
 void Worker::OnDamage(IEnemyBase* attacker, float amount, int damageKind) {
     (void)attacker;
@@ -47,7 +46,6 @@ void Worker::BroadcastState(int a, int b) {
 }
 void Worker::HandlePathObstacles() {}
 void Worker::UpdateRide(float dt) { (void)dt; }
-bool Worker::GoSleep() { return false; }
 bool Worker::StartEating(bool force) {
     (void)force;
     return false;
@@ -70,7 +68,6 @@ void Worker::ForgetAttacker() { rememberedAttacker.Reset(); }
 void Worker::UnloadAtWarehouse() {}
 void Worker::UpdateVitals(float dt) { (void)dt; }
 void Worker::CheckNeeds(float dt) { (void)dt; }
-void Worker::UpdateIdleNeeds(float dt) { (void)dt; }
 void Worker::UpdateIdleChat(float dt) { (void)dt; }
 void Worker::UpdateSiege(float dt) { (void)dt; }
 // The flight's result: walk the way found, else stand.
@@ -87,6 +84,9 @@ void Worker::OnEscapePath(bool found, PathMaker* maker) {
 }
 void Worker::DropCarried() {}
 void Worker::PutToolAway() {}
+// The worn items stay worn until the equipment's own death work lands.
+void Worker::DropEquipmentOnDeath() {}
+ItemEntity* Worker::FindBeerOnTable() { return nullptr; }
 bool Worker::StartFiringPosition(int range) {
     (void)range;
     return false;

@@ -18,4 +18,10 @@ public:
     // The ghost's place among the ghosts of workers lost away, from 1; 0
     // for others.
     float number = 0.0f;
+
+    // Bound to its dead dwarf by the message "id"; its flight comes later.
+    void HandleMessage(const std::string& key, const EntityMessage& value) override {
+        if (key == "id") targetId = value.GetInt(0);
+    }
+    int32_t targetId = 0;
 };

@@ -217,7 +217,7 @@ Worker* MainWarehouseEntity::DeliverWorker() {
     AIManager* board = AIManager::Instance();
     Worker* dwarf = board->CreateWorker("worker", GetCell());
     if (dwarf) {
-        AI::StartAppear(dwarf, 2.0f);
+        dwarf->StartAppear();
         const vec2<float> at = PortalPoint();
         dwarf->SetPosition(at);
         EventsManager::Instance()->AddEvent(new WorkerNewCharEvent(dwarf));

@@ -67,6 +67,14 @@ void Bed(Canvas& c) {  // no bed
     c.Line(4, 4, 28, 28, 3.0f, Hex(0xc03028));
 }
 
+void House(Canvas& c) {  // no home
+    c.FillRect(7, 15, 18, 13, palette::Ink);
+    c.FillRect(8, 16, 16, 11, palette::Wood);
+    for (int row = 0; row < 9; ++row) c.FillRect(16 - row - 2, 6 + row, 2 * row + 4, 1, palette::Ink);
+    c.FillRect(14, 20, 4, 7, palette::Ink);
+    c.Line(4, 4, 28, 28, 3.0f, Hex(0xc03028));
+}
+
 void Exclamation(Canvas& c) {  // scared
     c.FillRoundRect(13, 3, 6, 18, 3, palette::Ink);
     c.FillRoundRect(14, 4, 4, 16, 2, Hex(0xd83830));
@@ -96,6 +104,7 @@ std::vector<Drawing> WishDrawings() {
         {"gfx/characters/ico_char_emot/hangry", 32, 32, Drawing::Files, nullptr, Drumstick},
         {"gfx/characters/ico_char_emot/want_sleep", 32, 32, Drawing::Files, nullptr, Moon},
         {"gfx/characters/ico_char_emot/nobed", 32, 32, Drawing::Files, nullptr, Bed},
+        {"gfx/characters/ico_char_emot/need_home", 32, 32, Drawing::Files, nullptr, House},
         {"gfx/characters/ico_char_emot/scared", 32, 32, Drawing::Files, nullptr, Exclamation},
         {"gfx/characters/ico_char_emot/thinking", 32, 32, Drawing::Files, nullptr, Dots},
         {"gfx/characters/ico_char_emot/noway", 32, 32, Drawing::Files, nullptr, NoWay},

@@ -45,6 +45,15 @@ void Lamp(Canvas& c) {
     c.FillRoundRect(kB / 2 - 4, 6, 8, 10, 2, LavaHot);
 }
 
+// A dwarf's ghost: a pale hooded wisp with dark eyes, fading at its tail.
+void DwarfSpirit(Canvas& c) {
+    c.FillCircle(kB / 2, kB / 2, kB / 2 - 2, WithAlpha(palette::White, 0.18f));
+    c.FillRoundRect(kB / 2 - 9, 8, 18, kB - 14, 8, WithAlpha(palette::White, 0.55f));
+    c.FillCircle(kB / 2, 14, 9, WithAlpha(palette::White, 0.75f));
+    c.FillCircle(kB / 2 - 4, 14, 2, WithAlpha(palette::WoodDark, 0.8f));
+    c.FillCircle(kB / 2 + 4, 14, 2, WithAlpha(palette::WoodDark, 0.8f));
+}
+
 void Door(Canvas& c) {
     c.FillRect(6, 0, kB - 12, kB, palette::Wood);
     for (int i = 1; i < 4; ++i) c.FillRect(6 + i * (kB - 12) / 4, 0, 1, kB, palette::WoodDark);
@@ -322,6 +331,7 @@ std::vector<Drawing> WorldDrawings() {
         {"gfx/items/bed", B * 2, B, Drawing::Files, nullptr, Bed},
         {"gfx/items/lamp", B, B, Drawing::Files, nullptr, Lamp},
         {"gfx/items/totem", B, B * 2, Drawing::Files, nullptr, Totem},
+        {"gfx/items/dwarf_spirit", B, B, Drawing::Files, nullptr, DwarfSpirit},
         {"gfx/items/home", B * 2, B * 2, Drawing::Files, nullptr, [](Canvas& c) { Home(c, palette::Warning); }},
         {"gfx/items/home_enemy", B * 2, B * 2, Drawing::Files, nullptr, [](Canvas& c) { Home(c, palette::Button); }},
         {"gfx/items/shop", B * 2, B * 2, Drawing::Files, nullptr, [](Canvas& c) { Shop(c, palette::Warning); }},

@@ -394,6 +394,17 @@ Sound GnomeSoul() {
     return s;
 }
 
+// A heal settles on a dwarf: three soft rising bells over a warm hum.
+Sound DwarfHeal() {
+    Sound s = Silence(1.2f);
+    for (int i = 0; i < 3; ++i) Bell(s, i * 0.12f, 523.0f * std::pow(1.25f, static_cast<float>(i)), 0.2f, 0.35f);
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        s.samples[i] += 0.08f * std::sin(2 * kPi * 262.0f * t) * std::sin(kPi * t / 1.2f);
+    }
+    return s;
+}
+
 // Breathing held under water: a dark swell of air in, a pause, air out.
 Sound GnomeBreath() {
     Sound s = Silence(1.8f);
@@ -1018,6 +1029,7 @@ int main(int argc, char** argv) {
         {"sounds/select_dig.ogg", SelectDig, Format::Ogg, 0.6f},
         {"sounds/water_dig.ogg", WaterDig, Format::Ogg, 0.6f},
         {"sounds/gnome_soul.ogg", GnomeSoul, Format::Ogg, 0.5f},
+        {"sounds/dwarf_heal.ogg", DwarfHeal, Format::Ogg, 0.5f},
         {"sounds/gnome_breath.ogg", GnomeBreath, Format::Ogg, 0.4f},
         {"sounds/gnome_step_dirt.ogg", StepDirt, Format::Ogg, 0.4f},
         {"sounds/gnome_step_stone.ogg", StepStone, Format::Ogg, 0.4f},

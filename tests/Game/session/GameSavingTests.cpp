@@ -360,8 +360,8 @@ TEST_F(GameSavingTest, ASaveOutsidePlayWritesNothingUnlessForced) {
     }
 }
 
-// A lost worker whose death leaves a ghost of the spirit type (and, for
-// the first, a second object that is no ghost).
+// A lost worker whose death (which leaves a ghost of the spirit type) adds
+// extra ghosts and, for the first, an object that is no ghost.
 class DyingWorker : public testsupport::PlacedWorker {
 public:
     DyingWorker(uint32_t id, World& world_, int ghosts, const Item* ghostType, const Item* other)
@@ -383,8 +383,8 @@ TEST_F(GameSavingTest, LostWorkersDieHomeAndNumberTheirGhosts) {
     world->LoadItems("data/items.xml");
     world->trackedCell = vec2<int>(2, 0);
     new EnemyManager();
-    workers.push_back(Ref<Worker>(new DyingWorker(11, *world, 1, world->items[0].Get(), world->items[1].Get())));
-    workers.push_back(Ref<Worker>(new DyingWorker(12, *world, 1, world->items[0].Get(), nullptr)));
+    workers.push_back(Ref<Worker>(new DyingWorker(11, *world, 0, world->items[0].Get(), world->items[1].Get())));
+    workers.push_back(Ref<Worker>(new DyingWorker(12, *world, 0, world->items[0].Get(), nullptr)));
     static std::vector<int32_t> lost;
     lost = {11, 99, 12};
     g_ProfileAccess.pendingWorkers = [] { return &lost; };

@@ -644,7 +644,7 @@ TEST_F(WorldClickTest, TheDevelopersCtrlClickKillsTheDwarfUnderThePointer) {
     DeveloperMode = true;
     engInput::Instance()->control = 1;
     EXPECT_TRUE(Click(5, 17));
-    EXPECT_TRUE(dwarf->dead);
+    EXPECT_EQ(dwarf->state, AIAction::Dead);
     // Elsewhere the click goes on to the cell.
     EXPECT_TRUE(Click(3, 17));
     EXPECT_NE(game->actionMenu.Get(), nullptr);
