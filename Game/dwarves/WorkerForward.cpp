@@ -25,9 +25,6 @@ void Worker::DoFishingTask(float dt) { (void)dt; }
 void Worker::DoCollectTask(float dt) { (void)dt; }
 void Worker::DoCarryTask(float dt) { (void)dt; }
 void Worker::DoBuildTask(float dt) { (void)dt; }
-void Worker::DoSleepWalkTask(float dt) { (void)dt; }
-void Worker::DoEatTask(float dt) { (void)dt; }
-void Worker::DoAttackPathStep(float dt) { (void)dt; }
 
 // --- Work -------------------------------------------------------------
 
@@ -48,10 +45,6 @@ void Worker::BroadcastState(int a, int b) {
 void Worker::HandlePathObstacles() {}
 void Worker::UpdateRide(float dt) { (void)dt; }
 bool Worker::GoSleep() { return false; }
-bool Worker::StartEating(bool force) {
-    (void)force;
-    return false;
-}
 int Worker::GetCarryCapacity() const { return 3; }
 void Worker::UpdateHeldWeapon() {}
 void Worker::SendWeapon() {}
@@ -68,8 +61,6 @@ bool Worker::IsHelmAvailable() const { return false; }
 bool Worker::CanWorkUnderWater() const { return false; }
 void Worker::ForgetAttacker() { rememberedAttacker.Reset(); }
 void Worker::UnloadAtWarehouse() {}
-void Worker::UpdateVitals(float dt) { (void)dt; }
-void Worker::CheckNeeds(float dt) { (void)dt; }
 void Worker::UpdateIdleNeeds(float dt) { (void)dt; }
 void Worker::UpdateIdleChat(float dt) { (void)dt; }
 void Worker::UpdateSiege(float dt) { (void)dt; }
