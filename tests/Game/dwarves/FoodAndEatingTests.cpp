@@ -35,6 +35,8 @@ protected:
             "<resource name='heal' application='food' properties='elixir,healt=4'/>"
             "<resource name='spirit' application='food' properties='elixir,revival'/>"
             "<resource name='wisdom' application='food' properties='elixir,mana=3.7,forget'/>"
+            "<resource name='glow' application='food' properties='elixir,aura=shine,time=4'/>"
+            "<resource name='feast' application='food' properties='satiety=3,aura=shine'/>"
             "<resource name='stone' application='block'/>");
         BlocksManager::Instance()->GetOrCreate(kTable, TypeIndex("table"), true);
         Config::Instance()->maxmonoreseat = 3;
@@ -266,6 +268,24 @@ TEST_F(FoodAndEatingTest, AnElixirActsAndTakesFromTheStockOnlyWhenThereIsSome) {
     dwarf->ApplyFoodAffects(Resource("spirit"), true, true);
     EXPECT_EQ(dwarf->soulPhase, 3);
     EXPECT_EQ(Stock("spirit"), 0);
+}
+
+TEST_F(FoodAndEatingTest, AnElixirsAuraLastsItsTimeBehindTheBodyAndAFoodsUntilItBurnsOut) {
+    PutEffect("shine");
+    Ref<Worker> dwarf = Eater();
+    Stock("glow") = 1;
+    dwarf->ApplyFoodAffects(Resource("glow"), false, true);
+    ASSERT_EQ(dwarf->attachedEffects.size(), 1u);
+    const AttachedEffect elixir = dwarf->attachedEffects[0];
+    EXPECT_GE(elixir.slot, 0);
+    EXPECT_TRUE(elixir.timed);
+    EXPECT_TRUE(elixir.behind);
+    EXPECT_EQ(elixir.remaining, 4.0f);
+    dwarf->Eat(Resource("feast"));
+    ASSERT_EQ(dwarf->attachedEffects.size(), 2u);
+    EXPECT_FALSE(dwarf->attachedEffects[1].timed);
+    EXPECT_FALSE(dwarf->attachedEffects[1].behind);
+    EXPECT_EQ(dwarf->attachedEffects[1].remaining, 0.0f);
 }
 
 TEST_F(FoodAndEatingTest, TheFeastNeedsBeerInEveryListedDwarfTheDeadToo) {
