@@ -11,6 +11,8 @@
 #include "dwarves/WorkerEvents.h"
 #include "objects/DynamicEntity.h"
 #include "session/EventsManager.h"
+#include "session/Game.h"
+#include "ui/FastPanelDialog.h"
 #include "world/houses/Houses.h"
 #include "world/nature/BlocksManager.h"
 
@@ -281,6 +283,45 @@ TEST_F(NeedsTest, ASleeperWakesWhenRestedOrWhenItsHouseFails) {
     dwarf->UpdateVitals(0.1f);
     EXPECT_EQ(dwarf->state, AIAction::None) << "the house fell: awake at once";
     EXPECT_EQ(dwarf->health, 5.0f);
+}
+
+TEST_F(NeedsTest, ASleeperWithoutABedTakesTheOneItRemembersOrForgetsIt) {
+    Ref<Worker> dwarf = Needy({8, 1});
+    Ref<House> house = GiveBed(*dwarf, {8, 1});
+    world->houses->houses.push_back(house);
+    const ReferenceCount* item = dwarf->bed->bed.Get();
+    dwarf->bed.Reset();
+    dwarf->state = AIAction::Sleep;
+    dwarf->health = 5.0f;
+    dwarf->rememberedBedCell = vec2<int>(8, 1);
+    dwarf->UpdateVitals(0.1f);
+    ASSERT_TRUE(dwarf->bed);
+    EXPECT_EQ(dwarf->bed->bed.Get(), item);
+    EXPECT_EQ(dwarf->rememberedBedCell, vec2<int>());
+    EXPECT_EQ(dwarf->state, AIAction::Sleep);
+    // Rate 1 x block "healt" x2 x 0.1 s.
+    EXPECT_NEAR(dwarf->health, 5.2f, 1e-5f);
+
+    // No bed at the remembered cell: forgotten, and awake for want of a bed.
+    dwarf->bed.Reset();
+    dwarf->rememberedBedCell = vec2<int>(9, 1);
+    dwarf->UpdateVitals(0.1f);
+    EXPECT_EQ(dwarf->rememberedBedCell, vec2<int>());
+    EXPECT_FALSE(dwarf->bed);
+    EXPECT_EQ(dwarf->state, AIAction::None);
+}
+
+TEST_F(NeedsTest, OpeningTheLowHealthNoticeSelectsTheDwarfInThePanel) {
+    Game* game = StartPlaying();
+    Ref<Worker> dwarf = Needy();
+    dwarf->health = 2.0f;
+    Ref<InfoEvent> weak(new WorkerLowHealtEvent(dwarf.Get()));
+    EXPECT_TRUE(weak->IsActive());
+    weak->OnOpened();
+    EXPECT_TRUE(HasWish(*dwarf, kWantSleep));
+    EXPECT_EQ(game->hud->GetSelected(), dwarf.Get());
+    dwarf->health = 3.5f;
+    EXPECT_FALSE(weak->IsActive());
 }
 
 TEST_F(NeedsTest, TheNoticesFollowTheirDwarfAndCompareByDwarfOrCell) {
