@@ -1,7 +1,7 @@
 // What a save or a peer tells a creature: the first byte picks the reader.
 // 0 and 1: an affecter section under the current save version or under 123
-// (type names); what loads is stepped and written, and a second load and
-// write must give the same bytes.
+// (type names); what loads holds one affect of each kind at most, is stepped
+// and written, and a second load and write must give the same bytes.
 // 2 to 5: a target message of kind 36, 40, 48 or 49 from peer 1, handed to
 // a local target, to a copy peer 1 owns and to one another peer owns;
 // accepted damage is never negative, non-finite or above the maximum.
@@ -65,6 +65,8 @@ void Affects(const uint8_t* data, size_t size, int32_t version) {
     const bool loaded = patient.Load(in);
     SaveVersion = SAVE_FORMAT_VERSION;
     if (!loaded) return;
+    // A second affect of a kind merges or is dropped: one of each at most.
+    if (patient.affects.size() > 5) __builtin_trap();
     for (int frame = 0; frame < 3; ++frame) patient.Update(0.1f);
     engMemoryFile out;
     patient.Save(out);

@@ -1,5 +1,6 @@
 #include "creatures/AffecterContainer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -57,8 +58,14 @@ int AffHealt::TypeId() {
 }
 
 void AffHealt::Update(float dt) {
-    // Once over it has applied its whole value; a zero duration has no rate.
-    if (IsFinished() || duration <= 0.0f) return;
+    // Without a time to spread over, the whole value lands at once (and
+    // nothing is left to land later).
+    if (duration <= 0.0f) {
+        if (owner && value != 0.0f) owner->ChangeHealth(value);
+        value = 0.0f;
+        return;
+    }
+    if (IsFinished()) return;
     elapsed += dt;
     if (IsFinished()) dt -= elapsed - duration;
     if (owner) owner->ChangeHealth(value * dt / duration);
@@ -67,8 +74,8 @@ void AffHealt::Update(float dt) {
 void AffHealt::Merge(IAffecter* newer) {
     auto* health = dynamic_cast<AffHealt*>(newer);
     if (!health) return;
-    const float remaining = duration - elapsed;
-    const float unapplied = duration > 0.0f ? value * remaining / duration : 0.0f;
+    const float remaining = std::max(duration - elapsed, 0.0f);
+    const float unapplied = duration > 0.0f ? value * std::min(duration, remaining) / duration : 0.0f;
     value = health->value + unapplied;
     elapsed = 0.0f;
     duration = health->duration + remaining;

@@ -63,4 +63,6 @@ public:
     float interval = 0.0f;
     int32_t shownCount = 0;
     int32_t bubbleImage = -1;
+    // Seconds in the current phase (appearing, showing or between showings).
+    float timer = 0.0f;
 };

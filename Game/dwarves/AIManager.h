@@ -297,6 +297,8 @@ public:
     int GetFreeResourceCount(int resource) const;
 
     // needs, affects, food and eating
+    // Another dwarf of the roster has satiety below 3.
+    bool IsAnyOtherHungry(const Worker* w) const;
     // (end of needs, affects, food and eating)
 
     // rest, healing, death and arrival

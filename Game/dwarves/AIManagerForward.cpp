@@ -45,3 +45,10 @@ HouseItem* AIManager::FindFreeBed() {
     }
     return nullptr;
 }
+
+// The roster's query the eat job asks between two meals.
+bool AIManager::IsAnyOtherHungry(const Worker* w) const {
+    for (const Ref<Worker>& other : workers)
+        if (other && other.Get() != w && other->food < 3.0f) return true;
+    return false;
+}

@@ -24,3 +24,18 @@ int AffDamage::TypeId() {
     static const int id = NameId("damage");
     return id;
 }
+
+void AffSpeed::Update(float dt) {
+    if (!IsFinished()) elapsed += dt;
+    if (owner) owner->SetSpeedFactor(owner->GetSpeedFactor() * value);
+}
+
+void AffFrost::Update(float dt) {
+    AffSpeed::Update(dt);
+    if (owner) owner->SetFrozen(true);
+}
+
+void AffDamage::Update(float dt) {
+    if (!IsFinished()) elapsed += dt;
+    if (owner) owner->SetDamageFactor(owner->GetDamageFactor() * value);
+}

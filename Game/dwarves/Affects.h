@@ -1,40 +1,42 @@
-// The dwarves' timed affects: a speed change, freezing, beer and a damage
-// multiplier. A creature's container reads them back from a save by their
-// type ids.
+// The dwarves' and creatures' factor affects: a speed change (drinks and
+// elixirs as beer, the ice arrow as frost, which also freezes) and a damage
+// multiplier. A container holds one of each type; a second one is dropped.
 #pragma once
 
 #include "creatures/AffecterContainer.h"
 
-// The dwarves' affects; their effect on the factors comes with the dwarves,
-// here they only run their time.
-template <class Self>
-class AffTimed : public AffecterInterface<float> {
+// Multiplies its bearer's speed factor by its value while it lasts; the
+// factor still counts in the frame in which it ends.
+class AffSpeed : public AffecterInterface<float> {
 public:
     using AffecterInterface<float>::AffecterInterface;
-    int GetTypeId() override { return Self::TypeId(); }
-    void Update(float dt) override { elapsed += dt; }
+    static int TypeId();
+    int GetTypeId() override { return TypeId(); }
+    void Update(float dt) override;
 };
 
-class AffSpeed : public AffTimed<AffSpeed> {
+// A speed change that also freezes its bearer.
+class AffFrost : public AffSpeed {
 public:
-    using AffTimed<AffSpeed>::AffTimed;
+    using AffSpeed::AffSpeed;
     static int TypeId();
+    int GetTypeId() override { return TypeId(); }
+    void Update(float dt) override;
 };
 
-class AffFrost : public AffTimed<AffFrost> {
+// A drink's speed change; held beside a plain speed affect.
+class AffBeer : public AffSpeed {
 public:
-    using AffTimed<AffFrost>::AffTimed;
+    using AffSpeed::AffSpeed;
     static int TypeId();
+    int GetTypeId() override { return TypeId(); }
 };
 
-class AffBeer : public AffTimed<AffBeer> {
+// Multiplies its bearer's damage factor by its value while it lasts.
+class AffDamage : public AffecterInterface<float> {
 public:
-    using AffTimed<AffBeer>::AffTimed;
+    using AffecterInterface<float>::AffecterInterface;
     static int TypeId();
-};
-
-class AffDamage : public AffTimed<AffDamage> {
-public:
-    using AffTimed<AffDamage>::AffTimed;
-    static int TypeId();
+    int GetTypeId() override { return TypeId(); }
+    void Update(float dt) override;
 };

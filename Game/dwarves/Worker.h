@@ -49,6 +49,8 @@ struct AttachedEffect {
     int32_t slot = -1;
     float remaining = 0.0f;
     bool timed = false;
+    // Drawn before the body (an elixir's aura), else over it.
+    bool behind = false;
 };
 
 struct VisitedShelter {
@@ -505,6 +507,25 @@ public:
     bool StartEating(bool force);
 
     // needs, affects, food and eating
+    // Takes an elixir: instant heals at once without the drinking pose,
+    // fromStock takes it from the colony's stock first.
+    void ApplyFoodAffects(int resource, bool instant, bool fromStock);
+    void Eat(int resource);
+    // Food (or a speed drink) lying on or beside a table; null when none.
+    DynamicEntity* FindFoodOnTable();
+    DynamicEntity* FindBeerOnTable();
+    // How many different foods were eaten in a row, newest first, minus 1.
+    int CountRecentVariety() const;
+    // -1: how often the newest food repeats right before it; a resource:
+    // how many of the newest meals in a row were it.
+    int CountRepeatsOfLast(int resource) const;
+    // The effects around the body, the body and the fishing line.
+    void DrawEffects(const vec2<float>& offset) override;
+    // Stuck in water: long at the surface or deep, and not moving.
+    bool IsStuckInWater() const;
+    // The fishing line hanging from the pole's end; a tip at (0, 0) is no line.
+    vec2<float> lineTip;
+    float lineLength = 0.0f;
     // (end of needs, affects, food and eating)
 
     // rest, healing, death and arrival
@@ -516,9 +537,6 @@ public:
     void CastHeal();
     // What the dwarf wears goes to the ground, or back to the stock.
     void DropEquipmentOnDeath();
-    // The drink on a table to walk to; null none (least form until the
-    // food work lands).
-    ItemEntity* FindBeerOnTable();
     // (end of rest, healing, death and arrival)
 
     // roster, clan levels and new arrivals

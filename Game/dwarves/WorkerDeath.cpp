@@ -11,6 +11,7 @@
 #include "data/Reciper.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/Worker.h"
+#include "dwarves/WorkerEvents.h"
 #include "framework/core/EntityMessage.h"
 #include "framework/core/ValueAnimations.h"
 #include "objects/ItemEntity.h"
@@ -88,7 +89,7 @@ void Worker::Die() {
     AddAnimation(new AniFadeOut(CORPSE_FADES), CORPSE_LIES, false);
     SendAction(0, 0.0f, 0.0f);
     if (EventsManager* events = EventsManager::PeekInstance())
-        events->AddEvent(new InfoEvent(INFO_EVENT_DWARF_DIE, cell));
+        events->AddEvent(new DieEvent(cell));
     CountRecipeRequireEvent("dead", "worker");
     if (!InNetworkGame() || NetSendEnabled)
         if (Reciper* reciper = Reciper::PeekInstance()) reciper->OnResourceGained(cell, -1);

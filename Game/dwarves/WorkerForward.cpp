@@ -24,9 +24,6 @@ void Worker::DoFishingTask(float dt) { (void)dt; }
 void Worker::DoCollectTask(float dt) { (void)dt; }
 void Worker::DoCarryTask(float dt) { (void)dt; }
 void Worker::DoBuildTask(float dt) { (void)dt; }
-void Worker::DoSleepWalkTask(float dt) { (void)dt; }
-void Worker::DoEatTask(float dt) { (void)dt; }
-void Worker::DoAttackPathStep(float dt) { (void)dt; }
 
 // --- Work -------------------------------------------------------------
 
@@ -46,10 +43,6 @@ void Worker::BroadcastState(int a, int b) {
 }
 void Worker::HandlePathObstacles() {}
 void Worker::UpdateRide(float dt) { (void)dt; }
-bool Worker::StartEating(bool force) {
-    (void)force;
-    return false;
-}
 int Worker::GetCarryCapacity() const { return 3; }
 void Worker::UpdateHeldWeapon() {}
 void Worker::SendWeapon() {}
@@ -66,8 +59,6 @@ bool Worker::IsHelmAvailable() const { return false; }
 bool Worker::CanWorkUnderWater() const { return false; }
 void Worker::ForgetAttacker() { rememberedAttacker.Reset(); }
 void Worker::UnloadAtWarehouse() {}
-void Worker::UpdateVitals(float dt) { (void)dt; }
-void Worker::CheckNeeds(float dt) { (void)dt; }
 void Worker::UpdateIdleChat(float dt) { (void)dt; }
 void Worker::UpdateSiege(float dt) { (void)dt; }
 // The flight's result: walk the way found, else stand.
@@ -86,7 +77,6 @@ void Worker::DropCarried() {}
 void Worker::PutToolAway() {}
 // The worn items stay worn until the equipment's own death work lands.
 void Worker::DropEquipmentOnDeath() {}
-ItemEntity* Worker::FindBeerOnTable() { return nullptr; }
 bool Worker::StartFiringPosition(int range) {
     (void)range;
     return false;

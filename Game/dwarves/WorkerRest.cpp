@@ -7,7 +7,7 @@
 #include "dwarves/AIManager.h"
 #include "dwarves/Worker.h"
 #include "framework/core/StringHelpers.h"
-#include "objects/ItemEntity.h"
+#include "objects/DynamicEntity.h"
 #include "session/Game.h"
 #include "session/Helper.h"
 #include "session/Messager.h"
@@ -62,7 +62,7 @@ void Worker::UpdateIdleNeeds(float dt) {
 void Worker::SeekConsumable() {
     if (directControl || timers[CONSUME_TIMER] > 0.0f) return;
     timers[CONSUME_TIMER] = Config::Instance()->doagaintime;
-    ItemEntity* drink = FindBeerOnTable();
+    DynamicEntity* drink = FindBeerOnTable();
     foodTarget = drink;
     if (!drink) return;
     SetJob(AIAction::UseTrolley);

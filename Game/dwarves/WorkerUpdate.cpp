@@ -21,6 +21,7 @@
 #include "monsters/MonstersManager.h"
 #include "net/CGogAchievements.h"
 #include "objects/CollisionManager.h"
+#include "objects/DynamicEntity.h"
 #include "objects/ElevatorEntity.h"
 #include "objects/FlyAwayer.h"
 #include "objects/ItemEntity.h"
@@ -657,19 +658,32 @@ bool Worker::StartJob() {
             SetJob(AIAction::None);
         }
         break;
-    case AIAction::Eat:
-        // Food on a table comes with the needs.
-        hungerNotice = false;
-        SetJob(AIAction::None);
-        timers[1] = Config::Instance()->doagaintime;
-        return false;
-    case AIAction::UseTrolley:
-        if (foodTarget) {
+    case AIAction::Eat: {
+        DynamicEntity* meal = FindFoodOnTable();
+        if (!meal || !world || !pathMan) {
+            hungerNotice = false;
+            SetJob(AIAction::None);
+            timers[1] = Config::Instance()->doagaintime;
+            return false;
+        }
+        pathMan->Clear();
+        pathMan->RequestPath(cell, world->DynamicObjectCell(*meal));
+        foodTarget = meal;
+        meal->worker = this;
+        SetState(AIAction::WaitForPath);
+        break;
+    }
+    case AIAction::UseTrolley: {
+        auto* drink = dynamic_cast<DynamicEntity*>(foodTarget.Get());
+        if (drink && world && pathMan) {
+            pathMan->Clear();
+            pathMan->RequestPath(cell, world->DynamicObjectCell(*drink));
             SetState(AIAction::WaitForPath);
         } else {
             SetJob(AIAction::None);
         }
         break;
+    }
     default:
         break;
     }

@@ -222,8 +222,24 @@ void Game::OnKey(int key, bool pressed) {
         case Letter('C'):
             if (!DeveloperMode) OpenTechTreeDialog();
             return;
+        case Letter('E'):
+            // With Ctrl every hungry dwarf, else the selected one goes eating.
+            if (ctrl) {
+                if (aiManager)
+                    for (const Ref<Worker>& worker : aiManager->workers) {
+                        if (!worker || !worker->IsAlive() || worker->satiety <= 0) continue;
+                        if (worker->food / static_cast<float>(worker->satiety) < 0.7f) worker->StartEating(true);
+                    }
+            } else if (hud) {
+                if (auto* worker = dynamic_cast<Worker*>(hud->GetSelected())) worker->StartEating(true);
+            }
+            return;
         case Letter('F'):
-            if (!ctrl) return;
+            if (!ctrl) {
+                if (hud)
+                    if (auto* worker = dynamic_cast<Worker*>(hud->GetSelected())) worker->StartEating(true);
+                return;
+            }
             if (!DeveloperMode && network) {
                 engLog::Instance()->Write(engLog::Message(engLog::LEVEL_WARNING, "Developer mode is off in a network game"));
                 return;

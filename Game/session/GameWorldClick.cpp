@@ -342,6 +342,13 @@ bool Game::OnWorldClick(int x, int y) {
             }
             return true;
         }
+        // 18. An elixir from the stock for the dwarf under the pointer.
+        if (Has(resource, PROPERTY_ELIXIR)) {
+            if (auto* worker = dynamic_cast<Worker*>(dwarf)) {
+                worker->ApplyFoodAffects(selected, false, true);
+                return true;
+            }
+        }
         // 19. Spells.
         if (Has(resource, PROPERTY_MAGIC) && w.ChangeResourceAmount(selected, -1, true)) {
             CastSpell(cell, selected);

@@ -157,6 +157,14 @@ constexpr Look kLooks[] = {
     {"soul_stone", Shape::Gem, kSoul, kSoul},
     {"skill_scroll", Shape::Scroll, kParchment, palette::Positive},
     {"recipe", Shape::Scroll, kParchment, palette::Ink},
+    // Drinks and elixirs: jars of what they hold.
+    {"beer", Shape::Jar, kGlass, Hex(0xd8a030)},
+    {"healing_elixir", Shape::Jar, kGlass, Hex(0xd83848)},
+    {"strength_elixir", Shape::Jar, kGlass, Hex(0xe07020)},
+    {"swift_elixir", Shape::Jar, kGlass, Hex(0x40b8e0)},
+    {"mana_elixir", Shape::Jar, kGlass, Hex(0x4858d8)},
+    {"revival_elixir", Shape::Jar, kGlass, Hex(0xf0e8a0)},
+    {"forget_elixir", Shape::Jar, kGlass, Hex(0x9a60c0)},
 };
 
 // A polygon in box units over its outline grown by 1.2 units.

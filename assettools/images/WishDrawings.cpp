@@ -95,6 +95,22 @@ void NoWay(Canvas& c) {  // no way there
     c.FillRect(8, 14, 16, 4, palette::Light);
 }
 
+void Waves(Canvas& c) {  // stuck in water: a head over two waves
+    c.FillCircle(16, 10, 6.2f, palette::Ink);
+    c.FillCircle(16, 10, 5.0f, palette::Light);
+    for (int i = 0; i < 2; ++i) {
+        const float y = 19.0f + 6.0f * static_cast<float>(i);
+        c.Line(3, y, 10, y - 2, 3.2f, palette::Ink);
+        c.Line(10, y - 2, 17, y, 3.2f, palette::Ink);
+        c.Line(17, y, 24, y - 2, 3.2f, palette::Ink);
+        c.Line(24, y - 2, 29, y, 3.2f, palette::Ink);
+        c.Line(3, y, 10, y - 2, 1.8f, Hex(0x3a7ed8));
+        c.Line(10, y - 2, 17, y, 1.8f, Hex(0x3a7ed8));
+        c.Line(17, y, 24, y - 2, 1.8f, Hex(0x3a7ed8));
+        c.Line(24, y - 2, 29, y, 1.8f, Hex(0x3a7ed8));
+    }
+}
+
 }  // namespace
 
 std::vector<Drawing> WishDrawings() {
@@ -108,6 +124,7 @@ std::vector<Drawing> WishDrawings() {
         {"gfx/characters/ico_char_emot/scared", 32, 32, Drawing::Files, nullptr, Exclamation},
         {"gfx/characters/ico_char_emot/thinking", 32, 32, Drawing::Files, nullptr, Dots},
         {"gfx/characters/ico_char_emot/noway", 32, 32, Drawing::Files, nullptr, NoWay},
+        {"gfx/characters/ico_char_emot/inwater", 32, 32, Drawing::Files, nullptr, Waves},
     };
 }
 

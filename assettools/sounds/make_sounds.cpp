@@ -418,6 +418,19 @@ Sound GnomeBreath() {
     return s;
 }
 
+// Three quick crunchy bites, each a short burst of dark noise.
+Sound GnomeEat() {
+    Sound s = Silence(0.9f);
+    Noise crunch(331, 0.6f);
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        const float bite = std::fmod(t, 0.3f);
+        const float envelope = std::min(1.0f, bite / 0.004f) * std::exp(-bite / 0.05f);
+        s.samples[i] = 0.6f * crunch.Next() * envelope;
+    }
+    return s;
+}
+
 // A footstep: a filtered thump of the given darkness (noise smoothing)
 // with a knock ringing at a pitch; the ground decides both.
 Sound Footstep(uint32_t seed, float smoothing, float decay, float knock, float knockGain) {
@@ -1031,6 +1044,7 @@ int main(int argc, char** argv) {
         {"sounds/gnome_soul.ogg", GnomeSoul, Format::Ogg, 0.5f},
         {"sounds/dwarf_heal.ogg", DwarfHeal, Format::Ogg, 0.5f},
         {"sounds/gnome_breath.ogg", GnomeBreath, Format::Ogg, 0.4f},
+        {"sounds/gnome_eat.ogg", GnomeEat, Format::Ogg, 0.5f},
         {"sounds/gnome_step_dirt.ogg", StepDirt, Format::Ogg, 0.4f},
         {"sounds/gnome_step_stone.ogg", StepStone, Format::Ogg, 0.4f},
         {"sounds/gnome_step_snow.ogg", StepSnow, Format::Ogg, 0.4f},

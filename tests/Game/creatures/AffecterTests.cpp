@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <typeinfo>
 
 #include "CoreFixtures.h"
 #include "SaveTestKit.h"
@@ -152,6 +153,100 @@ TEST_F(AffecterTest, BrokenSectionsFailBeforeAllocating) {
         EXPECT_EQ(errors.lines.empty(), c.loads) << c.what;
         EXPECT_EQ(patient.affects.size(), c.affects) << c.what;
     }
+}
+
+TEST_F(AffecterTest, SpeedFactorsMultiplyAndFrostFreezes) {
+    Patient patient;
+    ASSERT_TRUE(patient.Add(new AffSpeed(0.5f, 1.0f)));
+    ASSERT_TRUE(patient.Add(new AffFrost(0.8f, 1.0f)));
+    ASSERT_TRUE(patient.Add(new AffDamage(1.5f, 1.0f)));
+    patient.Update(0.1f);
+    EXPECT_NEAR(patient.GetSpeedFactor(), 0.4f, 1e-6f);
+    EXPECT_TRUE(patient.IsFrozen());
+    EXPECT_NEAR(patient.GetDamageFactor(), 1.5f, 1e-6f);
+    // The frame in which they end still counts; the next is plain.
+    patient.Update(0.9f);
+    EXPECT_NEAR(patient.GetSpeedFactor(), 0.4f, 1e-6f);
+    EXPECT_TRUE(patient.affects.empty());
+    patient.Update(0.1f);
+    EXPECT_EQ(patient.GetSpeedFactor(), 1.0f);
+    EXPECT_FALSE(patient.IsFrozen());
+    EXPECT_EQ(patient.GetDamageFactor(), 1.0f);
+}
+
+TEST_F(AffecterTest, BeerAndSpeedAreHeldTogetherButASecondSpeedIsDropped) {
+    Patient patient;
+    EXPECT_TRUE(patient.Add(new AffBeer(1.2f, 30.0f)));
+    EXPECT_TRUE(patient.Add(new AffSpeed(0.5f, 30.0f)));
+    EXPECT_FALSE(patient.Add(new AffSpeed(2.0f, 60.0f)));
+    EXPECT_FALSE(patient.Add(new AffBeer(3.0f, 60.0f)));
+    ASSERT_EQ(patient.affects.size(), 2u);
+    patient.Update(0.1f);
+    EXPECT_NEAR(patient.GetSpeedFactor(), 0.6f, 1e-6f);
+    EXPECT_EQ(patient.PendingValue(), 0.0f);
+}
+
+TEST_F(AffecterTest, AHealthAffectAppliesExactlyItsValueEvenWithoutATime) {
+    const struct {
+        const char* name;
+        float value, duration, step;
+        int steps;
+    } cases[] = {
+        // The last 0.3 s step is cut to the 0.2 s that remain.
+        {"10 over 2 s in 0.3 s steps", 10.0f, 2.0f, 0.3f, 7},
+        {"no time: all at once", 6.0f, 0.0f, 0.1f, 1},
+        {"a negative time: all at once", -4.0f, -1.0f, 0.1f, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Patient patient;
+        patient.Add(new AffHealt(c.value, c.duration));
+        for (int i = 0; i < c.steps; ++i) patient.Update(c.step);
+        EXPECT_NEAR(patient.health, 100.0f + c.value, 1e-4f);
+        EXPECT_TRUE(patient.affects.empty());
+        patient.Update(c.step);
+        EXPECT_NEAR(patient.health, 100.0f + c.value, 1e-4f);
+    }
+}
+
+TEST_F(AffecterTest, ATimelessHealthAffectLeavesNothingToMergeAndANewOneRunsOnItsOwn) {
+    AffHealt held(5.0f, 0.0f);
+    AffHealt newer(4.0f, 2.0f);
+    held.Merge(&newer);
+    EXPECT_EQ(held.value, 4.0f);
+    EXPECT_EQ(held.duration, 2.0f);
+    // A held one past its end has no time left to pass on.
+    AffHealt over(5.0f, 1.0f);
+    over.elapsed = 1.5f;
+    over.Merge(&newer);
+    EXPECT_EQ(over.value, 4.0f);
+    EXPECT_EQ(over.duration, 2.0f);
+}
+
+TEST_F(AffecterTest, AnEmptySectionIsOneZeroAndEveryKindLoadsAsItself) {
+    Patient empty;
+    engMemoryFile out;
+    empty.Save(out);
+    EXPECT_EQ(out.Bytes(), Bytes().I32(0).data);
+
+    const char* kinds[] = {"healt", "speed", "frost", "beer", "damage"};
+    Bytes section;
+    section.I32(5);
+    for (const char* kind : kinds) section.I32(Id(kind)).F32(0.5f).F32(0.0f).F32(4.0f);
+    engMemoryFile in(section.data);
+    Patient loaded;
+    ASSERT_TRUE(loaded.Load(in));
+    ASSERT_EQ(loaded.affects.size(), 5u);
+    EXPECT_NE(dynamic_cast<AffHealt*>(loaded.affects[0].Get()), nullptr);
+    EXPECT_EQ(typeid(*loaded.affects[1].Get()), typeid(AffSpeed));
+    EXPECT_NE(dynamic_cast<AffFrost*>(loaded.affects[2].Get()), nullptr);
+    EXPECT_NE(dynamic_cast<AffBeer*>(loaded.affects[3].Get()), nullptr);
+    EXPECT_NE(dynamic_cast<AffDamage*>(loaded.affects[4].Get()), nullptr);
+    loaded.Update(0.1f);
+    // Speed, frost and beer at 0.5 each; frozen by the frost.
+    EXPECT_NEAR(loaded.GetSpeedFactor(), 0.125f, 1e-6f);
+    EXPECT_TRUE(loaded.IsFrozen());
+    EXPECT_NEAR(loaded.GetDamageFactor(), 0.5f, 1e-6f);
 }
 
 }  // namespace

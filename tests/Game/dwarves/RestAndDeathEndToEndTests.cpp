@@ -2,8 +2,8 @@
 // level: the portal's first dwarf fades in as it arrives; killed by the
 // developer's Ctrl click it leaves a ghost bound to it and a notice, starts
 // the countdown to a new dwarf and fades a minute later; wounded, it takes
-// the free bed of a house and asks the way to it, and without a home wishes
-// for one.
+// the free bed of a house, walks to it and heals lying there, and without a
+// home wishes for one.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,7 +16,6 @@
 #include "framework/ui/engInput.h"
 #include "objects/DwarfGhost.h"
 #include "objects/MainWarehouseEntity.h"
-#include "creatures/PathMan.h"
 #include "creatures/Wish.h"
 #include "world/houses/Houses.h"
 
@@ -118,10 +117,13 @@ TEST_F(RestEndToEndTest, AWoundedDwarfTakesTheFreeBedAndAsksTheWayToIt) {
     ASSERT_TRUE(dwarf->bed);
     EXPECT_EQ(dwarf->bed->cell, bedCell);
     EXPECT_EQ(dwarf->job, AIAction::GoSleep);
-    // It asks for the way to its bed; the walk there is the sleep job's.
-    EXPECT_EQ(dwarf->state, AIAction::WaitForPath);
-    ASSERT_TRUE(dwarf->pathMan);
-    ASSERT_FALSE(dwarf->pathMan->requests.empty());
+    // It walks to its bed, lies down and heals there.
+    for (int frames = 0; frames < 600 && dwarf->state != AIAction::Sleep; ++frames) Step(1);
+    ASSERT_EQ(dwarf->state, AIAction::Sleep) << "the dwarf never lay down";
+    EXPECT_EQ(dwarf->GetCell(), bedCell);
+    const float lying = dwarf->health;
+    Step(60);
+    EXPECT_GT(dwarf->health, lying);
 }
 
 TEST_F(RestEndToEndTest, AWoundedDwarfInAHomeWithNoFreeBedSaysSoOverItsHead) {
