@@ -124,10 +124,9 @@ bool Render::Accepts(int layer) {
     return false;
 }
 
-RenderEntry* Render::Append(int layer, const vec2<float>& position, const vec2<float>& size, int32_t image, float angle,
-                            uint32_t color) {
-    if (!Accepts(layer)) return nullptr;
-    return &layers[layer].emplace_back(position, size, image, angle, color);
+RenderEntry* Render::Refuse(int layer) {
+    Accepts(layer);
+    return nullptr;
 }
 
 RenderEntry* Render::AddImage(int layer, const vec2<float>& position, const vec2<float>& size, int image, float angle,

@@ -97,8 +97,14 @@ public:
 
 private:
     bool Accepts(int layer);
+    // Inline: the world's passes queue an entry per cell or fifth.
     RenderEntry* Append(int layer, const vec2<float>& position, const vec2<float>& size, int32_t image, float angle,
-                        uint32_t color);
+                        uint32_t color) {
+        if (layer < 0 || layer >= LAYER_COUNT) return Refuse(layer);
+        return &layers[layer].emplace_back(position, size, image, angle, color);
+    }
+    // Logs the refused layer; null.
+    RenderEntry* Refuse(int layer);
     void DrawEntry(const RenderEntry& entry, float zoom);
 
     // The drawables of each layer's entries, in queue order.
