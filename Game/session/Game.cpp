@@ -1034,8 +1034,7 @@ namespace {
 void QueueLevel(World& world) {
     world.DrawBackgrounds();
     world.Draw();
-    world.DrawWaterLevels();
-    world.DrawWaterSurface();
+    world.DrawWater();
     if (BlocksManager* blocks = BlocksManager::PeekInstance()) blocks->DrawOverlayPass();
 }
 

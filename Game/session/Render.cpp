@@ -18,8 +18,6 @@
 
 namespace {
 
-uint32_t Byte(int value) { return static_cast<uint32_t>(value) & 0xFFu; }
-
 int32_t TextureOf(engImage* image) {
     if (!image) return -1;
     image->Load();
@@ -105,10 +103,6 @@ Matrix3 EmitterTransform(const RenderEntry& entry, float zoom) {
     return transform;
 }
 
-uint32_t PackColor(const TBaseColor<int>& color) {
-    return Byte(color.a) << 24 | Byte(color.r) << 16 | Byte(color.g) << 8 | Byte(color.b);
-}
-
 uint32_t PackColor(const TBaseColor3<int>& color) { return PackColor(TBaseColor<int>(color.r, color.g, color.b, 255)); }
 
 Render::~Render() {
@@ -124,15 +118,9 @@ bool Render::Accepts(int layer) {
     return false;
 }
 
-RenderEntry* Render::Append(int layer, const vec2<float>& position, const vec2<float>& size, int32_t image, float angle,
-                            uint32_t color) {
-    if (!Accepts(layer)) return nullptr;
-    return &layers[layer].emplace_back(position, size, image, angle, color);
-}
-
-RenderEntry* Render::AddImage(int layer, const vec2<float>& position, const vec2<float>& size, int image, float angle,
-                              const TBaseColor<int>& color) {
-    return Append(layer, position, size, image, angle, PackColor(color));
+RenderEntry* Render::Refuse(int layer) {
+    Accepts(layer);
+    return nullptr;
 }
 
 RenderEntry* Render::AddImage(int layer, const vec2<float>& position, float side, int image,
@@ -167,16 +155,6 @@ RenderEntry* Render::AddImageCornerColors(int layer, const float position[2], co
     entry.mirror = mirror;
     for (int i = 1; i < 4; ++i) entry.colors[i] = PackColor(colors[i]);
     return &entry;
-}
-
-RenderEntry* Render::AddImageUV(const vec2<float>& position, const vec2<float>& size, int image,
-                                const TBaseColor<int>& color, const vec2<float>& uv0, const vec2<float>& uv1) {
-    RenderEntry* entry = Append(7, position, size, image, 0.0f, PackColor(color));
-    entry->uv[0] = uv0.x;
-    entry->uv[1] = uv0.y;
-    entry->uv[2] = uv1.x;
-    entry->uv[3] = uv1.y;
-    return entry;
 }
 
 RenderEntry* Render::AddEmitter(int layer, const vec2<float>& position, float side, engParticleEmitterRef* emitter,

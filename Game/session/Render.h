@@ -97,8 +97,14 @@ public:
 
 private:
     bool Accepts(int layer);
+    // Inline: the world's passes queue an entry per cell or fifth.
     RenderEntry* Append(int layer, const vec2<float>& position, const vec2<float>& size, int32_t image, float angle,
-                        uint32_t color);
+                        uint32_t color) {
+        if (layer < 0 || layer >= LAYER_COUNT) return Refuse(layer);
+        return &layers[layer].emplace_back(position, size, image, angle, color);
+    }
+    // Logs the refused layer; null.
+    RenderEntry* Refuse(int layer);
     void DrawEntry(const RenderEntry& entry, float zoom);
 
     // The drawables of each layer's entries, in queue order.
@@ -112,5 +118,24 @@ struct Matrix3;
 Matrix3 EmitterTransform(const RenderEntry& entry, float zoom);
 
 // a<<24 | r<<16 | g<<8 | b.
-uint32_t PackColor(const TBaseColor<int>& color);
+inline uint32_t PackColor(const TBaseColor<int>& color) {
+    return (static_cast<uint32_t>(color.a) & 0xFFu) << 24 | (static_cast<uint32_t>(color.r) & 0xFFu) << 16 |
+           (static_cast<uint32_t>(color.g) & 0xFFu) << 8 | (static_cast<uint32_t>(color.b) & 0xFFu);
+}
 uint32_t PackColor(const TBaseColor3<int>& color);
+
+// Inline: the water passes queue one of these per cell fifth.
+inline RenderEntry* Render::AddImage(int layer, const vec2<float>& position, const vec2<float>& size, int image,
+                                     float angle, const TBaseColor<int>& color) {
+    return Append(layer, position, size, image, angle, PackColor(color));
+}
+
+inline RenderEntry* Render::AddImageUV(const vec2<float>& position, const vec2<float>& size, int image,
+                                       const TBaseColor<int>& color, const vec2<float>& uv0, const vec2<float>& uv1) {
+    RenderEntry* entry = Append(7, position, size, image, 0.0f, PackColor(color));
+    entry->uv[0] = uv0.x;
+    entry->uv[1] = uv0.y;
+    entry->uv[2] = uv1.x;
+    entry->uv[3] = uv1.y;
+    return entry;
+}

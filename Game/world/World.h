@@ -263,6 +263,8 @@ public:
     // (layer 88).
     void DrawWaterLevels();
     void DrawWaterSurface();
+    // Both water passes, the second taking the first's light answers.
+    void DrawWater();
     // True once (erasing the stamp) when the cell was built or dug more
     // than 5 seconds of game time ago.
     bool TouchTimedMarker(int cellIndex);
@@ -600,6 +602,9 @@ public:
     // The view in world pixels.
     vec2<float> viewSizeWorld;
     std::vector<WorldCell> cells;
+    // Times a cell's CELL_UNREVEALED changed through the flag setters and
+    // RevealAround: a light answer stands while it does not move.
+    uint32_t revealChanges = 0;
     // World pixels; normally at most 0 on both axes.
     vec2<float> scroll;
     vec2<float> scaledScroll;

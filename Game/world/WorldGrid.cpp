@@ -284,6 +284,7 @@ void World::SetCellFlagsWord(int x, int y, uint16_t value) {
     WorldCell* cell = CellAt(x, y);
     if (!cell) return;
     if (value != cell->flags && NetSendEnabled && InNetworkGame()) QueueCellFlagsChange(vec2<int>(x, y), value);
+    if ((value ^ cell->flags) & CELL_UNREVEALED) ++revealChanges;
     cell->flags = value;
 }
 
@@ -292,6 +293,7 @@ void World::ClearCellFlags(int x, int y, uint16_t bits) {
     if (!cell || (cell->flags & bits) == 0) return;
     const uint16_t value = static_cast<uint16_t>(cell->flags & ~bits);
     if (NetSendEnabled && InNetworkGame()) QueueCellFlagsChange(vec2<int>(x, y), value);
+    if ((value ^ cell->flags) & CELL_UNREVEALED) ++revealChanges;
     cell->flags = value;
     if (bits & CELL_SELECTED) cell->extra = static_cast<uint8_t>(cell->extra & ~CELL_EXTRA_TASK_MARKS);
     if (bits & CELL_UNREVEALED) AIManager::Instance()->OnCellRevealed(IndexToCell(CellIndex(x, y)));
@@ -362,6 +364,7 @@ void World::RevealAround(const vec2<int>& c, int r) {
         if (!(cell.flags & CELL_UNREVEALED)) return;
         AIManager::Instance()->OnCellRevealed(vec2<int>(x, y));
         cell.flags = static_cast<uint16_t>(cell.flags & ~CELL_UNREVEALED);
+        ++revealChanges;
     };
     if (r <= 1) {
         reveal(c.x, c.y);

@@ -1,8 +1,9 @@
 // The two water passes over a 1920 × 1080 view full of water on a
 // 500 × 500 level (the water type with its eleven pictures), at zoom 1.0
-// and 0.3, printed with the entries queued and the light queries a frame
-// makes (one per drawn cell below fine detail, none at fine detail, where
-// the render layers light the entries themselves).
+// and 0.3 as the game draws them (World::DrawWater), printed with the
+// entries queued and the light queries a frame makes (one per drawn cell
+// below fine detail, the surface pass taking the levels pass's answers; none
+// at fine detail, where the render layers light the entries themselves).
 #include <benchmark/benchmark.h>
 
 #include "BenchLevel.h"
@@ -16,15 +17,15 @@ namespace {
 struct WaterFrame : benchlevel::Screen {
     WaterFrame() : Screen("tolvane-water-bench") { BuildWater(); }
     void View(float zoom) { Screen::View(zoom, 200, 200); }
-    // One per drawn cell of each pass below fine detail (every visible cell
-    // holds water here), none at fine detail.
+    // One per drawn cell below fine detail (every visible cell holds water
+    // here, and no cell is revealed), none at fine detail.
     long LightQueries() const {
         if (Scale::Instance()->ShowFineDetail()) return 0;
         const int x0 = static_cast<int>(-world->scroll.x / 40);
         const int y0 = static_cast<int>(-world->scroll.y / 40);
         const long columns = static_cast<int>(world->viewSizeWorld.x / 40 + static_cast<float>(x0) + 1) - x0 + 1;
         const long rows = static_cast<int>(world->viewSizeWorld.y / 40 + static_cast<float>(y0) + 1) - y0 + 1;
-        return 2 * columns * rows;
+        return columns * rows;
     }
 };
 
@@ -38,12 +39,10 @@ void DrawWater(benchmark::State& state, float zoom, double budgetMs) {
     Render* render = Render::Instance();
     size_t entries = 0;
     // Warm: the layers' capacities, so the figure is a steady frame's.
-    frame.world->DrawWaterLevels();
-    frame.world->DrawWaterSurface();
+    frame.world->DrawWater();
     for (auto _ : state) {
         render->Clear();
-        frame.world->DrawWaterLevels();
-        frame.world->DrawWaterSurface();
+        frame.world->DrawWater();
         entries = render->layers[7].size() + render->layers[88].size();
     }
     state.counters["entries"] = static_cast<double>(entries);
