@@ -16,11 +16,3 @@ void AIManager::CellsOfObjectsWithProperty(int property, std::vector<vec2<int>>&
     (void)property;
     (void)out;
 }
-void AIManager::AlarmIdleDwarves(IEnemyBase* attacker, Worker* caller) {
-    (void)attacker;
-    (void)caller;
-}
-void AIManager::AlarmDwarves(IEnemyBase* attacker, Worker* caller) {
-    (void)attacker;
-    (void)caller;
-}
