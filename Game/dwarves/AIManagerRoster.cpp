@@ -273,7 +273,7 @@ void AIManager::AlarmIdleDwarves(Worker* source, IEnemyBase* enemy, float radius
     const float limit = radius * radius;
     for (int i = 0; i < workers.Size(); ++i) {
         Ref<Worker> w = workers[i];
-        if (!w || w.Get() == source) continue;
+        if (!w || w.Get() == source || w->directControl || w->IsInactive() || !w->IsEnemy(enemy)) continue;
         if (w->state != AIAction::None && w->state != AIAction::FollowOther) continue;
         if (w->idleTime < 3.0f) continue;
         if (static_cast<float>(CellDistanceSq(w->cell, source->cell)) > limit) continue;

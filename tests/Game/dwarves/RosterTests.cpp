@@ -210,11 +210,22 @@ TEST_F(RosterTest, OnlyDwarvesIdleForThreeSecondsAnswerTheIdleAlarm) {
     fresh->idleTime = 2.9f;
     eating->idleTime = 10.0f;
     eating->state = AIAction::Eating;
+    Ref<Worker> steered = Dwarf({2, 2}, 75);
+    steered->idleTime = 10.0f;
+    steered->directControl = 1;
+    Ref<Worker> following = Dwarf({5, 2}, 76);
+    following->idleTime = 4.0f;
+    following->state = AIAction::FollowOther;
+    Ref<Worker> far = Dwarf({6, 2}, 77);
+    far->idleTime = 10.0f;
     Ref<EnemyStub> enemy(new EnemyStub());
     Board().AlarmIdleDwarves(source.Get(), enemy.Get(), 5.0f);
     EXPECT_EQ(rested->target.Get(), enemy.Get());
+    EXPECT_EQ(following->target.Get(), enemy.Get());
     EXPECT_FALSE(fresh->target);
     EXPECT_FALSE(eating->target);
+    EXPECT_FALSE(steered->target);
+    EXPECT_FALSE(far->target);
 }
 
 TEST_F(RosterTest, AReactionLastsFromThreeToUnderEightSecondsOfAnyLength) {
