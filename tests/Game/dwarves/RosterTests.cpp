@@ -316,6 +316,19 @@ TEST_F(RosterTest, HungerAndSkillsOfTheRoster) {
     SkillTypes().clear();
 }
 
+// The magic portal's reset reaches the dwarves of some jobs within ten cells.
+TEST_F(RosterTest, DwarvesNearACellReplanTheirWorkingJobs) {
+    Ref<Worker> edge = Dwarf({9, 2}, 71);    // 8² + 6² = 100 from (1, 8)
+    Ref<Worker> beyond = Dwarf({9, 1}, 72);  // 8² + 7² = 113
+    Ref<Worker> eating = Dwarf({1, 2}, 73);
+    edge->job = beyond->job = AIAction::Dig;
+    eating->job = AIAction::Eat;
+    Board().ResetWorkersNear({1, 8});
+    EXPECT_EQ(edge->job, AIAction::None);
+    EXPECT_EQ(beyond->job, AIAction::Dig);
+    EXPECT_EQ(eating->job, AIAction::Eat);
+}
+
 TEST_F(RosterTest, ClearingAllWorkDropsOrdersAndWork) {
     Ref<Worker> w = Dwarf({1, 2});
     Ref<CharTask> order = Order({5, 2}, CharTaskKind::Dig);
