@@ -32,6 +32,16 @@ namespace {
 
 constexpr int32_t SECTION_END = 0x7fffffff;
 
+// Calls the running Game's level-up handler; it asks for the Game when it
+// fires, so a Game that went meanwhile is never called.
+class LevelUpTimer : public engTimer {
+public:
+    LevelUpTimer() : engTimer("levelUp_d") {}
+    void OnTimer() override {
+        if (Game* game = Game::PeekInstance()) game->OnLevelUpTimer();
+    }
+};
+
 FastPanelDialog* Hud() {
     Game* game = Game::PeekInstance();
     return game ? game->hud.Get() : nullptr;
@@ -196,7 +206,7 @@ void CharLevels::LevelUp(int amount) {
         }
         if (hud) hud->SetLevel(level, false);
         if (game) {
-            auto* timer = new engCallMethodTimer<Game>("levelUp_d", game, &Game::OnLevelUpTimer);
+            auto* timer = new LevelUpTimer();
             timer->Start(1.0f, 0, true);
             TimerManager::Instance()->AddTimer(timer);
         }

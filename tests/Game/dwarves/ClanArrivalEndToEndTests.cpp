@@ -10,6 +10,7 @@
 #include "framework/ui/engLayoutText.h"
 #include "dwarves/CharLevels.h"
 #include "dwarves/Worker.h"
+#include "framework/core/TimerManager.h"
 #include "objects/MainWarehouseEntity.h"
 #include "quests/TaskManager.h"
 #include "session/Messager.h"
@@ -20,6 +21,8 @@ namespace {
 class ClanArrivalTest : public gametest::PlayingGameTest {
 protected:
     ~ClanArrivalTest() override {
+        // The level-up's dialog timer goes with the game.
+        TimerManager::ClearInstance();
         if (AIManager* board = AIManager::PeekInstance()) {
             board->candidates.clear();
             board->workers.clear();

@@ -14,6 +14,7 @@
 #include "dwarves/AIManager.h"
 #include "dwarves/CharLevels.h"
 #include "dwarves/Worker.h"
+#include "framework/core/TimerManager.h"
 #include "session/Game.h"
 #include "world/World.h"
 
@@ -21,6 +22,8 @@ namespace {
 
 class ClanPixels : public gametest::PlayingGamePixelTest {
 protected:
+    // The level-up's dialog timer goes with the game.
+    ~ClanPixels() override { TimerManager::ClearInstance(); }
     // The share (0..1) of the pixels of a world rectangle that differ
     // (summed components) by more than 30 between two frames; -1 when the
     // rectangle is not wholly in the window.
