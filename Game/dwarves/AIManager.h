@@ -14,7 +14,6 @@
 #include "creatures/Wish.h"
 #include "dwarves/CharTask.h"
 #include "framework/core/IInstance.h"
-#include "framework/core/Colors.h"
 #include "framework/core/ReferenceCount.h"
 #include "framework/core/iqArray.h"
 #include "framework/core/vec2.h"
@@ -328,7 +327,7 @@ public:
     void WaveReaction();
     // The copy of a dwarf the sending peer announced as its own; null when
     // the owner is not the sender or a colour part lies outside 0..255.
-    Worker* AddRemoteWorker(const TBaseColor3<int>& colour, int32_t ownerKey, int32_t sender);
+    Worker* AddRemoteWorker(int32_t red, int32_t green, int32_t blue, int32_t ownerKey, int32_t sender);
     // The reaction state for a while of 3 to 8 s.
     static void StartReaction(Worker* w, int reactionState);
     void UpdateCountdownHud();

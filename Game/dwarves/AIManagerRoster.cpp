@@ -311,9 +311,9 @@ void AIManager::WelcomeReaction(Worker* newcomer) {
     }
 }
 
-Worker* AIManager::AddRemoteWorker(const TBaseColor3<int>& colour, int32_t ownerKey, int32_t sender) {
+Worker* AIManager::AddRemoteWorker(int32_t red, int32_t green, int32_t blue, int32_t ownerKey, int32_t sender) {
     const auto inRange = [](int part) { return part >= 0 && part <= 255; };
-    if (ownerKey != sender || !inRange(colour.r) || !inRange(colour.g) || !inRange(colour.b)) {
+    if (ownerKey != sender || !inRange(red) || !inRange(green) || !inRange(blue)) {
         engLog::Instance()->Write(
             engLog::Message(engLog::LEVEL_WARNING,
                             "network: a dwarf announced for another player or with a colour outside 0..255 "
@@ -326,7 +326,7 @@ Worker* AIManager::AddRemoteWorker(const TBaseColor3<int>& colour, int32_t owner
     w->remote = 1;
     w->BaseIdentifierItem::remote = true;
     w->ownerKey = ownerKey;
-    w->playerColor = colour;
+    w->playerColor = TBaseColor3<int>(red, green, blue);
     if (description.IsValid()) w->LoadParams(description);
     remoteWorkers.push_back(w);
     w->SetCell(0, 0);

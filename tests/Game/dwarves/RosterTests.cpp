@@ -359,7 +359,7 @@ TEST_F(RosterTest, APeerDwarfIsCopiedOnlyForItsOwnerWithAColourInRange) {
         SCOPED_TRACE(c.what);
         Board().remoteWorkers.clear();
         log->lines.clear();
-        Worker* copy = Board().AddRemoteWorker(c.colour, c.owner, c.sender);
+        Worker* copy = Board().AddRemoteWorker(c.colour.r, c.colour.g, c.colour.b, c.owner, c.sender);
         EXPECT_EQ(copy != nullptr, c.made);
         EXPECT_EQ(Board().remoteWorkers.size(), c.made ? 1u : 0u);
         EXPECT_TRUE(Board().workers.empty());
