@@ -56,6 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         engFile out(L"saves/clan_again.sav", engFile::MODE_WRITE);
         clan.Save(out);
     }
+    // The new instance replaces the first as the current one: the first is kept.
+    const Ref<CharLevels> first(&clan);
     CharLevels& again = *new CharLevels();
     engFile back(L"saves/clan_again.sav", engFile::MODE_MEMORY);
     if (!again.Load(back) || again.level != level || again.experience != experience) std::abort();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 #include "IEngine.h"
@@ -41,6 +42,15 @@ public:
         if (Game* game = Game::PeekInstance()) game->OnLevelUpTimer();
     }
 };
+
+// Experience saturates at the ends of int32 rather than wrapping round on
+// rules with extreme numbers.
+int32_t SaturatedSum(int64_t a, int64_t b) {
+    const int64_t sum = a + b;
+    if (sum > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (sum < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(sum);
+}
 
 FastPanelDialog* Hud() {
     Game* game = Game::PeekInstance();
@@ -162,8 +172,8 @@ void CharLevels::AddExperience(const std::string& event, float count, int size) 
     for (AchiRule& rule : achiRules) {
         if (rule.done || rule.cmd != event) continue;
         if (rule.count <= size || size == -1) {
-            ++rule.counter;
-            if (rule.counter == rule.count) sum += rule.first;
+            if (rule.counter < std::numeric_limits<int32_t>::max()) ++rule.counter;
+            if (rule.counter == rule.count) sum = SaturatedSum(sum, rule.first);
         }
     }
     if (sum >= 1) {
@@ -178,7 +188,7 @@ void CharLevels::AddExperience(const std::string& event, float count, int size) 
 void CharLevels::LevelUp(int amount) {
     Game* game = Game::PeekInstance();
     if ((game && game->IsNetworkGame()) || LevelConfig::Instance()->isBiome) return;
-    experience += amount;
+    experience = SaturatedSum(experience, amount);
     const int32_t oldLevel = level;
     bool leveled = false;
     for (;;) {
@@ -216,7 +226,7 @@ void CharLevels::LevelUp(int amount) {
         if (g_Engine) g_Engine->NotifySignificantEvent();
     }
 
-    if (hud) hud->pendingExperience += amount;
+    if (hud) hud->pendingExperience = SaturatedSum(hud->pendingExperience, amount);
     ShowExpBar();
 }
 
@@ -228,7 +238,7 @@ void CharLevels::ShowExpBar() const {
     const int32_t rows = static_cast<int32_t>(levelTable.size());
     if (level >= 0 && level < rows) {
         next = levelTable[static_cast<size_t>(level)].threshold;
-        if (level - 1 >= 0) span = next - levelTable[static_cast<size_t>(level - 1)].threshold;
+        if (level - 1 >= 0) span = SaturatedSum(next, -int64_t{levelTable[static_cast<size_t>(level - 1)].threshold});
     }
     hud->UpdateExpBar(experience, next, span);
 }

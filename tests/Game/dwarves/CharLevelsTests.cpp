@@ -128,6 +128,22 @@ TEST_F(CharLevelsTest, AGainWithAFractionIsWrittenWithSixDecimals) {
     EXPECT_TRUE(clan->expRules[1].firstPending);
 }
 
+// Rules with extreme numbers saturate the experience instead of wrapping it round.
+TEST_F(CharLevelsTest, ExtremeRulesSaturateTheExperience) {
+    CharLevels* clan = CharLevels::Instance();
+    clan->levelTable = {{1, INT32_MIN, 1}, {2, INT32_MAX, 1}};
+    clan->achiRules = {AchiRule{"low", INT32_MIN, 1, 0, false}, AchiRule{"low", INT32_MIN, 1, 0, false}};
+    clan->AddExperience("low", 1.0f, -1);
+    EXPECT_EQ(clan->experience, INT32_MIN);
+    clan->LevelUp(INT32_MIN);
+    EXPECT_EQ(clan->experience, INT32_MIN);
+    clan->LevelUp(INT32_MAX);
+    clan->LevelUp(INT32_MAX);
+    clan->LevelUp(INT32_MAX);
+    EXPECT_EQ(clan->experience, INT32_MAX);
+    EXPECT_EQ(clan->level, 2);
+}
+
 // The section, byte for byte: the counts, the first-time flags, the
 // achievement records and the end mark; read back into a new game's tables.
 TEST_F(CharLevelsTest, TheSectionSurvivesSaveAndLoadByteForByte) {
