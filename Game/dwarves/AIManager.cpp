@@ -170,23 +170,6 @@ CharTask* AIManager::FindTaskOfObject(const ItemEntity* object) const {
     return nullptr;
 }
 
-void AIManager::ClearAllWork() { orders.clear(); }
-
-int AIManager::CountLivingWorkers() const {
-    int count = 0;
-    for (const Ref<Worker>& w : workers)
-        if (w && !w->dead && w->state != AIAction::Dead) ++count;
-    return count;
-}
-
-void AIManager::RemoveFirstDead() {
-    auto first = workers.end();
-    for (auto it = workers.begin(); it != workers.end(); ++it)
-        if (*it && (*it)->deathNumber > 0 && (first == workers.end() || (*it)->deathNumber < (*first)->deathNumber))
-            first = it;
-    if (first != workers.end()) workers.erase(first);
-}
-
 namespace {
 
 CharTask* Append(AIManager& board, int kind, const vec2<int>& cell) {

@@ -23,6 +23,9 @@ class AI;
 class Creature;
 class DynamicEntity;
 class House;
+class HouseItem;
+struct BedReservation;
+struct SkillType;
 class IEnemyBase;
 class PathMan;
 class World;
@@ -113,7 +116,8 @@ public:
     int32_t GetRodadRequestResource(int32_t id) const;
     int CountRodadRequests(int product) const;
     int CountTakenTasks(int mask) const;
-    // Every order is dropped (a level ends).
+    // Every dwarf drops its work, the orders go and the searches stop (a
+    // level ends).
     void ClearAllWork();
 
     // --- Roster -------------------------------------------------------
@@ -130,6 +134,7 @@ public:
     void ReleaseWorker(Worker* w);
     Wish* FindWishByName(const std::string& name) const;
     static bool SameLayerClass(int a, int b);
+    // Active dwarves that are neither dead nor in the dead state.
     int CountLivingWorkers() const;
     // The worker as a dwarf agent that is up and about; null otherwise.
     static AI* AsActiveDwarf(Worker* worker);
@@ -172,10 +177,12 @@ public:
     CharTask* MakeBuildOrder(int resource, const vec2<int>& cell);
     // The visible objects carrying the property, by cell.
     void CellsOfObjectsWithProperty(int property, std::vector<vec2<int>>& out) const;
-    // Siege mode ended: the dwarves forget their targets.
-    void ForgetTargets() {}
-    void AlarmIdleDwarves(IEnemyBase* attacker, Worker* caller);
-    void AlarmDwarves(IEnemyBase* attacker, Worker* caller);
+    // Siege mode switched: the dwarves forget their targets.
+    void ForgetTargets();
+    // The dwarves within radius cells of the source join the fight: idle
+    // ones only, or those free to fight.
+    void AlarmIdleDwarves(Worker* source, IEnemyBase* enemy, float radius);
+    void AlarmDwarves(Worker* source, IEnemyBase* enemy, float radius);
 
     // Told of a cell before its unrevealed flag is cleared.
     void OnCellRevealed(const vec2<int>& cell) { (void)cell; }
@@ -187,14 +194,12 @@ public:
         (void)typeIndex;
     }
     // Bed owners and the houses' beds.
-    void OnBedRemoved(const vec2<int>& cell) { (void)cell; }
-    bool IsBedFree(const vec2<int>& cell) const {
-        (void)cell;
-        return true;
-    }
-    void RelinkBedsOfHouse(House* house) { (void)house; }
-    void AssignRememberedBeds(House* house) { (void)house; }
-    void RelinkBeds() {}
+    void OnBedRemoved(const vec2<int>& cell);
+    // False while a dwarf holds the bed at the cell and is not on its way to it.
+    bool IsBedFree(const vec2<int>& cell) const;
+    void RelinkBedsOfHouse(House* house);
+    void AssignRememberedBeds(House* house);
+    void RelinkBeds();
     // Whether a build order of the resource may go to the cell.
     bool CheckKnightThroneRule(int resource, const vec2<int>& cell) const {
         (void)resource;
@@ -296,18 +301,30 @@ public:
     // the hauling orders.
     int GetFreeResourceCount(int resource) const;
 
-    // needs, affects, food and eating
+    // roster, clan levels and new arrivals
+    // Living dwarves and the fallen whose soul is leaving or kept.
+    int CountClanWorkers() const;
+    int CountAttackersOf(const IEnemyBase* target) const;
+    // Other fighters within 60 px of the dwarf standing closer to their own
+    // target than it stands to its.
+    int CountCloserAttackers(Worker* w) const;
+    Worker* NearestIdleWorker(const Worker* w) const;
     // Another dwarf of the roster has satiety below 3.
     bool IsAnyOtherHungry(const Worker* w) const;
-    // (end of needs, affects, food and eating)
-
-    // rest, healing, death and arrival
-    // The first bed of a valid house that no dwarf holds and nobody sleeps
-    // on; null when every bed is taken (least form until the roster
-    // services land).
-    class HouseItem* FindFreeBed();
-    // (end of rest, healing, death and arrival)
-
-    // roster, clan levels and new arrivals
-    // (end of roster, clan levels and new arrivals)
+    // A reservation of the first bed of a valid house that no dwarf holds or
+    // sleeps on; null when every bed is taken.
+    Ref<BedReservation> FindFreeBed();
+    // The reservation record of a house's bed.
+    static Ref<BedReservation> ReserveBed(HouseItem* item);
+    // Null on an empty skill list.
+    const SkillType* RandomSkillType() const;
+    void ResetWorkersNear(const vec2<int>& cell);
+    void WaveReaction();
+    // The copy of a dwarf the sending peer announced as its own; null when
+    // the owner is not the sender or a colour part lies outside 0..255.
+    Worker* AddRemoteWorker(int32_t red, int32_t green, int32_t blue, int32_t ownerKey, int32_t sender);
+    // The reaction state for a while of 3 to 8 s.
+    static void StartReaction(Worker* w, int reactionState);
+    void UpdateCountdownHud();
+    void OnClanLevelChanged(int oldLevel, int newLevel);
 };

@@ -309,7 +309,6 @@ bool AIManager::CheckSkillRule(Worker* w, const CharTask* order) const {
 
 bool AIManager::IsResourceWanted(int resource) const { return resource >= 0; }
 
-void AIManager::UpdateNewWorkerTimer(float dt) { (void)dt; }
 void AIManager::CheckAmbushPoints(const vec2<int>& cell) { (void)cell; }
 void AIManager::RefundRodad(int resource, int count) {
     (void)resource;
@@ -324,8 +323,6 @@ void AIManager::CancelPathsOfOwner(const void* owner) {
             if (request && request->resultObject == owner) queue->CancelRequest(request);
         }
 }
-
-void AIManager::WelcomeReaction(Worker* newcomer) { (void)newcomer; }
 
 void AIManager::DetachWorkerAt(const vec2<int>& cell) { (void)cell; }
 

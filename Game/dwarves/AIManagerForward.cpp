@@ -18,37 +18,3 @@ void AIManager::CellsOfObjectsWithProperty(int property, std::vector<vec2<int>>&
     (void)property;
     (void)out;
 }
-void AIManager::AlarmIdleDwarves(IEnemyBase* attacker, Worker* caller) {
-    (void)attacker;
-    (void)caller;
-}
-void AIManager::AlarmDwarves(IEnemyBase* attacker, Worker* caller) {
-    (void)attacker;
-    (void)caller;
-}
-
-// The bed search without the remembered beds, which come with the roster
-// services: a bed is taken when a dwarf holds it or sleeps on its cell.
-HouseItem* AIManager::FindFreeBed() {
-    if (!world || !world->houses) return nullptr;
-    for (const Ref<House>& house : world->houses->houses) {
-        if (!house || !house->valid) continue;
-        for (const Ref<HouseItem>& item : house->bedItems) {
-            if (!item) continue;
-            bool taken = false;
-            for (const Ref<Worker>& w : workers)
-                if (w && ((w->bed && w->bed->bed.Get() == item.Get()) ||
-                          (w->state == AIAction::Sleep && w->cell == item->cell)))
-                    taken = true;
-            if (!taken) return item.Get();
-        }
-    }
-    return nullptr;
-}
-
-// The roster's query the eat job asks between two meals.
-bool AIManager::IsAnyOtherHungry(const Worker* w) const {
-    for (const Ref<Worker>& other : workers)
-        if (other && other.Get() != w && other->food < 3.0f) return true;
-    return false;
-}

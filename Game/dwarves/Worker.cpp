@@ -70,9 +70,9 @@ void Worker::RaiseAlarm(IEnemyBase* attacker, bool preferIdle) {
     if (attacker && attacker->GetKind() != QUIET_ATTACKER_KIND && board) {
         const bool armed = equipment[SLOT_WEAPON] >= 0;
         if (preferIdle && !armed)
-            board->AlarmIdleDwarves(attacker, this);
+            board->AlarmIdleDwarves(this, attacker, callHelpRadius);
         else
-            board->AlarmDwarves(attacker, this);
+            board->AlarmDwarves(this, attacker, callHelpRadius);
     }
     alarmCooldown = Config::Instance()->doagaintime;
 }

@@ -526,7 +526,6 @@ public:
     // The fishing line hanging from the pole's end; a tip at (0, 0) is no line.
     vec2<float> lineTip;
     float lineLength = 0.0f;
-    // (end of needs, affects, food and eating)
 
     // rest, healing, death and arrival
     // An arriving dwarf fades in and stands still for a moment.
@@ -537,8 +536,4 @@ public:
     void CastHeal();
     // What the dwarf wears goes to the ground, or back to the stock.
     void DropEquipmentOnDeath();
-    // (end of rest, healing, death and arrival)
-
-    // roster, clan levels and new arrivals
-    // (end of roster, clan levels and new arrivals)
 };

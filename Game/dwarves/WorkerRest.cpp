@@ -74,11 +74,7 @@ bool Worker::GoSleep() {
     if (bed && !bed->bed) bed.Reset();
     if (!bed) {
         AIManager* board = AIManager::PeekInstance();
-        if (HouseItem* item = board ? board->FindFreeBed() : nullptr) {
-            bed = new BedReservation;
-            bed->cell = item->cell;
-            bed->bed = item;
-        }
+        if (board) bed = board->FindFreeBed();
     }
     House* house = bed ? HouseOfBed(*bed) : nullptr;
     if (bed) {

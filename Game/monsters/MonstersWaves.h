@@ -17,6 +17,9 @@ public:
     MonstersWaves& operator=(const MonstersWaves&) = delete;
 
     bool IsWaveUnderway() const { return !monsters.empty(); }
+    // The countdown to the next wave; nothing while the waves run. Its
+    // timing comes with the monsters.
+    void StartCountdown() {}
 
     // The wave monsters still tracked; empty between waves.
     std::vector<Ref<Creature>> monsters;

@@ -313,7 +313,7 @@ void Game::GiveStartKit() {
 void Game::NewMap(bool atStartup, bool customLevel) {
     StopGameplayMusic();
     saveBlocked = false;
-    new CharLevels();
+    CharLevels::Instance()->Reset();
     Helper::Instance()->HideAll();
     SetSiegeMode(0);
     multiplayer = 0;

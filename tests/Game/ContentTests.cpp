@@ -315,6 +315,8 @@ const std::vector<Named> kNamedByTheGame = {
     {EntryKind::Image, "gfx/characters/Ico_Char_emot/cloud_speach"},  // and its speech bubble
     {EntryKind::File, "data/skills.xml"},                             // LoadSkills
     {EntryKind::File, "data/names.txt"},                              // AIManager::LoadNames
+    {EntryKind::File, "data/exp.xml"},                                // CharLevels::LoadData: the rules
+    {EntryKind::File, "data/char_levels.txt"},                        // and the level thresholds
     {EntryKind::Sound, "sounds/select_dig"},                          // a dig marked
     {EntryKind::Sound, "sounds/water_dig"},                           // a dig in water
     {EntryKind::Sound, "sounds/gnome_soul"},                          // a dwarf's soul rising

@@ -170,7 +170,7 @@ void Houses::CheckBuildHouse(const std::vector<vec2<int>>& roomCells, const std:
     }
     house->outline = TraceOutline(house->centre, roomCells, house->outline);
     ComputeComfort(house);
-    CharLevels::Instance()->AddExperience("build_house", static_cast<float>(n), -1);
+    CharLevels::Instance()->AddExperience("build_house", 1.0f, n);
     if (QuestsManager* quests = QuestsManager::PeekInstance()) {
         const std::vector<TaggedValue> arguments{TaggedValue(n),
                                                  TaggedValue::FromIntPair({house->centre.x, house->centre.y})};

@@ -60,8 +60,8 @@ protected:
 };
 
 TEST_F(RestEndToEndTest, AKilledDwarfLeavesItsGhostAndANoticeAndFadesAMinuteLater) {
-    Worker* dwarf = ArrivedDwarf();
-    ASSERT_NE(dwarf, nullptr);
+    Ref<Worker> dwarf(ArrivedDwarf());
+    ASSERT_TRUE(dwarf);
     World& w = *game->world;
     AIManager* board = AIManager::Instance();
     board->respawnTimer = 0.0f;
@@ -84,6 +84,9 @@ TEST_F(RestEndToEndTest, AKilledDwarfLeavesItsGhostAndANoticeAndFadesAMinuteLate
         noticed = noticed || (event->kind == INFO_EVENT_DWARF_DIE && event->cell == dwarf->GetCell());
     EXPECT_TRUE(noticed);
 
+    // A second dwarf stays, so the clan is not gone: a gone clan's next
+    // dwarf comes in 20 s and drops the body from the roster before it fades.
+    ASSERT_TRUE(board->CreateWorker("worker", w.trackedCell));
     Step(59 * 60);
     EXPECT_EQ(dwarf->GetColor().a, 255) << "the body lies a minute";
     Step(3 * 60);

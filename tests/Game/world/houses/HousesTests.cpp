@@ -11,6 +11,7 @@
 #include "data/Config.h"
 #include "data/LevelConfig.h"
 #include "dwarves/AIManager.h"
+#include "dwarves/CharLevels.h"
 #include "net/CGogAchievements.h"
 #include "objects/TotemEntity.h"
 #include "session/EventsManager.h"
@@ -424,6 +425,22 @@ TEST_F(HousesTest, ALoadedLevelFindsItsHousesAtOnce) {
     EXPECT_TRUE(houses->searches.empty());
     ASSERT_EQ(houses->houses.size(), 1u);
     EXPECT_EQ(houses->houses[0]->valid, 1);
+}
+
+// A new house is one "build_house" event whose size is its number of cells.
+TEST_F(HousesTest, ANewHouseIsOneEventOfItsSize) {
+    Map(kRoom);
+    CharLevels* clan = CharLevels::Instance();
+    clan->expRules = {ExpRule{"build_house", 25, 10, true}};
+    clan->achiRules = {AchiRule{"build_house", 60, 12, 0, false}, AchiRule{"build_house", 60, 13, 0, false}};
+    std::vector<vec2<int>> room;
+    for (int y = 1; y <= 3; ++y)
+        for (int x = 1; x <= 4; ++x) room.emplace_back(x, y);
+    Ref<House> house(new House());
+    houses->CheckBuildHouse(room, {}, house.Get());
+    EXPECT_EQ(clan->experience, 25);
+    EXPECT_EQ(clan->achiRules[0].counter, 1);
+    EXPECT_EQ(clan->achiRules[1].counter, 0);
 }
 
 }  // namespace
