@@ -1,10 +1,15 @@
 // The clan grows in the running game (1/60 s frames of Game::Update on the
-// generated level): blocks the colony crashes pay experience by the shipped
-// rules until the clan reaches level 2, the task board schedules a second
-// dwarf, and two seconds later the home portal opens and delivers it.
+// generated level): the first dwarf's digs, and blocks the colony crashes,
+// pay experience by the shipped rules until the clan reaches level 2, the
+// task board schedules a second dwarf, and two seconds later the home portal
+// opens and delivers it.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "PlayingGameFixture.h"
+#include "data/BlockType.h"
+#include "data/PropertyKeywords.h"
 #include "dwarves/AIManager.h"
 #include "framework/ui/engLayout.h"
 #include "framework/ui/engLayoutText.h"
@@ -105,6 +110,36 @@ TEST_F(ClanArrivalTest, CrashedBlocksRaiseTheClanToLevelTwoAndThePortalDeliversA
     Step(60);
     EXPECT_EQ(board->respawnTimer, 0.0f);
     EXPECT_EQ(board->shownCountdown, -1);
+}
+
+// The portal's first dwarf digs the orders the player gives, and each block
+// it digs pays the clan by the shipped "crash_block" rule: 3 for the first,
+// 1 for each later one.
+TEST_F(ClanArrivalTest, TheFirstDwarfDigsAndEachBlockItDigsPaysTheClan) {
+    Worker* first = FirstDwarfOfTheClan();
+    ASSERT_NE(first, nullptr);
+    World& w = *game->world;
+    AIManager* board = AIManager::Instance();
+    CharLevels* clan = CharLevels::Instance();
+    Step(60);
+    const int before = clan->experience;
+    // Plain ground beside the dwarf, without inclusions (which pay more).
+    std::vector<vec2<int>> cells;
+    const vec2<int> at = first->GetCell();
+    for (int x = at.x + 1; x <= at.x + 8 && cells.size() < 3; ++x) {
+        const BlockType* type = w.GetBlockTypeAt(x, at.y + 1);
+        if (type && !type->HasParent() && type->HasPropertyOrParent(PROPERTY_DIRT)) cells.push_back({x, at.y + 1});
+    }
+    ASSERT_EQ(cells.size(), 3u) << "the generated level changed around home";
+    for (const vec2<int>& cell : cells) ASSERT_NE(board->AddDigOrder(cell), nullptr);
+    auto dug = [&] {
+        for (const vec2<int>& cell : cells)
+            if (w.GetBlockIndexAt(cell.x, cell.y) >= 0) return false;
+        return true;
+    };
+    for (int frames = 0; frames < 60 * 60 && !dug(); ++frames) Step(1);
+    ASSERT_TRUE(dug()) << "the dwarf did not dig its orders";
+    EXPECT_EQ(clan->experience - before, 3 + 1 + 1);
 }
 
 // The last row of the table stops the level; the bar then shows the whole
