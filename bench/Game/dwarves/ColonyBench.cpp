@@ -83,15 +83,7 @@ void BM_ColonyStep(benchmark::State& state) {
     if (!colonybench::MakeLevel(state, level, runs)) return;
     World& world = *level.world;
     AIManager* board = AIManager::Instance();
-    board->world = &world;
-    for (int i = 0; i < kDwarves; ++i) {
-        const vec2<int> at = runwalkers::StartOf(runs, i * 7);
-        Worker* w = board->CreateWorker("worker", at);
-        if (!w) {
-            state.SkipWithError("the board makes no \"worker\" from the shipped creatures");
-            return;
-        }
-    }
+    if (!colonybench::PlaceDwarves(state, *board, world, runs, kDwarves)) return;
     const int made = colonybench::PlaceDigOrders(*board, world, runs, kOrders);
     colonybench::DropItems(world, runs, kItems);
 

@@ -39,6 +39,23 @@ inline bool MakeLevel(benchmark::State& state, benchlevel::GeneratedLevel& level
     return true;
 }
 
+// The board on the level with dwarves spread over the runs (every seventh
+// cell); false (the benchmark skipped with the reason) when the shipped
+// creatures make no "worker".
+inline bool PlaceDwarves(benchmark::State& state, AIManager& board, World& world, const Runs& runs, int count,
+                         std::vector<Worker*>* made = nullptr) {
+    board.world = &world;
+    for (int i = 0; i < count; ++i) {
+        Worker* w = board.CreateWorker("worker", runwalkers::StartOf(runs, i * 7));
+        if (!w) {
+            state.SkipWithError("the board makes no \"worker\" from the shipped creatures");
+            return false;
+        }
+        if (made) made->push_back(w);
+    }
+    return true;
+}
+
 // Dig orders on the blocks below the runs, row by row down; the number made
 // (fewer than asked when the blocks run out).
 inline int PlaceDigOrders(AIManager& board, World& world, const Runs& runs, int count) {

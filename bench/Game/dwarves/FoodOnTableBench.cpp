@@ -68,7 +68,6 @@ void BM_FindFoodOnTable(benchmark::State& state) {
     if (!colonybench::MakeLevel(state, level, runs)) return;
     World& world = *level.world;
     AIManager* board = AIManager::Instance();
-    board->world = &world;
     const int table = world.FindBlockTypeIndex(HashStringBase<32>("table"));
     std::vector<int> foods;
     for (const ResourceType& resource : world.resources)
@@ -79,16 +78,11 @@ void BM_FindFoodOnTable(benchmark::State& state) {
         return;
     }
     std::vector<Worker*> dwarves;
-    for (int i = 0; i < kDwarves; ++i) {
-        Worker* w = board->CreateWorker("worker", runwalkers::StartOf(runs, i * 7));
-        if (!w) {
-            state.SkipWithError("the board makes no \"worker\" from the shipped creatures");
-            return;
-        }
-        // Histories of one to three foods, so that the choice varies.
-        for (int k = 0; k <= i % 3; ++k) w->foodHistory.push_back(foods[static_cast<size_t>((i + k) % foods.size())]);
-        dwarves.push_back(w);
-    }
+    if (!colonybench::PlaceDwarves(state, *board, world, runs, kDwarves, &dwarves)) return;
+    // Histories of one to three foods, so that the choice varies.
+    for (int i = 0; i < kDwarves; ++i)
+        for (int k = 0; k <= i % 3; ++k)
+            dwarves[static_cast<size_t>(i)]->foodHistory.push_back(foods[static_cast<size_t>((i + k) % foods.size())]);
     std::vector<vec2<int>> tables;
     BlocksManager* blocks = BlocksManager::Instance();
     for (int i = 0; i < kTables; ++i) {

@@ -27,12 +27,7 @@ void BM_FindFreeBed(benchmark::State& state) {
     if (!colonybench::MakeLevel(state, level, runs)) return;
     World& world = *level.world;
     AIManager* board = AIManager::Instance();
-    board->world = &world;
-    for (int i = 0; i < kDwarves; ++i)
-        if (!board->CreateWorker("worker", runwalkers::StartOf(runs, i * 7))) {
-            state.SkipWithError("the board makes no \"worker\" from the shipped creatures");
-            return;
-        }
+    if (!colonybench::PlaceDwarves(state, *board, world, runs, kDwarves)) return;
     if (!world.houses) world.houses = new Houses(&world);
     std::vector<HouseItem*> beds;
     for (int h = 0; h < kHouses; ++h) {
