@@ -11,6 +11,7 @@
 #include <cstring>
 #include <typeinfo>
 
+#include "LitLevelParts.h"
 #include "WorldFixtures.h"
 #include "data/Scale.h"
 #include "framework/core/Random.h"
@@ -21,11 +22,8 @@ namespace {
 
 using Color3 = TBaseColor3<int>;
 
-class MovingLight : public DLight {
-public:
-    MovingLight(int radius, vec2<float> at) : DLight(radius, 0.8f, Color3(120, 200, 255)), position(at) {}
-    vec2<float> GetLightPosition() const override { return position; }
-    vec2<float> position;
+struct MovingLight : litlevel::MovingLight {
+    MovingLight(int radius, vec2<float> at) : litlevel::MovingLight(radius, at, Color3(120, 200, 255)) {}
 };
 
 // Everything a frame leaves behind that the tables could change.
@@ -110,41 +108,11 @@ protected:
         }
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) world->CellAt(x, y)->shape = world->ComputeShapeAt(x, y);
-        // Deep areas: some enclosed, the others lit by their own colour.
-        for (size_t k = 0; k < world->coarseCells.size(); ++k) {
-            CoarseCell& coarse = world->coarseCells[k];
-            coarse.open = static_cast<uint8_t>(RandomBelow(3) != 0);
-            coarse.lightColor = 0xff000000u | static_cast<uint32_t>(RandomBelow(0x1000000));
-        }
-        LevelPrism* prism = LevelPrism::Instance();
-        prism->firstColumn.assign(kHeight, 0);
-        prism->lastColumn.assign(kHeight, kWidth - 1);
-        for (int y = kHorizon; y < kHeight; ++y) {
-            prism->firstColumn[static_cast<size_t>(y)] = 3 + (y - kHorizon) / 8;
-            prism->lastColumn[static_cast<size_t>(y)] = kWidth - 4 - (y - kHorizon) / 10;
-        }
+        litlevel::RandomCoarseAreas(*world);
+        litlevel::SeaPrism(kWidth, kHeight, kHorizon);
         Water::Instance()->waterBlock = TypeIndex("water");
-        // Lamps and windows, some deep in unrevealed rock, seen for the
-        // first time while drawing.
-        for (int i = 0; i < 70; ++i) {
-            StaticLight light;
-            light.x = RandomRange(0, kWidth - 1);
-            light.y = RandomRange(kHorizon - 2, kHeight - 1);
-            light.radius = RandomRange(1, 9);
-            light.kind = i % 7 == 0 ? STATIC_LIGHT_WINDOW : STATIC_LIGHT_BLOCK;
-            light.intensity = 0.4f + 0.1f * static_cast<float>(RandomBelow(8));
-            light.color = Color3(RandomRange(80, 255), RandomRange(80, 255), RandomRange(80, 255));
-            light.centreX = static_cast<float>(light.x * 40 + 20);
-            light.centreY = static_cast<float>(light.y * 40 + 20);
-            world->staticLightRecords.push_back(light);
-        }
-        world->RebuildStaticLights();
-        for (int i = 0; i < 40; ++i) {
-            DynamicEntity* drop = world->CreateDroppedResource(-1, -1);
-            drop->scrollGlow = i % 4 != 0;
-            drop->position = vec2<float>(static_cast<float>(RandomRange(-100, kWidth * 40 + 100)),
-                                         static_cast<float>(RandomRange(kHorizon * 40 - 200, kHeight * 40)));
-        }
+        litlevel::ScatterLamps(*world, 70, kWidth, kHeight, kHorizon, 9, 7);
+        litlevel::ScatterGlowingDrops(*world, 40, kWidth, kHeight, kHorizon, 4);
         // Two on one spot: the sum saturates there.
         world->dynamicObjects[1]->position = world->dynamicObjects[2]->position;
         world->cursorLight = vec2<int>(300, 200);
@@ -164,12 +132,7 @@ protected:
         world->staticLightRecords = lights;
     }
 
-    void View(float zoom, int x, int y) {
-        Scale::Instance()->factors[0] = zoom;
-        Scale::Instance()->index = 0;
-        world->UpdateViewport();
-        world->scroll = vec2<float>(static_cast<float>(-x * 40), static_cast<float>(-y * 40));
-    }
+    void View(float zoom, int x, int y) { litlevel::ViewAt(*world, zoom, x, y); }
 
     FrameRecord Frame(bool water) {
         testsupport::RecordingEngine& recorder = engine.engine;

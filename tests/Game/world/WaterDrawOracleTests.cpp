@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "LitLevelParts.h"
 #include "WaterDrawReference.h"
 #include "WorldFixtures.h"
 #include "data/Scale.h"
@@ -20,11 +21,8 @@ namespace {
 
 using OracleColor3 = TBaseColor3<int>;
 
-class OracleMovingLight : public DLight {
-public:
-    OracleMovingLight(int radius, vec2<float> at) : DLight(radius, 0.8f, OracleColor3(90, 220, 160)), position(at) {}
-    vec2<float> GetLightPosition() const override { return position; }
-    vec2<float> position;
+struct OracleMovingLight : litlevel::MovingLight {
+    OracleMovingLight(int radius, vec2<float> at) : litlevel::MovingLight(radius, at, OracleColor3(90, 220, 160)) {}
 };
 
 enum class WaterDraw { Reference, Separate, Together };
@@ -107,17 +105,8 @@ protected:
         }
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) world->CellAt(x, y)->shape = world->ComputeShapeAt(x, y);
-        for (CoarseCell& coarse : world->coarseCells) {
-            coarse.open = static_cast<uint8_t>(RandomBelow(3) != 0);
-            coarse.lightColor = 0xff000000u | static_cast<uint32_t>(RandomBelow(0x1000000));
-        }
-        LevelPrism* prism = LevelPrism::Instance();
-        prism->firstColumn.assign(kHeight, 0);
-        prism->lastColumn.assign(kHeight, kWidth - 1);
-        for (int y = kHorizon; y < kHeight; ++y) {
-            prism->firstColumn[static_cast<size_t>(y)] = 3 + (y - kHorizon) / 8;
-            prism->lastColumn[static_cast<size_t>(y)] = kWidth - 4 - (y - kHorizon) / 10;
-        }
+        litlevel::RandomCoarseAreas(*world);
+        litlevel::SeaPrism(kWidth, kHeight, kHorizon);
         Water* water = Water::Instance();
         water->waterBlock = TypeIndex("water");
         // Moving sub-levels on watery cells, over the whole of their 0.18 s.
@@ -132,27 +121,8 @@ protected:
                 WaterTransition{x, y, oldMask, newMask, 0.18f * static_cast<float>(RandomBelow(7)) / 6.0f});
             cell.water = static_cast<uint8_t>(0x80 | newMask);
         }
-        // Lamps and windows, some deep in unrevealed rock, seen for the
-        // first time while drawing.
-        for (int i = 0; i < 60; ++i) {
-            StaticLight light;
-            light.x = RandomRange(0, kWidth - 1);
-            light.y = RandomRange(kHorizon - 2, kHeight - 1);
-            light.radius = RandomRange(1, 8);
-            light.kind = i % 6 == 0 ? STATIC_LIGHT_WINDOW : STATIC_LIGHT_BLOCK;
-            light.intensity = 0.4f + 0.1f * static_cast<float>(RandomBelow(8));
-            light.color = OracleColor3(RandomRange(80, 255), RandomRange(80, 255), RandomRange(80, 255));
-            light.centreX = static_cast<float>(light.x * 40 + 20);
-            light.centreY = static_cast<float>(light.y * 40 + 20);
-            world->staticLightRecords.push_back(light);
-        }
-        world->RebuildStaticLights();
-        for (int i = 0; i < 30; ++i) {
-            DynamicEntity* drop = world->CreateDroppedResource(-1, -1);
-            drop->scrollGlow = i % 3 != 0;
-            drop->position = vec2<float>(static_cast<float>(RandomRange(-100, kWidth * 40 + 100)),
-                                         static_cast<float>(RandomRange(kHorizon * 40 - 200, kHeight * 40)));
-        }
+        litlevel::ScatterLamps(*world, 60, kWidth, kHeight, kHorizon, 8, 6);
+        litlevel::ScatterGlowingDrops(*world, 30, kWidth, kHeight, kHorizon, 3);
         world->cursorLight = vec2<int>(500, 300);
         world->viewportSize = vec2<int>(1920, 1080);
         Settle();
@@ -169,12 +139,7 @@ protected:
         world->staticLightRecords = lights;
     }
 
-    void View(float zoom, int x, int y) {
-        Scale::Instance()->factors[0] = zoom;
-        Scale::Instance()->index = 0;
-        world->UpdateViewport();
-        world->scroll = vec2<float>(static_cast<float>(-x * 40), static_cast<float>(-y * 40));
-    }
+    void View(float zoom, int x, int y) { litlevel::ViewAt(*world, zoom, x, y); }
 
     WaterFrameRecord Frame(WaterDraw how) {
         testsupport::RecordingEngine& recorder = engine.engine;
