@@ -63,6 +63,28 @@ protected:
                            s.y * static_cast<float>(height) / static_cast<float>(w.viewportSize.y));
     }
 
+    // The share (0..1) of the pixels of a world rectangle whose colour
+    // differs (summed components) by more than 30 between two frames; -1
+    // when the rectangle is not wholly in the window.
+    float ChangedShare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, const vec2<float>& from,
+                       const vec2<float>& to) const {
+        const vec2<float> p = InWindow(from);
+        const vec2<float> q = InWindow(to);
+        if (p.x < 0.0f || p.y < 0.0f || q.x > static_cast<float>(width) || q.y > static_cast<float>(height))
+            return -1.0f;
+        long changed = 0;
+        long count = 0;
+        for (int y = static_cast<int>(p.y); y < static_cast<int>(q.y); ++y)
+            for (int x = static_cast<int>(p.x); x < static_cast<int>(q.x); ++x) {
+                const size_t at = (static_cast<size_t>(height - 1 - y) * width + x) * 4;
+                int d = 0;
+                for (int c = 0; c < 3; ++c) d += std::abs(static_cast<int>(a[at + c]) - static_cast<int>(b[at + c]));
+                changed += d > 30;
+                ++count;
+            }
+        return count ? static_cast<float>(changed) / static_cast<float>(count) : -1.0f;
+    }
+
     std::vector<uint8_t> pixels;  // RGBA rows, bottom row first
     int width = 0;
     int height = 0;
