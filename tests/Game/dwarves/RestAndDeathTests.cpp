@@ -299,9 +299,11 @@ TEST_F(RestTest, WithoutABedTheDwarfSaysWhatItLacks) {
         AIManager::ClearInstance();
         Messager::ClearInstance();
         world->houses->houses.clear();
+        // A bubble keeps its wish by pointer, as the board's list owns them.
+        const Ref<Wish> hangry = NamedWish("hangry");
         Ref<Worker> w = Dwarf({2, 1});
         GiveWishes(*w);
-        w->AddWish(NamedWish("hangry").Get(), false, false, -1);
+        w->AddWish(hangry.Get(), false, false, -1);
         if (c.houses == 1) {
             AddHouse(true, {{4, 1}});
             Ref<Worker> other = Dwarf({4, 1});
