@@ -190,6 +190,10 @@ bool LevelConfig::IsRodadTreeMode() const { return header && header->techMode ==
 
 bool LevelConfig::IsTechTreeMode() const { return header && header->techMode == TechTree; }
 
+bool LevelConfig::IsNormalRules() const { return !header || header->ruleMode == 0; }
+
+bool LevelConfig::IsPermanentDeathRules() const { return header && header->ruleMode == 1; }
+
 bool LevelConfig::IsNumberedLevel() const { return header && header->singleLevel == 0; }
 
 int32_t DifficultyIndex(const std::string& text) {

@@ -69,6 +69,9 @@ public:
     bool IsSandboxMode() const;
     bool IsRodadTreeMode() const;
     bool IsTechTreeMode() const;
+    // The rules: normal (also without a header) or permanent death.
+    bool IsNormalRules() const;
+    bool IsPermanentDeathRules() const;
     // A campaign level, read from "levels/%1.xml".
     bool IsNumberedLevel() const;
 

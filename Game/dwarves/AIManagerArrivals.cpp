@@ -11,16 +11,10 @@
 #include "framework/core/StringHelpers.h"
 #include "quests/TaskManager.h"
 #include "session/Game.h"
-#include "session/GameSaveHeader.h"
 #include "session/Messager.h"
 #include "ui/FastPanelDialog.h"
 
 namespace {
-
-bool IsNormalGame() {
-    const GameSaveHeader* header = LevelConfig::Instance()->header.Get();
-    return !header || header->ruleMode == 0;
-}
 
 int ClanLevel() { return CharLevels::Instance()->level; }
 
@@ -30,7 +24,7 @@ int ClanLevel() { return CharLevels::Instance()->level; }
 void AIManager::UpdateNewWorkerTimer(float dt) {
     (void)dt;
     const bool biome = LevelConfig::Instance()->isBiome;
-    if (workersToAdd == 0 && !biome && IsNormalGame()) {
+    if (workersToAdd == 0 && !biome && LevelConfig::Instance()->IsNormalRules()) {
         const int n = CountClanWorkers() + newWorkerCount;
         UpdateCountdownHud();
         const int clanLevel = ClanLevel();

@@ -24,7 +24,6 @@
 #include "net/CGogAchievements.h"
 #include "quests/TutorialSteps.h"
 #include "session/Game.h"
-#include "session/GameSaveHeader.h"
 #include "session/Messager.h"
 #include "ui/FastPanelDialog.h"
 #include "world/World.h"
@@ -60,11 +59,6 @@ FastPanelDialog* Hud() {
 void StartTutorialStepNamed(const char* name) {
     LoadTutorialSteps();
     if (TutorialStep* step = FindTutorialStep(name)) StartTutorialStep(step);
-}
-
-bool IsPermanentDeathGame() {
-    const GameSaveHeader* header = LevelConfig::Instance()->header.Get();
-    return header && header->ruleMode == 1;
 }
 
 // "%d" over an attribute: a missing attribute or one that is no number gives 0.
@@ -200,7 +194,7 @@ void CharLevels::LevelUp(int amount) {
         level = next + 1;
         if (LevelConfig::Instance()->IsTechTreeMode()) Reciper::Instance()->StartResearchForLevel(level);
         if (level == 2) StartTutorialStepNamed("level_up");
-        if (level >= 12 && IsPermanentDeathGame()) CGogAchievements::Unlock(23, "ACH_HARDCORE_GAME", false);
+        if (level >= 12 && LevelConfig::Instance()->IsPermanentDeathRules()) CGogAchievements::Unlock(23, "ACH_HARDCORE_GAME", false);
         if (level >= 14) CGogAchievements::Unlock(26, "ACH_HEAD_OF_CLAN", false);
     }
 
