@@ -8,9 +8,11 @@
 #include "creatures/PathContainer.h"
 #include "creatures/PathMan.h"
 #include "data/BlockType.h"
+#include "data/Recipe.h"
 #include "data/ResourceType.h"
 #include "data/XmlLoader.h"
 #include "dwarves/Worker.h"
+#include "framework/core/BaseIdentifierItem.h"
 #include "framework/core/Random.h"
 #include "framework/core/StreamHelpers.h"
 #include "objects/DynamicEntity.h"
@@ -343,6 +345,30 @@ int AIManager::CountTakenTasks(int mask) const {
 int AIManager::GetFreeResourceCount(int resource) const {
     const World* w = world ? world : CurrentWorld;
     return w ? std::max(0, w->GetResourceAmount(resource)) : 0;
+}
+
+void AIManager::AddRodadRequests(int product, int count) {
+    const World* w = world ? world : CurrentWorld;
+    if (!w || product < 0 || product >= static_cast<int>(w->resources.size())) return;
+    const Recipe* recipe = w->resources[static_cast<size_t>(product)].producingRecipe;
+    if (!recipe || recipe->rodadNeed == 0) return;
+    int ingredients = 0;
+    for (const RecipeIngredient& entry : recipe->ingredients)
+        if (entry.resource >= 0 && entry.resource < static_cast<int>(w->resources.size())) ++ingredients;
+    for (int i = 0; i < count; ++i) {
+        RodadRequest request;
+        request.stationProperty = recipe->rodadNeed;
+        request.product = product;
+        request.workTime = static_cast<float>(ingredients) * 5.0f;
+        request.id = static_cast<int32_t>(BaseIdentifierItem::GenerateId());
+        rodadRequests.push_back(request);
+    }
+}
+
+void AIManager::RemoveRodadRequestAt(int index) {
+    if (index < 0 || index >= static_cast<int>(rodadRequests.size())) return;
+    rodadRequests[static_cast<size_t>(index)] = rodadRequests.back();
+    rodadRequests.pop_back();
 }
 
 int AIManager::CountRodadRequests(int product) const {

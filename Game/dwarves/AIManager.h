@@ -114,6 +114,10 @@ public:
     bool IsNearHome(const vec2<int>& cell) const;
     void CancelRodadOrder(CharTask* order);
     int32_t GetRodadRequestResource(int32_t id) const;
+    // One request per item ordered; none for a product no station makes.
+    void AddRodadRequests(int product, int count);
+    // The last request takes the freed place.
+    void RemoveRodadRequestAt(int index);
     int CountRodadRequests(int product) const;
     int CountTakenTasks(int mask) const;
     // Every dwarf drops its work, the orders go and the searches stop (a
@@ -327,4 +331,15 @@ public:
     static void StartReaction(Worker* w, int reactionState);
     void UpdateCountdownHud();
     void OnClanLevelChanged(int oldLevel, int newLevel);
+
+    // >>> helper A (build orders, suspension, world-change hooks)
+    // <<< helper A
+    // >>> helper B (professions, rodad requests, menu orders, order memory)
+    // <<< helper B
+    // >>> helper C (completing builds, build job, hauling, unloading)
+    // Dwarves on their way to put a load away take build orders that need it.
+    void SendCarriersToBuildOrders();
+    // <<< helper C
+    // >>> helper D (crafting, shelter, horn, warehouse paths)
+    // <<< helper D
 };

@@ -536,4 +536,13 @@ public:
     void CastHeal();
     // What the dwarf wears goes to the ground, or back to the stock.
     void DropEquipmentOnDeath();
+
+    // >>> helper A (build orders, suspension, world-change hooks)
+    // <<< helper A
+    // >>> helper B (professions, rodad requests, menu orders, order memory)
+    // <<< helper B
+    // >>> helper C (completing builds, build job, hauling, unloading)
+    // <<< helper C
+    // >>> helper D (crafting, shelter, horn, warehouse paths)
+    // <<< helper D
 };
