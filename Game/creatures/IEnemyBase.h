@@ -61,6 +61,9 @@ public:
     int32_t missCount = 0;
     int32_t markCounter = 0;
     int32_t markKind = MARK_ATTACK;
+    // The request's lapse timer and the value a toggle restarts it from.
+    float requestTimerStart = 0.0f;
+    float requestTimer = 0.0f;
     std::vector<int32_t> markList;
     // On a remote copy: the key of the peer that owns it.
     int32_t ownerKey = 0;

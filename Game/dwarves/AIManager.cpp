@@ -261,22 +261,6 @@ void AIManager::AddRemoveObjectOrder(const vec2<int>& cell, ItemEntity* object) 
     AppendDig(*this, cell, -1, 1, object, false);
 }
 
-void AIManager::AddFishingOrder(const vec2<int>& cell) { Append(*this, CharTask::KIND_FISHING, cell); }
-
-void AIManager::AddReplaceFrontOrder(const vec2<int>& cell, int resource) {
-    CharTask* order = Append(*this, CharTask::KIND_REPLACE, cell);
-    order->param1 = resource;
-    order->param2 = FrontTypeAt(cell);
-    order->layer = 1;
-}
-
-void AIManager::AddReplaceBackOrder(const vec2<int>& cell, int resource) {
-    CharTask* order = Append(*this, CharTask::KIND_REPLACE, cell);
-    order->param1 = resource;
-    order->param2 = BackTypeAt(cell);
-    order->layer = 0;
-}
-
 void AIManager::PlaceBuildOrder(int resource, const vec2<int>& cell) {
     for (const Ref<CharTask>& order : orders) {
         if (order->cell == cell && order->kind == CharTask::KIND_BUILD && order->param1 == resource) {
@@ -296,38 +280,6 @@ void AIManager::AddPlaceOrder(int resource, int x, int y) {
     order->keepWhenSuspended = 0;
 }
 
-namespace {
-
-// A creature mark toggles the target's mark; its order follows the mark.
-void ToggleMark(AIManager& board, IEnemyBase* target, int markKind, int orderKind) {
-    if (!target || !target->IsAlive()) return;
-    if (target->marked)
-        target->ClearMark();
-    else
-        target->PlaceMark(markKind);
-    if (orderKind == 0) return;
-    const int32_t id = static_cast<int32_t>(target->id);
-    for (int i = 0; i < board.orders.Size();) {
-        if (board.orders[i]->kind == orderKind && board.orders[i]->requestId == id)
-            board.orders.RemoveSwap(board.orders[i]);
-        else
-            ++i;
-    }
-    if (target->marked) Append(board, orderKind, target->GetCell())->requestId = id;
-}
-
-}  // namespace
-
-void AIManager::ToggleKillMark(IEnemyBase* target) {
-    // Fish and the captive dwarf are never attacked.
-    if (!target || (target->GetKind() & 0x2000) || target->GetKind() == 0x426) return;
-    ToggleMark(*this, target, MARK_ATTACK, 0);
-}
-
-void AIManager::ToggleShearMark(IEnemyBase* target) { ToggleMark(*this, target, MARK_SHEAR, CharTask::KIND_SHEAR); }
-void AIManager::ToggleCatchMark(IEnemyBase* target) { ToggleMark(*this, target, MARK_CATCH, CharTask::KIND_CATCH); }
-void AIManager::ToggleFreeMark(IEnemyBase* target) { ToggleMark(*this, target, MARK_RELEASE, CharTask::KIND_FREE); }
-
 Worker* AIManager::FindWorkerAtPoint(const vec2<float>& point) const {
     std::vector<IEnemyBase*> active;
     for (const Ref<Worker>& w : workers)
@@ -345,35 +297,4 @@ int AIManager::CountTakenTasks(int mask) const {
 int AIManager::GetFreeResourceCount(int resource) const {
     const World* w = world ? world : CurrentWorld;
     return w ? std::max(0, w->GetResourceAmount(resource)) : 0;
-}
-
-void AIManager::AddRodadRequests(int product, int count) {
-    const World* w = world ? world : CurrentWorld;
-    if (!w || product < 0 || product >= static_cast<int>(w->resources.size())) return;
-    const Recipe* recipe = w->resources[static_cast<size_t>(product)].producingRecipe;
-    if (!recipe || recipe->rodadNeed == 0) return;
-    int ingredients = 0;
-    for (const RecipeIngredient& entry : recipe->ingredients)
-        if (entry.resource >= 0 && entry.resource < static_cast<int>(w->resources.size())) ++ingredients;
-    for (int i = 0; i < count; ++i) {
-        RodadRequest request;
-        request.stationProperty = recipe->rodadNeed;
-        request.product = product;
-        request.workTime = static_cast<float>(ingredients) * 5.0f;
-        request.id = static_cast<int32_t>(BaseIdentifierItem::GenerateId());
-        rodadRequests.push_back(request);
-    }
-}
-
-void AIManager::RemoveRodadRequestAt(int index) {
-    if (index < 0 || index >= static_cast<int>(rodadRequests.size())) return;
-    rodadRequests[static_cast<size_t>(index)] = rodadRequests.back();
-    rodadRequests.pop_back();
-}
-
-int AIManager::CountRodadRequests(int product) const {
-    int count = 0;
-    for (const RodadRequest& request : rodadRequests)
-        if (request.product == product) ++count;
-    return count;
 }

@@ -89,6 +89,8 @@ public:
     void AddGatherWaterOrder(const vec2<int>& cell);
     void AddRemoveObjectOrder(const vec2<int>& cell, ItemEntity* object);
     void AddFishingOrder(const vec2<int>& cell);
+    // A replace order when the block may be replaced and some of the
+    // resource is free; the stock is told either way unless it lacks it.
     void AddReplaceFrontOrder(const vec2<int>& cell, int resource);
     void AddReplaceBackOrder(const vec2<int>& cell, int resource);
     // A build order of the resource at the cell; placing the same one again
@@ -167,11 +169,15 @@ public:
     void SuspendOrder(CharTask* order, int reason);
     void RecheckOrder(CharTask* order);
     bool CheckOrderBuildable(CharTask* order);
+    // The skill property the order needs; 0 none.
     int SkillForOrder(const CharTask* order) const;
-    bool CheckSkillRule(Worker* w, const CharTask* order) const;
+    // False when the order is left to a dwarf of the profession: the first
+    // such dwarf free for it gets it as its pending order.
+    bool CheckSkillRule(Worker* w, CharTask* order) const;
     bool IsResourceWanted(int resource) const;
     void UpdateNewWorkerTimer(float dt);
     void CheckAmbushPoints(const vec2<int>& cell);
+    // The ingredients of count crafts of the product back into the stock.
     void RefundRodad(int resource, int count);
     void CancelPathsOfOwner(const void* owner);
     void WelcomeReaction(Worker* newcomer);
@@ -192,11 +198,10 @@ public:
     void OnCellRevealed(const vec2<int>& cell) { (void)cell; }
     // A cell's block changed: orders through it re-plan.
     void OnCellChanged(const vec2<int>& cell) { (void)cell; }
-    // A device block went.
-    void OnBlockDestroyed(const vec2<int>& cell, int typeIndex) {
-        (void)cell;
-        (void)typeIndex;
-    }
+    // A device block went: the craft orders on its cell go, and with the
+    // last station of its kind the queued requests, their ingredients
+    // given back.
+    void OnBlockDestroyed(const vec2<int>& cell, int typeIndex);
     // Bed owners and the houses' beds.
     void OnBedRemoved(const vec2<int>& cell);
     // False while a dwarf holds the bed at the cell and is not on its way to it.
@@ -210,11 +215,12 @@ public:
         (void)cell;
         return true;
     }
-    // Creature marks: a second toggle takes the mark away.
-    void ToggleKillMark(IEnemyBase* target);
-    void ToggleShearMark(IEnemyBase* target);
-    void ToggleCatchMark(IEnemyBase* target);
-    void ToggleFreeMark(IEnemyBase* target);
+    // Creature marks, by the target's identifier: a second toggle takes the
+    // mark away. An identifier no registered target has is ignored.
+    void ToggleKillMark(uint32_t identifier);
+    void ToggleShearMark(uint32_t identifier);
+    void ToggleCatchMark(uint32_t identifier);
+    void ToggleFreeMark(uint32_t identifier);
     // Lights put out by water burn out; switching on restores them.
     // Reads no board state: water may switch a lamp off before any board exists.
     static void SwitchLight(int x, int y, bool on);

@@ -552,7 +552,7 @@ void AIManager::BuildCandidates(std::vector<Pair>& list) {
             if (order->kind == CharTaskKind::Fishing) {
                 if (!w->carried.empty() && (w->jobHistory.empty() || w->jobHistory.back() != AIAction::Fishing))
                     continue;
-                if (!order->IsPondFree(w)) continue;
+                if (!order->IsPondFree()) continue;
             }
             if (w->enemyNearby || (siege && !IsNearHome(order->cell))) {
                 w->ExcludeOrder(order, 5.0f);
@@ -566,7 +566,7 @@ void AIManager::BuildCandidates(std::vector<Pair>& list) {
             }
             int bonus = 0;
             const int skill = orderSkills[static_cast<size_t>(oi)];
-            if (skill >= 0) {
+            if (skill > 0) {
                 // The dwarf's bonus in a skill is the same for every order.
                 size_t known = 0;
                 while (known < skillsSeen && skillBonus[known].first != skill) ++known;

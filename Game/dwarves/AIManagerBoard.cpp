@@ -294,26 +294,9 @@ bool AIManager::CheckOrderBuildable(CharTask* order) {
     return world->CanPlaceResourceAt(order->cell.x, order->cell.y, order->param1);
 }
 
-int AIManager::SkillForOrder(const CharTask* order) const {
-    if (!order || order->kind != CharTaskKind::Dig || !world) return -1;
-    const BlockType* type = world->GetBlockType(order->param2);
-    if (type && type->HasPropertyOrParent(PROPERTY_TREE)) return PROPERTY_LOGGER;
-    return PROPERTY_MINER;
-}
-
-bool AIManager::CheckSkillRule(Worker* w, const CharTask* order) const {
-    (void)w;
-    (void)order;
-    return true;
-}
-
 bool AIManager::IsResourceWanted(int resource) const { return resource >= 0; }
 
 void AIManager::CheckAmbushPoints(const vec2<int>& cell) { (void)cell; }
-void AIManager::RefundRodad(int resource, int count) {
-    (void)resource;
-    (void)count;
-}
 
 void AIManager::CancelPathsOfOwner(const void* owner) {
     for (PathCalcContainer* queue : {&pathsByWorker, &pathsByOrder})
@@ -334,15 +317,4 @@ bool AIManager::HasFreeDigOrderNear(const vec2<int>& cell) const {
             if (order->cell == vec2<int>(cell.x + side.x, cell.y + side.y)) return true;
     }
     return false;
-}
-
-bool CharTask::IsPondFree(const Worker* asking) const {
-    // Until ponds are filled, a pond is the order's cell.
-    const AIManager* board = AIManager::PeekInstance();
-    if (!board) return true;
-    for (const Ref<Worker>& w : board->workers)
-        if (w && w.Get() != asking && w->currentOrder && w->currentOrder->kind == CharTaskKind::Fishing &&
-            w->currentOrder->cell == cell)
-            return false;
-    return true;
 }

@@ -87,8 +87,9 @@ public:
     CharTask(const CharTask&) = delete;
     CharTask& operator=(const CharTask&) = delete;
 
-    // Whether no other dwarf fishes the pond of this fishing order.
-    bool IsPondFree(const Worker* asking) const;
+    // Whether no dwarf fishes the pond of this fishing order; true for
+    // every other kind.
+    bool IsPondFree() const;
 
     vec2<int> cell;
     int32_t kind;

@@ -150,7 +150,9 @@ public:
     bool IsAtGoal();
     bool FindUseForLoad();
     bool SeekUseForLoad(bool force);
-    bool IsOrderExcluded(const CharTask* order) const;
+    // Lapsed entries go as the memory is walked.
+    bool IsOrderExcluded(const CharTask* order);
+    // 0 or less: the configured time.
     void ExcludeOrder(CharTask* order, float seconds);
     void RefreshWarehousePaths();
     PathStructTyped<PathWorker>* AddPathLeg(const vec2<int>& from, const vec2<int>& to, int flags);
@@ -540,6 +542,17 @@ public:
     // >>> helper A (build orders, suspension, world-change hooks)
     // <<< helper A
     // >>> helper B (professions, rodad requests, menu orders, order memory)
+    // Hits taken while working, by the order's place (cell and layer): the
+    // flight gives an order up after enough of them.
+    struct FearEntry {
+        vec2<int> cell;
+        int32_t layer = 0;
+        float time = 0.0f;
+    };
+    std::vector<FearEntry> fearEntries;
+    void AddFearEntry(CharTask* order, IEnemyBase* attacker);
+    // Lapsed entries go as the list is walked.
+    int CountFearEntries(const CharTask* order);
     // <<< helper B
     // >>> helper C (completing builds, build job, hauling, unloading)
     // <<< helper C

@@ -32,11 +32,6 @@ void Worker::DoBuildTask(float dt) { (void)dt; }
 // --- The dwarf's other pieces ----------------------------------------
 bool Worker::FindUseForLoad() { return false; }
 bool Worker::SeekUseForLoad(bool force) { (void)force; return false; }
-bool Worker::IsOrderExcluded(const CharTask* order) const { (void)order; return false; }
-void Worker::ExcludeOrder(CharTask* order, float seconds) {
-    (void)order;
-    (void)seconds;
-}
 void Worker::BroadcastState(int a, int b) {
     (void)a;
     (void)b;

@@ -198,16 +198,16 @@ void ActionMenu::OnCommand(const ActionMenuEntry& entry) {
         case ActionMenuEntry::BUILD: board->PlaceBuildOrder(resource, cell); break;
         case ActionMenuEntry::REPLACE_FRONT: board->AddReplaceFrontOrder(cell, resource); break;
         case ActionMenuEntry::REPLACE_BACK: board->AddReplaceBackOrder(cell, resource); break;
-        case ActionMenuEntry::CATCH: board->ToggleCatchMark(entry.creature.Get()); break;
-        case ActionMenuEntry::KILL: board->ToggleKillMark(entry.creature.Get()); break;
-        case ActionMenuEntry::TO_CUT: board->ToggleShearMark(entry.creature.Get()); break;
+        case ActionMenuEntry::CATCH: board->ToggleCatchMark(entry.creature ? entry.creature->id : 0); break;
+        case ActionMenuEntry::KILL: board->ToggleKillMark(entry.creature ? entry.creature->id : 0); break;
+        case ActionMenuEntry::TO_CUT: board->ToggleShearMark(entry.creature ? entry.creature->id : 0); break;
         case ActionMenuEntry::INVITE_FRIEND:
             if (Lobby* lobby = LobbyInstance::Instance()->GetLobby()) lobby->InviteFriend();
             break;
         case ActionMenuEntry::RETURN_TO_HOME:
             if (Lobby* lobby = LobbyInstance::Instance()->GetLobby()) lobby->SendSignal("return_to_home");
             break;
-        case ActionMenuEntry::TO_FREE: board->ToggleFreeMark(entry.creature.Get()); break;
+        case ActionMenuEntry::TO_FREE: board->ToggleFreeMark(entry.creature ? entry.creature->id : 0); break;
         default: break;
     }
 }

@@ -205,7 +205,7 @@ bool Game::OnWorldClick(int x, int y) {
     if (!selectedCreature && target && !resource) {
         auto* creature = dynamic_cast<Creature*>(target);
         if (target->marked && target->markKind == MARK_ATTACK) {
-            aiManager->ToggleKillMark(target);
+            aiManager->ToggleKillMark(target->id);
             return true;
         }
         if (creature && target->GetKind() != 1062 && creature->owned) {
@@ -235,7 +235,7 @@ bool Game::OnWorldClick(int x, int y) {
             }
         }
         if (!actionMenu) {
-            aiManager->ToggleKillMark(target);
+            aiManager->ToggleKillMark(target->id);
             return true;
         }
     }

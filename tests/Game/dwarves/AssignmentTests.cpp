@@ -388,6 +388,8 @@ TEST_F(AssignmentTest, ALightOrderNearALiveMonsterGetsNoRecord) {
             MonstersManager::Instance()->creatures.push_back(monster);
         }
         dwarf->job = dwarf->state = 0;
+        // A monster of an earlier case set the order aside for 4 s.
+        dwarf->excludedOrders.clear();
         board->BuildCandidates(board->candidates);
         EXPECT_EQ(board->candidates.size(), c.records);
     }
