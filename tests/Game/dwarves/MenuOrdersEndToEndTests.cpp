@@ -1,11 +1,13 @@
-// Creature marks through the real game on its generated level: a click on a
-// farm animal opens the context menu, whose "MToCut" entry, clicked, marks
+// The context menu's orders through the real game on its generated level: a
+// click on a farm animal opens the menu, whose "MToCut" entry, clicked, marks
 // the animal and puts a shear order on the board; a click on a wild animal
-// marks it for the kill, and a second click calls the attacking dwarf off.
+// marks it for the kill, and a second click calls the attacking dwarf off;
+// "MReplaceFront" without free material explains itself on the HUD.
 #include <gtest/gtest.h>
 
 #include "PlayingGameFixture.h"
 #include "creatures/Creature.h"
+#include "data/BlockType.h"
 #include "data/PropertyKeywords.h"
 #include "data/ResourceType.h"
 #include "dwarves/AIManager.h"
@@ -13,6 +15,10 @@
 #include "framework/ui/engLayout.h"
 #include "framework/ui/engLayoutObject.h"
 #include "session/ActionMenu.h"
+#include "session/Helper.h"
+#include "session/Messager.h"
+#include "session/NotifyManager.h"
+#include "ui/FastPanelDialog.h"
 
 namespace {
 
@@ -24,9 +30,9 @@ public:
     bool IsReadyToShear() const override { return true; }
 };
 
-class MenuMarksEndToEndTest : public gametest::PlayingGameTest {
+class MenuOrdersEndToEndTest : public gametest::PlayingGameTest {
 protected:
-    ~MenuMarksEndToEndTest() override {
+    ~MenuOrdersEndToEndTest() override {
         if (AIManager* board = AIManager::PeekInstance()) {
             for (const Ref<CharTask>& order : board->orders) order->worker = nullptr;
             board->candidates.clear();
@@ -44,7 +50,7 @@ protected:
     }
 };
 
-TEST_F(MenuMarksEndToEndTest, TheMenusShearEntryMarksTheAnimalAndAClickMarksAWildOneForTheKill) {
+TEST_F(MenuOrdersEndToEndTest, TheMenusShearEntryMarksTheAnimalAndAClickMarksAWildOneForTheKill) {
     Load();
     Play();
     World& w = *game->world;
@@ -97,6 +103,67 @@ TEST_F(MenuMarksEndToEndTest, TheMenusShearEntryMarksTheAnimalAndAClickMarksAWil
     EXPECT_FALSE(boar->marked);
     EXPECT_EQ(hunter->target.Get(), nullptr) << "the hunt is called off";
     EXPECT_NE(hunter->job, AIAction::Attack);
+}
+
+TEST_F(MenuOrdersEndToEndTest, ReplacingWithoutFreeMaterialShowsTheHelpHintAndWithItMakesTheOrder) {
+    Load();
+    Play();
+    World& w = *game->world;
+    AIManager* board = AIManager::Instance();
+    board->orders.clear();
+    const vec2<int> home = w.trackedCell;
+    const vec2<int> cell(home.x + 2, home.y + 1);
+    BlockType* dirt = w.GetBlockTypeAt(cell.x, cell.y);
+    ASSERT_TRUE(dirt && dirt->HasPropertyOrParent(PROPERTY_DIRT)) << "the generated level changed around home";
+    // No shipped block may be replaced yet: this level's dirt may.
+    dirt->properties.bits.Set(PROPERTY_CAN_REPLACE);
+    int stone = -1;
+    for (size_t i = 0; i < w.resources.size(); ++i)
+        if (w.resources[i].name == HashStringBase<32>("stone")) stone = static_cast<int>(i);
+    ASSERT_GE(stone, 0);
+
+    ActionMenuEntry replace;
+    replace.kind = ActionMenuEntry::REPLACE_FRONT;
+    replace.payload = EntityMessage::FromInt(stone);
+    auto storageNotices = [&] {
+        int count = 0;
+        for (const Ref<INotify>& notice : NotifyManager::Instance()->pending)
+            if (auto* data = dynamic_cast<NotifyData<FastPanelDialog, int>*>(notice.Get()))
+                for (int resource : data->data) count += resource == stone ? 1 : 0;
+        return count;
+    };
+    NotifyManager::Instance()->pending.clear();
+    const size_t hintsBefore = Helper::Instance()->items.size();
+
+    // Material warnings are among the lines the player chose to see.
+    Messager::Instance()->mask = 0xffff;
+    w.resources[static_cast<size_t>(stone)].stock = 0;
+    game->actionMenu = new ActionMenu(cell, 1);
+    game->actionMenu->AddEntry(replace);
+    game->actionMenu->OnCommand(replace);
+    EXPECT_EQ(board->orders.Size(), 0);
+    bool logged = false;
+    for (const auto& line : Messager::Instance()->lines)
+        logged = logged || line.text == "Insufficient resources in stock, but gnome is have this resource.";
+    EXPECT_TRUE(logged);
+    ASSERT_EQ(Helper::Instance()->items.size(), hintsBefore + 1);
+    const HelpItem& hint = *Helper::Instance()->items.back();
+    EXPECT_EQ(hint.layout, game->hud->GetLayout());
+    EXPECT_EQ(hint.anchor, HelpItem::ANCHOR_WORLD);
+    const float b = static_cast<float>(w.blockSize);
+    EXPECT_EQ(hint.position,
+              vec2<float>((static_cast<float>(cell.x) + 0.5f) * b, (static_cast<float>(cell.y) + 0.5f) * b));
+    EXPECT_EQ(storageNotices(), 0) << "no material, no stock notice";
+
+    w.resources[static_cast<size_t>(stone)].stock = 1;
+    game->actionMenu->OnCommand(replace);
+    ASSERT_EQ(board->orders.Size(), 1);
+    EXPECT_EQ(board->orders[0]->kind, CharTaskKind::Replace);
+    EXPECT_EQ(board->orders[0]->param1, stone);
+    EXPECT_EQ(board->orders[0]->param2, dirt->index);
+    EXPECT_EQ(board->orders[0]->layer, 1);
+    EXPECT_EQ(storageNotices(), 1);
+    game->actionMenu.Reset();
 }
 
 }  // namespace
