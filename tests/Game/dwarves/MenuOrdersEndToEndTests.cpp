@@ -115,8 +115,6 @@ TEST_F(MenuOrdersEndToEndTest, ReplacingWithoutFreeMaterialShowsTheHelpHintAndWi
     const vec2<int> cell(home.x + 2, home.y + 1);
     BlockType* dirt = w.GetBlockTypeAt(cell.x, cell.y);
     ASSERT_TRUE(dirt && dirt->HasPropertyOrParent(PROPERTY_DIRT)) << "the generated level changed around home";
-    // No shipped block may be replaced yet: this level's dirt may.
-    dirt->properties.bits.Set(PROPERTY_CAN_REPLACE);
     int stone = -1;
     for (size_t i = 0; i < w.resources.size(); ++i)
         if (w.resources[i].name == HashStringBase<32>("stone")) stone = static_cast<int>(i);
@@ -135,11 +133,21 @@ TEST_F(MenuOrdersEndToEndTest, ReplacingWithoutFreeMaterialShowsTheHelpHintAndWi
     NotifyManager::Instance()->pending.clear();
     const size_t hintsBefore = Helper::Instance()->items.size();
 
+    // Dirt as shipped may not be replaced: no order, but the stock is told.
+    ASSERT_FALSE(dirt->properties.bits.Has(PROPERTY_CAN_REPLACE));
+    w.resources[static_cast<size_t>(stone)].stock = 1;
+    game->actionMenu = new ActionMenu(cell, 1);
+    game->actionMenu->AddEntry(replace);
+    game->actionMenu->OnCommand(replace);
+    EXPECT_EQ(board->orders.Size(), 0);
+    EXPECT_EQ(storageNotices(), 1);
+    NotifyManager::Instance()->pending.clear();
+    // No shipped block may be replaced yet: this level's dirt may from here on.
+    dirt->properties.bits.Set(PROPERTY_CAN_REPLACE);
+
     // Material warnings are among the lines the player chose to see.
     Messager::Instance()->mask = 0xffff;
     w.resources[static_cast<size_t>(stone)].stock = 0;
-    game->actionMenu = new ActionMenu(cell, 1);
-    game->actionMenu->AddEntry(replace);
     game->actionMenu->OnCommand(replace);
     EXPECT_EQ(board->orders.Size(), 0);
     bool logged = false;
