@@ -277,16 +277,6 @@ void AIManager::AddReplaceBackOrder(const vec2<int>& cell, int resource) {
     order->layer = 0;
 }
 
-void AIManager::PlaceBuildOrder(int resource, const vec2<int>& cell) {
-    for (const Ref<CharTask>& order : orders) {
-        if (order->cell == cell && order->kind == CharTask::KIND_BUILD && order->param1 == resource) {
-            RemoveTask(order.Get());
-            return;
-        }
-    }
-    Append(*this, CharTask::KIND_BUILD, cell)->param1 = resource;
-}
-
 void AIManager::AddPlaceOrder(int resource, int x, int y) {
     RemoveTasksAt(vec2<int>(x, y), CharTask::KIND_BUILD);
     if (!CurrentWorld || resource < 0 || resource >= static_cast<int>(CurrentWorld->resources.size())) return;
@@ -340,11 +330,6 @@ int AIManager::CountTakenTasks(int mask) const {
     for (const Ref<CharTask>& order : orders)
         if ((order->kind & mask) != 0 && order->worker) ++count;
     return count;
-}
-
-int AIManager::GetFreeResourceCount(int resource) const {
-    const World* w = world ? world : CurrentWorld;
-    return w ? std::max(0, w->GetResourceAmount(resource)) : 0;
 }
 
 void AIManager::AddRodadRequests(int product, int count) {
