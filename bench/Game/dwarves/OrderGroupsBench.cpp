@@ -35,6 +35,8 @@ bool FindDrag(const World& world, const colonybench::Runs& runs, vec2<int>& orig
     for (const std::vector<vec2<int>>& run : runs)
         for (int down = 2; down < 60; down += 3) {
             const vec2<int> at(run.front().x, run.front().y + down);
+            // The changed cell at the corner lies inside the grid too.
+            if (at.x < 1 || at.y < 1) continue;
             bool all = true;
             for (int y = 0; y < kSide && all; ++y)
                 for (int x = 0; x < kSide && all; ++x)
@@ -101,7 +103,7 @@ void BM_OnCellChangedBesideADrag(benchmark::State& state) {
     board->orders.clear();
     AIManager::ClearInstance();
 }
-BENCHMARK(BM_OnCellChangedBesideADrag)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OnCellChangedBesideADrag)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 void BM_CheckPassWithBuildOrders(benchmark::State& state) {
     benchlevel::GeneratedLevel level;
@@ -123,11 +125,14 @@ void BM_CheckPassWithBuildOrders(benchmark::State& state) {
         stores.push_back(store);
         world.warehouses.push_back(store.Get());
     }
-    for (int i = 0; board->orders.Size() < kBuildOrders && i < kBuildOrders * 4; ++i) {
-        const vec2<int> at = runwalkers::StartOf(runs, i * 3 + 1);
-        if (board->FindTaskAt(at, CharTaskKind::Build)) continue;
-        board->AddTask(Ref<CharTask>(new CharTask(at.x, at.y, CharTaskKind::Build, wall, -1, nullptr)));
-    }
+    // On the runs and in the air above them, run by run.
+    for (int up = 0; up < 8 && board->orders.Size() < kBuildOrders; ++up)
+        for (const std::vector<vec2<int>>& run : runs)
+            for (const vec2<int>& cell : run) {
+                const vec2<int> at(cell.x, cell.y - up);
+                if (board->orders.Size() >= kBuildOrders || !world.IsInGrid(at.x, at.y)) continue;
+                board->AddTask(Ref<CharTask>(new CharTask(at.x, at.y, CharTaskKind::Build, wall, -1, nullptr)));
+            }
 
     double seconds = 0.0;
     long long passes = 0;
@@ -155,6 +160,6 @@ void BM_CheckPassWithBuildOrders(benchmark::State& state) {
     world.warehouses.clear();
     AIManager::ClearInstance();
 }
-BENCHMARK(BM_CheckPassWithBuildOrders)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckPassWithBuildOrders)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 }  // namespace
