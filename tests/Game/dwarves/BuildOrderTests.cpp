@@ -202,7 +202,10 @@ TEST_F(BuildOrderBoardTest, APlacementRefusalShowsItsReasonAndBlinksTheObstacle)
          "Stone wall will not stand here",
          {1, 2}},
         {"a wide cot beside rock", {"......", "..#...", "######"}, "cot", {1, 1}, "Cot will not stand here", {2, 1}},
+        // Refused before any reason is given: the one left from before says nothing here.
+        {"a cell marked for digging", {"......", ".o....", "######"}, "stone_wall", {1, 1}, "", {1, 1}},
     };
+    legend['o'] = worldtest::MapSymbol{"", "", CELL_ORDER, 0};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Map(c.map);
@@ -241,6 +244,38 @@ TEST_F(BuildOrderBoardTest, PaintOnABackWallAndAnUnknownResourceGoElsewhere) {
     EXPECT_TRUE(OrdersAt(vec2<int>(3, 1)).empty()) << "no resource: the cell's build orders go";
     EXPECT_NE(board->FindTaskAt(vec2<int>(3, 1), CharTaskKind::Dig), nullptr) << "and only those";
     EXPECT_EQ(board->MakeBuildOrder(static_cast<int>(world->resources.size()), vec2<int>(4, 1)), nullptr);
+}
+
+TEST_F(BuildOrderBoardTest, AnOrderIsBuildableWithMaterialAndNoClashOnItsCellOverTheOrderBelowIt) {
+    const int plank = Resource("plank_wall");
+    const int stone = Resource("stone_wall");
+    const int shelf = Resource("shelf");
+    const struct Case {
+        const char* name;
+        int resource;
+        int stock;
+        std::vector<int> others;
+        bool buildable;
+    } cases[] = {
+        {"material and nothing else there", plank, 5, {}, true},
+        {"no material anywhere", plank, 0, {}, false},
+        {"another order of the same wall", plank, 5, {plank}, false},
+        {"another order of its wall class", plank, 5, {stone}, false},
+        {"a shelf with no wall behind it", shelf, 5, {}, false},
+        {"a shelf on a wall's order: the wall counts as its back", shelf, 5, {plank}, true},
+        {"no such resource", -1, 5, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Forget();
+        if (c.resource >= 0) world->resources[static_cast<size_t>(c.resource)].stock = c.stock;
+        for (int other : c.others)
+            board->AddTask(Ref<CharTask>(new CharTask(2, 1, CharTaskKind::Build, other, -1, nullptr)));
+        Ref<CharTask> order(new CharTask(2, 1, CharTaskKind::Build, c.resource, -1, nullptr));
+        board->AddTask(order);
+        EXPECT_EQ(board->CheckOrderBuildable(order.Get()), c.buildable);
+    }
+    EXPECT_FALSE(board->CheckOrderBuildable(nullptr));
 }
 
 TEST_F(BuildOrderBoardTest, TheKnightsThroneKeepsItsMarkedGroundFree) {
