@@ -25,14 +25,13 @@ bool IsReadyDig(const World* world, const CharTask& order) {
     return order.kind == CharTaskKind::Dig && world && world->GetCellActionCode(order.cell, 3) != 5;
 }
 
-// The board's orders by cell, made for one call: the board's list may be
-// changed directly by its owners, so a kept index could go stale.
+// The board's orders by cell, made for one call when a group has more than
+// one order: the board's list may be changed directly by its owners, so a
+// kept index could go stale.
 class OrderGroups {
 public:
-    explicit OrderGroups(const AIManager& board) : board_(board), ready_(static_cast<size_t>(board.orders.Size()), -1) {
-        byCell_.reserve(static_cast<size_t>(board.orders.Size()));
-        for (int i = 0; i < board.orders.Size(); ++i) byCell_[Key(board.orders[i]->cell)].push_back(i);
-    }
+    explicit OrderGroups(const AIManager& board)
+        : board_(board), ready_(static_cast<size_t>(board.orders.Size()), -1) {}
 
     // The order's group in flood-fill order; the first active member met.
     CharTask* Collect(CharTask* start, std::vector<CharTask*>& group) {
@@ -42,12 +41,25 @@ public:
         // Where the start lies on the board; past the end when it is not
         // listed (a new order checked before it is added).
         int first = n;
-        for (int i = 0; i < n; ++i)
-            if (board_.orders[i].Get() == start) first = i;
+        bool touched = false;
+        for (int i = 0; i < n; ++i) {
+            const CharTask* order = board_.orders[i].Get();
+            if (order == start) first = i;
+            const int dx = order->cell.x - start->cell.x;
+            const int dy = order->cell.y - start->cell.y;
+            touched = touched || dx * dx + dy * dy == 1;
+        }
         if (IsReady(first, *start)) {
             group.push_back(start);
             return nullptr;
         }
+        // Most orders touch none: no index for them.
+        if (!touched) {
+            group.push_back(start);
+            members_.push_back(first);
+            return start->active ? start : nullptr;
+        }
+        BuildIndex();
         marks_.assign(static_cast<size_t>(n) + 1, 0);
         std::vector<int> queue{first};
         marks_[static_cast<size_t>(first)] = QUEUED;
@@ -87,6 +99,12 @@ public:
 private:
     enum : uint8_t { QUEUED = 1, GROUPED = 2 };
 
+    void BuildIndex() {
+        if (indexed_) return;
+        indexed_ = true;
+        byCell_.reserve(static_cast<size_t>(board_.orders.Size()));
+        for (int i = 0; i < board_.orders.Size(); ++i) byCell_[Key(board_.orders[i]->cell)].push_back(i);
+    }
     static uint64_t Key(const vec2<int>& cell) {
         return (static_cast<uint64_t>(static_cast<uint32_t>(cell.x)) << 32) | static_cast<uint32_t>(cell.y);
     }
@@ -98,6 +116,7 @@ private:
     }
 
     const AIManager& board_;
+    bool indexed_ = false;
     std::unordered_map<uint64_t, std::vector<int>> byCell_;
     std::vector<int8_t> ready_;
     std::vector<uint8_t> marks_;
