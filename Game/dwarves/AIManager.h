@@ -332,9 +332,10 @@ public:
 
     // >>> helper A (build orders, suspension, world-change hooks)
     // The group the order is kept or dropped with: itself alone for a dig
-    // order whose cell can be worked now, else the orders connected to it
-    // through touching cells, in the order the flood fill reaches them.
-    // Answers the first active member met (null none).
+    // order whose block is gone, held or unripe, else the orders connected
+    // to it through touching cells (dig orders there only on diggable,
+    // flooded or unrevealed ground), in the order the flood fill reaches
+    // them. Answers the first active member met (null none).
     CharTask* CollectOrderGroup(CharTask* order, std::vector<CharTask*>& group) const;
     // Build and replace orders that claim the resource, and the builders
     // carrying it on such an order.

@@ -19,8 +19,8 @@
 
 namespace {
 
-// A dig order that can be worked (or will never be) stands alone; orders
-// waiting for water to go or rock to be revealed hold together.
+// A dig order whose block is gone, held or unripe stands alone; one on
+// diggable, flooded or unrevealed ground holds together with what it touches.
 bool IsReadyDig(const World* world, const CharTask& order) {
     return order.kind == CharTaskKind::Dig && world && world->GetCellActionCode(order.cell, 3) != 5;
 }
