@@ -261,16 +261,6 @@ void AIManager::AddRemoveObjectOrder(const vec2<int>& cell, ItemEntity* object) 
     AppendDig(*this, cell, -1, 1, object, false);
 }
 
-void AIManager::PlaceBuildOrder(int resource, const vec2<int>& cell) {
-    for (const Ref<CharTask>& order : orders) {
-        if (order->cell == cell && order->kind == CharTask::KIND_BUILD && order->param1 == resource) {
-            RemoveTask(order.Get());
-            return;
-        }
-    }
-    Append(*this, CharTask::KIND_BUILD, cell)->param1 = resource;
-}
-
 void AIManager::AddPlaceOrder(int resource, int x, int y) {
     RemoveTasksAt(vec2<int>(x, y), CharTask::KIND_BUILD);
     if (!CurrentWorld || resource < 0 || resource >= static_cast<int>(CurrentWorld->resources.size())) return;
@@ -294,7 +284,3 @@ int AIManager::CountTakenTasks(int mask) const {
     return count;
 }
 
-int AIManager::GetFreeResourceCount(int resource) const {
-    const World* w = world ? world : CurrentWorld;
-    return w ? std::max(0, w->GetResourceAmount(resource)) : 0;
-}

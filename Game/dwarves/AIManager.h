@@ -195,9 +195,10 @@ public:
     void AlarmDwarves(Worker* source, IEnemyBase* enemy, float radius);
 
     // Told of a cell before its unrevealed flag is cleared.
-    void OnCellRevealed(const vec2<int>& cell) { (void)cell; }
-    // A cell's block changed: orders through it re-plan.
-    void OnCellChanged(const vec2<int>& cell) { (void)cell; }
+    void OnCellRevealed(const vec2<int>& cell);
+    // A cell's block changed: orders through it re-plan and suspended
+    // orders near it wake.
+    void OnCellChanged(const vec2<int>& cell);
     // A device block went: the craft orders on its cell go, and with the
     // last station of its kind the queued requests, their ingredients
     // given back.
@@ -209,12 +210,9 @@ public:
     void RelinkBedsOfHouse(House* house);
     void AssignRememberedBeds(House* house);
     void RelinkBeds();
-    // Whether a build order of the resource may go to the cell.
-    bool CheckKnightThroneRule(int resource, const vec2<int>& cell) const {
-        (void)resource;
-        (void)cell;
-        return true;
-    }
+    // Whether a build order of the resource may go to the cell; a refusal
+    // shows its hint.
+    bool CheckKnightThroneRule(int resource, const vec2<int>& cell) const;
     // Creature marks, by the target's identifier: a second toggle takes the
     // mark away. An identifier no registered target has is ignored.
     void ToggleKillMark(uint32_t identifier);
@@ -306,9 +304,9 @@ public:
     // the roster's fallen dwarves, thinned by each arrival
     void RemoveFirstDead();
 
-    // What the panel and the storage show as usable: for now the stock
-    // (999 for an infinite one); the carried and reserved units come with
-    // the hauling orders.
+    // What the panel and the storage show as usable for new build orders:
+    // the stock (999 for an infinite one) and what builders carry, less
+    // what build and replace orders already claim; never below 0.
     int GetFreeResourceCount(int resource) const;
 
     // roster, clan levels and new arrivals
@@ -339,6 +337,19 @@ public:
     void OnClanLevelChanged(int oldLevel, int newLevel);
 
     // >>> helper A (build orders, suspension, world-change hooks)
+    // The group the order is kept or dropped with: itself alone for a dig
+    // order whose block is gone, held or unripe, else the orders connected
+    // to it through touching cells (dig orders there only on diggable,
+    // flooded or unrevealed ground), in the order the flood fill reaches
+    // them. Answers the first active member met (null none).
+    CharTask* CollectOrderGroup(CharTask* order, std::vector<CharTask*>& group) const;
+    // Build and replace orders that claim the resource, and the builders
+    // carrying it on such an order.
+    int CountOrderedResource(int resource) const;
+    int CountCarriedResource(int resource) const;
+    // Cells the other side of a network game revealed (kind 59), revealed
+    // here when that side is defeated.
+    std::vector<vec2<int>> opponentCells;
     // <<< helper A
     // >>> helper B (professions, rodad requests, menu orders, order memory)
     // <<< helper B

@@ -1,5 +1,5 @@
 // The board's look-ups and bookkeeping: new dig orders and their hints,
-// suspension, craft orders, the roster queries and releasing a dwarf.
+// craft orders, the roster queries and releasing a dwarf.
 #include <cmath>
 
 #include "creatures/AI.h"
@@ -255,45 +255,6 @@ bool AIManager::SameLayerClass(int a, int b) {
 
 // --- Forward pieces of the board's later work, in the form the passes use --
 
-void AIManager::SuspendOrder(CharTask* order, int reason) {
-    if (!order) return;
-    const vec2<int> cell = order->cell;
-    Ref<CharTask> hold(order);
-    for (int i = 0; i < orders.Size(); ++i) {
-        CharTask* o = orders[i].Get();
-        if (o != order && o->cell != cell) continue;
-        o->active = 0;
-        o->stampTime = GameClock;
-        o->timer = Config::Instance()->invalidtasklifetime;
-        if (Worker* holder = o->worker) {
-            o->worker = nullptr;
-            if (holder->currentOrder.Get() == o) holder->CancelCurrentTask();
-        }
-        if (o->kind == CharTaskKind::Dig && !o->keepWhenSuspended && world && world->IsInGrid(cell.x, cell.y)) {
-            world->SetCellFlags(cell.x, cell.y, CELL_SELECTED);
-            static const uint8_t marks[5] = {0, 4, 8, 16, 20};
-            if (reason >= 1 && reason <= 4) {
-                WorldCell* c = world->CellAt(cell.x, cell.y);
-                c->extra = static_cast<uint8_t>((c->extra & ~CELL_EXTRA_TASK_MARKS) | marks[reason]);
-            }
-        }
-    }
-}
-
-void AIManager::RecheckOrder(CharTask* order) {
-    if (!order) return;
-    // Without the groups of connected orders an order stands alone: it is
-    // kept while it can be worked.
-    const int state = world ? world->GetOrderActionCode(order) : 5;
-    order->keepWhenSuspended = (order->active || state >= 5) ? 1 : 0;
-    if (state >= 5) order->active = 1;
-}
-
-bool AIManager::CheckOrderBuildable(CharTask* order) {
-    if (!order || !world) return false;
-    return world->CanPlaceResourceAt(order->cell.x, order->cell.y, order->param1);
-}
-
 bool AIManager::IsResourceWanted(int resource) const { return resource >= 0; }
 
 void AIManager::CheckAmbushPoints(const vec2<int>& cell) { (void)cell; }
@@ -307,14 +268,3 @@ void AIManager::CancelPathsOfOwner(const void* owner) {
         }
 }
 
-void AIManager::DetachWorkerAt(const vec2<int>& cell) { (void)cell; }
-
-bool AIManager::HasFreeDigOrderNear(const vec2<int>& cell) const {
-    static const vec2<int> sides[5] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-    for (const Ref<CharTask>& order : orders) {
-        if (order->kind != CharTaskKind::Dig || !order->active || order->worker) continue;
-        for (const vec2<int>& side : sides)
-            if (order->cell == vec2<int>(cell.x + side.x, cell.y + side.y)) return true;
-    }
-    return false;
-}

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "dwarves/AIManager.h"
 #include "net/NetMessage.h"
 #include "session/Game.h"
 #include "world/World.h"
@@ -55,6 +56,17 @@ bool ApplyClientGameEvent(const NetMessage& message) {
     if (!water) return RefuseNetMessage(kind, "no water in this level");
     water->DrainBodyAt(cell);
     water->ActivateCell(cell);
+    return true;
+}
+
+bool ApplyMarkCellMessage(const NetMessage& message) {
+    const char* kind = "mark cell";
+    if (!NetMessageHasSize(message, NET_MSG_MARK_CELL_SIZE, kind)) return false;
+    const vec2<int> cell(GetNetInt32(message.data, 4), GetNetInt32(message.data, 8));
+    // The list's cells are revealed later by index: only cells of this grid.
+    const World* world = CurrentWorld;
+    if (!world || !world->IsInGrid(cell.x, cell.y)) return RefuseNetMessage(kind, "cell outside the grid");
+    AIManager::Instance()->opponentCells.push_back(cell);
     return true;
 }
 

@@ -39,6 +39,13 @@ constexpr size_t NET_MSG_GAME_EVENT_SIZE = 16;
 // pond only at finite coordinates naming a cell inside the grid; anything
 // else is logged and refused (false).
 bool ApplyClientGameEvent(const NetMessage& message);
+// A cell the colony revealed, for the peer's list of its opponent's cells:
+// +4 int32 x, +8 int32 y.
+constexpr uint8_t NET_MSG_MARK_CELL = 59;
+constexpr size_t NET_MSG_MARK_CELL_SIZE = 12;
+// The peer's revealed cell joins the task board's opponent-cell list. A
+// short message or a cell outside the grid is logged and refused (false).
+bool ApplyMarkCellMessage(const NetMessage& message);
 
 struct OutgoingMessage {
     bool reliable = true;

@@ -445,8 +445,8 @@ public:
     // Selects the dwarf working on the object; it comes with the dwarves.
     void SelectObjectUser(ItemEntity* object) { (void)object; }
     // A refusal hint bubble over a world point for 3 s; the key names its
-    // localised text.
-    void ShowRefusalHint(const char* key, const vec2<float>& point);
+    // localised text, whose "%1" the argument fills when one is given.
+    void ShowRefusalHint(const char* key, const vec2<float>& point, const std::string* arg = nullptr);
     // A dropped object near a click flies to the HUD, and a recipe or a
     // skill scroll opens its description; true when that ends the click.
     bool PickUp(DynamicEntity& object, int x, int y);

@@ -94,13 +94,14 @@ void CycleBlockPart(World& w, const vec2<int>& cell, const BlockType& build, con
 
 }  // namespace
 
-void Game::ShowRefusalHint(const char* key, const vec2<float>& point) {
+void Game::ShowRefusalHint(const char* key, const vec2<float>& point, const std::string* arg) {
     HintRequest request;
     request.layout = hud ? hud->GetLayout() : nullptr;
     request.position = point;
     request.anchor = HelpItem::ANCHOR_WORLD;
     request.name = "Help";
     request.text = LocalizeUtf8(key);
+    if (arg) FormatArg(request.text, *arg);
     Helper::Instance()->ShowHint(request, 3.0f);
 }
 
@@ -400,7 +401,9 @@ bool Game::OnWorldClick(int x, int y) {
                 }
             }
             if (build && !(front && back)) {
-                if (aiManager->CheckKnightThroneRule(selected, cell) && actionMenu) {
+                // A refused cell has shown why; nothing is ordered there.
+                if (!aiManager->CheckKnightThroneRule(selected, cell)) return true;
+                if (actionMenu) {
                     ActionMenuEntry entry = Entry(ActionMenuEntry::BUILD, NameOf(build));
                     entry.payload = EntityMessage::FromInt(selected);
                     actionMenu->AddEntry(entry);

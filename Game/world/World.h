@@ -572,6 +572,8 @@ public:
     uint8_t previewMode = 0;
     TaggedValueMap levelProperties;
     std::vector<vec2<int>> compassTargets;
+    // Cells whose reveal is a quest event; an entry goes once used.
+    std::vector<vec2<int>> eventCells;
     vec2<float> scrollDragTotal;
     std::vector<BBox> boxes;
     std::vector<ZoneRecord> zones;

@@ -11,7 +11,7 @@
 
 namespace {
 
-const char* const kResources =
+const char* const kEquipmentResources =
     "<resource name='water_res' application='minning' container='bucket'/>"
     "<resource name='bucket' application='halfstuff'/>"
     "<resource name='iron_cap' application='creature' class='helmet' properties='base_helmet'/>"
@@ -39,7 +39,7 @@ const char* const kBlocks =
 class EquipmentTest : public worldtest::WorldTest {
 protected:
     EquipmentTest() {
-        LoadTables(kResources);
+        LoadTables(kEquipmentResources);
         LoadBlocks(kBlocks);
         dwarf = new testsupport::PlacedWorker(5, vec2<int>(1, 1), world.Get());
     }
