@@ -307,8 +307,6 @@ bool AIManager::CheckSkillRule(Worker* w, const CharTask* order) const {
     return true;
 }
 
-bool AIManager::IsResourceWanted(int resource) const { return resource >= 0; }
-
 void AIManager::CheckAmbushPoints(const vec2<int>& cell) { (void)cell; }
 void AIManager::RefundRodad(int resource, int count) {
     (void)resource;

@@ -6,15 +6,10 @@
 #include "world/houses/Houses.h"
 
 // --- Forward pieces of the board's later work ------------------------
-void AIManager::CompleteReplaceDig(Worker* w, const vec2<int>& cell) {
-    (void)w;
-    (void)cell;
-}
 // A plain build order, not listed; its checks come with the build orders.
 CharTask* AIManager::MakeBuildOrder(int resource, const vec2<int>& cell) {
     return new CharTask(cell.x, cell.y, CharTaskKind::Build, resource, -1, nullptr);
 }
-void AIManager::SendCarriersToBuildOrders() {}
 void AIManager::CellsOfObjectsWithProperty(int property, std::vector<vec2<int>>& out) const {
     (void)property;
     (void)out;
