@@ -7,12 +7,25 @@
 
 #include "DwarfWorkFixtures.h"
 #include "data/BlockType.h"
+#include "dwarves/CharLevels.h"
 #include "framework/core/Random.h"
 #include "objects/DynamicEntity.h"
+#include "quests/QuestsManager.h"
 #include "session/Sounds.h"
 #include "world/nature/BlocksManager.h"
 
 namespace {
+
+// The game events the quests are offered, with their first argument.
+class BuildEventLog : public QuestRequire {
+public:
+    void OnGameEvent(int kind, const std::vector<TaggedValue>& arguments) override {
+        int first = -99;
+        if (!arguments.empty()) arguments[0].ToInt(first);
+        events.push_back({kind, first});
+    }
+    std::vector<std::pair<int, int>> events;
+};
 
 class BuildJobTest : public dwarftest::DwarfWorkTest {
 protected:
@@ -43,7 +56,17 @@ protected:
         for (const char* name : {"plankwall", "slabwall", "rungs", "lanternblock"})
             world->GetBlockType(TypeIndex(name))->sounds[SOUND_BUILD] = Sounds::Instance()->GetSound("hammer");
     }
-    ~BuildJobTest() override { Sounds::ClearInstance(); }
+    ~BuildJobTest() override {
+        Sounds::ClearInstance();
+        QuestsManager::ClearInstance();
+    }
+    BuildEventLog* WatchEvents() {
+        auto* log = new BuildEventLog();
+        Ref<QuestInstance> quest = QuestsManager::Instance()->CreateQuest(HashStringBase<32>("watch"));
+        quest->active = true;
+        quest->requirements.push_back(Ref<QuestRequire>(log));
+        return log;
+    }
 
     // A dwarf with the material in hand, arrived at the site beside it.
     Ref<Worker> Builder(const vec2<int>& at, const Ref<CharTask>& order, uint32_t identifier = 70) {
@@ -241,6 +264,30 @@ TEST_F(BuildJobTest, AReplaceOrderArrivesAsADigAndBuildsInTheFrameTheDigEnds) {
     EXPECT_EQ(AIManager::Instance()->orders.Size(), 0);
     EXPECT_EQ(dwarf->job, AIAction::None);
     EXPECT_EQ(std::count(dwarf->carried.begin(), dwarf->carried.end(), Resource("plank")), 0);
+}
+
+TEST_F(BuildJobTest, AReplacedBlockCountsOnceForTheQuestsAndPaysItsExperience) {
+    CharLevels::Instance()->expRules = {{"build_block", 3, 3, true}};
+    BuildEventLog* log = WatchEvents();
+    const struct {
+        int layer;
+        bool front;
+    } cases[] = {{1, true}, {0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layer);
+        log->events.clear();
+        CharLevels::Instance()->experience = 0;
+        AIManager::Instance()->orders.clear();
+        Clear({6, 1});
+        Ref<CharTask> order = Order({6, 1}, CharTaskKind::Replace, Resource("plank"), -1);
+        order->layer = c.layer;
+        Ref<Worker> dwarf = Builder({7, 1}, order);
+        AIManager::Instance()->CompleteReplaceBuild(dwarf.Get(), {6, 1});
+        EXPECT_EQ((c.front ? Fg({6, 1}) : Bg({6, 1})), TypeIndex("plankwall"));
+        EXPECT_EQ(log->events, (std::vector<std::pair<int, int>>{{1, TypeIndex("plankwall")}}));
+        EXPECT_EQ(CharLevels::Instance()->experience, 3);
+        EXPECT_EQ(AIManager::Instance()->orders.Size(), 0);
+    }
 }
 
 // The task board's side.

@@ -11,9 +11,21 @@
 #include "net/CGogAchievements.h"
 #include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
+#include "quests/QuestsManager.h"
 #include "session/Sounds.h"
 
 namespace {
+
+// The game events the quests are offered, with their first argument.
+class CollectEventLog : public QuestRequire {
+public:
+    void OnGameEvent(int kind, const std::vector<TaggedValue>& arguments) override {
+        int first = -99;
+        if (!arguments.empty()) arguments[0].ToInt(first);
+        events.push_back({kind, first});
+    }
+    std::vector<std::pair<int, int>> events;
+};
 
 class HaulingTest : public dwarftest::DwarfWorkTest {
 protected:
@@ -40,6 +52,7 @@ protected:
         Sounds::ClearInstance();
         CGogAchievements::unlocked.clear();
         Worker::thefts = 0;
+        QuestsManager::ClearInstance();
     }
 
     int& Stock(const char* name) { return world->resources[static_cast<size_t>(Resource(name))].stock; }
@@ -93,6 +106,21 @@ TEST_F(HaulingTest, ACollectorTakesItsReservedItemsInReachUpToItsCapacity) {
         EXPECT_EQ(far->worker, c.load == 0 ? nullptr : dwarf.Get()) << "its reservation goes when it is looked at";
         EXPECT_FALSE(others->fading) << "not reserved for this dwarf";
     }
+}
+
+TEST_F(HaulingTest, EachCollectedItemIsReportedOnceAndTheFoodEatenFromTheLoadNot) {
+    auto* log = new CollectEventLog();
+    Ref<QuestInstance> quest = QuestsManager::Instance()->CreateQuest(HashStringBase<32>("watch"));
+    quest->active = true;
+    quest->requirements.push_back(Ref<QuestRequire>(log));
+    Ref<Worker> dwarf = Collector({4, 1});
+    dwarf->food = 2.0f;
+    dwarf->carried = {Resource("bread")};
+    Drop("pebble", {4, 1}, dwarf.Get());
+    Drop("flint", {5, 1}, dwarf.Get());
+    dwarf->DoCollectTask(dwarftest::kStep);
+    EXPECT_EQ(log->events, (std::vector<std::pair<int, int>>{{12, Resource("pebble")}, {12, Resource("flint")}}));
+    EXPECT_EQ(dwarf->carried, (std::vector<int32_t>{Resource("pebble"), Resource("flint")})) << "the bread was eaten";
 }
 
 TEST_F(HaulingTest, AnItemInAContainerNeedsOneFromTheStock) {
