@@ -7,7 +7,9 @@
 #include <memory>
 
 #include "DwarfWorkFixtures.h"
+#include "creatures/Creature.h"
 #include "creatures/PathMan.h"
+#include "data/Farms.h"
 #include "net/CGogAchievements.h"
 #include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
@@ -241,6 +243,39 @@ TEST_F(HaulingTest, AFailedWarehouseSearchTriesOnceAcrossBewareZonesElseWalksOn)
             EXPECT_EQ(dwarf->state, AIAction::Walk);
             EXPECT_FLOAT_EQ(dwarf->timers[2], Config::Instance()->doagaintime);
         }
+    }
+}
+
+TEST_F(HaulingTest, ACaughtAnimalIsLetOntoAFarmWithRoomElseStaysInTheBag) {
+    const struct {
+        const char* name;
+        int capacity;
+        bool released;
+    } cases[] = {{"room for it", 2, true}, {"a full farm", 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AIManager::Instance()->workers.clear();
+        Ref<FarmManager> farms = new FarmManager();
+        Ref<Farms> area = new Farms();
+        area->row = 1;
+        area->first = 3;
+        area->last = 6;
+        area->capacity = c.capacity;
+        farms->areas.push_back(area);
+        Ref<Creature> sheep(new Creature(HashStringBase<32>("sheep"), {8, 1}));
+        sheep->carriedOff = 1;
+        EnemyManager::Instance()->SortTargets();
+        Ref<Worker> dwarf = Dwarf({4, 1});
+        dwarf->carriedAnimal = static_cast<int32_t>(sheep->id);
+        dwarf->job = AIAction::ReturnHome;
+        dwarf->state = AIAction::Stopped;
+        dwarf->DoCarryTask(dwarftest::kStep);
+        EXPECT_EQ(dwarf->carriedAnimal == 0, c.released);
+        EXPECT_EQ(sheep->farmAnimal == 1, c.released);
+        EXPECT_EQ(sheep->carriedOff == 0, c.released);
+        if (c.released) EXPECT_EQ(sheep->cell, vec2<int>(4, 1));
+        EXPECT_EQ(dwarf->job, AIAction::None);
+        FarmManager::ClearInstance();
     }
 }
 
