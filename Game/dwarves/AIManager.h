@@ -356,6 +356,14 @@ public:
     // >>> helper C (completing builds, build job, hauling, unloading)
     // Dwarves on their way to put a load away take build orders that need it.
     void SendCarriersToBuildOrders();
+    // The dwarf's build order is done: the block goes up when it brought
+    // the material and the world still takes it; the order goes either way.
+    void CompleteBuildOrder(Worker* w, const vec2<int>& cell);
+    // The second half of a replace order: the new block goes in.
+    void CompleteReplaceBuild(Worker* w, const vec2<int>& cell);
+    // The first build or replace order in reach that needs one of the
+    // resources and that no nearer dwarf holds; null none.
+    CharTask* FindBuildOrderForLoad(Worker* w, const std::vector<int32_t>& resources) const;
     // <<< helper C
     // >>> helper D (crafting, shelter, horn, warehouse paths)
     // <<< helper D

@@ -255,7 +255,6 @@ bool AIManager::SameLayerClass(int a, int b) {
 
 // --- Forward pieces of the board's later work, in the form the passes use --
 
-bool AIManager::IsResourceWanted(int resource) const { return resource >= 0; }
 
 void AIManager::CheckAmbushPoints(const vec2<int>& cell) { (void)cell; }
 

@@ -6,11 +6,6 @@
 #include "world/houses/Houses.h"
 
 // --- Forward pieces of the board's later work ------------------------
-void AIManager::CompleteReplaceDig(Worker* w, const vec2<int>& cell) {
-    (void)w;
-    (void)cell;
-}
-void AIManager::SendCarriersToBuildOrders() {}
 void AIManager::CellsOfObjectsWithProperty(int property, std::vector<vec2<int>>& out) const {
     (void)property;
     (void)out;

@@ -176,7 +176,7 @@ public:
     bool CanWorkUnderWater() const;
     bool CanBreatheUnderWater() const;
     void ForgetAttacker();
-    void UnloadAtWarehouse();
+    bool UnloadAtWarehouse();
     void UpdateVitals(float dt);
     void CheckNeeds(float dt);
     void UpdateIdleNeeds(float dt);
@@ -555,6 +555,20 @@ public:
     int CountFearEntries(const CharTask* order);
     // <<< helper B
     // >>> helper C (completing builds, build job, hauling, unloading)
+    // Whether the dwarf stands in the cell or its box reaches into the
+    // square of the side (pixels) around the cell's centre.
+    bool OverlapsBuildCell(float side, const vec2<int>& cell) const;
+    // Takes a loose item into the load, borrowing a container from the
+    // stock when the item travels in one; false when none is left.
+    bool TakeLooseItem(DynamicEntity& item, const vec2<float>& hand, bool markFading);
+    // The hand the dwarf carries things in, in pixels.
+    vec2<float> HandPoint() const;
+    // Seconds before the dwarf looks again for a build order that needs its
+    // load.
+    float loadSearchCooldown = 0.0f;
+    // Items taken from the other player in network games, across the
+    // program's run.
+    static int thefts;
     // <<< helper C
     // >>> helper D (crafting, shelter, horn, warehouse paths)
     // <<< helper D

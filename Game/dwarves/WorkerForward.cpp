@@ -21,17 +21,12 @@ void Worker::DoCarryAnimalTask(float dt) { (void)dt; }
 void Worker::DoReleaseTask(float dt) { (void)dt; }
 void Worker::DoRodadWork(float dt) { (void)dt; }
 void Worker::DoFishingTask(float dt) { (void)dt; }
-void Worker::DoCollectTask(float dt) { (void)dt; }
-void Worker::DoCarryTask(float dt) { (void)dt; }
-void Worker::DoBuildTask(float dt) { (void)dt; }
 
 // --- Work -------------------------------------------------------------
 
 // --- Equipment --------------------------------------------------------
 
 // --- The dwarf's other pieces ----------------------------------------
-bool Worker::FindUseForLoad() { return false; }
-bool Worker::SeekUseForLoad(bool force) { (void)force; return false; }
 void Worker::BroadcastState(int a, int b) {
     (void)a;
     (void)b;
@@ -53,8 +48,6 @@ void Worker::StopWorkSound() {}
 bool Worker::IsHelmAvailable() const { return false; }
 bool Worker::CanWorkUnderWater() const { return false; }
 void Worker::ForgetAttacker() { rememberedAttacker.Reset(); }
-void Worker::UnloadAtWarehouse() {}
-void Worker::UpdateIdleChat(float dt) { (void)dt; }
 void Worker::UpdateSiege(float dt) { (void)dt; }
 // The flight's result: walk the way found, else stand.
 void Worker::OnEscapePath(bool found, PathMaker* maker) {

@@ -10,6 +10,7 @@
 #include "data/BlockType.h"
 #include "data/Config.h"
 #include "data/CrashVisitHistory.h"
+#include "data/Farms.h"
 #include "data/PropertyKeywords.h"
 #include "data/ResourceType.h"
 #include "dwarves/AIManager.h"
@@ -146,6 +147,7 @@ void Worker::Update(float dt) {
     // 8. Without air the dwarf floats up; with a diving helm it walks the bottom.
     swimCapable = canBreathe ? 0 : 1;
     cooldown -= dt;
+    loadSearchCooldown -= dt;
     alarmCooldown -= dt;
     restTimer -= dt;
     if (state == AIAction::WaveAlert && idleTime > 6.0f) SetState(AIAction::None);
@@ -644,10 +646,55 @@ bool Worker::StartJob() {
         else
             SwitchState(AIAction::Arrive);
         break;
-    case AIAction::ReturnHome:
-        if (SeekUseForLoad(false)) return false;
-        SetJob(AIAction::None);
+    case AIAction::GoHome:
+    case AIAction::ReturnHome: {
+        if (job == AIAction::ReturnHome && SeekUseForLoad(false)) return false;
+        if (!pathMan) pathMan = new PathMan(this);
+        pathMan->Clear();
+        std::vector<vec2<int>> goals;
+        if (job == AIAction::GoHome) {
+            if (world)
+                for (const Ref<ItemEntity>& object : world->objects)
+                    if (object && !object->removed && object->item && object->item->bits.Has(PROPERTY_TOTEM))
+                        goals.push_back(object->GetCell());
+            if (goals.empty()) {
+                SetJob(AIAction::ReturnHome);
+                return StartJob();
+            }
+        } else if (carriedAnimal == 0) {
+            flags2[1] = false;
+            if (world)
+                for (const ItemEntity* warehouse : world->warehouses) {
+                    if (!warehouse) continue;
+                    const vec2<int> at = warehouse->GetCell();
+                    if (!world->IsInGrid(at.x, at.y) ||
+                        (world->GetCellFlags(world->CellIndex(at.x, at.y)) & CELL_UNREVEALED) || !IsCellAllowed(at))
+                        continue;
+                    goals.push_back(at);
+                }
+            if (goals.empty()) {
+                SetJob(AIAction::None);
+                break;
+            }
+        } else {
+            if (FarmManager* farms = FarmManager::PeekInstance())
+                for (const Ref<Farms>& farm : farms->areas) {
+                    if (!farm || static_cast<int>(farm->creatures.size()) >= farm->capacity) continue;
+                    const int column = farm->spawnColumn >= 0 ? farm->spawnColumn : (farm->first + farm->last) / 2;
+                    const vec2<int> at(column, farm->row);
+                    if (IsCellAllowed(at)) goals.push_back(at);
+                }
+            if (goals.empty()) {
+                if (!AIManager::InSiege()) DropCarried();
+                SetState(AIAction::None);
+                break;
+            }
+        }
+        for (const vec2<int>& goal : goals) pathMan->RequestPath(cell, goal);
+        pathMan->SortByDistance();
+        SetState(AIAction::WaitForPath);
         break;
+    }
     case AIAction::GoSleep:
         timers[0] = Config::Instance()->doagaintime;
         if (GoSleep() && bed && bed->bed && bed->houseValid) {

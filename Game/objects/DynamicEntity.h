@@ -33,7 +33,15 @@ public:
     void Render(const vec2<float>& scroll) override { (void)scroll; }
     // One frame of the object; the physics come with the world objects.
     bool Update(float dt) override {
-        (void)dt;
+        // A finished fade takes the object out of the world.
+        if (fading) {
+            if (fadeDelay > 0.0f) {
+                fadeDelay -= dt;
+            } else {
+                fadeLength -= dt;
+                if (fadeLength <= 0.0f) alive = false;
+            }
+        }
         return true;
     }
 

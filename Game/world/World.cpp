@@ -119,7 +119,8 @@ void World::SpawnResourceItems(std::vector<DynamicEntity*>& out, int resource, i
     if (recipe == -1 && resourceSize > 0) side = static_cast<float>(resourceSize);
     for (int i = 0; i < count; ++i) {
         DynamicEntity* object = CreateDroppedResource(resource, recipe);
-        object->position = vec2<float>(x, y);
+        // The cell too: the colony finds what lies about by cell.
+        object->SetPosition(x, y);
         object->extent = vec2<float>(side, side);
         object->velocity = RandomStartVelocity();
         object->owner = owner;

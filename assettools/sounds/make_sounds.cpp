@@ -431,6 +431,24 @@ Sound GnomeEat() {
     return s;
 }
 
+// Goods put down: a soft thud of a sack and two wooden knocks after it.
+Sound GnomeCollect() {
+    Sound s = Silence(0.5f);
+    Noise sack(419, 0.85f);
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        const float thud = std::min(1.0f, t / 0.006f) * std::exp(-t / 0.06f);
+        s.samples[i] = 0.6f * sack.Next() * thud;
+        for (int k = 0; k < 2; ++k) {
+            const float at = t - 0.14f - 0.11f * static_cast<float>(k);
+            if (at < 0.0f) continue;
+            s.samples[i] +=
+                0.3f * std::sin(2 * kPi * (520.0f + 90.0f * static_cast<float>(k)) * at) * std::exp(-at / 0.03f);
+        }
+    }
+    return s;
+}
+
 // A footstep: a filtered thump of the given darkness (noise smoothing)
 // with a knock ringing at a pitch; the ground decides both.
 Sound Footstep(uint32_t seed, float smoothing, float decay, float knock, float knockGain) {
@@ -1045,6 +1063,7 @@ int main(int argc, char** argv) {
         {"sounds/dwarf_heal.ogg", DwarfHeal, Format::Ogg, 0.5f},
         {"sounds/gnome_breath.ogg", GnomeBreath, Format::Ogg, 0.4f},
         {"sounds/gnome_eat.ogg", GnomeEat, Format::Ogg, 0.5f},
+        {"sounds/gnome_collect.ogg", GnomeCollect, Format::Ogg, 0.5f},
         {"sounds/gnome_step_dirt.ogg", StepDirt, Format::Ogg, 0.4f},
         {"sounds/gnome_step_stone.ogg", StepStone, Format::Ogg, 0.4f},
         {"sounds/gnome_step_snow.ogg", StepSnow, Format::Ogg, 0.4f},

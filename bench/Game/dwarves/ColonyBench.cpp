@@ -1,6 +1,7 @@
 // The colony step on the generated 500 × 500 level (world/GeneratedLevel.h):
 // 50 dwarves made by the board on the surface runs, 300 dig orders on the
-// blocks below them and 200 dropped items, `AIManager::Update` (which runs
+// blocks below them, 40 build orders of walls on the runs with the walls in
+// a warehouse, and 200 dropped items, `AIManager::Update` (which runs
 // every `Worker::Update`) over 6 s of game time at 1/60 s. Printed: the time
 // per frame beside its budget (0.5 ms), split into the dwarves' update
 // (frames without a pass) and the board's passes (the extra time of frames
@@ -15,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "../ThreadClock.h"
@@ -34,6 +36,7 @@ namespace {
 constexpr int kDwarves = 50;
 constexpr int kOrders = 300;
 constexpr int kItems = 200;
+constexpr int kBuilds = 40;
 constexpr int kFrames = 360;  // 6 s at 1/60 s
 constexpr float kFrame = 1.0f / 60.0f;
 
@@ -85,7 +88,10 @@ void BM_ColonyStep(benchmark::State& state) {
     AIManager* board = AIManager::Instance();
     if (!colonybench::PlaceDwarves(state, *board, world, runs, kDwarves)) return;
     const int made = colonybench::PlaceDigOrders(*board, world, runs, kOrders);
+    std::vector<std::unique_ptr<ItemEntity>> stores;
+    const int builds = colonybench::PlaceBuildOrders(*board, world, runs, kBuilds, stores);
     colonybench::DropItems(world, runs, kItems);
+    const size_t itemsBefore = world.dynamicObjects.size();
 
     std::vector<Ref<Agent>> agents;
     for (int i = 0; i < kDwarves; ++i) {
@@ -136,10 +142,20 @@ void BM_ColonyStep(benchmark::State& state) {
         }
     }
     int collecting = 0;
+    int hauling = 0;
     for (const Ref<Worker>& w : board->workers) {
         if (w && w->job == AIAction::Dig) ++digging;
         if (w && w->job == AIAction::Steal) ++collecting;
+        if (w && (w->job == AIAction::ReturnHome || w->job == AIAction::GoToResource || w->job == AIAction::Build))
+            ++hauling;
     }
+    // The world's own update, not run here, would take the faded ones away.
+    int pickedUp = static_cast<int>(itemsBefore) - static_cast<int>(world.dynamicObjects.size());
+    for (const Ref<DynamicEntity>& item : world.dynamicObjects)
+        if (item && item->fading) ++pickedUp;
+    int buildsLeft = 0;
+    for (const Ref<CharTask>& order : board->orders)
+        if (order->kind == CharTaskKind::Build) ++buildsLeft;
     const double ms = frames ? allSeconds * 1e3 / static_cast<double>(frames) : 0.0;
     const double updateMs = updateFrames ? updateSeconds * 1e3 / static_cast<double>(updateFrames) : 0.0;
     const double passFrameMs = passFrames ? passSeconds * 1e3 / static_cast<double>(passFrames) : 0.0;
@@ -148,18 +164,23 @@ void BM_ColonyStep(benchmark::State& state) {
     state.counters["ms_per_frame"] = ms;
     state.counters["budget_ms_per_frame"] = 0.5;
     state.counters["search_advances"] = static_cast<double>(searchAdvances);
-    std::printf("colony step on the generated level: %d dwarves, %d orders, %d items, %lld frames of 1/60 s: "
-                "%.3f ms per frame (budget 0.5 ms); dwarves' update %.3f ms per frame, the board's pass %.3f ms "
-                "more in %lld of them (%.3f ms per frame spread); 50 bare dwarf-sized agents %.3f ms per frame, "
-                "ratio %.2f; path searches run between frames (%lld rounds), %lld advanced inside timed "
-                "frames; %lld dwarf frames spent climbing; %d orders left, %d dwarves digging and %d collecting at the end\n",
-                kDwarves, made, kItems, frames, ms, updateMs, passMs, passFrames,
-                frames ? passMs * static_cast<double>(passFrames) / static_cast<double>(frames) : 0.0, agentMs,
-                agentMs > 0.0 ? ms / agentMs : 0.0, searchRounds, searchAdvances, climbingFrames, board->orders.Size(), digging, collecting);
+    std::printf(
+        "colony step on the generated level: %d dwarves, %d dig orders, %d build orders, %d items, %lld "
+        "frames of 1/60 s: "
+        "%.3f ms per frame (budget 0.5 ms); dwarves' update %.3f ms per frame, the board's pass %.3f ms "
+        "more in %lld of them (%.3f ms per frame spread); 50 bare dwarf-sized agents %.3f ms per frame, "
+        "ratio %.2f; path searches run between frames (%lld rounds), %lld advanced inside timed "
+        "frames; %lld dwarf frames spent climbing; %d orders left (%d builds), %d dwarves digging, %d "
+        "collecting and %d fetching, building or unloading at the end, %d items picked up\n",
+        kDwarves, made, builds, kItems, frames, ms, updateMs, passMs, passFrames,
+        frames ? passMs * static_cast<double>(passFrames) / static_cast<double>(frames) : 0.0, agentMs,
+        agentMs > 0.0 ? ms / agentMs : 0.0, searchRounds, searchAdvances, climbingFrames, board->orders.Size(),
+        buildsLeft, digging, collecting, hauling, pickedUp);
     board->candidates.clear();
     board->orders.clear();
     board->workers.clear();
     world.dynamicObjects.clear();
+    world.warehouses.clear();
     AIManager::ClearInstance();
 }
 BENCHMARK(BM_ColonyStep)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <vector>
 
 #include "../creatures/RunWalkers.h"
@@ -12,6 +13,7 @@
 #include "dwarves/AIManager.h"
 #include "dwarves/CharTask.h"
 #include "objects/DynamicEntity.h"
+#include "objects/ItemEntity.h"
 #include "world/World.h"
 
 namespace colonybench {
@@ -87,6 +89,31 @@ inline void DropItems(World& world, const Runs& runs, int count) {
         item->resting = true;
         world.dynamicObjects.push_back(item);
     }
+}
+
+// Build orders of stone walls on the runs' cells the world accepts them on,
+// with the walls in the stock, and a warehouse at the first run's start when
+// the level has none (kept in stores); the number of orders made.
+inline int PlaceBuildOrders(AIManager& board, World& world, const Runs& runs, int count,
+                            std::vector<std::unique_ptr<ItemEntity>>& stores) {
+    if (world.warehouses.empty() && !runs.empty() && !runs[0].empty()) {
+        stores.emplace_back(new ItemEntity());
+        stores.back()->cell = runs[0][0];
+        world.warehouses.push_back(stores.back().get());
+    }
+    const int wall = world.FindResourceIndex(HashStringBase<32>("stone_wall"));
+    if (wall < 0) return 0;
+    world.ChangeResourceAmount(wall, count, true);
+    int made = 0;
+    for (size_t r = 0; r < runs.size() && made < count; ++r)
+        for (size_t k = 2; k < runs[r].size() && made < count; k += 4) {
+            const vec2<int>& cell = runs[r][k];
+            if (board.FindTaskAt(cell, CharTaskKind::Build) || !world.CanPlaceResourceAt(cell.x, cell.y, wall))
+                continue;
+            board.AddTask(Ref<CharTask>(new CharTask(cell.x, cell.y, CharTaskKind::Build, wall, -1, nullptr)));
+            ++made;
+        }
+    return made;
 }
 
 }  // namespace colonybench

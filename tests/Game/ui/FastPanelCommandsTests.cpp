@@ -352,7 +352,8 @@ TEST_F(PanelInPlayTest, ValueCommandsGiveAndTakeControlAndOrderTheDwarf) {
     EXPECT_EQ(d->job, AIAction::Walk);
     d->directControl = 0;
     Value("go_home", true);
-    EXPECT_EQ(d->job, AIAction::GoHome);
+    // Without a totem on the level the way home leads to the warehouse.
+    EXPECT_EQ(d->job, AIAction::ReturnHome);
 
     // "new_sign" sets the placing flag either way, with or without a dwarf.
     panel->SetSelectedCreature(nullptr);
