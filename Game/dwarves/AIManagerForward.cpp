@@ -15,7 +15,3 @@ CharTask* AIManager::MakeBuildOrder(int resource, const vec2<int>& cell) {
     return new CharTask(cell.x, cell.y, CharTaskKind::Build, resource, -1, nullptr);
 }
 void AIManager::SendCarriersToBuildOrders() {}
-void AIManager::CellsOfObjectsWithProperty(int property, std::vector<vec2<int>>& out) const {
-    (void)property;
-    (void)out;
-}

@@ -544,5 +544,19 @@ public:
     // >>> helper C (completing builds, build job, hauling, unloading)
     // <<< helper C
     // >>> helper D (crafting, shelter, horn, warehouse paths)
+    void StopWorkEffect();
+    // Walks to the point in job 39; the arrival callback (owned, may be null)
+    // runs where the walk ends.
+    bool RequestPathTo(const vec2<int>& point, IContainer* arrival);
+    void OnPathToPointDone(bool found, PathMaker* maker);
+    // The next shelter to run to; the no-point value when none.
+    vec2<int> ChooseShelter();
+    void OnShelterPathFound(bool found, PathMaker* maker);
+    void OnShelterPathFailed();
+    void UpdateHornRally();
+    void UpdateShelter();
+    // Arrival callbacks of the rally and of the run to shelter.
+    void OnHornReached();
+    void OnShelterReached();
     // <<< helper D
 };
