@@ -91,8 +91,14 @@ vec2<int> Worker::ChooseShelter() {
     };
     if (!shelterEnd.IsZero()) add(shelterEnd);
     if (world && world->houses)
-        for (const Ref<House>& house : world->houses->houses)
-            if (house) add(house->GetCell());
+        for (const Ref<House>& house : world->houses->houses) {
+            if (!house || house->dead) continue;
+            // A house answers the zero point for its cell, which would send
+            // the dwarf to the world's corner: it runs to where the room was
+            // found instead.
+            const vec2<int> at = house->GetCell();
+            add(at.IsZero() ? house->start : at);
+        }
     std::stable_sort(candidates.begin(), candidates.end(), [](const VisitedShelter& a, const VisitedShelter& b) {
         return a.score + a.visits < b.score + b.visits;
     });

@@ -13,6 +13,7 @@
 #include "dwarves/CharTask.h"
 #include "dwarves/Worker.h"
 #include "objects/DynamicEntity.h"
+#include "session/Sounds.h"
 #include "world/nature/BlocksManager.h"
 
 namespace {
@@ -65,6 +66,10 @@ TEST_F(CraftAndWalkEndToEndTest, ACraftRequestAtTheWorkbenchLeavesItsProductBesi
     Ref<Worker> dwarf = LandedDwarf();
     ASSERT_TRUE(dwarf);
     ASSERT_EQ(dwarf->cell, w.trackedCell);
+    // The game's own sound bank, past its start-up silence.
+    Sounds* sounds = Sounds::PeekInstance();
+    ASSERT_NE(sounds, nullptr);
+    for (int frames = 0; frames < 180 && sounds->startupSilence > 0.0f; ++frames) Step(1);
 
     const vec2<int> bench = FreeCellBesideHome(2);
     const int benchType = w.FindBlockTypeIndex(HashStringBase<32>("workbench"));
@@ -90,10 +95,16 @@ TEST_F(CraftAndWalkEndToEndTest, ACraftRequestAtTheWorkbenchLeavesItsProductBesi
     // The walk, the work and the product.
     const size_t before = w.dynamicObjects.size();
     int working = 0;
+    bool sawing = true;
     for (frames = 0; frames < 1200 && !board->rodadRequests.empty(); ++frames) {
         Step(1);
-        if (dwarf->state == AIAction::Rodad) ++working;
+        if (dwarf->state != AIAction::Rodad) continue;
+        ++working;
+        sawing = sawing && dwarf->workSound && dwarf->workSound->sound &&
+                 dwarf->workSound->sound->name == HashStringBase<32>("rodad_wood");
     }
+    EXPECT_TRUE(sawing) << "the bench's work sound plays while the dwarf works";
+    EXPECT_FALSE(dwarf->workSound) << "and stops with the work";
     EXPECT_TRUE(board->rodadRequests.empty());
     EXPECT_EQ(board->FindTaskAt(bench, CharTaskKind::Craft), nullptr);
     EXPECT_NEAR(static_cast<float>(working) / 60.0f, workTime, 0.1f) << "the bench's plain rate, an unskilled dwarf";

@@ -15,6 +15,7 @@
 #include "net/CGogAchievements.h"
 #include "net/NetworkHelper.h"
 #include "objects/DynamicEntity.h"
+#include "quests/QuestsManager.h"
 #include "session/Effecter.h"
 #include "world/WorldCell.h"
 #include "world/nature/BlocksManager.h"
@@ -27,6 +28,17 @@ const char* const kRodadSkills =
     "<skill name='smith' title='Smith' properties='smith=1'/>"
     "<skill name='mage' title='Mage' properties='mage=0.5'/>"
     "</skills>";
+
+// The game events a quest is offered.
+class RodadEventRecorder : public QuestRequire {
+public:
+    void OnGameEvent(int kind, const std::vector<TaggedValue>& arguments) override {
+        int value = -1;
+        if (!arguments.empty()) arguments[0].ToInt(value);
+        seen.emplace_back(kind, value);
+    }
+    std::vector<std::pair<int, int>> seen;
+};
 
 class RodadWorkTest : public dwarftest::DwarfWorkTest {
 protected:
@@ -225,6 +237,10 @@ TEST_F(RodadWorkTest, TheFinishedWorkLeavesTheProductAndTrainsTheStationsSkill) 
         Station({2, 2}, c.station);
         Ref<Worker> dwarf = Arrived({2, 2}, c.property, "plank", 0.05f);
         Skill(*dwarf, c.skill, 10.0f);
+        Ref<QuestInstance> quest = QuestsManager::Instance()->CreateQuest(HashStringBase<32>("watch"));
+        QuestsManager::Instance()->ActivateQuest(*quest);
+        Ref<RodadEventRecorder> events(new RodadEventRecorder);
+        quest->requirements.push_back(events);
         const float before = dwarf->skills.entries.back().value;
         Ref<CharTask> order = dwarf->currentOrder;
         int frames = 0;
@@ -242,6 +258,11 @@ TEST_F(RodadWorkTest, TheFinishedWorkLeavesTheProductAndTrainsTheStationsSkill) 
         EXPECT_EQ(dwarf->dropThroughCell, vec2<int>(2, 3));
         EXPECT_EQ(dwarf->skills.entries.back().value > before, c.trained);
         EXPECT_FLOAT_EQ(MatchStats[3], 1.0f);
+        // The station put to use, then the recipe's craft.
+        const std::vector<std::pair<int, int>> expected{{11, c.property},
+                                                        {QuestsManager::EVENT_CRAFT, Resource("plank")}};
+        EXPECT_EQ(events->seen, expected);
+        QuestsManager::ClearInstance();
     }
 }
 

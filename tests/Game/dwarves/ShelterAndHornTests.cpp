@@ -12,6 +12,7 @@
 #include "objects/ItemEntity.h"
 #include "objects/MHorn.h"
 #include "session/Game.h"
+#include "world/houses/Houses.h"
 #include "world/water/Water.h"
 
 namespace {
@@ -26,12 +27,14 @@ protected:
              "....................", "####################"});
         world->trackedCell = vec2<int>(2, 4);
         Config::Instance()->pathcalcwarehousesmax = 4;
+        PathMaker::searchesThisFrame = PathMaker::searchesLastFrame = 0;
     }
     ~ShelterAndHornTest() override {
         horns.clear();
         world->warehouses.clear();
         stores.clear();
         GameClock = 0.0f;
+        PathMaker::searchesThisFrame = PathMaker::searchesLastFrame = 0;
     }
 
     MHorn* Horn(const vec2<int>& at) {
@@ -76,7 +79,10 @@ TEST_F(ShelterAndHornTest, InASiegeADwarfWithoutHousesRunsHomeAndOneThereOnlyKno
     EXPECT_TRUE(far->shelterRequest);
 
     // The way found is walked; standing at home the dwarf knows itself sheltered.
-    for (int i = 0; i < 50 && !far->requests.empty(); ++i) far->ProcessRequests();
+    for (int i = 0; i < 50 && !far->requests.empty(); ++i) {
+        PathMaker::StartFrame();
+        far->ProcessRequests();
+    }
     EXPECT_EQ(far->state, AIAction::Walk);
     ASSERT_TRUE(far->path);
     EXPECT_EQ(far->path->goal, vec2<int>(2, 4));
@@ -95,6 +101,44 @@ TEST_F(ShelterAndHornTest, InASiegeADwarfWithoutHousesRunsHomeAndOneThereOnlyKno
     EXPECT_TRUE(far->visitedShelters.empty());
     EXPECT_TRUE(far->shelterEnd.IsZero());
     game->aiManager = nullptr;
+}
+
+TEST_F(ShelterAndHornTest, TheShelterIsTheHouseOfLeastDistanceAndVisitsAndAStopShortCounts) {
+    world->houses = new Houses(world.Get());
+    for (const vec2<int>& at : {vec2<int>(15, 4), vec2<int>(10, 4)}) {
+        Ref<House> house(new House());
+        house->start = at;
+        world->houses->houses.push_back(house);
+    }
+    Ref<Worker> dwarf = Dwarf({12, 4});
+    // (10, 4): 4 to the dwarf + 64 to home; (15, 4): 9 + 169.
+    EXPECT_EQ(dwarf->ChooseShelter(), vec2<int>(10, 4)) << "a house, not the zero point it answers";
+    ASSERT_EQ(dwarf->visitedShelters.size(), 2u);
+    EXPECT_FLOAT_EQ(dwarf->visitedShelters[0].score, 68.0f);
+    EXPECT_FLOAT_EQ(dwarf->visitedShelters[1].score, 178.0f);
+
+    // Reached where its way ended, short of the house: the house goes behind
+    // the other, which is tried next.
+    dwarf->siegeFlags[0] = true;
+    dwarf->shelterTarget = vec2<int>(10, 4);
+    Ref<PathContainer> stay(new PathContainer);
+    stay->points.push_back(new PathPoint(12, 4));
+    PathWorker maker(dwarf.Get(), stay.Get(), 1.0f);
+    dwarf->OnShelterPathFound(true, &maker);
+    EXPECT_FLOAT_EQ(dwarf->visitedShelters[0].visits, 178.0f - 68.0f + 1.0f);
+    EXPECT_NE(dwarf->state, AIAction::Walk) << "with a shelter left to try the dwarf does not set off";
+    EXPECT_EQ(dwarf->ChooseShelter(), vec2<int>(15, 4));
+
+    // A way that stops short leaves its end as a candidate.
+    Ref<PathContainer> part(new PathContainer);
+    part->points.push_back(new PathPoint(12, 4));
+    part->points.push_back(new PathPoint(13, 4));
+    PathWorker partial(dwarf.Get(), part.Get(), 1.0f);
+    dwarf->OnShelterPathFound(true, &partial);
+    EXPECT_EQ(dwarf->shelterEnd, vec2<int>(13, 4));
+    EXPECT_EQ(dwarf->state, AIAction::Walk);
+    dwarf->ChooseShelter();
+    EXPECT_EQ(dwarf->visitedShelters.size(), 3u);
 }
 
 TEST_F(ShelterAndHornTest, AHornFourCellsAwayMovesNobodyAndFiveCellsAwayCallsTheDwarf) {
@@ -125,7 +169,10 @@ TEST_F(ShelterAndHornTest, AHornFourCellsAwayMovesNobodyAndFiveCellsAwayCallsThe
         EXPECT_EQ(OnlyRequest(*dwarf)->maker->container->goal, vec2<int>(8, 4));
         EXPECT_TRUE(dwarf->pathResultCallback.IsValid());
         // The way found is walked; where it ends the callback frees the dwarf.
-        for (int i = 0; i < 50 && !dwarf->requests.empty(); ++i) dwarf->ProcessRequests();
+        for (int i = 0; i < 50 && !dwarf->requests.empty(); ++i) {
+            PathMaker::StartFrame();
+            dwarf->ProcessRequests();
+        }
         EXPECT_EQ(dwarf->state, AIAction::Walk);
         dwarf->SetCell(8, 4);
         dwarf->SetState(AIAction::Stopped);
@@ -155,7 +202,10 @@ TEST_F(ShelterAndHornTest, AWalkToAPointReplacesTheArrivalCallbackAndWalksTheWay
     ASSERT_NE(OnlyRequest(*dwarf), nullptr) << "the earlier search was dropped";
     EXPECT_EQ(dwarf->job, AIAction::Roam);
     EXPECT_EQ(dwarf->state, AIAction::WaitForPath);
-    for (int i = 0; i < 30 && dwarf->state != AIAction::Walk; ++i) dwarf->Update(dwarftest::kStep);
+    for (int i = 0; i < 30 && dwarf->state != AIAction::Walk; ++i) {
+        PathMaker::StartFrame();
+        dwarf->Update(dwarftest::kStep);
+    }
     EXPECT_EQ(dwarf->state, AIAction::Walk);
     ASSERT_TRUE(dwarf->path);
     EXPECT_EQ(dwarf->path->goal, vec2<int>(7, 4));
@@ -189,7 +239,10 @@ TEST_F(ShelterAndHornTest, TheWarehouseWaysRefreshNearestFirstAtMostEveryThreeSe
         for (const Ref<PathInstance>& request : board->pathsByWorker.requests)
             goals.push_back(request->maker->container->goal);
         EXPECT_EQ(goals, c.goals);
-        for (int i = 0; i < 100 && !board->pathsByWorker.requests.empty(); ++i) board->pathsByWorker.ProcessRequests();
+        for (int i = 0; i < 100 && !board->pathsByWorker.requests.empty(); ++i) {
+            PathMaker::StartFrame();
+            board->pathsByWorker.ProcessRequests();
+        }
         EXPECT_EQ(dwarf->reachableWarehouses.size(), c.goals.size());
         EXPECT_EQ(dwarf->warehousePaths.size(), c.goals.size());
     }
