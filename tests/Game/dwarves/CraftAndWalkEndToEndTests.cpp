@@ -1,6 +1,7 @@
 // Through the real game frame on the generated level: a craft request at a
 // workbench the colony built becomes an order, a dwarf walks there, works
-// and leaves the product; and a click walks the steered dwarf to a cell.
+// and leaves the product; a siege sends a dwarf home; and a click walks the
+// steered dwarf to a cell.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -114,6 +115,35 @@ TEST_F(CraftAndWalkEndToEndTest, ACraftRequestAtTheWorkbenchLeavesItsProductBesi
         product |=
             w.dynamicObjects[i]->resourceIndex == planks && w.DynamicObjectCell(*w.dynamicObjects[i]).x == bench.x;
     EXPECT_TRUE(product) << "the planks lie at the bench";
+}
+
+TEST_F(CraftAndWalkEndToEndTest, InASiegeADwarfAwayFromHomeRunsBackAndKnowsItselfSheltered) {
+    Load();
+    Play();
+    World& w = *game->world;
+    AIManager* board = AIManager::Instance();
+    // A place to stand on the surface six to ten columns left of home.
+    vec2<int> away(-1, -1);
+    for (int dx = -6; dx >= -10 && away.x < 0; --dx)
+        for (int y = w.trackedCell.y - 6; y <= w.trackedCell.y + 6 && away.x < 0; ++y) {
+            const int x = w.trackedCell.x + dx;
+            if (w.GetBlockIndexAt(x, y) < 0 && w.GetBlockIndexAt(x, y - 1) < 0 && w.GetBlockIndexAt(x, y + 1) >= 0)
+                away = vec2<int>(x, y);
+        }
+    ASSERT_GE(away.x, 0) << "the generated level changed around home";
+    Ref<Worker> dwarf(board->CreateWorker("worker", away));
+    ASSERT_TRUE(dwarf);
+    Step(30);
+    ASSERT_FALSE(board->IsNearHome(dwarf->cell));
+
+    game->siegeMode = 1;
+    Step(1);
+    EXPECT_TRUE(dwarf->siegeFlags[0]) << "it heads for shelter";
+    int frames = 0;
+    for (; frames < 1800 && !dwarf->siegeFlags[1]; ++frames) Step(1);
+    EXPECT_TRUE(dwarf->siegeFlags[1]) << "it got home";
+    EXPECT_TRUE(board->IsNearHome(dwarf->cell));
+    game->siegeMode = 0;
 }
 
 TEST_F(CraftAndWalkEndToEndTest, AClickWalksTheSteeredIdleDwarfButNotAFightingOne) {
