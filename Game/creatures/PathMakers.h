@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "creatures/PathMaker.h"
+#include "framework/core/ReferenceCount.h"
+
+class IEnemyBase;
 
 // Walks a few cells in one direction: no goal cell; the walk ends at the
 // standable node nearest the world's edge on its side.
@@ -140,4 +143,35 @@ public:
     int Heuristic(PathPoint* node, PathPoint* goal) override;
     PathPoint* CheckGoal(PathPoint* node, PathPoint* goal) override;
     PathPoint* PickFallback() override;
+};
+
+// A dwarf looks for a cell from which it can shoot at an enemy: within the
+// far distance of it, seeing it, and not nearer than the near distance.
+class PathWorkerRetreat : public PathWorker {
+public:
+    // near and far in cells.
+    PathWorkerRetreat(AI* owner, PathContainer* container, IEnemyBase* enemy, int near, int far);
+    ~PathWorkerRetreat() override;
+
+    int StepCost(PathPoint* from, PathPoint* to) override;
+    int Heuristic(PathPoint* node, PathPoint* goal) override;
+    bool IsPassable(const vec2<int>& cell, const vec2<int>& from) override;
+
+    Ref<IEnemyBase> enemy;
+    // Squared.
+    int32_t nearSq = 0;
+    int32_t farSq = 0;
+};
+
+// A dwarf gets out of a worm's way: any dry cell off the worm's path is a
+// goal.
+class PathWorkerEscapeFromWorm : public PathWorkerEscape {
+public:
+    // worm: the threat when it is a worm; null for none.
+    PathWorkerEscapeFromWorm(AI* owner, PathContainer* container, AI* worm);
+    ~PathWorkerEscapeFromWorm() override;
+
+    PathPoint* CheckGoal(PathPoint* node, PathPoint* goal) override;
+
+    Ref<AI> worm;
 };

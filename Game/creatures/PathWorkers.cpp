@@ -3,6 +3,7 @@
 
 #include "creatures/AI.h"
 #include "creatures/Creature.h"
+#include "creatures/IEnemyBase.h"
 #include "creatures/PathMakers.h"
 #include "data/BlockType.h"
 #include "data/PropertyKeywords.h"
@@ -13,6 +14,7 @@
 #include "objects/ElevatorEntity.h"
 #include "objects/MPortal.h"
 #include "world/DynamicLighting.h"
+#include "world/GridAlgorithms.h"
 #include "world/World.h"
 #include "world/nature/TornadoEntity.h"
 #include "world/water/Water.h"
@@ -272,4 +274,67 @@ PathPoint* PathWorkerEscape::CheckGoal(PathPoint* node, PathPoint* goal) {
 
 PathPoint* PathWorkerEscape::PickFallback() {
     return PickSmallestCost(*this);
+}
+
+PathWorkerRetreat::PathWorkerRetreat(AI* owner, PathContainer* container, IEnemyBase* enemy_, int near, int far)
+    : PathWorker(owner, container, 5.0f), enemy(enemy_), nearSq(near * near), farSq(far * far) {}
+
+PathWorkerRetreat::~PathWorkerRetreat() = default;
+
+int PathWorkerRetreat::StepCost(PathPoint* from, PathPoint* to) {
+    int cost = PathWorker::StepCost(from, to);
+    if (!to) return cost;
+    // Hostile creatures in the way; animals and ghosts do not bar the spot.
+    if (MonstersManager* monsters = MonstersManager::PeekInstance())
+        for (const Ref<Creature>& creature : monsters->creatures)
+            if (creature && creature->GetCell() == to->Cell() && creature->GetThreatClass() == 2) {
+                cost += 10;
+                break;
+            }
+    return cost;
+}
+
+int PathWorkerRetreat::Heuristic(PathPoint* node, PathPoint* goal) {
+    if (!enemy) return PathWorker::Heuristic(node, goal);
+    const vec2<int> at = enemy->GetCell();
+    const vec2<int> cell = node->Cell();
+    const int c = DistanceSq(at, cell);
+    int h = 4 * IntSqrt(c);
+    if (c < farSq) {
+        if (!GridLineWalk(world, at, cell))
+            h += 500;
+        else if (c < nearSq)
+            h += 5 * (nearSq - c);
+    } else {
+        h += 1000;
+    }
+    if (cell == at) h += 700;
+    return h;
+}
+
+bool PathWorkerRetreat::IsPassable(const vec2<int>& cell, const vec2<int>& from) {
+    if (enemy) {
+        const vec2<int> at = enemy->GetCell();
+        if (DistanceSq(at, from) >= farSq && DistanceSq(at, cell) < farSq) return false;
+    }
+    return PathWorker::IsPassable(cell, from);
+}
+
+PathWorkerEscapeFromWorm::PathWorkerEscapeFromWorm(AI* owner, PathContainer* container, AI* worm_)
+    : PathWorkerEscape(owner, container), worm(worm_) {}
+
+PathWorkerEscapeFromWorm::~PathWorkerEscapeFromWorm() = default;
+
+PathPoint* PathWorkerEscapeFromWorm::CheckGoal(PathPoint* node, PathPoint* goal) {
+    (void)goal;
+    if (!node) return nullptr;
+    const vec2<int> cell = node->Cell();
+    const Water* water = Water::Instance();
+    if (water->StateAt(cell) > 1 || water->IsSeaWaterAt(cell)) return nullptr;
+    if (worm) {
+        const vec2<int> at = worm->GetCell();
+        const bool ahead = (worm->velocity.x > 0.0f && cell.x > at.x) || (worm->velocity.x < 0.0f && cell.x < at.x);
+        if (ahead && (cell.y == at.y || cell.y == at.y - 1)) return nullptr;
+    }
+    return node;
 }

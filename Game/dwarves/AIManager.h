@@ -336,7 +336,6 @@ public:
     void UpdateCountdownHud();
     void OnClanLevelChanged(int oldLevel, int newLevel);
 
-    // >>> helper A (build orders, suspension, world-change hooks)
     // The group the order is kept or dropped with: itself alone for a dig
     // order whose block is gone, held or unripe, else the orders connected
     // to it through touching cells (dig orders there only on diggable,
@@ -350,10 +349,6 @@ public:
     // Cells the other side of a network game revealed (kind 59), revealed
     // here when that side is defeated.
     std::vector<vec2<int>> opponentCells;
-    // <<< helper A
-    // >>> helper B (professions, rodad requests, menu orders, order memory)
-    // <<< helper B
-    // >>> helper C (completing builds, build job, hauling, unloading)
     // Dwarves on their way to put a load away take build orders that need it.
     void SendCarriersToBuildOrders();
     // The dwarf's build order is done: the block goes up when it brought
@@ -364,7 +359,4 @@ public:
     // The first build or replace order in reach that needs one of the
     // resources and that no nearer dwarf holds; null none.
     CharTask* FindBuildOrderForLoad(Worker* w, const std::vector<int32_t>& resources) const;
-    // <<< helper C
-    // >>> helper D (crafting, shelter, horn, warehouse paths)
-    // <<< helper D
 };

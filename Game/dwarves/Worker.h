@@ -539,9 +539,6 @@ public:
     // What the dwarf wears goes to the ground, or back to the stock.
     void DropEquipmentOnDeath();
 
-    // >>> helper A (build orders, suspension, world-change hooks)
-    // <<< helper A
-    // >>> helper B (professions, rodad requests, menu orders, order memory)
     // Hits taken while working, by the order's place (cell and layer): the
     // flight gives an order up after enough of them.
     struct FearEntry {
@@ -553,8 +550,6 @@ public:
     void AddFearEntry(CharTask* order, IEnemyBase* attacker);
     // Lapsed entries go as the list is walked.
     int CountFearEntries(const CharTask* order);
-    // <<< helper B
-    // >>> helper C (completing builds, build job, hauling, unloading)
     // Whether the dwarf stands in the cell or its box reaches into the
     // square of the side (pixels) around the cell's centre.
     bool OverlapsBuildCell(float side, const vec2<int>& cell) const;
@@ -569,7 +564,18 @@ public:
     // Items taken from the other player in network games, across the
     // program's run.
     static int thefts;
-    // <<< helper C
-    // >>> helper D (crafting, shelter, horn, warehouse paths)
-    // <<< helper D
+    void StopWorkEffect();
+    // Walks to the point in job 39; the arrival callback (owned, may be null)
+    // runs where the walk ends.
+    bool RequestPathTo(const vec2<int>& point, IContainer* arrival);
+    void OnPathToPointDone(bool found, PathMaker* maker);
+    // The next shelter to run to; the no-point value when none.
+    vec2<int> ChooseShelter();
+    void OnShelterPathFound(bool found, PathMaker* maker);
+    void OnShelterPathFailed();
+    void UpdateHornRally();
+    void UpdateShelter();
+    // Arrival callbacks of the rally and of the run to shelter.
+    void OnHornReached();
+    void OnShelterReached();
 };

@@ -19,7 +19,6 @@ void Worker::OnDamage(IEnemyBase* attacker, float amount, int damageKind) {
 void Worker::DoHaircutTask(float dt) { (void)dt; }
 void Worker::DoCarryAnimalTask(float dt) { (void)dt; }
 void Worker::DoReleaseTask(float dt) { (void)dt; }
-void Worker::DoRodadWork(float dt) { (void)dt; }
 void Worker::DoFishingTask(float dt) { (void)dt; }
 
 // --- Work -------------------------------------------------------------
@@ -44,11 +43,9 @@ void Worker::HideClothVisuals() {}
 void Worker::HideToolVisuals() {}
 void Worker::HideItemVisuals() {}
 void Worker::PurgeTargets() {}
-void Worker::StopWorkSound() {}
 bool Worker::IsHelmAvailable() const { return false; }
 bool Worker::CanWorkUnderWater() const { return false; }
 void Worker::ForgetAttacker() { rememberedAttacker.Reset(); }
-void Worker::UpdateSiege(float dt) { (void)dt; }
 // The flight's result: walk the way found, else stand.
 void Worker::OnEscapePath(bool found, PathMaker* maker) {
     if (job != AIAction::Escape) return;

@@ -83,7 +83,8 @@ void Worker::GetNeighbours(std::vector<PathPoint*>& out, PathPoint* node, PathPo
     const int wCur = water.StateAt(cur);
     const bool deep = water.DepthAt(cur, 3) == 3 || water.IsWaterBlockAt(cur);
     const bool normalJob = job != AIAction::Attack && job != AIAction::Escape;
-    const bool avoidZones = request && avoidBeware && job != AIAction::Escape && MHorn::liveCount == 0 && !AIManager::InSiege();
+    const bool avoidZones =
+        request && avoidBeware && job != AIAction::Escape && MHorn::live.empty() && !AIManager::InSiege();
     const bool endangered = health < escapeAloneHealth;
     const auto blocked = [this](int x, int y, const vec2<int>& from) { return IsCellBlocked(x, y, false, from); };
 

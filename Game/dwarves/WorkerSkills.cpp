@@ -49,11 +49,6 @@ void Worker::CheckAllSkills() {
     CGogAchievements::Unlock(ACH_ALL_SKILLS_INDEX, "ACH_ALL_SKILLS", false);
 }
 
-float Worker::GetEffectiveSkill(int property) {
-    const SkillEntry* entry = skills.FindByProperty(property);
-    return entry ? entry->value : 0.0f;
-}
-
 float Worker::ApplySkillBonus(float value, int property) {
     // Single precision throughout, so that rates agree with saved games.
     const float bonus = GetEffectiveSkill(property) * skills.GetPropertyValue(property) * 0.01f;

@@ -86,6 +86,7 @@ void Worker::UpdateTaskSearch() {
             SetJob(AIAction::None);
             SetState(AIAction::None);
         } else if (state == AIAction::Stopped) {
+            if (pathResultCallback.IsValid()) FireCallback(*pathResultCallback);
             AIManager* board = AIManager::PeekInstance();
             if (board && board->FindWorkerAt(cell, this, true)) AI::ReplanPath(nullptr);
         }

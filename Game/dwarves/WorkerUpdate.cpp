@@ -26,6 +26,7 @@
 #include "objects/ElevatorEntity.h"
 #include "objects/FlyAwayer.h"
 #include "objects/ItemEntity.h"
+#include "objects/MHorn.h"
 #include "session/Effecter.h"
 #include "session/Game.h"
 #include "session/Helper.h"
@@ -51,13 +52,6 @@ bool IsSeaAt(const World* world, const vec2<int>& cell) {
     const Water* water = Water::PeekInstance();
     const WorldCell* c = world ? world->CellAt(cell.x, cell.y) : nullptr;
     return water && c && water->waterBlock >= 0 && c->fg == water->waterBlock;
-}
-
-// A horn calls the dwarves: they walk past danger to it.
-bool HornExists(const World& world) {
-    for (const Ref<ItemEntity>& object : world.objects)
-        if (object && object->item && object->item->bits.Has(PROPERTY_MAGIC_HORN)) return true;
-    return false;
 }
 
 bool PortalAt(const World& world, const vec2<int>& cell) {
@@ -172,8 +166,9 @@ void Worker::Update(float dt) {
     }
     // 11.
     if (rememberedAttacker && !rememberedAttacker->IsAlive()) ForgetAttacker();
-    // 12.
-    if (!directControl && !carriedOff) UpdateSiege(dt);
+    // 12. Steered or carried, the dwarf only drops its rally and its run
+    // to shelter.
+    UpdateSiege(dt);
     // 13. A staff in hand heals the wounded nearby.
     if (job == AIAction::Attack || (job == AIAction::None && state == AIAction::None && idleTime > 1.0f)) {
         const int staff = equipment[5];
@@ -267,10 +262,19 @@ void Worker::Update(float dt) {
         if (b != 0.0f) factor *= 1.0f + b;
     }
     AI::speedFactor = factor;
-    // 26.
+    // 26. A steered dwarf sent to a clicked cell walks its way like any
+    // other until it gets there or a key steers it again.
+    if (directControl && job == AIAction::Roam &&
+        (state == AIAction::Stopped || wantedDirection.x != 0 || wantedDirection.y != 0)) {
+        SetJob(AIAction::None);
+        if (state == AIAction::Stopped) SetState(AIAction::None);
+    }
+    const bool clickWalk = directControl && job == AIAction::Roam;
+    if (clickWalk) directControl = 0;
     UpdateDirectControl(dt);
     const bool changedBefore = cellChanged != 0;
     Battle::Update(dt);
+    if (clickWalk) directControl = 1;
     const bool cellChange = changedBefore || cellChanged != 0;
     // 27. Panting after a long climb.
     if (state == AIAction::Climb) {
@@ -327,7 +331,7 @@ void Worker::Update(float dt) {
                 if (dx * dx + dy * dy <= VISIT_RADIUS * VISIT_RADIUS && world->IsInGrid(cell.x + dx, cell.y + dy))
                     visits->Touch(vec2<int>(cell.x + dx, cell.y + dy));
         // Danger ahead: a "beware" object over or under the next cell.
-        if (mayIdle && job != AIAction::Escape && world && !AIManager::InSiege() && !HornExists(*world)) {
+        if (mayIdle && job != AIAction::Escape && world && !AIManager::InSiege() && MHorn::live.empty()) {
             const vec2<int> aim = directControl ? aimCell : nextWaypoint;
             for (const Ref<ItemEntity>& object : world->objects) {
                 if (!object || !object->item || !object->item->bits.Has(PROPERTY_BEWARE)) continue;

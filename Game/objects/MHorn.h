@@ -2,15 +2,20 @@
 // its behaviour comes with its own subsystem.
 #pragma once
 
+#include <algorithm>
+#include <vector>
+
 #include "objects/ItemEntity.h"
 
 class MHorn : public ItemEntity {
 public:
-    explicit MHorn(const Item* type) : ItemEntity(type) { ++liveCount; }
-    ~MHorn() override { --liveCount; }
+    explicit MHorn(const Item* type) : ItemEntity(type) { live.push_back(this); }
+    ~MHorn() override { live.erase(std::remove(live.begin(), live.end(), this), live.end()); }
     MHorn(const MHorn&) = delete;
     MHorn& operator=(const MHorn&) = delete;
 
-    // Horns in being: while one sounds the dwarves ignore what they avoid.
-    static inline int32_t liveCount = 0;
+    // Horns in being, oldest first: while one sounds the dwarves gather at
+    // the first and ignore what they avoid.
+    static inline std::vector<MHorn*> live;
+    bool active = true;
 };

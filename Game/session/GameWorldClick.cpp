@@ -269,6 +269,14 @@ bool Game::OnWorldClick(int x, int y) {
         if (hit) return true;
     }
 
+    // 13. The steered dwarf, standing or walking, walks to the clicked cell.
+    if (selectedCreature && !target && !resource &&
+        (selectedCreature->GetJob() == AIAction::None || selectedCreature->GetJob() == AIAction::Walk)) {
+        if (auto* worker = dynamic_cast<Worker*>(selectedCreature.Get()))
+            if (!worker->RequestPathTo(cell, nullptr)) worker->CancelCurrentTask();
+        return true;
+    }
+
     // 14. A click beside the selected dwarf deselects it.
     if (!selectedCreature && !resource && !dwarf && hud && hud->GetSelected()) {
         hud->SetSelectedCreature(nullptr);

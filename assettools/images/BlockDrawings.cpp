@@ -333,6 +333,61 @@ void Sea(Canvas& c, bool surface, bool floor) {
     if (floor) c.FillRect(0, kB - 6, kB, 6, Shade(palette::Sand, -0.3f));
 }
 
+// Work stations, standing on the floor of their cell.
+void Workbench(Canvas& c) {
+    using namespace palette;
+    c.FillRect(2, 14, kB - 4, 6, Wood);
+    c.FillRect(2, 14, kB - 4, 1.5f, Shade(Wood, 0.3f));
+    c.FillRect(5, 20, 4, kB - 20, WoodDark);
+    c.FillRect(kB - 9, 20, 4, kB - 20, WoodDark);
+    c.FillRect(9, 8, 10, 6, Stone);
+    c.FillRect(24, 10, 10, 2, Iron);
+}
+
+void Workshop(Canvas& c) {
+    using namespace palette;
+    c.FillRect(2, 12, kB - 4, 8, Stone);
+    c.FillRect(2, 12, kB - 4, 1.5f, Shade(Stone, 0.3f));
+    c.FillRect(4, 20, kB - 8, kB - 20, Shade(Stone, -0.3f));
+    c.FillCircle(kB - 12, 7, 4, Iron);
+    c.FillRect(8, 6, 8, 6, WoodDark);
+}
+
+void Anvil(Canvas& c) {
+    using namespace palette;
+    c.FillRect(12, kB - 8, kB - 24, 8, Shade(RockDark, -0.2f));
+    c.FillRect(16, 22, kB - 32, kB - 30, RockDark);
+    c.FillRoundRect(6, 14, kB - 12, 9, 3, Shade(Iron, -0.2f));
+    c.FillRect(6, 14, kB - 12, 1.5f, Shade(Iron, 0.3f));
+}
+
+void Millstone(Canvas& c) {
+    using namespace palette;
+    c.FillRect(4, kB - 10, kB - 8, 10, Shade(Stone, -0.25f));
+    c.FillEllipse(kB / 2, kB - 16, 15, 9, Stone);
+    c.FillCircle(kB / 2, kB - 16, 3, Shade(Stone, -0.5f));
+    c.FillRect(kB / 2 - 1, 4, 2, 14, WoodDark);
+}
+
+void Stove(Canvas& c) {
+    using namespace palette;
+    c.FillRoundRect(5, 8, kB - 10, kB - 8, 3, Clay);
+    c.FillRect(5, 8, kB - 10, 2, Shade(Clay, 0.3f));
+    c.FillRoundRect(12, 20, kB - 24, 12, 3, Ink);
+    c.FillEllipse(kB / 2, 29, 6, 3, Hex(0xf08030));
+    c.FillRect(kB - 14, 0, 5, 8, Shade(Clay, -0.3f));
+}
+
+void LabTable(Canvas& c) {
+    using namespace palette;
+    c.FillRect(3, 16, kB - 6, 5, Wood);
+    c.FillRect(6, 21, 4, kB - 21, WoodDark);
+    c.FillRect(kB - 10, 21, 4, kB - 21, WoodDark);
+    c.FillRoundRect(8, 6, 6, 10, 2, Hex(0x90d0e8, 0.8f));
+    c.FillCircle(24, 12, 4, Hex(0xa070e0, 0.8f));
+    c.FillRect(23, 4, 2, 5, Hex(0x90d0e8, 0.8f));
+}
+
 }  // namespace
 
 std::vector<Drawing> BlockDrawings() {
@@ -356,16 +411,17 @@ std::vector<Drawing> BlockDrawings() {
          [](Canvas& c) { Ground(c, White, Hex(0xc8d8e8), 33, 3, Hex(0xe8f0f8)); }},
         {"gfx/level_tiles/blocks/table", B, B, Drawing::Files, nullptr, Table},
         {"gfx/level_tiles/blocks/bed", B, B, Drawing::Files, nullptr, Bed},
-        {"gfx/level_tiles/blocks/rock", B, B, Drawing::Files, nullptr,
-         [](Canvas& c) { RockGround(c, 41); }},
-        {"gfx/level_tiles/blocks/rock1", B, B, Drawing::Files, nullptr,
-         [](Canvas& c) { RockGround(c, 42); }},
-        {"gfx/level_tiles/blocks/coal_ore", B, B, Drawing::Files, nullptr,
-         [](Canvas& c) { Ore(c, Coal, 51); }},
-        {"gfx/level_tiles/blocks/iron_ore", B, B, Drawing::Files, nullptr,
-         [](Canvas& c) { Ore(c, Iron, 52); }},
-        {"gfx/level_tiles/blocks/gold_ore", B, B, Drawing::Files, nullptr,
-         [](Canvas& c) { Ore(c, Gold, 53); }},
+        {"gfx/level_tiles/blocks/workbench", B, B, Drawing::Files, nullptr, Workbench},
+        {"gfx/level_tiles/blocks/workshop", B, B, Drawing::Files, nullptr, Workshop},
+        {"gfx/level_tiles/blocks/anvil", B, B, Drawing::Files, nullptr, Anvil},
+        {"gfx/level_tiles/blocks/millstone", B, B, Drawing::Files, nullptr, Millstone},
+        {"gfx/level_tiles/blocks/stove", B, B, Drawing::Files, nullptr, Stove},
+        {"gfx/level_tiles/blocks/lab_table", B, B, Drawing::Files, nullptr, LabTable},
+        {"gfx/level_tiles/blocks/rock", B, B, Drawing::Files, nullptr, [](Canvas& c) { RockGround(c, 41); }},
+        {"gfx/level_tiles/blocks/rock1", B, B, Drawing::Files, nullptr, [](Canvas& c) { RockGround(c, 42); }},
+        {"gfx/level_tiles/blocks/coal_ore", B, B, Drawing::Files, nullptr, [](Canvas& c) { Ore(c, Coal, 51); }},
+        {"gfx/level_tiles/blocks/iron_ore", B, B, Drawing::Files, nullptr, [](Canvas& c) { Ore(c, Iron, 52); }},
+        {"gfx/level_tiles/blocks/gold_ore", B, B, Drawing::Files, nullptr, [](Canvas& c) { Ore(c, Gold, 53); }},
         {"gfx/level_tiles/blocks/granite", B, B, Drawing::Files, nullptr,
          [](Canvas& c) { Ground(c, Hex(0x4c4850), Hex(0x2c2a30), 45, 6, Hex(0xb0a8b8)); }},
         {"gfx/level_tiles/blocks/gravestone", B, B, Drawing::Files, nullptr, Gravestone},
@@ -381,14 +437,10 @@ std::vector<Drawing> BlockDrawings() {
         {"gfx/level_tiles/blocks/web", B, B, Drawing::Files, nullptr, WebStrands},
         {"gfx/level_tiles/blocks/seed", B, B, Drawing::Files, nullptr, SeedEarth},
         {"gfx/level_tiles/blocks/sprout", B, B, Drawing::Files, nullptr, Sprout},
-        {"gfx/level_tiles/blocks/dirt_roots", B, B, Drawing::Files, nullptr,
-         [](Canvas& c) { Roots(c, 81, true); }},
-        {"gfx/level_tiles/blocks/down_roots1", B, B, Drawing::Files, nullptr,
-         [](Canvas& c) { Roots(c, 82, false); }},
-        {"gfx/level_tiles/blocks/down_roots2", B, B, Drawing::Files, nullptr,
-         [](Canvas& c) { Roots(c, 83, false); }},
-        {"gfx/level_tiles/blocks/down_roots3", B, B, Drawing::Files, nullptr,
-         [](Canvas& c) { Roots(c, 84, false); }},
+        {"gfx/level_tiles/blocks/dirt_roots", B, B, Drawing::Files, nullptr, [](Canvas& c) { Roots(c, 81, true); }},
+        {"gfx/level_tiles/blocks/down_roots1", B, B, Drawing::Files, nullptr, [](Canvas& c) { Roots(c, 82, false); }},
+        {"gfx/level_tiles/blocks/down_roots2", B, B, Drawing::Files, nullptr, [](Canvas& c) { Roots(c, 83, false); }},
+        {"gfx/level_tiles/blocks/down_roots3", B, B, Drawing::Files, nullptr, [](Canvas& c) { Roots(c, 84, false); }},
         {"gfx/level_tiles/blocks/idol", B, B, Drawing::Files, nullptr, Idol},
         {"gfx/level_tiles/blocks/sea_up", B, B, Drawing::Files, nullptr, [](Canvas& c) { Sea(c, true, false); }},
         {"gfx/level_tiles/blocks/sea", B, B, Drawing::Files, nullptr, [](Canvas& c) { Sea(c, false, false); }},
@@ -396,10 +448,8 @@ std::vector<Drawing> BlockDrawings() {
         {"gfx/level_tiles/blocks/stone_wall", B, B, Drawing::Files, nullptr, StoneWall},
         {"gfx/level_tiles/blocks/wood_wall", B, B, Drawing::Files, nullptr, WoodWall},
 
-        {"gfx/level_tiles/borders/grass_top", B, 14, Drawing::Files, nullptr,
-         [](Canvas& c) { GrassTop(c, 61); }},
-        {"gfx/level_tiles/borders/grass_top1", B, 14, Drawing::Files, nullptr,
-         [](Canvas& c) { GrassTop(c, 62); }},
+        {"gfx/level_tiles/borders/grass_top", B, 14, Drawing::Files, nullptr, [](Canvas& c) { GrassTop(c, 61); }},
+        {"gfx/level_tiles/borders/grass_top1", B, 14, Drawing::Files, nullptr, [](Canvas& c) { GrassTop(c, 62); }},
         {"gfx/level_tiles/borders/rock_top", B, 8, Drawing::Files, nullptr,
          [](Canvas& c) { RockRim(c, true, true, 71); }},
         {"gfx/level_tiles/borders/rock_bottom", B, 8, Drawing::Files, nullptr,
@@ -409,16 +459,11 @@ std::vector<Drawing> BlockDrawings() {
         {"gfx/level_tiles/borders/rock_right", 8, B, Drawing::Files, nullptr,
          [](Canvas& c) { RockRim(c, false, false, 74); }},
 
-        {"gfx/level_tiles/cracks/crack", B, B, Drawing::Files, nullptr,
-         [](Canvas& c) { Cracks(c, 0); }},
-        {"gfx/level_tiles/cracks/crack1", B, B, Drawing::Files, nullptr,
-         [](Canvas& c) { Cracks(c, 1); }},
-        {"gfx/level_tiles/cracks/crack2", B, B, Drawing::Files, nullptr,
-         [](Canvas& c) { Cracks(c, 2); }},
-        {"gfx/level_tiles/cracks/crack3", B, B, Drawing::Files, nullptr,
-         [](Canvas& c) { Cracks(c, 3); }},
-        {"gfx/level_tiles/cracks/crack4", B, B, Drawing::Files, nullptr,
-         [](Canvas& c) { Cracks(c, 4); }},
+        {"gfx/level_tiles/cracks/crack", B, B, Drawing::Files, nullptr, [](Canvas& c) { Cracks(c, 0); }},
+        {"gfx/level_tiles/cracks/crack1", B, B, Drawing::Files, nullptr, [](Canvas& c) { Cracks(c, 1); }},
+        {"gfx/level_tiles/cracks/crack2", B, B, Drawing::Files, nullptr, [](Canvas& c) { Cracks(c, 2); }},
+        {"gfx/level_tiles/cracks/crack3", B, B, Drawing::Files, nullptr, [](Canvas& c) { Cracks(c, 3); }},
+        {"gfx/level_tiles/cracks/crack4", B, B, Drawing::Files, nullptr, [](Canvas& c) { Cracks(c, 4); }},
     };
 }
 

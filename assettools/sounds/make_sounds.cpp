@@ -418,6 +418,52 @@ Sound GnomeBreath() {
     return s;
 }
 
+// Hammer blows on an anvil: a bright metallic ring over a hard click.
+Sound RodadMetall() {
+    Sound s = Silence(1.3f);
+    Noise click(401, 0.1f);
+    for (float start : {0.0f, 0.42f, 0.84f}) {
+        const size_t first = static_cast<size_t>(start * kRate);
+        for (size_t i = first; i < s.Frames(); ++i) {
+            const float t = Time(i - first);
+            s.samples[i] += 0.35f * std::sin(2 * kPi * 1480 * t) * std::exp(-t / 0.16f) +
+                            0.25f * std::sin(2 * kPi * 2310 * t) * std::exp(-t / 0.09f) +
+                            0.15f * std::sin(2 * kPi * 3970 * t) * std::exp(-t / 0.05f) +
+                            0.5f * click.Next() * std::exp(-t / 0.003f);
+        }
+    }
+    return s;
+}
+
+// Chopping on a board with a low sizzle underneath.
+Sound RodadFood() {
+    Sound s = Silence(1.2f);
+    Noise sizzle(411, 0.05f);
+    Noise chop(412, 0.6f);
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        const float beat = std::fmod(t, 0.24f);
+        float v = 0.12f * sizzle.Next() * (0.7f + 0.3f * std::sin(2 * kPi * 7 * t));
+        v += 0.6f * chop.Next() * std::exp(-beat / 0.015f);
+        v += 0.2f * std::sin(2 * kPi * 180 * beat) * std::exp(-beat / 0.02f);
+        s.samples[i] = v * std::min(1.0f, (1.2f - t) / 0.1f);
+    }
+    return s;
+}
+
+// A saw through a plank: strokes of rasping noise that rise and fall.
+Sound RodadWood() {
+    Sound s = Silence(1.2f);
+    Noise rasp(421, 0.35f);
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        const float stroke = std::sin(kPi * std::fmod(t, 0.3f) / 0.3f);
+        const float teeth = 0.6f + 0.4f * std::sin(2 * kPi * 95 * t);
+        s.samples[i] = 0.55f * rasp.Next() * stroke * teeth;
+    }
+    return s;
+}
+
 // Three quick crunchy bites, each a short burst of dark noise.
 Sound GnomeEat() {
     Sound s = Silence(0.9f);
@@ -1064,6 +1110,9 @@ int main(int argc, char** argv) {
         {"sounds/gnome_breath.ogg", GnomeBreath, Format::Ogg, 0.4f},
         {"sounds/gnome_eat.ogg", GnomeEat, Format::Ogg, 0.5f},
         {"sounds/gnome_collect.ogg", GnomeCollect, Format::Ogg, 0.5f},
+        {"sounds/rodad_metall.ogg", RodadMetall, Format::Ogg, 0.5f},
+        {"sounds/rodad_food.ogg", RodadFood, Format::Ogg, 0.5f},
+        {"sounds/rodad_wood.ogg", RodadWood, Format::Ogg, 0.5f},
         {"sounds/gnome_step_dirt.ogg", StepDirt, Format::Ogg, 0.4f},
         {"sounds/gnome_step_stone.ogg", StepStone, Format::Ogg, 0.4f},
         {"sounds/gnome_step_snow.ogg", StepSnow, Format::Ogg, 0.4f},

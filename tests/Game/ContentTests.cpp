@@ -330,6 +330,16 @@ const std::vector<Named> kNamedByTheGame = {
     {EntryKind::File, "anim/animal_bag/animal_bag.json"},  // the bag a dwarf carries an animal in
     {EntryKind::File, "anim/animal_bag_back/animal_bag_back.json"},
     {EntryKind::File, "gfx/particles/ground.xml"},  // dust at a dwarf's feet
+    {EntryKind::Sound, "sounds/rodad_metall"},      // work at the stations
+    {EntryKind::Sound, "sounds/rodad_food"},
+    {EntryKind::Sound, "sounds/rodad_wood"},
+    {EntryKind::File, "gfx/particles/work_eff.xml"},  // the smithy's sparks
+    {EntryKind::Image, "gfx/level_tiles/blocks/workbench"},
+    {EntryKind::Image, "gfx/level_tiles/blocks/workshop"},
+    {EntryKind::Image, "gfx/level_tiles/blocks/anvil"},
+    {EntryKind::Image, "gfx/level_tiles/blocks/millstone"},
+    {EntryKind::Image, "gfx/level_tiles/blocks/stove"},
+    {EntryKind::Image, "gfx/level_tiles/blocks/lab_table"},
 };
 
 // The font numbers of "fonts/_fonts.txt" as the registry reads them (to the
@@ -722,10 +732,29 @@ TEST_F(ShippedContent, FontsTagsAnimationAndEffectLoadThroughTheMediaClasses) {
 // a few steps leave live particles.
 TEST_F(ShippedContent, EveryEffectTheGameStartsLoadsWithItsPicturesAndRuns) {
     Start();
-    for (const char* name : {"tile_breaking", "tile_highlight", "tile_highlight_fishing", "tile_highlight_harvest",
-                             "tile_highlight_water", "tile_building", "tile_break_ground", "res_glow",
-                             "screen_touch", "water_splash", "water_splash_big", "bubbles", "water", "water_fall",
-                             "steam", "rain_drop", "star", "star_red", "portal_small", "fog", "rain_splash", "ground"}) {
+    for (const char* name : {"tile_breaking",
+                             "tile_highlight",
+                             "tile_highlight_fishing",
+                             "tile_highlight_harvest",
+                             "tile_highlight_water",
+                             "tile_building",
+                             "tile_break_ground",
+                             "res_glow",
+                             "screen_touch",
+                             "water_splash",
+                             "water_splash_big",
+                             "bubbles",
+                             "water",
+                             "water_fall",
+                             "steam",
+                             "rain_drop",
+                             "star",
+                             "star_red",
+                             "portal_small",
+                             "fog",
+                             "rain_splash",
+                             "ground",
+                             "work_eff"}) {
         SCOPED_TRACE(name);
         std::unique_ptr<engParticleEmitterRef> effect(engParticleManager::Instance()->CreateEmitter(name));
         ASSERT_NE(effect, nullptr);

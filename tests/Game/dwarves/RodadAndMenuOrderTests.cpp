@@ -12,6 +12,7 @@
 #include "data/PropertyKeywords.h"
 #include "dwarves/AIManager.h"
 #include "session/Messager.h"
+#include "world/nature/BlocksManager.h"
 #include "world/water/Water.h"
 
 namespace {
@@ -28,10 +29,8 @@ protected:
             "<recipe name='cup' produce='cup' ingredients='wood-1,wood-2,stone-3' rodad_need='workbench'/>"
             "<recipe name='stew' produce='stew' ingredients='stone-1' rodad_need='kitchen'/>"
             "<recipe name='loose' produce='loose' ingredients='wood-1'/>");
-        PutFile("data/items.xml", "<items><item name='bench' properties='device,workbench'/></items>");
-        world->LoadItems("data/items.xml");
         LoadFixtureBlocks(
-            "<block name='bench' item='bench' draw_layer='front' through='true' properties='device,workbench'/>"
+            "<block name='bench' draw_layer='front' through='true' properties='device,workbench'/>"
             "<block name='stove' draw_layer='front' through='true' properties='device,kitchen'/>"
             "<block name='crate' draw_layer='front' through='true' properties='workbench'/>"
             "<block name='tile' properties='can_replace'/>"
@@ -57,12 +56,11 @@ protected:
     void SetStock(const char* name, int amount) {
         world->resources[static_cast<size_t>(Resource(name))].stock = amount;
     }
-    // A workbench object standing on the cell, as the level's loading leaves
-    // one on each bench block.
-    ItemEntity* PlaceBench(const vec2<int>& cell) {
-        ItemEntity* object = world->CreateEntity(world->FindItem(HashStringBase<32>("bench")), cell);
-        if (object) object->blockIndex = TypeIndex("bench");
-        return object;
+    // The live block of a workbench standing on the cell, as building one
+    // leaves it.
+    void PlaceBench(const vec2<int>& cell) {
+        if (!BlocksManager::PeekInstance()) new BlocksManager();
+        BlocksManager::Instance()->GetOrCreate(cell, TypeIndex("bench"), true);
     }
     Ref<CharTask> CraftOrderAt(const vec2<int>& cell, int requestId) {
         Ref<CharTask> order(new CharTask(cell.x, cell.y, CharTaskKind::Craft, Resource("board"), -1, nullptr));
@@ -142,7 +140,7 @@ TEST_F(RodadMenuTest, DestroyingOneOfTwoWorkbenchesTakesOnlyTheCraftOrdersOnItsC
     PlaceBench(vec2<int>(2, 0));
     std::vector<vec2<int>> stations;
     board->CellsOfObjectsWithProperty(PROPERTY_WORKBENCH, stations);
-    if (stations.empty()) GTEST_SKIP() << "the board does not list station objects yet";
+    ASSERT_FALSE(stations.empty()) << "the board lists the station objects";
     SetStock("wood", 0);
     board->AddRodadRequests(Resource("board"), 3);
     Ref<CharTask> here = CraftOrderAt(vec2<int>(0, 0), board->rodadRequests[0].id);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "DwarfWorkFixtures.h"
+#include "creatures/PathMakers.h"
 #include "data/BlockType.h"
 #include "data/CrashVisitHistory.h"
 #include "data/PropertyKeywords.h"
@@ -50,19 +51,28 @@ TEST_F(WorkerUpdateTest, TheLoadAndTheErrandSetTheSpeed) {
         // Without a climbing skill the load still counts on a climb.
         {"climbing with two", 2, AIAction::None, AIAction::Climb, false, false, 1.0f, 0.8f},
     };
+    // Only a siege keeps a dwarf heading to shelter, here while its way
+    // there is still searched.
+    Game* game = StartPlaying();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        game->siegeMode = c.shelter ? 1 : 0;
         Ref<Worker> dwarf = Dwarf({2, 4});
         dwarf->carried.assign(static_cast<size_t>(c.carried), 0);
         dwarf->job = c.job;
         dwarf->state = c.state;
         dwarf->siegeFlags[0] = c.shelter;
+        if (c.shelter)
+            dwarf->shelterRequest =
+                dwarf->AddRequest(new PathWorker(dwarf.Get(), new PathContainer, 5.0f), {2, 4}, {8, 4}, 1);
         dwarf->waitingForOthers[0] = c.waiting;
         dwarf->AffecterContainer::SetSpeedFactor(c.affect);
         dwarf->Update(dwarftest::kStep);
         EXPECT_NEAR(dwarf->AI::speedFactor, c.expected, 1e-5f);
         AIManager::Instance()->workers.clear();
     }
+    game->aiManager = nullptr;
+    PathMaker::searchesThisFrame = PathMaker::searchesLastFrame = 0;
 }
 
 TEST_F(WorkerUpdateTest, AClimberClimbsFasterByItsSkillBonusOnTopOfItsLoad) {
