@@ -31,11 +31,6 @@
 
 namespace {
 
-bool InNetworkGame() {
-    const Game* game = Game::PeekInstance();
-    return game && game->IsNetworkGame();
-}
-
 int Sign(float v) { return (v > 0.0f) - (v < 0.0f); }
 
 float DefaultDuration() { return Config::Instance()->doagaintime; }
@@ -391,7 +386,7 @@ float Battle::AnimationSpeedRatio() {
 
 void Battle::CombatTick(float dt) {
     SendChangedParams();
-    if (remote || !InNetworkGame()) return;
+    if (remote || !Game::InNetworkGame()) return;
     const float interval = IsSeenByPeer() ? syncInterval : 1.0f;
     syncAccumulator += dt;
     if (syncAccumulator < interval) return;
@@ -430,7 +425,7 @@ void Battle::CombatTick(float dt) {
 
 void Battle::StartAnimation(bool loop) {
     AI::StartAnimation(loop);
-    if (remote || !InNetworkGame()) return;
+    if (remote || !Game::InNetworkGame()) return;
     IAnimation* animation = AnimationAt(animationIndex);
     SendAnimation(NetMsgCreatureAnimation::START, animation && animation->IsLooping());
 }
@@ -440,7 +435,7 @@ void Battle::ToggleAnimation(bool pause) {
     const bool before = animation && animation->IsStopped();
     AI::ToggleAnimation(pause);
     const bool after = animation && animation->IsStopped();
-    if (before == after || remote || !InNetworkGame()) return;
+    if (before == after || remote || !Game::InNetworkGame()) return;
     SendAnimation(pause ? NetMsgCreatureAnimation::PAUSE : NetMsgCreatureAnimation::RESUME, false);
 }
 
@@ -457,7 +452,7 @@ void Battle::SendAnimation(int action, bool flag) {
 }
 
 void Battle::SendSpawnOrRemove(bool create, bool removeIt) {
-    if (remote || !InNetworkGame()) return;
+    if (remote || !Game::InNetworkGame()) return;
     NetMsgCreatureSpawn message;
     message.identifier = static_cast<int32_t>(id);
     std::memcpy(message.kindName, name.text, strnlen(name.text, NetMsgCreatureSpawn::NAME_BYTES - 1));

@@ -18,11 +18,6 @@ namespace {
 // The octopus nest building, which the octopuses look for.
 constexpr int KIND_OCTOPUS_NEST = 0x1820;
 
-bool IsNetworkGame() {
-    const Game* game = Game::PeekInstance();
-    return game && game->IsNetworkGame();
-}
-
 bool IdentifierLess(const IEnemyBase* a, const IEnemyBase* b) { return a->id < b->id; }
 
 bool AnyMaskMatches(const int* first, const int* last, int kind) {
@@ -112,7 +107,7 @@ int IEnemyBase::GetStateBlob(void** out, int) {
 }
 
 void IEnemyBase::SyncOut() {
-    if (!NetSendEnabled || !IsNetworkGame()) return;
+    if (!NetSendEnabled || !Game::InNetworkGame()) return;
     void* data = nullptr;
     const int size = GetStateBlob(&data, static_cast<int>(NetMsgEnemyStateBlob::BLOB));
     if (size <= 0 || !data) return;
@@ -123,7 +118,7 @@ void IEnemyBase::SyncOut() {
 }
 
 void IEnemyBase::SendAction(int a, float b, float c) {
-    if (remote || !IsNetworkGame()) return;
+    if (remote || !Game::InNetworkGame()) return;
     NetMsgEnemyAction message;
     message.identifier = static_cast<int32_t>(id);
     message.action = a;

@@ -12,23 +12,6 @@ namespace {
 
 bool HasSkill(Worker& w, int property) { return property > 0 && w.skills.FindByProperty(property) != nullptr; }
 
-int CraftSkill(int stationProperty) {
-    switch (stationProperty) {
-        case PROPERTY_KITCHEN:
-            return PROPERTY_COOK;
-        case PROPERTY_LAB:
-            return PROPERTY_MAGE;
-        case PROPERTY_SMITHY:
-            return PROPERTY_SMITH;
-        case PROPERTY_WORKBENCH:
-            return PROPERTY_CARPENTER;
-        case PROPERTY_MILLSTONE:
-            return PROPERTY_MILLER;
-        default:
-            return 0;
-    }
-}
-
 }  // namespace
 
 int AIManager::SkillForOrder(const CharTask* order) const {
@@ -42,7 +25,7 @@ int AIManager::SkillForOrder(const CharTask* order) const {
         case CharTaskKind::Fishing:
             return PROPERTY_FISHER;
         case CharTaskKind::Craft:
-            return CraftSkill(order->stationProperty);
+            return StationSkill(order->stationProperty);
         default:
             return 0;
     }

@@ -164,3 +164,20 @@ bool Skills::Load(engFile& stream) {
     }
     return true;
 }
+
+int StationSkill(int stationProperty) {
+    switch (stationProperty) {
+        case PROPERTY_KITCHEN:
+            return PROPERTY_COOK;
+        case PROPERTY_LAB:
+            return PROPERTY_MAGE;
+        case PROPERTY_SMITHY:
+            return PROPERTY_SMITH;
+        case PROPERTY_WORKBENCH:
+            return PROPERTY_CARPENTER;
+        case PROPERTY_MILLSTONE:
+            return PROPERTY_MILLER;
+        default:
+            return 0;
+    }
+}

@@ -28,6 +28,8 @@ void ReloadSkillTitles();
 inline void RefreshSkillTexts() { ReloadSkillTitles(); }
 const SkillType* FindSkillType(uint32_t nameHash);
 const SkillType* FindSkillTypeByProperty(int property);
+// The skill property a station kind's work draws on (a lab: magic); 0 none.
+int StationSkill(int stationProperty);
 
 struct SkillEntry {
     const SkillType* type = nullptr;

@@ -30,11 +30,6 @@ constexpr float CORPSE_FADES = 2.0f;
 constexpr float APPEAR_TIME = 2.5f;
 constexpr float APPEAR_FADE = 2.0f;
 
-bool InNetworkGame() {
-    const Game* game = Game::PeekInstance();
-    return game && game->IsNetworkGame();
-}
-
 // Holds the network announce flag at a value and gives the old one back.
 class AnnounceFlag {
 public:
@@ -91,7 +86,7 @@ void Worker::Die() {
     if (EventsManager* events = EventsManager::PeekInstance())
         events->AddEvent(new DieEvent(cell));
     CountRecipeRequireEvent("dead", "worker");
-    if (!InNetworkGame() || NetSendEnabled)
+    if (!Game::InNetworkGame() || NetSendEnabled)
         if (Reciper* reciper = Reciper::PeekInstance()) reciper->OnResourceGained(cell, -1);
     if (world) {
         // The ghost is this side's own; the announce flag is given back once

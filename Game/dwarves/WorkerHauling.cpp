@@ -41,16 +41,11 @@ constexpr int ACHIEVEMENT_THIEF = 53;
 constexpr float PARTNER_TALK_SECONDS = 10.0f;
 constexpr int QUEST_EVENT_COLLECT = 12;
 
-bool IsNetworkGame() {
-    const Game* game = Game::PeekInstance();
-    return game && game->IsNetworkGame();
-}
-
 // Lying there for anyone to pick up.
 bool IsLooseItem(const DynamicEntity& item) { return item.alive && !item.fading && item.collectable && !item.carried; }
 
 void CountTheft(const DynamicEntity& item) {
-    if (!IsNetworkGame()) return;
+    if (!Game::InNetworkGame()) return;
     const Lobby* lobby = LobbyInstance::Instance()->GetLobby();
     if (lobby && lobby->IsOwnPlayer(item.owner)) return;
     ++Worker::thefts;

@@ -52,18 +52,7 @@ int WorkSkillOf(const BlockType* station) {
 
 // The skill a finished craft trains; magic is not learnt at a lab.
 int GrantedSkillOf(int stationProperty) {
-    switch (stationProperty) {
-        case PROPERTY_SMITHY:
-            return PROPERTY_SMITH;
-        case PROPERTY_KITCHEN:
-            return PROPERTY_COOK;
-        case PROPERTY_WORKBENCH:
-            return PROPERTY_CARPENTER;
-        case PROPERTY_MILLSTONE:
-            return PROPERTY_MILLER;
-        default:
-            return 0;
-    }
+    return stationProperty == PROPERTY_LAB ? 0 : StationSkill(stationProperty);
 }
 
 int FindRequest(const AIManager& board, int32_t id) {

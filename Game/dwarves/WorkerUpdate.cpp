@@ -60,11 +60,6 @@ bool PortalAt(const World& world, const vec2<int>& cell) {
     return false;
 }
 
-bool IsNetworkGame() {
-    Game* game = Game::PeekInstance();
-    return game && game->IsNetworkGame();
-}
-
 // Skill bonus b of a skill: its factor times the dwarf's level, in percent.
 float SkillBonus(Worker& w, int property) {
     return w.skills.GetPropertyValue(property) * w.GetEffectiveSkill(property) * 0.01f;
@@ -75,7 +70,7 @@ float SkillBonus(Worker& w, int property) {
 void Worker::Update(float dt) {
     // 1-2. Combat and the peer's copy of the load.
     CombatTick(dt);
-    if (!remote && IsNetworkGame() && static_cast<int>(carried.size()) != syncedItemCount) {
+    if (!remote && Game::InNetworkGame() && static_cast<int>(carried.size()) != syncedItemCount) {
         syncedItemCount = static_cast<int>(carried.size());
         BroadcastState(0, 0);
     }

@@ -398,6 +398,8 @@ public:
     // Services: network role, camera, screen covers, prize, signs
     // (GameServices.cpp).
     bool IsNetworkGame() const;
+    // A game is running and it is a network game.
+    static bool InNetworkGame();
     bool IsNetworkServer() const;
     bool IsNetworkClient() const;
     bool IsBiomeLevel() const;

@@ -77,6 +77,11 @@ bool Game::IsNetworkGame() const {
     return multiplayer == 1 && CurrentLobby()->GetNetState() == Lobby::NET_STATE_PLAYING;
 }
 
+bool Game::InNetworkGame() {
+    const Game* game = PeekInstance();
+    return game && game->IsNetworkGame();
+}
+
 bool Game::IsNetworkServer() const {
     return multiplayer == 1 && CurrentLobby()->IsServer() && CurrentLobby()->GetNetState() == Lobby::NET_STATE_PLAYING;
 }

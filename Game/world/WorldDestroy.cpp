@@ -38,11 +38,6 @@ namespace {
 
 bool Has(const BlockType* type, int id) { return type && type->properties.bits.Has(id); }
 
-bool InNetworkGame() {
-    Game* game = Game::PeekInstance();
-    return game && game->IsNetworkGame();
-}
-
 const BlockType* BaseOf(const World& world, const BlockType* type) {
     if (!type) return nullptr;
     const BlockType* parent = world.GetBlockType(type->parentIndex);
@@ -93,7 +88,7 @@ void World::ClearCellTaskFlags(int x, int y) {
 
 void World::StepRecipeDiscovery(const vec2<int>& cell, int resource, const std::string& text) {
     (void)text;
-    if (InNetworkGame() && !NetSendEnabled) return;
+    if (Game::InNetworkGame() && !NetSendEnabled) return;
     if (resource != -1 && (!IsValidTypeIndex(resources, resource) ||
                            resources[static_cast<size_t>(resource)].application != APPLICATION_MINING))
         return;
@@ -122,7 +117,7 @@ void World::DestroyBlock(int x, int y, int typeIndex, int actorId, int objectId,
     ChainScope chain;
     const vec2<int> cell(x, y);
     const int index = CellIndex(x, y);
-    if (NetSendEnabled && InNetworkGame())
+    if (NetSendEnabled && Game::InNetworkGame())
         SendBlockDestroyed(cell, typeIndex, actorId, objectId, byColony, withDrops);
     AIManager* board = AIManager::PeekInstance();
     if (board) board->OnCellChanged(cell);

@@ -121,11 +121,6 @@ const ClassRow kClassTable[] = {
 };
 static_assert(sizeof(kClassTable) / sizeof(kClassTable[0]) == 44, "one row per object class");
 
-bool InNetworkGame() {
-    Game* game = Game::PeekInstance();
-    return game && game->IsNetworkGame();
-}
-
 }  // namespace
 
 ItemEntity* World::ConstructEntity(const Item* type) {
@@ -143,7 +138,7 @@ ItemEntity* World::CreateEntity(const Item* type, const vec2<int>& cell) {
     const float b = static_cast<float>(blockSize);
     const vec2<float> centre(static_cast<float>(cell.x) * b + b * 0.5f, static_cast<float>(cell.y) * b + b * 0.5f);
 
-    if (NetSendEnabled && InNetworkGame() &&
+    if (NetSendEnabled && Game::InNetworkGame() &&
         !HasAnyProperty(*type, {PROPERTY_SIGN, PROPERTY_USER_ENTITY, PROPERTY_MAGIC_HORN})) {
         // The peer builds the "_fake" twin of a type when one is defined.
         const Item* twin = FindItem(HashStringBase<32>(std::string(type->name.text) + "_fake"));

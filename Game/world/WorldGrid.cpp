@@ -44,11 +44,6 @@ uint8_t ShapeForMask(uint8_t mask) {
 
 namespace {
 
-bool InNetworkGame() {
-    Game* game = Game::PeekInstance();
-    return game && game->IsNetworkGame();
-}
-
 // Copies the seven cell fields that survive a resize or a move.
 void CopyCellContent(WorldCell& to, const WorldCell& from) {
     to.fg = from.fg;
@@ -283,7 +278,7 @@ void World::SetCellFlags(int x, int y, uint16_t bits) {
 void World::SetCellFlagsWord(int x, int y, uint16_t value) {
     WorldCell* cell = CellAt(x, y);
     if (!cell) return;
-    if (value != cell->flags && NetSendEnabled && InNetworkGame()) QueueCellFlagsChange(vec2<int>(x, y), value);
+    if (value != cell->flags && NetSendEnabled && Game::InNetworkGame()) QueueCellFlagsChange(vec2<int>(x, y), value);
     if ((value ^ cell->flags) & CELL_UNREVEALED) ++revealChanges;
     cell->flags = value;
 }
@@ -292,7 +287,7 @@ void World::ClearCellFlags(int x, int y, uint16_t bits) {
     WorldCell* cell = CellAt(x, y);
     if (!cell || (cell->flags & bits) == 0) return;
     const uint16_t value = static_cast<uint16_t>(cell->flags & ~bits);
-    if (NetSendEnabled && InNetworkGame()) QueueCellFlagsChange(vec2<int>(x, y), value);
+    if (NetSendEnabled && Game::InNetworkGame()) QueueCellFlagsChange(vec2<int>(x, y), value);
     if ((value ^ cell->flags) & CELL_UNREVEALED) ++revealChanges;
     cell->flags = value;
     if (bits & CELL_SELECTED) cell->extra = static_cast<uint8_t>(cell->extra & ~CELL_EXTRA_TASK_MARKS);

@@ -11,11 +11,6 @@
 
 namespace {
 
-bool InNetworkGame() {
-    Game* game = Game::PeekInstance();
-    return game && game->IsNetworkGame();
-}
-
 bool IsNetworkServer() {
     Game* game = Game::PeekInstance();
     return game && game->IsNetworkServer();
@@ -24,7 +19,7 @@ bool IsNetworkServer() {
 }  // namespace
 
 void World::SetBlock(int x, int y, int t, bool randomVariant) {
-    if (NetSendEnabled && InNetworkGame()) SendBlockChange(vec2<int>(x, y), t, 1, 0, BlockFallFlag);
+    if (NetSendEnabled && Game::InNetworkGame()) SendBlockChange(vec2<int>(x, y), t, 1, 0, BlockFallFlag);
     SetColumnCache(x, -1);
     const int index = CellIndex(x, y);
     WorldCell* cell = CellAtIndex(index);
@@ -47,7 +42,7 @@ void World::SetBlock(int x, int y, int t, bool randomVariant) {
 }
 
 void World::SetBackBlock(int x, int y, int t) {
-    if (NetSendEnabled && InNetworkGame()) SendBlockChange(vec2<int>(x, y), t, 0, 0, 0);
+    if (NetSendEnabled && Game::InNetworkGame()) SendBlockChange(vec2<int>(x, y), t, 0, 0, 0);
     SetColumnCache(x, -1);
     WorldCell* cell = CellAt(x, y);
     if (!cell) return;
@@ -138,7 +133,7 @@ int World::GetColumnCache(int column) const {
 }
 
 int World::NetAnnounceEntity(Entity* object) {
-    if (!IsNetworkServer() && !InNetworkGame()) return -1;
+    if (!IsNetworkServer() && !Game::InNetworkGame()) return -1;
     for (size_t i = 0; i < netCreations.size(); ++i)
         if (netCreations[i].Get() == object) return static_cast<int>(i);
     netCreations.push_back(object);
@@ -146,7 +141,7 @@ int World::NetAnnounceEntity(Entity* object) {
 }
 
 int World::NetQueueObjectChange(ItemEntity* object, bool evenOnClient) {
-    if (!IsNetworkServer() && !(evenOnClient && InNetworkGame())) return -1;
+    if (!IsNetworkServer() && !(evenOnClient && Game::InNetworkGame())) return -1;
     for (size_t i = 0; i < netChanges.size(); ++i)
         if (netChanges[i].Get() == object) return static_cast<int>(i);
     netChanges.push_back(object);

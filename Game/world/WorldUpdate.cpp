@@ -22,11 +22,6 @@ void AdvanceEmitter(engParticleEmitterRef* emitter, float dt) {
     if (emitter) emitter->Update(dt);
 }
 
-bool InNetworkGame() {
-    Game* game = Game::PeekInstance();
-    return game && game->IsNetworkGame();
-}
-
 // Unordered removal: the last record fills the gap.
 template <class T>
 void RemoveAt(std::vector<T>& list, size_t i) {
@@ -225,5 +220,5 @@ void World::RemoveObject(ItemEntity* object) {
             RebuildStaticLights();
         }
     }
-    if (InNetworkGame() && !object->localOnly) objectRemovals.push_back(object->id);
+    if (Game::InNetworkGame() && !object->localOnly) objectRemovals.push_back(object->id);
 }

@@ -273,7 +273,9 @@ TEST_F(HaulingTest, ACaughtAnimalIsLetOntoAFarmWithRoomElseStaysInTheBag) {
         EXPECT_EQ(dwarf->carriedAnimal == 0, c.released);
         EXPECT_EQ(sheep->farmAnimal == 1, c.released);
         EXPECT_EQ(sheep->carriedOff == 0, c.released);
-        if (c.released) EXPECT_EQ(sheep->cell, vec2<int>(4, 1));
+        if (c.released) {
+            EXPECT_EQ(sheep->cell, vec2<int>(4, 1));
+        }
         EXPECT_EQ(dwarf->job, AIAction::None);
         FarmManager::ClearInstance();
     }
