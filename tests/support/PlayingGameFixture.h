@@ -19,6 +19,8 @@
 #include "framework/app/engGameApp.h"
 #include "framework/core/Random.h"
 #include "framework/core/StringTable.h"
+#include "dwarves/AIManager.h"
+#include "dwarves/Worker.h"
 #include "framework/ui/DialogManager.h"
 #include "net/LobbyInstance.h"
 #include "session/Effecter.h"
@@ -62,6 +64,15 @@ protected:
         profileSlot = -1;
     }
     ~PlayingGameTest() override {
+        // The dwarves and the orders hold one another; the board outlives
+        // the game otherwise.
+        if (AIManager* board = AIManager::PeekInstance()) {
+            for (const Ref<CharTask>& order : board->orders) order->worker = nullptr;
+            board->candidates.clear();
+            board->workers.clear();
+            board->orders.clear();
+            board->rodadRequests.clear();
+        }
         game = nullptr;
         Game::ClearInstance();
         NotifyManager::ClearInstance();
@@ -111,6 +122,8 @@ protected:
     void Step(int frames, float dt = FRAME) {
         for (int i = 0; i < frames; ++i) game->Update(dt);
     }
+    // The loaded level's resource of that name; -1 none.
+    int ResourceNamed(const char* name) const { return game->world->FindResourceIndex(HashStringBase<32>(name)); }
     // The plain log lines, in order.
     std::vector<std::string> PlainLines() const {
         std::vector<std::string> out;

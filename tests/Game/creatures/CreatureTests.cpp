@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "QuestEventLog.h"
 #include "AgentFixtures.h"
 #include "SaveTestKit.h"
 #include "creatures/CanDigs.h"
@@ -339,24 +340,13 @@ TEST_F(CreatureBaseTest, LavaAndSeaWaterKillAtOnce) {
     }
 }
 
-// Counts the game events the quests pass on, with their first argument.
-class EventRecorder : public QuestRequire {
-public:
-    void OnGameEvent(int kind, const std::vector<TaggedValue>& arguments) override {
-        int first = -1;
-        if (!arguments.empty()) arguments[0].ToInt(first);
-        events.emplace_back(kind, first);
-    }
-    std::vector<std::pair<int, int>> events;
-};
-
 TEST_F(CreatureBaseTest, APlayersKillRaisesTheKillEventAndEveryDeathLeavesItsEffect) {
     PutEffect("dead_eff");
     new Effecter();
     QuestsManager* quests = new QuestsManager();
     Ref<QuestInstance> quest = quests->CreateQuest(HashStringBase<32>("hunt"));
     quest->active = true;
-    Ref<EventRecorder> recorder = new EventRecorder();
+    Ref<QuestEventLog> recorder = new QuestEventLog();
     quest->requirements.push_back(recorder.Get());
     const struct {
         const char* name;

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "QuestEventLog.h"
 #include "DataFixtures.h"
 
 namespace {
@@ -14,17 +15,6 @@ const char* const RESOURCES =
     "<resource name='wood'/><resource name='stone'/><resource name='iron'/><resource name='copper'/>"
     "<resource name='iron'/><resource name='planks'/><resource name='fireball' properties='magic'/>"
     "<resource name='bread'/>";
-
-// Records the game events its quest receives.
-class RecordingRequire : public QuestRequire {
-public:
-    void OnGameEvent(int kind, const std::vector<TaggedValue>& arguments) override {
-        int value = -1;
-        if (!arguments.empty()) arguments[0].ToInt(value);
-        events.push_back({kind, value});
-    }
-    std::vector<std::pair<int, int>> events;
-};
 
 class RecipeTest : public datatest::DataTest {};
 
@@ -200,7 +190,7 @@ TEST_F(RecipeTest, ACraftPaysExperienceCountsAndTellsTheQuests) {
     CharLevels::Instance()->expRules.push_back(ExpRule{"rodad_recipe", 7, 2, true});
     QuestsManager* quests = QuestsManager::Instance();
     Ref<QuestInstance> quest = quests->CreateQuest(HashStringBase<32>("watch"));
-    Ref<RecordingRequire> require(new RecordingRequire());
+    Ref<QuestEventLog> require(new QuestEventLog());
     quest->requirements.push_back(require);
     quests->ActivateQuest(*quest);
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "QuestEventLog.h"
 #include "DwarfWorkFixtures.h"
 #include "data/BlockType.h"
 #include "dwarves/CharLevels.h"
@@ -15,17 +16,6 @@
 #include "world/nature/BlocksManager.h"
 
 namespace {
-
-// The game events the quests are offered, with their first argument.
-class BuildEventLog : public QuestRequire {
-public:
-    void OnGameEvent(int kind, const std::vector<TaggedValue>& arguments) override {
-        int first = -99;
-        if (!arguments.empty()) arguments[0].ToInt(first);
-        events.push_back({kind, first});
-    }
-    std::vector<std::pair<int, int>> events;
-};
 
 class BuildJobTest : public dwarftest::DwarfWorkTest {
 protected:
@@ -60,8 +50,8 @@ protected:
         Sounds::ClearInstance();
         QuestsManager::ClearInstance();
     }
-    BuildEventLog* WatchEvents() {
-        auto* log = new BuildEventLog();
+    QuestEventLog* WatchEvents() {
+        auto* log = new QuestEventLog();
         Ref<QuestInstance> quest = QuestsManager::Instance()->CreateQuest(HashStringBase<32>("watch"));
         quest->active = true;
         quest->requirements.push_back(Ref<QuestRequire>(log));
@@ -268,7 +258,7 @@ TEST_F(BuildJobTest, AReplaceOrderArrivesAsADigAndBuildsInTheFrameTheDigEnds) {
 
 TEST_F(BuildJobTest, AReplacedBlockCountsOnceForTheQuestsAndPaysItsExperience) {
     CharLevels::Instance()->expRules = {{"build_block", 3, 3, true}};
-    BuildEventLog* log = WatchEvents();
+    QuestEventLog* log = WatchEvents();
     const struct {
         int layer;
         bool front;

@@ -28,11 +28,6 @@ protected:
     ~ClanArrivalTest() override {
         // The level-up's dialog timer goes with the game.
         TimerManager::ClearInstance();
-        if (AIManager* board = AIManager::PeekInstance()) {
-            board->candidates.clear();
-            board->workers.clear();
-            board->orders.clear();
-        }
     }
     // Plays from the level's start until the portal has delivered the first dwarf.
     Worker* FirstDwarfOfTheClan() {

@@ -29,13 +29,6 @@ constexpr int kRockClimbSlot = 53;
 
 class ColonyArrivalTest : public gametest::PlayingGameTest {
 protected:
-    ~ColonyArrivalTest() override {
-        if (AIManager* board = AIManager::PeekInstance()) {
-            board->candidates.clear();
-            board->workers.clear();
-            board->orders.clear();
-        }
-    }
     static MainWarehouseEntity* FindPortal(World& world) {
         for (const Ref<ItemEntity>& object : world.objects)
             if (auto* portal = dynamic_cast<MainWarehouseEntity*>(object.Get())) return portal;

@@ -21,20 +21,6 @@ namespace {
 
 class CraftAndWalkEndToEndTest : public gametest::PlayingGameTest {
 protected:
-    ~CraftAndWalkEndToEndTest() override {
-        if (AIManager* board = AIManager::PeekInstance()) {
-            board->candidates.clear();
-            board->workers.clear();
-            board->orders.clear();
-            board->rodadRequests.clear();
-        }
-    }
-    int ResourceNamed(const char* name) const {
-        const std::vector<ResourceType>& table = game->world->resources;
-        for (size_t i = 0; i < table.size(); ++i)
-            if (table[i].name == HashStringBase<32>(name)) return static_cast<int>(i);
-        return -1;
-    }
     // A dwarf made at home that has landed there.
     Ref<Worker> LandedDwarf() {
         Ref<Worker> dwarf(AIManager::Instance()->CreateWorker("worker", game->world->trackedCell));

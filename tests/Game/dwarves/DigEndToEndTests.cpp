@@ -22,19 +22,6 @@ namespace {
 
 class DigEndToEndTest : public gametest::PlayingGameTest {
 protected:
-    ~DigEndToEndTest() override {
-        if (AIManager* board = AIManager::PeekInstance()) {
-            board->candidates.clear();
-            board->workers.clear();
-            board->orders.clear();
-        }
-    }
-    int ResourceNamed(const char* name) const {
-        const std::vector<ResourceType>& table = game->world->resources;
-        for (size_t i = 0; i < table.size(); ++i)
-            if (table[i].name == HashStringBase<32>(name)) return static_cast<int>(i);
-        return -1;
-    }
 };
 
 TEST_F(DigEndToEndTest, ADwarfFromHomeDigsTheClickedDirtAndLeavesItsDrops) {

@@ -18,19 +18,6 @@ namespace {
 
 class HaulingEndToEndTest : public gametest::PlayingGameTest {
 protected:
-    ~HaulingEndToEndTest() override {
-        if (AIManager* board = AIManager::PeekInstance()) {
-            board->candidates.clear();
-            board->workers.clear();
-            board->orders.clear();
-        }
-    }
-    int ResourceNamed(const char* name) const {
-        const std::vector<ResourceType>& table = game->world->resources;
-        for (size_t i = 0; i < table.size(); ++i)
-            if (table[i].name == HashStringBase<32>(name)) return static_cast<int>(i);
-        return -1;
-    }
     // A dwarf made at home, landed there.
     Ref<Worker> DwarfAtHome() {
         World& w = *game->world;

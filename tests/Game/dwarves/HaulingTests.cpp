@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "QuestEventLog.h"
 #include "DwarfWorkFixtures.h"
 #include "creatures/Creature.h"
 #include "creatures/PathMan.h"
@@ -17,17 +18,6 @@
 #include "session/Sounds.h"
 
 namespace {
-
-// The game events the quests are offered, with their first argument.
-class CollectEventLog : public QuestRequire {
-public:
-    void OnGameEvent(int kind, const std::vector<TaggedValue>& arguments) override {
-        int first = -99;
-        if (!arguments.empty()) arguments[0].ToInt(first);
-        events.push_back({kind, first});
-    }
-    std::vector<std::pair<int, int>> events;
-};
 
 class HaulingTest : public dwarftest::DwarfWorkTest {
 protected:
@@ -111,7 +101,7 @@ TEST_F(HaulingTest, ACollectorTakesItsReservedItemsInReachUpToItsCapacity) {
 }
 
 TEST_F(HaulingTest, EachCollectedItemIsReportedOnceAndTheFoodEatenFromTheLoadNot) {
-    auto* log = new CollectEventLog();
+    auto* log = new QuestEventLog();
     Ref<QuestInstance> quest = QuestsManager::Instance()->CreateQuest(HashStringBase<32>("watch"));
     quest->active = true;
     quest->requirements.push_back(Ref<QuestRequire>(log));

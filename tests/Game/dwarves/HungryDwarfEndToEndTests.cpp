@@ -15,13 +15,6 @@ namespace {
 
 class HungryDwarfTest : public gametest::PlayingGameTest {
 protected:
-    ~HungryDwarfTest() override {
-        if (AIManager* board = AIManager::PeekInstance()) {
-            board->candidates.clear();
-            board->workers.clear();
-            board->orders.clear();
-        }
-    }
     // The level from its start until the portal's first dwarf stands idle.
     Worker* FirstIdleDwarf() {
         Load();

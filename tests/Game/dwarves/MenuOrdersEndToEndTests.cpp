@@ -32,14 +32,6 @@ public:
 
 class MenuOrdersEndToEndTest : public gametest::PlayingGameTest {
 protected:
-    ~MenuOrdersEndToEndTest() override {
-        if (AIManager* board = AIManager::PeekInstance()) {
-            for (const Ref<CharTask>& order : board->orders) order->worker = nullptr;
-            board->candidates.clear();
-            board->workers.clear();
-            board->orders.clear();
-        }
-    }
     // A click on the middle of the cell, as the pointer gives it.
     bool ClickCell(const vec2<int>& cell) {
         World& w = *game->world;

@@ -25,11 +25,6 @@ class RestEndToEndTest : public gametest::PlayingGameTest {
 protected:
     ~RestEndToEndTest() override {
         engInput::Instance()->control = 0;
-        if (AIManager* board = AIManager::PeekInstance()) {
-            board->candidates.clear();
-            board->workers.clear();
-            board->orders.clear();
-        }
     }
     // The level from its start until the portal's dwarf stands on the ground.
     Worker* ArrivedDwarf() {

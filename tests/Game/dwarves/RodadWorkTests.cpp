@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "QuestEventLog.h"
 #include "DwarfWorkFixtures.h"
 #include "data/BlockInstance.h"
 #include "data/PropertyKeywords.h"
@@ -28,17 +29,6 @@ const char* const kRodadSkills =
     "<skill name='smith' title='Smith' properties='smith=1'/>"
     "<skill name='mage' title='Mage' properties='mage=0.5'/>"
     "</skills>";
-
-// The game events a quest is offered.
-class RodadEventRecorder : public QuestRequire {
-public:
-    void OnGameEvent(int kind, const std::vector<TaggedValue>& arguments) override {
-        int value = -1;
-        if (!arguments.empty()) arguments[0].ToInt(value);
-        seen.emplace_back(kind, value);
-    }
-    std::vector<std::pair<int, int>> seen;
-};
 
 class RodadWorkTest : public dwarftest::DwarfWorkTest {
 protected:
@@ -239,7 +229,7 @@ TEST_F(RodadWorkTest, TheFinishedWorkLeavesTheProductAndTrainsTheStationsSkill) 
         Skill(*dwarf, c.skill, 10.0f);
         Ref<QuestInstance> quest = QuestsManager::Instance()->CreateQuest(HashStringBase<32>("watch"));
         QuestsManager::Instance()->ActivateQuest(*quest);
-        Ref<RodadEventRecorder> events(new RodadEventRecorder);
+        Ref<QuestEventLog> events(new QuestEventLog);
         quest->requirements.push_back(events);
         const float before = dwarf->skills.entries.back().value;
         Ref<CharTask> order = dwarf->currentOrder;
@@ -261,7 +251,7 @@ TEST_F(RodadWorkTest, TheFinishedWorkLeavesTheProductAndTrainsTheStationsSkill) 
         // The station put to use, then the recipe's craft.
         const std::vector<std::pair<int, int>> expected{{11, c.property},
                                                         {QuestsManager::EVENT_CRAFT, Resource("plank")}};
-        EXPECT_EQ(events->seen, expected);
+        EXPECT_EQ(events->events, expected);
         QuestsManager::ClearInstance();
     }
 }
