@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "IEngine.h"
+#include "data/BlockType.h"
 #include "data/LevelConfig.h"
 #include "data/Recipe.h"
 #include "data/Reciper.h"
@@ -61,28 +62,10 @@ void StartTutorialStepNamed(const char* name) {
     if (TutorialStep* step = FindTutorialStep(name)) StartTutorialStep(step);
 }
 
-// "%d" over an attribute: a missing attribute or one that is no number gives 0.
-int32_t IntAttribute(const engXmlNode& element, const char* name) {
-    std::string text;
-    int value = 0;
-    if (!element.GetAttribute(name, text) || std::sscanf(text.c_str(), "%d", &value) != 1) return 0;
-    return value;
-}
-
 std::string TextAttribute(const engXmlNode& element, const char* name) {
     std::string text;
     element.GetAttribute(name, text);
     return text;
-}
-
-// A gain without a fraction is written whole, any other with six decimals.
-std::string GainText(float gained) {
-    char buffer[64];
-    if (gained == std::floor(gained) && std::fabs(gained) < 1e15f)
-        std::snprintf(buffer, sizeof buffer, "%.0f", static_cast<double>(gained));
-    else
-        std::snprintf(buffer, sizeof buffer, "%f", static_cast<double>(gained));
-    return buffer;
 }
 
 }  // namespace
@@ -135,14 +118,14 @@ void CharLevels::LoadData() {
     if (experienceList.IsValid())
         for (engXmlNode element = experienceList.FirstChildElement("exp"); element.IsValid();
              element = element.NextSiblingElement())
-            expRules.push_back(ExpRule{TextAttribute(element, "cmd"), IntAttribute(element, "first"),
-                                       IntAttribute(element, "value"), true});
+            expRules.push_back(ExpRule{TextAttribute(element, "cmd"), ReadAttributeInt(element, "first", 0),
+                                       ReadAttributeInt(element, "value", 0), true});
     const engXmlNode achievements = document.root.FirstChildElement("achievements");
     if (achievements.IsValid())
         for (engXmlNode element = achievements.FirstChildElement("achi"); element.IsValid();
              element = element.NextSiblingElement())
-            achiRules.push_back(AchiRule{TextAttribute(element, "cmd"), IntAttribute(element, "first"),
-                                         IntAttribute(element, "count"), 0, false});
+            achiRules.push_back(AchiRule{TextAttribute(element, "cmd"), ReadAttributeInt(element, "first", 0),
+                                         ReadAttributeInt(element, "count", 0), 0, false});
 }
 
 void CharLevels::AddExperience(const std::string& event, float count, int size) {
@@ -159,7 +142,7 @@ void CharLevels::AddExperience(const std::string& event, float count, int size) 
     const float gained = static_cast<float>(multiplier) * count * base;
     if (gained > 0.0f) {
         std::string text = "%1 experience obtained.";
-        Messager::Instance()->AddMessage(-1, FormatArg(text, GainText(gained)), 4);
+        Messager::Instance()->AddMessage(-1, FormatArg(text, FloatToString(gained)), 4);
     }
 
     int32_t sum = 0;

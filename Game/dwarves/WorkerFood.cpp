@@ -66,7 +66,7 @@ std::vector<int64_t> TableNeighbourhood() {
     std::vector<vec2<int>> tables;
     blocks->CollectCellsWithProperty(PROPERTY_TABLE, tables);
     const Game* game = Game::PeekInstance();
-    const bool network = game && game->IsNetworkGame();
+    const bool network = Game::InNetworkGame();
     for (const vec2<int>& table : tables) {
         if (network && !game->IsCellAccessible(table)) continue;
         // Squared distance below 3: the eight neighbours and the cell.

@@ -40,8 +40,7 @@ bool AnyHouse(const World* world) { return world && world->houses && !world->hou
 
 void PostDwarfMessage(const Worker& w, const char* text) {
     std::string line = text;
-    const size_t at = line.find("%1");
-    if (at != std::string::npos) line.replace(at, 2, w.AI::GetName());
+    FormatArg(line, w.AI::GetName());
     Messager::Instance()->AddMessage(-1, line, MESSAGE_CATEGORY_DWARF);
 }
 

@@ -42,11 +42,8 @@ bool Has(const BlockType* type, int property) { return type && type->properties.
 
 // The skill a station's work draws on; a lab works with magic.
 int WorkSkillOf(const BlockType* station) {
-    if (Has(station, PROPERTY_SMITHY)) return PROPERTY_SMITH;
-    if (Has(station, PROPERTY_KITCHEN)) return PROPERTY_COOK;
-    if (Has(station, PROPERTY_WORKBENCH)) return PROPERTY_CARPENTER;
-    if (Has(station, PROPERTY_MILLSTONE)) return PROPERTY_MILLER;
-    if (Has(station, PROPERTY_LAB)) return PROPERTY_MAGE;
+    for (int kind : {PROPERTY_SMITHY, PROPERTY_KITCHEN, PROPERTY_WORKBENCH, PROPERTY_MILLSTONE, PROPERTY_LAB})
+        if (Has(station, kind)) return StationSkill(kind);
     return 0;
 }
 

@@ -269,7 +269,8 @@ void Worker::Update(float dt) {
     UpdateDirectControl(dt);
     const bool changedBefore = cellChanged != 0;
     Battle::Update(dt);
-    if (clickWalk) directControl = 1;
+    // Carried off, the dwarf stays nobody's to steer.
+    if (clickWalk && !carriedOff) directControl = 1;
     const bool cellChange = changedBefore || cellChanged != 0;
     // 27. Panting after a long climb.
     if (state == AIAction::Climb) {

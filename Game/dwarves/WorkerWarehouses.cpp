@@ -29,11 +29,7 @@ void Worker::RefreshWarehousePaths() {
     warehouseRefresh = 0;
     warehousePaths.clear();
     reachableWarehouses.clear();
-    for (size_t i = board->pathsByWorker.requests.size(); i-- > 0;) {
-        if (i >= board->pathsByWorker.requests.size()) continue;
-        PathInstance* request = board->pathsByWorker.requests[i].Get();
-        if (request && request->resultObject == this) board->pathsByWorker.CancelRequest(request);
-    }
+    board->CancelPathsOfOwner(this);
     static thread_local std::vector<vec2<int>> revealed;
     board->CollectRevealedWarehouses(revealed);
     const vec2<int> from = cell;

@@ -17,5 +17,4 @@ public:
     // Horns in being, oldest first: while one sounds the dwarves gather at
     // the first and ignore what they avoid.
     static inline std::vector<MHorn*> live;
-    bool active = true;
 };

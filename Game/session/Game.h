@@ -400,6 +400,8 @@ public:
     bool IsNetworkGame() const;
     // A game is running and it is a network game.
     static bool InNetworkGame();
+    // A game is running and this side hosts its network match.
+    static bool InNetworkServer();
     bool IsNetworkServer() const;
     bool IsNetworkClient() const;
     bool IsBiomeLevel() const;

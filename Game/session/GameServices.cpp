@@ -82,6 +82,11 @@ bool Game::InNetworkGame() {
     return game && game->IsNetworkGame();
 }
 
+bool Game::InNetworkServer() {
+    const Game* game = PeekInstance();
+    return game && game->IsNetworkServer();
+}
+
 bool Game::IsNetworkServer() const {
     return multiplayer == 1 && CurrentLobby()->IsServer() && CurrentLobby()->GetNetState() == Lobby::NET_STATE_PLAYING;
 }

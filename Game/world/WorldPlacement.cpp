@@ -9,15 +9,6 @@
 #include "session/Game.h"
 #include "world/World.h"
 
-namespace {
-
-bool IsNetworkServer() {
-    Game* game = Game::PeekInstance();
-    return game && game->IsNetworkServer();
-}
-
-}  // namespace
-
 void World::SetBlock(int x, int y, int t, bool randomVariant) {
     if (NetSendEnabled && Game::InNetworkGame()) SendBlockChange(vec2<int>(x, y), t, 1, 0, BlockFallFlag);
     SetColumnCache(x, -1);
@@ -133,7 +124,7 @@ int World::GetColumnCache(int column) const {
 }
 
 int World::NetAnnounceEntity(Entity* object) {
-    if (!IsNetworkServer() && !Game::InNetworkGame()) return -1;
+    if (!Game::InNetworkServer() && !Game::InNetworkGame()) return -1;
     for (size_t i = 0; i < netCreations.size(); ++i)
         if (netCreations[i].Get() == object) return static_cast<int>(i);
     netCreations.push_back(object);
@@ -141,7 +132,7 @@ int World::NetAnnounceEntity(Entity* object) {
 }
 
 int World::NetQueueObjectChange(ItemEntity* object, bool evenOnClient) {
-    if (!IsNetworkServer() && !(evenOnClient && Game::InNetworkGame())) return -1;
+    if (!Game::InNetworkServer() && !(evenOnClient && Game::InNetworkGame())) return -1;
     for (size_t i = 0; i < netChanges.size(); ++i)
         if (netChanges[i].Get() == object) return static_cast<int>(i);
     netChanges.push_back(object);

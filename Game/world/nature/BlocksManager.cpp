@@ -274,8 +274,7 @@ void BlocksManager::OnAttack(IEnemyBase* attacker, const vec2<int>& cell) {
     }
     BlockInstance* covering = FindCovering(cell, -1);
     if (!covering) return;
-    const Game* game = Game::PeekInstance();
-    if (NetSendEnabled && game && game->IsNetworkGame()) {
+    if (NetSendEnabled && Game::InNetworkGame()) {
         PendingBlockAttack record;
         record.attacker = attacker ? static_cast<int32_t>(attacker->id) : 0;
         record.x = cell.x;

@@ -49,11 +49,6 @@ bool IsClient() {
     return game && game->IsNetworkClient();
 }
 
-bool IsHost() {
-    const Game* game = CurrentGame();
-    return game && game->IsNetworkServer();
-}
-
 float GameSpeed() {
     const Game* game = CurrentGame();
     return game && game->gameSpeed > 0.0f ? game->gameSpeed : 1.0f;
@@ -248,7 +243,7 @@ void Weather::Downfall(const Precipitation& field) {
     const int tries = level->underground ? ToInt(w) : ToInt(w * 0.2f);
     const int snowType = world->FindBlockTypeIndex(HashStringBase<32>("snow"));
     const vec2<int> columns = PrismColumns();
-    const bool host = IsHost();
+    const bool host = Game::InNetworkServer();
     for (int i = 0; i < tries; ++i) {
         const int a = ClampColumn(ColumnOf(field.left, bs), columns);
         const int b = ClampColumn(ColumnOf(field.right, bs), columns);
@@ -413,7 +408,7 @@ vec2<int> Weather::GetPrecipitationRange() const {
 
 void Weather::RecordField(const Precipitation& field, bool removed) {
     // Only a host sends them; outside a match nothing would empty the list.
-    if (!IsHost()) return;
+    if (!Game::InNetworkServer()) return;
     WeatherFieldRecord* record = nullptr;
     for (WeatherFieldRecord& r : fieldRecords)
         if (r.id == field.id) record = &r;

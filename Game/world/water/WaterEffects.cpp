@@ -25,11 +25,6 @@ constexpr int kBubbleAttempts = 50;
 
 bool FineDetail() { return Scale::Instance()->ShowFineDetail(); }
 
-bool IsHost() {
-    const Game* game = Game::PeekInstance();
-    return game && game->IsNetworkServer();
-}
-
 // The emitter is ending (state 3): the stream stops following the flow.
 bool IsEnding(int slot) {
     const Effecter* effecter = Effecter::PeekInstance();
@@ -79,7 +74,7 @@ void Water::UpdateBubbles(float dt) {
 }
 
 void Water::QueueEffectEvent(int column, int subRow, uint8_t kind) {
-    if (IsHost()) effectEvents.push_back(WaterEffectEvent{column, subRow, kind});
+    if (Game::InNetworkServer()) effectEvents.push_back(WaterEffectEvent{column, subRow, kind});
 }
 
 std::vector<uint8_t> Water::EffectMessage(const WaterEffectEvent& event) {
@@ -93,7 +88,7 @@ std::vector<uint8_t> Water::EffectMessage(const WaterEffectEvent& event) {
 
 void Water::SendEffectEvents() {
     if (effectEvents.empty()) return;
-    if (IsHost()) {
+    if (Game::InNetworkServer()) {
         NetworkHelper* network = NetworkHelper::Instance();
         for (const WaterEffectEvent& event : effectEvents) network->Queue(true, EffectMessage(event));
     }
