@@ -134,8 +134,7 @@ void AIManager::CancelRodadOrder(CharTask* order) {
             else
                 ++i;
         }
-        rodadRequests[r] = rodadRequests.back();
-        rodadRequests.pop_back();
+        RemoveRodadRequestAt(static_cast<int>(r));
         ++count;
     }
     RefundRodad(resource, std::max(count, 1));

@@ -17,13 +17,12 @@
 
 namespace {
 
-bool IsResourceIndex(const World* world, int resource) {
-    return world && resource >= 0 && resource < static_cast<int>(world->resources.size());
-}
+bool IsResourceIndex(const World* world, int resource) { return world && world->GetResource(resource); }
 
 // The block type a build order of the resource puts up; -1 none.
 int BlockOfResource(const World* world, int resource) {
-    return IsResourceIndex(world, resource) ? world->resources[static_cast<size_t>(resource)].buildBlockIndex : -1;
+    const ResourceType* type = world ? world->GetResource(resource) : nullptr;
+    return type ? type->buildBlockIndex : -1;
 }
 
 void ShowHint(const World* world, const vec2<int>& cell, const char* key, const std::string* arg = nullptr) {

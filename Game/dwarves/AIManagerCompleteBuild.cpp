@@ -33,12 +33,6 @@ bool Carries(const Worker& w, int resource) {
     return std::find(w.carried.begin(), w.carried.end(), resource) != w.carried.end();
 }
 
-int CellGapSq(const vec2<int>& a, const vec2<int>& b) {
-    const int dx = a.x - b.x;
-    const int dy = a.y - b.y;
-    return dx * dx + dy * dy;
-}
-
 }  // namespace
 
 void AIManager::CompleteBuildOrder(Worker* w, const vec2<int>& cell) {
@@ -115,7 +109,7 @@ CharTask* AIManager::FindBuildOrderForLoad(Worker* w, const std::vector<int32_t>
         const int own = w->CellDistanceSq(order->cell);
         if (own > reach) continue;
         // A holder at least as near keeps it.
-        if (order->worker && CellGapSq(order->worker->cell, order->cell) <= own) continue;
+        if (order->worker && order->worker->CellDistanceSq(order->cell) <= own) continue;
         if (std::find(resources.begin(), resources.end(), order->param1) != resources.end()) return order.Get();
     }
     return nullptr;

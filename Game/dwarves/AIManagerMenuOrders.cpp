@@ -65,11 +65,7 @@ void AddReplaceOrder(AIManager& board, const vec2<int>& cell, int resource, bool
         if (board.GetFreeResourceCount(resource) <= 0) {
             Messager::Instance()->AddMessage(-1, "Insufficient resources in stock, but gnome is have this resource.",
                                              8);
-            if (game) {
-                const float b = static_cast<float>(w->blockSize);
-                game->ShowRefusalHint("MsgBuildNoResources", vec2<float>((static_cast<float>(cell.x) + 0.5f) * b,
-                                                                         (static_cast<float>(cell.y) + 0.5f) * b));
-            }
+            if (game) game->ShowRefusalHint("MsgBuildNoResources", w->CellCenter(cell));
             return;
         }
         Ref<CharTask> order(new CharTask(cell.x, cell.y, CharTaskKind::Replace, resource, type->index, nullptr));

@@ -15,13 +15,11 @@
 namespace {
 
 const Recipe* RecipeOf(const World* w, int product) {
-    if (!w || product < 0 || product >= static_cast<int>(w->resources.size())) return nullptr;
-    return w->resources[static_cast<size_t>(product)].producingRecipe;
+    const ResourceType* type = w ? w->GetResource(product) : nullptr;
+    return type ? type->producingRecipe : nullptr;
 }
 
-bool IsValidResource(const World* w, int resource) {
-    return w && resource >= 0 && resource < static_cast<int>(w->resources.size());
-}
+bool IsValidResource(const World* w, int resource) { return w && w->GetResource(resource); }
 
 }  // namespace
 

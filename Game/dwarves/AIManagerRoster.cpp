@@ -20,18 +20,6 @@ namespace {
 
 bool IsAliveDwarf(const Worker& w) { return w.active && !w.dead && w.state != AIAction::Dead; }
 
-int CellDistanceSq(const vec2<int>& a, const vec2<int>& b) {
-    const int dx = a.x - b.x;
-    const int dy = a.y - b.y;
-    return dx * dx + dy * dy;
-}
-
-float PixelDistanceSq(const vec2<float>& a, const vec2<float>& b) {
-    const float dx = a.x - b.x;
-    const float dy = a.y - b.y;
-    return dx * dx + dy * dy;
-}
-
 Houses* WorldHouses(World* world) { return world ? world->houses.Get() : nullptr; }
 
 bool HoldsBedOn(const Worker& w, const vec2<int>& cell) { return w.bed && w.bed->cell == cell; }
@@ -80,12 +68,12 @@ int AIManager::CountAttackersOf(const IEnemyBase* target) const {
 
 int AIManager::CountCloserAttackers(Worker* w) const {
     if (!w || !w->target) return 0;
-    const float own = PixelDistanceSq(w->position, w->target->GetPosition());
+    const float own = (w->position - w->target->GetPosition()).LengthSquared();
     int count = 0;
     for (const Ref<Worker>& other : workers) {
         if (!other || other.Get() == w || !other->target) continue;
-        if (PixelDistanceSq(other->position, w->position) > 3600.0f) continue;
-        if (PixelDistanceSq(other->position, other->target->GetPosition()) < own) ++count;
+        if ((other->position - w->position).LengthSquared() > 3600.0f) continue;
+        if ((other->position - other->target->GetPosition()).LengthSquared() < own) ++count;
     }
     return count;
 }
@@ -96,7 +84,7 @@ Worker* AIManager::NearestIdleWorker(const Worker* w) const {
     int bestDistance = 50;
     for (const Ref<Worker>& other : workers) {
         if (!other || other.Get() == w || other->directControl || other->state != AIAction::None) continue;
-        const int d = CellDistanceSq(other->cell, w->cell);
+        const int d = (other->cell - w->cell).LengthSquared();
         if (d < bestDistance) {
             best = other.Get();
             bestDistance = d;
@@ -222,7 +210,7 @@ void AIManager::ResetWorkersNear(const vec2<int>& cell) {
             case AIAction::GoSleep:
             case AIAction::Roam:
             case AIAction::Attack:
-                if (CellDistanceSq(w->cell, cell) <= 100) w->Reset();
+                if ((w->cell - cell).LengthSquared() <= 100) w->Reset();
                 break;
             default:
                 break;
@@ -261,7 +249,7 @@ void AIManager::AlarmDwarves(Worker* source, IEnemyBase* enemy, float radius) {
         if (!w || w.Get() == source || w->directControl || w->IsInactive() || !w->IsEnemy(enemy)) continue;
         if (w->state != AIAction::None && enemy->IsKindAny({0x4000, 0xC09})) continue;
         if (w->job == AIAction::Attack || w->job == AIAction::Eat || w->job == AIAction::GoSleep) continue;
-        if (static_cast<float>(CellDistanceSq(w->cell, source->cell)) > limit) continue;
+        if (static_cast<float>((w->cell - source->cell).LengthSquared()) > limit) continue;
         w->target = enemy;
         w->ReturnToIdle();
     }
@@ -275,7 +263,7 @@ void AIManager::AlarmIdleDwarves(Worker* source, IEnemyBase* enemy, float radius
         if (!w || w.Get() == source || w->directControl || w->IsInactive() || !w->IsEnemy(enemy)) continue;
         if (w->state != AIAction::None && w->state != AIAction::FollowOther) continue;
         if (w->idleTime < 3.0f) continue;
-        if (static_cast<float>(CellDistanceSq(w->cell, source->cell)) > limit) continue;
+        if (static_cast<float>((w->cell - source->cell).LengthSquared()) > limit) continue;
         w->target = enemy;
         w->ReturnToIdle();
     }

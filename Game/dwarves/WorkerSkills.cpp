@@ -3,12 +3,15 @@
 #include <cmath>
 #include <string>
 
+#include "data/BlockInstance.h"
+#include "data/BlockType.h"
 #include "data/LevelConfig.h"
 #include "dwarves/Worker.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/core/TextConverter.h"
 #include "net/CGogAchievements.h"
 #include "objects/FlyAwayer.h"
+#include "world/World.h"
 
 namespace {
 
@@ -19,7 +22,34 @@ bool OnBiomeLevel() {
     return level && level->isBiome;
 }
 
+
+// The bonus of a "skill" record that names the skill: its "value", a percent
+// of what the skill has come to so far.
+float AddBonus(const Properties& properties, int property, float total) {
+    if (!properties.bits.Has(PROPERTY_SKILL)) return total;
+    const std::vector<int32_t>& named = properties.FindValue(PROPERTY_SKILL).propertyIds;
+    bool listed = false;
+    for (int32_t id : named) listed |= id == property;
+    return listed ? total + properties.GetFloat(PROPERTY_VALUE, total, 0.0f) : total;
+}
+
 }  // namespace
+
+float Worker::GetEffectiveSkill(int property) {
+    const SkillEntry* entry = skills.FindByProperty(property);
+    if (!entry) return 0.0f;
+    float total = entry->value;
+    if (!world) return total;
+    for (int slot : {6, 5}) {
+        const int item = equipment[slot];
+        if (item >= 0 && item < static_cast<int>(world->resources.size()))
+            total = AddBonus(world->resources[static_cast<size_t>(item)].properties, property, total);
+    }
+    for (const AffectBlock* block : AffectBlocks)
+        if (const BlockType* type = block ? world->GetBlockType(block->typeIndex) : nullptr)
+            total = AddBonus(type->properties, property, total);
+    return total;
+}
 
 void Worker::GainSkill(int property, float amount) {
     if (OnBiomeLevel()) return;

@@ -653,10 +653,11 @@ bool Worker::StartJob() {
         pathMan->Clear();
         std::vector<vec2<int>> goals;
         if (job == AIAction::GoHome) {
-            if (world)
-                for (const Ref<ItemEntity>& object : world->objects)
-                    if (object && !object->removed && object->item && object->item->bits.Has(PROPERTY_TOTEM))
-                        goals.push_back(object->GetCell());
+            if (world) {
+                std::vector<ItemEntity*> totems;
+                world->CollectEntitiesWithProperty(totems, PROPERTY_TOTEM);
+                for (const ItemEntity* totem : totems) goals.push_back(totem->GetCell());
+            }
             if (goals.empty()) {
                 SetJob(AIAction::ReturnHome);
                 return StartJob();
