@@ -173,7 +173,8 @@ public:
     int SkillForOrder(const CharTask* order) const;
     // False when the order is left to a dwarf of the profession: the first
     // such dwarf free for it gets it as its pending order.
-    bool CheckSkillRule(Worker* w, CharTask* order) const;
+    // skill: the order's SkillForOrder when the caller has it, else -1.
+    bool CheckSkillRule(Worker* w, CharTask* order, int skill = -1) const;
     bool IsResourceWanted(int resource) const;
     void UpdateNewWorkerTimer(float dt);
     void CheckAmbushPoints(const vec2<int>& cell);

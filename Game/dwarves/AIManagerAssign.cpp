@@ -544,7 +544,7 @@ void AIManager::BuildCandidates(std::vector<Pair>& list) {
                 std::find(order->holders.begin(), order->holders.end(), w) != order->holders.end())
                 continue;
             if (order->kind != CharTaskKind::Fishing && !w->CanTakeOrder(order)) continue;
-            if (!CheckSkillRule(w, order)) continue;
+            if (!CheckSkillRule(w, order, orderSkills[static_cast<size_t>(oi)])) continue;
             if (order->kind == CharTaskKind::Light && IsMonsterNear(order->cell, 25)) {
                 w->ExcludeOrder(order, 4.0f);
                 continue;

@@ -31,9 +31,9 @@ int AIManager::SkillForOrder(const CharTask* order) const {
     }
 }
 
-bool AIManager::CheckSkillRule(Worker* w, CharTask* order) const {
+bool AIManager::CheckSkillRule(Worker* w, CharTask* order, int skill) const {
     if (!w || !order) return true;
-    const int skill = SkillForOrder(order);
+    if (skill < 0) skill = SkillForOrder(order);
     // Everybody digs and fells.
     if (skill == 0 || skill == PROPERTY_LOGGER || skill == PROPERTY_MINER) return true;
     if (order->kind == CharTaskKind::Craft) {
