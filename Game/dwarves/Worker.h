@@ -371,6 +371,9 @@ public:
     void DoBuildTask(float dt);
     void DoSleepWalkTask(float dt);
     void DoEatTask(float dt);
+    // A search that ended: a path walks, none stops at the goal test, which
+    // fails; the retry timer keeps the errand from starting again at once.
+    void PollPathWait(float& retryTimer);
     void DoAttackPathStep(float dt);
 
     // The dwarf's own searches to the warehouses, found or not, paired with

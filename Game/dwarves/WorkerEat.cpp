@@ -19,19 +19,6 @@
 
 namespace {
 
-// A search that ended: a path walks, none stops at the goal test, which
-// fails; the retry timer keeps the need from starting again at once.
-void PollPathWait(Worker& dwarf, float& retryTimer) {
-    bool done = false;
-    std::unique_ptr<PathStruct> found = dwarf.pathMan ? dwarf.pathMan->PollFront(done) : nullptr;
-    if (found) {
-        dwarf.SetState(AIAction::Walk);
-    } else if (done || !dwarf.pathMan) {
-        dwarf.SetState(AIAction::Stopped);
-        retryTimer = Config::Instance()->doagaintime;
-    }
-}
-
 // The dwarf says over its head that it will not eat the food again.
 void RefuseFood(Worker& dwarf, const ResourceType& food) {
     Helper* helper = Helper::PeekInstance();
@@ -53,6 +40,17 @@ void RefuseFood(Worker& dwarf, const ResourceType& food) {
 
 }  // namespace
 
+void Worker::PollPathWait(float& retryTimer) {
+    bool done = false;
+    std::unique_ptr<PathStruct> found = pathMan ? pathMan->PollFront(done) : nullptr;
+    if (found) {
+        SetState(AIAction::Walk);
+    } else if (done || !pathMan) {
+        SetState(AIAction::Stopped);
+        retryTimer = Config::Instance()->doagaintime;
+    }
+}
+
 void Worker::DoEatTask(float dt) {
     const Config& config = *Config::Instance();
     switch (state) {
@@ -68,7 +66,7 @@ void Worker::DoEatTask(float dt) {
         }
         case AIAction::WaitForPath:
             // 2.
-            PollPathWait(*this, timers[1]);
+            PollPathWait(timers[1]);
             return;
         case AIAction::Stopped: {
             // 3.
@@ -131,7 +129,7 @@ void Worker::DoSleepWalkTask(float dt) {
     (void)dt;
     if (job != AIAction::GoSleep) return;
     if (state == AIAction::WaitForPath) {
-        PollPathWait(*this, timers[0]);
+        PollPathWait(timers[0]);
         return;
     }
     if (state != AIAction::Stopped) return;

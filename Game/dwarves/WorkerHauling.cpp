@@ -155,14 +155,7 @@ void Worker::DoCarryTask(float dt) {
     const Config& config = *Config::Instance();
     if (job == AIAction::GoHome) {
         if (state == AIAction::WaitForPath) {
-            bool done = false;
-            std::unique_ptr<PathStruct> found = pathMan ? pathMan->PollFront(done) : nullptr;
-            if (found) {
-                SetState(AIAction::Walk);
-            } else if (done || !pathMan) {
-                SetState(AIAction::Stopped);
-                timers[3] = config.doagaintime;
-            }
+            PollPathWait(timers[3]);
         } else if (state == AIAction::Stopped) {
             SetJob(AIAction::None);
             SetState(AIAction::None);

@@ -179,14 +179,7 @@ void Worker::CheckNeeds(float dt) {
             if (!FindFoodOnTable()) Post(new WorkerHungryEvent(this));
         }
         AddWish(wishKinds[WISH_HANGRY].Get(), false, false, -1);
-        if ((job == AIAction::None || job == AIAction::FollowOther) && state == AIAction::None && !directControl &&
-            timers[1] <= 0.0f) {
-            timers[1] = Config::Instance()->doagaintime;
-            CancelCurrentTask();
-            SetJob(AIAction::Eat);
-            SetState(AIAction::None);
-            StartJob();
-        }
+        if ((job == AIAction::None || job == AIAction::FollowOther) && state == AIAction::None) StartEating(false);
     } else {
         RemoveWish(wishKinds[WISH_HANGRY].Get());
     }
