@@ -27,6 +27,7 @@ class PathStructTyped;
 class PathWorker;
 class FlyAwayer;
 class IContainer;
+class Item;
 class ItemEntity;
 class MPortal;
 class PathMan;
@@ -581,4 +582,36 @@ public:
     // Arrival callbacks of the rally and of the run to shelter.
     void OnHornReached();
     void OnShelterReached();
+    // >>> helper A
+    // Whether the dwarf would win a fight against the enemy.
+    bool ShouldFight(IEnemyBase* enemy);
+    // <<< helper A
+
+    // >>> helper B
+    // The resource the dwarf fights with; -1 none.
+    int ChooseWeapon();
+    // Whether a staff has a spell to cast at the target (factor scales the
+    // transformation's limit).
+    bool ChooseSpell(float factor);
+    // One strike's damage of the weapon against the target, with the skills.
+    float GetAttackDamage(IEnemyBase* target, int weapon);
+    float GetAttackValue();
+    void SelectWeapon(int resource);
+    // <<< helper B
+
+    // >>> helper C
+    float GetDefenceFactor() override;
+    // x times the defence factor.
+    float ScaledDefence(float x);
+    // <<< helper C
+
+    // >>> helper D
+    // <<< helper D
+
+    // >>> helper E
+    // A staff's ice arrow from start to the target point; false when the
+    // type makes no ice arrow.
+    bool LaunchIceArrow(const vec2<float>& start, const vec2<float>& target, const Item* type, IEnemyBase* owner,
+                        float power);
+    // <<< helper E
 };

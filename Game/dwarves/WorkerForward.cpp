@@ -66,3 +66,40 @@ bool Worker::StartFiringPosition(int range) {
     (void)range;
     return false;
 }
+
+// --- Combat pieces of other shares ------------------------------------
+// >>> helper A
+bool Worker::ShouldFight(IEnemyBase* enemy) {
+    (void)enemy;
+    return true;
+}
+// <<< helper A
+// >>> helper B
+int Worker::ChooseWeapon() { return equipment[5]; }
+bool Worker::ChooseSpell(float factor) {
+    (void)factor;
+    return false;
+}
+float Worker::GetAttackDamage(IEnemyBase* target, int weapon) {
+    (void)target;
+    (void)weapon;
+    return attackValue;
+}
+float Worker::GetAttackValue() { return attackValue; }
+void Worker::SelectWeapon(int resource) { weaponIndex = resource; }
+// <<< helper B
+// >>> helper C
+float Worker::GetDefenceFactor() { return 1.0f; }
+float Worker::ScaledDefence(float x) { return x * GetDefenceFactor(); }
+// <<< helper C
+// >>> helper E
+bool Worker::LaunchIceArrow(const vec2<float>& start, const vec2<float>& target, const Item* type, IEnemyBase* owner,
+                            float power) {
+    (void)start;
+    (void)target;
+    (void)type;
+    (void)owner;
+    (void)power;
+    return false;
+}
+// <<< helper E

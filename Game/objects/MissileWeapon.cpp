@@ -1,5 +1,56 @@
 #include "objects/MissileWeapon.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "creatures/IEnemyBase.h"
+#include "world/World.h"
+
+MissileWeapon::MissileWeapon(IEnemyBase* shooter, const vec2<float>& from, const vec2<float>& to, int resource,
+                             float power, int size, float lift)
+    : DynamicEntity(resource, -1), launcher(shooter), damage(power), displaySize(size) {
+    position = from;
+    extent = vec2<float>(5.0f, 5.0f);
+    resting = true;
+    canRest = false;
+    const vec2<float> d = to - from;
+    const float length = std::sqrt(d.LengthSquared());
+    if (!shooter || length <= 0.0f) return;
+    const vec2<float> u(d.x / length, d.y / length);
+    // The lift counts more on a near target; a target under a pixel away
+    // would divide by zero.
+    const float distance = std::sqrt(std::max(0.0f, shooter->PixelDistanceSq(to)));
+    const float h = std::max(1.0f, std::min(6.0f, std::floor(distance)));
+    velocity = vec2<float>(u.x * SPEED, (lift / h + u.y) * SPEED);
+}
 
 MissileWeapon::~MissileWeapon() = default;
+
+void MissileWeapon::Launch() {
+    state = STATE_FLYING;
+    resting = false;
+    FadeOutAndRemove(3.0f, 1.5f);
+    if (CurrentWorld) CurrentWorld->dynamicObjects.push_back(Ref<DynamicEntity>(this));
+}
+
+bool MissileWeapon::Update(float dt) {
+    if (!resting) {
+        velocity.y += GRAVITY * dt;
+        const vec2<float> next(position.x + velocity.x * dt, position.y + velocity.y * dt);
+        const World* world = CurrentWorld;
+        const int size = world ? world->blockSize : 0;
+        if (world && size > 0) {
+            const int x = static_cast<int>(std::floor(next.x / static_cast<float>(size)));
+            const int y = static_cast<int>(std::floor(next.y / static_cast<float>(size)));
+            // It never bounces: the first solid cell stops it where it is.
+            if (!world->IsInGrid(x, y) || world->IsBlocked(x, y, false, false, vec2<int>())) {
+                resting = true;
+                velocity = vec2<float>();
+                state = STATE_SPENT;
+                return DynamicEntity::Update(dt);
+            }
+        }
+        position = next;
+    }
+    return DynamicEntity::Update(dt);
+}

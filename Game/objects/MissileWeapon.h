@@ -1,6 +1,8 @@
-// A flying missile (an arrow, a bolt). For now what the creatures it may hit
-// read of it; its launch and flight come with the world objects. It is
-// listed while it lives, so the creatures test only the missiles.
+// A flying missile (an arrow, a bolt, a bullet). Shooters build it aimed at
+// a point and launch it into the world's loose objects; the creatures and
+// buildings it may hit test only the missiles, which are listed while they
+// live. Its flight here is the least one: a straight throw under a weak
+// gravity that stops at the first solid cell.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +19,20 @@ class MissileWeapon : public DynamicEntity, public CacheContainer<MissileWeapon>
 public:
     static constexpr int32_t STATE_FLYING = 2;
     static constexpr int32_t STATE_SPENT = 3;
+    static constexpr float SPEED = 700.0f;
+    static constexpr float GRAVITY = 150.0f;
 
     MissileWeapon() : DynamicEntity(-1, -1) {}
+    // Aimed from one point at another; lift bends the throw upwards (a
+    // negative lift). size is the larger side of its picture in pixels.
+    MissileWeapon(IEnemyBase* shooter, const vec2<float>& from, const vec2<float>& to, int resource, float power,
+                  int size, float lift);
     ~MissileWeapon() override;
+
+    // Sets it flying in the world's loose objects; it fades out after 3 s
+    // and is gone after 4.5 s.
+    void Launch();
+    bool Update(float dt) override;
 
     // Its box (its extent around its position) meets the other.
     bool Meets(const BBox& other) const { return BBox(position, extent).Overlaps(other); }
@@ -34,4 +47,6 @@ public:
     int32_t range = 0;
     // Its "hit_sound" replaces the usual one.
     const Item* itemType = nullptr;
+    // The larger side of its picture, pixels.
+    int32_t displaySize = 0;
 };
