@@ -93,13 +93,4 @@ float Worker::GetDefenceFactor() { return 1.0f; }
 float Worker::ScaledDefence(float x) { return x * GetDefenceFactor(); }
 // <<< helper C
 // >>> helper E
-bool Worker::LaunchIceArrow(const vec2<float>& start, const vec2<float>& target, const Item* type, IEnemyBase* owner,
-                            float power) {
-    (void)start;
-    (void)target;
-    (void)type;
-    (void)owner;
-    (void)power;
-    return false;
-}
 // <<< helper E

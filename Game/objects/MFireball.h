@@ -1,5 +1,5 @@
-// The fireball spell. For now it is built from its item type;
-// its behaviour comes with its own subsystem.
+// The fireball: a flying spell; what its impact does comes with the
+// fireball's own work.
 #pragma once
 
 #include "objects/MFlyMagicBase.h"

@@ -1,5 +1,5 @@
-// The ice arrow spell. For now it is built from its item type;
-// its behaviour comes with its own subsystem.
+// The ice arrow: a flying spell that freezes the creatures it reaches, as
+// much total health as its budget allows, nearest first.
 #pragma once
 
 #include "objects/MFlyMagicBase.h"
@@ -7,4 +7,6 @@
 class MIceArrow : public MFlyMagicBase {
 public:
     explicit MIceArrow(const Item* type) : MFlyMagicBase(type) {}
+
+    void OnHit(std::vector<IEnemyBase*>& targets) override;
 };

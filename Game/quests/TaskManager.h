@@ -17,6 +17,17 @@ public:
     ~ITask() override = default;
     virtual void Update(float dt) = 0;
     virtual bool IsFinished() { return finished; }
+    // The name the task's record is kept under.
+    virtual std::string GetTypeName() { return std::string(); }
+    virtual bool SameAs(ITask* other) {
+        (void)other;
+        return false;
+    }
+    virtual void Save(engFile& stream) { (void)stream; }
+    virtual bool Load(engFile& stream) {
+        (void)stream;
+        return true;
+    }
 
     bool finished = false;
 };

@@ -38,8 +38,8 @@ bool CastAt(World* world, const vec2<float>& point, const Item* type) {
     const vec2<int> cell(static_cast<int>(std::floor(point.x / block)), static_cast<int>(std::floor(point.y / block)));
     auto* spell = dynamic_cast<Spell*>(world->CreateEntity(type, cell));
     if (!spell) return false;
-    spell->damageFactor = 1.0f;
-    spell->Launch();
+    spell->power = 1.0f;
+    spell->LaunchFromScreen();
     return true;
 }
 

@@ -1,11 +1,13 @@
 // Pictures of moving things: the frame sheet of a burning torch, the
-// particle textures of the spark effect, and the hearts of the health row.
+// particle textures of the spark effect, the lightning strip of the spark
+// spell, and the hearts of the health row.
 // Frames sit side by side, left to right, as their ".txt" descriptions in
 // content/ say; particle pictures are white so that the effect's colour
 // gradients tint them.
 #include <cmath>
 
 #include "Drawing.h"
+#include "Noise.h"
 
 namespace assets {
 namespace {
@@ -55,6 +57,32 @@ void Spark(Canvas& c) {
     }
 }
 
+// Seven frames of 16 x 128: a lightning bolt running from the top to the
+// bottom of its column along a different jagged path in each, a soft glow
+// around a white core with a forked side branch.
+void Lightning(Canvas& c) {
+    constexpr int kFrames = 7;
+    const float frameWidth = c.LogicalWidth() / kFrames;
+    const float h = c.LogicalHeight();
+    Sequence random(4099);
+    for (int i = 0; i < kFrames; ++i) {
+        const float mid = i * frameWidth + frameWidth / 2;
+        const float swing = frameWidth * 0.3f;
+        std::vector<Point> path{{mid, 0}};
+        for (float y = 10; y < h - 6; y += random.Uniform(8, 16))
+            path.push_back({mid + random.Uniform(-swing, swing), y});
+        path.push_back({mid, h});
+        const size_t fork = path.size() / 2;
+        const Point forkEnd{path[fork].x + (i % 2 ? swing : -swing), path[fork].y + 18};
+        for (size_t k = 1; k < path.size(); ++k)
+            c.Line(path[k - 1].x, path[k - 1].y, path[k].x, path[k].y, 4.0f, WithAlpha(palette::White, 0.35f));
+        c.Line(path[fork].x, path[fork].y, forkEnd.x, forkEnd.y, 2.5f, WithAlpha(palette::White, 0.3f));
+        for (size_t k = 1; k < path.size(); ++k)
+            c.Line(path[k - 1].x, path[k - 1].y, path[k].x, path[k].y, 1.6f, palette::White);
+        c.Line(path[fork].x, path[fork].y, forkEnd.x, forkEnd.y, 1.0f, palette::White);
+    }
+}
+
 // A soft round glow, opaque in the middle and fading to nothing at the rim.
 void Glow(Canvas& c) {
     const float r = c.LogicalWidth() / 2;
@@ -94,6 +122,7 @@ std::vector<Drawing> EffectDrawings() {
         {"gfx/anim/torch", 128, 48, Drawing::Files, nullptr, Torch},
         {"gfx/particles/spark", 64, 16, Drawing::Files, nullptr, Spark},
         {"gfx/particles/glow", 32, 32, Drawing::Files, nullptr, Glow},
+        {"gfx/particles/lightining", 112, 128, Drawing::Files, nullptr, Lightning},
         {"gfx/characters/extra/heart", 18, 16, Drawing::Files, nullptr, HeartRed},
         {"gfx/characters/extra/heart_green", 18, 16, Drawing::Files, nullptr, HeartGreen},
         {"gfx/characters/extra/heart_yellow", 18, 16, Drawing::Files, nullptr, HeartYellow},

@@ -154,6 +154,11 @@ constexpr Look kLooks[] = {
     {"fireball_scroll", Shape::Scroll, kParchment, kFire},
     {"light_scroll", Shape::Scroll, kParchment, kSun},
     {"rain_scroll", Shape::Scroll, kParchment, kRain},
+    // A staff's spells: jars of what they cast.
+    {"fireball_elixir", Shape::Jar, kGlass, kFire},
+    {"ice_arrow_elixir", Shape::Jar, kGlass, Hex(0xa8dcff)},
+    {"spark_elixir", Shape::Jar, kGlass, Hex(0xf4f070)},
+    {"slug_elixir", Shape::Jar, kGlass, Hex(0x78c850)},
     {"soul_stone", Shape::Gem, kSoul, kSoul},
     {"skill_scroll", Shape::Scroll, kParchment, palette::Positive},
     {"recipe", Shape::Scroll, kParchment, palette::Ink},

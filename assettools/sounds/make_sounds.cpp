@@ -633,6 +633,26 @@ Sound Whoosh() {
     return s;
 }
 
+// An electric discharge: a harsh buzz at mains pitch torn by bursts of
+// crackle, loud at the stroke and dying away.
+Sound Tesla() {
+    Sound s = Silence(0.5f);
+    Noise crackle(91, 0.05f);
+    Sequence bursts(92);
+    float phase = 0;
+    float burst = 0;
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        if (bursts.Uniform(0, 1) < 40.0f / kRate) burst = 1.0f;
+        burst *= 0.9985f;
+        phase += (118.0f + 9.0f * std::sin(2 * kPi * 13 * t)) / kRate;
+        const float saw = 2.0f * (phase - std::floor(phase)) - 1.0f;
+        const float envelope = std::min(1.0f, t / 0.01f) * std::exp(-t / 0.18f);
+        s.samples[i] = envelope * (0.45f * saw + crackle.Next() * (0.4f + 0.8f * burst));
+    }
+    return s;
+}
+
 // Short bursts of light noise, as paper unrolled.
 Sound Rustle() {
     Sound s = Silence(0.45f);
@@ -1100,6 +1120,7 @@ int main(int argc, char** argv) {
         {"sounds/arrow_hit.ogg", ArrowHit, Format::Ogg, 0.7f},
         {"sounds/moan.ogg", Moan, Format::Ogg, 0.5f},
         {"sounds/thunder.ogg", Thunder, Format::Ogg, 0.9f},
+        {"sounds/tesla.ogg", Tesla, Format::Ogg, 0.7f},
         {"sounds/menu_gear.ogg", MenuGear, Format::Ogg, 0.6f},
         {"sounds/menu_button.ogg", MenuButton, Format::Ogg, 0.6f},
         {"sounds/window_appear.ogg", WindowAppear, Format::Ogg, 0.4f},

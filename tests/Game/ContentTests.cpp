@@ -340,6 +340,8 @@ const std::vector<Named> kNamedByTheGame = {
     {EntryKind::Image, "gfx/level_tiles/blocks/millstone"},
     {EntryKind::Image, "gfx/level_tiles/blocks/stove"},
     {EntryKind::Image, "gfx/level_tiles/blocks/lab_table"},
+    {EntryKind::Image, "gfx/particles/lightining"},  // a spark's stroke
+    {EntryKind::Sound, "sounds/tesla"},              // a spark's discharge
 };
 
 // The font numbers of "fonts/_fonts.txt" as the registry reads them (to the

@@ -229,8 +229,10 @@ TEST_F(GameOperationsTest, SpellsLaunchOnlyFromTheirOwnItemType) {
     EXPECT_TRUE(game->CastFireballAt(vec2<float>(60.0f, 20.0f), fire));
     auto* ball = dynamic_cast<MFireball*>(world->objects.back().Get());
     ASSERT_NE(ball, nullptr);
-    EXPECT_TRUE(ball->launched);
-    EXPECT_FLOAT_EQ(ball->damageFactor, 1.0f);
+    // Flying in from beyond the view's corner to the clicked cell's centre.
+    EXPECT_FLOAT_EQ(ball->flightTime, MFlyMagicBase::SCREEN_FLIGHT_TIME);
+    EXPECT_EQ(ball->target, vec2<float>(60.0f, 20.0f));
+    EXPECT_FLOAT_EQ(ball->power, 1.0f);
     EXPECT_FALSE(game->CastIceArrowAt(vec2<float>(60.0f, 20.0f), fire));
     EXPECT_FALSE(game->CastFireballAt(vec2<float>(60.0f, 20.0f), gate));
 }

@@ -403,9 +403,10 @@ TEST_F(WorldClickTest, FireballsAndIceArrowsAreLaunchedAtTheCell) {
         game->CastSpell(cell, Resource(scroll));
         auto* spell = dynamic_cast<MFlyMagicBase*>(world->objects.back().Get());
         ASSERT_NE(spell, nullptr);
-        EXPECT_TRUE(spell->launched);
-        EXPECT_FLOAT_EQ(spell->damageFactor, 1.0f);
-        EXPECT_EQ(spell->GetCell(), cell);
+        const float b = static_cast<float>(world->blockSize);
+        EXPECT_FLOAT_EQ(spell->flightTime, MFlyMagicBase::SCREEN_FLIGHT_TIME);
+        EXPECT_EQ(spell->target, vec2<float>(cell.x * b + b / 2, cell.y * b + b / 2));
+        EXPECT_FLOAT_EQ(spell->power, 1.0f);
         EXPECT_FLOAT_EQ(game->mana, 95.0f);
     }
     EXPECT_NE(dynamic_cast<MFireball*>(world->objects[world->objects.size() - 2].Get()), nullptr);
