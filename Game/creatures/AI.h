@@ -280,6 +280,9 @@ public:
     bool IsGapCell(int x, int y);
     int FreeCellsBelow(const vec2<int>& cell, int limit);
     bool IsDiagonalOpen(const vec2<int>& a, const vec2<int>& b);
+    // The raw cell, or the one below while the body stands within 10 pixels
+    // of the line between the two rows.
+    vec2<int> GetFootCell() const;
 
     // Pixels per cell of the agent's world.
     int CellSize() const;

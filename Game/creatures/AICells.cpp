@@ -162,6 +162,13 @@ bool AI::IsDiagonalOpen(const vec2<int>& a, const vec2<int>& b) {
              world->IsBlocked(side2.x, side2.y, false, false, vec2<int>()));
 }
 
+vec2<int> AI::GetFootCell() const {
+    vec2<int> foot = rawCell;
+    const float line = static_cast<float>((rawCell.y + 1) * CellSize());
+    if (std::abs(position.y - line) <= 10.0f) foot.y += 1;
+    return foot;
+}
+
 int AI::GetPathIndexAtCell() {
     const int size = CellSize();
     vec2<int> support = rawCell;

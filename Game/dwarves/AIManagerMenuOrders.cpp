@@ -92,7 +92,8 @@ void AIManager::ToggleKillMark(uint32_t identifier) {
     if (!target || (target->GetKind() & 0x2000) || target->GetKind() == 0x426 || !target->IsAlive()) return;
     if (target->marked)
         for (const Ref<Worker>& w : workers)
-            if (w && w->target.Get() == target) w->DropTarget();
+            // The combat layer's own drop: the dwarf's would keep a flagged prey.
+            if (w && w->target.Get() == target) w->Battle::DropTarget();
     ToggleRequest(*target, -1);
 }
 

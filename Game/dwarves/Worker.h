@@ -585,6 +585,41 @@ public:
     // >>> helper A
     // Whether the dwarf would win a fight against the enemy.
     bool ShouldFight(IEnemyBase* enemy);
+    // The enemy to attack from the registry's list; null when none.
+    Ref<IEnemyBase> FindCandidate() override;
+    // An enemy in sight ends sleep at once.
+    void OnCandidateSeen(IEnemyBase* candidate) override;
+    // Engages the current target: weapon, then a path, a firing position or
+    // the strike itself; an unreachable target is ignored for a while.
+    void ReturnToIdle() override;
+    bool IsEnemy(IEnemyBase* candidate) override;
+    int CountOtherAttackers() override;
+    // Retargets to a fighting monster met on the way.
+    void AttackStep() override;
+    // False while a flagged passive target is kept.
+    bool DropTarget() override;
+    void DecideIdleOrEscape() override;
+    bool IsHostileTo(IEnemyBase* other) override;
+    // Among the idle dwarves (and this one for its own attacker), this one
+    // stands nearest to the flagged target that no other dwarf has taken.
+    bool IsNearestFreeDefender(IEnemyBase* candidate);
+    void OnEngagePath(bool found, PathMaker* maker);
+    // The player's order: strikes the target when it is in reach.
+    void StartAttack(IEnemyBase* candidate);
+    // The enemies around the dwarf would outlast those fighting them.
+    bool IsOutmatched();
+    // The remembered attacker's cell when last seen, and how often the
+    // dwarf failed to reach it there.
+    vec2<int> attackerCell;
+    int32_t attackerFailures = 0;
+    // Enemies accepted by the last search.
+    int32_t enemiesSeen = 0;
+    // Set while the player's attack order holds; cleared off the attack job.
+    bool forcedAttack = false;
+    // Seconds before a new path toward the target may be planned.
+    float replanPause = 0.0f;
+    // The target the attack sound last started for.
+    uint32_t soundTargetId = 0;
     // <<< helper A
 
     // >>> helper B

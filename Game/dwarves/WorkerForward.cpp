@@ -42,10 +42,8 @@ void Worker::HideBootsVisuals() {}
 void Worker::HideClothVisuals() {}
 void Worker::HideToolVisuals() {}
 void Worker::HideItemVisuals() {}
-void Worker::PurgeTargets() {}
 bool Worker::IsHelmAvailable() const { return false; }
 bool Worker::CanWorkUnderWater() const { return false; }
-void Worker::ForgetAttacker() { rememberedAttacker.Reset(); }
 // The flight's result: walk the way found, else stand.
 void Worker::OnEscapePath(bool found, PathMaker* maker) {
     if (job != AIAction::Escape) return;
@@ -69,10 +67,6 @@ bool Worker::StartFiringPosition(int range) {
 
 // --- Combat pieces of other shares ------------------------------------
 // >>> helper A
-bool Worker::ShouldFight(IEnemyBase* enemy) {
-    (void)enemy;
-    return true;
-}
 // <<< helper A
 // >>> helper B
 int Worker::ChooseWeapon() { return equipment[5]; }

@@ -275,12 +275,7 @@ bool Worker::IsWalkableCell(int x, int y, bool flag1, bool flag2) {
 
 bool Worker::IsAtGoal() {
     if (!path) return false;
-    // The foot cell: the row below when the body stands near the line
-    // between the two rows.
-    vec2<int> foot = rawCell;
-    const int size = CellSize();
-    const float middle = static_cast<float>((rawCell.y + 1) * size);
-    if (std::abs(position.y - middle) <= 10.0f) foot.y += 1;
+    const vec2<int> foot = GetFootCell();
     if (directControl) return (foot - path->goal).LengthSquared() <= 5;
     return path->IsAtGoal(foot);
 }

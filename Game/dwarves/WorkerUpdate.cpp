@@ -319,6 +319,7 @@ void Worker::Update(float dt) {
     if (state == AIAction::TimedAction && timedActionKind == 9) drawLayer = 73;
     // 32. A new cell.
     if (cellChange) {
+        if (job != AIAction::Attack) forcedAttack = false;
         if (!directControl && landed && path && !path->points.empty() && !path->FindPointFrom(rawCell, 0)) Reset();
         // The dug-out cells around the dwarf count as visited.
         CrashVisitHistory* visits = CrashVisitHistory::PeekInstance();

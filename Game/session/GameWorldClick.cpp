@@ -269,7 +269,11 @@ bool Game::OnWorldClick(int x, int y) {
         if (hit) return true;
     }
 
-    // 13. The steered dwarf, standing or walking, walks to the clicked cell.
+    // 13. The steered dwarf, standing or walking, attacks the creature
+    // clicked on (and the click goes on), or walks to the clicked cell.
+    if (selectedCreature && target && !resource &&
+        (selectedCreature->GetJob() == AIAction::None || selectedCreature->GetJob() == AIAction::Walk))
+        if (auto* worker = dynamic_cast<Worker*>(selectedCreature.Get())) worker->StartAttack(target);
     if (selectedCreature && !target && !resource &&
         (selectedCreature->GetJob() == AIAction::None || selectedCreature->GetJob() == AIAction::Walk)) {
         if (auto* worker = dynamic_cast<Worker*>(selectedCreature.Get()))
