@@ -631,7 +631,40 @@ public:
     // One strike's damage of the weapon against the target, with the skills.
     float GetAttackDamage(IEnemyBase* target, int weapon);
     float GetAttackValue();
+    // -1 with an order: the order's tool.
     void SelectWeapon(int resource);
+    // One strike at the target: a blow, a volley or a spell from a staff.
+    void ShootRanged();
+    void OnFiringPosition(bool found, PathMaker* maker);
+    // While shooting: too far, or no line of fire, and the dwarf looks for
+    // a better spot.
+    void CheckFiringRange();
+    void CheckFiringPosition();
+    bool HasLineOfFire(const vec2<int>& from, const vec2<int>& to);
+    // The strike cues of the attack animation and the shooter's checks.
+    void UpdateStrikes(float dt);
+    void ClearWeaponVisual();
+    void SetAnimationIndex(int index) override;
+    void PickStopAnimation();
+    // Allows or forbids an ammunition kind; the last one forbidden brings
+    // back the endless kind.
+    bool ToggleAmmo(int resource);
+    bool AllowAmmoIfUsable(int resource);
+    bool PutOnHelmIfNeeded();
+    void TakeOffHelm();
+    // The spell resources a staff may cast, gathered on first use.
+    std::vector<int32_t> spells;
+    bool spellsGathered = false;
+    int32_t selectedSpell = -1;
+    struct SpellCast {
+        int32_t spell = -1;
+        float time = 0.0f;
+    };
+    std::vector<SpellCast> spellCasts;
+    // The limited spells wait for it between casts.
+    float castTimer = 0.0f;
+    // The path handlers' pause before the next firing-position check.
+    float replanPause = 0.0f;
     // <<< helper B
 
     // >>> helper C

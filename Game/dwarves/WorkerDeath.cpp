@@ -60,12 +60,13 @@ void Worker::Die() {
     {
         AnnounceFlag announce(true);
         drawLayer = 79;
+        // The weapon in hand is one of the worn items when it is worn:
+        // those go with the equipment, not a second time to the stock. Asked
+        // before the equipment is given up, which empties the slots.
+        bool worn = false;
+        for (int32_t slot : equipment) worn = worn || slot == weaponIndex;
         DropEquipmentOnDeath();
         if (weaponIndex >= 0) {
-            // The weapon in hand is one of the worn items when it is worn:
-            // those go with the equipment, not a second time to the stock.
-            bool worn = false;
-            for (int32_t slot : equipment) worn = worn || slot == weaponIndex;
             if (!worn && world) world->ChangeResourceAmount(weaponIndex, 1, false);
             weaponIndex = -1;
         }

@@ -32,18 +32,7 @@ void Worker::BroadcastState(int a, int b) {
 }
 void Worker::HandlePathObstacles() {}
 void Worker::UpdateRide(float dt) { (void)dt; }
-int Worker::GetCarryCapacity() const { return 3; }
-void Worker::UpdateHeldWeapon() {}
 void Worker::SendWeapon() {}
-void Worker::AddAmmoForWeapon(int resource) { (void)resource; }
-void Worker::RemoveAmmoForWeapon(int resource) { (void)resource; }
-void Worker::HideHelmetVisuals() {}
-void Worker::HideBootsVisuals() {}
-void Worker::HideClothVisuals() {}
-void Worker::HideToolVisuals() {}
-void Worker::HideItemVisuals() {}
-bool Worker::IsHelmAvailable() const { return false; }
-bool Worker::CanWorkUnderWater() const { return false; }
 // The flight's result: walk the way found, else stand.
 void Worker::OnEscapePath(bool found, PathMaker* maker) {
     if (job != AIAction::Escape) return;
@@ -58,29 +47,11 @@ void Worker::OnEscapePath(bool found, PathMaker* maker) {
 }
 void Worker::DropCarried() {}
 void Worker::PutToolAway() {}
-// The worn items stay worn until the equipment's own death work lands.
-void Worker::DropEquipmentOnDeath() {}
-bool Worker::StartFiringPosition(int range) {
-    (void)range;
-    return false;
-}
 
 // --- Combat pieces of other shares ------------------------------------
 // >>> helper A
 // <<< helper A
 // >>> helper B
-int Worker::ChooseWeapon() { return equipment[5]; }
-bool Worker::ChooseSpell(float factor) {
-    (void)factor;
-    return false;
-}
-float Worker::GetAttackDamage(IEnemyBase* target, int weapon) {
-    (void)target;
-    (void)weapon;
-    return attackValue;
-}
-float Worker::GetAttackValue() { return attackValue; }
-void Worker::SelectWeapon(int resource) { weaponIndex = resource; }
 // <<< helper B
 // >>> helper C
 float Worker::GetDefenceFactor() { return 1.0f; }

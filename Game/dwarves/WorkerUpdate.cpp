@@ -374,17 +374,10 @@ void Worker::Update(float dt) {
     // 36.
     UpdateVitals(dt);
     CheckNeeds(dt);
-    // 37. Cues of a staff's or gun's animation; a dig's "attack" is the
-    // dig handler's own.
-    if (state == AIAction::Attack) {
-        if (IAnimation* animation = AnimationAt(animationIndex)) {
-            const std::string& event = animation->GetEvent();
-            if (event == "gun_reload")
-                if (Sounds* sounds = Sounds::PeekInstance()) sounds->PlayByName("rifle_reload", position);
-            if (event == "eff" || event == "load" || event == "gun_reload") animation->ClearEvent();
-            else if ((event == "attack" || event == "gun_shot") && target) animation->ClearEvent();
-        }
-    } else if (state == AIAction::Dig || state == AIAction::Build) {
+    // 37. Cues of the attack animation; a dig's "attack" is the dig
+    // handler's own.
+    UpdateStrikes(dt);
+    if (state == AIAction::Dig || state == AIAction::Build) {
         if (IAnimation* animation = AnimationAt(animationIndex))
             if (animation->GetEvent() == "eff") animation->ClearEvent();
     }

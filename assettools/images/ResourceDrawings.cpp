@@ -59,6 +59,12 @@ enum class Shape {
     Boots,
     Scroll,   // second colour is its seal
     Gem,
+    Spear,
+    Mace,
+    Staff,    // second colour is its gem
+    Pistol,   // second colour is its grip
+    Rifle,    // second colour is its stock
+    Bullets,
 };
 
 struct Look {
@@ -170,6 +176,19 @@ constexpr Look kLooks[] = {
     {"mana_elixir", Shape::Jar, kGlass, Hex(0x4858d8)},
     {"revival_elixir", Shape::Jar, kGlass, Hex(0xf0e8a0)},
     {"forget_elixir", Shape::Jar, kGlass, Hex(0x9a60c0)},
+    // The armoury: blades, hafts, guns and what they shoot.
+    {"iron_sword", Shape::Sword, palette::Iron, palette::RockDark},
+    {"spear", Shape::Spear, kBlade, palette::Wood},
+    {"mace", Shape::Mace, palette::Iron, palette::Wood},
+    {"iron_dagger", Shape::Dagger, palette::Iron, kLeather},
+    {"long_bow", Shape::Bow, palette::WoodDark, kWool},
+    {"pistol", Shape::Pistol, palette::RockDark, palette::Wood},
+    {"rifle", Shape::Rifle, palette::RockDark, palette::Wood},
+    {"lead_bullets", Shape::Bullets, Hex(0x8a8f98), Hex(0x8a8f98)},
+    {"iron_arrows", Shape::Arrows, palette::Wood, palette::Iron},
+    {"blunt_arrows", Shape::Arrows, palette::Wood, palette::Wood},
+    {"plate_armor", Shape::Shirt, palette::Iron, palette::RockDark},
+    {"mage_staff", Shape::Staff, palette::Wood, kSoul},
 };
 
 // A polygon in box units over its outline grown by 1.2 units.
@@ -399,6 +418,33 @@ void Draw(Canvas& c, const Look& look) {
             Outlined(b, {{10, 20}, {25, 4}, {28, 4}, {28, 7}, {12, 22}}, a);
             Stroke(b, 7, 17, 15, 25, 1.8f, s);
             Stroke(b, 10, 22, 5, 27, 2.2f, palette::WoodDark);
+            break;
+        case Shape::Spear:
+            Stroke(b, 4, 29, 22, 9, 1.6f, s);
+            Outlined(b, {{20, 9}, {28, 3}, {24, 12}}, a);
+            break;
+        case Shape::Mace:
+            Stroke(b, 6, 28, 17, 15, 2.0f, s);
+            Disc(b, 20, 11, 6.0f, a);
+            for (const Point& p : std::vector<Point>{{20, 3}, {28, 11}, {20, 19}, {12, 11}}) Disc(b, p.x, p.y, 1.3f, a);
+            break;
+        case Shape::Staff:
+            Stroke(b, 7, 30, 22, 8, 1.8f, a);
+            Disc(b, 23, 6, 3.5f, s);
+            break;
+        case Shape::Pistol:
+            Rect(b, 6, 10, 20, 5, a);
+            Outlined(b, {{8, 14}, {14, 14}, {12, 26}, {5, 26}}, s);
+            break;
+        case Shape::Rifle:
+            Rect(b, 9, 12, 21, 3, a);
+            Outlined(b, {{2, 13}, {12, 12}, {14, 18}, {2, 22}}, s);
+            break;
+        case Shape::Bullets:
+            for (float d : {-6.0f, 0.0f, 6.0f}) {
+                Rect(b, 13 + d, 14, 5, 10, Hex(0xc8a040));
+                Disc(b, 15.5f + d, 13, 2.5f, a);
+            }
             break;
         case Shape::Dagger:
             Stroke(b, 6, 26, 13, 19, 2.4f, s);

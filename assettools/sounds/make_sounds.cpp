@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -750,6 +751,96 @@ Sound ArrowHit() {
     return s;
 }
 
+// ---- Blows and shots --------------------------------------------------------------
+
+// A blow landing on a body: a dull low knock with a soft slap.
+Sound HitBodyBody() {
+    Sound s = Silence(0.3f);
+    Noise slap(131, 0.7f);
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        s.samples[i] = 0.8f * std::sin(2 * kPi * (80.0f - 60.0f * t) * t) * std::exp(-t / 0.06f) +
+                       0.4f * slap.Next() * std::exp(-t / 0.02f);
+    }
+    return s;
+}
+
+// A blade cutting in: a short hiss before the knock.
+Sound HitMetalBody() {
+    Sound s = Silence(0.35f);
+    Noise hiss(137, 0.05f);
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        const float swish = t < 0.08f ? std::sin(kPi * t / 0.08f) : 0.0f;
+        const float u = std::max(0.0f, t - 0.06f);
+        s.samples[i] = 0.35f * hiss.Next() * swish +
+                       (t >= 0.06f ? 0.7f * std::sin(2 * kPi * 110 * u) * std::exp(-u / 0.05f) : 0.0f);
+    }
+    return s;
+}
+
+// Iron on bone or stone: bright partials that ring out.
+Sound HitMetallMetall() {
+    Sound s = Silence(0.9f);
+    Noise strike(139, 0.1f);
+    const float partials[] = {820.0f, 1390.0f, 2210.0f, 3170.0f};
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        float v = 0.3f * strike.Next() * std::exp(-t / 0.004f);
+        for (size_t k = 0; k < std::size(partials); ++k)
+            v += 0.25f * std::sin(2 * kPi * partials[k] * t) * std::exp(-t / (0.25f / (1.0f + k)));
+        s.samples[i] = v;
+    }
+    return s;
+}
+
+// A bow string let go: a falling twang.
+Sound BowTwang() {
+    Sound s = Silence(0.4f);
+    float phase = 0;
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        phase += (220.0f + 180.0f * std::exp(-t / 0.03f)) / kRate;
+        s.samples[i] = 0.8f * (std::sin(2 * kPi * phase) + 0.3f * std::sin(6 * kPi * phase)) * std::exp(-t / 0.09f);
+    }
+    return s;
+}
+
+// A gun's crack: a sharp burst of noise over a low boom; heavier guns boom
+// longer and lower.
+Sound Shot(uint32_t seed, float boom, float length, float crack) {
+    Sound s = Silence(length);
+    Noise burst(seed, 0.2f);
+    Noise tail(seed + 1, 0.85f);
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        s.samples[i] = 0.9f * burst.Next() * std::exp(-t / crack) +
+                       0.7f * std::sin(2 * kPi * boom * t) * std::exp(-t / (length * 0.2f)) +
+                       0.4f * tail.Next() * std::exp(-t / (length * 0.35f));
+    }
+    return s;
+}
+Sound PistolShot() { return Shot(151, 120.0f, 0.5f, 0.012f); }
+Sound RifleShot() { return Shot(157, 85.0f, 0.8f, 0.018f); }
+Sound HeavyRifleShot() { return Shot(163, 60.0f, 1.2f, 0.03f); }
+
+// Two clicks of a breech and a slide between them.
+Sound RifleReload() {
+    Sound s = Silence(0.7f);
+    Noise slide(167, 0.3f);
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        float v = 0.0f;
+        for (float at : {0.05f, 0.5f}) {
+            const float u = t - at;
+            if (u >= 0.0f) v += 0.7f * std::sin(2 * kPi * 1800 * u) * std::exp(-u / 0.008f);
+        }
+        if (t > 0.15f && t < 0.4f) v += 0.25f * slide.Next() * std::sin(kPi * (t - 0.15f) / 0.25f);
+        s.samples[i] = v;
+    }
+    return s;
+}
+
 // A hollow, wavering low voice.
 Sound Moan() {
     Sound s = Silence(1.6f);
@@ -1143,6 +1234,14 @@ int main(int argc, char** argv) {
         {"sounds/item_move.ogg", ItemMove, Format::Ogg, 0.5f},
         {"sounds/release.ogg", Release, Format::Ogg, 0.5f},
         {"sounds/take_control.ogg", TakeControl, Format::Ogg, 0.55f},
+        {"sounds/hit_body_body.ogg", HitBodyBody, Format::Ogg, 0.7f},
+        {"sounds/hit_metal_body.ogg", HitMetalBody, Format::Ogg, 0.7f},
+        {"sounds/hit_metall_metall.ogg", HitMetallMetall, Format::Ogg, 0.6f},
+        {"sounds/bow.ogg", BowTwang, Format::Ogg, 0.6f},
+        {"sounds/pistol_shot.ogg", PistolShot, Format::Ogg, 0.8f},
+        {"sounds/rifle_shot.ogg", RifleShot, Format::Ogg, 0.85f},
+        {"sounds/heavy_rifle_shot.ogg", HeavyRifleShot, Format::Ogg, 0.9f},
+        {"sounds/rifle_reload.ogg", RifleReload, Format::Ogg, 0.5f},
     };
     bool ok = true;
     for (const Effect& effect : effects) {

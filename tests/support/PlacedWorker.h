@@ -17,6 +17,8 @@ public:
         id = identifier;
         EnemyManager::Instance()->SortTargets();
         cell = rawCell = at;
+        // The shipped dwarf's "params/capacity".
+        capacity = 3;
         const float size = level ? static_cast<float>(level->blockSize) : 40.0f;
         position = vec2<float>((static_cast<float>(at.x) + 0.5f) * size, (static_cast<float>(at.y) + 0.5f) * size);
     }

@@ -106,7 +106,8 @@ TEST_F(RestTest, CarriedUnitsDropAsOneItemEachAndTheWeaponInHandGoesBackOnlyWhen
     const struct {
         bool worn;
         int stockAfter;
-    } cases[] = {{false, 1}, {true, 0}};
+        size_t staffsDropped;
+    } cases[] = {{false, 1, 0}, {true, 0, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.worn);
         AIManager::ClearInstance();
@@ -121,10 +122,13 @@ TEST_F(RestTest, CarriedUnitsDropAsOneItemEachAndTheWeaponInHandGoesBackOnlyWhen
         w->Die();
 
         EXPECT_TRUE(w->carried.empty());
-        ASSERT_EQ(world->dynamicObjects.size(), 3u);
-        for (const Ref<DynamicEntity>& item : world->dynamicObjects) EXPECT_EQ(item->resourceIndex, stone);
+        ASSERT_EQ(world->dynamicObjects.size(), 3u + c.staffsDropped);
+        size_t stones = 0;
+        for (const Ref<DynamicEntity>& item : world->dynamicObjects) stones += item->resourceIndex == stone ? 1 : 0;
+        EXPECT_EQ(stones, 3u);
         EXPECT_EQ(w->weaponIndex, -1);
-        // A worn staff is the equipment's to give up, not a second unit.
+        // A worn staff is the equipment's to give up (it lies by the body),
+        // not a second unit.
         EXPECT_EQ(Stock("staff"), c.stockAfter);
     }
 }

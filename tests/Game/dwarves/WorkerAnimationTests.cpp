@@ -350,7 +350,9 @@ TEST_F(WorkerAnimationTest, TheHeldToolIsAttachedWhereTheAnimationShowsIt) {
     const Step steps[] = {
         {"catching with a pick", AIAction::Catch, pick, -1, ""},
         {"the resting pose shows it", AIAction::WaveAlert, pick, pick, "pick"},
-        {"another tool while catching", AIAction::Catch, axe, pick, "pick"},
+        // Leaving a pose that shows the tool for one that does not empties
+        // the hands.
+        {"another tool while catching", AIAction::Catch, axe, -1, ""},
         {"the new one shown", AIAction::WaveAlert, axe, axe, "axe"},
         {"nothing in hand", AIAction::WaveAlert, -1, axe, "axe"},
     };
