@@ -7,12 +7,6 @@
 #include "dwarves/Worker.h"
 
 // --- Agent and target slots ------------------------------------------
-void Worker::UpdateCombat(float dt) { (void)dt; }
-void Worker::OnDamage(IEnemyBase* attacker, float amount, int damageKind) {
-    (void)attacker;
-    (void)amount;
-    (void)damageKind;
-}
 
 // --- Update and dispatch ---------------------------------------------
 // The job handlers: until their work lands a frame of the job does nothing.
@@ -26,15 +20,10 @@ void Worker::DoFishingTask(float dt) { (void)dt; }
 // --- Equipment --------------------------------------------------------
 
 // --- The dwarf's other pieces ----------------------------------------
-void Worker::BroadcastState(int a, int b) {
-    (void)a;
-    (void)b;
-}
 void Worker::HandlePathObstacles() {}
 void Worker::UpdateRide(float dt) { (void)dt; }
 int Worker::GetCarryCapacity() const { return 3; }
 void Worker::UpdateHeldWeapon() {}
-void Worker::SendWeapon() {}
 void Worker::AddAmmoForWeapon(int resource) { (void)resource; }
 void Worker::RemoveAmmoForWeapon(int resource) { (void)resource; }
 void Worker::HideHelmetVisuals() {}
@@ -46,18 +35,6 @@ void Worker::PurgeTargets() {}
 bool Worker::IsHelmAvailable() const { return false; }
 bool Worker::CanWorkUnderWater() const { return false; }
 void Worker::ForgetAttacker() { rememberedAttacker.Reset(); }
-// The flight's result: walk the way found, else stand.
-void Worker::OnEscapePath(bool found, PathMaker* maker) {
-    if (job != AIAction::Escape) return;
-    if (found && maker && maker->container) {
-        path = maker->container;
-        path->index = 0;
-        SetState(AIAction::Walk);
-        return;
-    }
-    SetJob(AIAction::None);
-    SetState(AIAction::None);
-}
 void Worker::DropCarried() {}
 void Worker::PutToolAway() {}
 // The worn items stay worn until the equipment's own death work lands.
@@ -89,8 +66,6 @@ float Worker::GetAttackValue() { return attackValue; }
 void Worker::SelectWeapon(int resource) { weaponIndex = resource; }
 // <<< helper B
 // >>> helper C
-float Worker::GetDefenceFactor() { return 1.0f; }
-float Worker::ScaledDefence(float x) { return x * GetDefenceFactor(); }
 // <<< helper C
 // >>> helper E
 bool Worker::LaunchIceArrow(const vec2<float>& start, const vec2<float>& target, const Item* type, IEnemyBase* owner,
