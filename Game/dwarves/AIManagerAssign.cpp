@@ -161,7 +161,8 @@ void AIManager::Update(float dt) {
     }
     for (int i = 0; i < remoteWorkers.Size();) {
         Ref<Worker> w = remoteWorkers[i];
-        if (!w || w->IsDead() || w->IsInactive()) {
+        // A dying copy stays until its fade has run and it is dead.
+        if (!w || w->IsDead() || w->removed || !w->active) {
             remoteWorkers.RemoveSwap(w);
             continue;
         }

@@ -60,8 +60,8 @@ void Worker::ChangeHealth(float delta) {
     if (health >= 0.0f && health > maxHealth) health = maxHealth;
 }
 
-// No lighting option exists yet that turns the copies' lights off.
-bool Worker::IsLightOn() const { return true; }
+// The other player's dwarves light the world only for allies.
+bool Worker::IsLightOn() const { return !IsRemoteCopy(*this) || MatchType == MATCH_COOP; }
 
 void Worker::RaiseAlarm(IEnemyBase* attacker, bool preferIdle) {
     // The cooldown runs below zero before the next alarm may go out.

@@ -671,6 +671,28 @@ public:
     float GetDefenceFactor() override;
     // x times the defence factor.
     float ScaledDefence(float x);
+    void OnDamageDealt(IEnemyBase* victim, float amount, int damageKind) override;
+    // damageKind is the weapon's kind: the arrow, a spell or anything else.
+    void OnKill(IEnemyBase* victim, int damageKind) override;
+    // What the owner sends about its dwarf; only its own copies follow.
+    void OnMessage(int kind, const NetMessage* message) override;
+    void OnSignal(const std::string& key) override;
+    bool ShouldAvoid(IEnemyBase* attacker) override;
+    void HandleNonEnemy(IEnemyBase* attacker) override;
+    // Runs from the attacker (none: from wherever the search leads).
+    PathInstance* StartEscape(IEnemyBase* attacker);
+    void DrawOverlay(float dx, float dy) override;
+    // Shows what the seven slots hold; empty slots stay as they are.
+    void ApplyEquipmentVisuals();
+    // A hit was reported for the current fight.
+    uint8_t battleReported = 0;
+    // The last flight found no way out: the dwarf stands its ground.
+    bool cornered = false;
+    int32_t killCount = 0;
+    // Arrow kills of all dwarves in this run of the program.
+    static int arrowKills;
+    // Enemies accepted by the last search.
+    int32_t enemiesSeen = 0;
     // <<< helper C
 
     // >>> helper D

@@ -7,12 +7,6 @@
 #include "dwarves/Worker.h"
 
 // --- Agent and target slots ------------------------------------------
-void Worker::UpdateCombat(float dt) { (void)dt; }
-void Worker::OnDamage(IEnemyBase* attacker, float amount, int damageKind) {
-    (void)attacker;
-    (void)amount;
-    (void)damageKind;
-}
 
 // --- Update and dispatch ---------------------------------------------
 // The job handlers: until their work lands a frame of the job does nothing.
@@ -26,25 +20,8 @@ void Worker::DoFishingTask(float dt) { (void)dt; }
 // --- Equipment --------------------------------------------------------
 
 // --- The dwarf's other pieces ----------------------------------------
-void Worker::BroadcastState(int a, int b) {
-    (void)a;
-    (void)b;
-}
 void Worker::HandlePathObstacles() {}
 void Worker::UpdateRide(float dt) { (void)dt; }
-void Worker::SendWeapon() {}
-// The flight's result: walk the way found, else stand.
-void Worker::OnEscapePath(bool found, PathMaker* maker) {
-    if (job != AIAction::Escape) return;
-    if (found && maker && maker->container) {
-        path = maker->container;
-        path->index = 0;
-        SetState(AIAction::Walk);
-        return;
-    }
-    SetJob(AIAction::None);
-    SetState(AIAction::None);
-}
 void Worker::DropCarried() {}
 void Worker::PutToolAway() {}
 
@@ -54,8 +31,6 @@ void Worker::PutToolAway() {}
 // >>> helper B
 // <<< helper B
 // >>> helper C
-float Worker::GetDefenceFactor() { return 1.0f; }
-float Worker::ScaledDefence(float x) { return x * GetDefenceFactor(); }
 // <<< helper C
 // >>> helper E
 // <<< helper E

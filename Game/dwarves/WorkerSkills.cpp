@@ -99,4 +99,8 @@ void Worker::CopyFrom(const Worker& other) {
     skinColor = other.skinColor;
     hairColor = other.hairColor;
     bodyTint = other.bodyTint;
+    // The fallen dwarf's chosen parts and their colours, through the
+    // skeletons of this one.
+    for (const AISlotRecord& record : other.animationSlots[0]) ApplySlotPick(record.name.hash, record.pick);
+    for (const AISlotRecord& record : other.animationSlots[1]) ApplySlotColor(record.name.hash, record.color);
 }

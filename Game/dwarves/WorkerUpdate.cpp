@@ -368,6 +368,8 @@ void Worker::Update(float dt) {
     OnProjectileHit();
     if (!directControl) {
         ChooseTarget(dt);
+        // The fight is over once no target is left: the next hit is news.
+        if (!target) battleReported = 0;
         UpdateIdleChat(dt);
         UpdateTaskSearch();
     }

@@ -3,8 +3,11 @@
 // minimap itself.
 #pragma once
 
+#include <vector>
+
 #include "framework/core/IInstance.h"
 #include "framework/core/ReferenceCount.h"
+#include "framework/core/vec2.h"
 
 class MiniMap : public ReferenceCount, public IInstance<MiniMap> {
 public:
@@ -24,6 +27,19 @@ public:
         (void)y;
         return false;
     }
+
+    // Marks an attack at the cell unless a mark already lies within 10 cells,
+    // so that one fight shows as one mark.
+    void AddAttackMark(int x, int y) {
+        for (const vec2<int>& mark : attackMarks) {
+            const int dx = mark.x - x;
+            const int dy = mark.y - y;
+            if (dx * dx + dy * dy <= ATTACK_MARK_SPACING * ATTACK_MARK_SPACING) return;
+        }
+        attackMarks.push_back(vec2<int>(x, y));
+    }
+    static constexpr int ATTACK_MARK_SPACING = 10;
+    std::vector<vec2<int>> attackMarks;
 
     bool shown = true;
     // Display width in pixels and display origin, set by the panel as it
