@@ -184,7 +184,11 @@ void BM_BuildingsTestMissiles(benchmark::State& state) {
         state.SkipWithError("no engine");
         return;
     }
+    // The first hit loads the sound bank, which draws from the generator:
+    // one pass first, then both from the same seed.
+    scene.Answers(true);
     const bool same = scene.Answers(true) == scene.Answers(false);
+
     scene.Reset();
     int frames = 0;
     for (auto _ : state) {
