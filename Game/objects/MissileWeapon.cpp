@@ -6,10 +6,25 @@
 #include "creatures/IEnemyBase.h"
 #include "world/World.h"
 
+namespace {
+uint64_t g_moves = 0;
+}  // namespace
+
+uint64_t MissileWeapon::Moves() { return g_moves; }
+
+bool MissileWeapon::Crosses(const BBox& other) const {
+    // The other box grown by half of this one: the centre's path then stands
+    // for the whole box's.
+    const BBox grown(other.centre, vec2<float>(other.size.x + extent.x, other.size.y + extent.y));
+    return grown.IntersectsSegment(previous, position);
+}
+
 MissileWeapon::MissileWeapon(IEnemyBase* shooter, const vec2<float>& from, const vec2<float>& to, int resource,
                              float power, int size, float lift)
     : DynamicEntity(resource, -1), launcher(shooter), damage(power), displaySize(size) {
     position = from;
+    previous = from;
+    ++g_moves;
     extent = vec2<float>(5.0f, 5.0f);
     resting = true;
     canRest = false;
@@ -24,17 +39,21 @@ MissileWeapon::MissileWeapon(IEnemyBase* shooter, const vec2<float>& from, const
     velocity = vec2<float>(u.x * SPEED, (lift / h + u.y) * SPEED);
 }
 
-MissileWeapon::~MissileWeapon() = default;
+MissileWeapon::~MissileWeapon() { ++g_moves; }
 
 void MissileWeapon::Launch() {
     state = STATE_FLYING;
     resting = false;
+    previous = position;
+    ++g_moves;
     FadeOutAndRemove(3.0f, 1.5f);
     if (CurrentWorld) CurrentWorld->dynamicObjects.push_back(Ref<DynamicEntity>(this));
 }
 
 bool MissileWeapon::Update(float dt) {
+    previous = position;
     if (!resting) {
+        ++g_moves;
         velocity.y += GRAVITY * dt;
         const vec2<float> next(position.x + velocity.x * dt, position.y + velocity.y * dt);
         const World* world = CurrentWorld;

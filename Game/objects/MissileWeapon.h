@@ -36,6 +36,12 @@ public:
 
     // Its box (its extent around its position) meets the other.
     bool Meets(const BBox& other) const { return BBox(position, extent).Overlaps(other); }
+    // Its box swept from where it was before this frame's step to where it
+    // is meets the other.
+    bool Crosses(const BBox& other) const;
+    // Counts every step, launch and end of a missile: what was worked out
+    // from the missiles' places is stale once it changes.
+    static uint64_t Moves();
 
     // Cleared once it has struck: it no longer hurts.
     bool active = true;
@@ -49,4 +55,6 @@ public:
     const Item* itemType = nullptr;
     // The larger side of its picture, pixels.
     int32_t displaySize = 0;
+    // Its position before this frame's step.
+    vec2<float> previous;
 };

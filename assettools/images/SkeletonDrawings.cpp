@@ -3,7 +3,8 @@
 // farm_gate", "anim/bird/bird", "anim/sky/sky", "anim/crystal_plant/
 // crystal_plant", "anim/predator_plant/predator_plant", "anim/skeleton/
 // skeleton", "anim/pyramid_trap/pyramid_trap", "anim/idol/idol", the home
-// warehouse's "anim/main_portal/main_portal", the main menu's
+// warehouse's "anim/main_portal/main_portal", the arrow tower's
+// "anim/arrow_tower/arrow_tower", the main menu's
 // "anim/main_menu/main_menu", "anim/menu_goblin/menu_goblin",
 // "anim/menu_twit_face/menu_twit_face" and the animal bag's
 // "anim/animal_bag/animal_bag" and "anim/animal_bag_back/animal_bag_back")
@@ -508,6 +509,33 @@ constexpr Part kWarehouseParts[] = {
     {"gate_biom", 104, 0, 22, 34, WarehouseGateBiome},
 };
 
+// The arrow tower: a stone keep with a wooden top and the bow that turns
+// on its "barrel" bone.
+void ArrowTowerBody(Canvas& c) {
+    c.FillRect(4, 14, 32, 42, palette::Ink);
+    c.FillRect(5, 15, 30, 40, palette::Stone);
+    for (int row = 0; row < 5; ++row) c.FillRect(5, 21.0f + row * 7.0f, 30, 0.8f, Shade(palette::Stone, -0.3f));
+    c.FillRect(17, 26, 6, 10, palette::Coal);
+    c.FillRect(0, 6, 40, 10, palette::Ink);
+    c.FillRect(1, 7, 38, 8, palette::Wood);
+    for (int merlon = 0; merlon < 4; ++merlon) {
+        c.FillRect(1.0f + merlon * 10.0f, 0, 7, 7, palette::Ink);
+        c.FillRect(2.0f + merlon * 10.0f, 1, 5, 6, palette::WoodDark);
+    }
+}
+
+void ArrowTowerBow(Canvas& c) {
+    c.Line(2, 2, 20, 4, 1.6f, palette::WoodDark);
+    c.Line(20, 4, 2, 6, 1.6f, palette::WoodDark);
+    c.Line(2, 2, 2, 6, 0.6f, Shade(palette::Sand, 0.3f));
+    c.Line(0, 4, 22, 4, 1.0f, Shade(palette::Stone, -0.4f));
+}
+
+constexpr Part kArrowTowerParts[] = {
+    {"tower", 0, 0, 40, 56, ArrowTowerBody},
+    {"bow", 42, 0, 22, 8, ArrowTowerBow},
+};
+
 constexpr Part kTrapParts[] = {
     {"plate", 0, 0, 20, 8, TrapPlate},
 };
@@ -608,6 +636,7 @@ void SkyPage(Canvas& c) { Page(c, kSkyParts); }
 void TrapPage(Canvas& c) { Page(c, kTrapParts); }
 void IdolPage(Canvas& c) { Page(c, kIdolParts); }
 void WarehousePage(Canvas& c) { Page(c, kWarehouseParts); }
+void ArrowTowerPage(Canvas& c) { Page(c, kArrowTowerParts); }
 void MainMenuPage(Canvas& c) { Page(c, kMainMenuParts); }
 void GoblinPage(Canvas& c) { Page(c, kGoblinParts); }
 void SocialPage(Canvas& c) { Page(c, kSocialParts); }
@@ -646,6 +675,7 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/pyramid_trap/", kTrapParts, 32, 16, TrapPage);
     AddSkeleton(list, "anim/idol/", kIdolParts, 64, 32, IdolPage);
     AddSkeleton(list, "anim/main_portal/", kWarehouseParts, 128, 64, WarehousePage);
+    AddSkeleton(list, "anim/arrow_tower/", kArrowTowerParts, 64, 64, ArrowTowerPage);
     AddSkeleton(list, "anim/main_menu/", kMainMenuParts, 512, 320, MainMenuPage);
     AddSkeleton(list, "anim/menu_goblin/", kGoblinParts, 128, 96, GoblinPage);
     AddSkeleton(list, "anim/menu_twit_face/", kSocialParts, 128, 64, SocialPage);

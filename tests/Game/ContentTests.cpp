@@ -790,6 +790,7 @@ TEST_F(ShippedContent, TheBirdSkyAndBlockSkeletonsHaveTheAnimationsTheGamePlays)
                  {"wheat", {"sprout", "young", "growing", "grown", "ripe"}},
                  {"animal_bag", {"side"}},
                  {"animal_bag_back", {"back"}},
+                 {"arrow_tower", {"idle", "attack", "attack_up1", "attack_up2", "attack_down1", "attack_down2"}},
                  {"main_portal",
                   {"arrival", "portaling", "idle", "biome_search_begin", "biome_search", "biome_search_end"}}};
     for (const auto& c : cases) contenttest::ExpectSkeletonWhole(*animator, c.name, c.animations);
