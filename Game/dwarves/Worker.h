@@ -616,8 +616,6 @@ public:
     int32_t enemiesSeen = 0;
     // Set while the player's attack order holds; cleared off the attack job.
     bool forcedAttack = false;
-    // Seconds before a new path toward the target may be planned.
-    float replanPause = 0.0f;
     // The target the attack sound last started for.
     uint32_t soundTargetId = 0;
     // <<< helper A
@@ -663,7 +661,8 @@ public:
     std::vector<SpellCast> spellCasts;
     // The limited spells wait for it between casts.
     float castTimer = 0.0f;
-    // The path handlers' pause before the next firing-position check.
+    // Set by the path handlers: the pause before the next path toward the
+    // target or firing-position check.
     float replanPause = 0.0f;
     // <<< helper B
 
@@ -691,8 +690,6 @@ public:
     int32_t killCount = 0;
     // Arrow kills of all dwarves in this run of the program.
     static int arrowKills;
-    // Enemies accepted by the last search.
-    int32_t enemiesSeen = 0;
     // <<< helper C
 
     // >>> helper D

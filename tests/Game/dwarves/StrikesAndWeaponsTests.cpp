@@ -10,6 +10,8 @@
 
 #include "DwarfWorkFixtures.h"
 #include "EnemyStub.h"
+#include "creatures/PathMaker.h"
+#include "creatures/PathMakers.h"
 #include "data/Item.h"
 #include "data/PropertyKeywords.h"
 #include "data/ResourceType.h"
