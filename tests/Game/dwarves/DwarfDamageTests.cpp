@@ -10,6 +10,7 @@
 #include "data/LevelConfig.h"
 #include "net/CGogAchievements.h"
 #include "net/NetworkHelper.h"
+#include "objects/MissileWeapon.h"
 #include "session/BattleEvent.h"
 #include "session/EventsManager.h"
 #include "session/Game.h"
@@ -403,6 +404,49 @@ TEST_F(DwarfDamageTest, TheOtherPlayersDwarvesShowTheShieldOfTheRingTheyStandIn)
         }
         AIManager::Instance()->workers.clear();
     }
+    PlayerHomeCells.clear();
+}
+
+TEST_F(DwarfDamageTest, AnArrowFlyingThroughADwarfHurtsItInTheBoardsFrame) {
+    new EventsManager(nullptr);
+    Ref<DamageDwarf> dwarf = Place({6, 3});
+    Ref<DamageAttacker> archer = Attacker({2, 3});
+    Ref<MissileWeapon> missile = new MissileWeapon();
+    missile->position = dwarf->position;
+    missile->extent = vec2<float>(12.0f, 4.0f);
+    missile->state = MissileWeapon::STATE_FLYING;
+    missile->launcher = archer.Get();
+    missile->damage = 3.0f;
+    missile->hitChance = 1.0f;
+    missile->range = 0;
+
+    AIManager::Instance()->Update(dwarftest::kStep);
+
+    EXPECT_FLOAT_EQ(dwarf->health, 97.0f);
+    EXPECT_EQ(missile->state, MissileWeapon::STATE_SPENT);
+    ASSERT_EQ(EventsManager::Instance()->events.size(), 1u);
+    EXPECT_EQ(EventsManager::Instance()->events[0]->kind, INFO_EVENT_BATTLE);
+    EXPECT_EQ(MiniMap::Instance()->attackMarks, std::vector<vec2<int>>{vec2<int>(6, 3)});
+}
+
+TEST_F(DwarfDamageTest, TheBoardsOverlayPassShowsTheShieldOverACopy) {
+    StartNetworkGame();
+    MatchType = 1;
+    Protection(5, 8, 0.8f, 0.5f);
+    PlayerHomeCells = {vec2<int>(12, 4), vec2<int>(1, 1)};
+    Ref<DamageDwarf> copy(new DamageDwarf(90, vec2<int>(5, 3)));
+    copy->height = 46;
+    copy->remote = 1;
+    copy->BaseIdentifierItem::remote = true;
+    AIManager::Instance()->remoteWorkers.push_back(Ref<Worker>(copy.Get()));
+    world->scroll = vec2<float>(-40.0f, 0.0f);
+    Sprite* inner = EnemyManager::Instance()->GetMarkerSprite(4);
+    inner->SetPosition(vec2<float>(-1.0f, -1.0f));
+
+    AIManager::Instance()->DrawOverlays();
+
+    EXPECT_EQ(inner->position, vec2<float>(copy->position.x - 40.0f, copy->position.y - 23.0f - 50.0f));
+    AIManager::Instance()->remoteWorkers.clear();
     PlayerHomeCells.clear();
 }
 

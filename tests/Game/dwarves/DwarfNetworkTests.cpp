@@ -228,6 +228,15 @@ TEST_F(DwarfNetworkTest, OnlyTheOwnerChangesItsCopy) {
     EXPECT_EQ(answer.weapon, Resource("stone"));
     EXPECT_TRUE(Sent()[0].reliable);
 
+    // The other player's dwarves light the world for allies only.
+    EXPECT_FALSE(copy->IsLightOn());
+    EXPECT_TRUE(local->IsLightOn());
+    MatchType = 2;
+    EXPECT_TRUE(copy->IsLightOn());
+    EXPECT_EQ(copy->GetKind(), 41);
+    EXPECT_EQ(copy->GetSide(), SIDE_PLAYER);
+    MatchType = 1;
+
     // The owner's own messages are taken.
     weapon.identifier = 90;
     EXPECT_TRUE(ApplyWorkerStateMessage(From(weapon.Write(), kNetOwner)));
