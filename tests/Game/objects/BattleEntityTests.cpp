@@ -185,6 +185,36 @@ TEST_F(BuildingTest, AFriendlyShootersMissileAndAMissileElsewherePassUntouched) 
     EXPECT_TRUE(passing->active);
 }
 
+TEST_F(BuildingTest, AMissileIsFoundAlongAStepOfManyCellsAndNotOffTheLevel) {
+    struct Case {
+        const char* what;
+        vec2<float> from;
+        vec2<float> to;
+        bool hit;
+    };
+    const vec2<float> c = building->position;
+    const Case cases[] = {
+        {"across fifteen cells", c - vec2<float>(300.0f, 0.0f), c + vec2<float>(300.0f, 0.0f), true},
+        {"steeply, from above the level", c - vec2<float>(100.0f, 300.0f), c + vec2<float>(100.0f, 300.0f), true},
+        {"over it", c - vec2<float>(300.0f, 80.0f), c + vec2<float>(300.0f, -80.0f), false},
+        {"off the level", vec2<float>(-900.0f, -900.0f), vec2<float>(-500.0f, -700.0f), false},
+    };
+    Ref<BuildingAttacker> foe = ShooterAt(1);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        building->health = 10.0f;
+        Ref<MissileWeapon> missile = Through(foe.Get(), 5);
+        // Placed before the first question after its launch: the index
+        // files it where it is then.
+        missile->previous = k.from;
+        missile->position = k.to;
+        building->OnProjectileHit();
+        EXPECT_EQ(building->health < 10.0f, k.hit);
+        EXPECT_EQ(missile->state, k.hit ? MissileWeapon::STATE_SPENT : MissileWeapon::STATE_FLYING);
+        world->dynamicObjects.clear();
+    }
+}
+
 TEST_F(BuildingTest, EveryHitInANetworkGameSendsTheNewHealthOnce) {
     // Outside a network game nothing goes out.
     building->OnDamage(nullptr, 1.0f, 0);
