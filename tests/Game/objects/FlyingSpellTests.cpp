@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AgentFixtures.h"
@@ -16,6 +17,7 @@
 #include "objects/MFireball.h"
 #include "objects/MIceArrow.h"
 #include "session/Effecter.h"
+#include "session/Sounds.h"
 #include "world/World.h"
 
 namespace {
@@ -40,14 +42,20 @@ protected:
         PutFile("data/items.xml",
                 "<items>"
                 "<item name='fire' properties='magic_fireball,creature=monster,radius=2.9'>"
-                "<params><param name='effect_done' value='flash'/></params></item>"
+                "<params><param name='effect_done' value='flash'/><param name='sound_cast' value='whoosh'/>"
+                "<param name='sound_done' value='bang'/></params></item>"
                 "<item name='ice' properties='magic_icearrow,creature=monster|all,healt=10,time=6,speed=0.5'>"
                 "<params><param name='effect_frozen' value='rime'/></params></item>"
                 "<item name='bare' properties='magic_icearrow'/>"
                 "</items>");
         world->LoadItems("data/items.xml");
+        PutFile(
+            "data/sounds.xml",
+            "<sounds><sound name='whoosh' file='sfx/whoosh.ogg'/><sound name='bang' file='sfx/bang.ogg'/></sounds>");
+        Sounds::Instance()->startupSilence = 0.0f;
     }
     ~FlyingSpellTest() override {
+        Sounds::ClearInstance();
         MonstersManager::ClearInstance();
         EnemyManager::ClearInstance();
         CurrentWorld = nullptr;
@@ -76,6 +84,13 @@ protected:
         for (const Ref<IAffecter>& affect : creature.affects)
             if (affect && affect->GetTypeId() == AffFrost::TypeId()) return static_cast<const AffFrost*>(affect.Get());
         return nullptr;
+    }
+    // The names of the sounds played, in order, with where.
+    static std::vector<std::pair<std::string, vec2<float>>> Played() {
+        std::vector<std::pair<std::string, vec2<float>>> out;
+        for (const Ref<SoundInstance>& voice : Sounds::Instance()->instances)
+            if (voice && voice->sound) out.emplace_back(voice->sound->name.c_str(), voice->position);
+        return out;
     }
     // The flying spell the last launch made.
     template <class T>
@@ -142,10 +157,18 @@ TEST_F(FlyingSpellTest, TheSpellMovesToItsTargetAndArrivesOnTime) {
     MFireball* ball = Last<MFireball>();
     ASSERT_NE(ball, nullptr);
     const float flight = ball->flightTime;
-    // Halfway there halfway through.
-    for (int i = 0; i < 5; ++i) ball->Update(flight / 10.0f);
+    // The cast sound is not placed in the world.
+    using Voices = std::vector<std::pair<std::string, vec2<float>>>;
+    EXPECT_EQ(Played(), (Voices{{"whoosh", vec2<float>()}}));
+    ball->Update(flight / 10.0f);
+    EXPECT_FALSE(ball->doneSound);
+    // Halfway there halfway through; under 0.5 s left the "done" sound plays
+    // at the target.
+    for (int i = 1; i < 5; ++i) ball->Update(flight / 10.0f);
     EXPECT_NEAR(ball->ItemEntity::position.x, (Centre(1, 1).x + Centre(11, 1).x) / 2.0f, 0.5f);
     EXPECT_FALSE(ball->doneStarted);
+    EXPECT_TRUE(ball->doneSound);
+    EXPECT_EQ(Played(), (Voices{{"whoosh", vec2<float>()}, {"bang", Centre(11, 1)}}));
     EXPECT_EQ(ball->lifetime, -1.0f);
     for (int i = 0; i < 5; ++i) ball->Update(flight / 10.0f + 1e-4f);
     EXPECT_TRUE(ball->doneStarted);
@@ -168,6 +191,8 @@ TEST_F(FlyingSpellTest, AtItsOwnTargetTheSpellHitsOnItsFirstUpdateWithTheDoneEff
     EXPECT_FLOAT_EQ(spell->lifetime, 2.0f);
     // The effect jumped the sound's mark: it starts, the sound never plays.
     EXPECT_FALSE(spell->doneSound);
+    ASSERT_EQ(Played().size(), 1u);
+    EXPECT_EQ(Played()[0].first, "whoosh");
     int started = 0;
     for (const EffectSlot& slot : Effecter::Instance()->slots)
         if (slot.active && slot.position == Centre(3, 3) && slot.layer == 93) ++started;

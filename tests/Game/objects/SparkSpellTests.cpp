@@ -15,6 +15,7 @@
 #include "framework/core/engMemoryFile.h"
 #include "net/NetMessage.h"
 #include "objects/MSpark.h"
+#include "session/Sounds.h"
 #include "world/World.h"
 
 namespace {
@@ -47,8 +48,11 @@ protected:
                 "<item name='plain_zap' properties='magic_spark'/>"
                 "<item name='fire' properties='magic_fireball'/></items>");
         world->LoadItems("data/items.xml");
+        PutFile("data/sounds.xml", "<sounds><sound name='tesla' file='sfx/tesla.ogg'/></sounds>");
+        Sounds::Instance()->startupSilence = 0.0f;
     }
     ~SparkSpellTest() override {
+        Sounds::ClearInstance();
         EnemyManager::ClearInstance();
         CurrentWorld = nullptr;
     }
@@ -157,6 +161,10 @@ TEST_F(SparkSpellTest, TheChainJumpsToTheNearestTargetInLineEachLinkWeaker) {
             EXPECT_NEAR(taken, c.damage[i], 1e-4f);
         }
         EXPECT_TRUE(building->strikes.empty());
+        // Only the first stroke crackles, where it was cast.
+        ASSERT_EQ(Sounds::Instance()->instances.size(), 1u);
+        EXPECT_EQ(Sounds::Instance()->instances[0]->position, Centre(0, 2));
+        Sounds::Instance()->instances.clear();
         world->objects.clear();
     }
 }

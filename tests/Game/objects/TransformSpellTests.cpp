@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "AgentFixtures.h"
+#include "PlayingGameFixture.h"
 #include "EnemyStub.h"
 #include "creatures/Creature.h"
+#include "data/LevelConfig.h"
 #include "data/XmlLoader.h"
 #include "framework/core/Random.h"
 #include "framework/core/engMemoryFile.h"
@@ -18,6 +20,7 @@
 #include "net/CGogAchievements.h"
 #include "objects/TransformSpell.h"
 #include "quests/TaskManager.h"
+#include "session/GameSaveHeader.h"
 #include "session/Effecter.h"
 #include "world/World.h"
 
@@ -242,6 +245,71 @@ TEST_F(TransformSpellTest, ASavedTaskKeepsOnlyItsFlagSoTheReplacementIsLost) {
 
     engMemoryFile empty;
     EXPECT_FALSE(Ref<AddSlugTask>(new AddSlugTask())->Load(empty));
+}
+
+// The shipped spell in the running game, as a staff casts it.
+class TransformInGame : public gametest::PlayingGameTest {
+protected:
+    // A monster of the colony's level beside home, weak enough to be taken.
+    Creature* Monster(int dx) {
+        World& w = *game->world;
+        const vec2<int> at(w.trackedCell.x + dx, w.trackedCell.y);
+        Creature* creature = MonstersManager::Instance()->CreateCreature(HashStringBase<32>("zombie"), &at, 1);
+        EXPECT_NE(creature, nullptr);
+        if (!creature) return nullptr;
+        creature->kind = 0x8C03;
+        creature->health = creature->maxHealth = 5.0f;
+        EnemyManager::Instance()->SortTargets();
+        return creature;
+    }
+    int Slugs() const {
+        int count = 0;
+        for (const Ref<Creature>& creature : MonstersManager::Instance()->creatures)
+            if (creature && creature->name == HashStringBase<32>("slug") && creature->IsAlive()) ++count;
+        return count;
+    }
+    bool SlugTaskPending() const {
+        for (const Ref<ITask>& task : TaskManager::Instance()->tasks)
+            if (dynamic_cast<AddSlugTask*>(task.Get())) return true;
+        return false;
+    }
+};
+
+TEST_F(TransformInGame, TheGameReplacesATakenMonsterAfterTwoSecondsButASaveBeforeLosesIt) {
+    Load();
+    Play();
+    game->autoSaveTimer = 1000.0f;
+    const Item* spell = game->world->FindItem(HashStringBase<32>("slug_spell"));
+    ASSERT_NE(spell, nullptr);
+
+    Ref<Creature> taken(Monster(3));
+    ASSERT_TRUE(taken);
+    ASSERT_TRUE(CastTransform(taken->AI::position, spell, 1.0f));
+    EXPECT_TRUE(SlugTaskPending());
+    Step(60);
+    EXPECT_TRUE(taken->IsAlive());
+    EXPECT_EQ(Slugs(), 0);
+    Step(70);
+    EXPECT_FALSE(taken->IsAlive());
+    EXPECT_EQ(Slugs(), 1);
+    EXPECT_FALSE(SlugTaskPending());
+
+    // Cast, saved a second later and read back: the replacement never comes.
+    Ref<Creature> second(Monster(-3));
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(CastTransform(second->AI::position, spell, 1.0f));
+    Step(60);
+    LevelConfig::Instance()->header->techMode = TechTree;
+    profileSlot = 1;
+    ASSERT_TRUE(game->SaveGameFile());
+    GameSaves::ClearInstance();
+    Load();
+    Play();
+    game->autoSaveTimer = 1000.0f;
+    EXPECT_FALSE(SlugTaskPending());
+    const int slugsLoaded = Slugs();
+    Step(180);
+    EXPECT_EQ(Slugs(), slugsLoaded);
 }
 
 }  // namespace
