@@ -155,12 +155,17 @@ bool Worker::IsEnemy(IEnemyBase* t) {
     const int stance = t->GetThreatClass();
     if ((kind & KIND_CREATURE_BIT) && (stance == CLASS_PASSIVE || stance == CLASS_GHOSTLY)) return true;
     if (forcedAttack) return true;
-    float compared = static_cast<float>(walkSpeed);
-    if ((kind & KIND_CREATURE_BIT) && t->GetSide() == SIDE_HOSTILE)
-        if (const AI* agent = dynamic_cast<const AI*>(t)) compared = static_cast<float>(agent->walkSpeed);
-    if (job != AIAction::Attack && job != AIAction::Escape && !heldItem &&
-        (health > attackHealth || (static_cast<float>(walkSpeed) < compared && health > fatalAttackHealth)))
-        return true;
+    if (job != AIAction::Attack && job != AIAction::Escape && !heldItem) {
+        if (health > attackHealth) return true;
+        // Short of the attack threshold a dwarf that could not outrun its
+        // foe stands while above the fatal one.
+        if (health > fatalAttackHealth) {
+            float compared = static_cast<float>(walkSpeed);
+            if ((kind & KIND_CREATURE_BIT) && t->GetSide() == SIDE_HOSTILE)
+                if (const AI* agent = dynamic_cast<const AI*>(t)) compared = static_cast<float>(agent->walkSpeed);
+            if (static_cast<float>(walkSpeed) < compared) return true;
+        }
+    }
     if (ShouldFight(t)) return true;
     if (bed) timers[0] = 0.0f;
     return false;

@@ -154,7 +154,83 @@ TEST_F(EnemyChoiceTest, AFlaggedAnimalIsSoughtOnlyByTheNearestIdleDwarf) {
     EXPECT_EQ(near->FindCandidate().Get(), nullptr);
 }
 
+TEST_F(EnemyChoiceTest, AFoeThatFightsBackTakesThePlaceOfATargetThatDoesNot) {
+    const struct {
+        int currentStance;
+        bool dropped;
+    } cases[] = {{4, true}, {8, true}, {2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.currentStance);
+        Ref<Worker> w = Fighter({4, 3});
+        Ref<FoeCreature> current = FoeCreature::Listed(200, {10, 3});
+        current->stance = c.currentStance;
+        Ref<FoeCreature> fighter = FoeCreature::Listed(201, {5, 3});
+        w->target = current;
+        EXPECT_EQ(w->FindCandidate().Get(), fighter.Get());
+        EXPECT_EQ(w->target.Get(), c.dropped ? nullptr : current.Get());
+        AIManager::Instance()->workers.clear();
+        MonstersManager::Instance()->creatures.clear();
+    }
+}
+
+TEST_F(EnemyChoiceTest, ABusyOrSteeredDwarfSeeksNoEnemy) {
+    const struct {
+        const char* name;
+        int job;
+        int state;
+        int timedKind;
+        bool steered;
+    } cases[] = {
+        {"steered", AIAction::None, AIAction::None, 0, true},
+        {"climbing", AIAction::None, AIAction::TimedAction, 5, false},
+        {"in a portal", AIAction::None, AIAction::TimedAction, 9, false},
+        {"eating", AIAction::Eat, AIAction::None, 0, false},
+        {"going to bed", AIAction::GoSleep, AIAction::None, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<Worker> w = Fighter({4, 3});
+        Ref<FoeCreature> foe = FoeCreature::Listed(200, {5, 3});
+        w->job = c.job;
+        w->state = c.state;
+        w->timedActionKind = c.timedKind;
+        w->directControl = c.steered ? 1 : 0;
+        EXPECT_EQ(w->FindCandidate().Get(), nullptr);
+        AIManager::Instance()->workers.clear();
+        MonstersManager::Instance()->creatures.clear();
+    }
+}
+
 // --- Engaging and giving up -------------------------------------------
+
+TEST_F(EnemyChoiceTest, AFightingMonsterMetOnTheWayBecomesTheTarget) {
+    Ref<Worker> w = Fighter({4, 3});
+    Ref<FoeCreature> far = FoeCreature::Listed(200, {12, 3});
+    Ref<FoeCreature> blocking = FoeCreature::Listed(201, {5, 3});
+    GivePath(*w, {{4, 3}, {5, 3}, {6, 3}});
+    w->target = far;
+    w->job = AIAction::Attack;
+    w->state = AIAction::Walk;
+    w->AttackStep();
+    EXPECT_EQ(w->target.Get(), blocking.Get());
+    EXPECT_EQ(w->recordedTargetCell, vec2<int>(5, 3));
+    EXPECT_EQ(w->job, AIAction::Attack);
+    EXPECT_EQ(w->state, AIAction::Walk) << "beside it, the dwarf strikes at once";
+
+    // One it ignores stays ignored; a passive one is walked past.
+    Ref<Worker> other = Fighter({4, 3}, 71);
+    GivePath(*other, {{4, 3}, {5, 3}, {6, 3}});
+    other->target = far;
+    other->job = AIAction::Attack;
+    other->state = AIAction::Walk;
+    other->AddTarget(blocking.Get());
+    other->AttackStep();
+    EXPECT_EQ(other->target.Get(), far.Get());
+    other->ForgetTarget(blocking.Get());
+    blocking->stance = 8;
+    other->AttackStep();
+    EXPECT_EQ(other->target.Get(), far.Get());
+}
 
 TEST_F(EnemyChoiceTest, AnUnreachableRememberedAttackerIsIgnoredOneSecondThreeTimesThenUntilItMoves) {
     Ref<Worker> w = Fighter({4, 3});
