@@ -319,7 +319,9 @@ void Worker::OnEngagePath(bool found, PathMaker* maker) {
     const vec2<int> targetCell = t->GetCell();
     if (IsCellAllowed(targetCell)) {
         AddTarget(t.Get());
-        t->markList.push_back(static_cast<int32_t>(id));
+        // Each dwarf once: the list is the set of those that failed.
+        const int32_t self = static_cast<int32_t>(id);
+        if (std::find(t->markList.begin(), t->markList.end(), self) == t->markList.end()) t->markList.push_back(self);
         if (AIManager* board = AIManager::PeekInstance()) {
             bool everyone = true;
             for (const Ref<Worker>& w : board->workers) {

@@ -292,7 +292,8 @@ TEST_F(EnemyChoiceTest, AFailedPathIgnoresTheTargetAndEveryDwarfFailingClearsIts
     Ref<FoeCreature> animal = FoeCreature::Listed(200, {12, 3}, kAnimal);
     animal->stance = 8;
     animal->PlaceMark(MARK_ATTACK);
-    for (const Ref<Worker>& w : {first, second}) {
+    for (const Ref<Worker>& w : {first, first, second}) {
+        EXPECT_TRUE(animal->marked) << "a dwarf has not failed yet";
         w->target = animal;
         w->job = AIAction::Attack;
         ++animal->markCounter;
@@ -300,6 +301,10 @@ TEST_F(EnemyChoiceTest, AFailedPathIgnoresTheTargetAndEveryDwarfFailingClearsIts
         EXPECT_EQ(w->target.Get(), nullptr);
         EXPECT_EQ(w->job, AIAction::None);
         EXPECT_TRUE(w->IsTargetRemembered(animal.Get()));
+        // Each dwarf that failed is listed once.
+        if (w.Get() == first.Get()) {
+            EXPECT_EQ(animal->markList.size(), 1u);
+        }
     }
     EXPECT_EQ(animal->markCounter, 0);
     EXPECT_FALSE(animal->marked) << "every dwarf failed";
