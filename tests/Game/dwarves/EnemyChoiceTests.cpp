@@ -31,7 +31,9 @@ protected:
              ".............#..........", "########################"});
         LoadTables(
             "<resource name='sword' application='creature' class='weapon' properties='attack=10'/>"
-            "<resource name='bow' application='creature' class='weapon' properties='missile,distance=4,attack=6'/>");
+            "<resource name='bow' application='creature' class='weapon' properties='missile,distance=4,attack=6'/>"
+            "<resource name='wall' application='block'/>"
+            "<resource name='chair' application='furniture'/>");
         GameClock = 100.0f;
     }
     ~EnemyChoiceTest() override {
@@ -199,6 +201,52 @@ TEST_F(EnemyChoiceTest, ABusyOrSteeredDwarfSeeksNoEnemy) {
         AIManager::Instance()->workers.clear();
         MonstersManager::Instance()->creatures.clear();
     }
+}
+
+TEST_F(EnemyChoiceTest, ABuilderTurnsOnlyOnAnEnemyInItsWayOffTheBuildCell) {
+    const struct {
+        const char* name;
+        const char* resource;
+        vec2<int> foeCell;
+        bool chosen;
+    } cases[] = {
+        {"on the path ahead", "wall", {6, 3}, true}, {"on the cell just left", "wall", {4, 3}, true},
+        {"two cells behind", "wall", {3, 3}, false}, {"on the build cell", "wall", {8, 3}, false},
+        {"off the path", "wall", {5, 2}, false},     {"furniture: anywhere in sight", "chair", {5, 2}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<Worker> w = Fighter({5, 3});
+        w->currentOrder = Order({8, 3}, CharTaskKind::Build, Resource(c.resource));
+        w->job = AIAction::Build;
+        GivePath(*w, {{3, 3}, {4, 3}, {5, 3}, {6, 3}, {7, 3}, {8, 3}});
+        w->path->index = 2;
+        Ref<FoeCreature> foe = FoeCreature::Listed(200, c.foeCell);
+        EXPECT_EQ(w->FindCandidate().Get() != nullptr, c.chosen);
+        AIManager::Instance()->workers.clear();
+        AIManager::Instance()->orders.clear();
+        MonstersManager::Instance()->creatures.clear();
+    }
+}
+
+TEST_F(EnemyChoiceTest, AChaseIsPlannedAgainWhileWalkingAndNotWhileASearchRuns) {
+    Ref<Worker> w = Fighter({4, 3});
+    Ref<FoeCreature> foe = FoeCreature::Listed(200, {9, 3});
+    w->target = foe;
+    w->job = AIAction::Attack;
+    w->state = AIAction::Walk;
+    w->DecideIdleOrEscape();
+    ASSERT_TRUE(w->IsPathPending(w.Get()));
+    EXPECT_EQ(w->requests.size(), 1u);
+    EXPECT_EQ(w->state, AIAction::Walk) << "the dwarf walks on while the new way is sought";
+    // A search already running: nothing new.
+    w->DecideIdleOrEscape();
+    EXPECT_EQ(w->requests.size(), 1u);
+    // Standing, the dwarf engages again from the start.
+    w->PurgeFinished();
+    w->state = AIAction::None;
+    w->DecideIdleOrEscape();
+    EXPECT_EQ(w->state, AIAction::WaitForPath);
 }
 
 // --- Engaging and giving up -------------------------------------------
