@@ -8,6 +8,7 @@
 
 #include "DwarfWorkFixtures.h"
 #include "FoeCreature.h"
+#include "creatures/PathMakers.h"
 #include "data/LevelConfig.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/Worker.h"
@@ -332,6 +333,58 @@ TEST_F(EnemyChoiceTest, AnEnemyBesideTheDwarfIsStruckWithoutAPathAndOneAwayIsWal
     unarmed->target = beside;
     unarmed->ReturnToIdle();
     EXPECT_EQ(unarmed->job, AIAction::None);
+}
+
+TEST_F(EnemyChoiceTest, AFoundPathIsWalkedOnlyWhenItsEndReachesTheEnemy) {
+    const struct {
+        const char* name;
+        const char* weapon;
+        vec2<int> foeCell;
+        std::vector<vec2<int>> points;
+        int state;
+        bool reaches;
+        int stateAfter;
+    } cases[] = {
+        {"one cell short", "sword", {9, 3}, {{4, 3}, {8, 3}}, AIAction::WaitForPath, true, AIAction::Walk},
+        {"two cells short", "sword", {9, 3}, {{4, 3}, {7, 3}}, AIAction::WaitForPath, true, AIAction::Walk},
+        {"three cells short", "sword", {9, 3}, {{4, 3}, {6, 3}}, AIAction::WaitForPath, false, AIAction::None},
+        {"climbing to the enemy's row",
+         "sword",
+         {9, 2},
+         {{7, 3}, {8, 2}, {8, 3}},
+         AIAction::WaitForPath,
+         true,
+         AIAction::Walk},
+        {"climbing beside it off its row",
+         "sword",
+         {9, 3},
+         {{7, 3}, {8, 2}, {8, 3}},
+         AIAction::WaitForPath,
+         false,
+         AIAction::None},
+        {"a bow shoots from afar", "bow", {12, 3}, {{4, 3}, {6, 3}}, AIAction::WaitForPath, true, AIAction::Walk},
+        {"striking with a one-point path", "sword", {5, 3}, {{4, 3}}, AIAction::Attack, true, AIAction::Attack},
+    };
+    uint32_t identifier = 70;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<Worker> w = Fighter({4, 3}, identifier++, c.weapon);
+        Ref<FoeCreature> foe = FoeCreature::Listed(identifier + 100, c.foeCell);
+        w->target = foe;
+        w->ranged = std::string(c.weapon) == "bow";
+        w->job = AIAction::Attack;
+        w->state = c.state;
+        Ref<PathMaker> maker(new PathWorker(w.Get(), new PathContainer, 5.0f));
+        for (const vec2<int>& p : c.points) maker->container->points.push_back(new PathPoint(p.x, p.y));
+        w->OnEngagePath(true, maker.Get());
+        EXPECT_EQ(w->target.Get(), c.reaches ? foe.Get() : nullptr);
+        EXPECT_EQ(w->state, c.stateAfter);
+        EXPECT_EQ(w->IsTargetRemembered(foe.Get()), !c.reaches);
+        if (c.reaches) {
+            EXPECT_EQ(w->path.Get(), maker->container.Get());
+        }
+        EXPECT_EQ(w->replanPause, 1.0f);
+    }
 }
 
 TEST_F(EnemyChoiceTest, AFailedPathIgnoresTheTargetAndEveryDwarfFailingClearsItsFlag) {
