@@ -155,12 +155,17 @@ bool Worker::IsEnemy(IEnemyBase* t) {
     const int stance = t->GetThreatClass();
     if ((kind & KIND_CREATURE_BIT) && (stance == CLASS_PASSIVE || stance == CLASS_GHOSTLY)) return true;
     if (forcedAttack) return true;
-    float compared = static_cast<float>(walkSpeed);
-    if ((kind & KIND_CREATURE_BIT) && t->GetSide() == SIDE_HOSTILE)
-        if (const AI* agent = dynamic_cast<const AI*>(t)) compared = static_cast<float>(agent->walkSpeed);
-    if (job != AIAction::Attack && job != AIAction::Escape && !heldItem &&
-        (health > attackHealth || (static_cast<float>(walkSpeed) < compared && health > fatalAttackHealth)))
-        return true;
+    if (job != AIAction::Attack && job != AIAction::Escape && !heldItem) {
+        if (health > attackHealth) return true;
+        // Short of the attack threshold a dwarf that could not outrun its
+        // foe stands while above the fatal one.
+        if (health > fatalAttackHealth) {
+            float compared = static_cast<float>(walkSpeed);
+            if ((kind & KIND_CREATURE_BIT) && t->GetSide() == SIDE_HOSTILE)
+                if (const AI* agent = dynamic_cast<const AI*>(t)) compared = static_cast<float>(agent->walkSpeed);
+            if (static_cast<float>(walkSpeed) < compared) return true;
+        }
+    }
     if (ShouldFight(t)) return true;
     if (bed) timers[0] = 0.0f;
     return false;
@@ -314,7 +319,9 @@ void Worker::OnEngagePath(bool found, PathMaker* maker) {
     const vec2<int> targetCell = t->GetCell();
     if (IsCellAllowed(targetCell)) {
         AddTarget(t.Get());
-        t->markList.push_back(static_cast<int32_t>(id));
+        // Each dwarf once: the list is the set of those that failed.
+        const int32_t self = static_cast<int32_t>(id);
+        if (std::find(t->markList.begin(), t->markList.end(), self) == t->markList.end()) t->markList.push_back(self);
         if (AIManager* board = AIManager::PeekInstance()) {
             bool everyone = true;
             for (const Ref<Worker>& w : board->workers) {

@@ -8,6 +8,7 @@
 
 #include "DwarfWorkFixtures.h"
 #include "FoeCreature.h"
+#include "creatures/PathMakers.h"
 #include "data/LevelConfig.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/Worker.h"
@@ -31,7 +32,9 @@ protected:
              ".............#..........", "########################"});
         LoadTables(
             "<resource name='sword' application='creature' class='weapon' properties='attack=10'/>"
-            "<resource name='bow' application='creature' class='weapon' properties='missile,distance=4,attack=6'/>");
+            "<resource name='bow' application='creature' class='weapon' properties='missile,distance=4,attack=6'/>"
+            "<resource name='wall' application='block'/>"
+            "<resource name='chair' application='furniture'/>");
         GameClock = 100.0f;
     }
     ~EnemyChoiceTest() override {
@@ -154,7 +157,129 @@ TEST_F(EnemyChoiceTest, AFlaggedAnimalIsSoughtOnlyByTheNearestIdleDwarf) {
     EXPECT_EQ(near->FindCandidate().Get(), nullptr);
 }
 
+TEST_F(EnemyChoiceTest, AFoeThatFightsBackTakesThePlaceOfATargetThatDoesNot) {
+    const struct {
+        int currentStance;
+        bool dropped;
+    } cases[] = {{4, true}, {8, true}, {2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.currentStance);
+        Ref<Worker> w = Fighter({4, 3});
+        Ref<FoeCreature> current = FoeCreature::Listed(200, {10, 3});
+        current->stance = c.currentStance;
+        Ref<FoeCreature> fighter = FoeCreature::Listed(201, {5, 3});
+        w->target = current;
+        EXPECT_EQ(w->FindCandidate().Get(), fighter.Get());
+        EXPECT_EQ(w->target.Get(), c.dropped ? nullptr : current.Get());
+        AIManager::Instance()->workers.clear();
+        MonstersManager::Instance()->creatures.clear();
+    }
+}
+
+TEST_F(EnemyChoiceTest, ABusyOrSteeredDwarfSeeksNoEnemy) {
+    const struct {
+        const char* name;
+        int job;
+        int state;
+        int timedKind;
+        bool steered;
+    } cases[] = {
+        {"steered", AIAction::None, AIAction::None, 0, true},
+        {"climbing", AIAction::None, AIAction::TimedAction, 5, false},
+        {"in a portal", AIAction::None, AIAction::TimedAction, 9, false},
+        {"eating", AIAction::Eat, AIAction::None, 0, false},
+        {"going to bed", AIAction::GoSleep, AIAction::None, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<Worker> w = Fighter({4, 3});
+        Ref<FoeCreature> foe = FoeCreature::Listed(200, {5, 3});
+        w->job = c.job;
+        w->state = c.state;
+        w->timedActionKind = c.timedKind;
+        w->directControl = c.steered ? 1 : 0;
+        EXPECT_EQ(w->FindCandidate().Get(), nullptr);
+        AIManager::Instance()->workers.clear();
+        MonstersManager::Instance()->creatures.clear();
+    }
+}
+
+TEST_F(EnemyChoiceTest, ABuilderTurnsOnlyOnAnEnemyInItsWayOffTheBuildCell) {
+    const struct {
+        const char* name;
+        const char* resource;
+        vec2<int> foeCell;
+        bool chosen;
+    } cases[] = {
+        {"on the path ahead", "wall", {6, 3}, true}, {"on the cell just left", "wall", {4, 3}, true},
+        {"two cells behind", "wall", {3, 3}, false}, {"on the build cell", "wall", {8, 3}, false},
+        {"off the path", "wall", {5, 2}, false},     {"furniture: anywhere in sight", "chair", {5, 2}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<Worker> w = Fighter({5, 3});
+        w->currentOrder = Order({8, 3}, CharTaskKind::Build, Resource(c.resource));
+        w->job = AIAction::Build;
+        GivePath(*w, {{3, 3}, {4, 3}, {5, 3}, {6, 3}, {7, 3}, {8, 3}});
+        w->path->index = 2;
+        Ref<FoeCreature> foe = FoeCreature::Listed(200, c.foeCell);
+        EXPECT_EQ(w->FindCandidate().Get() != nullptr, c.chosen);
+        AIManager::Instance()->workers.clear();
+        AIManager::Instance()->orders.clear();
+        MonstersManager::Instance()->creatures.clear();
+    }
+}
+
+TEST_F(EnemyChoiceTest, AChaseIsPlannedAgainWhileWalkingAndNotWhileASearchRuns) {
+    Ref<Worker> w = Fighter({4, 3});
+    Ref<FoeCreature> foe = FoeCreature::Listed(200, {9, 3});
+    w->target = foe;
+    w->job = AIAction::Attack;
+    w->state = AIAction::Walk;
+    w->DecideIdleOrEscape();
+    ASSERT_TRUE(w->IsPathPending(w.Get()));
+    EXPECT_EQ(w->requests.size(), 1u);
+    EXPECT_EQ(w->state, AIAction::Walk) << "the dwarf walks on while the new way is sought";
+    // A search already running: nothing new.
+    w->DecideIdleOrEscape();
+    EXPECT_EQ(w->requests.size(), 1u);
+    // Standing, the dwarf engages again from the start.
+    w->PurgeFinished();
+    w->state = AIAction::None;
+    w->DecideIdleOrEscape();
+    EXPECT_EQ(w->state, AIAction::WaitForPath);
+}
+
 // --- Engaging and giving up -------------------------------------------
+
+TEST_F(EnemyChoiceTest, AFightingMonsterMetOnTheWayBecomesTheTarget) {
+    Ref<Worker> w = Fighter({4, 3});
+    Ref<FoeCreature> far = FoeCreature::Listed(200, {12, 3});
+    Ref<FoeCreature> blocking = FoeCreature::Listed(201, {5, 3});
+    GivePath(*w, {{4, 3}, {5, 3}, {6, 3}});
+    w->target = far;
+    w->job = AIAction::Attack;
+    w->state = AIAction::Walk;
+    w->AttackStep();
+    EXPECT_EQ(w->target.Get(), blocking.Get());
+    EXPECT_EQ(w->recordedTargetCell, vec2<int>(5, 3));
+    EXPECT_EQ(w->job, AIAction::Attack);
+    EXPECT_EQ(w->state, AIAction::Walk) << "beside it, the dwarf strikes at once";
+
+    // One it ignores stays ignored; a passive one is walked past.
+    Ref<Worker> other = Fighter({4, 3}, 71);
+    GivePath(*other, {{4, 3}, {5, 3}, {6, 3}});
+    other->target = far;
+    other->job = AIAction::Attack;
+    other->state = AIAction::Walk;
+    other->AddTarget(blocking.Get());
+    other->AttackStep();
+    EXPECT_EQ(other->target.Get(), far.Get());
+    other->ForgetTarget(blocking.Get());
+    blocking->stance = 8;
+    other->AttackStep();
+    EXPECT_EQ(other->target.Get(), far.Get());
+}
 
 TEST_F(EnemyChoiceTest, AnUnreachableRememberedAttackerIsIgnoredOneSecondThreeTimesThenUntilItMoves) {
     Ref<Worker> w = Fighter({4, 3});
@@ -210,13 +335,66 @@ TEST_F(EnemyChoiceTest, AnEnemyBesideTheDwarfIsStruckWithoutAPathAndOneAwayIsWal
     EXPECT_EQ(unarmed->job, AIAction::None);
 }
 
+TEST_F(EnemyChoiceTest, AFoundPathIsWalkedOnlyWhenItsEndReachesTheEnemy) {
+    const struct {
+        const char* name;
+        const char* weapon;
+        vec2<int> foeCell;
+        std::vector<vec2<int>> points;
+        int state;
+        bool reaches;
+        int stateAfter;
+    } cases[] = {
+        {"one cell short", "sword", {9, 3}, {{4, 3}, {8, 3}}, AIAction::WaitForPath, true, AIAction::Walk},
+        {"two cells short", "sword", {9, 3}, {{4, 3}, {7, 3}}, AIAction::WaitForPath, true, AIAction::Walk},
+        {"three cells short", "sword", {9, 3}, {{4, 3}, {6, 3}}, AIAction::WaitForPath, false, AIAction::None},
+        {"climbing to the enemy's row",
+         "sword",
+         {9, 2},
+         {{7, 3}, {8, 2}, {8, 3}},
+         AIAction::WaitForPath,
+         true,
+         AIAction::Walk},
+        {"climbing beside it off its row",
+         "sword",
+         {9, 3},
+         {{7, 3}, {8, 2}, {8, 3}},
+         AIAction::WaitForPath,
+         false,
+         AIAction::None},
+        {"a bow shoots from afar", "bow", {12, 3}, {{4, 3}, {6, 3}}, AIAction::WaitForPath, true, AIAction::Walk},
+        {"striking with a one-point path", "sword", {5, 3}, {{4, 3}}, AIAction::Attack, true, AIAction::Attack},
+    };
+    uint32_t identifier = 70;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<Worker> w = Fighter({4, 3}, identifier++, c.weapon);
+        Ref<FoeCreature> foe = FoeCreature::Listed(identifier + 100, c.foeCell);
+        w->target = foe;
+        w->ranged = std::string(c.weapon) == "bow";
+        w->job = AIAction::Attack;
+        w->state = c.state;
+        Ref<PathMaker> maker(new PathWorker(w.Get(), new PathContainer, 5.0f));
+        for (const vec2<int>& p : c.points) maker->container->points.push_back(new PathPoint(p.x, p.y));
+        w->OnEngagePath(true, maker.Get());
+        EXPECT_EQ(w->target.Get(), c.reaches ? foe.Get() : nullptr);
+        EXPECT_EQ(w->state, c.stateAfter);
+        EXPECT_EQ(w->IsTargetRemembered(foe.Get()), !c.reaches);
+        if (c.reaches) {
+            EXPECT_EQ(w->path.Get(), maker->container.Get());
+        }
+        EXPECT_EQ(w->replanPause, 1.0f);
+    }
+}
+
 TEST_F(EnemyChoiceTest, AFailedPathIgnoresTheTargetAndEveryDwarfFailingClearsItsFlag) {
     Ref<Worker> first = Fighter({4, 3}, 70);
     Ref<Worker> second = Fighter({6, 3}, 71);
     Ref<FoeCreature> animal = FoeCreature::Listed(200, {12, 3}, kAnimal);
     animal->stance = 8;
     animal->PlaceMark(MARK_ATTACK);
-    for (const Ref<Worker>& w : {first, second}) {
+    for (const Ref<Worker>& w : {first, first, second}) {
+        EXPECT_TRUE(animal->marked) << "a dwarf has not failed yet";
         w->target = animal;
         w->job = AIAction::Attack;
         ++animal->markCounter;
@@ -224,6 +402,10 @@ TEST_F(EnemyChoiceTest, AFailedPathIgnoresTheTargetAndEveryDwarfFailingClearsIts
         EXPECT_EQ(w->target.Get(), nullptr);
         EXPECT_EQ(w->job, AIAction::None);
         EXPECT_TRUE(w->IsTargetRemembered(animal.Get()));
+        // Each dwarf that failed is listed once.
+        if (w.Get() == first.Get()) {
+            EXPECT_EQ(animal->markList.size(), 1u);
+        }
     }
     EXPECT_EQ(animal->markCounter, 0);
     EXPECT_FALSE(animal->marked) << "every dwarf failed";
