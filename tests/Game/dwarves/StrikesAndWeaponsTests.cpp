@@ -647,10 +647,10 @@ TEST_F(StrikesTest, TheAttackAnimationsHitMomentStrikesOnceInTheDwarfsFrame) {
     dwarf->animationIndex = 88;
 
     animation->event = "attack";
-    dwarf->UpdateStrikes(dwarftest::kStep);
+    dwarf->Update(dwarftest::kStep);
     EXPECT_EQ(foe->hits, 1);
     EXPECT_TRUE(animation->event.empty());
-    dwarf->UpdateStrikes(dwarftest::kStep);
+    dwarf->Update(dwarftest::kStep);
     EXPECT_EQ(foe->hits, 1);
 
     // Outside the attack state the cue is not the strike's.
@@ -658,6 +658,30 @@ TEST_F(StrikesTest, TheAttackAnimationsHitMomentStrikesOnceInTheDwarfsFrame) {
     dwarf->SetState(AIAction::None);
     dwarf->UpdateStrikes(dwarftest::kStep);
     EXPECT_EQ(foe->hits, 1);
+}
+
+// The cues as the dwarf's frame hands them on; whether a shooter keeps its
+// target through the frame is the engagement's matter.
+TEST_F(StrikesTest, AGunsCueFiresItAndAReloadSounds) {
+    testsupport::ScriptedAnimation* animation = Animation(*dwarf);
+    SetStock("bullets", 1);
+    Hold("rifle", true);
+    dwarf->ammunition = {Resource("bullets")};
+    dwarf->animationIndex = 63;
+    animation->event = "gun_shot";
+    dwarf->UpdateStrikes(dwarftest::kStep);
+    EXPECT_EQ(Missiles().size(), 1u);
+    EXPECT_EQ(Stock("bullets"), 0);
+    EXPECT_TRUE(animation->event.empty());
+
+    PutFile("data/sounds.xml", "<sounds><sound name='rifle_reload' file='sfx/a.ogg'/></sounds>");
+    Sounds::ClearInstance();
+    Sounds::Instance()->startupSilence = 0.0f;
+    animation->event = "gun_reload";
+    dwarf->UpdateStrikes(dwarftest::kStep);
+    EXPECT_EQ(SoundsPlayed(), std::vector<std::string>{"rifle_reload"});
+    EXPECT_TRUE(animation->event.empty());
+    EXPECT_EQ(Missiles().size(), 1u);
 }
 
 }  // namespace strikestest
