@@ -660,16 +660,16 @@ TEST_F(StrikesTest, TheAttackAnimationsHitMomentStrikesOnceInTheDwarfsFrame) {
     EXPECT_EQ(foe->hits, 1);
 }
 
-// The cues as the dwarf's frame hands them on; whether a shooter keeps its
-// target through the frame is the engagement's matter.
 TEST_F(StrikesTest, AGunsCueFiresItAndAReloadSounds) {
+    // A shooter gives a target up after this many misses.
+    Config::Instance()->cancelmisscount = 5;
     testsupport::ScriptedAnimation* animation = Animation(*dwarf);
     SetStock("bullets", 1);
     Hold("rifle", true);
     dwarf->ammunition = {Resource("bullets")};
     dwarf->animationIndex = 63;
     animation->event = "gun_shot";
-    dwarf->UpdateStrikes(dwarftest::kStep);
+    dwarf->Update(dwarftest::kStep);
     EXPECT_EQ(Missiles().size(), 1u);
     EXPECT_EQ(Stock("bullets"), 0);
     EXPECT_TRUE(animation->event.empty());
@@ -678,7 +678,7 @@ TEST_F(StrikesTest, AGunsCueFiresItAndAReloadSounds) {
     Sounds::ClearInstance();
     Sounds::Instance()->startupSilence = 0.0f;
     animation->event = "gun_reload";
-    dwarf->UpdateStrikes(dwarftest::kStep);
+    dwarf->Update(dwarftest::kStep);
     EXPECT_EQ(SoundsPlayed(), std::vector<std::string>{"rifle_reload"});
     EXPECT_TRUE(animation->event.empty());
     EXPECT_EQ(Missiles().size(), 1u);
