@@ -493,6 +493,13 @@ TEST_F(StrikesTest, DeathDropsTheWornItemsOrReturnsThemWhenTheCellIsBlocked) {
         EXPECT_EQ(Stock("fist"), 0);
         for (int32_t slot : dwarf->equipment) EXPECT_EQ(slot, -1);
     }
+    // Dying there with the worn club in hand: one club back, not two.
+    SetStock("club", 0);
+    dwarf->equipment[SLOT_WEAPON] = Resource("club");
+    dwarf->weaponIndex = Resource("club");
+    dwarf->Die();
+    EXPECT_EQ(Stock("club"), 1);
+    EXPECT_TRUE(world->dynamicObjects.empty());
 }
 
 // --- animation in hand -------------------------------------------------
