@@ -495,6 +495,13 @@ TEST_F(StrikesTest, DeathDropsTheWornItemsOrReturnsThemWhenTheCellIsBlocked) {
         EXPECT_EQ(Stock("fist"), 0);
         for (int32_t slot : dwarf->equipment) EXPECT_EQ(slot, -1);
     }
+    // Dying there with the worn club in hand: one club back, not two.
+    SetStock("club", 0);
+    dwarf->equipment[SLOT_WEAPON] = Resource("club");
+    dwarf->weaponIndex = Resource("club");
+    dwarf->Die();
+    EXPECT_EQ(Stock("club"), 1);
+    EXPECT_TRUE(world->dynamicObjects.empty());
 }
 
 // --- animation in hand -------------------------------------------------
@@ -649,10 +656,10 @@ TEST_F(StrikesTest, TheAttackAnimationsHitMomentStrikesOnceInTheDwarfsFrame) {
     dwarf->animationIndex = 88;
 
     animation->event = "attack";
-    dwarf->UpdateStrikes(dwarftest::kStep);
+    dwarf->Update(dwarftest::kStep);
     EXPECT_EQ(foe->hits, 1);
     EXPECT_TRUE(animation->event.empty());
-    dwarf->UpdateStrikes(dwarftest::kStep);
+    dwarf->Update(dwarftest::kStep);
     EXPECT_EQ(foe->hits, 1);
 
     // Outside the attack state the cue is not the strike's.
@@ -660,6 +667,30 @@ TEST_F(StrikesTest, TheAttackAnimationsHitMomentStrikesOnceInTheDwarfsFrame) {
     dwarf->SetState(AIAction::None);
     dwarf->UpdateStrikes(dwarftest::kStep);
     EXPECT_EQ(foe->hits, 1);
+}
+
+TEST_F(StrikesTest, AGunsCueFiresItAndAReloadSounds) {
+    // A shooter gives a target up after this many misses.
+    Config::Instance()->cancelmisscount = 5;
+    testsupport::ScriptedAnimation* animation = Animation(*dwarf);
+    SetStock("bullets", 1);
+    Hold("rifle", true);
+    dwarf->ammunition = {Resource("bullets")};
+    dwarf->animationIndex = 63;
+    animation->event = "gun_shot";
+    dwarf->Update(dwarftest::kStep);
+    EXPECT_EQ(Missiles().size(), 1u);
+    EXPECT_EQ(Stock("bullets"), 0);
+    EXPECT_TRUE(animation->event.empty());
+
+    PutFile("data/sounds.xml", "<sounds><sound name='rifle_reload' file='sfx/a.ogg'/></sounds>");
+    Sounds::ClearInstance();
+    Sounds::Instance()->startupSilence = 0.0f;
+    animation->event = "gun_reload";
+    dwarf->Update(dwarftest::kStep);
+    EXPECT_EQ(SoundsPlayed(), std::vector<std::string>{"rifle_reload"});
+    EXPECT_TRUE(animation->event.empty());
+    EXPECT_EQ(Missiles().size(), 1u);
 }
 
 }  // namespace strikestest
