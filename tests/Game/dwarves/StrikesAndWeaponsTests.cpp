@@ -651,6 +651,10 @@ TEST_F(StrikesTest, AFoundStandWithALineOfFireIsWalkedToElseTheDwarfGivesUp) {
 TEST_F(StrikesTest, TheAttackAnimationsHitMomentStrikesOnceInTheDwarfsFrame) {
     testsupport::ScriptedAnimation* animation = Animation(*dwarf);
     Hold("club", false);
+    // A blow's reach: the fight's own checks would send the dwarf walking
+    // to a foe farther off.
+    foe->cell = {2, 1};
+    foe->position = vec2<float>(2.25f * 40.0f, 1.5f * 40.0f);
     dwarf->SetJob(AIAction::Attack);
     dwarf->SetState(AIAction::Attack);
     dwarf->animationIndex = 88;
