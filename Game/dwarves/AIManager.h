@@ -360,14 +360,4 @@ public:
     // The first build or replace order in reach that needs one of the
     // resources and that no nearer dwarf holds; null none.
     CharTask* FindBuildOrderForLoad(Worker* w, const std::vector<int32_t>& resources) const;
-    // >>> helper A
-    // <<< helper A
-    // >>> helper B
-    // <<< helper B
-    // >>> helper C
-    // <<< helper C
-    // >>> helper D
-    // <<< helper D
-    // >>> helper E
-    // <<< helper E
 };

@@ -582,7 +582,6 @@ public:
     // Arrival callbacks of the rally and of the run to shelter.
     void OnHornReached();
     void OnShelterReached();
-    // >>> helper A
     // Whether the dwarf would win a fight against the enemy.
     bool ShouldFight(IEnemyBase* enemy);
     // The enemy to attack from the registry's list; null when none.
@@ -618,9 +617,7 @@ public:
     bool forcedAttack = false;
     // The target the attack sound last started for.
     uint32_t soundTargetId = 0;
-    // <<< helper A
 
-    // >>> helper B
     // The resource the dwarf fights with; -1 none.
     int ChooseWeapon();
     // Whether a staff has a spell to cast at the target (factor scales the
@@ -664,9 +661,7 @@ public:
     // Set by the path handlers: the pause before the next path toward the
     // target or firing-position check.
     float replanPause = 0.0f;
-    // <<< helper B
 
-    // >>> helper C
     float GetDefenceFactor() override;
     // x times the defence factor.
     float ScaledDefence(float x);
@@ -690,15 +685,10 @@ public:
     int32_t killCount = 0;
     // Arrow kills of all dwarves in this run of the program.
     static int arrowKills;
-    // <<< helper C
 
-    // >>> helper D
-    // <<< helper D
 
-    // >>> helper E
     // A staff's ice arrow from start to the target point; false when the
     // type makes no ice arrow.
     bool LaunchIceArrow(const vec2<float>& start, const vec2<float>& target, const Item* type, IEnemyBase* owner,
                         float power);
-    // <<< helper E
 };

@@ -6,8 +6,6 @@
 #include "dwarves/CharTask.h"
 #include "dwarves/Worker.h"
 
-// --- Agent and target slots ------------------------------------------
-
 // --- Update and dispatch ---------------------------------------------
 // The job handlers: until their work lands a frame of the job does nothing.
 void Worker::DoHaircutTask(float dt) { (void)dt; }
@@ -15,22 +13,8 @@ void Worker::DoCarryAnimalTask(float dt) { (void)dt; }
 void Worker::DoReleaseTask(float dt) { (void)dt; }
 void Worker::DoFishingTask(float dt) { (void)dt; }
 
-// --- Work -------------------------------------------------------------
-
-// --- Equipment --------------------------------------------------------
-
 // --- The dwarf's other pieces ----------------------------------------
 void Worker::HandlePathObstacles() {}
 void Worker::UpdateRide(float dt) { (void)dt; }
 void Worker::DropCarried() {}
 void Worker::PutToolAway() {}
-
-// --- Combat pieces of other shares ------------------------------------
-// >>> helper A
-// <<< helper A
-// >>> helper B
-// <<< helper B
-// >>> helper C
-// <<< helper C
-// >>> helper E
-// <<< helper E
