@@ -11,6 +11,7 @@
 #include "data/PropertyKeywords.h"
 #include "data/ResourceType.h"
 #include "dwarves/Worker.h"
+#include "dwarves/WorkerArms.h"
 #include "framework/core/Random.h"
 #include "framework/media/IAnimation.h"
 #include "framework/media/SpineAniWrapper.h"
@@ -38,11 +39,8 @@ constexpr float REPLAN_PAUSE = 1.0f;
 constexpr int ARROW_SIZE = 40;
 constexpr int BULLET_SIZE = 6;
 
-const ResourceType* TypeAt(const World* world, int index) {
-    return world && IsValidTypeIndex(world->resources, index) ? &world->resources[static_cast<size_t>(index)] : nullptr;
-}
-
-bool Has(const ResourceType* type, int id) { return type && type->properties.bits.Has(id); }
+using workerarms::Has;
+using workerarms::TypeAt;
 
 // The item type a spell resource makes: its "magic_item" names a property
 // that the item type carries.

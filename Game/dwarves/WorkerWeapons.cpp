@@ -10,6 +10,7 @@
 #include "dwarves/AIManager.h"
 #include "dwarves/CharTask.h"
 #include "dwarves/Worker.h"
+#include "dwarves/WorkerArms.h"
 #include "dwarves/WorkerLooks.h"
 #include "framework/media/IAnimation.h"
 #include "framework/media/SpineAniWrapper.h"
@@ -39,11 +40,8 @@ constexpr int KIND_HUNTED = 0x0C09;
 constexpr float STOP_TO_IDLE_SECONDS = 5.0f;
 constexpr int GAME_EVENT_PUT_TO_CHAR_INV = 5;
 
-const ResourceType* TypeAt(const World* world, int index) {
-    return world && IsValidTypeIndex(world->resources, index) ? &world->resources[static_cast<size_t>(index)] : nullptr;
-}
-
-bool Has(const ResourceType* type, int id) { return type && type->properties.bits.Has(id); }
+using workerarms::Has;
+using workerarms::TypeAt;
 
 // A weapon that shoots: worn in the weapon slot, a missile and no staff.
 bool IsMissileWeapon(const ResourceType* type) {

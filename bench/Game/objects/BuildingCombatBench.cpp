@@ -1,12 +1,14 @@
-// Attackable buildings and arrow towers on the generated 500 x 500 ground
-// level, among 50 dwarf-sized and 300 creature-sized targets:
-// - a frame of missile tests: 500 missiles flying over the surface, moved one
-//   1/60 s step, then every one of 100 buildings' OnProjectileHit, which asks
-//   the missile cell index for the missiles along their swept paths. Its time
-//   (the time column, budget_ms 0.2) is printed beside the same frames
-//   answered by every building testing every missile (brute_ms), their
-//   ratio (brute_ratio), and whether both passes hit the same buildings with
-//   the same missiles from the same seed (same_answers, floor 1);
+// Attackable buildings and arrow towers in the combat scene (CombatScene.h:
+// the generated 500 x 500 level with 50 dwarves, 300 creatures and 100
+// buildings), each of its buildings an attackable building object:
+// - a frame of missile tests: 500 missiles flying along the dwarves' runs,
+//   moved one 1/60 s step, then every one of the 100 buildings'
+//   OnProjectileHit, which asks the missile cell index for the missiles along
+//   their swept paths. Its time (the time column, budget_ms 0.2) is printed
+//   beside the same frames answered by every building testing every missile
+//   (brute_ms), their ratio (brute_ratio), and whether both passes hit the
+//   same buildings with the same missiles from the same seed (same_answers,
+//   floor 1);
 // - 20 arrow towers searching the registry for their targets once each,
 //   printed (budget 0).
 #include <benchmark/benchmark.h>
@@ -16,49 +18,18 @@
 #include <cmath>
 #include <vector>
 
+#include "../CombatScene.h"
 #include "creatures/IEnemyBase.h"
 #include "framework/core/Random.h"
 #include "objects/ArrowTowerEntity.h"
 #include "objects/BattleEntity.h"
 #include "objects/MissileWeapon.h"
-#include "world/BenchLevel.h"
 
 namespace {
 
-constexpr int kDwarves = 50;
-constexpr int kCreatures = 300;
-constexpr int kBuildings = 100;
 constexpr int kMissiles = 500;
 constexpr int kTowers = 20;
 constexpr float kFrame = 1.0f / 60.0f;
-
-class CombatBenchTarget : public IEnemyBase {
-public:
-    CombatBenchTarget(int kind_, const vec2<int>& cell_, float size_) : kind(kind_), cell(cell_), size(size_) {
-        position = vec2<float>(static_cast<float>(cell.x) * 40.0f + 20.0f, static_cast<float>(cell.y) * 40.0f + 20.0f);
-    }
-    int GetKind() override { return kind; }
-    int GetThreatClass() override { return 2; }
-    int GetSide() override { return kind == 1 ? SIDE_PLAYER : SIDE_HOSTILE; }
-    vec2<float> GetPosition() override { return position; }
-    vec2<int> GetCell() override { return cell; }
-    int GetState() override { return 0; }
-    int GetJob() override { return 0; }
-    vec2<int> GetSize() override { return vec2<int>(static_cast<int>(size), static_cast<int>(size)); }
-    int8_t GetDirection() override { return 1; }
-    bool IsAlive() override { return !removed; }
-    float GetHealth() override { return 10.0f; }
-    float GetMaxHealth() override { return 10.0f; }
-    float GetAttack() override { return 1.0f; }
-    BBox GetBoundingBox() override { return BBox(position, vec2<float>(size, size)); }
-    void OnProjectileHit() override {}
-    void DrawMarker(float, float) override {}
-
-    int kind;
-    vec2<int> cell;
-    float size;
-    vec2<float> position;
-};
 
 class CombatBenchBuilding : public BattleEntity {
 public:
@@ -66,31 +37,29 @@ public:
     vec2<int> GetSize() override { return vec2<int>(60, 60); }
 };
 
-// The level, its targets, buildings and missiles from fixed seeds.
-struct CombatScene {
-    CombatScene() : screen("building_combat_bench") {
-        screen.BuildGround({});
-        if (!screen.world) return;
-        EnemyManager::ClearInstance();
+// The scene's buildings as attackable objects, with missiles and towers,
+// from fixed seeds.
+struct BuildingScene {
+    // False (the benchmark skipped with the reason) when the scene cannot be
+    // made.
+    bool Make(benchmark::State& state) {
+        if (!scene.Make(state)) return false;
+        World& world = *scene.level.world;
         SeedRandom(5005u);
-        const int surface = benchlevel::kSurface;
-        for (int i = 0; i < kDwarves + kCreatures; ++i) {
-            const bool dwarf = i < kDwarves;
-            const vec2<int> cell(RandomRange(2, benchlevel::kSize - 3), RandomRange(surface - 6, surface - 1));
-            targets.emplace_back(new CombatBenchTarget(dwarf ? 1 : 0x8C03, cell, dwarf ? 40.0f : 60.0f));
-        }
-        for (int i = 0; i < kBuildings; ++i) {
+        for (const Ref<combatscene::SceneBuilding>& at : scene.buildings) {
             Ref<CombatBenchBuilding> building(new CombatBenchBuilding());
-            building->SetCell(RandomRange(2, benchlevel::kSize - 3), surface - 1);
+            building->SetCell(at->cell.x, at->cell.y);
             building->health = building->maxHealth = 1.0e6f;
             building->Update(0.0f);
-            screen.world->objects.push_back(Ref<ItemEntity>(building.Get()));
+            world.objects.push_back(Ref<ItemEntity>(building.Get()));
             buildings.push_back(building);
         }
+        const float block = static_cast<float>(world.blockSize);
         for (int i = 0; i < kMissiles; ++i) {
-            IEnemyBase* shooter = targets[static_cast<size_t>(kDwarves + i % kCreatures)].Get();
-            const vec2<float> from(static_cast<float>(RandomRange(0, benchlevel::kSize * 40 - 1)),
-                                   static_cast<float>(RandomRange((surface - 5) * 40, surface * 40 - 1)));
+            IEnemyBase* shooter = scene.creatures[static_cast<size_t>(i % combatscene::kCreatures)].Get();
+            const vec2<int> cell = scene.AlongDwarfRun(i % combatscene::kDwarves, RandomRange(0, 40));
+            const vec2<float> from((static_cast<float>(cell.x) + RandomUnit()) * block,
+                                   (static_cast<float>(cell.y) + RandomUnit()) * block);
             const float direction = (i & 1) ? 1.0f : -1.0f;
             Ref<MissileWeapon> missile(
                 new MissileWeapon(shooter, from, from + vec2<float>(direction * 400.0f, 0.0f), -1, 1.0f, 40, 0.0f));
@@ -101,19 +70,19 @@ struct CombatScene {
             starts.push_back(from);
         }
         for (int i = 0; i < kTowers; ++i) {
+            const vec2<int> cell = scene.AlongDwarfRun(i * 2, 12);
             Ref<ArrowTowerEntity> tower(new ArrowTowerEntity(nullptr));
-            tower->SetCell(RandomRange(2, benchlevel::kSize - 3), surface - 1);
+            tower->SetCell(cell.x, cell.y);
             towers.push_back(tower);
         }
         EnemyManager::Instance()->SortTargets();
+        return true;
     }
-    ~CombatScene() {
+    ~BuildingScene() {
         missiles.clear();
         towers.clear();
         buildings.clear();
-        targets.clear();
-        if (screen.world) screen.world->objects.clear();
-        EnemyManager::ClearInstance();
+        if (scene.level.world) scene.level.world->objects.clear();
     }
 
     // Every missile back to its start, in flight, and the buildings whole.
@@ -130,7 +99,8 @@ struct CombatScene {
     }
     // One frame's step of every missile, wrapped along the level.
     void Step() {
-        const float width = static_cast<float>(benchlevel::kSize * 40);
+        const World& world = *scene.level.world;
+        const float width = static_cast<float>(world.width * world.blockSize);
         for (const Ref<MissileWeapon>& m : missiles) {
             // The one step the world gives it, kept level and inside the
             // level, so that every frame has as many missiles in flight.
@@ -170,8 +140,7 @@ struct CombatScene {
         return out;
     }
 
-    benchlevel::Screen screen;
-    std::vector<Ref<CombatBenchTarget>> targets;
+    combatscene::CombatScene scene;
     std::vector<Ref<CombatBenchBuilding>> buildings;
     std::vector<Ref<MissileWeapon>> missiles;
     std::vector<vec2<float>> starts;
@@ -179,15 +148,16 @@ struct CombatScene {
 };
 
 void BM_BuildingsTestMissiles(benchmark::State& state) {
-    CombatScene scene;
-    if (!scene.screen.world) {
-        state.SkipWithError("no engine");
-        return;
-    }
+    BuildingScene scene;
+    if (!scene.Make(state)) return;
     // The first hit loads the sound bank, which draws from the generator:
     // one pass first, then both from the same seed.
     scene.Answers(true);
-    const bool same = scene.Answers(true) == scene.Answers(false);
+    const std::vector<float> indexedAnswers = scene.Answers(true);
+    const bool same = indexedAnswers == scene.Answers(false);
+    // The buildings struck: a pass that finds nothing would agree as well.
+    const long struck = std::count_if(indexedAnswers.end() - combatscene::kBuildings, indexedAnswers.end(),
+                                      [](float health) { return health < 1.0e6f; });
 
     scene.Reset();
     int frames = 0;
@@ -220,16 +190,14 @@ void BM_BuildingsTestMissiles(benchmark::State& state) {
     state.counters["same_answers"] = same ? 1.0 : 0.0;
     state.counters["floor_same_answers"] = 1.0;
     state.counters["missiles"] = kMissiles;
-    state.counters["buildings"] = kBuildings;
+    state.counters["buildings"] = combatscene::kBuildings;
+    state.counters["buildings_struck"] = static_cast<double>(struck);
 }
 BENCHMARK(BM_BuildingsTestMissiles)->Unit(benchmark::kMillisecond);
 
 void BM_ArrowTowersSearch(benchmark::State& state) {
-    CombatScene scene;
-    if (!scene.screen.world) {
-        state.SkipWithError("no engine");
-        return;
-    }
+    BuildingScene scene;
+    if (!scene.Make(state)) return;
     int found = 0;
     for (auto _ : state) {
         found = 0;
