@@ -393,8 +393,10 @@ TEST_F(ShippedData, TheDwarvesSkillsCreatureItemsAndBubblesLoad) {
     LoadLevelData("levels/1.xml");
     SkillTypes().clear();
     LoadSkills();
-    ASSERT_EQ(SkillTypes().size(), 5u);
-    for (int property : {PROPERTY_MINER, PROPERTY_LOGGER, PROPERTY_CLIMBER, PROPERTY_SWIMMER, PROPERTY_BREAK}) {
+    ASSERT_EQ(SkillTypes().size(), 9u);
+    // The fighters' skills too, or their kills would grow nothing.
+    for (int property : {PROPERTY_MINER, PROPERTY_LOGGER, PROPERTY_CLIMBER, PROPERTY_SWIMMER, PROPERTY_BREAK,
+                         PROPERTY_SWORDSMAN, PROPERTY_ARCHER, PROPERTY_MAGE, PROPERTY_HUNTER}) {
         const SkillType* type = FindSkillTypeByProperty(property);
         ASSERT_NE(type, nullptr) << property;
         EXPECT_FALSE(type->title.empty()) << property;
