@@ -646,6 +646,25 @@ TEST_F(StrikesTest, AFoundStandWithALineOfFireIsWalkedToElseTheDwarfGivesUp) {
     }
 }
 
+// A dig order whose every reachable neighbour lies under water: without a
+// helm anywhere the dwarf refuses it and the order waits; a helm in the
+// stock lets it dive.
+TEST_F(StrikesTest, ADigUnderWaterWaitsUntilAHelmCanBeHad) {
+    legend['W'] = worldtest::MapSymbol{"", "", 0, 0x1f};
+    Map({"..........", "...WWWW...", "##########"});
+    for (const bool helm : {false, true}) {
+        SCOPED_TRACE(helm ? "a helm in stock" : "no helm anywhere");
+        SetStock("diver", helm ? 1 : 0);
+        // Ready to dive, as after its last order under water: only the helm
+        // decides.
+        dwarf->canBreathe = 1;
+        Ref<CharTask> order = Order({4, 2}, CharTaskKind::Dig);
+        EXPECT_EQ(dwarf->CanTakeOrder(order.Get()), helm);
+        EXPECT_EQ(order->active != 0, helm);
+        AIManager::Instance()->orders.clear();
+    }
+}
+
 // --- in the running dwarf ----------------------------------------------
 
 TEST_F(StrikesTest, TheAttackAnimationsHitMomentStrikesOnceInTheDwarfsFrame) {
