@@ -206,6 +206,8 @@ void Worker::ReturnToIdle() {
     if (type.properties.bits.Has(PROPERTY_MISSILE)) ranged = 1;
     if (type.properties.bits.Has(PROPERTY_MAGIC_STAFF)) {
         ranged = ChooseSpell(1.0f) ? 1 : 0;
+        // The limited spells wait a while into the fight.
+        if (castTimer <= 0.0f) castTimer = 5.0f;
         staffFlag = true;
     }
 

@@ -298,6 +298,21 @@ TEST_F(StrikesTest, AStaffWithoutASpellFallsToMeleeWithItsOwnDamage) {
     EXPECT_FLOAT_EQ(foe->taken, 4.0f);
 }
 
+// Engaging with a staff starts the rest of the limited spells unless one
+// already runs.
+TEST_F(StrikesTest, EngagingWithAStaffStartsTheCastRest) {
+    for (const float before : {0.0f, 2.0f}) {
+        SCOPED_TRACE(before);
+        Hold("staff", true);
+        dwarf->castTimer = before;
+        dwarf->SetJob(AIAction::None);
+        dwarf->SetState(AIAction::None);
+        dwarf->ReturnToIdle();
+        EXPECT_TRUE(dwarf->staffFlag);
+        EXPECT_FLOAT_EQ(dwarf->castTimer, before > 0.0f ? before : 5.0f);
+    }
+}
+
 TEST_F(StrikesTest, AStaffCastTakesTheSpellFromTheStockAndRemembersWhen) {
     SetStock("fire_spell", 2);
     foe->kind = 0x8C03;
