@@ -11,7 +11,9 @@
 #include "framework/core/engLog.h"
 #include "framework/media/SpineAnimationEntity.h"
 #include "framework/media/SpineAnimator.h"
+#include "data/Scale.h"
 #include "objects/TrapEntity.h"
+#include "session/Render.h"
 #include "session/Game.h"
 #include "session/Sounds.h"
 #include "world/World.h"
@@ -30,6 +32,18 @@ std::unordered_map<std::string, int32_t>& LabelTable() {
     };
     return *table;
 }
+
+class CageDrawer : public Drawer {
+public:
+    CageDrawer(AnimalTrapEntity* owner_, const vec2<float>& scroll_, int pass_)
+        : owner(owner_), scroll(scroll_), pass(pass_) {}
+    void Draw() override {
+        if (owner) owner->RenderPass(scroll, pass);
+    }
+    Ref<AnimalTrapEntity> owner;
+    vec2<float> scroll;
+    int pass;
+};
 
 }  // namespace
 
@@ -151,14 +165,37 @@ bool AnimalTrapEntity::Update(float dt) {
     return alive;
 }
 
-void AnimalTrapEntity::Render(const vec2<float>& scroll) {
+void AnimalTrapEntity::RenderPass(const vec2<float>& scroll, int pass) {
     uint8_t r = 255, g = 255, b = 255, a = 255;
     if (g_Engine) g_Engine->GetColor(&r, &g, &b, &a);
     const TBaseColor<int> before(r, g, b, a);
     const TBaseColor<int> tinted = TBaseColor<int>::Multiply(before, color);
     if (g_Engine) g_Engine->SetColor(tinted.r, tinted.g, tinted.b, tinted.a);
+    SpineAnimationEntity* animation = Spine();
+    if (animation) {
+        animation->firstDrawPosition = pass == 1 ? 4 : 0;
+        animation->lastDrawPosition = pass == 0 ? 3 : pass == 1 ? 5 : 0;
+    }
     ItemEntity::Render(scroll);
+    if (animation) {
+        const float zoom = Scale::Instance()->GetZoom();
+        const vec2<float> at = ItemEntity::position + scroll;
+        animation->SetScale(zoom);
+        animation->Draw(vec2<float>(at.x * zoom, at.y * zoom), false, 0.0f);
+    }
     if (g_Engine) g_Engine->SetColor(before.r, before.g, before.b, before.a);
+}
+
+void AnimalTrapEntity::DrawImages(const vec2<float>& scroll) {
+    if (!Spine()) return;
+    // Lit skeletons take the light of the trap's cell; others are drawn plain.
+    TBaseColor<int> tint(255, 255, 255, 255);
+    if (spine->lit && CurrentWorld) {
+        const TBaseColor3<int> light = CurrentWorld->AmbientLightAtCell(GetCell());
+        tint = TBaseColor<int>(light.r, light.g, light.b, 255);
+    }
+    Render::Instance()->AddDrawCallback(drawLayer, new CageDrawer(this, scroll, 0), tint);
+    Render::Instance()->AddDrawCallback(FRONT_LAYER, new CageDrawer(this, scroll, 1), tint);
 }
 
 bool AnimalTrapEntity::Save(engFile& stream) const {

@@ -38,7 +38,13 @@ public:
 
     bool Update(float dt) override;
     void UpdateAnimations(float dt) override { Update(dt); }
-    void Render(const vec2<float>& scroll) override;
+    // The back pass goes on the object's own layer, the front pass over the
+    // creatures, so a caught animal shows inside the cage.
+    void DrawImages(const vec2<float>& scroll) override;
+    void Render(const vec2<float>& scroll) override { RenderPass(scroll, -1); }
+    // Pass 0 the back slots, 1 the front slots, -1 all of them.
+    void RenderPass(const vec2<float>& scroll, int pass);
+    static constexpr int FRONT_LAYER = 87;
     bool Save(engFile& stream) const override;
     bool Load(engFile& stream) override;
 

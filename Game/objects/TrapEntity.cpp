@@ -8,7 +8,9 @@
 #include "framework/core/ValueAnimations.h"
 #include "framework/media/SpineAnimationEntity.h"
 #include "framework/media/SpineAnimator.h"
+#include "data/Scale.h"
 #include "net/NetworkHelper.h"
+#include "session/Render.h"
 #include "session/Game.h"
 #include "session/Sounds.h"
 #include "world/World.h"
@@ -19,6 +21,16 @@ vec2<float> CellCentre(const vec2<int>& cell) {
     const float size = CurrentWorld ? static_cast<float>(CurrentWorld->blockSize) : 40.0f;
     return vec2<float>((static_cast<float>(cell.x) + 0.5f) * size, (static_cast<float>(cell.y) + 0.5f) * size);
 }
+
+class TrapDrawer : public Drawer {
+public:
+    TrapDrawer(TrapEntity* owner_, const vec2<float>& scroll_) : owner(owner_), scroll(scroll_) {}
+    void Draw() override {
+        if (owner) owner->Render(scroll);
+    }
+    Ref<TrapEntity> owner;
+    vec2<float> scroll;
+};
 
 }  // namespace
 
@@ -97,7 +109,18 @@ void TrapEntity::Render(const vec2<float>& scroll) {
     const TBaseColor<int> tinted = TBaseColor<int>::Multiply(before, color);
     if (g_Engine) g_Engine->SetColor(tinted.r, tinted.g, tinted.b, tinted.a);
     ItemEntity::Render(scroll);
+    if (SpineAnimationEntity* animation = Spine()) {
+        const float zoom = Scale::Instance()->GetZoom();
+        const vec2<float> at = ItemEntity::position + scroll;
+        animation->SetScale(zoom);
+        animation->Draw(vec2<float>(at.x * zoom, at.y * zoom), false, 0.0f);
+    }
     if (g_Engine) g_Engine->SetColor(before.r, before.g, before.b, before.a);
+}
+
+void TrapEntity::DrawImages(const vec2<float>& scroll) {
+    if (!Spine()) return;
+    Render::Instance()->AddDrawCallback(drawLayer, new TrapDrawer(this, scroll), TBaseColor<int>(255, 255, 255, 255));
 }
 
 bool TrapEntity::Save(engFile& stream) const { return WriteInt32(stream, uses) && ItemEntity::Save(stream); }

@@ -21,6 +21,7 @@ public:
 
     bool Update(float dt) override;
     void UpdateAnimations(float dt) override { Update(dt); }
+    void DrawImages(const vec2<float>& scroll) override;
     void Render(const vec2<float>& scroll) override;
     bool Save(engFile& stream) const override;
     bool Load(engFile& stream) override;

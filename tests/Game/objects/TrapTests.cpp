@@ -20,6 +20,7 @@
 #include "objects/AnimalTrapEntity.h"
 #include "objects/TrapEntity.h"
 #include "session/Game.h"
+#include "session/Render.h"
 
 namespace {
 
@@ -367,6 +368,24 @@ TEST_F(TrapTest, ALoadedCaptiveWithoutAStateShowsTheTrapClosed) {
     cage->ownerIdentifier = 5;
     cage->Update(0.05f);
     EXPECT_EQ(cage->state, AnimalTrapEntity::STATE_CLOSED);
+}
+
+TEST_F(TrapTest, TheCageIsQueuedBehindAndInFrontOfTheCreaturesAndATrapOnItsOwnLayer) {
+    Ref<AnimalTrapEntity> cage = Place<AnimalTrapEntity>("cage", 2, 2);
+    Ref<AnimalTrapEntity> bare = Place<AnimalTrapEntity>("bare_cage", 3, 2);
+    Ref<TrapEntity> spikes = Place<TrapEntity>("spikes", 4, 2);
+    cage->drawLayer = 20;
+    Render* render = Render::Instance();
+    render->Clear();
+    cage->DrawImages(vec2<float>());
+    bare->DrawImages(vec2<float>());
+    spikes->DrawImages(vec2<float>());
+    ASSERT_EQ(render->layers[20].size(), 1u);
+    ASSERT_EQ(render->layers[AnimalTrapEntity::FRONT_LAYER].size(), 1u);
+    EXPECT_NE(render->layers[20][0].drawable, nullptr);
+    EXPECT_TRUE(render->layers[spikes->drawLayer].empty()) << "a trap without a skeleton has nothing to draw";
+    render->Clear();
+    Render::ClearInstance();
 }
 
 }  // namespace
