@@ -36,7 +36,9 @@
 #include "framework/core/engFile.h"
 #include "framework/core/engMemoryFile.h"
 #include "net/MultiplayerMaps.h"
+#include "objects/AnimalTrapEntity.h"
 #include "objects/MainWarehouseEntity.h"
+#include "objects/TrapEntity.h"
 #include "net/NetworkParamsManager.h"
 #include "session/GameSaves.h"
 #include "world/World.h"
@@ -158,6 +160,36 @@ int main(int argc, char** argv) {
         portal->Save(out);
     }
     Put(folder + "/warehouse.sav", *engine.FileContent(L"warehouse.sav"));
+
+    // A trap struck twice and an animal trap holding its catch, under the
+    // current save version (the second and third bytes choose the version
+    // the fuzzer reads, the first the kind of trap).
+    {
+        Ref<Item> type(new Item());
+        const uint16_t version = static_cast<uint16_t>((SaveVersion - 150 + 200) % 200);
+        Ref<TrapEntity> trap(new TrapEntity(type.Get()));
+        trap->uses = 2;
+        {
+            engFile out(L"trap.sav", engFile::MODE_WRITE);
+            const uint8_t kind = 0;
+            out.Write(&kind, sizeof kind);
+            out.Write(&version, sizeof version);
+            trap->Save(out);
+        }
+        Put(folder + "/trap.sav", *engine.FileContent(L"trap.sav"));
+        Ref<AnimalTrapEntity> cage(new AnimalTrapEntity(type.Get()));
+        cage->state = AnimalTrapEntity::STATE_CLOSED;
+        cage->catches = 1;
+        cage->ownerIdentifier = 12;
+        {
+            engFile out(L"cage.sav", engFile::MODE_WRITE);
+            const uint8_t kind = 1;
+            out.Write(&kind, sizeof kind);
+            out.Write(&version, sizeof version);
+            cage->Save(out);
+        }
+        Put(folder + "/cage.sav", *engine.FileContent(L"cage.sav"));
+    }
 
     // A crash-visit history of three cells in a level 100 cells wide.
     {

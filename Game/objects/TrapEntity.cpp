@@ -1,0 +1,131 @@
+#include "objects/TrapEntity.h"
+
+#include <cmath>
+
+#include "creatures/IEnemyBase.h"
+#include "framework/core/GlobalObjects.h"
+#include "framework/core/StreamHelpers.h"
+#include "framework/core/ValueAnimations.h"
+#include "framework/media/SpineAnimationEntity.h"
+#include "framework/media/SpineAnimator.h"
+#include "data/Scale.h"
+#include "net/NetworkHelper.h"
+#include "session/Render.h"
+#include "session/Game.h"
+#include "session/Sounds.h"
+#include "world/World.h"
+
+namespace {
+
+vec2<float> CellCentre(const vec2<int>& cell) {
+    const float size = CurrentWorld ? static_cast<float>(CurrentWorld->blockSize) : 40.0f;
+    return vec2<float>((static_cast<float>(cell.x) + 0.5f) * size, (static_cast<float>(cell.y) + 0.5f) * size);
+}
+
+class TrapDrawer : public Drawer {
+public:
+    TrapDrawer(TrapEntity* owner_, const vec2<float>& scroll_) : owner(owner_), scroll(scroll_) {}
+    void Draw() override {
+        if (owner) owner->Render(scroll);
+    }
+    Ref<TrapEntity> owner;
+    vec2<float> scroll;
+};
+
+}  // namespace
+
+void RetireTrap(ItemEntity& trap, AnimationContainer& fader) {
+    fader.AddAnimation(new AniFadeOut(1.0f), 0.4f, false);
+    trap.removeCountdown = 1.4f;
+    trap.removed = 1;
+}
+
+TrapEntity::TrapEntity(const Item* type) : ItemEntity(type) {}
+
+TrapEntity::~TrapEntity() { animations.clear(); }
+
+SpineAnimationEntity* TrapEntity::Spine() {
+    if (spine || spineTried_ || !item) return spine.Get();
+    spineTried_ = true;
+    item->Precache();
+    if (!item->spineAnimation || !SpineAnimator::PeekInstance()) return nullptr;
+    spine = Ref<SpineAnimationEntity>(SpineAnimator::Instance()->CreateEntity(item->spineAnimation));
+    if (spine && !spine->EnsureCreated()) spine.Reset();
+    return spine.Get();
+}
+
+bool TrapEntity::Update(float dt) {
+    AnimationContainer::UpdateAnimations(dt);
+    if (removed) return true;
+    const bool alive = ItemEntity::Update(dt);
+    if (SpineAnimationEntity* animation = Spine()) animation->Update(true, dt);
+    if (remote || !item) return alive;
+
+    if (rearmTimer == -1.0f) {
+        EnemyManager* enemies = EnemyManager::PeekInstance();
+        if (!enemies) return alive;
+        const vec2<int> at = GetCell();
+        const PropertyValue& kinds = item->FindValue(PROPERTY_CREATURE);
+        for (IEnemyBase* target : enemies->byAddress) {
+            if (!target || !target->IsAlive() || target->GetCell() != at) continue;
+            if (std::fabs(target->GetPosition().x - ItemEntity::position.x) >= REACH_PIXELS) continue;
+            if (!target->IsKindIn(kinds.creatureKinds)) continue;
+            const std::string soundName = item->FindValue(PROPERTY_SOUND_ACTION).value.ToString();
+            if (!soundName.empty())
+                if (Sounds* sounds = Sounds::PeekInstance())
+                    if (Sound* sound = sounds->GetSound(soundName.c_str())) sounds->Play(sound, CellCentre(at));
+            const float damage = std::fabs(item->GetFloat(PROPERTY_HEALT, 0.0f, target->GetMaxHealth()));
+            target->OnDamage(nullptr, damage, 0);
+            const Game* game = Game::PeekInstance();
+            if (game && game->IsBiomeLevel()) AddMatchStat(2, damage);
+            if (SpineAnimationEntity* animation = Spine()) {
+                const std::string name = item->params.Get(HashStringBase<32>("attack"));
+                if (!name.empty()) animation->SetAnimationByName(name.c_str(), false);
+                animation->stopped = false;
+            }
+            ++uses;
+            rearmTimer = REARM_SECONDS;
+            break;
+        }
+        return alive;
+    }
+
+    rearmTimer -= dt;
+    if (rearmTimer > 0.0f) return alive;
+    rearmTimer = -1.0f;
+    if (static_cast<float>(uses) >= item->GetFloat(PROPERTY_COUNT, 0.0f, 1.0f)) {
+        RetireTrap(*this, *this);
+    } else if (SpineAnimationEntity* animation = Spine()) {
+        if (!item->spineAni.empty()) animation->SetAnimationByName(item->spineAni.c_str(), true);
+        animation->stopped = false;
+    }
+    return alive;
+}
+
+void TrapEntity::Render(const vec2<float>& scroll) {
+    uint8_t r = 255, g = 255, b = 255, a = 255;
+    if (g_Engine) g_Engine->GetColor(&r, &g, &b, &a);
+    const TBaseColor<int> before(r, g, b, a);
+    const TBaseColor<int> tinted = TBaseColor<int>::Multiply(before, color);
+    if (g_Engine) g_Engine->SetColor(tinted.r, tinted.g, tinted.b, tinted.a);
+    ItemEntity::Render(scroll);
+    if (SpineAnimationEntity* animation = Spine()) {
+        const float zoom = Scale::Instance()->GetZoom();
+        const vec2<float> at = ItemEntity::position + scroll;
+        animation->SetScale(zoom);
+        animation->Draw(vec2<float>(at.x * zoom, at.y * zoom), false, 0.0f);
+    }
+    if (g_Engine) g_Engine->SetColor(before.r, before.g, before.b, before.a);
+}
+
+void TrapEntity::DrawImages(const vec2<float>& scroll) {
+    if (!Spine()) return;
+    Render::Instance()->AddDrawCallback(drawLayer, new TrapDrawer(this, scroll), TBaseColor<int>(255, 255, 255, 255));
+}
+
+bool TrapEntity::Save(engFile& stream) const { return WriteInt32(stream, uses) && ItemEntity::Save(stream); }
+
+bool TrapEntity::Load(engFile& stream) {
+    if (SaveVersion >= 185 && !ReadInt32(stream, &uses)) return false;
+    return ItemEntity::Load(stream);
+}

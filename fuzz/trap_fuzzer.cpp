@@ -1,0 +1,52 @@
+// A trap's or an animal trap's save record (the first byte chooses which),
+// under the version its next two bytes choose; what loads is written again
+// and must load to the same fields, then the trap runs a few frames.
+#include <cstdint>
+#include <cstdlib>
+
+#include "FuzzSupport.h"
+#include "data/Item.h"
+#include "framework/core/engFile.h"
+#include "objects/AnimalTrapEntity.h"
+#include "objects/TrapEntity.h"
+#include "session/Game.h"
+
+namespace {
+
+template <class T, class Same>
+void Check(const Item* type, Same same) {
+    Ref<T> trap(new T(type));
+    engFile in(L"saves/trap.sav", engFile::MODE_MEMORY);
+    if (!trap->Load(in)) return;
+    {
+        engFile out(L"saves/again.sav", engFile::MODE_WRITE);
+        if (!trap->Save(out)) std::abort();
+    }
+    const int32_t version = SaveVersion;
+    SaveVersion = 300;
+    Ref<T> again(new T(type));
+    engFile back(L"saves/again.sav", engFile::MODE_MEMORY);
+    if (!again->Load(back) || !same(*trap, *again)) std::abort();
+    for (int frame = 0; frame < 5; ++frame) trap->Update(0.25f);
+    SaveVersion = version;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzzsupport::World();
+    if (size < 3) return 0;
+    // Held here: each trap takes a count of its type and drops it.
+    static const Ref<Item> type(new Item());
+    SaveVersion = 150 + (data[1] | (data[2] << 8)) % 200;
+    fuzzsupport::PutInput(L"saves/trap.sav", data + 3, size - 3);
+    if (data[0] & 1) {
+        Check<AnimalTrapEntity>(type.Get(), [](const AnimalTrapEntity& a, const AnimalTrapEntity& b) {
+            return a.state == b.state && a.flag == b.flag && a.catches == b.catches &&
+                   a.ownerIdentifier == b.ownerIdentifier && a.catches >= 0;
+        });
+    } else {
+        Check<TrapEntity>(type.Get(), [](const TrapEntity& a, const TrapEntity& b) { return a.uses == b.uses; });
+    }
+    return 0;
+}
