@@ -208,4 +208,21 @@ TEST_F(LightSwitchTest, RisingWaterPutsTheLampOut) {
     EXPECT_EQ(Watchers().size(), 1u);
 }
 
+TEST_F(LightSwitchTest, AWatcherRecordKeepsCellAndFlagsAndRefusesAShortRecord) {
+    BurnLightTask saved(0, 0, 0);
+    saved.placed = 1;
+    const std::string bytes = Written([&](engFile& f) { saved.Save(f); });
+    ASSERT_EQ(bytes.size(), 10u);
+    BurnLightTask loaded(5, 5, 0);
+    ASSERT_TRUE(loaded.Load(*Reading(bytes)));
+    EXPECT_EQ(loaded.x, 0);
+    EXPECT_EQ(loaded.y, 0);
+    EXPECT_EQ(loaded.placed, 1);
+    EXPECT_FALSE(loaded.finished);
+    EXPECT_EQ(loaded.subRow, (world->height - 1) * 5);
+    EXPECT_EQ(Written([&](engFile& f) { loaded.Save(f); }), bytes);
+    BurnLightTask cut(5, 5, 0);
+    EXPECT_FALSE(cut.Load(*Reading(bytes.substr(0, 9))));
+}
+
 }  // namespace
