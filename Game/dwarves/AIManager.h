@@ -220,9 +220,12 @@ public:
     void ToggleShearMark(uint32_t identifier);
     void ToggleCatchMark(uint32_t identifier);
     void ToggleFreeMark(uint32_t identifier);
-    // Lights put out by water burn out; switching on restores them.
-    // Reads no board state: water may switch a lamp off before any board exists.
+    // Lamps ("light" and "switch"): off leaves a task watching the cell for
+    // a dwarf to relight it, on restores the static light. Reads no board
+    // state: water may switch a lamp off before any board exists.
     static void SwitchLight(int x, int y, bool on);
+    // Appends a light order for the cell, even beside an equal one.
+    CharTask* AddLightOrder(const vec2<int>& cell);
 
     // Render hooks: dwarves of a draw layer, the order marks of a layer,
     // and the overlays of those in view.

@@ -1,23 +1,42 @@
-#include <algorithm>
-
 #include "data/BlockType.h"
 #include "dwarves/AIManager.h"
+#include "dwarves/CharTask.h"
 #include "quests/TaskManager.h"
 #include "world/World.h"
 
 void AIManager::SwitchLight(int x, int y, bool on) {
     World* world = CurrentWorld;
-    if (!world || on) return;
-    const BlockType* type = world->GetBlockTypeAt(x, y);
-    if (!type || !type->properties.bits.Has(PROPERTY_LIGHT) || !type->properties.bits.Has(PROPERTY_SWITCH)) return;
-    TaskManager* deferred = TaskManager::Instance();
-    const bool watched = std::any_of(deferred->tasks.begin(), deferred->tasks.end(), [&](const Ref<ITask>& task) {
-        const auto* burn = dynamic_cast<const BurnLightTask*>(task.Get());
-        return burn && burn->x == x && burn->y == y;
-    });
-    if (!watched) deferred->AddTask(new BurnLightTask(x, y, (world->height - y - 1) * 5));
+    // A peer's message may name any cell; only a lamp in the grid switches.
+    if (!world || !world->IsInGrid(x, y)) return;
+    // A lamp type counts what it inherits, so one whose own "light" is gone
+    // still switches: on then clears the flag and shines no light.
+    if (!world->CellHasAnyProperty(x, y, true, {PROPERTY_LIGHT}) ||
+        !world->CellHasAnyProperty(x, y, true, {PROPERTY_SWITCH}))
+        return;
+    const vec2<int> cell(x, y);
+    if (on) {
+        world->ClearCellFlags(x, y, CELL_OPEN);
+        const BlockType* type = world->GetAnyBlockTypeAt(x, y);
+        if (!type || !type->properties.bits.Has(PROPERTY_LIGHT)) return;
+        // A lamp already shining keeps its one record.
+        if (world->FindStaticLight(cell) >= 0) return;
+        const int radius = static_cast<int>(type->properties.GetFloat(PROPERTY_LIGHT, 4.0f, 4.0f));
+        const int kind = NetSendEnabled ? STATIC_LIGHT_BLOCK : STATIC_LIGHT_PEER;
+        world->staticLightRecords.push_back(
+            world->MakeStaticLight(x, y, kind, radius, type->properties.GetColor(), 1.0f));
+        world->RebuildStaticLights();
+        return;
+    }
+    TaskManager::Instance()->AddTask(new BurnLightTask(x, y, (world->height - y - 1) * 5));
     world->SetCellFlags(x, y, CELL_OPEN);
-    const int light = world->FindStaticLight(vec2<int>(x, y));
+    const int light = world->FindStaticLight(cell);
     if (light >= 0) world->RemoveStaticLight(light);
     world->RebuildStaticLights();
+}
+
+CharTask* AIManager::AddLightOrder(const vec2<int>& cell) {
+    Ref<CharTask> order(new CharTask(cell.x, cell.y, CharTaskKind::Light));
+    order->keepWhenSuspended = 0;
+    AddTask(order);
+    return order.Get();
 }

@@ -1,7 +1,12 @@
 #include "quests/TaskManager.h"
 
 #include "framework/core/StreamHelpers.h"
+#include "dwarves/AIManager.h"
+#include "dwarves/CharTask.h"
+#include "dwarves/Worker.h"
 #include "objects/MainWarehouseEntity.h"
+#include "world/World.h"
+#include "world/water/Water.h"
 
 namespace {
 
@@ -32,6 +37,66 @@ void TimerWorkerAddTask::Update(float dt) {
     finished = true;
 }
 
+void BurnLightTask::Update(float dt) {
+    if (finished) return;
+    World* world = CurrentWorld;
+    if (!world || !world->IsInGrid(x, y) || !world->TestCellFlag(x, y, CELL_OPEN)) {
+        finished = true;
+        return;
+    }
+    const vec2<int> cell(x, y);
+    Water* water = Water::PeekInstance();
+    const bool covered =
+        water && (water->TestSubLevel(x, subRow + 2, false) || water->TestSubLevel(x, subRow + 3, false));
+    AIManager* board = AIManager::PeekInstance();
+    if (covered) {
+        if (placed && board) board->RemoveTasksAt(cell, CharTaskKind::Light);
+        placed = 0;
+        return;
+    }
+    // An order the board dropped (suspended out of reach) is made again.
+    if (placed && (!board || !board->FindTaskAt(cell, CharTaskKind::Light))) placed = 0;
+    if (placed) return;
+    if (checkTimer > 0.0f) {
+        checkTimer -= dt;
+        return;
+    }
+    checkTimer = CHECK_PERIOD;
+    if (!board) return;
+    for (const Ref<Worker>& worker : board->workers) {
+        if (!worker.Get() || worker->CellDistanceSq(cell) > NEAR_DISTANCE_SQ) continue;
+        board->AddLightOrder(cell);
+        placed = 1;
+        return;
+    }
+}
+
+bool BurnLightTask::SameAs(ITask* other) {
+    const auto* lamp = dynamic_cast<const BurnLightTask*>(other);
+    return lamp && lamp->x == x && lamp->y == y;
+}
+
+void BurnLightTask::Save(engFile& stream) {
+    WriteInt32(stream, x);
+    WriteInt32(stream, y);
+    WriteUInt8(stream, placed);
+    WriteUInt8(stream, finished ? 1 : 0);
+}
+
+bool BurnLightTask::Load(engFile& stream) {
+    int32_t cx = 0, cy = 0;
+    uint8_t pending = 0, done = 0;
+    if (!ReadInt32(stream, &cx) || !ReadInt32(stream, &cy) || !ReadUInt8(stream, &pending) || !ReadUInt8(stream, &done))
+        return false;
+    x = cx;
+    y = cy;
+    placed = pending ? 1 : 0;
+    finished = done != 0;
+    checkTimer = 0.0f;
+    subRow = CurrentWorld ? (CurrentWorld->height - y - 1) * 5 : 0;
+    return true;
+}
+
 void TaskManager::Update(float step) {
     if (tasks.size() > MAX_TASKS) tasks.clear();
     RunTasks(tasks, step);
@@ -47,10 +112,13 @@ void TaskManager::Update(float step) {
 ITask* TaskManager::AddTask(ITask* task, const std::string& key) {
     if (!task) return nullptr;
     Ref<ITask> held(task);
-    if (key.empty())
-        tasks.push_back(held);
-    else
+    if (!key.empty()) {
         keyedTasks[key].push_back(held);
+        return task;
+    }
+    for (const Ref<ITask>& existing : tasks)
+        if (existing.Get() && existing->SameAs(task)) return existing.Get();
+    tasks.push_back(held);
     return task;
 }
 

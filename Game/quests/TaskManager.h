@@ -3,6 +3,7 @@
 // delay). The manager runs every task once a frame and drops finished ones.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,16 +33,30 @@ public:
     bool finished = false;
 };
 
-// Burns a lamp out that water switched off; x, y its cell, subRow the
-// water sub-row of that cell counted from the bottom of the map. Its
-// watching comes with the lamps; until then it waits.
+// Watches a lamp that water switched off; x, y its cell, subRow the water
+// sub-row of that cell counted from the bottom of the map. Once the cell is
+// dry and a dwarf is near it puts a light order on the board; it ends when
+// the lamp is lit again.
 class BurnLightTask : public ITask {
 public:
+    // Seconds between two looks for a dwarf near the lamp.
+    static constexpr float CHECK_PERIOD = 1.0f;
+    // Squared cell distance within which a dwarf is near.
+    static constexpr int NEAR_DISTANCE_SQ = 50;
+
     BurnLightTask(int x_, int y_, int subRow_) : x(x_), y(y_), subRow(subRow_) {}
-    void Update(float dt) override { (void)dt; }
+    void Update(float dt) override;
+    std::string GetTypeName() override { return "BurnLightTask"; }
+    bool SameAs(ITask* other) override;
+    void Save(engFile& stream) override;
+    bool Load(engFile& stream) override;
+
     int x;
     int y;
     int subRow;
+    // A light order of this task is on the board.
+    uint8_t placed = 0;
+    float checkTimer = 0.0f;
 };
 
 // The next dwarf's arrival: once the delay has run out it opens the home
@@ -67,7 +82,9 @@ public:
     // finished one leaves its place to the next.
     void Update(float step);
 
-    // Takes a count of the task; an empty key appends it to the plain list.
+    // Takes a count of the task; an empty key appends it to the plain list
+    // unless a task there reports it the same, in which case the new one is
+    // released and the one already there is answered.
     ITask* AddTask(ITask* task, const std::string& key = std::string());
 
     // Its section of the game file; for now an end word, which the tasks'

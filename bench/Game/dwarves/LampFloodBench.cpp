@@ -1,0 +1,83 @@
+// Water putting out 100 lamps in one frame on a 500 × 500 level that holds
+// 2,000 static lights, beside the cost of rebuilding the light tree once per
+// switched lamp measured in the same run. Printed: no budget is set.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "data/BlockType.h"
+#include "dwarves/AIManager.h"
+#include "framework/core/Random.h"
+#include "quests/TaskManager.h"
+#include "world/World.h"
+
+namespace {
+
+constexpr int kLampSize = 500;
+constexpr int kLamps = 100;
+constexpr int kOtherLights = 2000;
+
+StaticLight LampLight(const World& world, int x, int y) {
+    return world.MakeStaticLight(x, y, STATIC_LIGHT_BLOCK, 4, TBaseColor3<int>(255, 200, 140), 1.0f);
+}
+
+void BM_Flood100LampsAmong2000Lights(benchmark::State& state) {
+    Ref<World> level(new World());
+    World& world = *level;
+    CurrentWorld = &world;
+    BlockType* lamp = new BlockType();
+    lamp->index = 0;
+    lamp->name = HashStringBase<32>("lamp");
+    lamp->properties.bits.Set(PROPERTY_LIGHT);
+    lamp->properties.bits.Set(PROPERTY_SWITCH);
+    world.blockTypes.push_back(lamp);
+    world.InitGrid(kLampSize, kLampSize);
+    SeedRandom(23u);
+    std::vector<StaticLight> others;
+    for (int i = 0; i < kOtherLights; ++i)
+        others.push_back(LampLight(world, RandomBelow(kLampSize), RandomBelow(kLampSize)));
+    std::vector<vec2<int>> lamps;
+    for (int i = 0; i < kLamps; ++i) {
+        const vec2<int> cell(10 + (i % 50) * 9, 300 + (i / 50) * 7);
+        world.CellAt(cell.x, cell.y)->fg = 0;
+        lamps.push_back(cell);
+    }
+    if (!TaskManager::PeekInstance()) new TaskManager();
+
+    // One light-tree rebuild over the lit level, timed apart.
+    world.staticLightRecords = others;
+    for (const vec2<int>& cell : lamps) world.staticLightRecords.push_back(LampLight(world, cell.x, cell.y));
+    double rebuildSeconds = 0.0;
+    for (int i = 0; i < 20; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        world.RebuildStaticLights();
+        rebuildSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    rebuildSeconds /= 20.0;
+
+    double frameSeconds = 0.0;
+    long frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        world.staticLightRecords = others;
+        for (const vec2<int>& cell : lamps) {
+            world.staticLightRecords.push_back(LampLight(world, cell.x, cell.y));
+            world.ClearCellFlags(cell.x, cell.y, CELL_OPEN);
+        }
+        TaskManager::Instance()->tasks.clear();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        for (const vec2<int>& cell : lamps) AIManager::SwitchLight(cell.x, cell.y, false);
+        frameSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++frames;
+    }
+    TaskManager::Instance()->tasks.clear();
+    const double frame = frames ? frameSeconds / static_cast<double>(frames) : 0.0;
+    state.counters["frame_ms"] = frame * 1000.0;
+    state.counters["ratio_to_rebuild_per_switch"] = rebuildSeconds > 0.0 ? frame / (rebuildSeconds * kLamps) : 0.0;
+    state.counters["budget_ms"] = 0.0;  // printed
+    CurrentWorld = nullptr;
+}
+BENCHMARK(BM_Flood100LampsAmong2000Lights)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,228 @@
+// Lamps that water puts out and dwarves relight: the board's light switch,
+// the light order, and the deferred task that watches a dark lamp.
+#include <gtest/gtest.h>
+
+#include "PlacedWorker.h"
+#include "WorldFixtures.h"
+#include "data/PropertyKeywords.h"
+#include "dwarves/AIManager.h"
+#include "quests/TaskManager.h"
+#include "world/water/Water.h"
+
+namespace {
+
+class LightSwitchTest : public worldtest::WorldTest {
+protected:
+    LightSwitchTest() {
+        LoadTables("<resource name='lampr'/>");
+        LoadFixtureBlocks(
+            "<block name='lamp' resource='lampr' through='true' draw_layer='front' "
+            "properties='light=150%,switch,intensity=0.5,color=250|180|60'/>"
+            "<block name='torch' resource='lampr' through='true' draw_layer='front' properties='light=3'/>"
+            "<block name='knob' resource='lampr' through='true' draw_layer='front' properties='switch'/>");
+        new Water();
+        board = AIManager::Instance();
+        legend['l'] = worldtest::MapSymbol{"lamp", "", 0, 0};
+        legend['t'] = worldtest::MapSymbol{"torch", "", 0, 0};
+        legend['k'] = worldtest::MapSymbol{"knob", "", 0, 0};
+        // Eight columns so that a dwarf can stand far from the lamp.
+        Map({"l.t.k...", "........", "........", "########"});
+    }
+    ~LightSwitchTest() override {
+        for (const Ref<CharTask>& order : board->orders) order->worker = nullptr;
+        board->workers.clear();
+        AIManager::ClearInstance();
+        TaskManager::ClearInstance();
+    }
+
+    std::vector<BurnLightTask*> Watchers() {
+        std::vector<BurnLightTask*> found;
+        for (const Ref<ITask>& task : TaskManager::Instance()->tasks)
+            if (auto* burn = dynamic_cast<BurnLightTask*>(task.Get())) found.push_back(burn);
+        return found;
+    }
+    int LightOrdersAt(const vec2<int>& cell) const {
+        int n = 0;
+        for (const Ref<CharTask>& order : board->orders)
+            if (order->cell == cell && order->kind == CharTaskKind::Light) ++n;
+        return n;
+    }
+    void Station(const vec2<int>& at) { board->workers.push_back(Ref<Worker>(new testsupport::PlacedWorker(90, at))); }
+    // Water up to the middle of the lamp's cell, or gone.
+    void Flood(bool wet) { world->CellAt(0, 0)->water = wet ? 0x87 : 0; }
+
+    AIManager* board = nullptr;
+};
+
+TEST_F(LightSwitchTest, SwitchingOffTwiceLeavesOneWatcherOneFlagAndNoLight) {
+    AIManager::SwitchLight(0, 0, true);
+    ASSERT_EQ(world->staticLightRecords.size(), 1u);
+    AIManager::SwitchLight(0, 0, false);
+    AIManager::SwitchLight(0, 0, false);
+    EXPECT_TRUE(world->TestCellFlag(0, 0, CELL_OPEN));
+    EXPECT_EQ(world->FindStaticLight(vec2<int>(0, 0)), -1);
+    ASSERT_EQ(Watchers().size(), 1u);
+    EXPECT_EQ(Watchers()[0]->x, 0);
+    EXPECT_EQ(Watchers()[0]->subRow, (world->height - 1) * 5);
+    // Another lamp's cell is watched by a task of its own.
+    world->CellAt(5, 2)->fg = static_cast<int16_t>(TypeIndex("lamp"));
+    AIManager::SwitchLight(5, 2, false);
+    EXPECT_EQ(Watchers().size(), 2u);
+}
+
+TEST_F(LightSwitchTest, SwitchingOnRestoresOneRecordWithTheLampsValues) {
+    world->SetCellFlags(0, 0, CELL_OPEN);
+    AIManager::SwitchLight(0, 0, true);
+    EXPECT_FALSE(world->TestCellFlag(0, 0, CELL_OPEN));
+    ASSERT_EQ(world->staticLightRecords.size(), 1u);
+    const StaticLight& light = world->staticLightRecords[0];
+    EXPECT_EQ(light.radius, 6);  // 150 % of the base 4.0
+    EXPECT_EQ(light.kind, STATIC_LIGHT_BLOCK);
+    EXPECT_EQ(light.seen, 0);
+    EXPECT_EQ(light.color, TBaseColor3<int>(250, 180, 60));
+    EXPECT_FLOAT_EQ(light.intensity, 1.0f);  // the lamp's own "intensity" is not read
+    const float half = static_cast<float>(world->blockSize) * 0.5f;
+    EXPECT_FLOAT_EQ(light.centreX, half);
+    EXPECT_FLOAT_EQ(light.centreY, half);
+    ASSERT_NE(world->staticLights.root, nullptr);
+
+    // A lamp already shining keeps one record.
+    AIManager::SwitchLight(0, 0, true);
+    EXPECT_EQ(world->staticLightRecords.size(), 1u);
+}
+
+TEST_F(LightSwitchTest, APeersChangeMarksTheRestoredLight) {
+    NetSendEnabled = false;
+    AIManager::SwitchLight(0, 0, true);
+    NetSendEnabled = true;
+    ASSERT_EQ(world->staticLightRecords.size(), 1u);
+    EXPECT_EQ(world->staticLightRecords[0].kind, STATIC_LIGHT_PEER);
+}
+
+TEST_F(LightSwitchTest, OnlyALampInTheGridSwitches) {
+    struct Case {
+        vec2<int> cell;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{2, 0}, "light without switch"}, {{4, 0}, "switch without light"}, {{1, 0}, "empty cell"},
+        {{-1, 0}, "left of the map"},     {{0, 4}, "below the map"},        {{8, 0}, "right of the map"},
+    };
+    for (const Case& c : cases) {
+        for (bool on : {false, true}) {
+            AIManager::SwitchLight(c.cell.x, c.cell.y, on);
+            EXPECT_TRUE(Watchers().empty()) << c.what;
+            EXPECT_TRUE(world->staticLightRecords.empty()) << c.what;
+        }
+    }
+    for (int x = 0; x < world->width; ++x) EXPECT_FALSE(world->TestCellFlag(x, 0, CELL_OPEN)) << x;
+}
+
+TEST_F(LightSwitchTest, ALampWhoseOwnLightIsGoneClearsTheFlagAndShinesNothing) {
+    // A child of the lamp type that lost its own "light" still counts as a
+    // lamp through its parent.
+    BlockType* lamp = world->GetBlockType(TypeIndex("lamp"));
+    BlockType* child = world->GetBlockType(TypeIndex("knob"));
+    child->parentIndex = lamp->index;
+    world->SetCellFlags(4, 0, CELL_OPEN);
+    AIManager::SwitchLight(4, 0, true);
+    EXPECT_FALSE(world->TestCellFlag(4, 0, CELL_OPEN));
+    EXPECT_TRUE(world->staticLightRecords.empty());
+}
+
+TEST_F(LightSwitchTest, LightOrdersAreAppendedEvenBesideAnEqualOne) {
+    CharTask* first = board->AddLightOrder(vec2<int>(0, 0));
+    CharTask* second = board->AddLightOrder(vec2<int>(0, 0));
+    ASSERT_NE(first, second);
+    EXPECT_EQ(LightOrdersAt(vec2<int>(0, 0)), 2);
+    EXPECT_EQ(first->param1, -1);
+    EXPECT_EQ(first->param2, -1);
+    EXPECT_EQ(first->active, 1);
+    EXPECT_EQ(first->worker, nullptr);
+    EXPECT_EQ(first->keepWhenSuspended, 0);
+    EXPECT_EQ(first->reserved, 0);
+}
+
+TEST_F(LightSwitchTest, TheWatcherOrdersALightOnceADwarfComesNear) {
+    AIManager::SwitchLight(0, 0, false);
+    TaskManager* deferred = TaskManager::Instance();
+    Station(vec2<int>(7, 2));  // 49 + 4 = 53: too far
+    deferred->Update(0.1f);
+    EXPECT_EQ(LightOrdersAt(vec2<int>(0, 0)), 0);
+    // The next look comes a second after the last.
+    board->workers[0]->cell = vec2<int>(7, 1);  // 49 + 1 = 50: near
+    deferred->Update(0.5f);
+    EXPECT_EQ(LightOrdersAt(vec2<int>(0, 0)), 0);
+    deferred->Update(0.6f);
+    EXPECT_EQ(LightOrdersAt(vec2<int>(0, 0)), 0);
+    deferred->Update(0.1f);
+    EXPECT_EQ(LightOrdersAt(vec2<int>(0, 0)), 1);
+    // One order for as long as it stands.
+    for (int i = 0; i < 30; ++i) deferred->Update(0.1f);
+    EXPECT_EQ(LightOrdersAt(vec2<int>(0, 0)), 1);
+    EXPECT_EQ(Watchers().size(), 1u);
+}
+
+TEST_F(LightSwitchTest, WaterTakesTheOrderBackAndADroppedOrderComesAgain) {
+    AIManager::SwitchLight(0, 0, false);
+    Station(vec2<int>(1, 1));
+    TaskManager* deferred = TaskManager::Instance();
+    deferred->Update(0.1f);
+    ASSERT_EQ(LightOrdersAt(vec2<int>(0, 0)), 1);
+    Flood(true);
+    deferred->Update(0.1f);
+    EXPECT_EQ(LightOrdersAt(vec2<int>(0, 0)), 0);
+    EXPECT_EQ(Watchers()[0]->placed, 0);
+    for (int i = 0; i < 20; ++i) deferred->Update(0.1f);
+    EXPECT_EQ(LightOrdersAt(vec2<int>(0, 0)), 0);
+    Flood(false);
+    for (int i = 0; i < 12; ++i) deferred->Update(0.1f);
+    ASSERT_EQ(LightOrdersAt(vec2<int>(0, 0)), 1);
+    // The board dropped it (nobody could reach it): the lamp asks again.
+    board->RemoveTasksAt(vec2<int>(0, 0), CharTaskKind::Light);
+    for (int i = 0; i < 12; ++i) deferred->Update(0.1f);
+    EXPECT_EQ(LightOrdersAt(vec2<int>(0, 0)), 1);
+}
+
+TEST_F(LightSwitchTest, RelightingEndsTheWatcher) {
+    AIManager::SwitchLight(0, 0, false);
+    Station(vec2<int>(0, 2));
+    TaskManager::Instance()->Update(0.1f);
+    ASSERT_EQ(LightOrdersAt(vec2<int>(0, 0)), 1);
+    AIManager::SwitchLight(0, 0, true);
+    TaskManager::Instance()->Update(0.1f);
+    EXPECT_TRUE(Watchers().empty());
+    EXPECT_EQ(world->staticLightRecords.size(), 1u);
+}
+
+TEST_F(LightSwitchTest, RisingWaterPutsTheLampOut) {
+    AIManager::SwitchLight(0, 0, true);
+    const int base = (world->height - 1) * 5;
+    Water::Instance()->SetSubLevel(0, base);
+    Water::Instance()->SetSubLevel(0, base + 1);
+    EXPECT_EQ(world->staticLightRecords.size(), 1u);
+    Water::Instance()->SetSubLevel(0, base + 2);
+    Water::Instance()->SetSubLevel(0, base + 3);
+    EXPECT_TRUE(world->staticLightRecords.empty());
+    EXPECT_TRUE(world->TestCellFlag(0, 0, CELL_OPEN));
+    EXPECT_EQ(Watchers().size(), 1u);
+}
+
+TEST_F(LightSwitchTest, AWatcherRecordKeepsCellAndFlagsAndRefusesAShortRecord) {
+    BurnLightTask saved(0, 0, 0);
+    saved.placed = 1;
+    const std::string bytes = Written([&](engFile& f) { saved.Save(f); });
+    ASSERT_EQ(bytes.size(), 10u);
+    BurnLightTask loaded(5, 5, 0);
+    ASSERT_TRUE(loaded.Load(*Reading(bytes)));
+    EXPECT_EQ(loaded.x, 0);
+    EXPECT_EQ(loaded.y, 0);
+    EXPECT_EQ(loaded.placed, 1);
+    EXPECT_FALSE(loaded.finished);
+    EXPECT_EQ(loaded.subRow, (world->height - 1) * 5);
+    EXPECT_EQ(Written([&](engFile& f) { loaded.Save(f); }), bytes);
+    BurnLightTask cut(5, 5, 0);
+    EXPECT_FALSE(cut.Load(*Reading(bytes.substr(0, 9))));
+}
+
+}  // namespace
