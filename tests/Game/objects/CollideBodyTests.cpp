@@ -160,4 +160,19 @@ TEST_F(AgentTest, ABodyInASolidObjectsCellStandsOnTheRowBelow) {
     EXPECT_FALSE(Collide(world.Get(), min, max, {2, 1}, nullptr, false, true).hit);   // not the platform's cell
 }
 
+TEST_F(AgentTest, AFallingAgentComesToRestOnTheSlopeNotTheFloorUnderIt) {
+    // The slope (2, 2) rises to the left; the stone floor is the row below.
+    Map({"....", "....", "../.", "####"});
+    Ref<agenttest::TestAgent> agent = Agent(2, 1);
+    agent->position.x = 80.0f;
+    Run(*agent, 1.0f);
+    ASSERT_TRUE(agent->landed);
+    agent->PlaceBox();
+    // The segment runs from (93, 96) to (63, 64): its height under the box's
+    // left bottom corner, where the box is deepest.
+    const float surface = 96.0f + (agent->box.min.x - 93.0f) * 32.0f / 30.0f;
+    EXPECT_NEAR(agent->box.max.y, surface, 1.0f);
+    EXPECT_LT(agent->box.max.y, 95.0f);
+}
+
 }  // namespace
