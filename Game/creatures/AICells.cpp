@@ -26,10 +26,7 @@ bool HasObjectWith(const World& world, const vec2<int>& cell, int id) {
     return false;
 }
 
-bool SolidObjectAt(const vec2<int>& cell) {
-    const CollisionManager* collisions = CollisionManager::PeekInstance();
-    return collisions && collisions->FirstKindAt(cell) == 1;
-}
+bool SolidObjectAt(const vec2<int>& cell) { return CollisionKindAt(cell) == 1; }
 
 bool StandableCreatureAt(const vec2<int>& cell) {
     const MonstersManager* monsters = MonstersManager::PeekInstance();
@@ -46,7 +43,8 @@ bool AI::IsCellBlocked(int x, int y, bool flag, const vec2<int>& from) {
 }
 
 bool AI::IsLadderAt(int x, int y) {
-    return TypeHas(world->GetBlockTypeAt(x, y), PROPERTY_LADDER) || HasObjectWith(*world, vec2<int>(x, y), PROPERTY_LADDER);
+    return TypeHas(world->GetBlockTypeAt(x, y), PROPERTY_LADDER) ||
+           HasObjectWith(*world, vec2<int>(x, y), PROPERTY_LADDER);
 }
 
 bool AI::CanHoldAt(int x, int y, bool flag) {
@@ -304,18 +302,23 @@ void AI::GetNeighbours(std::vector<PathPoint*>& out, PathPoint* node, PathPoint*
         if (cand.x < 0 || cand.y < 0 || cand.x >= w || cand.y >= world->height) continue;
         const int key = cand.y * w + cand.x;
         n.candidateKey = key;
-        bool enterable = CanEnterCell(cand.x, cand.y, at) ||
-                         (key == n.goalKey && world->CanMoveBetween(at, cand, false, true));
+        bool enterable =
+            CanEnterCell(cand.x, cand.y, at) || (key == n.goalKey && world->CanMoveBetween(at, cand, false, true));
         const BlockType* type = world->GetBlockTypeAt(cand.x, cand.y);
-        if (enterable && passRights[2] && passRights[2]->CanPass(type, cand, at)) enterable = false;
-        else if (!enterable && passRights[3] && passRights[3]->CanPass(type, cand, at)) enterable = true;
+        if (enterable && passRights[2] && passRights[2]->CanPass(type, cand, at))
+            enterable = false;
+        else if (!enterable && passRights[3] && passRights[3]->CanPass(type, cand, at))
+            enterable = true;
         if (!enterable) continue;
         n.parent = node->parent;
         n.candidateDiagonal = GetDiagonalBlockAlign(cand, world->GetBlockTypeAt(cand.x, cand.y));
         bool allowed = false;
-        if (step[0] == 0) allowed = step[1] < 0 ? CanMoveTo(cand, at) : CanDropTo(cand, at);
-        else if (step[1] == 0) allowed = CanJumpTo(cand, at);
-        else allowed = step[1] < 0 ? CanGoUp(cand, at) : CanGoDown(cand, at);
+        if (step[0] == 0)
+            allowed = step[1] < 0 ? CanMoveTo(cand, at) : CanDropTo(cand, at);
+        else if (step[1] == 0)
+            allowed = CanJumpTo(cand, at);
+        else
+            allowed = step[1] < 0 ? CanGoUp(cand, at) : CanGoDown(cand, at);
         if (!allowed || !maker) continue;
         PathPoint* made = maker->GetNode(cand, key, node);
         if (!made) continue;

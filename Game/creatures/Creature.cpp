@@ -406,8 +406,7 @@ void Creature::KeepOnTheEdge() {
     const vec2<int> below(rawCell.x, rawCell.y + 1);
     if (world->IsBlocked(below.x, below.y, false, false, vec2<int>())) return;
     if (world->CellHasProperty(below.x, below.y, PROPERTY_DIAGONAL)) return;
-    if (CollisionManager* collisions = CollisionManager::PeekInstance())
-        if (collisions->FirstKindAt(below) != -1) return;
+    if (CollisionKindAt(below) != 0) return;
     const int cs = CellSize();
     const int left = rawCell.x * cs;
     if (static_cast<float>(left + cs / 2) > position.x)
@@ -477,7 +476,8 @@ float Creature::BlockHoldTime(const BlockType& type) {
     if (GetKind() == 0x8C03 && time.mode == PROPERTY_MODE_RANGE) {
         int low = static_cast<int>(time.value.FloatAt(0));
         int high = static_cast<int>(time.value.FloatAt(1));
-        if (high > 999) high = std::max(low, static_cast<int>(Config::Instance()->nighttime - (world ? world->phaseTimer : 0.0f)));
+        if (high > 999)
+            high = std::max(low, static_cast<int>(Config::Instance()->nighttime - (world ? world->phaseTimer : 0.0f)));
         return static_cast<float>(RandomRange(low, high));
     }
     return type.properties.GetFloat(PROPERTY_TIME, 1.0f, 0.0f);

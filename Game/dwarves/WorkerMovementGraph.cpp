@@ -117,29 +117,42 @@ void Worker::GetNeighbours(std::vector<PathPoint*>& out, PathPoint* node, PathPo
             bool accept = false;
             if (dx == 0 && dy < 0) {
                 // Up: the first rule that decides ends the test.
-                if (fall != 0) accept = false;
-                else if (slopeCur != 0 || wCur > 1) accept = true;
-                else if (isGoal && (stand || slopeBelow)) accept = true;
-                else if (ladder) accept = true;
-                else if ((stand || slopeBelow) && tWalk()) accept = true;
-                else if (maker->retryCount < 2 && slopeBelow) accept = false;
-                else if (stand && (IsWalkableCell(t.x + 1, t.y, true, false) || IsWalkableCell(t.x - 1, t.y, true, false)))
+                if (fall != 0)
+                    accept = false;
+                else if (slopeCur != 0 || wCur > 1)
                     accept = true;
-                else if (solid && !IsClimbUpStep(par, node) && (!par || par->y >= cur.y)) accept = true;
-                else if (IsClimbable(w, cur)) accept = true;
+                else if (isGoal && (stand || slopeBelow))
+                    accept = true;
+                else if (ladder)
+                    accept = true;
+                else if ((stand || slopeBelow) && tWalk())
+                    accept = true;
+                else if (maker->retryCount < 2 && slopeBelow)
+                    accept = false;
+                else if (stand &&
+                         (IsWalkableCell(t.x + 1, t.y, true, false) || IsWalkableCell(t.x - 1, t.y, true, false)))
+                    accept = true;
+                else if (solid && !IsClimbUpStep(par, node) && (!par || par->y >= cur.y))
+                    accept = true;
+                else if (IsClimbable(w, cur))
+                    accept = true;
                 else {
                     bool sideStep = false;
                     const bool fromSide = par && par->y == cur.y && par->x != cur.x;
                     if (stand || (fromSide && IsWalkableCell(par->x, par->y, false, true) &&
                                   !blocked(par->x, par->y - 1, none) && !HasDiagonal(w, par->x, par->y + 1))) {
-                        if (par && par->x > cur.x) sideStep = IsWalkableCell(t.x - 1, t.y, false, true);
-                        else if (par && par->x < cur.x) sideStep = IsWalkableCell(t.x + 1, t.y, false, true);
+                        if (par && par->x > cur.x)
+                            sideStep = IsWalkableCell(t.x - 1, t.y, false, true);
+                        else if (par && par->x < cur.x)
+                            sideStep = IsWalkableCell(t.x + 1, t.y, false, true);
                     }
-                    if (sideStep) accept = true;
+                    if (sideStep)
+                        accept = true;
                     else {
                         const bool l = blocked(cur.x - 1, cur.y, cur);
                         const bool r = blocked(cur.x + 1, cur.y, cur);
-                        if (stand || deep) accept = l || r;
+                        if (stand || deep)
+                            accept = l || r;
                         else
                             accept = (l && (flags & kHeldLeft)) || (r && (flags & kHeldRight)) ||
                                      (l && parStand && par->x > cur.x) || (r && parStand && par->x < cur.x);
@@ -147,13 +160,15 @@ void Worker::GetNeighbours(std::vector<PathPoint*>& out, PathPoint* node, PathPo
                 }
             } else if (dx == 0) {
                 // Down.
-                if (stand) accept = true;
+                if (stand)
+                    accept = true;
                 else if (fall == 0 && (IsWalkableCell(t.x, t.y, false, true) || CanHoldAt(t.x, t.y, true) ||
                                        IsClimbable(w, t) || HasWallBeside(node, t)))
                     accept = true;
                 else {
                     fallStep = fall + 1;
-                    if (fallStep < 5) accept = true;
+                    if (fallStep < 5)
+                        accept = true;
                     else
                         for (int y = t.y; y < w.height; ++y) {
                             if (w.IsBlocked(t.x, y, false, false, vec2<int>(t.x, y - 1))) break;
@@ -171,21 +186,27 @@ void Worker::GetNeighbours(std::vector<PathPoint*>& out, PathPoint* node, PathPo
                     (water.StateAt(vec2<int>(cur.x, cur.y + 1)) > 0 || wCur > 2))
                     decided = accept = true;
                 if (!decided && isGoal) {
-                    if ((requestFlags & 1) && tWalk()) decided = accept = true;
-                    else if (stand && ((requestFlags & 2) || IsCellBlocked(t.x, t.y, true, cur))) decided = accept = true;
+                    if ((requestFlags & 1) && tWalk())
+                        decided = accept = true;
+                    else if (stand && ((requestFlags & 2) || IsCellBlocked(t.x, t.y, true, cur)))
+                        decided = accept = true;
                 }
                 if (!decided) {
                     bool climbOff = false;
-                    if (stand && normalJob && tWalk() && !w.CellHasAnyProperty(t.x, t.y, true, {PROPERTY_PATH_PERMEABLE}))
+                    if (stand && normalJob && tWalk() &&
+                        !w.CellHasAnyProperty(t.x, t.y, true, {PROPERTY_PATH_PERMEABLE}))
                         climbOff = true;
                     else if (IsWalkableCell(t.x, t.y, false, true) || IsLadderAt(t.x, t.y))
                         climbOff = true;
                     if (!climbOff && !stand) {
-                        if (water.IsWaterBlockAt(cur)) accept = true;
-                        else accept = par && GetDiagonalBlockAlign(par->Cell()) == (dx < 0 ? 8 : 16);
+                        if (water.IsWaterBlockAt(cur))
+                            accept = true;
+                        else
+                            accept = par && GetDiagonalBlockAlign(par->Cell()) == (dx < 0 ? 8 : 16);
                     } else if (!climbOff) {
                         // A gap to jump.
-                        if (par && (par->x != cur.x || par->y <= cur.y)) accept = true;
+                        if (par && (par->x != cur.x || par->y <= cur.y))
+                            accept = true;
                         else {
                             const int landX = cur.x + 2 * dx;
                             accept = IsSupportCell(landX, cur.y + 1, vec2<int>(landX, cur.y)) &&
@@ -195,7 +216,8 @@ void Worker::GetNeighbours(std::vector<PathPoint*>& out, PathPoint* node, PathPo
                         accept = true;
                     } else {
                         // Straight up a wall: off it only on the side it holds.
-                        if (par->moveFlags & kClimbSurface) accept = true;
+                        if (par->moveFlags & kClimbSurface)
+                            accept = true;
                         else if (dx < 0)
                             accept = (flags & kHeldLeft) || ((flags & kHeldRight) && blocked(cur.x + 1, cur.y, cur));
                         else
@@ -234,13 +256,15 @@ void Worker::GetNeighbours(std::vector<PathPoint*>& out, PathPoint* node, PathPo
                     if (stand || deep || (parStand && par->x != cur.x))
                         madeFlags = (l ? kHeldLeft : 0) | (r ? kHeldRight : 0) | (solid || ladder ? kClimbSurface : 0);
                     else
-                        madeFlags = (l && (flags & kHeldLeft) ? kHeldLeft : 0) | (r && (flags & kHeldRight) ? kHeldRight : 0) |
+                        madeFlags = (l && (flags & kHeldLeft) ? kHeldLeft : 0) |
+                                    (r && (flags & kHeldRight) ? kHeldRight : 0) |
                                     ((solid || ladder) && (flags & kClimbSurface) ? kClimbSurface : 0);
                 } else if (par && par->x != cur.x) {
                     if (l && (par->x < cur.x || blocked(cur.x + 1, cur.y, cur))) madeFlags |= kHeldLeft;
                     if (r && (par->x > cur.x || blocked(cur.x - 1, cur.y, cur))) madeFlags |= kHeldRight;
                 } else {
-                    madeFlags = (l && (flags & kHeldLeft) ? kHeldLeft : 0) | (r && (flags & kHeldRight) ? kHeldRight : 0);
+                    madeFlags =
+                        (l && (flags & kHeldLeft) ? kHeldLeft : 0) | (r && (flags & kHeldRight) ? kHeldRight : 0);
                 }
             }
             if (dangerous || (flags & kDangerousWater)) madeFlags |= kDangerousWater;
@@ -307,13 +331,12 @@ int Worker::CountFreeRowsBelow(int limit) {
         while (row + 1 < w.height && !w.IsBlocked(cell.x, row + 1, false, false, vec2<int>(cell.x, row))) ++row;
         return row - r0;
     }
-    const CollisionManager* collisions = CollisionManager::PeekInstance();
     while (limit > 0 && row + 1 < w.height) {
         const int next = row + 1;
         const BlockType* type = w.GetBlockTypeAt(cell.x, next);
         const bool door = type && type->HasPropertyOrParent(PROPERTY_DOOR);
         if (type && !door && !type->through) break;
-        if (collisions && collisions->FirstKindAt(vec2<int>(cell.x, next)) == kFloorObjectKind) break;
+        if (CollisionKindAt(vec2<int>(cell.x, next)) == kFloorObjectKind) break;
         if (door && !w.TestCellFlag(cell.x, next, CELL_OPEN)) break;
         row = next;
         --limit;

@@ -56,7 +56,8 @@ bool IsSeaAt(const World* world, const vec2<int>& cell) {
 
 bool PortalAt(const World& world, const vec2<int>& cell) {
     for (const Ref<ItemEntity>& object : world.objects)
-        if (object && object->item && object->item->bits.Has(PROPERTY_MAGIC_PORTAL) && object->GetCell() == cell) return true;
+        if (object && object->item && object->item->bits.Has(PROPERTY_MAGIC_PORTAL) && object->GetCell() == cell)
+            return true;
     return false;
 }
 
@@ -90,7 +91,8 @@ void Worker::Update(float dt) {
     // 5. The light takes the world's colour, a little brighter.
     if (world) {
         const TBaseColor3<int> lit = world->LightColorAtCell(cell);
-        DLight::color = TBaseColor3<int>(std::clamp(lit.r + 50, 0, 255), std::clamp(lit.g + 50, 0, 255), std::clamp(lit.b + 50, 0, 255));
+        DLight::color = TBaseColor3<int>(std::clamp(lit.r + 50, 0, 255), std::clamp(lit.g + 50, 0, 255),
+                                         std::clamp(lit.b + 50, 0, 255));
     }
     // 6. The dead body.
     if (state == AIAction::Dead || dead) {
@@ -101,10 +103,9 @@ void Worker::Update(float dt) {
             const int cx = static_cast<int>(position.x) / size;
             const int cy = static_cast<int>(position.y) / size;
             const BlockType* under = world->IsInGrid(cx, cy + 1) ? world->GetBlockTypeAt(cx, cy + 1) : nullptr;
-            const CollisionManager* objects = CollisionManager::PeekInstance();
             if (world->IsInGrid(cx, cy + 1) && !world->IsBlocked(cx, cy + 1, false, false, cell) &&
                 !(under && under->properties.bits.Has(PROPERTY_DIAGONAL)) &&
-                !(objects && objects->FirstKindAt(vec2<int>(cx, cy + 1)) != -1)) {
+                CollisionKindAt(vec2<int>(cx, cy + 1)) == 0) {
                 const float centre = static_cast<float>(cx * size) + static_cast<float>(size) / 2.0f;
                 if (position.x <= centre)
                     position.x = static_cast<float>(cx * size + width / 2 + 1);
@@ -168,7 +169,8 @@ void Worker::Update(float dt) {
     if (job == AIAction::Attack || (job == AIAction::None && state == AIAction::None && idleTime > 1.0f)) {
         const int staff = equipment[5];
         if (world && staff >= 0 && staff < static_cast<int>(world->resources.size()) &&
-            world->resources[static_cast<size_t>(staff)].properties.bits.Has(PROPERTY_MAGIC_STAFF) && FindHealTarget()) {
+            world->resources[static_cast<size_t>(staff)].properties.bits.Has(PROPERTY_MAGIC_STAFF) &&
+            FindHealTarget()) {
             staffFlag = true;
             ranged = 1;
             weaponIndex = staff;
@@ -192,9 +194,11 @@ void Worker::Update(float dt) {
         ++i;
     }
     // 15. Dust of a climb out of deep water.
-    if (state == AIAction::Climb && timedActionKind != 13 && timedActionKind != 14 && std::min(WaterStateAt(cell), 3) <= 2) {
+    if (state == AIAction::Climb && timedActionKind != 13 && timedActionKind != 14 &&
+        std::min(WaterStateAt(cell), 3) <= 2) {
         Effecter* effects = Effecter::PeekInstance();
-        if (effects && groundEffect < 0) groundEffect = effects->Spawn("ground", position, 1, 0, 0.0f, 0, 0.0f, 1, 0, 0.0f, 0.0f);
+        if (effects && groundEffect < 0)
+            groundEffect = effects->Spawn("ground", position, 1, 0, 0.0f, 0, 0.0f, 1, 0, 0.0f, 0.0f);
         if (effects && groundEffect >= 0) effects->SetPosition(groundEffect, position);
     } else {
         StopEffect(groundEffect);
@@ -303,7 +307,8 @@ void Worker::Update(float dt) {
             if (Sounds* sounds = Sounds::PeekInstance()) sleepSound = sounds->PlayByName("gnome_sleep", position);
         if (sleepEffect < 0) {
             if (Effecter* effects = Effecter::PeekInstance()) {
-                const vec2<float> at(position.x + static_cast<float>(width) / 2.0f, position.y - static_cast<float>(height) / 2.0f);
+                const vec2<float> at(position.x + static_cast<float>(width) / 2.0f,
+                                     position.y - static_cast<float>(height) / 2.0f);
                 sleepEffect = effects->Spawn("sleep", at, 1, 0, 0.0f, 0, 0.0f, 1, 0, 0.0f, 0.0f);
             }
             PutToolAway();
@@ -359,7 +364,8 @@ void Worker::Update(float dt) {
         const vec2<float> at(position.x + static_cast<float>(facing) * static_cast<float>(width) * 0.5f,
                              position.y - static_cast<float>(height) * 0.25f);
         Effecter* effects = Effecter::PeekInstance();
-        if (effects && bubblesEffect < 0) bubblesEffect = effects->Spawn("bubbles", at, 1, 0, 0.0f, 0, 0.0f, 1, 0, 0.0f, 0.0f);
+        if (effects && bubblesEffect < 0)
+            bubblesEffect = effects->Spawn("bubbles", at, 1, 0, 0.0f, 0, 0.0f, 1, 0, 0.0f, 0.0f);
         if (effects && bubblesEffect >= 0) effects->SetPosition(bubblesEffect, at);
     } else {
         StopEffect(bubblesEffect);
@@ -389,7 +395,8 @@ void Worker::Update(float dt) {
     if (state == AIAction::JumpAcross)
         if (const MonstersManager* monsters = MonstersManager::PeekInstance())
             for (const Ref<Creature>& creature : monsters->creatures)
-                if (creature && creature->state == AIAction::JumpAcross && creature->IsAlive() && box.Overlaps(creature->box)) {
+                if (creature && creature->state == AIAction::JumpAcross && creature->IsAlive() &&
+                    box.Overlaps(creature->box)) {
                     creature->velocity = vec2<float>();
                     velocity = vec2<float>();
                     break;
@@ -425,14 +432,16 @@ void Worker::Update(float dt) {
     if (job != AIAction::Escape) {
         TornadoEntity* tornado = AIManager::InSiege() ? nullptr : TornadoEntity::FindNearest(cell);
         if (tornado && tornado->strength > 0.0f && tornado->GetCell().y >= cell.y &&
-            std::fabs(tornado->position.x - position.x) <= 5.0f * tornado->baseRadius && !TornadoEntity::IsSheltered(cell))
+            std::fabs(tornado->position.x - position.x) <= 5.0f * tornado->baseRadius &&
+            !TornadoEntity::IsSheltered(cell))
             FleeTornado();
     }
     // 42.
     waitingForOthers[0] = false;
     if (state == AIAction::None && idleTime > 0.5f) jobHistory.clear();
     // 43.
-    if (job == AIAction::None && (state == AIAction::TimedAction || state == AIAction::WaitForPath)) SetState(AIAction::None);
+    if (job == AIAction::None && (state == AIAction::TimedAction || state == AIAction::WaitForPath))
+        SetState(AIAction::None);
     if ((job == AIAction::None || job == AIAction::TimedAction) && state == AIAction::Hang) SetState(AIAction::None);
     // 44. Someone in the way.
     if (!directControl && job != AIAction::None && job != AIAction::Escape && job != AIAction::TimedAction && path &&
@@ -459,8 +468,8 @@ void Worker::Update(float dt) {
     if (edgeFlags[0] || edgeFlags[1] || edgeFlags[2]) {
         if (state == AIAction::Climb && velocity.y != 0.0f && !directControl)
             edgeFlags[1] = edgeFlags[2] = false;
-        else if (IsWalkableCell(cell.x, cell.y, true, true) || state == AIAction::Jump || state == AIAction::JumpAcross ||
-                 state == AIAction::JumpUpAcross)
+        else if (IsWalkableCell(cell.x, cell.y, true, true) || state == AIAction::Jump ||
+                 state == AIAction::JumpAcross || state == AIAction::JumpUpAcross)
             edgeFlags[1] = edgeFlags[2] = false;
         velocity = vec2<float>();
         if (state == AIAction::None && edgeFlags[0]) edgeFlags[0] = false;
@@ -495,8 +504,7 @@ void Worker::Update(float dt) {
     // 51. The job's handler.
     // Arrived: the path has ended (its arrival handled) and the dwarf stands, not merely
     // beside the goal on its way.
-    const bool arrived =
-        path && path->found && path->IsAtGoal(cell) && !IsMoving() && state != AIAction::Arrive;
+    const bool arrived = path && path->found && path->IsAtGoal(cell) && !IsMoving() && state != AIAction::Arrive;
     if (job == AIAction::Haircut && arrived) {
         DoHaircutTask(dt);
     } else if (job == AIAction::Catch && arrived) {
@@ -513,7 +521,8 @@ void Worker::Update(float dt) {
         if (state == AIAction::Stopped && currentOrder && path && currentOrder->cell == path->goal) {
             if (AIManager* board = AIManager::PeekInstance()) {
                 if (world && world->GetBlockType(world->GetBlockIndexAt(path->goal.x, path->goal.y)) &&
-                    world->GetBlockType(world->GetBlockIndexAt(path->goal.x, path->goal.y))->properties.bits.Has(PROPERTY_SWITCH))
+                    world->GetBlockType(world->GetBlockIndexAt(path->goal.x, path->goal.y))
+                        ->properties.bits.Has(PROPERTY_SWITCH))
                     board->SwitchLight(path->goal.x, path->goal.y, true);
                 board->RemoveTask(currentOrder.Get());
             }
@@ -535,8 +544,8 @@ void Worker::Update(float dt) {
     }
     // 52. In range of its target the archer stops to shoot.
     if (job == AIAction::Attack && approachFlag && ranged && path && !path->points.empty() &&
-        (state == AIAction::Walk || state == AIAction::Climb || state == AIAction::Fall || state == AIAction::AlignToCell ||
-         state == AIAction::StepLeft || state == AIAction::StepRight) &&
+        (state == AIAction::Walk || state == AIAction::Climb || state == AIAction::Fall ||
+         state == AIAction::AlignToCell || state == AIAction::StepLeft || state == AIAction::StepRight) &&
         world && weaponIndex >= 0 && weaponIndex < static_cast<int>(world->resources.size()) && target) {
         const int d = static_cast<int>(
             world->resources[static_cast<size_t>(weaponIndex)].properties.GetFloat(PROPERTY_DISTANCE, 1.0f, 0.0f));
@@ -560,7 +569,8 @@ void Worker::Update(float dt) {
     // for the poses that hold it up.
     if (carriedAnimal != 0) {
         static const int kRaisedPoses[] = {4, 5, 6, 7, 31, 32, 33, 57, 58};
-        const bool raised = std::find(std::begin(kRaisedPoses), std::end(kRaisedPoses), animationIndex) != std::end(kRaisedPoses);
+        const bool raised =
+            std::find(std::begin(kRaisedPoses), std::end(kRaisedPoses), animationIndex) != std::end(kRaisedPoses);
         if (SpineAnimationEntity* bag = animalBags[raised ? 1 : 0].Get()) bag->Update(true, dt);
     }
 }
@@ -569,19 +579,21 @@ void Worker::CheckFallBreak() {
     if (directControl || inWater || !world) return;
     const vec2<int> below(rawCell.x, rawCell.y + 1);
     const BlockType* type = world->IsInGrid(below.x, below.y) ? world->GetBlockTypeAt(below.x, below.y) : nullptr;
-    const bool climbing = state == AIAction::Climb && !IsLadderAt(cell.x, cell.y) && timedActionKind != 14 && timedActionKind != 15;
+    const bool climbing =
+        state == AIAction::Climb && !IsLadderAt(cell.x, cell.y) && timedActionKind != 14 && timedActionKind != 15;
     const bool fallBlock = type && type->properties.bits.Has(PROPERTY_FALL);
     if (!climbing && !fallBlock) return;
     const Config& config = *Config::Instance();
     const int n = FreeCellsBelow(rawCell, config.nofallheight);
     if (n >= config.nofallheight) return;
-    const float base = climbing ? static_cast<float>(config.chanceofbreak)
-                                : type->properties.GetFloat(PROPERTY_FALL, 100.0f, 0.0f);
+    const float base =
+        climbing ? static_cast<float>(config.chanceofbreak) : type->properties.GetFloat(PROPERTY_FALL, 100.0f, 0.0f);
     const float b = SkillBonus(*this, PROPERTY_BREAK);
     const int chance = static_cast<int>(b == 0.0f ? base : base * (1.0f + b));
     if (timeSinceBreak <= config.breakagaintime) return;
     if (!(RandomRange(0, 99) + 1 < chance)) return;
-    const BlockType* here = world->IsInGrid(rawCell.x, rawCell.y) ? world->GetBlockTypeAt(rawCell.x, rawCell.y) : nullptr;
+    const BlockType* here =
+        world->IsInGrid(rawCell.x, rawCell.y) ? world->GetBlockTypeAt(rawCell.x, rawCell.y) : nullptr;
     if (here && here->properties.bits.Has(PROPERTY_RAIL)) return;
     GainSkill(PROPERTY_CLIMBER, 1.0f);
     if (climbing) {
@@ -593,7 +605,9 @@ void Worker::CheckFallBreak() {
     fallDistance += 2.0f * static_cast<float>(world->blockSize);
 }
 
-bool Worker::CanCarryMore() const { return static_cast<int>(carried.size()) < GetCarryCapacity() && carriedAnimal == 0; }
+bool Worker::CanCarryMore() const {
+    return static_cast<int>(carried.size()) < GetCarryCapacity() && carriedAnimal == 0;
+}
 
 namespace {
 
@@ -617,119 +631,119 @@ bool Worker::StartJob() {
     RecordJobStart();
     const auto hasPath = [this]() { return path && !path->points.empty(); };
     switch (job) {
-    case AIAction::Rodad:
-    case AIAction::Haircut:
-    case AIAction::Catch:
-    case AIAction::ReleaseCaptive:
-        if (hasPath()) SetState(AIAction::Walk);
-        if (!IsAtGoal()) break;
-        StepTowardGoal(*this, path ? path->goal.x - cell.x : 0);
-        break;
-    case AIAction::Fishing:
-    case AIAction::LightLamp:
-    case AIAction::Steal:
-    case AIAction::Build:
-    case AIAction::Dig:
-        if (hasPath()) {
-            SetState(AIAction::Walk);
-            if (job == AIAction::Dig) PutToolAway();
-        }
-        if (IsAtGoal()) StepTowardGoal(*this, path ? path->goal.x - cell.x : 0);
-        break;
-    case AIAction::GoToResource:
-        if (!IsAtGoal())
-            SetState(AIAction::Walk);
-        else
-            SwitchState(AIAction::Arrive);
-        break;
-    case AIAction::GoHome:
-    case AIAction::ReturnHome: {
-        if (job == AIAction::ReturnHome && SeekUseForLoad(false)) return false;
-        if (!pathMan) pathMan = new PathMan(this);
-        pathMan->Clear();
-        std::vector<vec2<int>> goals;
-        if (job == AIAction::GoHome) {
-            if (world) {
-                std::vector<ItemEntity*> totems;
-                world->CollectEntitiesWithProperty(totems, PROPERTY_TOTEM);
-                for (const ItemEntity* totem : totems) goals.push_back(totem->GetCell());
+        case AIAction::Rodad:
+        case AIAction::Haircut:
+        case AIAction::Catch:
+        case AIAction::ReleaseCaptive:
+            if (hasPath()) SetState(AIAction::Walk);
+            if (!IsAtGoal()) break;
+            StepTowardGoal(*this, path ? path->goal.x - cell.x : 0);
+            break;
+        case AIAction::Fishing:
+        case AIAction::LightLamp:
+        case AIAction::Steal:
+        case AIAction::Build:
+        case AIAction::Dig:
+            if (hasPath()) {
+                SetState(AIAction::Walk);
+                if (job == AIAction::Dig) PutToolAway();
             }
-            if (goals.empty()) {
-                SetJob(AIAction::ReturnHome);
-                return StartJob();
-            }
-        } else if (carriedAnimal == 0) {
-            flags2[1] = false;
-            if (world)
-                for (const ItemEntity* warehouse : world->warehouses) {
-                    if (!warehouse) continue;
-                    const vec2<int> at = warehouse->GetCell();
-                    if (!world->IsInGrid(at.x, at.y) ||
-                        (world->GetCellFlags(world->CellIndex(at.x, at.y)) & CELL_UNREVEALED) || !IsCellAllowed(at))
-                        continue;
-                    goals.push_back(at);
+            if (IsAtGoal()) StepTowardGoal(*this, path ? path->goal.x - cell.x : 0);
+            break;
+        case AIAction::GoToResource:
+            if (!IsAtGoal())
+                SetState(AIAction::Walk);
+            else
+                SwitchState(AIAction::Arrive);
+            break;
+        case AIAction::GoHome:
+        case AIAction::ReturnHome: {
+            if (job == AIAction::ReturnHome && SeekUseForLoad(false)) return false;
+            if (!pathMan) pathMan = new PathMan(this);
+            pathMan->Clear();
+            std::vector<vec2<int>> goals;
+            if (job == AIAction::GoHome) {
+                if (world) {
+                    std::vector<ItemEntity*> totems;
+                    world->CollectEntitiesWithProperty(totems, PROPERTY_TOTEM);
+                    for (const ItemEntity* totem : totems) goals.push_back(totem->GetCell());
                 }
-            if (goals.empty()) {
+                if (goals.empty()) {
+                    SetJob(AIAction::ReturnHome);
+                    return StartJob();
+                }
+            } else if (carriedAnimal == 0) {
+                flags2[1] = false;
+                if (world)
+                    for (const ItemEntity* warehouse : world->warehouses) {
+                        if (!warehouse) continue;
+                        const vec2<int> at = warehouse->GetCell();
+                        if (!world->IsInGrid(at.x, at.y) ||
+                            (world->GetCellFlags(world->CellIndex(at.x, at.y)) & CELL_UNREVEALED) || !IsCellAllowed(at))
+                            continue;
+                        goals.push_back(at);
+                    }
+                if (goals.empty()) {
+                    SetJob(AIAction::None);
+                    break;
+                }
+            } else {
+                if (FarmManager* farms = FarmManager::PeekInstance())
+                    for (const Ref<Farms>& farm : farms->areas) {
+                        if (!farm || static_cast<int>(farm->creatures.size()) >= farm->capacity) continue;
+                        const int column = farm->spawnColumn >= 0 ? farm->spawnColumn : (farm->first + farm->last) / 2;
+                        const vec2<int> at(column, farm->row);
+                        if (IsCellAllowed(at)) goals.push_back(at);
+                    }
+                if (goals.empty()) {
+                    if (!AIManager::InSiege()) DropCarried();
+                    SetState(AIAction::None);
+                    break;
+                }
+            }
+            for (const vec2<int>& goal : goals) pathMan->RequestPath(cell, goal);
+            pathMan->SortByDistance();
+            SetState(AIAction::WaitForPath);
+            break;
+        }
+        case AIAction::GoSleep:
+            timers[0] = Config::Instance()->doagaintime;
+            if (GoSleep() && bed && bed->bed && bed->houseValid) {
+                pathMan->Clear();
+                pathMan->RequestPath(cell, bed->cell);
+                SetState(AIAction::WaitForPath);
+            } else {
                 SetJob(AIAction::None);
-                break;
             }
-        } else {
-            if (FarmManager* farms = FarmManager::PeekInstance())
-                for (const Ref<Farms>& farm : farms->areas) {
-                    if (!farm || static_cast<int>(farm->creatures.size()) >= farm->capacity) continue;
-                    const int column = farm->spawnColumn >= 0 ? farm->spawnColumn : (farm->first + farm->last) / 2;
-                    const vec2<int> at(column, farm->row);
-                    if (IsCellAllowed(at)) goals.push_back(at);
-                }
-            if (goals.empty()) {
-                if (!AIManager::InSiege()) DropCarried();
-                SetState(AIAction::None);
-                break;
+            break;
+        case AIAction::Eat: {
+            DynamicEntity* meal = FindFoodOnTable();
+            if (!meal || !world || !pathMan) {
+                hungerNotice = false;
+                SetJob(AIAction::None);
+                timers[1] = Config::Instance()->doagaintime;
+                return false;
             }
-        }
-        for (const vec2<int>& goal : goals) pathMan->RequestPath(cell, goal);
-        pathMan->SortByDistance();
-        SetState(AIAction::WaitForPath);
-        break;
-    }
-    case AIAction::GoSleep:
-        timers[0] = Config::Instance()->doagaintime;
-        if (GoSleep() && bed && bed->bed && bed->houseValid) {
             pathMan->Clear();
-            pathMan->RequestPath(cell, bed->cell);
+            pathMan->RequestPath(cell, world->DynamicObjectCell(*meal));
+            foodTarget = meal;
+            meal->worker = this;
             SetState(AIAction::WaitForPath);
-        } else {
-            SetJob(AIAction::None);
+            break;
         }
-        break;
-    case AIAction::Eat: {
-        DynamicEntity* meal = FindFoodOnTable();
-        if (!meal || !world || !pathMan) {
-            hungerNotice = false;
-            SetJob(AIAction::None);
-            timers[1] = Config::Instance()->doagaintime;
-            return false;
+        case AIAction::UseTrolley: {
+            auto* drink = dynamic_cast<DynamicEntity*>(foodTarget.Get());
+            if (drink && world && pathMan) {
+                pathMan->Clear();
+                pathMan->RequestPath(cell, world->DynamicObjectCell(*drink));
+                SetState(AIAction::WaitForPath);
+            } else {
+                SetJob(AIAction::None);
+            }
+            break;
         }
-        pathMan->Clear();
-        pathMan->RequestPath(cell, world->DynamicObjectCell(*meal));
-        foodTarget = meal;
-        meal->worker = this;
-        SetState(AIAction::WaitForPath);
-        break;
-    }
-    case AIAction::UseTrolley: {
-        auto* drink = dynamic_cast<DynamicEntity*>(foodTarget.Get());
-        if (drink && world && pathMan) {
-            pathMan->Clear();
-            pathMan->RequestPath(cell, world->DynamicObjectCell(*drink));
-            SetState(AIAction::WaitForPath);
-        } else {
-            SetJob(AIAction::None);
-        }
-        break;
-    }
-    default:
-        break;
+        default:
+            break;
     }
     return true;
 }

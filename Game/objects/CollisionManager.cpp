@@ -1,11 +1,13 @@
 #include "objects/CollisionManager.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "creatures/AI.h"
 #include "creatures/PassRights.h"
 #include "data/BlockType.h"
 #include "data/PropertyKeywords.h"
+#include "framework/core/iqArray.h"
 #include "session/BBox.h"
 #include "world/World.h"
 
@@ -32,17 +34,67 @@ bool IsCellBlockedFor(const World& world, AI* agent, int x, int y, const vec2<in
     return blocked;
 }
 
+// The slope a diagonal block shows the agent: 8 or 16 by its "align",
+// turned on a mirrored cell; 0 for a block that is no slope.
+int SlopeAlign(const World& world, int x, int y, const BlockType* type) {
+    if (!type || !type->properties.bits.Has(PROPERTY_DIAGONAL)) return 0;
+    int align = type->properties.GetDirectionFlags(PROPERTY_ALIGN);
+    if (world.TestCellFlag(x, y, CELL_MIRRORED) && (align == DIRECTION_LEFT || align == DIRECTION_RIGHT))
+        align ^= DIRECTION_LEFT | DIRECTION_RIGHT;
+    return align;
+}
+
 }  // namespace
+
+CollisionObject::~CollisionObject() {
+    if (CollisionManager* registry = CollisionManager::PeekInstance()) registry->Remove(this);
+}
+
+void CollisionManager::Add(CollisionObject* object) {
+    if (!object || std::find(objects.begin(), objects.end(), object) != objects.end()) return;
+    objects.push_back(object);
+}
+
+void CollisionManager::Remove(CollisionObject* object) { RemovePtrSwap(objects, object); }
+
+CollisionHit CollisionManager::QueryPoint(const vec2<int>& cell) const {
+    for (CollisionObject* object : objects) {
+        const CollisionHit& hit = object->TestCell(cell);
+        if (hit.words[0] != 0) return hit;
+    }
+    return CollisionHit();
+}
+
+int32_t CollisionKindAt(const vec2<int>& cell) {
+    const CollisionManager* registry = CollisionManager::PeekInstance();
+    return registry ? registry->QueryPoint(cell).words[0] : 0;
+}
+
+bool SegmentIntersection(const vec2<float>& p0, const vec2<float>& p1, const vec2<float>& q0, const vec2<float>& q1,
+                         vec2<float>& out) {
+    if (std::max(p0.x, p1.x) < std::min(q0.x, q1.x) || std::max(q0.x, q1.x) < std::min(p0.x, p1.x) ||
+        std::max(p0.y, p1.y) < std::min(q0.y, q1.y) || std::max(q0.y, q1.y) < std::min(p0.y, p1.y))
+        return false;
+    const float d = (q1.y - q0.y) * (p1.x - p0.x) - (q1.x - q0.x) * (p1.y - p0.y);
+    if (d == 0.0f) return false;
+    const float t = ((q0.x - p0.x) * (q1.y - q0.y) - (q0.y - p0.y) * (q1.x - q0.x)) / d;
+    const float u = ((q0.x - p0.x) * (p1.y - p0.y) - (q0.y - p0.y) * (p1.x - p0.x)) / d;
+    if (t < 0.0f || t > 1.0f || u < 0.0f || u > 1.0f) return false;
+    out = vec2<float>(p0.x + t * (p1.x - p0.x), p0.y + t * (p1.y - p0.y));
+    return true;
+}
+
+bool SegmentsIntersect(const vec2<float>& p0, const vec2<float>& p1, const vec2<float>& q0, const vec2<float>& q1) {
+    vec2<float> unused;
+    return SegmentIntersection(p0, p1, q0, q1, unused);
+}
 
 bool CollideBody(const BBox& box, const vec2<int>& cell, vec2<float>& depth, vec2<int>& direction, World* world,
                  bool floorBelow, AI* agent, bool slopes, bool useRegistry) {
-    (void)slopes;
     if (!world) return false;
-    if (useRegistry) {
-        const CollisionManager* registry = CollisionManager::PeekInstance();
-        if (registry && registry->FirstKindAt(cell) == 1) floorBelow = true;
-    }
-    const float size = static_cast<float>(world->blockSize);
+    if (useRegistry && CollisionKindAt(cell) == 1) floorBelow = true;
+    const int size = world->blockSize;
+    const float s = static_cast<float>(size);
     const BlockType* own = world->GetBlockTypeAt(cell.x, cell.y);
     const int walls = OwnCellWalls(*world, cell, own);
     const float offset = own ? own->properties.GetFloat(PROPERTY_OFFSET, 1.0f, 10.0f) : 0.0f;
@@ -52,32 +104,61 @@ bool CollideBody(const BBox& box, const vec2<int>& cell, vec2<float>& depth, vec
             const int x = cell.x + j - 1;
             const int y = cell.y + i - 1;
             const bool blocked = IsCellBlockedFor(*world, agent, x, y, cell);
-            if (!blocked && !(i == 2 && floorBelow)) continue;
-            float left = static_cast<float>(x) * size;
-            float top = static_cast<float>(y) * size;
-            // A wall of the own cell's block stands inside it.
-            if (j == 0 && (walls & DIRECTION_LEFT)) left += offset;
-            if (j == 2 && (walls & DIRECTION_RIGHT)) left -= offset;
-            if (i == 0 && (walls & DIRECTION_UP)) top += offset;
-            if (i == 2 && (walls & DIRECTION_DOWN)) top -= offset;
-            const float right = left + size;
-            const float bottom = top + size;
-            if (box.max.x < left || box.min.x > right || box.max.y < top || box.min.y > bottom) continue;
-            float px = std::min(box.max.x - left, right - box.min.x);
-            float py = std::min(box.max.y - top, bottom - box.min.y);
-            if (i == 1) {
-                direction.x = j == 0 ? -1 : 1;
-                py = 0.0f;
-            } else if (j == 1 || px > py) {
-                direction.y = i == 0 ? -1 : 1;
-                px = 0.0f;
-            } else if (py > px) {
-                direction.x = j == 0 ? -1 : 1;
-                py = 0.0f;
+            bool collided = false;
+            if (blocked || (i == 2 && floorBelow)) {
+                float left = static_cast<float>(x) * s;
+                float top = static_cast<float>(y) * s;
+                // A wall of the own cell's block stands inside it.
+                if (j == 0 && (walls & DIRECTION_LEFT)) left += offset;
+                if (j == 2 && (walls & DIRECTION_RIGHT)) left -= offset;
+                if (i == 0 && (walls & DIRECTION_UP)) top += offset;
+                if (i == 2 && (walls & DIRECTION_DOWN)) top -= offset;
+                const float right = left + s;
+                const float bottom = top + s;
+                if (!(box.max.x < left || box.min.x > right || box.max.y < top || box.min.y > bottom)) {
+                    float px = std::min(box.max.x - left, right - box.min.x);
+                    float py = std::min(box.max.y - top, bottom - box.min.y);
+                    if (i == 1) {
+                        direction.x = j == 0 ? -1 : 1;
+                        py = 0.0f;
+                    } else if (j == 1 || px > py) {
+                        direction.y = i == 0 ? -1 : 1;
+                        px = 0.0f;
+                    } else if (py > px) {
+                        direction.x = j == 0 ? -1 : 1;
+                        py = 0.0f;
+                    }
+                    if (depth.x == 0.0f) depth.x = px;
+                    if (depth.y == 0.0f) depth.y = py;
+                    collided = true;
+                }
             }
-            if (depth.x == 0.0f) depth.x = px;
-            if (depth.y == 0.0f) depth.y = py;
-            hit = true;
+            // The agent walks up the slopes beside and below it.
+            if (!collided && i >= 1 && agent && slopes) {
+                const BlockType* type = world->GetBlockTypeAt(x, y);
+                const int align = SlopeAlign(*world, x, y, type);
+                if (align != 0) {
+                    const vec2<float> from = align == DIRECTION_RIGHT
+                                                 ? vec2<float>(static_cast<float>(x * size + 3), (y + 1) * s)
+                                                 : vec2<float>(static_cast<float>((x + 1) * size - 3), (y + 1) * s);
+                    const vec2<float> to = align == DIRECTION_RIGHT
+                                               ? vec2<float>(static_cast<float>((x + 1) * size + 1), y * s)
+                                               : vec2<float>(static_cast<float>(x * size - 1), y * s);
+                    vec2<float> slope;
+                    if (box.IntersectSegment(from, to, slope)) {
+                        if (slope.y != 0.0f && depth.y == 0.0f) {
+                            depth.y = slope.y;
+                            direction.y = 1;
+                        }
+                        if (slope.x != 0.0f && depth.x == 0.0f) {
+                            depth.x = slope.x;
+                            direction.x = 1;
+                        }
+                        collided = true;
+                    }
+                }
+            }
+            hit = hit || collided;
         }
     return hit;
 }

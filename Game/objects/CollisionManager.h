@@ -1,5 +1,6 @@
-// The level's registry of collision objects. For now the cell test the
-// world's passability asks of it; the shapes come with the world objects.
+// The level's registry of world objects that make cells solid without a
+// block (a lift's platform, a tower's top), and the collision of one moving
+// body with the cells, slopes and objects around it.
 #pragma once
 
 #include <cstdint>
@@ -13,35 +14,63 @@ class AI;
 class BBox;
 class World;
 
+// What an object answers for a cell: the first word is 1 where it makes the
+// cell solid (other values mark kinds of their own, 15 closes the cell to
+// movers); the other two are the object's own.
+struct CollisionHit {
+    int32_t words[3] = {0, 0, 0};
+};
+
+class CollisionObject {
+public:
+    // Leaves the current registry, so no object outlives its entry.
+    virtual ~CollisionObject();
+    // The object's own record, unchanged unless the object fills it.
+    virtual CollisionHit& TestCell(const vec2<int>& cell) {
+        (void)cell;
+        return hit;
+    }
+
+    CollisionHit hit;
+};
+
 class CollisionManager : public ReferenceCount, public IInstance<CollisionManager> {
 public:
-    // Kind 15 closes a cell to movers.
+    // A first word that closes a cell to movers.
     static constexpr int KIND_BLOCKING = 15;
-
-    struct Entry {
-        vec2<int> cell;
-        int32_t kind = 0;
-    };
 
     CollisionManager() = default;
     CollisionManager(const CollisionManager&) = delete;
     CollisionManager& operator=(const CollisionManager&) = delete;
 
-    // The kind of the first object at the cell, -1 none.
-    int FirstKindAt(const vec2<int>& cell) const {
-        for (const Entry& entry : entries)
-            if (entry.cell == cell) return entry.kind;
-        return -1;
-    }
+    // Once each, in order of registration.
+    void Add(CollisionObject* object);
+    // The last entry takes the removed one's place.
+    void Remove(CollisionObject* object);
+    // The first non-zero answer in registration order; three zero words
+    // when no object answers.
+    CollisionHit QueryPoint(const vec2<int>& cell) const;
 
-    std::vector<Entry> entries;
+    // Not owned: each object leaves as it goes.
+    std::vector<CollisionObject*> objects;
 };
+
+// The first word the current registry answers for the cell; 0 without one.
+int32_t CollisionKindAt(const vec2<int>& cell);
+
+// Where two segments meet: false for parallel or collinear ones; touching
+// ends meet.
+bool SegmentIntersection(const vec2<float>& p0, const vec2<float>& p1, const vec2<float>& q0, const vec2<float>& q1,
+                         vec2<float>& out);
+bool SegmentsIntersect(const vec2<float>& p0, const vec2<float>& p1, const vec2<float>& q0, const vec2<float>& q1);
 
 // Collides a moving body's box with the blocked cells around its cell: true
 // on a hit, with the depth on each axis (the first cell to give one wins;
 // the caller clears both) and the direction to push back. floorBelow makes
-// the row under the body solid; an agent's pass rights open and close cells,
-// and the walls of the block in its own cell stand inside that cell. Slope
-// blocks and the objects' own shapes come with the world objects.
+// the row under the body solid, as does a registered object solid in the
+// body's own cell when useRegistry is set; an agent's pass rights open and
+// close cells, the walls of the block in its own cell stand inside that
+// cell, and with slopes the agent walks up the diagonal blocks beside and
+// below it.
 bool CollideBody(const BBox& box, const vec2<int>& cell, vec2<float>& depth, vec2<int>& direction, World* world,
                  bool floorBelow, AI* agent, bool slopes, bool useRegistry);

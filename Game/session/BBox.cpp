@@ -68,15 +68,12 @@ bool BBox::Intersect(const BBox& other, vec2<float>& depth) const {
     return true;
 }
 
-bool BBox::Contains(const vec2<float>& p) const {
-    return min.x <= p.x && p.x <= max.x && min.y <= p.y && p.y <= max.y;
-}
+bool BBox::Contains(const vec2<float>& p) const { return min.x <= p.x && p.x <= max.x && min.y <= p.y && p.y <= max.y; }
 
 namespace {
 
 // Where segment p-q crosses segment a-b, if it does.
-bool Crossing(const vec2<float>& p, const vec2<float>& q, const vec2<float>& a, const vec2<float>& b,
-              vec2<float>& at) {
+bool Crossing(const vec2<float>& p, const vec2<float>& q, const vec2<float>& a, const vec2<float>& b, vec2<float>& at) {
     const float rx = q.x - p.x, ry = q.y - p.y;
     const float sx = b.x - a.x, sy = b.y - a.y;
     const float d = rx * sy - ry * sx;
@@ -104,6 +101,19 @@ bool BBox::IntersectsSegment(const vec2<float>& p, const vec2<float>& q) const {
     const vec2<float> topRight(max.x, min.y), bottomLeft(min.x, max.y);
     return Crossing(p, q, min, bottomLeft, at) || Crossing(p, q, topRight, max, at) ||
            Crossing(p, q, min, topRight, at) || Crossing(p, q, min, max, at);
+}
+
+bool BBox::IntersectSegment(const vec2<float>& p, const vec2<float>& q, vec2<float>& depth) const {
+    depth = vec2<float>();
+    if (!IntersectsSegment(p, q)) return false;
+    const float lo = std::min(p.x, q.x), hi = std::max(p.x, q.x);
+    if (hi > lo)
+        for (const float x : {min.x, max.x}) {
+            if (x < lo || x > hi) continue;
+            const float below = max.y - (p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x));
+            depth.y = std::max(depth.y, below);
+        }
+    return true;
 }
 
 bool BBox::SegmentDepth(const vec2<float>& p, const vec2<float>& q, vec2<float>& out) const {

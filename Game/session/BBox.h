@@ -31,6 +31,11 @@ public:
     bool Intersect(const BBox& other, vec2<float>& depth) const;
     bool Contains(const vec2<float>& p) const;
     bool IntersectsSegment(const vec2<float>& p, const vec2<float>& q) const;
+    // A body's box against a slope: true when the box crosses the segment;
+    // depth.y is how far the box's bottom edge lies below the segment at its
+    // deeper bottom corner within the segment's span (0 when neither corner
+    // is below it there); depth.x stays 0.
+    bool IntersectSegment(const vec2<float>& p, const vec2<float>& q, vec2<float>& depth) const;
     // How deep the segment reaches into the box vertically, for the level
     // generator.
     bool SegmentDepth(const vec2<float>& p, const vec2<float>& q, vec2<float>& out) const;

@@ -50,8 +50,7 @@ bool World::IsBlocked(int x, int y, bool passDoors, bool strict, const vec2<int>
         if (strict && from.IsZero()) return true;
         if (passDoors) return false;
     }
-    if (const CollisionManager* collisions = CollisionManager::PeekInstance())
-        if (collisions->FirstKindAt(vec2<int>(x, y)) == CollisionManager::KIND_BLOCKING) return true;
+    if (CollisionKindAt(vec2<int>(x, y)) == CollisionManager::KIND_BLOCKING) return true;
     if (!from.IsZero()) {
         const WorldCell* fromCell = CellAt(from.x, from.y);
         const WorldCell* toCell = CellAt(x, y);
@@ -209,8 +208,9 @@ int World::GetOrderActionCode(const CharTask* task) const {
 }
 
 uint8_t World::NeighbourMaskAt(int index) const {
-    static const uint8_t bits[8] = {NEIGHBOUR_UPPER_LEFT, NEIGHBOUR_UP,        NEIGHBOUR_UPPER_RIGHT, NEIGHBOUR_LEFT,
-                                    NEIGHBOUR_RIGHT,      NEIGHBOUR_LOWER_LEFT, NEIGHBOUR_DOWN,        NEIGHBOUR_LOWER_RIGHT};
+    static const uint8_t bits[8] = {NEIGHBOUR_UPPER_LEFT, NEIGHBOUR_UP,         NEIGHBOUR_UPPER_RIGHT,
+                                    NEIGHBOUR_LEFT,       NEIGHBOUR_RIGHT,      NEIGHBOUR_LOWER_LEFT,
+                                    NEIGHBOUR_DOWN,       NEIGHBOUR_LOWER_RIGHT};
     const int offsets[8] = {-width - 1, -width, -width + 1, -1, 1, width - 1, width, width + 1};
     uint8_t mask = 0;
     for (int k = 0; k < 8; ++k) {

@@ -395,6 +395,11 @@ uint32_t BodyKey(const WorldCell& cell) {
            static_cast<uint32_t>(cell.flags & CELL_MIRRORED ? 1 : 0) << 22;
 }
 
+size_t RegisteredCollisionObjects() {
+    const CollisionManager* collisions = CollisionManager::PeekInstance();
+    return collisions ? collisions->objects.size() : 0;
+}
+
 }  // namespace
 
 bool Water::ReadForBodies(bool compare) {
@@ -408,15 +413,9 @@ bool Water::ReadForBodies(bool compare) {
         if (grid != ahead_.grid || width != ahead_.width || height != ahead_.height || active != ahead_.active ||
             (config != nullptr) != ahead_.hasConfig || absorb != ahead_.absorb || smallRatio != ahead_.smallRatio)
             return false;
-        const CollisionManager* collisions = CollisionManager::PeekInstance();
-        const size_t objects = collisions ? collisions->entries.size() : 0;
-        if (objects * 3 != ahead_.collisions.size()) return false;
-        for (size_t i = 0; i < objects; ++i) {
-            const CollisionManager::Entry& entry = collisions->entries[i];
-            if (entry.cell.x != ahead_.collisions[3 * i] || entry.cell.y != ahead_.collisions[3 * i + 1] ||
-                entry.kind != ahead_.collisions[3 * i + 2])
-                return false;
-        }
+        // Registered objects answer as they move: with any, before or now,
+        // the frame collects for itself.
+        if (ahead_.collisionObjects != 0 || RegisteredCollisionObjects() != 0) return false;
         if (!grid) return ahead_.cells.empty();
         if (grid->cells.size() != ahead_.cells.size()) return false;
         for (size_t i = 0; i < grid->cells.size(); ++i)
@@ -430,10 +429,7 @@ bool Water::ReadForBodies(bool compare) {
     ahead_.hasConfig = config != nullptr;
     ahead_.absorb = absorb;
     ahead_.smallRatio = smallRatio;
-    ahead_.collisions.clear();
-    if (const CollisionManager* collisions = CollisionManager::PeekInstance())
-        for (const CollisionManager::Entry& entry : collisions->entries)
-            ahead_.collisions.insert(ahead_.collisions.end(), {entry.cell.x, entry.cell.y, entry.kind});
+    ahead_.collisionObjects = RegisteredCollisionObjects();
     ahead_.cells.clear();
     if (grid)
         for (const WorldCell& cell : grid->cells) ahead_.cells.push_back(BodyKey(cell));
@@ -517,8 +513,8 @@ void Water::CollectBody(WaterBodyPoints& points, std::vector<WaterSpan>& spans) 
             columnSpan_[column] = static_cast<int32_t>(spans.size());
             spans.push_back(WaterSpan{p.x, RunTop(p.x, p.y), p.x, RunBottom(p.x, p.y), 0.0f, 0});
         }
-        for (const vec2<int>& n : {vec2<int>(p.x - 1, p.y), vec2<int>(p.x + 1, p.y), vec2<int>(p.x, p.y + 1),
-                                   vec2<int>(p.x, p.y - 1)}) {
+        for (const vec2<int>& n :
+             {vec2<int>(p.x - 1, p.y), vec2<int>(p.x + 1, p.y), vec2<int>(p.x, p.y + 1), vec2<int>(p.x, p.y - 1)}) {
             if (visited.Visited(n)) continue;
             if (!BlockedFromNowhere(n.x, n.y)) {
                 visited.Visit(n);
@@ -554,8 +550,7 @@ void Water::ScheduleAbsorption(const std::vector<WaterSpan>& spans) {
             ++open;
         }
     const bool hasAverage = open > 0;
-    const int average =
-        hasAverage ? static_cast<int>(std::floor(static_cast<double>(sum) / open + 0.5)) : 0;
+    const int average = hasAverage ? static_cast<int>(std::floor(static_cast<double>(sum) / open + 0.5)) : 0;
 
     enum Floor { OTHER, STONE, SAND };
     std::vector<size_t> entries;

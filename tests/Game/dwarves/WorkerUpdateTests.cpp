@@ -10,6 +10,7 @@
 #include "data/PropertyKeywords.h"
 #include "framework/core/Random.h"
 #include "net/CGogAchievements.h"
+#include "CollisionFixtures.h"
 #include "objects/CollisionManager.h"
 #include "session/Effecter.h"
 #include "session/Game.h"
@@ -20,15 +21,11 @@ namespace {
 class WorkerUpdateTest : public dwarftest::DwarfWorkTest {
 protected:
     WorkerUpdateTest() {
-        LoadFixtureBlocks("<block name='scree' file='gfx/scree' properties='fall=60'/>"
-                          "<block name='slope' file='gfx/slope' properties='diagonal' through='true'/>");
+        LoadFixtureBlocks(
+            "<block name='scree' file='gfx/scree' properties='fall=60'/>"
+            "<block name='slope' file='gfx/slope' properties='diagonal' through='true'/>");
         legend['s'] = worldtest::MapSymbol{"scree", "", 0, 0};
-        Map({"..........",
-             "..........",
-             "..........",
-             "..........",
-             "..........",
-             "#####.####"});
+        Map({"..........", "..........", "..........", "..........", "..........", "#####.####"});
         Config* config = Config::Instance();
         config->nofallheight = 4;
         config->chanceofbreak = 30;
@@ -114,8 +111,8 @@ TEST_F(WorkerUpdateTest, ADeadBodyOverAnOpenCellIsPushedIntoItsColumn) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         world->CellAt(5, 5)->fg = static_cast<int16_t>(c.slopeBelow ? TypeIndex("slope") : -1);
-        CollisionManager::Instance()->entries.clear();
-        if (c.objectBelow) CollisionManager::Instance()->entries.push_back({vec2<int>(5, 5), 3});
+        std::unique_ptr<collisiontest::CellObject> object;
+        if (c.objectBelow) object = std::make_unique<collisiontest::CellObject>(std::vector<vec2<int>>{{5, 5}}, 3);
         Ref<Worker> dwarf = Dwarf({c.cellX, 4});
         dwarf->dead = 1;
         dwarf->state = AIAction::Dead;
@@ -208,12 +205,7 @@ TEST_F(WorkerUpdateTest, AFallBreakNeedsTheDrawBelowTheChanceAfterTheWaitAndNear
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Map({"..........",
-             "..........",
-             "..........",
-             "..........",
-             "..........",
-             "##########"});
+        Map({"..........", "..........", "..........", "..........", "..........", "##########"});
         if (c.scree) world->CellAt(2, 4)->fg = static_cast<int16_t>(TypeIndex("scree"));
         Ref<Worker> dwarf = Dwarf({2, c.cellY});
         dwarf->state = c.climbing ? AIAction::Climb : AIAction::Walk;
@@ -288,12 +280,7 @@ TEST_F(WorkerUpdateTest, SleepStartsItsEffectOnceAndWakingStopsIt) {
 
 TEST_F(WorkerUpdateTest, BubblesRiseFromADwarfUnderTwoCellsOfWaterAndStopOutOfIt) {
     LoadFixtureBlocks("<block name='water' file='gfx/water' through='true'/>");
-    Map({"..........",
-         "..........",
-         "..........",
-         "..........",
-         "..........",
-         "##########"});
+    Map({"..........", "..........", "..........", "..........", "..........", "##########"});
     PutEffect("bubbles");
     Effecter::Instance();
     Water* water = Water::Instance();
@@ -391,9 +378,10 @@ TEST_F(WorkerUpdateTest, ADwarfWithoutAirFloatsAndAStopWithoutAWayGivesTheOrderU
 class StaffHealTest : public dwarftest::DwarfWorkTest {
 protected:
     StaffHealTest() {
-        LoadTables("<resource name='staff' application='creature' class='weapon' properties='magic_staff'/>"
-                   "<resource name='potion' properties='elixir,healt=4'/>"
-                   "<resource name='juice' properties='elixir'/>");
+        LoadTables(
+            "<resource name='staff' application='creature' class='weapon' properties='magic_staff'/>"
+            "<resource name='potion' properties='elixir,healt=4'/>"
+            "<resource name='juice' properties='elixir'/>");
         LoadFixtureBlocks();
         Map({"..........", "..........", "##########"});
     }
@@ -420,7 +408,8 @@ TEST_F(StaffHealTest, TheFirstWoundedDwarfInRangeIsHealedWithAStaff) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         world->resources[static_cast<size_t>(Resource("potion"))].available = true;
-        world->ChangeResourceAmount(Resource("potion"), c.stock ? 1 : -world->GetResourceAmount(Resource("potion")), false);
+        world->ChangeResourceAmount(Resource("potion"), c.stock ? 1 : -world->GetResourceAmount(Resource("potion")),
+                                    false);
         Ref<Worker> healer = Dwarf({1, 1}, 70);
         Ref<Worker> healthy = Dwarf({2, 1}, 71);
         Ref<Worker> wounded = Dwarf({1 + c.distance, 1}, 72);

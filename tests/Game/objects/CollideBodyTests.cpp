@@ -1,8 +1,10 @@
 // A moving body against the cells around it: which way it is pushed, the
-// agent's pass rights, and the walls of the block in its own cell.
+// agent's pass rights, the walls of the block in its own cell, slopes and the
+// registered objects.
 #include <gtest/gtest.h>
 
 #include "AgentFixtures.h"
+#include "CollisionFixtures.h"
 #include "creatures/PassRights.h"
 #include "objects/CollisionManager.h"
 #include "session/BBox.h"
@@ -22,18 +24,17 @@ struct Outcome {
     vec2<int> direction;
 };
 
-Outcome Collide(World* world, const vec2<float>& min, const vec2<float>& max, const vec2<int>& cell, AI* agent) {
+Outcome Collide(World* world, const vec2<float>& min, const vec2<float>& max, const vec2<int>& cell, AI* agent,
+                bool slopes = true, bool useRegistry = false) {
     BBox box;
     box.SetMinMax(min, max);
     Outcome out{false, vec2<float>(), vec2<int>()};
-    out.hit = CollideBody(box, cell, out.depth, out.direction, world, false, agent, true, false);
+    out.hit = CollideBody(box, cell, out.depth, out.direction, world, false, agent, slopes, useRegistry);
     return out;
 }
 
 TEST_F(AgentTest, CornerOverlapBelowPushesSideways) {
-    Map({"....",
-         "....",
-         "...#"});
+    Map({"....", "....", "...#"});
     // The cell (2, 1); the stone at (3, 2) is diagonally below on the right.
     struct Case {
         const char* what;
@@ -62,9 +63,7 @@ TEST_F(AgentTest, CornerOverlapBelowPushesSideways) {
 }
 
 TEST_F(AgentTest, PassRightsCloseAndOpenCellsForTheAgent) {
-    Map({"....",
-         "..#.",
-         "...."});
+    Map({"....", "..#.", "...."});
     Ref<agenttest::TestAgent> agent = Agent(1, 1);
     const vec2<float> min(50.0f, 36.0f), max(70.0f, 60.0f);  // 6 pixels into the column of (2, 1)
     EXPECT_TRUE(Collide(world.Get(), min, max, {1, 1}, agent.Get()).hit);
@@ -95,23 +94,85 @@ TEST_F(AgentTest, WallsOfTheOwnCellsBlockStandInsideIt) {
         const char* own;
         bool hit;
         int dirX;
+        float depthX;
     };
     const Case cases[] = {
-        {".", false, 0},  // no block: the stones stay outside the cell
-        {"G", true, -1},  // a closed door's left wall
-        {"o", false, 0},  // open: no wall
-        {"m", true, 1},   // mirrored: the wall is on the right
-        {"P", false, 0},  // right wall 4 pixels in: still 4 short
+        {".", false, 0, 0.0f},  // no block: the stones stay outside the cell
+        {"G", true, -1, 4.0f},  // a closed door's left wall, 10 pixels in
+        {"o", false, 0, 0.0f},  // open: no wall
+        {"m", true, 1, 2.0f},   // mirrored: the wall is on the right, 10 pixels in
+        {"P", false, 0, 0.0f},  // right wall 4 pixels in: still 4 short
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.own);
-        Map({"...",
-             std::string("#") + c.own + "#",
-             "..."});
+        Map({"...", std::string("#") + c.own + "#", "..."});
         const Outcome out = Collide(world.Get(), min, max, {1, 1}, nullptr);
         EXPECT_EQ(out.hit, c.hit);
         EXPECT_EQ(out.direction.x, c.dirX);
+        EXPECT_FLOAT_EQ(out.depth.x, c.depthX);
     }
+}
+
+TEST_F(AgentTest, AWalkerSinkingIntoASlopeIsLiftedOutOfIt) {
+    legend['\\'] = worldtest::MapSymbol{"slope", "", CELL_MIRRORED, 0};
+    // The slope in the walker's cell (2, 2) rises to the left from (93, 96)
+    // to (63, 64), crossing (78, 80); mirrored it rises to the right from
+    // (67, 96) to (97, 64), crossing (82, 80).
+    struct Case {
+        const char* what;
+        char slope;
+        vec2<float> min, max;
+        bool withAgent, slopes;
+        bool hit;
+        float depthY;
+    };
+    const Case cases[] = {
+        {"left corner 4 under", '/', {78.0f, 60.0f}, {88.0f, 84.0f}, true, true, true, 4.0f},
+        {"mirrored: right corner 4 under", '\\', {72.0f, 60.0f}, {82.0f, 84.0f}, true, true, true, 4.0f},
+        {"standing on it", '/', {78.0f, 56.0f}, {88.0f, 80.0f}, true, true, true, 0.0f},
+        {"above it", '/', {78.0f, 54.0f}, {88.0f, 78.0f}, true, true, false, 0.0f},
+        {"a lifeless body", '/', {78.0f, 60.0f}, {88.0f, 84.0f}, false, true, false, 0.0f},
+        {"slopes off", '/', {78.0f, 60.0f}, {88.0f, 84.0f}, true, false, false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Map({"....", "....", std::string("..") + c.slope + ".", "####"});
+        Ref<agenttest::TestAgent> agent = Agent(2, 2);
+        const Outcome out = Collide(world.Get(), c.min, c.max, {2, 2}, c.withAgent ? agent.Get() : nullptr, c.slopes);
+        EXPECT_EQ(out.hit, c.hit);
+        EXPECT_FLOAT_EQ(out.depth.y, c.depthY);
+        EXPECT_EQ(out.direction, vec2<int>(0, c.depthY != 0.0f ? 1 : 0));
+        EXPECT_FLOAT_EQ(out.depth.x, 0.0f);
+    }
+}
+
+TEST_F(AgentTest, ABodyInASolidObjectsCellStandsOnTheRowBelow) {
+    Map({"....", "....", "...."});
+    // A lift's platform in the body's cell (1, 1); the box reaches 2 pixels
+    // into the empty row below.
+    collisiontest::CellObject platform({{1, 1}}, 1);
+    const vec2<float> min(36.0f, 42.0f), max(56.0f, 66.0f);
+    const Outcome standing = Collide(world.Get(), min, max, {1, 1}, nullptr, false, true);
+    EXPECT_TRUE(standing.hit);
+    EXPECT_FLOAT_EQ(standing.depth.y, 2.0f);
+    EXPECT_EQ(standing.direction, vec2<int>(0, 1));
+    EXPECT_FALSE(Collide(world.Get(), min, max, {1, 1}, nullptr, false, false).hit);  // the registry not asked
+    EXPECT_FALSE(Collide(world.Get(), min, max, {2, 1}, nullptr, false, true).hit);   // not the platform's cell
+}
+
+TEST_F(AgentTest, AFallingAgentComesToRestOnTheSlopeNotTheFloorUnderIt) {
+    // The slope (2, 2) rises to the left; the stone floor is the row below.
+    Map({"....", "....", "../.", "####"});
+    Ref<agenttest::TestAgent> agent = Agent(2, 1);
+    agent->position.x = 80.0f;
+    Run(*agent, 1.0f);
+    ASSERT_TRUE(agent->landed);
+    agent->PlaceBox();
+    // The segment runs from (93, 96) to (63, 64): its height under the box's
+    // left bottom corner, where the box is deepest.
+    const float surface = 96.0f + (agent->box.min.x - 93.0f) * 32.0f / 30.0f;
+    EXPECT_NEAR(agent->box.max.y, surface, 1.0f);
+    EXPECT_LT(agent->box.max.y, 95.0f);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "WorldFixtures.h"
 #include "data/LevelConfig.h"
 #include "framework/core/Random.h"
+#include "CollisionFixtures.h"
 #include "objects/CollisionManager.h"
 #include "world/nature/Weather.h"
 #include "world/water/Water.h"
@@ -117,10 +118,10 @@ TEST_F(WaterFlowTest, StandingWaterSoaksAwayByTheGroundUnderIt) {
         const char* water;
         float seconds;  // -1: never
     } cases[] = {
-        {"#d#", "#1#", 45.0f},   // a thin puddle on dirt: 0.3 × 300 / 2
-        {"#s#", "#1#", 22.5f},   // on sand: 0.3 × 300 / 4
-        {"#r#", "#~#", -1.0f},   // a deeper pool wholly on stone
-        {"#r#", "#1#", 90.0f},   // a thin puddle on stone still goes: 0.3 × 300
+        {"#d#", "#1#", 45.0f},  // a thin puddle on dirt: 0.3 × 300 / 2
+        {"#s#", "#1#", 22.5f},  // on sand: 0.3 × 300 / 4
+        {"#r#", "#~#", -1.0f},  // a deeper pool wholly on stone
+        {"#r#", "#1#", 90.0f},  // a thin puddle on stone still goes: 0.3 × 300
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.water) + " over " + c.floor);
@@ -244,8 +245,8 @@ TEST_F(WaterFlowTest, CollectBodyTakesItsPointsAsTheListWouldGiveThemUp) {
     //  row 0  #~~#.~#   sub-rows 10..14
     //  row 1  #~##.~#    5..9
     Water& water = Use({"#~~#.~#", "#~##.~#", "#######"});
-    std::vector<vec2<int>> points = {{5, 12}, {1, 7}, {4, 11}, {5, 12}, {2, 10}, {4, 11},
-                                     {1, 7},  {3, 10}, {4, 6}, {5, 6},  {4, 1},  {2, 12}};
+    std::vector<vec2<int>> points = {{5, 12}, {1, 7},  {4, 11}, {5, 12}, {2, 10}, {4, 11},
+                                     {1, 7},  {3, 10}, {4, 6},  {5, 6},  {4, 1},  {2, 12}};
     water.bubbleCells.clear();
     using Spans = std::vector<std::array<int, 3>>;  // column, top, bottom
     const struct {
@@ -277,17 +278,10 @@ TEST_F(WaterFlowTest, CollectBodyTakesItsPointsAsTheListWouldGiveThemUp) {
 // opened under it: the flow's result is pinned, so that a change in the
 // order of its floods or of its random draws shows here.
 TEST_F(WaterFlowTest, AMixedLevelEndsAsPinned) {
-    Water& water = Use({"########################",
-                        "#~~~~~~#.....~~~~~.....#",
-                        "#~~~~~~#....#~~~~~#....#",
-                        "#~~~~~~#....#~~-~~#.~~.#",
-                        "########....###d###.~~.#",
-                        "#.......#.......L..#sss#",
-                        "#.......#..----.L..#...#",
-                        "#....1..#..~~~~~###....#",
-                        "#########d#######.....##",
-                        "#rrrrrr.......~~~......#",
-                        "########################"});
+    Water& water = Use({"########################", "#~~~~~~#.....~~~~~.....#", "#~~~~~~#....#~~~~~#....#",
+                        "#~~~~~~#....#~~-~~#.~~.#", "########....###d###.~~.#", "#.......#.......L..#sss#",
+                        "#.......#..----.L..#...#", "#....1..#..~~~~~###....#", "#########d#######.....##",
+                        "#rrrrrr.......~~~......#", "########################"});
     const std::pair<int, vec2<int>> openings[] = {{120, {3, 4}}, {300, {15, 4}}, {450, {9, 8}}};
     for (int frame = 0; frame < 900; ++frame) {
         for (const auto& opening : openings)
@@ -316,18 +310,9 @@ TEST_F(WaterFlowTest, AMixedLevelEndsAsPinned) {
 // runs one above the other. The flow's result is pinned, so that a change
 // to how a step finds runs, bodies and surfaces shows here.
 TEST_F(WaterFlowTest, JoinedAndDrainedLakesEndAsPinned) {
-    Water& water = Use({"################",
-                        "#~~~~~-........#",
-                        "#~~~~~~........#",
-                        "#######.#......#",
-                        "#......-#......#",
-                        "#.~~~~~~#..~~..#",
-                        "#~~~~~~~#..##..#",
-                        "#~~L~~~~#..~...#",
-                        "#########d######",
-                        "#.....~~~~.....#",
-                        "#SS...~~~~..-..#",
-                        "################"});
+    Water& water = Use({"################", "#~~~~~-........#", "#~~~~~~........#", "#######.#......#",
+                        "#......-#......#", "#.~~~~~~#..~~..#", "#~~~~~~~#..##..#", "#~~L~~~~#..~...#",
+                        "#########d######", "#.....~~~~.....#", "#SS...~~~~..-..#", "################"});
     world->lavaType = TypeIndex("lava");
     world->horizonRow = 10;
     const std::pair<int, vec2<int>> openings[] = {{40, {4, 8}}, {200, {8, 5}}, {330, {9, 8}}};
@@ -367,24 +352,18 @@ protected:
     // Everything the flow keeps after the frames, hashed.
     uint32_t Run(bool ahead, int change) {
         Water::collectAhead = ahead;
-        Map({"################",
-             "#~~~~~-........#",
-             "#~~~~~~........#",
-             "#######.#......#",
-             "#......-#......#",
-             "#.~~~~~~#..~~..#",
-             "#~~~~~~~#..##..#",
-             "#~~~~~~~#..~...#",
-             "#########d######",
-             "#.....~~~~.....#",
-             "#rr...~~~~..1..#",
-             "################"});
+        Map({"################", "#~~~~~-........#", "#~~~~~~........#", "#######.#......#", "#......-#......#",
+             "#.~~~~~~#..~~..#", "#~~~~~~~#..##..#", "#~~~~~~~#..~...#", "#########d######", "#.....~~~~.....#",
+             "#rr...~~~~..1..#", "################"});
         Water* water = new Water();
         world->FinishLevelSetup();
         SeedRandom(5);
         if (change == 1) world->SetBlock(4, 8, -1, false);
         if (change == 2) water->SetLevel({12, 10}, 0);
-        if (change == 3) CollisionManager::Instance()->entries.push_back({{7, 4}, CollisionManager::KIND_BLOCKING});
+        std::unique_ptr<collisiontest::CellObject> blocker;
+        if (change == 3)
+            blocker = std::make_unique<collisiontest::CellObject>(std::vector<vec2<int>>{{7, 4}},
+                                                                  CollisionManager::KIND_BLOCKING);
         uint32_t hash = 2166136261u;
         auto mix = [&hash](uint32_t value) { hash = (hash ^ value) * 16777619u; };
         for (int frame = 0; frame < 400; ++frame) {
