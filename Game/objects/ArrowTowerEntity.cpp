@@ -1,4 +1,5 @@
 #include "objects/ArrowTowerEntity.h"
+#include "objects/ItemLooks.h"
 
 #include <cmath>
 #include <string>
@@ -45,10 +46,7 @@ void ArrowTowerEntity::ReadParams() {
 SpineAnimationEntity* ArrowTowerEntity::Spine() {
     if (spine || spineTried_ || !item) return spine.Get();
     spineTried_ = true;
-    item->Precache();
-    if (!item->spineAnimation || !SpineAnimator::PeekInstance()) return nullptr;
-    spine = Ref<SpineAnimationEntity>(SpineAnimator::Instance()->CreateEntity(item->spineAnimation));
-    if (spine && !spine->EnsureCreated()) spine.Reset();
+    spine = MakeItemSpine(item.Get());
     return spine.Get();
 }
 

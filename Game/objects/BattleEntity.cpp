@@ -1,4 +1,5 @@
 #include "objects/BattleEntity.h"
+#include "objects/ItemLooks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,17 +21,6 @@
 #include "world/World.h"
 
 namespace {
-
-// Draws the object when its layer comes.
-class BattleEntityDrawer : public Drawer {
-public:
-    BattleEntityDrawer(BattleEntity* owner_, const vec2<float>& scroll_) : owner(owner_), scroll(scroll_) {}
-    void Draw() override {
-        if (owner) owner->Render(scroll);
-    }
-    Ref<BattleEntity> owner;
-    vec2<float> scroll;
-};
 
 bool MultiplayerLevel() {
     const Game* game = Game::PeekInstance();
@@ -127,7 +117,7 @@ void BattleEntity::Render(const vec2<float>& scroll) {
 }
 
 void BattleEntity::DrawImages(const vec2<float>& scroll) {
-    Render::Instance()->AddDrawCallback(drawLayer, new BattleEntityDrawer(this, scroll),
+    Render::Instance()->AddDrawCallback(drawLayer, new ItemDrawer(this, scroll),
                                         TBaseColor<int>(255, 255, 255, 255));
 }
 

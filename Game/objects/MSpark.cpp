@@ -1,4 +1,5 @@
 #include "objects/MSpark.h"
+#include "objects/ItemLooks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,17 +17,6 @@
 #include "world/World.h"
 
 namespace {
-
-// Draws the spark when its layer comes.
-class SparkDrawer : public Drawer {
-public:
-    SparkDrawer(MSpark* spark_, const vec2<float>& scroll_) : spark(spark_), scroll(scroll_) {}
-    void Draw() override {
-        if (spark) spark->Render(scroll);
-    }
-    Ref<MSpark> spark;
-    vec2<float> scroll;
-};
 
 bool PointVisible(const vec2<float>& p) {
     const float point[2] = {p.x, p.y};
@@ -108,7 +98,7 @@ bool MSpark::IsOnScreen() const { return PointVisible(position) || (target && Po
 
 void MSpark::DrawImages(const vec2<float>& scroll) {
     if (!target || !effect) return;
-    ::Render::Instance()->AddDrawCallback(drawLayer, new SparkDrawer(this, scroll),
+    ::Render::Instance()->AddDrawCallback(drawLayer, new ItemDrawer(this, scroll),
                                           TBaseColor<int>(255, 255, 255, 255));
 }
 

@@ -1,4 +1,5 @@
 #include "objects/MainWarehouseEntity.h"
+#include "objects/ItemLooks.h"
 
 #include <algorithm>
 
@@ -37,17 +38,6 @@ bool BiomePortalOpen() {
     return false;
 }
 
-// Draws the warehouse when its layer comes.
-class WarehouseDrawer : public Drawer {
-public:
-    WarehouseDrawer(MainWarehouseEntity* owner_, const vec2<float>& scroll_) : owner(owner_), scroll(scroll_) {}
-    void Draw() override {
-        if (owner) owner->Render(scroll);
-    }
-    Ref<MainWarehouseEntity> owner;
-    vec2<float> scroll;
-};
-
 }  // namespace
 
 MainWarehouseEntity::MainWarehouseEntity(const Item* type) : ItemEntity(type) {
@@ -72,10 +62,7 @@ std::string MainWarehouseEntity::Param(const char* name) const {
 SpineAnimationEntity* MainWarehouseEntity::Spine() {
     if (spine || spineTried_ || !item) return spine.Get();
     spineTried_ = true;
-    item->Precache();
-    if (!item->spineAnimation || !SpineAnimator::PeekInstance()) return nullptr;
-    spine = Ref<SpineAnimationEntity>(SpineAnimator::Instance()->CreateEntity(item->spineAnimation));
-    if (spine && !spine->EnsureCreated()) spine.Reset();
+    spine = MakeItemSpine(item.Get());
     if (spine) spine->SetSkin(Param(biomeSkin ? "skin_biom" : "skin_normal"));
     return spine.Get();
 }
@@ -236,7 +223,7 @@ Worker* MainWarehouseEntity::DeliverWorker() {
 
 void MainWarehouseEntity::DrawImages(const vec2<float>& scroll) {
     if (state == STATE_HIDDEN || !Spine()) return;
-    Render::Instance()->AddDrawCallback(drawLayer, new WarehouseDrawer(this, scroll), TBaseColor<int>(255, 255, 255, 255));
+    Render::Instance()->AddDrawCallback(drawLayer, new ItemDrawer(this, scroll), TBaseColor<int>(255, 255, 255, 255));
 }
 
 void MainWarehouseEntity::Render(const vec2<float>& scroll) {

@@ -1,4 +1,5 @@
 #include "objects/TrapEntity.h"
+#include "objects/ItemLooks.h"
 
 #include <cmath>
 
@@ -22,16 +23,6 @@ vec2<float> CellCentre(const vec2<int>& cell) {
     return vec2<float>((static_cast<float>(cell.x) + 0.5f) * size, (static_cast<float>(cell.y) + 0.5f) * size);
 }
 
-class TrapDrawer : public Drawer {
-public:
-    TrapDrawer(TrapEntity* owner_, const vec2<float>& scroll_) : owner(owner_), scroll(scroll_) {}
-    void Draw() override {
-        if (owner) owner->Render(scroll);
-    }
-    Ref<TrapEntity> owner;
-    vec2<float> scroll;
-};
-
 }  // namespace
 
 void RetireTrap(ItemEntity& trap, AnimationContainer& fader) {
@@ -47,10 +38,7 @@ TrapEntity::~TrapEntity() { animations.clear(); }
 SpineAnimationEntity* TrapEntity::Spine() {
     if (spine || spineTried_ || !item) return spine.Get();
     spineTried_ = true;
-    item->Precache();
-    if (!item->spineAnimation || !SpineAnimator::PeekInstance()) return nullptr;
-    spine = Ref<SpineAnimationEntity>(SpineAnimator::Instance()->CreateEntity(item->spineAnimation));
-    if (spine && !spine->EnsureCreated()) spine.Reset();
+    spine = MakeItemSpine(item.Get());
     return spine.Get();
 }
 
@@ -120,7 +108,7 @@ void TrapEntity::Render(const vec2<float>& scroll) {
 
 void TrapEntity::DrawImages(const vec2<float>& scroll) {
     if (!Spine()) return;
-    Render::Instance()->AddDrawCallback(drawLayer, new TrapDrawer(this, scroll), TBaseColor<int>(255, 255, 255, 255));
+    Render::Instance()->AddDrawCallback(drawLayer, new ItemDrawer(this, scroll), TBaseColor<int>(255, 255, 255, 255));
 }
 
 bool TrapEntity::Save(engFile& stream) const { return WriteInt32(stream, uses) && ItemEntity::Save(stream); }

@@ -1,0 +1,33 @@
+// What placed objects share to be seen: the drawer that draws one when its
+// layer comes (holding it while queued), and the skeleton made from its item
+// type.
+#pragma once
+
+#include "data/Item.h"
+#include "framework/core/ReferenceCount.h"
+#include "framework/core/vec2.h"
+#include "framework/media/SpineAnimationEntity.h"
+#include "framework/media/SpineAnimator.h"
+#include "objects/ItemEntity.h"
+#include "session/Render.h"
+
+class ItemDrawer : public Drawer {
+public:
+    ItemDrawer(ItemEntity* owner_, const vec2<float>& scroll_) : owner(owner_), scroll(scroll_) {}
+    void Draw() override {
+        if (owner) owner->Render(scroll);
+    }
+    Ref<ItemEntity> owner;
+    vec2<float> scroll;
+};
+
+// The type's skeleton, made ready to play; null when the type has none, the
+// animator is missing or the skeleton cannot be made.
+inline Ref<SpineAnimationEntity> MakeItemSpine(Item* item) {
+    if (!item) return Ref<SpineAnimationEntity>();
+    item->Precache();
+    if (!item->spineAnimation || !SpineAnimator::PeekInstance()) return Ref<SpineAnimationEntity>();
+    Ref<SpineAnimationEntity> spine(SpineAnimator::Instance()->CreateEntity(item->spineAnimation));
+    if (spine && !spine->EnsureCreated()) spine.Reset();
+    return spine;
+}
