@@ -4,6 +4,7 @@
 #pragma once
 
 #include "data/Item.h"
+#include "data/Scale.h"
 #include "framework/core/ReferenceCount.h"
 #include "framework/core/vec2.h"
 #include "framework/media/SpineAnimationEntity.h"
@@ -30,4 +31,12 @@ inline Ref<SpineAnimationEntity> MakeItemSpine(Item* item) {
     Ref<SpineAnimationEntity> spine(SpineAnimator::Instance()->CreateEntity(item->spineAnimation));
     if (spine && !spine->EnsureCreated()) spine.Reset();
     return spine;
+}
+
+// Draws the skeleton (none: nothing) at a world point of the view, zoomed.
+inline void DrawItemSpine(SpineAnimationEntity* animation, const vec2<float>& at) {
+    if (!animation) return;
+    const float zoom = Scale::Instance()->GetZoom();
+    animation->SetScale(zoom);
+    animation->Draw(vec2<float>(at.x * zoom, at.y * zoom), false, 0.0f);
 }

@@ -233,12 +233,7 @@ void MainWarehouseEntity::Render(const vec2<float>& scroll) {
     const TBaseColor<int> tinted = TBaseColor<int>::Multiply(TBaseColor<int>(r, g, b, a), AnimationContainer::color);
     if (g_Engine) g_Engine->SetColor(tinted.r, tinted.g, tinted.b, tinted.a);
     ItemEntity::Render(scroll);
-    if (SpineAnimationEntity* animation = Spine()) {
-        const float zoom = Scale::Instance()->GetZoom();
-        const vec2<float> at = ItemEntity::position + scroll;
-        animation->SetScale(zoom);
-        animation->Draw(vec2<float>(at.x * zoom, at.y * zoom), false, 0.0f);
-    }
+    DrawItemSpine(Spine(), ItemEntity::position + scroll);
 }
 
 bool MainWarehouseEntity::Save(engFile& stream) const {

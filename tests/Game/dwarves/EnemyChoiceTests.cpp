@@ -57,7 +57,7 @@ protected:
 
 // --- Which enemy the search takes ---------------------------------------
 
-struct FoeSpec {
+struct FoePlacement {
     vec2<int> cell;
     int kind = kBeast;
     int stance = 2;
@@ -67,7 +67,7 @@ struct FoeSpec {
 
 struct SearchCase {
     const char* name;
-    std::vector<FoeSpec> foes;
+    std::vector<FoePlacement> foes;
     // Index into foes; -1 none.
     int chosen;
     int seen;
@@ -97,11 +97,11 @@ TEST_F(EnemyChoiceTest, TheSearchTakesTheLowestScoreAmongTheTargetsItAccepts) {
         w->AI::radius = c.sight;
         std::vector<Ref<FoeCreature>> foes;
         for (size_t i = 0; i < c.foes.size(); ++i) {
-            const FoeSpec& spec = c.foes[i];
-            Ref<FoeCreature> foe = FoeCreature::Listed(200 + static_cast<uint32_t>(i), spec.cell, spec.kind);
-            foe->stance = spec.stance;
-            foe->side = spec.side;
-            if (spec.flagged) foe->PlaceMark(MARK_ATTACK);
+            const FoePlacement& placed = c.foes[i];
+            Ref<FoeCreature> foe = FoeCreature::Listed(200 + static_cast<uint32_t>(i), placed.cell, placed.kind);
+            foe->stance = placed.stance;
+            foe->side = placed.side;
+            if (placed.flagged) foe->PlaceMark(MARK_ATTACK);
             foes.push_back(foe);
         }
         Ref<IEnemyBase> found = w->FindCandidate();
