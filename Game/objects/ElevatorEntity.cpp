@@ -1,5 +1,7 @@
 #include "objects/ElevatorEntity.h"
 
+#include <algorithm>
+
 #include "data/BlockType.h"
 #include "data/PropertyKeywords.h"
 #include "world/World.h"
@@ -26,6 +28,33 @@ ElevatorEntity* ElevatorEntity::FindAboveShaftEnd(const vec2<int>& at) {
         if (!found || top.y > found->GetCell().y) found = lift;
     }
     return found;
+}
+
+bool ElevatorEntity::AddCall(const vec2<int>& at, int direction) {
+    const vec2<int> top = GetCell();
+    if (at.x != top.x || at.y < top.y) return false;
+    const int f = at.y - top.y;
+    if (f == 0 && direction == 1) return false;
+    if (shaftLength > 0 && f == shaftLength - 1 && direction == 2) return false;
+    const bool idle = motion != 1 && motion != 2;
+    if (idle && floor == f) {
+        waitTimer = 1.0f;
+        return true;
+    }
+    for (const Call& call : calls)
+        if (call.floor == f) return true;
+    calls.push_back({f, direction});
+    return true;
+}
+
+bool ElevatorEntity::AddStop(const vec2<int>& at) {
+    const vec2<int> top = GetCell();
+    if (at.x != top.x || at.y < top.y) return false;
+    const int f = std::max(0, std::min(at.y - top.y, shaftLength - 1));
+    for (const Stop& stop : stops)
+        if (stop.floor == f) return true;
+    stops.push_back({f, 0});
+    return true;
 }
 
 void ElevatorEntity::RebuildShaft(World& world) {
