@@ -22,7 +22,10 @@ class TakingWorkTest : public DwarfWorkTest {
 protected:
     TakingWorkTest() {
         LoadFixtureBlocks();
-        Map({"..........", "..........", "..........", "##########"});
+        Map({"..........",
+             "..........",
+             "..........",
+             "##########"});
     }
 
     // The dwarf took the order from the board and waits for its search; the
@@ -231,7 +234,10 @@ TEST_F(TakingWorkTest, AFoundPathTurnsTheOrderKindIntoItsJob) {
 }
 
 TEST_F(TakingWorkTest, AnUnreachableOrderIsRefusedByEachDwarfAndThenForgotten) {
-    Map({"...#......", "...#......", "...#......", "##########"});
+    Map({"...#......",
+         "...#......",
+         "...#......",
+         "##########"});
     Ref<Worker> dwarf = Dwarf({1, 2});
     Ref<CharTask> order = Order({6, 2}, CharTaskKind::Light);
     SearchFor(*dwarf, order, 1, 200);
@@ -314,7 +320,11 @@ TEST_F(TakingWorkTest, CancellingAHuntFreesAnAnimalOrMonsterToBeChosenAgain) {
 }
 
 TEST_F(TakingWorkTest, AFishingDwarfHeadsForBothUpperShoresOfThePond) {
-    Map({"..........", "..........", "#........#", "#........#", "##########"});
+    Map({"..........",
+         "..........",
+         "#........#",
+         "#........#",
+         "##########"});
     Water* water = Water::Instance();
     uint8_t full = 0;
     for (int byte = 1; byte < 256 && !full; ++byte) {
@@ -345,7 +355,12 @@ TEST_F(TakingWorkTest, AFishingDwarfHeadsForBothUpperShoresOfThePond) {
 TEST_F(TakingWorkTest, ALiftBesideAnOrderMakesItReachableExceptToAFleeingDwarf) {
     // The order hangs in the air over a pit: no cell around it can be
     // stood on, but a lift shaft runs beside it.
-    Map({"..........", "..........", "..........", "..........", "..........", "#.########"});
+    Map({"..........",
+         "..........",
+         "..........",
+         "..........",
+         "..........",
+         "#.########"});
     const struct {
         const char* name;
         bool lift;
@@ -439,7 +454,10 @@ TEST_F(ItemsTogetherTest, TheCollectorReservesItemsBesideTheTakenOneAsFarAsItsRo
 }
 
 TEST_F(ItemsTogetherTest, AnItemNoDwarfReachesSetsAsideTheItemsLyingWithIt) {
-    Map({"...#......", "...#......", "...#......", "##########"});
+    Map({"...#......",
+         "...#......",
+         "...#......",
+         "##########"});
     GameClock = 12.5f;
     Ref<Worker> dwarf = Dwarf({1, 2});
     // Holds an item by the unreachable one; not on the roster, so the only
@@ -625,9 +643,8 @@ TEST_F(TakingWorkTest, ASteeredDwarfDigsTheCellItStandsBeside) {
 class DwarfInputTest : public TakingWorkTest {
 protected:
     DwarfInputTest() {
-        LoadTables(
-            "<resource name='stone' application='block' build='stone'/>"
-            "<resource name='bread' application='food' properties='satiety=2'/>");
+        LoadTables("<resource name='stone' application='block' build='stone'/>"
+                   "<resource name='bread' application='food' properties='satiety=2'/>");
         ResourceType& stone = world->resources[static_cast<size_t>(Resource("stone"))];
         stone.buildBlockIndex = TypeIndex("stone");
         stone.buildBlockType = world->GetBlockType(stone.buildBlockIndex);
