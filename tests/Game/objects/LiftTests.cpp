@@ -323,6 +323,32 @@ TEST_F(LiftTest, ArrowsRunUpTheShaftAndTheWinchSoundsOnlyWhileThePlatformMoves) 
     Sounds::ClearInstance();
 }
 
+TEST_F(LiftTest, TheHeadStandsOnThreeByThreeCellsAndTheLightHangsOverThePlatform) {
+    Map({".....", ".....", ".....", ".....", ".....", "#####"});
+    ElevatorEntity* lift = Lift(2, 2);
+    const struct {
+        vec2<int> at;
+        bool occupied;
+    } cells[] = {{{1, 0}, true},  {{3, 0}, true},  {{2, 2}, true},  {{3, 2}, true},
+                 {{0, 1}, false}, {{4, 1}, false}, {{2, 3}, false}, {{2, -1}, false}};
+    for (const auto& c : cells) EXPECT_EQ(lift->OccupiesCell(c.at), c.occupied) << c.at.x << "," << c.at.y;
+    vec2<int> first, last;
+    lift->GetCellSpan(first, last);
+    EXPECT_EQ(first, vec2<int>(1, 0));
+    EXPECT_EQ(last, vec2<int>(3, 2));
+
+    lift->floor = 2;
+    EXPECT_EQ(lift->GetLightCell(), vec2<int>(2, 3));
+    EXPECT_EQ(lift->GetLightPosition(), vec2<float>(lift->position.x, lift->position.y + kLiftCell));
+    EXPECT_TRUE(lift->IsLightOn());
+    EXPECT_EQ(lift->radius, 3);
+    EXPECT_FLOAT_EQ(lift->intensity, 0.7f);
+    EXPECT_EQ(lift->drawLayer, 77);
+
+    EXPECT_TRUE(lift->OnBreak());
+    EXPECT_TRUE(lift->removed);
+}
+
 TEST_F(LiftTest, TheRecordReadsBackByteForByteAndRefusesWhatItCannotHold) {
     SaveVersion = 300;
     Column(8);
