@@ -691,4 +691,12 @@ public:
     // type makes no ice arrow.
     bool LaunchIceArrow(const vec2<float>& start, const vec2<float>& target, const Item* type, IEnemyBase* owner,
                         float power);
+
+    // rides, portal transfer and the wait after a dig
+    // The lift route holds its two stops and the held lift stops at the last.
+    bool LiftCanServeRoute();
+    // Where on the lift platform the dwarf stands.
+    float liftPlatformOffset = 0.0f;
+    // Frames in a row spent in water while holding a lift.
+    int32_t liftWaterFrames = 0;
 };
