@@ -701,4 +701,9 @@ public:
     float liftPlatformOffset = 0.0f;
     // The shear and carry jobs' value for the animal worked on.
     int32_t animalWorkValue = 0;
+
+    // The lift route holds its two stops and the held lift stops at the last.
+    bool LiftCanServeRoute();
+    // Frames in a row spent in water while holding a lift.
+    int32_t liftWaterFrames = 0;
 };
