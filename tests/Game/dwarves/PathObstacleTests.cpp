@@ -508,3 +508,29 @@ TEST_F(PathObstacleTrolleyTest, OnlyARunOfFiveColumnsWithFewerRidersThanTwiceThe
 }
 
 }  // namespace
+
+namespace {
+
+// Through the dwarf's own frame rather than the step alone.
+TEST_F(PathObstacleLiftTest, TheDwarfsFrameCallsTheLiftAsItWalksIntoTheShaft) {
+    Ref<Worker> dwarf = Walker({{2, 4}, {3, 4}, {3, 3}, {3, 2}, {2, 2}}, AIAction::Wander);
+    for (int i = 0; i < 3 && !dwarf->lift; ++i) dwarf->Update(dwarftest::kStep);
+    EXPECT_EQ(dwarf->lift.Get(), lift.Get());
+    EXPECT_EQ(dwarf->job, AIAction::TimedAction);
+    EXPECT_EQ(dwarf->timedActionKind, 12);
+    ASSERT_EQ(lift->calls.size(), 1u);
+    EXPECT_EQ(lift->calls[0].floor, 4);
+}
+
+TEST_F(PathObstaclePortalTest, TheDwarfsFrameReplansWhenThePortalAheadClosed) {
+    portal->closing = 1;
+    Ref<Worker> dwarf = Traveller();
+    dwarf->Update(dwarftest::kStep);
+    // An idle walker's new search runs within the frame: the new path keeps
+    // off the portal.
+    EXPECT_EQ(dwarf->job, AIAction::EscapeFromCell);
+    for (const Ref<PathPoint>& point : dwarf->path->points) EXPECT_FALSE(point->moveFlags & 0x10);
+    EXPECT_NE(dwarf->path->goal, vec2<int>(9, 4));
+}
+
+}  // namespace
