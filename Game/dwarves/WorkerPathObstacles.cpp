@@ -81,7 +81,7 @@ void Worker::HandlePathObstacles() {
     if (!world) return;
     World& w = *world;
 
-    // 1. A dwarf sent to work under water without a helm gives the order up.
+    // A dwarf sent to work under water without a helm gives the order up.
     if (cellChanged && currentOrder && PathObstacleStateIn(job, {AIAction::Dig, AIAction::Build, AIAction::Steal}) &&
         !CanBreatheUnderWater() && IsPathUnderWater() &&
         Water::Instance()->DepthAt(cell, kDivingDepth) == kDivingDepth) {
@@ -107,7 +107,7 @@ void Worker::HandlePathObstacles() {
         }
     }
 
-    // 2. A portal ahead that closed since the path was planned.
+    // A portal ahead that closed since the path was planned.
     if (path && PathObstacleStateIn(state, {AIAction::Walk, AIAction::Jump, AIAction::JumpAcross,
                                             AIAction::JumpUpAcross, AIAction::Climb, AIAction::Fall,
                                             AIAction::AlignToCell, AIAction::StepLeft, AIAction::StepRight})) {
@@ -121,12 +121,12 @@ void Worker::HandlePathObstacles() {
         }
     }
 
-    // 3. Out of deep water the helm goes back to the stock.
+    // Out of deep water the helm goes back to the stock.
     if (divingHelm >= 0 && waterLevel < kDivingDepth && IsPathObstacleResource(w, divingHelm) &&
         w.resources[static_cast<size_t>(divingHelm)].properties.bits.Has(PROPERTY_DIVER_HELM))
         TakeOffHelm();
 
-    // 4.
+    // The rest concerns a dwarf that moves along its path on its own.
     if (directControl || !PathObstacleStateIn(state, {AIAction::Walk, AIAction::Climb, AIAction::Jump,
                                                       AIAction::JumpAcross, AIAction::JumpUpAcross}))
         return;
@@ -134,7 +134,7 @@ void Worker::HandlePathObstacles() {
     const vec2<int> aim = nextWaypoint;
     const bool hasAim = aim != vec2<int>(-1, -1);
 
-    // 5. Through a portal on the route.
+    // Through a portal on the route.
     if (currentPoint && (currentPoint->moveFlags & kPortalStep)) {
         if (!hasAim) return;
         const PathPoint* from = path ? path->GetPoint(path->index - 1) : nullptr;
@@ -146,7 +146,7 @@ void Worker::HandlePathObstacles() {
         return;
     }
 
-    // 6. A plant grown into the way is cut as the dwarf's own dig.
+    // A plant grown into the way is cut as the dwarf's own dig.
     if (hasAim && w.IsInGrid(aim.x, aim.y) && (!currentOrder || currentOrder->cell != aim)) {
         const int typeIndex = w.GetBlockIndexAt(aim.x, aim.y);
         const BlockType* type = w.GetBlockType(typeIndex);
@@ -197,7 +197,7 @@ void Worker::HandlePathObstacles() {
         }
     }
 
-    // 7. A route up or down a lift's shaft calls the lift.
+    // A route up or down a lift's shaft calls the lift.
     const bool walksOnSupport = state == AIAction::Walk && IsSupportCell(cell.x, cell.y + 1, cell);
     const bool climbsWalkable = state == AIAction::Climb && IsWalkableCell(cell.x, cell.y, true, false);
     if (currentPoint && obstacleCell != cell && !lift && (walksOnSupport || climbsWalkable) && path) {
@@ -220,7 +220,7 @@ void Worker::HandlePathObstacles() {
         }
     }
 
-    // 8. A long run along a rail is ridden in a trolley.
+    // A long run along a rail is ridden in a trolley.
     if (job == AIAction::Escape || !currentPoint || !path || !IsSupportCell(cell.x, cell.y + 1, cell)) return;
     const vec2<int> next = currentPoint->Cell();
     const RailManager* network = RailManager::PeekInstance();
