@@ -349,6 +349,34 @@ TEST_F(LiftTest, TheHeadStandsOnThreeByThreeCellsAndTheLightHangsOverThePlatform
     EXPECT_TRUE(lift->removed);
 }
 
+TEST_F(LiftTest, InTheDarkTheLiftIsDrawnInTheDarkLevelsColourDoubledAndTheColourIsGivenBack) {
+    Column(4);
+    ElevatorEntity* lift = Lift(1, 0);
+    const struct {
+        const char* what;
+        int red;
+        bool brightened;
+    } cases[] = {
+        {"a dark colour", 40, true},
+        {"a light colour", 255, false},
+    };
+    world->darkLevel = 35;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine.engine.SetColor(c.red, 100, 100, 200);
+        engine.engine.ClearCalls();
+        lift->Render(vec2<float>());
+        const std::vector<testsupport::EngineCall> colours = engine.engine.CallsNamed("SetColor");
+        ASSERT_FALSE(colours.empty());
+        if (c.brightened) {
+            // 35 is 0x000023: red and green stay 0, blue doubles.
+            EXPECT_EQ(colours.front().numbers, (std::vector<double>{0, 0, 70, 255}));
+        }
+        EXPECT_EQ(colours.back().numbers, (std::vector<double>{double(c.red), 100, 100, 200}));
+        EXPECT_EQ(colours.size(), c.brightened ? 2u : 1u);
+    }
+}
+
 TEST_F(LiftTest, TheRecordReadsBackByteForByteAndRefusesWhatItCannotHold) {
     SaveVersion = 300;
     Column(8);
