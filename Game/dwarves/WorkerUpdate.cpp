@@ -217,7 +217,7 @@ void Worker::Update(float dt) {
         }
     }
     // 17.
-    if (rideObject && timedActionKind == 5 && state != AIAction::TimedAction) SetState(AIAction::TimedAction);
+    if (lift && timedActionKind == 5 && state != AIAction::TimedAction) SetState(AIAction::TimedAction);
     // 18. Without air, lying and eating stop.
     if (inWater && !canBreathe &&
         (state == AIAction::Eating || state == AIAction::Dig || state == AIAction::Build || state == AIAction::Sleep)) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "objects/ItemEntity.h"
+#include "objects/TrolleyEntity.h"
 
 void Rails::CollectStops(std::vector<vec2<int>>& out) const {
     out.emplace_back(first, row);
@@ -58,4 +59,31 @@ Rails* RailManager::FindRail(const vec2<int>& cell) const {
     for (const Ref<Rails>& s : rails)
         if (s->row == cell.y && cell.x >= s->first && cell.x <= s->last) return s.Get();
     return nullptr;
+}
+
+bool RailManager::HasTrolleyAt(const vec2<int>& cell) const {
+    const Rails* segment = FindRail(cell);
+    if (!segment) return false;
+    for (const ItemEntity* trolley : segment->trolleys)
+        if (trolley && trolley->GetCell() == cell) return true;
+    return false;
+}
+
+TrolleyEntity* RailManager::CallTrolley(const vec2<int>& cell) {
+    const Rails* segment = FindRail(cell);
+    if (!segment) return nullptr;
+    TrolleyEntity* nearest = nullptr;
+    int best = 0;
+    for (ItemEntity* listed : segment->trolleys) {
+        auto* trolley = dynamic_cast<TrolleyEntity*>(listed);
+        if (!trolley || trolley->busy) continue;
+        const vec2<int> at = trolley->GetCell();
+        const int d = (at.x - cell.x) * (at.x - cell.x) + (at.y - cell.y) * (at.y - cell.y);
+        if (!nearest || d < best) {
+            nearest = trolley;
+            best = d;
+        }
+    }
+    if (nearest) nearest->MoveTo(cell, 1.5f);
+    return nearest;
 }

@@ -12,6 +12,7 @@
 
 // One straight run of rail cells of a row, first <= last.
 class ItemEntity;
+class TrolleyEntity;
 
 class Rails : public ReferenceCount {
 public:
@@ -39,6 +40,11 @@ public:
     void RemoveRail(const vec2<int>& cell);
     // The first segment covering the cell; null when none.
     Rails* FindRail(const vec2<int>& cell) const;
+    // A trolley of the cell's segment stands exactly on the cell.
+    bool HasTrolleyAt(const vec2<int>& cell) const;
+    // Sends the nearest free trolley of the cell's segment to the cell and
+    // answers it; null when the segment has none free.
+    TrolleyEntity* CallTrolley(const vec2<int>& cell);
 
     // In creation order.
     std::vector<Ref<Rails>> rails;
