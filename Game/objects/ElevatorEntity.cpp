@@ -341,8 +341,9 @@ void ElevatorEntity::ServeHere() {
     if (!board) return;
     std::vector<Worker*> standing;
     board->CollectWorkersAt(platform, standing);
+    // Time to get off for a rider at its destination and for anyone else.
     for (Worker* w : standing)
-        if (!IsRiding(*w)) waitTimer = 1.0f;
+        if (!IsRiding(*w) || (!w->heldRoute.empty() && w->heldRoute.back() == platform)) waitTimer = 1.0f;
 }
 
 void ElevatorEntity::Decide() {

@@ -267,6 +267,39 @@ TEST_F(LiftTest, ADwarfAboutToCrossThePlatformDelaysTheStartASecond) {
     EXPECT_EQ(lift->motion, 2);
 }
 
+TEST_F(LiftTest, ARiderAtItsDestinationOrAnyoneNotRidingGetsASecondToStepOff) {
+    Column(6);
+    ElevatorEntity* lift = Lift(1, 0);
+    Ref<Worker> dwarf(new testsupport::PlacedWorker(8, {1, 2}));
+    AIManager::Instance()->workers.push_back(dwarf);
+    const struct {
+        const char* what;
+        bool riding;
+        std::vector<vec2<int>> route;
+        bool waits;
+    } cases[] = {
+        {"a rider going further", true, {{1, 0}, {1, 4}}, false},
+        {"a rider at its destination", true, {{1, 0}, {1, 2}}, true},
+        {"a dwarf not riding", false, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dwarf->state = c.riding ? AIAction::TimedAction : AIAction::None;
+        dwarf->timedActionKind = c.riding ? 5 : 0;
+        dwarf->heldRoute = c.route;
+        lift->floor = lift->lastFloor = 2;
+        lift->offset = 2 * kLiftCell;
+        lift->motion = lift->lastMotion = 0;
+        lift->waitTimer = 0.0f;
+        lift->stops = {{2, 0}};
+        // The last floor: no riders check before the stops.
+        lift->shaftLength = 3;
+        lift->Update(0.02f);
+        EXPECT_TRUE(lift->stops.empty());
+        EXPECT_EQ(lift->waitTimer > 0.5f, c.waits);
+    }
+}
+
 TEST_F(LiftTest, TheMovingPlatformCrushesACreepingPlantInItsWay) {
     Map({"#.#", "#.#", "#C#", "#.#", "###"});
     ElevatorEntity* lift = Lift(1, 0);
@@ -347,6 +380,34 @@ TEST_F(LiftTest, TheHeadStandsOnThreeByThreeCellsAndTheLightHangsOverThePlatform
 
     EXPECT_TRUE(lift->OnBreak());
     EXPECT_TRUE(lift->removed);
+}
+
+TEST_F(LiftTest, InTheDarkTheLiftIsDrawnInTheDarkLevelsColourDoubledAndTheColourIsGivenBack) {
+    Column(4);
+    ElevatorEntity* lift = Lift(1, 0);
+    const struct {
+        const char* what;
+        int red;
+        bool brightened;
+    } cases[] = {
+        {"a dark colour", 40, true},
+        {"a light colour", 255, false},
+    };
+    world->darkLevel = 35;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine.engine.SetColor(c.red, 100, 100, 200);
+        engine.engine.ClearCalls();
+        lift->Render(vec2<float>());
+        const std::vector<testsupport::EngineCall> colours = engine.engine.CallsNamed("SetColor");
+        ASSERT_FALSE(colours.empty());
+        if (c.brightened) {
+            // 35 is 0x000023: red and green stay 0, blue doubles.
+            EXPECT_EQ(colours.front().numbers, (std::vector<double>{0, 0, 70, 255}));
+        }
+        EXPECT_EQ(colours.back().numbers, (std::vector<double>{double(c.red), 100, 100, 200}));
+        EXPECT_EQ(colours.size(), c.brightened ? 2u : 1u);
+    }
 }
 
 TEST_F(LiftTest, TheRecordReadsBackByteForByteAndRefusesWhatItCannotHold) {
