@@ -692,11 +692,19 @@ public:
     bool LaunchIceArrow(const vec2<float>& start, const vec2<float>& target, const Item* type, IEnemyBase* owner,
                         float power);
 
+    // The dwarf's save record inside the task board's section; the orders,
+    // the world's objects and dynamic objects are restored before it, so
+    // that the indices it holds resolve. False at the first failed read.
+    void Save(engFile& stream) override;
+    bool Load(engFile& stream) override;
+    // Where on the lift platform the dwarf stands.
+    float liftPlatformOffset = 0.0f;
+    // The shear and carry jobs' value for the animal worked on.
+    int32_t animalWorkValue = 0;
+
     // rides, portal transfer and the wait after a dig
     // The lift route holds its two stops and the held lift stops at the last.
     bool LiftCanServeRoute();
-    // Where on the lift platform the dwarf stands.
-    float liftPlatformOffset = 0.0f;
     // Frames in a row spent in water while holding a lift.
     int32_t liftWaterFrames = 0;
 };

@@ -7,7 +7,8 @@
 // "anim/arrow_tower/arrow_tower", the main menu's
 // "anim/main_menu/main_menu", "anim/menu_goblin/menu_goblin",
 // "anim/menu_twit_face/menu_twit_face" and the animal bag's
-// "anim/animal_bag/animal_bag" and "anim/animal_bag_back/animal_bag_back")
+// "anim/animal_bag/animal_bag", "anim/animal_bag_back/animal_bag_back" and
+// the chest's "anim/chest/chest")
 // that holds them all at the places its ".atlas" gives.
 // Parts are drawn along
 // their bone: arms and legs run from the joint (left) to the hand or foot
@@ -626,6 +627,41 @@ constexpr Part kSocialParts[] = {
     {"badge_second", 64, 0, 64, 64, BadgeSecond},
 };
 
+// The chest: a wooden box and its lid hinged at the back, banded with iron;
+// the "gold" skin for boost chests has golden bands and a gem on the lock.
+void ChestBoxOf(Canvas& c, Rgba band) {
+    c.FillRoundRect(0, 0, 36, 20, 2, palette::Ink);
+    c.FillRoundRect(1, 1, 34, 18, 1.5f, palette::Wood);
+    for (float y : {6.5f, 12.5f}) c.Line(2, y, 34, y, 0.8f, palette::WoodDark);
+    c.FillRect(4, 1, 3, 18, band);
+    c.FillRect(29, 1, 3, 18, band);
+    c.FillRoundRect(15, 2, 6, 7, 1, band);
+    c.FillCircle(18, 5, 1.2f, palette::Ink);
+}
+void ChestBox(Canvas& c) { ChestBoxOf(c, palette::Rock); }
+void ChestBoxGold(Canvas& c) {
+    ChestBoxOf(c, palette::Gold);
+    c.FillCircle(18, 5, 1.6f, palette::Crystal);
+}
+void ChestLidOf(Canvas& c, Rgba band) {
+    c.FillRoundRect(0, 0, 38, 10, 4, palette::Ink);
+    c.FillRoundRect(1, 1, 36, 8, 3.5f, palette::Wood);
+    c.Line(3, 3, 35, 3, 0.8f, palette::Light);
+    c.FillRect(5, 1, 3, 8, band);
+    c.FillRect(30, 1, 3, 8, band);
+}
+void ChestLid(Canvas& c) { ChestLidOf(c, palette::Rock); }
+void ChestLidGold(Canvas& c) { ChestLidOf(c, palette::Gold); }
+
+constexpr Part kChestParts[] = {
+    {"box", 0, 0, 36, 20, ChestBox},
+    {"box_gold", 40, 0, 36, 20, ChestBoxGold},
+    {"lid", 80, 0, 38, 10, ChestLid},
+    {"lid_gold", 80, 12, 38, 10, ChestLidGold},
+};
+
+void ChestPage(Canvas& c) { Page(c, kChestParts); }
+
 void DwarfPage(Canvas& c) { Page(c, kParts); }
 void UndeadPage(Canvas& c) { Page(c, kUndeadParts); }
 void CrystalPage(Canvas& c) { Page(c, kCrystalParts); }
@@ -681,6 +717,7 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/menu_twit_face/", kSocialParts, 128, 64, SocialPage);
     AddSkeleton(list, "anim/animal_bag/", kBagSideParts, 32, 32, BagSidePage);
     AddSkeleton(list, "anim/animal_bag_back/", kBagBackParts, 32, 32, BagBackPage);
+    AddSkeleton(list, "anim/chest/", kChestParts, 128, 32, ChestPage);
     return list;
 }
 

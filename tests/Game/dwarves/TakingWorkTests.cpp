@@ -377,7 +377,10 @@ TEST_F(TakingWorkTest, ALiftBesideAnOrderMakesItReachableExceptToAFleeingDwarf) 
         if (c.lift) {
             lift = new ElevatorEntity(nullptr);
             lift->cell = {5, 0};
-            lift->shaftLength = 4;
+            // Down to the floor row with its platform there: its solid
+            // cells give a place to stand only there, away from the order.
+            lift->shaftLength = 5;
+            lift->floor = 4;
         }
         Ref<Worker> dwarf = Dwarf({2, 4});
         dwarf->job = c.job;
