@@ -14,6 +14,5 @@ void Worker::DoReleaseTask(float dt) { (void)dt; }
 void Worker::DoFishingTask(float dt) { (void)dt; }
 
 // --- The dwarf's other pieces ----------------------------------------
-void Worker::HandlePathObstacles() {}
 void Worker::DropCarried() {}
 void Worker::PutToolAway() {}

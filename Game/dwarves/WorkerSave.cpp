@@ -25,6 +25,7 @@ namespace {
 constexpr int kEquipmentSlots = 7;
 // A text is at least its length field.
 constexpr int kMinTextBytes = 4;
+constexpr const char* kShort = "the record is short";
 
 bool Refuse(const std::string& why) {
     engLog::Instance()->Write(engLog::Message(engLog::LEVEL_ERROR, "Worker::Load() " + why));
@@ -175,7 +176,7 @@ bool Worker::Load(engFile& stream) {
     ammunition.clear();
     for (int32_t i = 0; i < count; ++i) {
         uint32_t hash = 0;
-        if (!ReadUInt32(stream, &hash)) return false;
+        if (!ReadUInt32(stream, &hash)) return Refuse(kShort);
         // A resource the data no longer has is dropped.
         const int resource = world ? world->FindResourceIndexByHash(hash) : -1;
         if (resource >= 0) ammunition.push_back(resource);
@@ -195,7 +196,7 @@ bool Worker::Load(engFile& stream) {
     }
 
     int32_t orderIndex = -1;
-    if (!ReadFloat(stream, &workTimer) || !ReadInt32(stream, &orderIndex)) return false;
+    if (!ReadFloat(stream, &workTimer) || !ReadInt32(stream, &orderIndex)) return Refuse(kShort);
     currentOrder.Reset();
     if (AIManager* board = AIManager::PeekInstance())
         if (orderIndex >= 0 && orderIndex < board->orders.Size()) currentOrder = board->orders[orderIndex];
@@ -205,10 +206,10 @@ bool Worker::Load(engFile& stream) {
         !ReadFloat(stream, &timers[0]) || !ReadFloat(stream, &timers[1]) || !ReadFloat(stream, &timers[2]) ||
         !ReadUInt8(stream, &forced) || !ReadFloat(stream, &countdowns[0]) || !ReadFloat(stream, &countdowns[1]) ||
         !ReadInt32(stream, &wakeCounter) || !ReadCell(stream, rememberedTargetCell))
-        return false;
+        return Refuse(kShort);
     forcedAttack = forced != 0;
-    if (SaveVersion >= 123 && !ReadFloat(stream, &restTimer)) return false;
-    if (SaveVersion >= 126 && !ReadCell(stream, climbTargetCell)) return false;
+    if (SaveVersion >= 123 && !ReadFloat(stream, &restTimer)) return Refuse(kShort);
+    if (SaveVersion >= 126 && !ReadCell(stream, climbTargetCell)) return Refuse(kShort);
 
     std::string name;
     if (!ReadString(stream, name)) return Refuse("short or refused current tool");
@@ -216,11 +217,11 @@ bool Worker::Load(engFile& stream) {
     if (!ReadNames(stream, world, "food history", foodHistory)) return false;
 
     int32_t foodIndex = -1;
-    if (!ReadInt32(stream, &foodIndex)) return false;
+    if (!ReadInt32(stream, &foodIndex)) return Refuse(kShort);
     foodTarget = world ? At(world->dynamicObjects, foodIndex) : nullptr;
 
     if (!ReadString(stream, personalName)) return Refuse("short or refused name");
-    if (SaveVersion >= 178 && !ReadInt32(stream, &nameIndex)) return false;
+    if (SaveVersion >= 178 && !ReadInt32(stream, &nameIndex)) return Refuse(kShort);
     if (!ReadNames(stream, world, "borrowed containers", borrowedContainers)) return false;
 
     if (SaveVersion < 101) {
@@ -230,7 +231,7 @@ bool Worker::Load(engFile& stream) {
         int32_t oldValue = 0;
         int32_t fishIndex = -1;
         if (!ReadCell(stream, oldPoint) || !ReadInt32(stream, &oldValue) || !ReadInt32(stream, &fishIndex))
-            return false;
+            return Refuse(kShort);
         fish.Reset();
         const MonstersManager* monsters = MonstersManager::PeekInstance();
         if (Creature* creature = monsters ? At(monsters->creatures, fishIndex) : nullptr)
@@ -245,35 +246,36 @@ bool Worker::Load(engFile& stream) {
         !ReadFloat(stream, &liftPlatformOffset) || !ReadInt32(stream, &liftIndex) ||
         !ReadInt32(stream, &trolleyIndex) || !ReadInt32(stream, &reservedWord) || !ReadBool(stream, flags2[1]) ||
         !ReadBool(stream, avoidBeware) || !ReadInt32(stream, &divingHelm))
-        return false;
+        return Refuse(kShort);
     // Kind 17 belongs to no ride any more.
     if (timedActionKind == 17) timedActionKind = 0;
     lift = world ? At(world->objects, liftIndex) : nullptr;
     trolley = world ? At(world->objects, trolleyIndex) : nullptr;
 
     if (!AffecterContainer::Load(stream)) return Refuse("the affects are broken");
-    if (!ReadColorFromStream(stream, skinColor) || !ReadColorFromStream(stream, hairColor)) return false;
+    if (!ReadColorFromStream(stream, skinColor) || !ReadColorFromStream(stream, hairColor)) return Refuse(kShort);
     if (SaveVersion >= 83 && (!ReadString(stream, savedTexts[0]) || !ReadString(stream, savedTexts[1])))
         return Refuse("short or refused texts");
     if (!skills.Load(stream)) return Refuse("the skills are broken");
 
     // The offset the parameters drew gives way to the saved one.
     drawScale -= scaleOffset;
-    if (!ReadFloat(stream, &scaleOffset)) return false;
+    if (!ReadFloat(stream, &scaleOffset)) return Refuse(kShort);
     drawScale += scaleOffset;
 
     if (!ReadFloat(stream, &climbTargetPoint.x) || !ReadFloat(stream, &climbTargetPoint.y) ||
         !ReadFloat(stream, &workTotal) || !ReadInt32(stream, &climbFacing))
-        return false;
-    if (SaveVersion >= 142 && (!ReadBool(stream, siegeFlags[0]) || !ReadBool(stream, siegeFlags[1]))) return false;
-    if (SaveVersion >= 144 && !ReadBool(stream, siegeFlags[2])) return false;
-    if (SaveVersion >= 183 && !ReadInt32(stream, &reserved3[0])) return false;
-    if (SaveVersion >= 184 && !ReadFloat(stream, &distanceWalked)) return false;
-    if (SaveVersion >= 192 && !ReadInt32(stream, &animalWorkValue)) return false;
-    if (SaveVersion >= 195 && !ReadInt32(stream, &carriedAnimal)) return false;
+        return Refuse(kShort);
+    if (SaveVersion >= 142 && (!ReadBool(stream, siegeFlags[0]) || !ReadBool(stream, siegeFlags[1])))
+        return Refuse(kShort);
+    if (SaveVersion >= 144 && !ReadBool(stream, siegeFlags[2])) return Refuse(kShort);
+    if (SaveVersion >= 183 && !ReadInt32(stream, &reserved3[0])) return Refuse(kShort);
+    if (SaveVersion >= 184 && !ReadFloat(stream, &distanceWalked)) return Refuse(kShort);
+    if (SaveVersion >= 192 && !ReadInt32(stream, &animalWorkValue)) return Refuse(kShort);
+    if (SaveVersion >= 195 && !ReadInt32(stream, &carriedAnimal)) return Refuse(kShort);
     if (SaveVersion >= 267 &&
         (!ReadInt32(stream, &soulPhase) || !ReadInt32(stream, &dwarfNumber) || !ReadInt32(stream, &deathNumber)))
-        return false;
+        return Refuse(kShort);
 
     if (SaveVersion >= 165) {
         if (!Battle::Load(stream)) return Refuse("the creature record is broken");

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "creatures/TargetCellIndex.h"
 #include "creatures/Creature.h"
 #include "creatures/IEnemyBase.h"
 #include "dwarves/AIManager.h"
@@ -133,9 +134,11 @@ bool AnimalTrapEntity::Update(float dt) {
     if (state == STATE_OPEN) {
         if (armDelay > 0.0f) {
             armDelay -= dt;
-        } else if (enemies) {
+        } else if (enemies && CurrentWorld) {
             const vec2<int> at = GetCell();
-            for (IEnemyBase* target : enemies->byAddress) {
+            std::vector<IEnemyBase*> near;
+            TargetCellIndex::Shared().Collect(*CurrentWorld, at, near);
+            for (IEnemyBase* target : near) {
                 if (!target || !target->IsAlive() || target->GetCell() != at) continue;
                 if (std::fabs(target->GetPosition().x - ItemEntity::position.x) >= TrapEntity::REACH_PIXELS) continue;
                 Creature* animal = dynamic_cast<Creature*>(target);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "creatures/IEnemyBase.h"
+#include "creatures/TargetCellIndex.h"
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/ValueAnimations.h"
@@ -54,7 +55,11 @@ bool TrapEntity::Update(float dt) {
         if (!enemies) return alive;
         const vec2<int> at = GetCell();
         const PropertyValue& kinds = item->FindValue(PROPERTY_CREATURE);
-        for (IEnemyBase* target : enemies->byAddress) {
+        World* world = CurrentWorld;
+        if (!world) return alive;
+        std::vector<IEnemyBase*> near;
+        TargetCellIndex::Shared().Collect(*world, at, near);
+        for (IEnemyBase* target : near) {
             if (!target || !target->IsAlive() || target->GetCell() != at) continue;
             if (std::fabs(target->GetPosition().x - ItemEntity::position.x) >= REACH_PIXELS) continue;
             if (!target->IsKindIn(kinds.creatureKinds)) continue;

@@ -1,10 +1,12 @@
 #include "quests/TaskManager.h"
 
 #include "framework/core/StreamHelpers.h"
+#include "framework/core/engLog.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/CharTask.h"
 #include "dwarves/Worker.h"
 #include "objects/MainWarehouseEntity.h"
+#include "objects/TransformSpell.h"
 #include "world/World.h"
 #include "world/water/Water.h"
 
@@ -24,7 +26,30 @@ void RunTasks(std::vector<Ref<ITask>>& list, float dt) {
     }
 }
 
+bool RefuseTasks(const std::string& what) {
+    engLog::Instance()->Write(engLog::Message(engLog::LEVEL_ERROR, "TaskManager::Load() " + what));
+    return false;
+}
+
+// The smallest record: an empty type name's length field and zero, and one
+// byte of the task's own.
+constexpr int MIN_TASK_RECORD = 6;
+
 }  // namespace
+
+void TimerWorkerAddTask::Save(engFile& stream) {
+    WriteFloat(stream, delay);
+    WriteUInt8(stream, finished ? 1 : 0);
+}
+
+bool TimerWorkerAddTask::Load(engFile& stream) {
+    float timer = 0.0f;
+    uint8_t done = 0;
+    if (!ReadFloat(stream, &timer) || !ReadUInt8(stream, &done)) return false;
+    delay = timer;
+    finished = done != 0;
+    return true;
+}
 
 void TimerWorkerAddTask::Update(float dt) {
     if (finished) return;
@@ -93,7 +118,10 @@ bool BurnLightTask::Load(engFile& stream) {
     placed = pending ? 1 : 0;
     finished = done != 0;
     checkTimer = 0.0f;
-    subRow = CurrentWorld ? (CurrentWorld->height - y - 1) * 5 : 0;
+    // A cell off the grid (a foreign or damaged save) ends the task at its
+    // first update; its row is not computed, which could overflow.
+    const World* world = CurrentWorld;
+    subRow = world && world->IsInGrid(x, y) ? (world->height - y - 1) * 5 : 0;
     return true;
 }
 
@@ -122,9 +150,36 @@ ITask* TaskManager::AddTask(ITask* task, const std::string& key) {
     return task;
 }
 
-void TaskManager::Save(engFile& stream) const { WriteInt32(stream, 0x7fffffff); }
+ITask* TaskManager::CreateTask(const std::string& typeName) {
+    if (typeName == "BurnLightTask") return new BurnLightTask(0, 0, 0);
+    if (typeName == "TimerWorkerAddTask") return new TimerWorkerAddTask();
+    if (typeName == "AddSlugTask") return new AddSlugTask();
+    return nullptr;
+}
+
+void TaskManager::Save(engFile& stream) const {
+    // A task without a type name could not be read back: it is not written.
+    std::vector<ITask*> kept;
+    for (const Ref<ITask>& task : tasks)
+        if (task.Get() && !task->GetTypeName().empty()) kept.push_back(task.Get());
+    WriteInt32(stream, static_cast<int32_t>(kept.size()));
+    for (ITask* task : kept) {
+        WriteString(stream, task->GetTypeName());
+        task->Save(stream);
+    }
+}
 
 bool TaskManager::Load(engFile& stream) {
-    int32_t endWord = 0;
-    return ReadInt32(stream, &endWord);
+    tasks.clear();
+    int32_t count = 0;
+    if (!ReadRecordCount(stream, &count, MIN_TASK_RECORD)) return RefuseTasks("task count past the end");
+    for (int32_t i = 0; i < count; ++i) {
+        std::string typeName;
+        if (!ReadString(stream, typeName)) return RefuseTasks("short task type name");
+        Ref<ITask> task(CreateTask(typeName));
+        if (!task.Get()) return RefuseTasks("unknown task type " + typeName);
+        if (!task->Load(stream)) return RefuseTasks("short " + typeName + " record");
+        tasks.push_back(task);
+    }
+    return true;
 }

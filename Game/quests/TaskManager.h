@@ -65,6 +65,9 @@ class TimerWorkerAddTask : public ITask {
 public:
     explicit TimerWorkerAddTask(float delay_ = 0.0f) : delay(delay_) {}
     void Update(float dt) override;
+    std::string GetTypeName() override { return "TimerWorkerAddTask"; }
+    void Save(engFile& stream) override;
+    bool Load(engFile& stream) override;
 
     float delay;
 };
@@ -87,8 +90,14 @@ public:
     // released and the one already there is answered.
     ITask* AddTask(ITask* task, const std::string& key = std::string());
 
-    // Its section of the game file; for now an end word, which the tasks'
-    // own records will precede.
+    // An empty task of a saved type name; null for a name no task has.
+    static ITask* CreateTask(const std::string& typeName);
+
+    // Its section of the game file: the count of plain tasks, then each one's
+    // type name and record. Keyed tasks are not kept. Load replaces the plain
+    // list; it refuses, with a log line, a count the bytes left cannot hold, a
+    // type name no task has (its record's length is unknown, so nothing after
+    // it could be read) and a short record.
     void Save(engFile& stream) const;
     bool Load(engFile& stream);
 

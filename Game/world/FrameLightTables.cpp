@@ -7,6 +7,7 @@
 #include "objects/DynamicEntity.h"
 #include "world/DynamicLighting.h"
 #include "world/StaticLights.h"
+#include "world/StaticLightsDeferred.h"
 #include "world/World.h"
 #include "world/water/Water.h"
 
@@ -121,7 +122,8 @@ void FrameLightTables::BuildLeaves(World& world) {
     leaves_.clear();
     paths_.clear();
     leafBins_.clear();
-    root_ = world.staticLights.root;
+    QuadTreeNode* root = StaticLightRoot(world);
+    root_ = root;
     const size_t bins = static_cast<size_t>(bx1_ - bx0_ + 1) * static_cast<size_t>(by1_ - by0_ + 1);
     leafStart_.assign(bins + 1, 0);
     if (!root_) return;
@@ -144,7 +146,7 @@ void FrameLightTables::BuildLeaves(World& world) {
         }
         path.pop_back();
     };
-    visit(visit, world.staticLights.root);
+    visit(visit, root);
     // The cells a leaf's square, widened by its margin, may reach.
     auto span = [this](const QuadTreeNode* node, int& lx, int& ly, int& hx, int& hy) {
         const float m = static_cast<float>(node->margin);

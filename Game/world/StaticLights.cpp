@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "world/FrameLightTables.h"
+#include "world/StaticLightsDeferred.h"
 #include "world/World.h"
 
 QuadTree::~QuadTree() { FreeNode(root); }
@@ -133,6 +134,7 @@ bool StaticLightsTree::Pruned(const QuadTreeNode* node, float x, float y) const 
 
 TBaseColor3<int> StaticLightsTree::LightAt(const float point[2]) {
     TBaseColor3<int> color;
+    if (world) FlushStaticLights(*world);
     const FrameLightTables* tables = world ? FrameLightTables::For(*world) : nullptr;
     const FrameLightTables::Leaf* begin = nullptr;
     const FrameLightTables::Leaf* end = nullptr;

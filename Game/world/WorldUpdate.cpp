@@ -5,6 +5,7 @@
 #include "data/Border.h"
 #include "data/Config.h"
 #include "dwarves/AIManager.h"
+#include "creatures/TargetCellIndex.h"
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/engLog.h"
 #include "framework/media/engParticleEmitterRef.h"
@@ -169,6 +170,13 @@ void World::EraseScheduledRemoval(size_t position) {
 
 void World::UpdateObjects(float dt) {
     const bool slowTick = slowUpdateTimer <= 0.0f;
+    // Traps find their targets by cell: one index for all of them this frame.
+    // A target an object moves into a trap's cell meanwhile is struck the
+    // next frame.
+    struct FrameOfTargets {
+        FrameOfTargets() { TargetCellIndex::Shared().BeginFrame(); }
+        ~FrameOfTargets() { TargetCellIndex::Shared().EndFrame(); }
+    } frame;
     for (size_t i = 0; i < objects.size();) {
         ItemEntity* object = objects[i].Get();
         if (!object) {

@@ -60,13 +60,15 @@ std::vector<Drawing> WishDrawings();
 std::vector<Drawing> PlanetChoiceDrawings();
 std::vector<Drawing> HudDrawings();
 std::vector<Drawing> ResourceDrawings();
+std::vector<Drawing> LiftDrawings();
 
 inline std::vector<Drawing> AllDrawings() {
     std::vector<Drawing> all;
     for (auto list : {BlockDrawings, InterfaceDrawings, IconDrawings, EffectDrawings,
                       SkeletonDrawings, WorldDrawings, LightingDrawings, AnimationDrawings, CreatureDrawings,
                       PlantDrawings, TornadoDrawings, WeatherDrawings, CaveDrawings, TreeDrawings, CropDrawings,
-                      WishDrawings, PlanetChoiceDrawings, HudDrawings, ResourceDrawings}) {
+                      WishDrawings, PlanetChoiceDrawings, HudDrawings, ResourceDrawings,
+                      LiftDrawings}) {
         std::vector<Drawing> part = list();
         all.insert(all.end(), part.begin(), part.end());
     }

@@ -2,7 +2,9 @@
 // and each skeleton's atlas page ("anim/dwarf/dwarf", "anim/farm_gate/
 // farm_gate", "anim/bird/bird", "anim/sky/sky", "anim/crystal_plant/
 // crystal_plant", "anim/predator_plant/predator_plant", "anim/skeleton/
-// skeleton", "anim/pyramid_trap/pyramid_trap", "anim/idol/idol", the home
+// skeleton", "anim/pyramid_trap/pyramid_trap", the placed traps'
+// "anim/spike_trap/spike_trap" and "anim/cage_trap/cage_trap",
+// "anim/idol/idol", the home
 // warehouse's "anim/main_portal/main_portal", the arrow tower's
 // "anim/arrow_tower/arrow_tower", the main menu's
 // "anim/main_menu/main_menu", "anim/menu_goblin/menu_goblin",
@@ -541,6 +543,62 @@ constexpr Part kTrapParts[] = {
     {"plate", 0, 0, 20, 8, TrapPlate},
 };
 
+// The spike trap: a plank plate over a row of iron spikes that shoot up
+// through it; and the animal cage: its back wall, floor and side bars behind
+// the caught creature, the barred door and the top beam in front of it.
+void SpikePlate(Canvas& c) {
+    c.FillRoundRect(0, 0, 24, 6, 1.5f, palette::Ink);
+    c.FillRect(1, 1, 22, 4, palette::Wood);
+    for (float x : {6.0f, 12.0f, 18.0f}) c.Line(x, 1, x, 5, 0.6f, palette::WoodDark);
+}
+void Spikes(Canvas& c) {
+    for (int i = 0; i < 5; ++i) {
+        const float x = 2.0f + static_cast<float>(i) * 4.0f;
+        c.FillPolygon({{x - 1.8f, 8}, {x, 0}, {x + 1.8f, 8}}, palette::Ink);
+        c.FillPolygon({{x - 1.0f, 8}, {x, 1.2f}, {x + 1.0f, 8}}, palette::Stone);
+    }
+}
+void CageBack(Canvas& c) {
+    c.FillRect(0, 0, 30, 26, palette::Ink);
+    c.FillRect(1, 1, 28, 24, palette::WoodDark);
+    for (float y = 6; y < 26; y += 6) c.Line(1, y, 29, y, 0.7f, palette::Ink);
+}
+void CageDoor(Canvas& c) {
+    c.FillRect(0, 0, 30, 3, palette::Ink);
+    c.FillRect(0, 23, 30, 3, palette::Ink);
+    for (float x = 1.5f; x < 30; x += 6.5f) {
+        c.FillRect(x - 0.5f, 0, 2.5f, 26, palette::Ink);
+        c.FillRect(x, 0.5f, 1.5f, 25, palette::Stone);
+    }
+}
+void CageFloor(Canvas& c) {
+    c.FillRect(0, 0, 34, 4, palette::Ink);
+    c.FillRect(1, 1, 32, 2, palette::Wood);
+}
+void CageTop(Canvas& c) {
+    c.FillRoundRect(0, 0, 34, 4, 1, palette::Ink);
+    c.FillRect(1, 1, 32, 2, palette::WoodDark);
+}
+void CageBar(Canvas& c) {
+    c.FillRect(0, 0, 3, 30, palette::Ink);
+    c.FillRect(0.8f, 0.5f, 1.4f, 29, palette::Wood);
+}
+
+constexpr Part kSpikeTrapParts[] = {
+    {"plate", 0, 0, 24, 6, SpikePlate},
+    {"spikes", 0, 7, 20, 8, Spikes},
+};
+
+// Slots 0-3 of the cage (back, floor, bars) are drawn behind a caught
+// creature, 4-5 (door, top) in front of it.
+constexpr Part kCageTrapParts[] = {
+    {"back", 0, 0, 30, 26, CageBack},
+    {"door", 32, 0, 30, 26, CageDoor},
+    {"floor", 0, 28, 34, 4, CageFloor},
+    {"top", 0, 34, 34, 4, CageTop},
+    {"bar", 36, 28, 3, 30, CageBar},
+};
+
 constexpr Part kIdolParts[] = {
     {"base", 0, 0, 24, 6, IdolBase},
     {"body", 0, 8, 22, 16, IdolBody},
@@ -670,6 +728,8 @@ void GatePage(Canvas& c) { Page(c, kGateParts); }
 void BirdPage(Canvas& c) { Page(c, kBirdParts); }
 void SkyPage(Canvas& c) { Page(c, kSkyParts); }
 void TrapPage(Canvas& c) { Page(c, kTrapParts); }
+void SpikeTrapPage(Canvas& c) { Page(c, kSpikeTrapParts); }
+void CageTrapPage(Canvas& c) { Page(c, kCageTrapParts); }
 void IdolPage(Canvas& c) { Page(c, kIdolParts); }
 void WarehousePage(Canvas& c) { Page(c, kWarehouseParts); }
 void ArrowTowerPage(Canvas& c) { Page(c, kArrowTowerParts); }
@@ -709,6 +769,8 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/predator_plant/", kPredatorParts, 44, 18, PredatorPage);
     AddSkeleton(list, "anim/skeleton/", kUndeadParts, 64, 64, UndeadPage);
     AddSkeleton(list, "anim/pyramid_trap/", kTrapParts, 32, 16, TrapPage);
+    AddSkeleton(list, "anim/spike_trap/", kSpikeTrapParts, 32, 16, SpikeTrapPage);
+    AddSkeleton(list, "anim/cage_trap/", kCageTrapParts, 64, 64, CageTrapPage);
     AddSkeleton(list, "anim/idol/", kIdolParts, 64, 32, IdolPage);
     AddSkeleton(list, "anim/main_portal/", kWarehouseParts, 128, 64, WarehousePage);
     AddSkeleton(list, "anim/arrow_tower/", kArrowTowerParts, 64, 64, ArrowTowerPage);

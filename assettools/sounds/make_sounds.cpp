@@ -943,6 +943,28 @@ Sound TornadoRoar() {
     return FoldLoop(std::move(s), kLength);
 }
 
+// A lift's winch while the platform moves, looping: a steady motor hum with
+// its overtone, a slow chain rattle and a soft creak of the cable.
+Sound LiftWinch() {
+    constexpr float kLength = 2.0f;
+    Sound s = Silence(kLength + 1.0f);
+    Noise hiss(431, 0.6f);
+    Sequence links(433);
+    float clank = 0;
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        // Ten links a second pass the gear.
+        if (links.Uniform(0, 1) < 10.0f / kRate) clank = links.Uniform(0.5f, 1.0f);
+        clank *= 0.9985f;
+        const float hum = std::sin(2 * kPi * 92.0f * t) + 0.45f * std::sin(2 * kPi * 184.0f * t) +
+                          0.2f * std::sin(2 * kPi * 276.0f * t + 0.3f);
+        const float creak = 0.12f * std::sin(2 * kPi * (410.0f + 30.0f * std::sin(2 * kPi * t / 0.9f)) * t);
+        s.samples[i] = 0.5f * hum * (0.85f + 0.15f * std::sin(2 * kPi * t / 0.5f)) + 0.25f * clank * hiss.Next() +
+                       creak;
+    }
+    return FoldLoop(std::move(s), kLength);
+}
+
 // ---- Weather and ambience ---------------------------------------------------------
 // Loops: each is made a second longer than its length and its last second
 // folded onto its start (FoldLoop), so that the ends meet.
@@ -1238,6 +1260,7 @@ int main(int argc, char** argv) {
         {"sounds/hit_metal_body.ogg", HitMetalBody, Format::Ogg, 0.7f},
         {"sounds/hit_metall_metall.ogg", HitMetallMetall, Format::Ogg, 0.6f},
         {"sounds/bow.ogg", BowTwang, Format::Ogg, 0.6f},
+        {"sounds/elevator.ogg", LiftWinch, Format::Ogg, 0.45f},
         {"sounds/pistol_shot.ogg", PistolShot, Format::Ogg, 0.8f},
         {"sounds/rifle_shot.ogg", RifleShot, Format::Ogg, 0.85f},
         {"sounds/heavy_rifle_shot.ogg", HeavyRifleShot, Format::Ogg, 0.9f},

@@ -28,7 +28,9 @@
 #include "creatures/AI.h"
 #include "creatures/Wish.h"
 #include "data/Config.h"
+#include "data/Item.h"
 #include "data/LevelConfig.h"
+#include "data/PropertyKeywords.h"
 #include "data/XmlLoader.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/Worker.h"
@@ -66,6 +68,8 @@
 #include "framework/ui/engLayoutHint.h"
 #include "framework/ui/engLayoutSound.h"
 #include "framework/ui/engLayoutText.h"
+#include "objects/AnimalTrapEntity.h"
+#include "objects/TrapEntity.h"
 #include "session/Animator.h"
 #include "session/GameSaves.h"
 #include "session/Sounds.h"
@@ -786,6 +790,8 @@ TEST_F(ShippedContent, TheBirdSkyAndBlockSkeletonsHaveTheAnimationsTheGamePlays)
     } cases[] = {{"bird", {"fly_forw"}},
                  {"sky", {"day", "day_night", "night", "night_day"}},
                  {"pyramid_trap", {"open"}},
+                 {"spike_trap", {"idle", "attack"}},
+                 {"cage_trap", {"open", "closing", "closed", "opening"}},
                  {"idol", {"idle", "hit", "storm", "alarm"}},
                  {"wheat", {"sprout", "young", "growing", "grown", "ripe"}},
                  {"animal_bag", {"side"}},
@@ -1618,6 +1624,34 @@ TEST_F(ShippedContent, TheRoomMapsReadWithTheirLevelParameters) {
     EXPECT_GE(optionalPlanets.size(), 2u);
     EXPECT_EQ(errors->Problems(), std::vector<std::string>());
     CurrentWorld = nullptr;
+}
+
+// The shipped traps: the spike trap and the cage are made as the trap
+// objects by the world's factory, with the animation names their states ask
+// for, which their skeletons hold.
+TEST_F(ShippedContent, TheShippedTrapsAreMadeAsTrapObjectsWithTheirAnimations) {
+    Start();
+    Ref<World> level(new World());
+    CurrentWorld = level.Get();
+    level->InitGrid(8, 8);
+    level->LoadItems("data/items.xml");
+    Item* spikes = level->FindItem(HashStringBase<32>("spike_trap"));
+    Item* cage = level->FindItem(HashStringBase<32>("cage_trap"));
+    ASSERT_NE(spikes, nullptr);
+    ASSERT_NE(cage, nullptr);
+    EXPECT_NE(dynamic_cast<TrapEntity*>(level->CreateEntity(spikes, vec2<int>(2, 6))), nullptr);
+    EXPECT_NE(dynamic_cast<AnimalTrapEntity*>(level->CreateEntity(cage, vec2<int>(4, 6))), nullptr);
+    EXPECT_FALSE(spikes->FindValue(PROPERTY_CREATURE).creatureKinds.empty());
+    EXPECT_LT(spikes->GetFloat(PROPERTY_HEALT, 0.0f, 0.0f), 0.0f);
+    EXPECT_GE(spikes->GetFloat(PROPERTY_COUNT, 0.0f, 0.0f), 1.0f);
+    EXPECT_FALSE(spikes->FindValue(PROPERTY_SOUND_ACTION).value.ToString().empty());
+    EXPECT_EQ(spikes->params.Get(HashStringBase<32>("attack")), "attack");
+    EXPECT_EQ(spikes->spineAni, "idle");
+    for (const char* state : {"open", "closing", "closed", "opening"})
+        EXPECT_EQ(cage->params.Get(HashStringBase<32>(state)), state);
+    level->objects.clear();
+    CurrentWorld = nullptr;
+    EXPECT_EQ(errors->Problems(), std::vector<std::string>());
 }
 
 // The shipped wishes: each with a name, finite times, a limit it can reach

@@ -1,6 +1,7 @@
 // Water putting out 100 lamps in one frame on a 500 × 500 level that holds
-// 2,000 static lights, beside the cost of rebuilding the light tree once per
-// switched lamp measured in the same run. Printed: no budget is set.
+// 2,000 static lights, with the light tree rebuilt once before the next
+// query, beside the same flood with a rebuild after every switch, measured in
+// the same run. Printed: no budget is set.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include "dwarves/AIManager.h"
 #include "framework/core/Random.h"
 #include "quests/TaskManager.h"
+#include "world/StaticLightsDeferred.h"
 #include "world/World.h"
 
 namespace {
@@ -44,37 +46,51 @@ void BM_Flood100LampsAmong2000Lights(benchmark::State& state) {
     }
     if (!TaskManager::PeekInstance()) new TaskManager();
 
-    // One light-tree rebuild over the lit level, timed apart.
-    world.staticLightRecords = others;
-    for (const vec2<int>& cell : lamps) world.staticLightRecords.push_back(LampLight(world, cell.x, cell.y));
-    double rebuildSeconds = 0.0;
-    for (int i = 0; i < 20; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        world.RebuildStaticLights();
-        rebuildSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    rebuildSeconds /= 20.0;
-
-    double frameSeconds = 0.0;
-    long frames = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+    auto relight = [&]() {
         world.staticLightRecords = others;
         for (const vec2<int>& cell : lamps) {
             world.staticLightRecords.push_back(LampLight(world, cell.x, cell.y));
             world.ClearCellFlags(cell.x, cell.y, CELL_OPEN);
         }
+        world.RebuildStaticLights();
         TaskManager::Instance()->tasks.clear();
+    };
+
+    // The same flood with the tree rebuilt after every switch, timed in this
+    // run: the cost the deferred rebuild saves.
+    double perSwitchSeconds = 0.0;
+    constexpr int kPerSwitchRounds = 5;
+    for (int i = 0; i < kPerSwitchRounds; ++i) {
+        relight();
+        const auto start = std::chrono::steady_clock::now();
+        for (const vec2<int>& cell : lamps) {
+            AIManager::SwitchLight(cell.x, cell.y, false);
+            world.RebuildStaticLights();
+        }
+        perSwitchSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    perSwitchSeconds /= kPerSwitchRounds;
+
+    // The frame as the game runs it: the switches, then the one rebuild the
+    // next light query makes.
+    double frameSeconds = 0.0;
+    long frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        relight();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         for (const vec2<int>& cell : lamps) AIManager::SwitchLight(cell.x, cell.y, false);
+        benchmark::DoNotOptimize(StaticLightRoot(world));
         frameSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++frames;
     }
     TaskManager::Instance()->tasks.clear();
     const double frame = frames ? frameSeconds / static_cast<double>(frames) : 0.0;
     state.counters["frame_ms"] = frame * 1000.0;
-    state.counters["ratio_to_rebuild_per_switch"] = rebuildSeconds > 0.0 ? frame / (rebuildSeconds * kLamps) : 0.0;
+    state.counters["rebuild_per_switch_ms"] = perSwitchSeconds * 1000.0;
+    // How many times the frame with one rebuild beats a rebuild per switch.
+    state.counters["x_faster_than_rebuild_per_switch"] = frame > 0.0 ? perSwitchSeconds / frame : 0.0;
     state.counters["budget_ms"] = 0.0;  // printed
     CurrentWorld = nullptr;
 }

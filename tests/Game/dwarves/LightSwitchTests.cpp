@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "PlacedWorker.h"
+#include "SaveTestKit.h"
 #include "WorldFixtures.h"
 #include "data/PropertyKeywords.h"
 #include "dwarves/AIManager.h"
+#include "net/NetMessage.h"
+#include "net/SetBlockMessage.h"
+#include "objects/TransformSpell.h"
 #include "quests/TaskManager.h"
+#include "world/StaticLightsDeferred.h"
 #include "world/water/Water.h"
 
 namespace {
@@ -84,7 +89,7 @@ TEST_F(LightSwitchTest, SwitchingOnRestoresOneRecordWithTheLampsValues) {
     const float half = static_cast<float>(world->blockSize) * 0.5f;
     EXPECT_FLOAT_EQ(light.centreX, half);
     EXPECT_FLOAT_EQ(light.centreY, half);
-    ASSERT_NE(world->staticLights.root, nullptr);
+    ASSERT_NE(StaticLightRoot(*world), nullptr);
 
     // A lamp already shining keeps one record.
     AIManager::SwitchLight(0, 0, true);
@@ -223,6 +228,178 @@ TEST_F(LightSwitchTest, AWatcherRecordKeepsCellAndFlagsAndRefusesAShortRecord) {
     EXPECT_EQ(Written([&](engFile& f) { loaded.Save(f); }), bytes);
     BurnLightTask cut(5, 5, 0);
     EXPECT_FALSE(cut.Load(*Reading(bytes.substr(0, 9))));
+}
+
+TEST_F(LightSwitchTest, SwitchesRebuildTheLightTreeOnceBeforeTheNextQuery) {
+    for (const vec2<int>& cell : {vec2<int>(5, 2), vec2<int>(7, 1)})
+        world->CellAt(cell.x, cell.y)->fg = static_cast<int16_t>(TypeIndex("lamp"));
+    world->SetCellFlags(0, 0, CELL_OPEN);
+    world->SetCellFlags(5, 2, CELL_OPEN);
+    world->SetCellFlags(7, 1, CELL_OPEN);
+    for (const vec2<int>& cell : {vec2<int>(0, 0), vec2<int>(5, 2), vec2<int>(7, 1)})
+        AIManager::SwitchLight(cell.x, cell.y, true);
+    FlushStaticLights(*world);
+    QuadTreeNode* before = world->staticLights.root;
+    ASSERT_NE(before, nullptr);
+    // Putting out the first lamp moves the last record into its index: the
+    // tree is not rebuilt by the switches themselves.
+    AIManager::SwitchLight(0, 0, false);
+    AIManager::SwitchLight(5, 2, false);
+    EXPECT_TRUE(StaticLightsStale(*world));
+    EXPECT_EQ(world->staticLights.root, before);
+    ASSERT_EQ(world->staticLightRecords.size(), 1u);
+    // The first query walks a tree over the records as they are now.
+    std::vector<TBaseColor3<int>> lazy;
+    const float b = static_cast<float>(world->blockSize);
+    for (int y = 0; y < world->height; ++y)
+        for (int x = 0; x < world->width; ++x) {
+            const float point[2] = {(static_cast<float>(x) + 0.5f) * b, (static_cast<float>(y) + 0.5f) * b};
+            lazy.push_back(world->staticLights.LightAt(point));
+        }
+    EXPECT_FALSE(StaticLightsStale(*world));
+    world->RebuildStaticLights();
+    size_t i = 0;
+    for (int y = 0; y < world->height; ++y)
+        for (int x = 0; x < world->width; ++x) {
+            const float point[2] = {(static_cast<float>(x) + 0.5f) * b, (static_cast<float>(y) + 0.5f) * b};
+            EXPECT_EQ(world->staticLights.LightAt(point), lazy[i++]) << x << "," << y;
+        }
+    EXPECT_NE(lazy[static_cast<size_t>(1 * world->width + 7)], TBaseColor3<int>());
+}
+
+TEST_F(LightSwitchTest, APeersSetBlockSwitchesOnlyALampOfTheGrid) {
+    auto message = [](int32_t x, int32_t y, size_t size) {
+        std::vector<uint8_t> data(NET_MSG_SET_BLOCK_SIZE, 0);
+        data[0] = NET_MSG_SET_BLOCK;
+        PutNetInt32(data, 4, x);
+        PutNetInt32(data, 8, y);
+        PutNetInt32(data, 12, 0);
+        PutNetInt32(data, 20, 7);  // a player word that names no one we trust
+        data.resize(size);
+        return data;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const wchar_t* why;
+    };
+    const Case cases[] = {
+        {"a short message", message(0, 0, NET_MSG_SET_BLOCK_SIZE - 1), L"short message"},
+        {"an empty message", {}, L"short message"},
+        {"left of the map", message(-1, 0, NET_MSG_SET_BLOCK_SIZE), L"outside the grid"},
+        {"far below the map", message(0, 0x7fffffff, NET_MSG_SET_BLOCK_SIZE), L"outside the grid"},
+        {"light without switch", message(2, 0, NET_MSG_SET_BLOCK_SIZE), L"no switchable light"},
+        {"switch without light", message(4, 0, NET_MSG_SET_BLOCK_SIZE), L"no switchable light"},
+        {"an empty cell", message(1, 0, NET_MSG_SET_BLOCK_SIZE), L"no switchable light"},
+    };
+    for (int x = 0; x < world->width; ++x) world->SetCellFlags(x, 0, CELL_OPEN);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log->lines.clear();
+        NetMessage received;
+        received.data = c.bytes.empty() ? nullptr : c.bytes.data();
+        received.size = c.bytes.size();
+        received.sender = 2;
+        EXPECT_FALSE(ApplySetBlockLight(received));
+        bool logged = false;
+        for (const auto& line : log->lines) logged = logged || line.first.find(c.why) != std::wstring::npos;
+        EXPECT_TRUE(logged);
+        EXPECT_TRUE(world->staticLightRecords.empty());
+        for (int x = 0; x < world->width; ++x) EXPECT_TRUE(world->TestCellFlag(x, 0, CELL_OPEN)) << x;
+    }
+    const std::vector<uint8_t> lamp = message(0, 0, NET_MSG_SET_BLOCK_SIZE);
+    NetMessage received;
+    received.data = lamp.data();
+    received.size = lamp.size();
+    received.sender = 2;
+    ASSERT_TRUE(ApplySetBlockLight(received));
+    EXPECT_FALSE(world->TestCellFlag(0, 0, CELL_OPEN));
+    ASSERT_EQ(world->staticLightRecords.size(), 1u);
+    EXPECT_EQ(world->staticLightRecords[0].kind, STATIC_LIGHT_PEER);
+    EXPECT_TRUE(NetSendEnabled) << "sending is on again after the peer's change";
+}
+
+// The deferred tasks' section of a saved game.
+class LightTaskSaveTest : public LightSwitchTest {
+protected:
+    bool Logged(const std::wstring& part) const {
+        for (const auto& line : log->lines)
+            if (line.first.find(part) != std::wstring::npos) return true;
+        return false;
+    }
+};
+
+TEST_F(LightTaskSaveTest, TheTasksComeBackInOrderAndSaveAgainByteForByte) {
+    TaskManager* deferred = TaskManager::Instance();
+    AIManager::SwitchLight(0, 0, false);
+    Watchers()[0]->placed = 1;
+    deferred->AddTask(new TimerWorkerAddTask(2.5f));
+    world->CellAt(5, 2)->fg = static_cast<int16_t>(TypeIndex("lamp"));
+    AIManager::SwitchLight(5, 2, false);
+    deferred->AddTask(new AddSlugTask());
+    deferred->AddTask(new TimerWorkerAddTask(9.0f), "kept apart");
+    const std::string bytes = Written([&](engFile& f) { deferred->Save(f); });
+    savetest::Bytes expected;
+    expected.I32(4)
+        .Str("BurnLightTask")
+        .I32(0)
+        .I32(0)
+        .U8(1)
+        .U8(0)
+        .Str("TimerWorkerAddTask")
+        .F32(2.5f)
+        .U8(0)
+        .Str("BurnLightTask")
+        .I32(5)
+        .I32(2)
+        .U8(0)
+        .U8(0)
+        .Str("AddSlugTask")
+        .U8(0);
+    EXPECT_EQ(bytes, expected.data) << "keyed tasks are not kept";
+
+    TaskManager::ClearInstance();
+    TaskManager* loaded = TaskManager::Instance();
+    loaded->AddTask(new TimerWorkerAddTask(1.0f));
+    ASSERT_TRUE(loaded->Load(*Reading(bytes)));
+    ASSERT_EQ(loaded->tasks.size(), 4u) << "the list before the load is replaced";
+    auto* lamp = dynamic_cast<BurnLightTask*>(loaded->tasks[2].Get());
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_EQ(lamp->subRow, (world->height - 2 - 1) * 5);
+    auto* timer = dynamic_cast<TimerWorkerAddTask*>(loaded->tasks[1].Get());
+    ASSERT_NE(timer, nullptr);
+    EXPECT_FLOAT_EQ(timer->delay, 2.5f);
+    EXPECT_NE(dynamic_cast<AddSlugTask*>(loaded->tasks[3].Get()), nullptr);
+    EXPECT_EQ(Written([&](engFile& f) { loaded->Save(f); }), bytes);
+    // A loaded watcher goes on watching its lamp.
+    EXPECT_EQ(Watchers().size(), 2u);
+}
+
+TEST_F(LightTaskSaveTest, ABadSectionIsRefusedWithALogLine) {
+    const std::string lamp = savetest::Bytes().Str("BurnLightTask").I32(0).I32(0).U8(0).U8(0).data;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const wchar_t* line;
+    };
+    const Case cases[] = {
+        {"a count past the bytes left", savetest::Bytes().I32(10).Raw(lamp).data, L"task count"},
+        {"a second record missing", savetest::Bytes().I32(2).Raw(lamp).data, L"short task type name"},
+        {"a huge count", savetest::Bytes().I32(0x7fffffff).Raw(lamp).data, L"task count"},
+        {"a negative count", savetest::Bytes().I32(-1).Raw(lamp).data, L"task count"},
+        {"an unknown type", savetest::Bytes().I32(1).Str("NoSuchTask").U8(0).U8(0).data, L"unknown task type"},
+        {"a short record", savetest::Bytes().I32(1).Raw(lamp.substr(0, lamp.size() - 1)).data,
+         L"short BurnLightTask record"},
+        {"a name longer than the bytes", savetest::Bytes().I32(1).I32(900).Raw("Burn").data, L"short task type name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log->lines.clear();
+        TaskManager::ClearInstance();
+        EXPECT_FALSE(TaskManager::Instance()->Load(*Reading(c.bytes)));
+        EXPECT_TRUE(Logged(std::wstring(L"TaskManager::Load() ") + c.line));
+    }
+    EXPECT_TRUE(TaskManager::Instance()->Load(*Reading(savetest::Bytes().I32(1).Raw(lamp).data)));
 }
 
 }  // namespace

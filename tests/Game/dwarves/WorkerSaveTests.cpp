@@ -400,9 +400,12 @@ TEST_F(WorkerSaveTest, ACountTheBytesCannotHoldIsRefusedBeforeAnythingIsKept) {
 TEST_F(WorkerSaveTest, ACutRecordFailsAtEveryLength) {
     const std::string whole = WorkerSaveRecord(SAVE_FORMAT_VERSION, WorkerSaveRecipe()).data;
     for (size_t cut = 0; cut < whole.size(); cut += 3) {
+        savetest::LogErrors errors;
         Ref<Worker> dwarf = Fresh();
         engMemoryFile in(whole.substr(0, cut));
         EXPECT_FALSE(dwarf->Load(in)) << cut;
+        // Every refusal says why.
+        EXPECT_FALSE(errors.lines.empty()) << cut;
     }
 }
 

@@ -6,7 +6,9 @@
 
 #include "CollisionFixtures.h"
 #include "objects/CollisionManager.h"
+#include "data/Item.h"
 #include "objects/RailManager.h"
+#include "objects/StayTower.h"
 
 namespace {
 
@@ -83,6 +85,26 @@ TEST_F(CollisionRegistryTest, ANewRegistryOrRailNetworkBecomesTheCurrentOne) {
     auto* next = new RailManager();
     EXPECT_EQ(RailManager::Instance(), next);
     RailManager::ClearInstance();
+}
+
+TEST_F(CollisionRegistryTest, AStayTowersTopTwoRowsAboveItIsSolidWhileItStands) {
+    Ref<Item> type(new Item());
+    CellObject earlier({{5, 4}}, 0);
+    Ref<StayTower> tower(new StayTower(type.Get()));
+    tower->SetCell(5, 6);
+    CollisionManager* registry = CollisionManager::Instance();
+    ASSERT_EQ(registry->objects, (std::vector<CollisionObject*>{&earlier, tower.Get()}));
+    const struct {
+        vec2<int> cell;
+        int32_t word;
+    } cases[] = {{{5, 4}, 1}, {{5, 5}, 0}, {{5, 6}, 0}, {{4, 4}, 0}, {{6, 4}, 0}, {{5, 3}, 0}};
+    for (const auto& c : cases) EXPECT_EQ(CollisionKindAt(c.cell), c.word) << c.cell.x << "," << c.cell.y;
+    // The top follows the tower.
+    tower->SetCell(8, 3);
+    EXPECT_EQ(CollisionKindAt(vec2<int>(8, 1)), 1);
+    EXPECT_EQ(CollisionKindAt(vec2<int>(5, 4)), 0);
+    tower.Reset();
+    EXPECT_EQ(registry->objects, std::vector<CollisionObject*>{&earlier});
 }
 
 TEST(CollisionSegmentTest, SegmentsMeetWhereBothReachAndNeverWhenParallel) {

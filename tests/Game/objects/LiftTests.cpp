@@ -20,6 +20,8 @@
 #include "objects/CollisionManager.h"
 #include "objects/ElevatorEntity.h"
 #include "session/BBox.h"
+#include "session/Effecter.h"
+#include "session/Sounds.h"
 
 namespace {
 
@@ -273,6 +275,78 @@ TEST_F(LiftTest, TheMovingPlatformCrushesACreepingPlantInItsWay) {
     Run(*lift, 2.0f);
     EXPECT_EQ(world->CellAt(1, 2)->fg, -1);
     EXPECT_EQ(lift->floor, 3);
+}
+
+TEST_F(LiftTest, ArrowsRunUpTheShaftAndTheWinchSoundsOnlyWhileThePlatformMoves) {
+    PutEffect("lift_arrows");
+    PutFile("data/sounds.xml", "<sounds><sound name='elevator' file='sfx/winch.ogg'/></sounds>");
+    Sounds::Instance()->startupSilence = 0.0f;
+    Effecter* effects = Effecter::Instance();
+    Column(6);
+    ElevatorEntity* lift = Lift(1, 0);
+    ASSERT_TRUE(lift->arrows);
+    const int slot = lift->arrows->effect;
+    ASSERT_GE(slot, 0);
+    EXPECT_TRUE(effects->slots[static_cast<size_t>(slot)].looping);
+
+    // From the middle of the shaft's last cell up to the cell under the
+    // head, in 0.2 s a cell: halfway after 0.6 s.
+    lift->Update(0.0f);
+    EXPECT_EQ(effects->slots[static_cast<size_t>(slot)].position, vec2<float>(60.0f, 220.0f));
+    lift->Update(0.6f);
+    EXPECT_NEAR(effects->slots[static_cast<size_t>(slot)].position.y, 140.0f, 0.5f);
+    EXPECT_FLOAT_EQ(effects->slots[static_cast<size_t>(slot)].position.x, 60.0f);
+
+    const auto voices = [] {
+        int n = 0;
+        for (const Ref<SoundInstance>& voice : Sounds::Instance()->instances)
+            if (voice && voice->sound && voice->state != SoundInstance::STOPPED &&
+                voice->state != SoundInstance::FADING_OUT)
+                ++n;
+        return n;
+    };
+    EXPECT_EQ(voices(), 0);
+    lift->AddStop({1, 3});
+    lift->Update(0.02f);  // decides
+    lift->Update(0.02f);  // moves
+    EXPECT_EQ(lift->motion, 2);
+    ASSERT_TRUE(lift->movingSound);
+    EXPECT_EQ(voices(), 1);
+    Run(*lift, 1.0f);
+    EXPECT_EQ(lift->floor, 3);
+    EXPECT_FALSE(lift->movingSound);
+    EXPECT_EQ(voices(), 0);
+
+    lifts.clear();
+    EXPECT_TRUE(effects->slots[static_cast<size_t>(slot)].stopping ||
+                !effects->slots[static_cast<size_t>(slot)].active);
+    Sounds::ClearInstance();
+}
+
+TEST_F(LiftTest, TheHeadStandsOnThreeByThreeCellsAndTheLightHangsOverThePlatform) {
+    Map({".....", ".....", ".....", ".....", ".....", "#####"});
+    ElevatorEntity* lift = Lift(2, 2);
+    const struct {
+        vec2<int> at;
+        bool occupied;
+    } cells[] = {{{1, 0}, true},  {{3, 0}, true},  {{2, 2}, true},  {{3, 2}, true},
+                 {{0, 1}, false}, {{4, 1}, false}, {{2, 3}, false}, {{2, -1}, false}};
+    for (const auto& c : cells) EXPECT_EQ(lift->OccupiesCell(c.at), c.occupied) << c.at.x << "," << c.at.y;
+    vec2<int> first, last;
+    lift->GetCellSpan(first, last);
+    EXPECT_EQ(first, vec2<int>(1, 0));
+    EXPECT_EQ(last, vec2<int>(3, 2));
+
+    lift->floor = 2;
+    EXPECT_EQ(lift->GetLightCell(), vec2<int>(2, 3));
+    EXPECT_EQ(lift->GetLightPosition(), vec2<float>(lift->position.x, lift->position.y + kLiftCell));
+    EXPECT_TRUE(lift->IsLightOn());
+    EXPECT_EQ(lift->radius, 3);
+    EXPECT_FLOAT_EQ(lift->intensity, 0.7f);
+    EXPECT_EQ(lift->drawLayer, 77);
+
+    EXPECT_TRUE(lift->OnBreak());
+    EXPECT_TRUE(lift->removed);
 }
 
 TEST_F(LiftTest, TheRecordReadsBackByteForByteAndRefusesWhatItCannotHold) {

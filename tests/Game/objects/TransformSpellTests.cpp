@@ -306,8 +306,11 @@ TEST_F(TransformInGame, TheGameReplacesATakenMonsterAfterTwoSecondsButASaveBefor
     Load();
     Play();
     game->autoSaveTimer = 1000.0f;
-    EXPECT_FALSE(SlugTaskPending());
+    // The task comes back without its creature: it ends at its first update.
+    EXPECT_TRUE(SlugTaskPending());
     const int slugsLoaded = Slugs();
+    Step(1);
+    EXPECT_FALSE(SlugTaskPending());
     Step(180);
     EXPECT_EQ(Slugs(), slugsLoaded);
 }

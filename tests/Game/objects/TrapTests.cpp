@@ -5,6 +5,7 @@
 // Their records read older saves by version and refuse what they cannot be.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "dwarves/CharTask.h"
 #include "framework/core/engMemoryFile.h"
 #include "framework/media/SpineAnimator.h"
+#include "creatures/TargetCellIndex.h"
 #include "monsters/MonstersManager.h"
 #include "objects/AnimalTrapEntity.h"
 #include "objects/TrapEntity.h"
@@ -386,6 +388,66 @@ TEST_F(TrapTest, TheCageIsQueuedBehindAndInFrontOfTheCreaturesAndATrapOnItsOwnLa
     EXPECT_TRUE(render->layers[spikes->drawLayer].empty()) << "a trap without a skeleton has nothing to draw";
     render->Clear();
     Render::ClearInstance();
+}
+
+TEST_F(TrapTest, TheTargetLookupAnswersACellsTargetsInRegistryOrder) {
+    TrapVictim* a = Victim(2, 2);
+    Victim(3, 2);
+    TrapVictim* c = Victim(2, 2, 4.0f);
+    std::vector<IEnemyBase*> found;
+    TargetCellIndex& index = TargetCellIndex::Shared();
+    const struct {
+        vec2<int> cell;
+        size_t count;
+    } cases[] = {{{2, 2}, 2}, {{3, 2}, 1}, {{0, 0}, 0}, {{-1, 2}, 0}, {{2, 9}, 0}};
+    for (const auto& k : cases) {
+        index.Collect(*world, k.cell, found);
+        EXPECT_EQ(found.size(), k.count) << k.cell.x << "," << k.cell.y;
+    }
+    index.Collect(*world, vec2<int>(2, 2), found);
+    ASSERT_EQ(found.size(), 2u);
+    const std::vector<IEnemyBase*>& order = EnemyManager::Instance()->byAddress;
+    EXPECT_LT(std::find(order.begin(), order.end(), found[0]), std::find(order.begin(), order.end(), found[1]));
+
+    // Outside a frame every question sees the targets where they are.
+    a->cell = vec2<int>(4, 2);
+    index.Collect(*world, vec2<int>(4, 2), found);
+    EXPECT_EQ(found, std::vector<IEnemyBase*>{a});
+    // Inside one the cells are those of the frame's first question; a target
+    // that joins is found in the next frame, and one that left is never
+    // answered.
+    index.BeginFrame();
+    index.Collect(*world, vec2<int>(4, 2), found);
+    EXPECT_EQ(found.size(), 1u);
+    c->cell = vec2<int>(4, 2);
+    Victim(4, 2);
+    index.Collect(*world, vec2<int>(4, 2), found);
+    EXPECT_EQ(found, std::vector<IEnemyBase*>{a});
+    victims.erase(victims.begin());
+    index.Collect(*world, vec2<int>(4, 2), found);
+    EXPECT_TRUE(found.empty());
+    index.EndFrame();
+    index.BeginFrame();
+    index.Collect(*world, vec2<int>(4, 2), found);
+    EXPECT_EQ(found.size(), 2u);
+    index.EndFrame();
+}
+
+TEST_F(TrapTest, TrapsStrikeByCellInTheWorldsFrame) {
+    Ref<TrapEntity> left = Place<TrapEntity>("spikes", 1, 2);
+    Ref<TrapEntity> right = Place<TrapEntity>("spikes", 4, 2);
+    TrapVictim* onLeft = Victim(1, 2);
+    TrapVictim* beside = Victim(3, 2);
+    world->Update(0.05f);
+    EXPECT_EQ(onLeft->blows.size(), 1u);
+    EXPECT_EQ(right->uses, 0);
+    // It walks onto the other trap between frames: the next frame finds it.
+    beside->cell = vec2<int>(4, 2);
+    beside->position = world->CellCenter(beside->cell);
+    world->Update(0.05f);
+    EXPECT_EQ(beside->blows.size(), 1u);
+    EXPECT_EQ(right->uses, 1);
+    EXPECT_EQ(onLeft->blows.size(), 1u) << "the left trap is re-arming";
 }
 
 }  // namespace

@@ -183,7 +183,7 @@ std::string GameOfVersion(int v, const std::vector<std::string>& quickSlots = {"
     if (v >= 118) b.I32(0x7fffffff);     // quests
     b.I32(0).I32(0x7fffffff);            // plant blocks
     b.I32(0).I32(0x7fffffff);            // crash visit history
-    b.I32(0x7fffffff);                   // deferred tasks
+    b.I32(0);                            // deferred tasks: none
     if (v >= 188) b.I32(7);              // seasonal prizes
     b.F32(99.0f).F32(2.0f);
     if (v > 137) b.F32(100.0f);
