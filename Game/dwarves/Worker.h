@@ -702,6 +702,7 @@ public:
     // The shear and carry jobs' value for the animal worked on.
     int32_t animalWorkValue = 0;
 
+    // rides, portal transfer and the wait after a dig
     // The lift route holds its two stops and the held lift stops at the last.
     bool LiftCanServeRoute();
     // Frames in a row spent in water while holding a lift.

@@ -47,9 +47,6 @@ bool IsEdgeMove(int kind) { return kind >= 13 && kind <= 15; }
 
 bool LiftMoving(const ElevatorEntity& lift) { return lift.motion == 1 || lift.motion == 2; }
 
-// The platform's height below the lift's own row, in pixels.
-float PlatformOffset(const ElevatorEntity& lift, int size) { return static_cast<float>(lift.floor * size); }
-
 // The rail points ahead: the path points from the current one on that lie
 // in the dwarf's row on a rail block, as long as they follow one another.
 struct RailRun {
@@ -276,7 +273,7 @@ void Worker::UpdateRide(float dt) {
         } else if (k == kLiftRide) {
             SyncPathIndex();
             if (!standing && timedActionTimer < 1.0f) timedActionTimer = kLiftMovingSeconds;
-            position.y = PlatformOffset(*heldLift, size) + liftPlatformOffset;
+            position.y = heldLift->offset + liftPlatformOffset;
             // Requests still waiting include the riders' stops: without them
             // a rider would step off the moment it boarded.
             const bool requests = !heldLift->calls.empty() || !heldLift->stops.empty();

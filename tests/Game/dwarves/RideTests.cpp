@@ -274,6 +274,7 @@ TEST_F(LiftRideTest, ARiderStaysOnAtAnIntermediateStopWhileCallsWait) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         lift->floor = c.floor;
+        lift->offset = static_cast<float>(c.floor * 40);
         lift->motion = c.motion;
         lift->calls.clear();
         lift->stops.clear();
