@@ -1,6 +1,6 @@
 // The task board's section on the generated 500 × 500 level
 // (world/GeneratedLevel.h): 50 dwarves made by the board on the surface runs
-// and 300 dig orders below them, `AIManager::Save` into a memory buffer and
+// and 300 orders (dig orders below them, build orders on them for the rest), `AIManager::Save` into a memory buffer and
 // `AIManager::Load` from it (the roster emptied between loads, untimed).
 // Printed: each time beside its budget (5 ms) and its ratio to walking the
 // same bytes through the same buffer four at a time, timed in the same run.
@@ -50,8 +50,15 @@ bool MakeBoard(benchmark::State& state, benchlevel::GeneratedLevel& level, AIMan
     if (!colonybench::MakeLevel(state, level, runs)) return false;
     board = AIManager::Instance();
     if (!colonybench::PlaceDwarves(state, *board, *level.world, runs, kBoardDwarves)) return false;
-    if (colonybench::PlaceDigOrders(*board, *level.world, runs, kBoardOrders) < kBoardOrders) {
-        state.SkipWithError("the level has too few blocks for the orders");
+    colonybench::PlaceDigOrders(*board, *level.world, runs, kBoardOrders);
+    // Build orders fill up what the dig orders leave short of 300.
+    for (size_t r = 0; r < runs.size() && board->orders.Size() < kBoardOrders; ++r)
+        for (const vec2<int>& cell : runs[r]) {
+            if (board->orders.Size() >= kBoardOrders) break;
+            board->AddTask(Ref<CharTask>(new CharTask(cell.x, cell.y, CharTaskKind::Build, 0, -1, nullptr)));
+        }
+    if (board->orders.Size() < kBoardOrders) {
+        state.SkipWithError("the level has too few cells for the orders");
         return false;
     }
     for (int i = 0; i < kBoardOrders; i += 6) board->orders[i]->worker = board->workers[i % kBoardDwarves].Get();
