@@ -1,9 +1,10 @@
 // The task board's section on the generated 500 × 500 level
 // (world/GeneratedLevel.h): 50 dwarves made by the board on the surface runs
-// and 300 orders (dig orders below them, build orders on them for the rest), `AIManager::Save` into a memory buffer and
-// `AIManager::Load` from it (the roster emptied between loads, untimed).
-// Printed: each time beside its budget (5 ms) and its ratio to walking the
-// same bytes through the same buffer four at a time, timed in the same run.
+// and 300 orders (dig orders below them, build orders on them for the rest),
+// `AIManager::Save` into a memory buffer and `AIManager::Load` from it (the
+// roster emptied between loads, untimed). Printed: each time beside its
+// budget (5 ms) and its ratio to walking the same bytes through the same
+// buffer four at a time, timed in the same run.
 #include <benchmark/benchmark.h>
 
 #include <string>
