@@ -28,7 +28,8 @@ CharTask::CharTask(int x, int y, int32_t kind_, int32_t param1_, int32_t param2_
     : cell(x, y), kind(kind_), param1(param1_), param2(param2_), object(object_) {}
 CharTask::~CharTask() {
     // Its warehouse searches report to it: they end with it.
-    if (AIManager* board = AIManager::PeekInstance()) board->CancelPathsOfOwner(this);
+    AIManager* board = AIManager::releasing ? AIManager::releasing : AIManager::PeekInstance();
+    if (board) board->CancelPathsOfOwner(this);
 }
 
 bool CharTask::IsWater() const {
@@ -72,9 +73,21 @@ void AIManager::MakeTemplateWorker() {
     Platform::rand_seed(engineGenerator);
 }
 
+AIManager* AIManager::releasing = nullptr;
+
 AIManager::~AIManager() {
+    // What this board holds goes while its queues still stand; the new
+    // board, already current, is not built yet.
+    AIManager* outer = releasing;
+    releasing = this;
     orders.clear();
     candidates.clear();
+    loadedRoster.clear();
+    selectedWorker = nullptr;
+    workers.clear();
+    remoteWorkers.clear();
+    templateWorker.Reset();
+    releasing = outer;
 }
 
 int AIManager::FindOrderBlockAt(const vec2<int>& cell, int property, bool negate) const {
@@ -109,13 +122,6 @@ Worker* AIManager::FindWorkerOnCell(const vec2<int>& cell, const AI* excluded) c
             return w.Get();
     }
     return nullptr;
-}
-
-void AIManager::Save(engFile& stream) const { WriteInt32(stream, 0x7fffffff); }
-
-bool AIManager::Load(engFile& stream) {
-    int32_t endWord = 0;
-    return ReadInt32(stream, &endWord);
 }
 
 int32_t AIManager::AddTask(const Ref<CharTask>& order) { return orders.AddUnique(order); }

@@ -241,9 +241,22 @@ public:
     };
     std::vector<EscapeZone> escapeZones;
 
-    // The work orders and workers section of the game file.
+    // The work orders and workers section of the game file, the creature
+    // registry's section after it. Load stops at the first failed read and
+    // keeps what it read up to there.
     void Save(engFile& stream) const;
     bool Load(engFile& stream);
+    // The dwarf a save names by its roster index: the roster as the last load
+    // read it, before the dead left it (null for those), else the roster.
+    // Null out of range.
+    Worker* WorkerBySavedIndex(int32_t index) const;
+    // The roster as read stops answering once the world has its dwarves back.
+    void ForgetLoadedRoster();
+    // The board whose destructor runs. A board that replaces another is
+    // current before it is built: the orders the old one lets go cancel
+    // their searches on the old one.
+    static AIManager* releasing;
+    std::vector<Ref<Worker>> loadedRoster;
 
     // --- Members, in order --------------------------------------------
     int32_t newWorkerCount = 0;

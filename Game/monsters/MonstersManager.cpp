@@ -1,10 +1,14 @@
 #include "monsters/MonstersManager.h"
 
+#include <cmath>
 #include <string>
 
 #include "creatures/BattleMessages.h"
 #include "creatures/Creature.h"
 #include "data/XmlLoader.h"
+#include "framework/core/StreamHelpers.h"
+#include "framework/core/engLog.h"
+#include "session/GameSaveHeader.h"
 #include "world/World.h"
 
 Creature* MonstersManager::CreateCreature(const HashStringBase<32>& typeName, const vec2<int>* cell, int) {
@@ -43,6 +47,71 @@ Creature* MonstersManager::ReceiveCreatureSpawn(const NetMessage& message) {
 }
 
 void MonstersManager::RemoveAllMonsters() { creatures.clear(); }
+
+namespace {
+
+constexpr int32_t kMarker = 0x7fffffff;
+// End offset and the type name's length field.
+constexpr int kMinCreatureBytes = 4 + 4;
+
+bool RefuseCreatures(const std::string& why) {
+    engLog::Instance()->Write(engLog::Message(engLog::LEVEL_ERROR, "MonstersManager::Load() " + why));
+    return false;
+}
+
+}  // namespace
+
+void MonstersManager::Save(engFile& stream) const {
+    WriteInt32(stream, static_cast<int32_t>(creatures.size()));
+    for (const Ref<Creature>& creature : creatures) {
+        const int start = stream.Tell();
+        WriteInt32(stream, 0);
+        WriteString(stream, creature->name.text);
+        static_cast<AI&>(*creature).Save(stream);
+        const int end = stream.Tell();
+        // A stream that cannot tell its place keeps the 0, which no reader
+        // takes for a place to skip to.
+        if (start >= 0 && end > start && stream.Seek(start, engFile::SEEK_FROM_START) == start) {
+            WriteInt32(stream, end);
+            stream.Seek(end, engFile::SEEK_FROM_START);
+        }
+    }
+    WriteInt32(stream, kMarker);
+}
+
+bool MonstersManager::Load(engFile& stream) {
+    creatures.clear();
+    int32_t count = 0;
+    if (!ReadRecordCount(stream, &count, kMinCreatureBytes))
+        return RefuseCreatures("creature count does not fit the file");
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t end = 0;
+        if (SaveVersion >= 79 && !ReadInt32(stream, &end)) return RefuseCreatures("short creature record");
+        std::string typeName;
+        if (!ReadString(stream, typeName)) return RefuseCreatures("short or refused creature type");
+        Creature* creature = CreateCreature(HashStringBase<32>(typeName.substr(0, 31)), nullptr, 0);
+        if (!creature) {
+            if (end == 0) continue;
+            // Only forward and inside the file: a place behind would read the
+            // same records again.
+            const int here = stream.Tell();
+            if (end <= here || end > stream.GetSize() || stream.Seek(end, engFile::SEEK_FROM_START) != end)
+                return RefuseCreatures("creature record end " + std::to_string(end) + " outside the file");
+            continue;
+        }
+        if (!static_cast<AI&>(*creature).Load(stream)) return RefuseCreatures("creature record is broken");
+        const vec2<float> v = creature->velocity;
+        const vec2<float> p = creature->position;
+        if (std::isnan(v.x) || std::isnan(v.y) || std::isnan(p.x) || std::isnan(p.y)) {
+            engLog::Instance()->Write(engLog::Message(
+                engLog::LEVEL_ERROR, "remove NaN creature: " + std::to_string(creature->name.hash) + "."));
+            creatures.pop_back();
+        }
+    }
+    int32_t marker = 0;
+    if (!ReadInt32(stream, &marker)) return RefuseCreatures("short end mark");
+    return true;
+}
 
 bool MonstersManager::IsSupportCreatureAt(const vec2<int>& cell) const {
     for (const Ref<Creature>& creature : creatures)

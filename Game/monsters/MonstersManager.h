@@ -11,6 +11,7 @@
 
 class Battle;
 class Creature;
+class engFile;
 struct NetMessage;
 
 class MonstersManager : public ReferenceCount, public IInstance<MonstersManager> {
@@ -44,6 +45,13 @@ public:
 
     // The main menu's backdrop shows no creature.
     void RemoveAllMonsters();
+
+    // The creature section of the game file, inside the task board's. Each
+    // record carries the stream position after it, so that a creature whose
+    // type can no longer be made is skipped. Load empties the list first and
+    // keeps what it read up to a failed read.
+    void Save(engFile& stream) const;
+    bool Load(engFile& stream);
 
     // The creatures' frame, the spawners and the waves; they come with the
     // monsters.

@@ -1,5 +1,7 @@
 #include "objects/DynamicEntity.h"
 
+#include "dwarves/AIManager.h"
+#include "dwarves/Worker.h"
 #include "framework/core/StreamHelpers.h"
 #include "world/World.h"
 
@@ -24,6 +26,14 @@ bool ReadFlag(engFile& stream, bool& out) {
     return true;
 }
 
+int32_t RosterIndexOf(const Worker* w) {
+    const AIManager* board = AIManager::PeekInstance();
+    if (!board || !w) return -1;
+    for (int i = 0; i < board->workers.Size(); ++i)
+        if (board->workers[i].Get() == w) return i;
+    return -1;
+}
+
 }  // namespace
 
 void DynamicEntity::Save(engFile& stream, const World& world) const {
@@ -40,6 +50,7 @@ void DynamicEntity::Save(engFile& stream, const World& world) const {
     WriteInt32(stream, creator);
     WriteUInt8(stream, treeDrop ? 1 : 0);
     WriteUInt8(stream, alive ? 1 : 0);
+    WriteInt32(stream, RosterIndexOf(worker));
     WriteInt32(stream, END_WORD);
     SaveEntity(stream);
 }
@@ -55,7 +66,7 @@ bool DynamicEntity::Load(engFile& stream, const World& world) {
     if (!ReadInt32(stream, &kind) || !ReadInt32(stream, &owner) || !ReadInt32(stream, &attachment) ||
         !ReadFlag(stream, canRest) || !ReadFlag(stream, fresh) || !ReadFlag(stream, scrollGlow) ||
         !ReadInt32(stream, &creator) || !ReadFlag(stream, treeDrop) || !ReadFlag(stream, alive) ||
-        !ReadInt32(stream, &endWord) || !LoadEntity(stream))
+        !ReadInt32(stream, &carrierIndex) || !ReadInt32(stream, &endWord) || !LoadEntity(stream))
         return false;
     resourceIndex = resourceHash != 0 ? world.FindResourceIndexByHash(resourceHash) : -1;
     recipeIndex = recipeHash != 0 ? world.FindRecipeIndexByHash(recipeHash) : -1;

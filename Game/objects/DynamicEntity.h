@@ -97,13 +97,16 @@ public:
     void Save(engFile& stream, const World& world) const;
     bool Load(engFile& stream, const World& world);
     // The fewest bytes a record of any version takes.
-    static constexpr int MIN_RECORD_BYTES = 4 * 2 + 1 + 4 * 3 + 4 * 3 + 1 * 3 + 4 + 1 * 2 + 4 + 21;
+    static constexpr int MIN_RECORD_BYTES = 4 * 2 + 1 + 4 * 3 + 4 * 3 + 1 * 3 + 4 + 1 * 2 + 4 + 4 + 21;
     // 4 once it lies ready to be picked up by the player.
     int32_t state = 0;
     // Seconds until the player may pick it up; -1 none running.
     float pickupTimer = -1.0f;
     // The player picked it up.
     bool taken = false;
+    // Only while a save is read: the reserving dwarf's roster index, -1
+    // none. The World puts the dwarf back once the roster is loaded.
+    int32_t carrierIndex = -1;
 
 
     // What the assignment pass reads beside the reservation record; not

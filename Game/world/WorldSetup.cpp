@@ -8,6 +8,7 @@
 #include "data/BlockType.h"
 #include "data/Config.h"
 #include "data/LevelConfig.h"
+#include "dwarves/AIManager.h"
 #include "framework/core/MathHelpers.h"
 #include "framework/core/Random.h"
 #include "monsters/MonstersManager.h"
@@ -352,7 +353,15 @@ void World::UpdateMirrorFlags(const vec2<int>& cell) {
 }
 
 void World::AfterLoad() {
-    // Dynamic objects get their workers back with the dwarves.
+    // A dropped item's reservation names its dwarf by the roster index the
+    // save held; the board answers for the roster as it was read.
+    AIManager* board = AIManager::PeekInstance();
+    for (const Ref<DynamicEntity>& item : dynamicObjects) {
+        if (!item || item->carrierIndex < 0) continue;
+        item->worker = board ? board->WorkerBySavedIndex(item->carrierIndex) : nullptr;
+        item->carrierIndex = -1;
+    }
+    if (board) board->ForgetLoadedRoster();
     for (const Ref<ItemEntity>& object : objects)
         if (object) object->AfterLoad();
     // The houses are found again from their totems, at once.

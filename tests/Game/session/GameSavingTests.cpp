@@ -175,7 +175,12 @@ std::string GameOfVersion(int v, const std::vector<std::string>& quickSlots = {"
     if (v >= 140) b.I32(0);
     // The trees: timers, no tree, an empty height table.
     b.F32(0).F32(0).I32(-1).I32(0).I32(0).I32(0).I32(0x7fffffff);
-    b.I32(0x7fffffff);                  // work orders and workers
+    // Work orders and dwarves: none; the counters, then an empty creature section.
+    b.I32(0).I32(1).I32(0).U8(0).I32(0).I32(0).I32(-1).I32(0).I32(0);
+    if (v >= 87) b.I32(0);
+    if (v >= 112) b.F32(0);
+    if (v >= 267) b.I32(0).I32(0);
+    b.I32(0).I32(0x7fffffff);
     b.I32(1).I32(0).I32(1).I32(0);       // recipe book
     if (v >= 120) b.I32(1);
     if (v >= 150) b.U8(0);
