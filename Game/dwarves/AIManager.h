@@ -250,13 +250,18 @@ public:
     // read it, before the dead left it (null for those), else the roster.
     // Null out of range.
     Worker* WorkerBySavedIndex(int32_t index) const;
-    // The roster as read stops answering once the world has its dwarves back.
+    // The order a dwarf's record names by its place in the saved list, null
+    // for one the load dropped (the list after it has shifted) or out of range.
+    CharTask* OrderBySavedIndex(int32_t index) const;
+    // The roster and orders as read stop answering once the world has its
+    // dwarves back.
     void ForgetLoadedRoster();
     // The board whose destructor runs. A board that replaces another is
     // current before it is built: the orders the old one lets go cancel
     // their searches on the old one.
     static AIManager* releasing;
     std::vector<Ref<Worker>> loadedRoster;
+    std::vector<Ref<CharTask>> loadedOrders;
 
     // --- Members, in order --------------------------------------------
     int32_t newWorkerCount = 0;

@@ -125,6 +125,7 @@ bool AIManager::Load(engFile& stream) {
     candidates.clear();
     handedOut.clear();
     loadedRoster.clear();
+    loadedOrders.clear();
 
     int32_t count = 0;
     if (!ReadRecordCount(stream, &count, kMinOrderBytes)) return Refuse("order count does not fit the file");
@@ -145,6 +146,7 @@ bool AIManager::Load(engFile& stream) {
             return Refuse("short order");
         if (SaveVersion >= 115 && !ReadInt32(stream, &order->requestId)) return Refuse("short order request");
         if (SaveVersion >= 169 && !ReadInt32(stream, &order->stationProperty)) return Refuse("short order station");
+        loadedOrders.emplace_back();
         if (world && objectIndex >= 0 && static_cast<size_t>(objectIndex) < world->objects.size())
             order->object = world->objects[static_cast<size_t>(objectIndex)].Get();
         // A lamp relit since has no light order to keep; shearing and
@@ -153,6 +155,7 @@ bool AIManager::Load(engFile& stream) {
                                                     world->TestCellFlag(order->cell.x, order->cell.y, CELL_OPEN)))
             continue;
         if (order->kind == CharTaskKind::Shear || order->kind == CharTaskKind::Free) continue;
+        loadedOrders.back() = order;
         orders.push_back(order);
     }
 
@@ -228,4 +231,16 @@ Worker* AIManager::WorkerBySavedIndex(int32_t index) const {
     return workers[index].Get();
 }
 
-void AIManager::ForgetLoadedRoster() { loadedRoster.clear(); }
+CharTask* AIManager::OrderBySavedIndex(int32_t index) const {
+    if (!loadedOrders.empty()) {
+        if (index < 0 || static_cast<size_t>(index) >= loadedOrders.size()) return nullptr;
+        return loadedOrders[static_cast<size_t>(index)].Get();
+    }
+    if (index < 0 || index >= orders.Size()) return nullptr;
+    return orders[index].Get();
+}
+
+void AIManager::ForgetLoadedRoster() {
+    loadedRoster.clear();
+    loadedOrders.clear();
+}

@@ -198,8 +198,7 @@ bool Worker::Load(engFile& stream) {
     int32_t orderIndex = -1;
     if (!ReadFloat(stream, &workTimer) || !ReadInt32(stream, &orderIndex)) return Refuse(kShort);
     currentOrder.Reset();
-    if (AIManager* board = AIManager::PeekInstance())
-        if (orderIndex >= 0 && orderIndex < board->orders.Size()) currentOrder = board->orders[orderIndex];
+    if (AIManager* board = AIManager::PeekInstance()) currentOrder = board->OrderBySavedIndex(orderIndex);
 
     uint8_t forced = 0;
     if (!ReadFloat(stream, &timeSinceAction) || !ReadCell(stream, rememberedBedCell) ||

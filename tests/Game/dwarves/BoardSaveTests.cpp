@@ -128,6 +128,9 @@ TEST_F(BoardSaveTest, FiftyDwarvesThreeHundredOrdersAndTwentyRequestsSaveLoadAnd
         ASSERT_NE(w, nullptr);
         w->health = 10.0f + static_cast<float>(i);
     }
+    // Each newcomer set the others waving; a load ends a wave (it is not
+    // saved), so the colony is saved at rest.
+    for (int i = 0; i < 50; ++i) board->workers[i]->state = AIAction::None;
     board->populationRecord = 50;
     const int plank = Resource("plank");
     const int stone = world->FindBlockTypeIndex(HashStringBase<32>("stone"));
@@ -167,7 +170,11 @@ TEST_F(BoardSaveTest, FiftyDwarvesThreeHundredOrdersAndTwentyRequestsSaveLoadAnd
     EXPECT_EQ(loaded->orders[7]->worker, loaded->workers[7].Get());
     EXPECT_EQ(loaded->orders[3]->param1, plank);
     EXPECT_EQ(loaded->orders[4]->param2, stone);
-    EXPECT_EQ(Saved(*loaded), first);
+    const std::string second = Saved(*loaded);
+    size_t at = 0;
+    while (at < first.size() && at < second.size() && first[at] == second[at]) ++at;
+    EXPECT_EQ(at, first.size()) << "the second save differs from byte " << at << " of " << first.size();
+    EXPECT_EQ(second.size(), first.size());
 }
 
 TEST_F(BoardSaveTest, OlderFilesReadTheFieldsTheirVersionHas) {
@@ -252,6 +259,27 @@ TEST_F(BoardSaveTest, LightOrdersOfLitLampsAndShearAndFreeOrdersAreDropped) {
         EXPECT_EQ(order->param1, -1) << "an empty name is no resource";
         EXPECT_EQ(order->param2, -1);
     }
+}
+
+TEST_F(BoardSaveTest, ADwarfsOrderIsTheOneItSavedThoughAnOrderBeforeItWasDropped) {
+    AIManager* board = AIManager::Instance();
+    Worker* shearer = board->CreateWorker("worker", vec2<int>(1, 10));
+    Worker* digger = board->CreateWorker("worker", vec2<int>(2, 10));
+    ASSERT_TRUE(shearer && digger);
+    Ref<CharTask> shear(new CharTask(1, 1, CharTaskKind::Shear));
+    Ref<CharTask> dig(new CharTask(4, 4, CharTaskKind::Dig));
+    board->orders.push_back(shear);
+    board->orders.push_back(dig);
+    shearer->currentOrder = shear;
+    digger->currentOrder = dig;
+    const std::string bytes = Saved(*board);
+
+    AIManager* loaded = FreshBoard();
+    ASSERT_TRUE(LoadInto(*loaded, bytes));
+    ASSERT_EQ(loaded->orders.Size(), 1);
+    ASSERT_EQ(loaded->workers.Size(), 2);
+    EXPECT_EQ(loaded->workers[0]->currentOrder.Get(), nullptr) << "its order was dropped";
+    EXPECT_EQ(loaded->workers[1]->currentOrder.Get(), loaded->orders[0].Get()) << "not the order after it";
 }
 
 TEST_F(BoardSaveTest, NamesTheDataNoLongerHasLoadMinusOne) {
@@ -382,6 +410,30 @@ TEST_F(BoardSaveTest, AnUnknownDwarfTypeEndsTheLoadKeepingWhatWasRead) {
     EXPECT_EQ(loaded->workers.Size(), 1);
     ASSERT_FALSE(errors.lines.empty());
     EXPECT_NE(errors.lines.back().find("goblin"), std::string::npos);
+}
+
+TEST_F(BoardSaveTest, ARespawnTimerRunsAgainWhileASoulWaits) {
+    struct Case {
+        float saved;
+        int32_t soulPhase;
+        float loaded;
+    };
+    const Case cases[] = {{0.0f, 2, 77.0f}, {-3.0f, 1, 77.0f}, {0.0f, 0, 0.0f}, {5.0f, 2, 5.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.soulPhase);
+        ClearBoard();
+        AIManager* board = AIManager::Instance();
+        Worker* w = board->CreateWorker("worker", vec2<int>(1, 10));
+        w->dead = 1;
+        w->state = AIAction::Dead;
+        w->soulPhase = c.soulPhase;
+        board->respawnTimer = c.saved;
+        const std::string bytes = Saved(*board);
+        AIManager* loaded = FreshBoard();
+        ASSERT_TRUE(LoadInto(*loaded, bytes));
+        EXPECT_EQ(loaded->workers.Size(), c.soulPhase != 0 ? 1 : 0) << "a dead dwarf stays while its soul does";
+        EXPECT_FLOAT_EQ(loaded->respawnTimer, c.loaded);
+    }
 }
 
 TEST_F(BoardSaveTest, ADroppedItemGetsItsDwarfBackAfterTheLoad) {
