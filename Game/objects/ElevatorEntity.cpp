@@ -1,6 +1,7 @@
 #include "objects/ElevatorEntity.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 
 #include "creatures/PathContainer.h"
@@ -529,6 +530,14 @@ bool ElevatorEntity::Load(engFile& stream) {
     if (!std::isfinite(offset) || !std::isfinite(waitTimer)) {
         engLog::Instance()->Write(
             engLog::Message(engLog::LEVEL_ERROR, "ElevatorEntity::Load() offset or wait is not a number"));
+        return false;
+    }
+    // A floor is a row of the shaft below the lift: never above it, never
+    // past the world's last row.
+    const int32_t rows = CurrentWorld ? CurrentWorld->height : std::numeric_limits<int16_t>::max();
+    if (floor < 0 || lastFloor < 0 || floor >= rows || lastFloor >= rows) {
+        engLog::Instance()->Write(
+            engLog::Message(engLog::LEVEL_ERROR, "ElevatorEntity::Load() a floor lies outside the world"));
         return false;
     }
     shaftLength = 0;

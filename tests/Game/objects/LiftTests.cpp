@@ -469,6 +469,15 @@ TEST_F(LiftTest, TheRecordReadsBackByteForByteAndRefusesWhatItCannotHold) {
     engMemoryFile in3(lost.data);
     Ref<ElevatorEntity> nowhere(new ElevatorEntity(type.Get()));
     EXPECT_FALSE(nowhere->Load(in3));
+    // A floor above the lift or below the world names no row of its shaft.
+    for (const auto& [at, value] : {std::pair<size_t, int32_t>{0, -1}, {0, 0x53000000}, {4, -7}, {4, 0x7FFFFFFF}}) {
+        savetest::Bytes far;
+        far.Raw(bytes);
+        far.PutI32(at, value);
+        engMemoryFile in4(far.data);
+        Ref<ElevatorEntity> lost(new ElevatorEntity(type.Get()));
+        EXPECT_FALSE(lost->Load(in4)) << at << " " << value;
+    }
     EXPECT_FALSE(errors.lines.empty());
 }
 
