@@ -14,6 +14,7 @@
 #include "dwarves/CharTask.h"
 #include "dwarves/Worker.h"
 #include "framework/core/HashStringBase.h"
+#include "framework/core/ListIndex.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/engLog.h"
 #include "monsters/MonstersManager.h"
@@ -35,13 +36,6 @@ bool Refuse(const std::string& why) {
     return false;
 }
 
-template <typename List, typename T>
-int32_t IndexIn(const List& list, const T* item) {
-    if (!item) return -1;
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].Get() == item) return static_cast<int32_t>(i);
-    return -1;
-}
 
 std::string ResourceNameOf(const World* world, int index) {
     if (!world || index < 0 || static_cast<size_t>(index) >= world->resources.size()) return std::string();
@@ -85,8 +79,8 @@ void AIManager::Save(engFile& stream) const {
         WriteUInt8(stream, order->reserved);
         WriteInt32(stream, order->kind);
         WriteUInt8(stream, order->keepWhenSuspended);
-        WriteInt32(stream, IndexIn(workers, order->worker));
-        WriteInt32(stream, world ? IndexIn(world->objects, order->object) : -1);
+        WriteInt32(stream, IndexOfRef(workers, order->worker));
+        WriteInt32(stream, world ? IndexOfRef(world->objects, order->object) : -1);
         WriteInt32(stream, order->requestId);
         WriteInt32(stream, order->stationProperty);
     }

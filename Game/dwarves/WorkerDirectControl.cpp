@@ -8,6 +8,7 @@
 #include "dwarves/AIManager.h"
 #include "dwarves/CharTask.h"
 #include "dwarves/Worker.h"
+#include "framework/core/ListIndex.h"
 #include "framework/core/MathHelpers.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/media/IAnimation.h"
@@ -29,11 +30,6 @@ constexpr int PHASE_HOLE = 15;
 constexpr int PHASE_PORTAL = 11;
 constexpr float JUMP_LIFT = 1.312f;
 
-bool IsOneOf(int value, std::initializer_list<int> values) {
-    for (int v : values)
-        if (v == value) return true;
-    return false;
-}
 
 }  // namespace
 

@@ -1,7 +1,6 @@
 // What a walking dwarf meets on its route besides plain cells: water deep
 // enough to need a diving helm, portals, creeping plants grown into the way,
 // lifts and rail trolleys. The rides themselves are carried on elsewhere.
-#include <initializer_list>
 
 #include "creatures/AIStateStack.h"
 #include "creatures/PathContainer.h"
@@ -12,6 +11,7 @@
 #include "dwarves/AIManager.h"
 #include "dwarves/CharTask.h"
 #include "dwarves/Worker.h"
+#include "framework/core/ListIndex.h"
 #include "framework/core/StringHelpers.h"
 #include "objects/ElevatorEntity.h"
 #include "objects/ItemEntity.h"
@@ -39,11 +39,6 @@ constexpr int kPortalStep = 0x10;
 // A trolley ride must run at least this many columns past the dwarf.
 constexpr int kTrolleyRun = 5;
 
-bool PathObstacleStateIn(int value, std::initializer_list<int> values) {
-    for (int v : values)
-        if (v == value) return true;
-    return false;
-}
 
 // The portal at the link's start takes passers to the cell.
 bool PortalLeadsTo(const MPortal* portal, const vec2<int>& to) {
@@ -82,7 +77,7 @@ void Worker::HandlePathObstacles() {
     World& w = *world;
 
     // A dwarf sent to work under water without a helm gives the order up.
-    if (cellChanged && currentOrder && PathObstacleStateIn(job, {AIAction::Dig, AIAction::Build, AIAction::Steal}) &&
+    if (cellChanged && currentOrder && IsOneOf(job, {AIAction::Dig, AIAction::Build, AIAction::Steal}) &&
         !CanBreatheUnderWater() && IsPathUnderWater() &&
         Water::Instance()->DepthAt(cell, kDivingDepth) == kDivingDepth) {
         PutOnHelmIfNeeded();
@@ -108,7 +103,7 @@ void Worker::HandlePathObstacles() {
     }
 
     // A portal ahead that closed since the path was planned.
-    if (path && PathObstacleStateIn(state, {AIAction::Walk, AIAction::Jump, AIAction::JumpAcross,
+    if (path && IsOneOf(state, {AIAction::Walk, AIAction::Jump, AIAction::JumpAcross,
                                             AIAction::JumpUpAcross, AIAction::Climb, AIAction::Fall,
                                             AIAction::AlignToCell, AIAction::StepLeft, AIAction::StepRight})) {
         // Portal steps already passed are no concern.
@@ -127,7 +122,7 @@ void Worker::HandlePathObstacles() {
         TakeOffHelm();
 
     // The rest concerns a dwarf that moves along its path on its own.
-    if (directControl || !PathObstacleStateIn(state, {AIAction::Walk, AIAction::Climb, AIAction::Jump,
+    if (directControl || !IsOneOf(state, {AIAction::Walk, AIAction::Climb, AIAction::Jump,
                                                       AIAction::JumpAcross, AIAction::JumpUpAcross}))
         return;
     if (job == AIAction::TimedAction) return;

@@ -12,6 +12,7 @@
 #include "dwarves/AIManager.h"
 #include "dwarves/CharTask.h"
 #include "dwarves/Worker.h"
+#include "framework/core/ListIndex.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/engLog.h"
 #include "monsters/MonstersManager.h"
@@ -84,13 +85,6 @@ bool ReadNames(engFile& stream, const World* world, const char* what, std::vecto
     return true;
 }
 
-template <class List, class Object>
-int32_t IndexIn(const List& list, const Object* object) {
-    if (!object) return -1;
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].Get() == object) return static_cast<int32_t>(i);
-    return -1;
-}
 
 // The element at the index, null outside the list.
 template <class List>
@@ -116,7 +110,7 @@ void Worker::Save(engFile& stream) {
     WriteFloat(stream, workTimer);
 
     const AIManager* board = AIManager::PeekInstance();
-    WriteInt32(stream, board ? IndexIn(board->orders, currentOrder.Get()) : -1);
+    WriteInt32(stream, board ? IndexOfRef(board->orders, currentOrder.Get()) : -1);
     WriteFloat(stream, timeSinceAction);
     // A bed read from the save and not yet reserved again is kept.
     WriteCell(stream, bed ? bed->cell : rememberedBedCell);
@@ -130,15 +124,15 @@ void Worker::Save(engFile& stream) {
     WriteCell(stream, climbTargetCell);
     WriteString(stream, NameOf(world, currentTool));
     WriteNames(stream, world, foodHistory);
-    WriteInt32(stream, world ? IndexIn(world->dynamicObjects, foodTarget.Get()) : -1);
+    WriteInt32(stream, world ? IndexOfRef(world->dynamicObjects, foodTarget.Get()) : -1);
     WriteString(stream, personalName);
     WriteInt32(stream, nameIndex);
     WriteNames(stream, world, borrowedContainers);
     WriteUInt8(stream, 0);
     WriteInt32(stream, timedActionKind);
     WriteFloat(stream, liftPlatformOffset);
-    WriteInt32(stream, world ? IndexIn(world->objects, lift.Get()) : -1);
-    WriteInt32(stream, world ? IndexIn(world->objects, trolley.Get()) : -1);
+    WriteInt32(stream, world ? IndexOfRef(world->objects, lift.Get()) : -1);
+    WriteInt32(stream, world ? IndexOfRef(world->objects, trolley.Get()) : -1);
     WriteInt32(stream, -1);
     WriteUInt8(stream, flags2[1] ? 1 : 0);
     WriteUInt8(stream, avoidBeware ? 1 : 0);
