@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "LobbyFixtures.h"
+#include "framework/core/engMemoryFile.h"
 #include "PlayingGameFixture.h"
 #include "net/NetPositionSync.h"
 #include "net/NetworkHelper.h"
@@ -64,6 +65,45 @@ TEST_F(PlayingGameTest, TheShippedLiftFetchesACallerAndCarriesItsStop) {
     EXPECT_EQ(lift->floor, 0) << "within " << frames << " frames";
     EXPECT_FLOAT_EQ(lift->offset, 0.0f);
     EXPECT_TRUE(lift->stops.empty());
+}
+
+// A game saved while the lift stands at a lower floor with a stop pending
+// loads with the lift there, its stop still asked for.
+TEST_F(PlayingGameTest, ALiftWithAStopPendingSurvivesTheGamesSave) {
+    Load();
+    Play();
+    World& world = *game->world;
+    const vec2<int> top = ClearLiftShaft(world);
+    ElevatorEntity* lift = BuildLift(world, top);
+    ASSERT_NE(lift, nullptr);
+    Step(1);
+    ASSERT_TRUE(lift->AddCall({top.x, top.y + 6}, 1));
+    int frames = 0;
+    while (frames < 600 && !(lift->floor == 6 && lift->motion == 0)) {
+        Step(1);
+        ++frames;
+    }
+    ASSERT_EQ(lift->floor, 6);
+    lift->waitTimer = 50.0f;  // held there while the game is saved
+    ASSERT_TRUE(lift->AddStop({top.x, top.y + 2}));
+
+    engMemoryFile saved;
+    ASSERT_TRUE(game->Save(saved));
+    engMemoryFile in(saved.Bytes());
+    ASSERT_TRUE(game->Load(in));
+    game->ApplyLoadedGame();
+
+    ElevatorEntity* back = nullptr;
+    for (const auto& object : game->world->objects)
+        if (auto* found = dynamic_cast<ElevatorEntity*>(object.Get())) back = found;
+    ASSERT_NE(back, nullptr) << "the lift is among the loaded objects";
+    EXPECT_EQ(back->GetCell(), top);
+    EXPECT_EQ(back->floor, 6);
+    ASSERT_EQ(back->stops.size(), 1u);
+    EXPECT_EQ(back->stops[0].floor, 2);
+    Step(1);
+    EXPECT_EQ(back->shaftLength, 7) << "the shaft is laid again on the first frame";
+    EXPECT_EQ(ElevatorEntity::FindAt({top.x, top.y + 6}), back);
 }
 
 TEST_F(PlayingGameTest, TheLiftSendsItsPlatformToThePeerOnlyWhileItMoves) {
