@@ -70,6 +70,7 @@
 #include "framework/ui/engLayoutText.h"
 #include "objects/AnimalTrapEntity.h"
 #include "objects/TrapEntity.h"
+#include "objects/TrolleyEntity.h"
 #include "session/Animator.h"
 #include "session/GameSaves.h"
 #include "session/Sounds.h"
@@ -1649,6 +1650,10 @@ TEST_F(ShippedContent, TheShippedTrapsAreMadeAsTrapObjectsWithTheirAnimations) {
     EXPECT_EQ(spikes->spineAni, "idle");
     for (const char* state : {"open", "closing", "closed", "opening"})
         EXPECT_EQ(cage->params.Get(HashStringBase<32>(state)), state);
+    // The rail's trolley, which the dwarves ride.
+    Item* trolley = level->FindItem(HashStringBase<32>("trolley"));
+    ASSERT_NE(trolley, nullptr);
+    EXPECT_NE(dynamic_cast<TrolleyEntity*>(level->CreateEntity(trolley, vec2<int>(6, 6))), nullptr);
     level->objects.clear();
     CurrentWorld = nullptr;
     EXPECT_EQ(errors->Problems(), std::vector<std::string>());
