@@ -13,6 +13,7 @@
 #include "framework/media/SpineAnimationEntity.h"
 #include "framework/media/SpineAnimator.h"
 #include "data/Scale.h"
+#include "objects/ItemLooks.h"
 #include "objects/TrapEntity.h"
 #include "session/Render.h"
 #include "session/Game.h"
@@ -57,13 +58,7 @@ const char* AnimalTrapEntity::StateName(int32_t which) {
 }
 
 SpineAnimationEntity* AnimalTrapEntity::Spine() {
-    if (spine || spineTried_ || !item) return spine.Get();
-    spineTried_ = true;
-    if (!item->Precache()) return nullptr;
-    if (!item->spineAnimation || !SpineAnimator::PeekInstance()) return nullptr;
-    spine = Ref<SpineAnimationEntity>(SpineAnimator::Instance()->CreateEntity(item->spineAnimation));
-    if (spine && !spine->EnsureCreated()) spine.Reset();
-    return spine.Get();
+    return LazyItemSpine(spine, spineTried_, item.Get());
 }
 
 bool AnimalTrapEntity::AnimationFinished() {

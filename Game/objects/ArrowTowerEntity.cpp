@@ -44,10 +44,7 @@ void ArrowTowerEntity::ReadParams() {
 }
 
 SpineAnimationEntity* ArrowTowerEntity::Spine() {
-    if (spine || spineTried_ || !item) return spine.Get();
-    spineTried_ = true;
-    spine = MakeItemSpine(item.Get());
-    return spine.Get();
+    return LazyItemSpine(spine, spineTried_, item.Get());
 }
 
 int ArrowTowerEntity::GetSide() {

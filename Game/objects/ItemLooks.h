@@ -33,6 +33,15 @@ inline Ref<SpineAnimationEntity> MakeItemSpine(Item* item) {
     return spine;
 }
 
+// The object's skeleton, made from its type on the first asking; a type
+// that gives none is not asked again.
+inline SpineAnimationEntity* LazyItemSpine(Ref<SpineAnimationEntity>& spine, bool& tried, Item* item) {
+    if (spine || tried || !item) return spine.Get();
+    tried = true;
+    spine = MakeItemSpine(item);
+    return spine.Get();
+}
+
 // Draws the skeleton (none: nothing) at a world point of the view, zoomed.
 inline void DrawItemSpine(SpineAnimationEntity* animation, const vec2<float>& at) {
     if (!animation) return;

@@ -60,10 +60,9 @@ std::string MainWarehouseEntity::Param(const char* name) const {
 }
 
 SpineAnimationEntity* MainWarehouseEntity::Spine() {
-    if (spine || spineTried_ || !item) return spine.Get();
-    spineTried_ = true;
-    spine = MakeItemSpine(item.Get());
-    if (spine) spine->SetSkin(Param(biomeSkin ? "skin_biom" : "skin_normal"));
+    const bool fresh = !spine && !spineTried_;
+    LazyItemSpine(spine, spineTried_, item.Get());
+    if (fresh && spine) spine->SetSkin(Param(biomeSkin ? "skin_biom" : "skin_normal"));
     return spine.Get();
 }
 

@@ -43,10 +43,7 @@ void MsgControlledEntity::AddStatesFromText(StateEntity& table, const std::strin
 }
 
 SpineAnimationEntity* MsgControlledEntity::Spine() {
-    if (spine || spineTried_ || !item) return spine.Get();
-    spineTried_ = true;
-    spine = MakeItemSpine(item.Get());
-    return spine.Get();
+    return LazyItemSpine(spine, spineTried_, item.Get());
 }
 
 bool MsgControlledEntity::PrecacheOwner() {

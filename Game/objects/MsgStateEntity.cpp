@@ -18,10 +18,7 @@ MsgStateEntity::MsgStateEntity(const Item* type) : ItemEntity(type), StateEntity
 MsgStateEntity::~MsgStateEntity() = default;
 
 SpineAnimationEntity* MsgStateEntity::Spine() {
-    if (spine || spineTried_ || !item) return spine.Get();
-    spineTried_ = true;
-    spine = MakeItemSpine(item.Get());
-    return spine.Get();
+    return LazyItemSpine(spine, spineTried_, item.Get());
 }
 
 bool MsgStateEntity::PrecacheOwner() {

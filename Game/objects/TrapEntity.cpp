@@ -37,10 +37,7 @@ TrapEntity::TrapEntity(const Item* type) : ItemEntity(type) {}
 TrapEntity::~TrapEntity() { animations.clear(); }
 
 SpineAnimationEntity* TrapEntity::Spine() {
-    if (spine || spineTried_ || !item) return spine.Get();
-    spineTried_ = true;
-    spine = MakeItemSpine(item.Get());
-    return spine.Get();
+    return LazyItemSpine(spine, spineTried_, item.Get());
 }
 
 bool TrapEntity::Update(float dt) {
