@@ -164,24 +164,14 @@ bool AnimalTrapEntity::Update(float dt) {
 }
 
 void AnimalTrapEntity::RenderPass(const vec2<float>& scroll, int pass) {
-    uint8_t r = 255, g = 255, b = 255, a = 255;
-    if (g_Engine) g_Engine->GetColor(&r, &g, &b, &a);
-    const TBaseColor<int> before(r, g, b, a);
-    const TBaseColor<int> tinted = TBaseColor<int>::Multiply(before, color);
-    if (g_Engine) g_Engine->SetColor(tinted.r, tinted.g, tinted.b, tinted.a);
+    const ItemTint tint(color);
     SpineAnimationEntity* animation = Spine();
     if (animation) {
         animation->firstDrawPosition = pass == 1 ? 4 : 0;
         animation->lastDrawPosition = pass == 0 ? 3 : pass == 1 ? 5 : 0;
     }
     ItemEntity::Render(scroll);
-    if (animation) {
-        const float zoom = Scale::Instance()->GetZoom();
-        const vec2<float> at = ItemEntity::position + scroll;
-        animation->SetScale(zoom);
-        animation->Draw(vec2<float>(at.x * zoom, at.y * zoom), false, 0.0f);
-    }
-    if (g_Engine) g_Engine->SetColor(before.r, before.g, before.b, before.a);
+    DrawItemSpine(animation, ItemEntity::position + scroll);
 }
 
 void AnimalTrapEntity::DrawImages(const vec2<float>& scroll) {

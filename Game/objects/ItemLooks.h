@@ -5,6 +5,8 @@
 
 #include "data/Item.h"
 #include "data/Scale.h"
+#include "framework/core/Colors.h"
+#include "framework/core/GlobalObjects.h"
 #include "framework/core/ReferenceCount.h"
 #include "framework/core/vec2.h"
 #include "framework/media/SpineAnimationEntity.h"
@@ -20,6 +22,27 @@ public:
     }
     Ref<ItemEntity> owner;
     vec2<float> scroll;
+};
+
+// For its lifetime the engine's draw colour is multiplied by an object's
+// tint; the colour from before is given back at the end.
+class ItemTint {
+public:
+    explicit ItemTint(const TBaseColor<int>& tint) {
+        uint8_t r = 255, g = 255, b = 255, a = 255;
+        if (g_Engine) g_Engine->GetColor(&r, &g, &b, &a);
+        before = TBaseColor<int>(r, g, b, a);
+        const TBaseColor<int> tinted = TBaseColor<int>::Multiply(before, tint);
+        if (g_Engine) g_Engine->SetColor(tinted.r, tinted.g, tinted.b, tinted.a);
+    }
+    ~ItemTint() {
+        if (g_Engine) g_Engine->SetColor(before.r, before.g, before.b, before.a);
+    }
+    ItemTint(const ItemTint&) = delete;
+    ItemTint& operator=(const ItemTint&) = delete;
+
+private:
+    TBaseColor<int> before;
 };
 
 // The type's skeleton, made ready to play; null when the type has none, the

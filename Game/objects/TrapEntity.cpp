@@ -93,14 +93,9 @@ bool TrapEntity::Update(float dt) {
 }
 
 void TrapEntity::Render(const vec2<float>& scroll) {
-    uint8_t r = 255, g = 255, b = 255, a = 255;
-    if (g_Engine) g_Engine->GetColor(&r, &g, &b, &a);
-    const TBaseColor<int> before(r, g, b, a);
-    const TBaseColor<int> tinted = TBaseColor<int>::Multiply(before, color);
-    if (g_Engine) g_Engine->SetColor(tinted.r, tinted.g, tinted.b, tinted.a);
+    const ItemTint tint(color);
     ItemEntity::Render(scroll);
     DrawItemSpine(Spine(), ItemEntity::position + scroll);
-    if (g_Engine) g_Engine->SetColor(before.r, before.g, before.b, before.a);
 }
 
 void TrapEntity::DrawImages(const vec2<float>& scroll) {

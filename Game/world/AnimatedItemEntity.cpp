@@ -2,6 +2,7 @@
 
 #include "framework/core/Colors.h"
 #include "framework/core/GlobalObjects.h"
+#include "objects/ItemLooks.h"
 
 AnimatedItemEntity::~AnimatedItemEntity() { attached.clear(); }
 
@@ -14,13 +15,10 @@ bool AnimatedItemEntity::Update(float dt) {
 void AnimatedItemEntity::UpdateAnimations(float dt) { Update(dt); }
 
 void AnimatedItemEntity::Render(const vec2<float>& scroll) {
-    uint8_t r = 255, g = 255, b = 255, a = 255;
-    if (g_Engine) g_Engine->GetColor(&r, &g, &b, &a);
-    const TBaseColor<int> before(r, g, b, a);
-    const TBaseColor<int> tinted = TBaseColor<int>::Multiply(before, color);
-    if (g_Engine) g_Engine->SetColor(tinted.r, tinted.g, tinted.b, tinted.a);
-    ItemEntity::Render(scroll);
-    if (g_Engine) g_Engine->SetColor(before.r, before.g, before.b, before.a);
+    {
+        const ItemTint tint(color);
+        ItemEntity::Render(scroll);
+    }
     const vec2<float> at = ItemEntity::position + scroll;
     for (const std::unique_ptr<IAnimation>& animation : attached)
         if (animation) animation->Draw(at, 1.0f, false, 0);
