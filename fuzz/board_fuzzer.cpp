@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "BoardRelease.h"
 #include "GameData.h"
 #include "creatures/Creature.h"
 #include "data/XmlLoader.h"
@@ -17,16 +18,8 @@
 
 namespace {
 
-// The board and its dwarves hold one another: both let go.
 void DropBoard() {
-    if (AIManager* board = AIManager::PeekInstance()) {
-        for (const Ref<CharTask>& order : board->orders) order->worker = nullptr;
-        board->workers.clear();
-        board->orders.clear();
-        board->loadedRoster.clear();
-        board->selectedWorker = nullptr;
-    }
-    AIManager::ClearInstance();
+    boardtest::DropBoard();
     MonstersManager::ClearInstance();
 }
 

@@ -167,28 +167,24 @@ int main(int argc, char** argv) {
     {
         Ref<Item> type(new Item());
         const uint16_t version = static_cast<uint16_t>((SaveVersion - 150 + 200) % 200);
+        // The kind byte, the version, then the record.
+        const auto seed = [&](const wchar_t* name, const std::string& file, uint8_t kind, const auto& object) {
+            {
+                engFile out(name, engFile::MODE_WRITE);
+                out.Write(&kind, sizeof kind);
+                out.Write(&version, sizeof version);
+                object.Save(out);
+            }
+            Put(folder + "/" + file, *engine.FileContent(name));
+        };
         Ref<TrapEntity> trap(new TrapEntity(type.Get()));
         trap->uses = 2;
-        {
-            engFile out(L"trap.sav", engFile::MODE_WRITE);
-            const uint8_t kind = 0;
-            out.Write(&kind, sizeof kind);
-            out.Write(&version, sizeof version);
-            trap->Save(out);
-        }
-        Put(folder + "/trap.sav", *engine.FileContent(L"trap.sav"));
+        seed(L"trap.sav", "trap.sav", 0, *trap);
         Ref<AnimalTrapEntity> cage(new AnimalTrapEntity(type.Get()));
         cage->state = AnimalTrapEntity::STATE_CLOSED;
         cage->catches = 1;
         cage->ownerIdentifier = 12;
-        {
-            engFile out(L"cage.sav", engFile::MODE_WRITE);
-            const uint8_t kind = 1;
-            out.Write(&kind, sizeof kind);
-            out.Write(&version, sizeof version);
-            cage->Save(out);
-        }
-        Put(folder + "/cage.sav", *engine.FileContent(L"cage.sav"));
+        seed(L"cage.sav", "cage.sav", 1, *cage);
     }
 
     // A crash-visit history of three cells in a level 100 cells wide.

@@ -72,13 +72,29 @@ void TearDown(AIManager* board) {
     MonstersManager::ClearInstance();
 }
 
+// The board's section as it saves now.
+std::string SavedBytes(AIManager& board) {
+    engMemoryFile buffer;
+    board.Save(buffer);
+    return buffer.Bytes();
+}
+
+// Prints a pass's time beside its budget and beside walking the same bytes.
+void Report(benchmark::State& state, const std::string& pass, double spent, long long rounds,
+            const std::string& bytes) {
+    const double ms = rounds ? spent / static_cast<double>(rounds) * 1000.0 : 0.0;
+    const double walk = WalkSeconds(bytes) * 1000.0;
+    state.counters[pass + "_ms"] = ms;
+    state.counters["budget_" + pass + "_ms"] = 5.0;
+    state.counters["walk_ms"] = walk;
+    state.counters["ratio_to_walk"] = walk > 0.0 ? ms / walk : 0.0;
+}
+
 void BM_BoardSave(benchmark::State& state) {
     benchlevel::GeneratedLevel level;
     AIManager* board = nullptr;
     if (!MakeBoard(state, level, board)) return TearDown(board);
-    engMemoryFile buffer;
-    board->Save(buffer);
-    const std::string bytes = buffer.Bytes();
+    const std::string bytes = SavedBytes(*board);
     double spent = 0.0;
     long long rounds = 0;
     for (auto _ : state) {
@@ -90,12 +106,7 @@ void BM_BoardSave(benchmark::State& state) {
         ++rounds;
         benchmark::DoNotOptimize(out.Bytes().data());
     }
-    const double ms = rounds ? spent / static_cast<double>(rounds) * 1000.0 : 0.0;
-    const double walk = WalkSeconds(bytes) * 1000.0;
-    state.counters["save_ms"] = ms;
-    state.counters["budget_save_ms"] = 5.0;
-    state.counters["walk_ms"] = walk;
-    state.counters["ratio_to_walk"] = walk > 0.0 ? ms / walk : 0.0;
+    Report(state, "save", spent, rounds, bytes);
     state.counters["bytes"] = static_cast<double>(bytes.size());
     TearDown(board);
 }
@@ -105,9 +116,7 @@ void BM_BoardLoad(benchmark::State& state) {
     benchlevel::GeneratedLevel level;
     AIManager* board = nullptr;
     if (!MakeBoard(state, level, board)) return TearDown(board);
-    engMemoryFile buffer;
-    board->Save(buffer);
-    const std::string bytes = buffer.Bytes();
+    const std::string bytes = SavedBytes(*board);
     double spent = 0.0;
     long long rounds = 0;
     for (auto _ : state) {
@@ -124,12 +133,7 @@ void BM_BoardLoad(benchmark::State& state) {
             break;
         }
     }
-    const double ms = rounds ? spent / static_cast<double>(rounds) * 1000.0 : 0.0;
-    const double walk = WalkSeconds(bytes) * 1000.0;
-    state.counters["load_ms"] = ms;
-    state.counters["budget_load_ms"] = 5.0;
-    state.counters["walk_ms"] = walk;
-    state.counters["ratio_to_walk"] = walk > 0.0 ? ms / walk : 0.0;
+    Report(state, "load", spent, rounds, bytes);
     TearDown(board);
 }
 BENCHMARK(BM_BoardLoad)->Unit(benchmark::kMillisecond)->Iterations(20);

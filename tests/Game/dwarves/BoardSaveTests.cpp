@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "BoardRelease.h"
 #include "SaveTestKit.h"
 #include "WorldFixtures.h"
 #include "creatures/Creature.h"
@@ -68,17 +69,7 @@ protected:
         SaveVersion = SAVE_FORMAT_VERSION;
     }
 
-    // The board and its dwarves hold one another: both let go.
-    static void ClearBoard() {
-        if (AIManager* board = AIManager::PeekInstance()) {
-            for (const Ref<CharTask>& order : board->orders) order->worker = nullptr;
-            board->workers.clear();
-            board->orders.clear();
-            board->loadedRoster.clear();
-            board->selectedWorker = nullptr;
-        }
-        AIManager::ClearInstance();
-    }
+    static void ClearBoard() { boardtest::DropBoard(); }
     // A new board, as a load makes one.
     static AIManager* FreshBoard() {
         ClearBoard();

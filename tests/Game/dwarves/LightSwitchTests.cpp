@@ -2,6 +2,7 @@
 // the light order, and the deferred task that watches a dark lamp.
 #include <gtest/gtest.h>
 
+#include "BoardRelease.h"
 #include "PlacedWorker.h"
 #include "SaveTestKit.h"
 #include "WorldFixtures.h"
@@ -34,9 +35,7 @@ protected:
         Map({"l.t.k...", "........", "........", "########"});
     }
     ~LightSwitchTest() override {
-        for (const Ref<CharTask>& order : board->orders) order->worker = nullptr;
-        board->workers.clear();
-        AIManager::ClearInstance();
+        boardtest::DropBoard();
         TaskManager::ClearInstance();
     }
 
