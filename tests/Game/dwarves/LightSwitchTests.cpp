@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "BoardRelease.h"
+#include "DwarfWorkFixtures.h"
 #include "PlacedWorker.h"
 #include "SaveTestKit.h"
 #include "WorldFixtures.h"
@@ -316,6 +317,49 @@ TEST_F(LightSwitchTest, APeersSetBlockSwitchesOnlyALampOfTheGrid) {
     ASSERT_EQ(world->staticLightRecords.size(), 1u);
     EXPECT_EQ(world->staticLightRecords[0].kind, STATIC_LIGHT_PEER);
     EXPECT_TRUE(NetSendEnabled) << "sending is on again after the peer's change";
+}
+
+// A dwarf standing at a dark lamp with its light order: the lamp is lit and
+// the order done, whether the lamp switches by its own type or its parent's.
+class LampLightingTest : public dwarftest::DwarfWorkTest {
+protected:
+    LampLightingTest() {
+        LoadTables("<resource name='lampr'/>");
+        LoadFixtureBlocks(
+            "<block name='lamp' resource='lampr' through='true' draw_layer='front' properties='light=3,switch'/>"
+            "<block name='lantern' resource='lampr' through='true' draw_layer='front' properties='light=3'/>");
+        new Water();
+        legend['l'] = worldtest::MapSymbol{"lamp", "", 0, 0};
+        legend['n'] = worldtest::MapSymbol{"lantern", "", 0, 0};
+        Map({"......", "l.n...", "######"});
+        // The lantern switches through its parent.
+        world->GetBlockType(TypeIndex("lantern"))->parentIndex = TypeIndex("lamp");
+    }
+    ~LampLightingTest() override { TaskManager::ClearInstance(); }
+};
+
+TEST_F(LampLightingTest, TheDwarfAtTheLampLightsItThoughItsSwitchIsInherited) {
+    const struct {
+        const char* name;
+        vec2<int> at;
+    } cases[] = {{"its own switch", {0, 1}}, {"its parent's switch", {2, 1}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AIManager::SwitchLight(c.at.x, c.at.y, false);
+        ASSERT_TRUE(world->TestCellFlag(c.at.x, c.at.y, CELL_OPEN));
+        Ref<Worker> dwarf = Dwarf(c.at);
+        GivePath(*dwarf, {c.at});
+        Ref<CharTask> order = Order(c.at, CharTaskKind::Light);
+        dwarf->currentOrder = order;
+        dwarf->job = AIAction::LightLamp;
+        dwarf->state = AIAction::Stopped;
+        dwarf->Update(dwarftest::kStep);
+        EXPECT_FALSE(world->TestCellFlag(c.at.x, c.at.y, CELL_OPEN));
+        EXPECT_GE(world->FindStaticLight(c.at), 0);
+        EXPECT_EQ(AIManager::Instance()->FindTaskAt(c.at, CharTaskKind::Light), nullptr);
+        EXPECT_EQ(dwarf->job, AIAction::None);
+        AIManager::Instance()->workers.clear();
+    }
 }
 
 // The deferred tasks' section of a saved game.
