@@ -35,6 +35,29 @@ class Wish;
 class WishEntity;
 struct Pair;
 
+// What a dwarf in a timed action (or climbing) is busy with; saved as is.
+namespace TimedActionKind {
+constexpr int32_t kNone = 0;
+constexpr int32_t kAfterDig = 1;
+constexpr int32_t kFishing = 2;
+constexpr int32_t kLiftWait = 3;
+constexpr int32_t kLiftBoard = 4;
+constexpr int32_t kLiftRide = 5;
+constexpr int32_t kTrolleyWalk = 6;
+// Holds a trolley and waits for it to stand still.
+constexpr int32_t kTrolleyWait = 7;
+constexpr int32_t kTrolleySearch = 8;
+constexpr int32_t kTrolleyRide = 9;
+constexpr int32_t kPortal = 11;
+constexpr int32_t kLiftMaybe = 12;
+// The edge moves of a climb.
+constexpr int32_t kClimbWall = 13;
+constexpr int32_t kClimbEdge = 14;
+constexpr int32_t kClimbHole = 15;
+// Older saves hold this kind; no ride uses it any more.
+constexpr int32_t kRetired = 17;
+}  // namespace TimedActionKind
+
 // The dwarf's bed: its cell, the bed object and the house's verdict.
 struct BedReservation : public ReferenceCount {
     vec2<int> cell;
@@ -393,6 +416,9 @@ public:
 
     // path legs and rail detours
     void OnPathBuilt(std::vector<Ref<PathPoint>>& points) override;
+    bool IsRidingLift() const {
+        return state == AIAction::TimedAction && timedActionKind == TimedActionKind::kLiftRide;
+    }
     static int CountTrolleyRiders(const std::vector<Ref<Worker>>& dwarves, const Rails& rail);
 
     // agent overrides: state, cell, passability and escapes

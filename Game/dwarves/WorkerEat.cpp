@@ -196,7 +196,8 @@ void Worker::DrawEffects(const vec2<float>& offset) {
     for (const AttachedEffect& effect : attachedEffects)
         if (!effect.behind) draw(effect.slot);
     // 8.
-    const bool fishing = (state == AIAction::FishingWait && job == AIAction::Fishing) || timedActionKind == 2;
+    const bool fishing =
+        (state == AIAction::FishingWait && job == AIAction::Fishing) || timedActionKind == TimedActionKind::kFishing;
     if (fishing && !(lineTip.x == 0.0f && lineTip.y == 0.0f)) {
         helper->SetColor(TBaseColor<int>(200, 200, 200, 255));
         const float x = (offset.x + lineTip.x) * s;

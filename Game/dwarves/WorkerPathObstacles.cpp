@@ -25,11 +25,6 @@
 
 namespace {
 
-// Timed-action kinds that start a ride.
-constexpr int kWaitForLift = 3;
-constexpr int kWaitForLiftMaybe = 12;
-constexpr int kWaitForTrolley = 7;
-constexpr int kLookForTrolley = 8;
 // The longest wait a ride may start with.
 constexpr float kRideWait = 30.0f;
 // Water this deep (in sub-levels) needs a helm.
@@ -103,9 +98,7 @@ void Worker::HandlePathObstacles() {
     }
 
     // A portal ahead that closed since the path was planned.
-    if (path && IsOneOf(state, {AIAction::Walk, AIAction::Jump, AIAction::JumpAcross,
-                                            AIAction::JumpUpAcross, AIAction::Climb, AIAction::Fall,
-                                            AIAction::AlignToCell, AIAction::StepLeft, AIAction::StepRight})) {
+    if (path && IsMoving()) {
         // Portal steps already passed are no concern.
         for (int i = path->index > 1 ? path->index : 1; i < path->PointCount(); ++i) {
             const PathPoint* point = path->GetPoint(i);
@@ -208,7 +201,7 @@ void Worker::HandlePathObstacles() {
             elevator->AddStop(last);
             heldRoute.assign({first, last});
             lift = Ref<ReferenceCount>(elevator);
-            timedActionKind = elevator->IsPlatformAt(first) ? kWaitForLift : kWaitForLiftMaybe;
+            timedActionKind = elevator->IsPlatformAt(first) ? TimedActionKind::kLiftWait : TimedActionKind::kLiftMaybe;
             StartTimedAction(kRideWait, job, state, false);
             obstacleCell = cell;
             return;
@@ -232,10 +225,10 @@ void Worker::HandlePathObstacles() {
     if (!board || CountTrolleyRiders(board->workers, *rail) >= 2 * static_cast<int>(rail->trolleys.size())) return;
     if (ItemEntity* free = FreeTrolley(*rail)) {
         trolley = Ref<ReferenceCount>(free);
-        timedActionKind = kWaitForTrolley;
+        timedActionKind = TimedActionKind::kTrolleyWait;
         StartTimedAction(kRideWait, job, state, false);
     } else if (!rail->trolleys.empty()) {
-        timedActionKind = kLookForTrolley;
+        timedActionKind = TimedActionKind::kTrolleySearch;
         trolleyFactor = 1.0f;
         StartTimedAction(kRideWait, job, state, false);
     }

@@ -240,8 +240,7 @@ bool Worker::Load(engFile& stream) {
         !ReadInt32(stream, &trolleyIndex) || !ReadInt32(stream, &reservedWord) || !ReadBool(stream, flags2[1]) ||
         !ReadBool(stream, avoidBeware) || !ReadInt32(stream, &divingHelm))
         return Refuse(kShort);
-    // Kind 17 belongs to no ride any more.
-    if (timedActionKind == 17) timedActionKind = 0;
+    if (timedActionKind == TimedActionKind::kRetired) timedActionKind = TimedActionKind::kNone;
     lift = world ? At(world->objects, liftIndex) : nullptr;
     trolley = world ? At(world->objects, trolleyIndex) : nullptr;
 

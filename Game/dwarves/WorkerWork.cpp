@@ -52,10 +52,10 @@ bool IsValidResource(const World* world, int resource) {
 }  // namespace
 
 void Worker::CancelCurrentTask() {
-    if (state == AIAction::TimedAction && timedActionKind == 5) return;
+    if (IsRidingLift()) return;
     cancelling = 1;
     if (state == AIAction::Climb) {
-        if (timedActionKind == 13)
+        if (timedActionKind == TimedActionKind::kClimbWall)
             edgeFlags[2] = true;
         else
             edgeFlags[1] = true;

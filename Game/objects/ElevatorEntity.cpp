@@ -36,27 +36,6 @@ bool OtherLiftHolds(const ElevatorEntity& self, const vec2<int>& at) {
     return false;
 }
 
-// A dwarf riding a lift stands in a timed action of kind 5.
-bool IsRiding(const Worker& w) { return w.state == AIAction::TimedAction && w.timedActionKind == 5; }
-
-// States in which a dwarf may step on or off the platform next.
-bool IsStepping(int state) {
-    switch (state) {
-        case AIAction::Walk:
-        case AIAction::Jump:
-        case AIAction::JumpAcross:
-        case AIAction::JumpUpAcross:
-        case AIAction::Climb:
-        case AIAction::Fall:
-        case AIAction::AlignToCell:
-        case AIAction::StepLeft:
-        case AIAction::StepRight:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // Whole cells in a pixel distance; kept within int for any loaded offset.
 int CellsIn(float pixels, float size) {
     const float clamped = std::max(-1.0e6f, std::min(pixels, 1.0e6f));
@@ -344,7 +323,7 @@ void ElevatorEntity::ServeHere() {
     board->CollectWorkersAt(platform, standing);
     // Time to get off for a rider at its destination and for anyone else.
     for (Worker* w : standing)
-        if (!IsRiding(*w) || (!w->heldRoute.empty() && w->heldRoute.back() == platform)) waitTimer = 1.0f;
+        if (!w->IsRidingLift() || (!w->heldRoute.empty() && w->heldRoute.back() == platform)) waitTimer = 1.0f;
 }
 
 void ElevatorEntity::Decide() {
@@ -354,7 +333,7 @@ void ElevatorEntity::Decide() {
             std::vector<Worker*> standing;
             board->CollectWorkersAt(platform, standing);
             for (Worker* w : standing)
-                if (!IsRiding(*w) || !w->IsWalkableCell(platform.x, platform.y, false, false)) {
+                if (!w->IsRidingLift() || !w->IsWalkableCell(platform.x, platform.y, false, false)) {
                     waitTimer = 1.0f;
                     return;
                 }
@@ -409,7 +388,7 @@ bool ElevatorEntity::DwarfAboutToUsePlatform(const vec2<int>& platform) const {
     AIManager* board = AIManager::PeekInstance();
     if (!board) return false;
     for (const Ref<Worker>& w : board->workers) {
-        if (!w || w->IsInactive() || !IsStepping(w->state)) continue;
+        if (!w || w->IsInactive() || !w->IsMoving()) continue;
         const int dx = w->cell.x - platform.x, dy = w->cell.y - platform.y;
         if (dx * dx + dy * dy > 4 || !w->path) continue;
         for (int k = -1; k <= 3; ++k)
