@@ -213,7 +213,11 @@ bool AIManager::Load(engFile& stream) {
     if (SaveVersion >= 267 && (!ReadInt32(stream, &nextWorkerSerial) || !ReadInt32(stream, &deathCounter)))
         return Refuse("short dwarf counters");
 
-    return MonstersManager::Instance()->Load(stream);
+    MonstersManager* monsters = MonstersManager::Instance();
+    if (!monsters->Load(stream)) return false;
+    for (const Ref<Worker>& w : loadedRoster)
+        if (w) w->ResolveSavedFish(monsters->creatures);
+    return true;
 }
 
 Worker* AIManager::WorkerBySavedIndex(int32_t index) const {

@@ -17,6 +17,7 @@
 #include "world/DynamicLighting.h"
 
 class CharTask;
+class Creature;
 class DynamicEntity;
 class ExPair;
 class BlockWaterPond;
@@ -723,6 +724,11 @@ public:
     // that the indices it holds resolve. False at the first failed read.
     void Save(engFile& stream) override;
     bool Load(engFile& stream) override;
+    // Older files name the fishing job's fish by its place among the
+    // creatures, which are read after the dwarves: the board resolves it
+    // once they are back. Out of range or no fish gives none.
+    int32_t savedFishIndex = -1;
+    void ResolveSavedFish(const std::vector<Ref<Creature>>& creatures);
     // Where on the lift platform the dwarf stands.
     float liftPlatformOffset = 0.0f;
     // The shear and carry jobs' value for the animal worked on.
