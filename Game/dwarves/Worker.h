@@ -212,6 +212,9 @@ public:
     void FleeTornado();
     bool IsCellAllowed(const vec2<int>& cell) const;
     void AddWish(Wish* wish, bool idleOnly, int value);
+    // Says the text over the dwarf's head for the seconds, in place of what
+    // it said before; only while its cell is in view.
+    void Say(const std::string& text, float seconds);
     void RemoveWish(Wish* wish);
     void DropCarried();
     void PutToolAway();

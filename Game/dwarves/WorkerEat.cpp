@@ -21,21 +21,9 @@ namespace {
 
 // The dwarf says over its head that it will not eat the food again.
 void RefuseFood(Worker& dwarf, const ResourceType& food) {
-    Helper* helper = Helper::PeekInstance();
-    if (!helper) return;
-    if (dwarf.speechHint >= 0) helper->HideHint(dwarf.speechHint);
-    dwarf.speechHint = -1;
-    Frustum* frustum = Frustum::PeekInstance();
-    if (!frustum || !frustum->IsCellVisible(dwarf.cell)) return;
-    HintRequest request;
-    Game* game = Game::PeekInstance();
-    request.layout = game && game->hud ? game->hud->GetLayout() : nullptr;
-    request.position = dwarf.position;
-    request.anchor = HelpItem::ANCHOR_WORLD;
-    request.name = "Speech";
-    request.text = LocalizeUtf8("SpeechICantEat");
-    FormatArg(request.text, food.title);
-    dwarf.speechHint = helper->ShowHint(request, 3.0f);
+    std::string text = LocalizeUtf8("SpeechICantEat");
+    FormatArg(text, food.title);
+    dwarf.Say(text, 3.0f);
 }
 
 }  // namespace

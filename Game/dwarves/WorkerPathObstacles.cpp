@@ -79,20 +79,7 @@ void Worker::HandlePathObstacles() {
         // Putting on answers true even when the stock held none: only a worn
         // helm lets the dwarf go on.
         if (divingHelm < 0 && job != AIAction::Steal) {
-            Helper* helper = Helper::PeekInstance();
-            if (helper && speechHint >= 0) helper->HideHint(speechHint);
-            speechHint = -1;
-            Frustum* frustum = Frustum::PeekInstance();
-            if (helper && frustum && frustum->IsCellVisible(cell)) {
-                HintRequest request;
-                Game* game = Game::PeekInstance();
-                request.layout = game && game->hud ? game->hud->GetLayout() : nullptr;
-                request.position = position;
-                request.anchor = HelpItem::ANCHOR_WORLD;
-                request.name = "Speech";
-                request.text = LocalizeUtf8("SpeechNoDivingHelm");
-                speechHint = helper->ShowHint(request, 3.0f);
-            }
+            Say(LocalizeUtf8("SpeechNoDivingHelm"), 3.0f);
             CancelCurrentTask();
         }
     }
