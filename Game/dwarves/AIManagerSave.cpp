@@ -36,7 +36,6 @@ bool Refuse(const std::string& why) {
     return false;
 }
 
-
 std::string ResourceNameOf(const World* world, int index) {
     if (!world || index < 0 || static_cast<size_t>(index) >= world->resources.size()) return std::string();
     return world->ResourceName(index);

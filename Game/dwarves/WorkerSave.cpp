@@ -84,7 +84,6 @@ bool ReadNames(engFile& stream, const World* world, const char* what, std::vecto
     return true;
 }
 
-
 // The element at the index, null outside the list.
 template <class List>
 auto At(const List& list, int32_t index) -> decltype(list[0].Get()) {
