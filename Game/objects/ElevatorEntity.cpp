@@ -426,15 +426,10 @@ void ElevatorEntity::StartMove(int direction) {
 }
 
 bool ElevatorEntity::IsOnScreen() const {
-    Frustum* frustum = Frustum::Instance();
-    const float size = CellSize();
+    const Frustum* frustum = Frustum::Instance();
     const vec2<int> top = GetCell();
-    const int cells = std::max(shaftLength, 1);
-    for (int i = 0; i < cells; ++i) {
-        const float centre[2] = {(static_cast<float>(top.x) + 0.5f) * size,
-                                 (static_cast<float>(top.y + i) + 0.5f) * size};
-        if (frustum->IsPointVisible(centre)) return true;
-    }
+    for (int i = 0; i < std::max(shaftLength, 1); ++i)
+        if (frustum->IsCellVisible(vec2<int>(top.x, top.y + i))) return true;
     return false;
 }
 
