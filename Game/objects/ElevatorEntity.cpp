@@ -46,7 +46,6 @@ int CellsIn(float pixels, float size) {
 
 ElevatorEntity::ElevatorEntity(const Item* type) : ItemEntity(type), DLight(3, 0.7f, TBaseColor3<int>(255, 255, 255)) {
     drawLayer = 77;
-    CollisionManager::Instance()->Add(this);
     int slot = -1;
     if (Effecter* effects = Effecter::PeekInstance())
         slot = effects->Spawn("lift_arrows", vec2<float>(), 1, 0, 0.0f, 93, 0.0f, 0, 0, 0.0f, 0.0f);
@@ -54,16 +53,8 @@ ElevatorEntity::ElevatorEntity(const Item* type) : ItemEntity(type), DLight(3, 0
 }
 
 ElevatorEntity::~ElevatorEntity() {
-    if (Effecter* effects = Effecter::PeekInstance()) {
-        if (arrows && arrows->effect >= 0) effects->Stop(arrows->effect, 0, 0.0f);
-        if (effectSlot >= 0) effects->Stop(effectSlot, 0, 0.0f);
-    }
-    if (CollisionManager* registry = CollisionManager::PeekInstance()) registry->Remove(this);
-    positionSync.reset();
     if (movingSound)
         if (Sounds* sounds = Sounds::PeekInstance()) sounds->StopInstance(movingSound.Get(), 0.0f);
-    movingSound.Reset();
-    arrows.Reset();
 }
 
 float ElevatorEntity::CellSize() const { return CurrentWorld ? static_cast<float>(CurrentWorld->blockSize) : 40.0f; }
@@ -149,7 +140,7 @@ CollisionHit& ElevatorEntity::TestCell(const vec2<int>& at) {
     const int f = at.y - top.y;
     const bool solid =
         (shaftLength > 0 && f == shaftLength - 1) || (motion != 2 && f == floor) || (motion == 2 && f - 1 == floor);
-    if (solid) hit.words[0] = 1;
+    if (solid) hit.words[0] = CollisionManager::KIND_SOLID;
     return hit;
 }
 
@@ -414,15 +405,10 @@ void ElevatorEntity::StartMove(int direction) {
 }
 
 bool ElevatorEntity::IsOnScreen() const {
-    Frustum* frustum = Frustum::Instance();
-    const float size = CellSize();
+    const Frustum* frustum = Frustum::Instance();
     const vec2<int> top = GetCell();
-    const int cells = std::max(shaftLength, 1);
-    for (int i = 0; i < cells; ++i) {
-        const float centre[2] = {(static_cast<float>(top.x) + 0.5f) * size,
-                                 (static_cast<float>(top.y + i) + 0.5f) * size};
-        if (frustum->IsPointVisible(centre)) return true;
-    }
+    for (int i = 0; i < std::max(shaftLength, 1); ++i)
+        if (frustum->IsCellVisible(vec2<int>(top.x, top.y + i))) return true;
     return false;
 }
 
