@@ -28,7 +28,7 @@ void AIManager::SwitchLight(int x, int y, bool on) {
         MarkStaticLightsChanged(*world);
         return;
     }
-    TaskManager::Instance()->AddTask(new BurnLightTask(x, y, (world->height - y - 1) * 5));
+    TaskManager::Instance()->AddTask(new BurnLightTask(x, y));
     world->SetCellFlags(x, y, CELL_OPEN);
     const int light = world->FindStaticLight(cell);
     if (light >= 0) world->RemoveStaticLight(light);
