@@ -10,7 +10,6 @@
 #include "dwarves/AIManager.h"
 #include "framework/core/Random.h"
 #include "quests/TaskManager.h"
-#include "world/StaticLightsDeferred.h"
 #include "world/World.h"
 
 namespace {
@@ -81,7 +80,7 @@ void BM_Flood100LampsAmong2000Lights(benchmark::State& state) {
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         for (const vec2<int>& cell : lamps) AIManager::SwitchLight(cell.x, cell.y, false);
-        benchmark::DoNotOptimize(StaticLightRoot(world));
+        benchmark::DoNotOptimize(world.staticLights.FreshRoot());
         frameSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++frames;
     }

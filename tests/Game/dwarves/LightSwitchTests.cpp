@@ -12,7 +12,6 @@
 #include "net/SetBlockMessage.h"
 #include "objects/TransformSpell.h"
 #include "quests/TaskManager.h"
-#include "world/StaticLightsDeferred.h"
 #include "world/water/Water.h"
 
 namespace {
@@ -88,7 +87,7 @@ TEST_F(LightSwitchTest, SwitchingOnRestoresOneRecordWithTheLampsValues) {
     const float half = static_cast<float>(world->blockSize) * 0.5f;
     EXPECT_FLOAT_EQ(light.centreX, half);
     EXPECT_FLOAT_EQ(light.centreY, half);
-    ASSERT_NE(StaticLightRoot(*world), nullptr);
+    ASSERT_NE(world->staticLights.FreshRoot(), nullptr);
 
     // A lamp already shining keeps one record.
     AIManager::SwitchLight(0, 0, true);
@@ -237,14 +236,14 @@ TEST_F(LightSwitchTest, SwitchesRebuildTheLightTreeOnceBeforeTheNextQuery) {
     world->SetCellFlags(7, 1, CELL_OPEN);
     for (const vec2<int>& cell : {vec2<int>(0, 0), vec2<int>(5, 2), vec2<int>(7, 1)})
         AIManager::SwitchLight(cell.x, cell.y, true);
-    FlushStaticLights(*world);
+    world->staticLights.Flush();
     QuadTreeNode* before = world->staticLights.root;
     ASSERT_NE(before, nullptr);
     // Putting out the first lamp moves the last record into its index: the
     // tree is not rebuilt by the switches themselves.
     AIManager::SwitchLight(0, 0, false);
     AIManager::SwitchLight(5, 2, false);
-    EXPECT_TRUE(StaticLightsStale(*world));
+    EXPECT_TRUE(world->staticLights.stale);
     EXPECT_EQ(world->staticLights.root, before);
     ASSERT_EQ(world->staticLightRecords.size(), 1u);
     // The first query walks a tree over the records as they are now.
@@ -255,7 +254,7 @@ TEST_F(LightSwitchTest, SwitchesRebuildTheLightTreeOnceBeforeTheNextQuery) {
             const float point[2] = {(static_cast<float>(x) + 0.5f) * b, (static_cast<float>(y) + 0.5f) * b};
             lazy.push_back(world->staticLights.LightAt(point));
         }
-    EXPECT_FALSE(StaticLightsStale(*world));
+    EXPECT_FALSE(world->staticLights.stale);
     world->RebuildStaticLights();
     size_t i = 0;
     for (int y = 0; y < world->height; ++y)
