@@ -9,7 +9,6 @@
 #include "dwarves/AIManager.h"
 #include "framework/core/Random.h"
 #include "quests/TaskManager.h"
-#include "world/StaticLightsDeferred.h"
 #include "world/World.h"
 
 namespace {
@@ -80,7 +79,7 @@ void BM_Flood100LampsAmong2000Lights(benchmark::State& state) {
         state.ResumeTiming();
         const double start = ThreadSeconds();
         for (const vec2<int>& cell : lamps) AIManager::SwitchLight(cell.x, cell.y, false);
-        benchmark::DoNotOptimize(StaticLightRoot(world));
+        benchmark::DoNotOptimize(world.staticLights.FreshRoot());
         frameSeconds += ThreadSeconds() - start;
         ++frames;
     }
