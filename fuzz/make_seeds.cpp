@@ -38,6 +38,8 @@
 #include "net/MultiplayerMaps.h"
 #include "objects/AnimalTrapEntity.h"
 #include "objects/MainWarehouseEntity.h"
+#include "objects/OctopusNestBuildingEntity.h"
+#include "objects/PyramidSpawnerEntity.h"
 #include "objects/TrapEntity.h"
 #include "net/NetworkParamsManager.h"
 #include "session/GameSaves.h"
@@ -185,6 +187,19 @@ int main(int argc, char** argv) {
         cage->catches = 1;
         cage->ownerIdentifier = 12;
         seed(L"cage.sav", "cage.sav", 1, *cage);
+
+        // A pyramid spawner with its box and a garrison of two, and an
+        // octopus nest holding eggs, the same way (first byte 0 and 1).
+        Ref<PyramidSpawnerEntity> spawner(new PyramidSpawnerEntity(type.Get()));
+        spawner->SetTreasury(4, 10, 20, 9, 7);
+        spawner->initialBurst = 0;
+        spawner->firstSpawned = 1;
+        spawner->interval = 35.0f;
+        seed(L"spawner.sav", "spawner.sav", 0, *spawner);
+        Ref<OctopusNestBuildingEntity> nest(new OctopusNestBuildingEntity(type.Get()));
+        nest->eggsExist = 1;
+        nest->layTime = 120.0f;
+        seed(L"nest.sav", "nest.sav", 1, *nest);
     }
 
     // A crash-visit history of three cells in a level 100 cells wide.

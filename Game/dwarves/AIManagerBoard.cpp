@@ -255,8 +255,6 @@ bool AIManager::SameLayerClass(int a, int b) {
 // --- Forward pieces of the board's later work, in the form the passes use --
 
 
-void AIManager::CheckAmbushPoints(const vec2<int>& cell) { (void)cell; }
-
 void AIManager::CancelPathsOfOwner(const void* owner) {
     for (PathCalcContainer* queue : {&pathsByWorker, &pathsByOrder})
         for (size_t i = queue->requests.size(); i-- > 0;) {

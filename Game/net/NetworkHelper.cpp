@@ -77,3 +77,40 @@ bool NetworkHelper::IsInPeerView(const vec2<float>& point, float factor) const {
             return true;
     return false;
 }
+
+namespace {
+
+// The cell of a point-used message, inside the grid; false when refused.
+bool ReadPointCell(const NetMessage& message, const char* kind, vec2<int>& cell) {
+    if (!NetMessageHasSize(message, NET_MSG_AMBUSH_POINT_SIZE, kind)) return false;
+    cell = vec2<int>(GetNetInt32(message.data, 4), GetNetInt32(message.data, 8));
+    const World* world = CurrentWorld;
+    if (!world || !world->IsInGrid(cell.x, cell.y)) return RefuseNetMessage(kind, "cell outside the grid");
+    return true;
+}
+
+}  // namespace
+
+bool ApplySpawnPointUsedMessage(const NetMessage& message) {
+    const char* kind = "spawn point used";
+    vec2<int> cell;
+    if (!ReadPointCell(message, kind, cell)) return false;
+    for (SpawnPointRecord& point : CurrentWorld->zombieSpawnPoints)
+        if (point.x == cell.x && point.y == cell.y) {
+            point.active = 0;
+            return true;
+        }
+    return RefuseNetMessage(kind, "no zombie point at the cell");
+}
+
+bool ApplyTriggerPointUsedMessage(const NetMessage& message) {
+    const char* kind = "trigger point used";
+    vec2<int> cell;
+    if (!ReadPointCell(message, kind, cell)) return false;
+    for (AreaPointRecord& point : CurrentWorld->areaPoints)
+        if (point.x == cell.x && point.y == cell.y) {
+            point.active = 0;
+            return true;
+        }
+    return RefuseNetMessage(kind, "no elf point at the cell");
+}

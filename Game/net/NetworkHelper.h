@@ -47,6 +47,17 @@ constexpr size_t NET_MSG_MARK_CELL_SIZE = 12;
 // short message or a cell outside the grid is logged and refused (false).
 bool ApplyMarkCellMessage(const NetMessage& message);
 
+// An ambush point of a biome level fired on the sender's side: kind 54 a
+// zombie point, kind 55 an elf point; +4 int32 x, +8 int32 y.
+constexpr uint8_t NET_MSG_SPAWN_POINT_USED = 54;
+constexpr uint8_t NET_MSG_TRIGGER_POINT_USED = 55;
+constexpr size_t NET_MSG_AMBUSH_POINT_SIZE = 12;
+// The peer's fired point deactivates our copy of it: only an existing point
+// of that list at a cell of the grid. Anything else is logged and refused
+// (false).
+bool ApplySpawnPointUsedMessage(const NetMessage& message);
+bool ApplyTriggerPointUsedMessage(const NetMessage& message);
+
 struct OutgoingMessage {
     bool reliable = true;
     // The first byte is the message kind.

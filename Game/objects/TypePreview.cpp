@@ -33,7 +33,15 @@ void DrawTypePreview(Item* type, float x, float y) {
         return;
     }
 
-    iqMPImage* image = type->images.empty() ? nullptr : type->images[0].Get();
+    DrawTypeImage(type, 0, x, y);
+}
+
+void DrawTypeImage(Item* type, int index, float x, float y) {
+    if (!type || index < 0 || static_cast<size_t>(index) >= type->images.size()) return;
+    type->Precache();
+    const float cell = CurrentWorld ? static_cast<float>(CurrentWorld->blockSize) : 0.0f;
+    const float anchorY = y + type->offsetY;
+    iqMPImage* image = type->images[static_cast<size_t>(index)].Get();
     if (!image || !image->Load()) return;
     const vec2<int> pixels = image->GetSize();
     float w = type->size.x, h = type->size.y;

@@ -1,8 +1,10 @@
-// The overview of the whole level in the in-game panel. For now what the
-// game's update calls of it; its samples, marks and drawing come with the
-// minimap itself.
+// The overview of the whole level in the in-game panel: a coarse grid of
+// cell classes sampled from the World, rebuilt every 4 s, painted one
+// rectangle per grid cell. Its marks, dots and pointer come with the
+// minimap's own dialog work.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "framework/core/IInstance.h"
@@ -15,11 +17,28 @@ public:
     MiniMap(const MiniMap&) = delete;
     MiniMap& operator=(const MiniMap&) = delete;
 
+    // The class of a grid cell.
+    enum CellClass : int32_t {
+        CLASS_UNREVEALED = 0,
+        CLASS_SKY = 1,
+        CLASS_UNDERGROUND = 2,
+        CLASS_BACK_WALL = 3,
+        CLASS_SOLID = 4,
+        CLASS_ICE = 5,
+    };
+    static constexpr float REBUILD_INTERVAL = 4.0f;
+
     // Once a frame while a level is played, with the frame time before the
-    // game speed.
-    void Update(float dt) { (void)dt; }
-    // Renders the overview at the display origin and width the panel gave.
-    void Draw() {}
+    // game speed: fits the drawn size to the World and rebuilds the grid
+    // when its countdown runs out.
+    void Update(float dt);
+    // Samples the current World into the class grid: one cell per step x
+    // step square (its upper-left cell), the step growing with the width
+    // from 1 to 10 so that the grid stays about 70 cells wide.
+    void Rebuild();
+    // Paints the grid at the display origin and width the panel gave; the
+    // sky is left to the panel.
+    void Draw();
     // True when the overview takes the pointer event.
     bool OnPointer(int kind, int x, int y) {
         (void)kind;
@@ -41,10 +60,20 @@ public:
     static constexpr int ATTACK_MARK_SPACING = 10;
     std::vector<vec2<int>> attackMarks;
 
+    // Row-major classes, gridWidth x gridHeight.
+    std::vector<int32_t> cells;
+    int32_t gridWidth = 0;
+    int32_t gridHeight = 0;
+    // 0 at first, so the first update samples the World.
+    float rebuildCountdown = 0.0f;
+
     bool shown = true;
     // Display width in pixels and display origin, set by the panel as it
     // draws the "minimap" object.
     float size = 0.0f;
     float left = 0.0f;
     float top = 0.0f;
+    // Drawn size in pixels: the World's shape with its longer side size.
+    float width = 0.0f;
+    float height = 0.0f;
 };

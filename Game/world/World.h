@@ -579,6 +579,8 @@ public:
     std::vector<ZoneRecord> zones;
     std::vector<RodadAreaRecord> rodadAreas;
     std::vector<AreaPointRecord> areaPoints;
+    // Zombie ambushes of a biome level; the area points are its elf ambushes.
+    std::vector<SpawnPointRecord> zombieSpawnPoints;
     std::vector<CoarseCell> coarseCells;
     std::vector<int32_t> loadRemap;
     // World objects and dropped objects made on this side.

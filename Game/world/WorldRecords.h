@@ -152,6 +152,17 @@ struct RodadAreaRecord {
     uint8_t active = 0;
 };
 
+// A hidden zombie ambush of a biome level.
+struct SpawnPointRecord {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t value = 0;
+    // Effecter slot, -1 none.
+    int32_t effectSlot = -1;
+    uint8_t active = 0;
+    uint8_t flag = 0;
+};
+
 struct AreaPointRecord {
     int32_t x = 0;
     int32_t y = 0;

@@ -184,7 +184,8 @@ void World::UpdateObjects(float dt) {
             continue;
         }
         object->Update(dt);
-        if (slowTick) object->TickSecond(dt);
+        // The time since the last slow tick: a second and the overshoot.
+        if (slowTick) object->TickSecond(1.0f - slowUpdateTimer);
         if (object->removed) {
             object->removeCountdown -= dt;
             if (object->removeCountdown <= 0.0f) {

@@ -34,6 +34,7 @@ enum class Shape {
     Sheaf,
     Bone,
     Meat,
+    Egg,
     Mushroom,
     Jar,      // second colour fills it
     Pane,
@@ -90,6 +91,7 @@ constexpr Rgba kSun = Hex(0xf8e070);
 constexpr Rgba kRain = Hex(0x4a8ae8);
 constexpr Rgba kSoul = Hex(0x9a5ae0);
 constexpr Rgba kParchment = Hex(0xe8d8a8);
+constexpr Rgba kEggShell = Hex(0xa8d0c0);
 constexpr Rgba kBlade = Hex(0xc8ccd4);
 
 // In the order of the data file; every resource it names has a picture here.
@@ -110,6 +112,7 @@ constexpr Look kLooks[] = {
     {"leather", Shape::Roll, kLeather, kLeather},
     {"bone", Shape::Bone, kBone, kBone},
     {"meat", Shape::Meat, kMeat, kBone},
+    {"egg", Shape::Egg, kEggShell, kBone},
     {"mushroom", Shape::Mushroom, palette::Clay, kParchment},
     {"jar", Shape::Jar, kGlass, palette::Clear},
     {"honey", Shape::Jar, kGlass, kHoney},
@@ -318,6 +321,12 @@ void Draw(Canvas& c, const Look& look) {
             Stroke(b, 9, 23, 23, 9, 3, a);
             for (const Point& p : {Point{6, 23}, Point{9, 26}, Point{23, 6}, Point{26, 9}}) Disc(b, p.x, p.y, 2.8f, a);
             Stroke(b, 9, 23, 23, 9, 3, a);
+            break;
+        case Shape::Egg:
+            c.FillEllipse(b(16), b(17), b(8.2f), b(11.2f), palette::Ink);
+            c.FillEllipse(b(16), b(17), b(7), b(10), a);
+            for (const Point& p : {Point{13, 13}, Point{19, 19}, Point{14, 22}}) Disc(b, p.x, p.y, 1.4f, Shade(a, -0.3f));
+            c.FillEllipse(b(13), b(11), b(1.8f), b(3), WithAlpha(s, 0.8f));
             break;
         case Shape::Meat:
             Stroke(b, 20, 20, 28, 28, 2.5f, s);

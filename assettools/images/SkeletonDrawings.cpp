@@ -720,6 +720,29 @@ constexpr Part kChestParts[] = {
 
 void ChestPage(Canvas& c) { Page(c, kChestParts); }
 
+// The pyramid's guardian spawner: a sandstone coffer with a gold face and
+// its stone slab, which slides off and falls beside it when it is broken.
+void GuardianCoffer(Canvas& c) {
+    c.FillRoundRect(0, 0, 36, 20, 2, palette::Ink);
+    c.FillRoundRect(1, 1, 34, 18, 1.5f, palette::Sand);
+    c.FillRect(3, 3, 30, 14, Shade(palette::Sand, -0.15f));
+    c.FillEllipse(18, 10, 5, 6, palette::Gold);
+    c.FillRect(15, 9, 2, 1.5f, palette::Ink);
+    c.FillRect(19, 9, 2, 1.5f, palette::Ink);
+}
+void GuardianSlab(Canvas& c) {
+    c.FillRoundRect(0, 0, 38, 8, 2, palette::Ink);
+    c.FillRoundRect(1, 1, 36, 6, 1.5f, palette::Stone);
+    for (float x : {10.0f, 19.0f, 28.0f}) c.Line(x, 1.5f, x, 6.5f, 0.6f, palette::Rock);
+}
+
+constexpr Part kGuardianParts[] = {
+    {"coffer", 0, 0, 36, 20, GuardianCoffer},
+    {"slab", 0, 22, 38, 8, GuardianSlab},
+};
+
+void GuardianPage(Canvas& c) { Page(c, kGuardianParts); }
+
 void DwarfPage(Canvas& c) { Page(c, kParts); }
 void UndeadPage(Canvas& c) { Page(c, kUndeadParts); }
 void CrystalPage(Canvas& c) { Page(c, kCrystalParts); }
@@ -780,6 +803,7 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/animal_bag/", kBagSideParts, 32, 32, BagSidePage);
     AddSkeleton(list, "anim/animal_bag_back/", kBagBackParts, 32, 32, BagBackPage);
     AddSkeleton(list, "anim/chest/", kChestParts, 128, 32, ChestPage);
+    AddSkeleton(list, "anim/pyramid_guardian/", kGuardianParts, 64, 32, GuardianPage);
     return list;
 }
 

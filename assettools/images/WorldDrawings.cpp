@@ -169,6 +169,23 @@ void Sarcophagus(Canvas& c) {
     c.FillRect(kB / 2 + 1, 19, 3, 2, palette::Ink);
 }
 
+// The octopuses' nest: a mound of dark weed on a cell and a half, with a
+// clutch of pale eggs in its hollow when it holds some.
+void OctopusNest(Canvas& c, bool eggs) {
+    const float w = c.LogicalWidth();
+    const float h = c.LogicalHeight();
+    c.FillEllipse(w / 2, h - 10, w / 2 - 2, 12, palette::Ink);
+    c.FillEllipse(w / 2, h - 10, w / 2 - 4, 10, Hex(0x2e5a4a));
+    for (float x : {w * 0.2f, w * 0.4f, w * 0.6f, w * 0.8f})
+        c.Line(x, h - 18, x + 4, h - 26, 2, Hex(0x3e7a5e));
+    c.FillEllipse(w / 2, h - 14, w / 4, 5, Hex(0x1c3a30));
+    if (!eggs) return;
+    for (float x : {w / 2 - 8, w / 2, w / 2 + 8}) {
+        c.FillEllipse(x, h - 17, 4.2f, 5.2f, palette::Ink);
+        c.FillEllipse(x, h - 17, 3.4f, 4.4f, Hex(0xa8d0c0));
+    }
+}
+
 // A clay vase on a sand-coloured cell.
 void Vase(Canvas& c) {
     c.FillRect(0, 0, kB, kB, Shade(palette::Sand, 0.15f));
@@ -338,6 +355,9 @@ std::vector<Drawing> WorldDrawings() {
         {"gfx/items/shop_goblin", B * 2, B * 2, Drawing::Files, nullptr, [](Canvas& c) { Shop(c, palette::Grass); }},
         {"gfx/items/pyramid_treasury", B, B, Drawing::Files, nullptr, Treasury},
         {"gfx/items/pyramid_guardian", B, B, Drawing::Files, nullptr, Sarcophagus},
+        {"gfx/items/octopus_nest", B * 3 / 2, B, Drawing::Files, nullptr, [](Canvas& c) { OctopusNest(c, false); }},
+        {"gfx/items/octopus_nest_eggs", B * 3 / 2, B, Drawing::Files, nullptr,
+         [](Canvas& c) { OctopusNest(c, true); }},
         {"gfx/level_tiles/blocks/pyramid_vase", B, B, Drawing::Files, nullptr, Vase},
         {"gfx/level_tiles/blocks/collumn_pyramid", B, B, Drawing::Files, nullptr, Column},
 

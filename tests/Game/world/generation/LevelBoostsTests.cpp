@@ -172,11 +172,11 @@ TEST_F(LevelBoostsTest, APyramidInterior) {
     EXPECT_EQ(guardian[0]->GetCell(), vec2<int>(51, 44));
     auto* spawner = dynamic_cast<PyramidSpawnerEntity*>(guardian[0]);
     ASSERT_NE(spawner, nullptr);
-    EXPECT_EQ(spawner->treasuryWidth, 12);
-    EXPECT_EQ(spawner->box[0], 30);
-    EXPECT_EQ(spawner->box[1], 19);
-    EXPECT_EQ(spawner->box[2], 41);
-    EXPECT_EQ(spawner->box[3], 28);
+    EXPECT_EQ(spawner->maxCreatures, 12);
+    EXPECT_EQ(spawner->area[0], 30);
+    EXPECT_EQ(spawner->area[1], 19);
+    EXPECT_EQ(spawner->area[2], 41);
+    EXPECT_EQ(spawner->area[3], 28);
     const int column = TypeIndex("collumn_pyramid");
     int columns = 0;
     for (int x = 44; x <= 55; ++x) {
