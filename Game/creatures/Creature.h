@@ -25,6 +25,9 @@ struct ResourceDrop {
     int32_t type = -1;
     int32_t count = 1;
     int32_t chance = 100;
+    // A 32-bit draw scaled to [0, 100) gives the drop unless it lies above
+    // the chance: 100 always gives it, 0 only for a draw of exactly 0.
+    bool Passes(uint32_t draw) const { return static_cast<double>(draw) * (100.0 / 4294967296.0) <= chance; }
 };
 
 class Creature : public Battle, public AffecterContainer {

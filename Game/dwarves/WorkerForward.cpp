@@ -6,13 +6,5 @@
 #include "dwarves/CharTask.h"
 #include "dwarves/Worker.h"
 
-// --- Update and dispatch ---------------------------------------------
-// The job handlers: until their work lands a frame of the job does nothing.
-void Worker::DoHaircutTask(float dt) { (void)dt; }
-void Worker::DoCarryAnimalTask(float dt) { (void)dt; }
-void Worker::DoReleaseTask(float dt) { (void)dt; }
-void Worker::DoFishingTask(float dt) { (void)dt; }
-
 // --- The dwarf's other pieces ----------------------------------------
-void Worker::DropCarried() {}
 void Worker::PutToolAway() {}

@@ -45,6 +45,12 @@ void RestoreSavedAction(Worker& w) {
     w.stateStack->Restore();
 }
 
+// A fish let off the line swims free again.
+void ReleaseFish(Worker& w) {
+    if (auto* hooked = dynamic_cast<AI*>(w.fish.Get())) hooked->SetState(AIAction::None);
+    w.fish.Reset();
+}
+
 bool IsValidResource(const World* world, int resource) {
     return world && resource >= 0 && resource < static_cast<int>(world->resources.size());
 }
@@ -63,7 +69,7 @@ void Worker::CancelCurrentTask() {
     StopEffect(workEffect);
     AIManager* board = AIManager::PeekInstance();
     if (state == AIAction::FishingWait) {
-        fish.Reset();
+        ReleaseFish(*this);
     } else if (state == AIAction::Dig) {
         if (board) board->DetachWorkerAt(currentOrder ? currentOrder->cell : (path ? path->goal : cell));
         if (pendingOrder) {
@@ -85,7 +91,7 @@ void Worker::CancelCurrentTask() {
     } else if (job == AIAction::Eat) {
         foodTarget.Reset();
     } else if (job == AIAction::Fishing) {
-        fish.Reset();
+        ReleaseFish(*this);
     }
     // A hunted animal or a monster is free to be chosen by others again.
     if (job == AIAction::Attack && target && target->IsKindAny({0x4000, 0xC09}))

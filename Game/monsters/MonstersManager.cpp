@@ -1,15 +1,18 @@
 #include "monsters/MonstersManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "creatures/BattleMessages.h"
 #include "creatures/Creature.h"
 #include "data/XmlLoader.h"
+#include "fauna/Fish.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/engLog.h"
 #include "session/GameSaveHeader.h"
 #include "world/World.h"
+#include "world/water/WaterPond.h"
 
 Creature* MonstersManager::CreateCreature(const HashStringBase<32>& typeName, const vec2<int>* cell, int) {
     if (typeName.text[0] == 0 || !XmlLoader::Instance()->GetCreatureNode(typeName).IsValid()) return nullptr;
@@ -131,6 +134,44 @@ void MonstersManager::CollectByKind(int mask, std::vector<Ref<Creature>>& out) c
     for (const Ref<Creature>& creature : creatures)
         if (creature && creature->IsAlive() && !creature->IsInactive() && KindMatches(mask, creature->GetKind()))
             out.push_back(creature);
+}
+
+Creature* MonstersManager::FindOtherOfKindAt(const vec2<int>& cell, int kindMask, const Creature* except,
+                                             const std::vector<int>& states) const {
+    for (const Ref<Creature>& creature : creatures) {
+        if (!creature || creature.Get() == except || creature->IsInactive()) continue;
+        if (!KindMatches(kindMask, creature->GetKind()) || creature->GetCell() != cell) continue;
+        if (!states.empty() && std::find(states.begin(), states.end(), creature->state) == states.end()) continue;
+        return creature.Get();
+    }
+    return nullptr;
+}
+
+Creature* MonstersManager::FindFishInPond(const BlockWaterPond* pond) const {
+    if (!pond) return nullptr;
+    for (const Ref<Creature>& creature : creatures) {
+        if (!creature || creature->IsInactive() || !(creature->GetKind() & Fish::KIND)) continue;
+        const vec2<int> at = creature->GetCell();
+        if (pond->Contains(at.x, at.y)) return creature.Get();
+    }
+    return nullptr;
+}
+
+void MonstersManager::HookNearestFish(const BlockWaterPond* pond, const vec2<int>& cell) const {
+    if (!pond) return;
+    Creature* nearest = nullptr;
+    int best = 0;
+    for (const Ref<Creature>& creature : creatures) {
+        if (!creature || creature->IsInactive() || !(creature->GetKind() & Fish::KIND)) continue;
+        const vec2<int> at = creature->GetCell();
+        if (!pond->Contains(at.x, at.y)) continue;
+        const int distance = creature->CellDistanceSq(cell);
+        if (!nearest || distance < best) {
+            nearest = creature.Get();
+            best = distance;
+        }
+    }
+    if (auto* fish = dynamic_cast<Fish*>(nearest)) fish->SwimTo(cell);
 }
 
 int MonstersManager::CountCloserAttackers(Battle* attacker) const {

@@ -29,6 +29,24 @@ void CGogAchievements::Unlock(int index, const char* name, bool force) {
     SetAchievement(name);
 }
 
+void CGogAchievements::IncrementStat(int kind, const char* name, int amount) {
+    if (!name) return;
+    struct Threshold {
+        int kind;
+        int32_t value;
+        int index;
+        const char* achievement;
+    };
+    static const Threshold thresholds[] = {{0, 20, 47, "ACH_LIBERATOR"},
+                                           {1, 10, 48, "ACH_MULTIDWARF"},
+                                           {2, 10, 49, "ACH_GREAT_CONQUEROR"},
+                                           {4, 50, 52, "ACH_GREAT_EXPLORER"},
+                                           {5, 1000, 55, "ACH_BURST_OF_GREED"}};
+    const int32_t value = (playerStats[name] += amount);
+    for (const Threshold& threshold : thresholds)
+        if (threshold.kind == kind && value >= threshold.value) Unlock(threshold.index, threshold.achievement, false);
+}
+
 CGogAchievements::Statistic CGogAchievements::statistics[STATISTIC_COUNT];
 
 void CGogAchievements::ResetStatistics() {

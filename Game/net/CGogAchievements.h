@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <set>
+#include <string>
 
 #include "online/OnlineService.h"
 
@@ -40,6 +42,11 @@ public:
     // asked for are kept.
     static void Unlock(int index, const char* name, bool force);
     static inline std::set<int> unlocked;
+    // Adds to a player statistic and unlocks the achievement whose
+    // threshold the new value reaches. The service keeps no statistics of
+    // its own yet, so they are counted here for the run.
+    static void IncrementStat(int kind, const char* name, int amount);
+    static inline std::map<std::string, int32_t> playerStats;
     // The statistics the achievements count during a game, saved with it.
     struct Statistic {
         uint8_t flag = 0;

@@ -147,6 +147,7 @@ constexpr Look kLooks[] = {
     {"pickaxe", Shape::Pick, kBlade, palette::Wood},
     {"shovel", Shape::Shovel, kBlade, palette::Wood},
     {"fishing_rod", Shape::Rod, palette::Wood, kWool},
+    {"release_process", Shape::Door, palette::Iron, palette::Gold},
     {"sword", Shape::Sword, kBlade, palette::Gold},
     {"stone_dagger", Shape::Dagger, palette::Stone, palette::Wood},
     {"ordinary_shirt", Shape::Shirt, Hex(0x5a7aa8), Hex(0x5a7aa8)},

@@ -465,6 +465,58 @@ Sound RodadWood() {
     return s;
 }
 
+// A line cast out: a thin whistle falling in pitch, then a soft plop.
+Sound GnomeFishing() {
+    Sound s = Silence(0.9f);
+    Noise water(431, 0.4f);
+    float phase = 0;
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        const float pitch = 1800.0f - 1200.0f * std::min(1.0f, t / 0.45f);
+        phase += 2 * kPi * pitch / kRate;
+        float v = 0.12f * std::sin(phase) * std::min(1.0f, t / 0.02f) * std::max(0.0f, 1.0f - t / 0.5f);
+        const float drop = t - 0.55f;
+        if (drop > 0.0f)
+            v += (0.4f * std::sin(2 * kPi * (300.0f + 500.0f * drop) * drop) + 0.2f * water.Next()) *
+                 std::exp(-drop / 0.06f);
+        s.samples[i] = v;
+    }
+    return s;
+}
+
+// A fish pulled from the water: a splash, then the reel's quick clicks.
+Sound GnomeCatchFish() {
+    Sound s = Silence(1.0f);
+    Noise splash(441, 0.7f);
+    Noise click(442, 0.5f);
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        float v = 0.5f * splash.Next() * std::min(1.0f, t / 0.01f) * std::exp(-t / 0.12f);
+        const float tick = std::fmod(t, 0.07f);
+        if (t > 0.25f) v += 0.3f * click.Next() * std::exp(-tick / 0.004f) * std::max(0.0f, 1.0f - t);
+        s.samples[i] = v;
+    }
+    return s;
+}
+
+// Shears at work: pairs of crisp snips over a woolly hush.
+Sound Haircut() {
+    Sound s = Silence(1.4f);
+    Noise hush(451, 0.15f);
+    Noise snip(452, 0.6f);
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        const float cut = std::fmod(t, 0.35f);
+        const float second = cut - 0.09f;
+        float v = 0.08f * hush.Next();
+        v += 0.5f * snip.Next() * std::exp(-cut / 0.008f);
+        if (second > 0.0f) v += 0.4f * snip.Next() * std::exp(-second / 0.008f);
+        v += 0.15f * std::sin(2 * kPi * 3200 * cut) * std::exp(-cut / 0.01f);
+        s.samples[i] = v * std::min(1.0f, (1.4f - t) / 0.1f);
+    }
+    return s;
+}
+
 // Three quick crunchy bites, each a short burst of dark noise.
 Sound GnomeEat() {
     Sound s = Silence(0.9f);
@@ -1247,6 +1299,9 @@ int main(int argc, char** argv) {
         {"sounds/rodad_metall.ogg", RodadMetall, Format::Ogg, 0.5f},
         {"sounds/rodad_food.ogg", RodadFood, Format::Ogg, 0.5f},
         {"sounds/rodad_wood.ogg", RodadWood, Format::Ogg, 0.5f},
+        {"sounds/gnome_fishing.ogg", GnomeFishing, Format::Ogg, 0.5f},
+        {"sounds/gnome_catch_fish.ogg", GnomeCatchFish, Format::Ogg, 0.55f},
+        {"sounds/haircut.ogg", Haircut, Format::Ogg, 0.5f},
         {"sounds/gnome_step_dirt.ogg", StepDirt, Format::Ogg, 0.4f},
         {"sounds/gnome_step_stone.ogg", StepStone, Format::Ogg, 0.4f},
         {"sounds/gnome_step_snow.ogg", StepSnow, Format::Ogg, 0.4f},

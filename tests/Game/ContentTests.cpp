@@ -338,6 +338,10 @@ const std::vector<Named> kNamedByTheGame = {
     {EntryKind::Sound, "sounds/rodad_metall"},      // work at the stations
     {EntryKind::Sound, "sounds/rodad_food"},
     {EntryKind::Sound, "sounds/rodad_wood"},
+    {EntryKind::Sound, "sounds/gnome_fishing"},     // a line cast
+    {EntryKind::Sound, "sounds/gnome_catch_fish"},  // a fish pulled out
+    {EntryKind::Sound, "sounds/haircut"},           // a sheep shorn
+    {EntryKind::Image, "gfx/resources/release_process"},  // over a dwarf freeing a captive
     {EntryKind::File, "gfx/particles/work_eff.xml"},  // the smithy's sparks
     {EntryKind::Image, "gfx/level_tiles/blocks/workbench"},
     {EntryKind::Image, "gfx/level_tiles/blocks/workshop"},

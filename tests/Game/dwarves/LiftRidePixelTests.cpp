@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "PlayingGamePixelFixture.h"
+#include "creatures/PathContainer.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/Worker.h"
 #include "objects/ElevatorEntity.h"
