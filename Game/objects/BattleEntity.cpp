@@ -237,7 +237,24 @@ bool BattleEntity::Load(engFile& stream) {
     return loaded;
 }
 
-bool ApplyObjectStateMessage(const NetMessage& message) {
+bool BattleEntity::ApplyPeerSyncData(const NetMessage& message, bool) {
+    const char* kind = "object state";
+    float value = GetNetFloat(message.data, NET_OBJECT_DATA_OFFSET);
+    if (!std::isfinite(value)) return RefuseNetMessage(kind, "health is not finite");
+    value = std::clamp(value, 0.0f, std::max(maxHealth, 0.0f));
+    // A peer may report damage to any object, but heal only its own.
+    if (value > health && !IsOwnedBy(message.sender))
+        return RefuseNetMessage(kind, "health raised by a peer that does not own the object");
+    std::vector<uint8_t> data(4, 0);
+    PutNetFloat(data, 0, value);
+    const bool saved = NetSendEnabled;
+    NetSendEnabled = false;
+    ApplySyncData(data.data(), 4);
+    NetSendEnabled = saved;
+    return true;
+}
+
+bool ApplyObjectStateMessage(const NetMessage& message, bool fromHost) {
     const char* kind = "object state";
     if (!NetMessageHasSize(message, NET_MSG_OBJECT_SIZE, kind)) return false;
     if (message.data[0] != NET_MSG_OBJECT) return RefuseNetMessage(kind, "not an object message");
@@ -250,17 +267,5 @@ bool ApplyObjectStateMessage(const NetMessage& message) {
     auto* building = dynamic_cast<BattleEntity*>(object);
     if (!building || building->IsRemoving())
         return RefuseNetMessage(kind, "no attackable object " + std::to_string(identifier));
-    float health = GetNetFloat(message.data, NET_OBJECT_DATA_OFFSET);
-    if (!std::isfinite(health)) return RefuseNetMessage(kind, "health is not finite");
-    health = std::clamp(health, 0.0f, std::max(building->maxHealth, 0.0f));
-    // A peer may report damage to any object, but heal only its own.
-    if (health > building->health && !building->IsOwnedBy(message.sender))
-        return RefuseNetMessage(kind, "health raised by a peer that does not own the object");
-    std::vector<uint8_t> data(4, 0);
-    PutNetFloat(data, 0, health);
-    const bool saved = NetSendEnabled;
-    NetSendEnabled = false;
-    building->ApplySyncData(data.data(), 4);
-    NetSendEnabled = saved;
-    return true;
+    return building->ApplyPeerSyncData(message, fromHost);
 }
