@@ -134,22 +134,24 @@ int BattleEntity::GetSyncData(std::vector<uint8_t>& out, unsigned maxSize) {
     return 4;
 }
 
+void BattleEntity::QueueSyncData() {
+    std::vector<uint8_t> data(NET_MSG_OBJECT_SIZE, 0);
+    data[0] = NET_MSG_OBJECT;
+    PutNetInt32(data, 4, static_cast<int32_t>(id));
+    PutNetFloat(data, 12, position.x);
+    PutNetFloat(data, 16, position.y);
+    PutNetInt32(data, 24, NET_OBJECT_MODE_APPLY);
+    std::vector<uint8_t> sync;
+    const int size = GetSyncData(sync, NET_OBJECT_DATA_MAX);
+    for (int i = 0; i < size && i < static_cast<int>(NET_OBJECT_DATA_MAX); ++i)
+        data[NET_OBJECT_DATA_OFFSET + static_cast<size_t>(i)] = sync[static_cast<size_t>(i)];
+    NetworkHelper::Instance()->Queue(true, std::move(data));
+}
+
 void BattleEntity::OnDamage(IEnemyBase* attacker, float amount, int flag) {
     health -= amount;
     // Copies too: the peer learns of every hit on its own objects this way.
-    if (Game::InNetworkGame()) {
-        std::vector<uint8_t> data(NET_MSG_OBJECT_SIZE, 0);
-        data[0] = NET_MSG_OBJECT;
-        PutNetInt32(data, 4, static_cast<int32_t>(id));
-        PutNetFloat(data, 12, position.x);
-        PutNetFloat(data, 16, position.y);
-        PutNetInt32(data, 24, NET_OBJECT_MODE_APPLY);
-        std::vector<uint8_t> sync;
-        const int size = GetSyncData(sync, NET_OBJECT_DATA_MAX);
-        for (int i = 0; i < size && i < static_cast<int>(NET_OBJECT_DATA_MAX); ++i)
-            data[NET_OBJECT_DATA_OFFSET + static_cast<size_t>(i)] = sync[static_cast<size_t>(i)];
-        NetworkHelper::Instance()->Queue(true, std::move(data));
-    }
+    if (Game::InNetworkGame()) QueueSyncData();
     if (health <= 0.0f) {
         if (attacker) attacker->OnKill(targetInterface.Get(), flag);
         BreakIfDead();

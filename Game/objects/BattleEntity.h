@@ -129,6 +129,8 @@ public:
 protected:
     // Breaks the dead object once its OnBreak agrees.
     void BreakIfDead();
+    // Queues the object's sync data for the peer (kind 33, mode 2).
+    void QueueSyncData();
 
 private:
     friend class BattleTarget;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/BlockType.h"
+#include "framework/core/StringHelpers.h"
 #include "framework/core/ValueAnimations.h"
 #include "framework/core/engLog.h"
 #include "framework/media/SpineAnimationEntity.h"
@@ -59,7 +60,8 @@ int Biome1CrystalEntity::HealthBand(float value, float maximum) {
 void Biome1CrystalEntity::SetCrystalState(int n) {
     SpineAnimationEntity* animation = Spine();
     if (!animation) return;
-    engLog::Instance()->Write(engLog::Message(engLog::LEVEL_CRITICAL, "cryst state: " + std::to_string(n)));
+    std::string line = "cryst state: %1";
+    engLog::Instance()->Write(engLog::Message(engLog::LEVEL_CRITICAL, FormatArgInt(line, n)));
     // A state from the peer indexes the table: only the seven states.
     if (n == crystalState || n < 1 || n > STATE_COUNT) return;
     crystalState = n;
@@ -82,17 +84,7 @@ void Biome1CrystalEntity::SetCrystalState(int n) {
         if (Effecter* effecter = Effecter::PeekInstance()) effecter->Stop(backEffect, 30, 3.0f);
         backEffect = -1;
     }
-    if (!server) return;
-    std::vector<uint8_t> data(NET_MSG_OBJECT_SIZE, 0);
-    data[0] = NET_MSG_OBJECT;
-    PutNetInt32(data, 4, static_cast<int32_t>(id));
-    PutNetFloat(data, 12, position.x);
-    PutNetFloat(data, 16, position.y);
-    PutNetInt32(data, 24, NET_OBJECT_MODE_APPLY);
-    std::vector<uint8_t> sync;
-    const int size = GetSyncData(sync, SYNC_SIZE);
-    for (int i = 0; i < size; ++i) data[NET_OBJECT_DATA_OFFSET + static_cast<size_t>(i)] = sync[static_cast<size_t>(i)];
-    NetworkHelper::Instance()->Queue(true, std::move(data));
+    if (server) QueueSyncData();
 }
 
 bool Biome1CrystalEntity::Update(float dt) {

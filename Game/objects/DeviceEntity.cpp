@@ -1,5 +1,6 @@
 #include "objects/DeviceEntity.h"
 
+#include "framework/core/StringHelpers.h"
 #include "framework/media/SpineAnimationEntity.h"
 #include "framework/media/SpineAnimator.h"
 #include "objects/ItemLooks.h"
@@ -18,18 +19,6 @@ Ref<SpineAnimationEntity> MakeSkeleton(const std::string& name) {
     Ref<SpineAnimationEntity> skeleton(animator->CreateEntity(data));
     if (skeleton && !skeleton->EnsureCreated()) skeleton.Reset();
     return skeleton;
-}
-
-// The parts between the separators, empty ones included.
-std::vector<std::string> SplitAll(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t at = text.find(separator, start);
-        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos) return parts;
-        start = at + 1;
-    }
 }
 
 void Start(DeviceEntity::Player& player) {
@@ -66,9 +55,11 @@ bool DeviceEntity::Precache() {
     frontOff = {front.Get(), text("front_off"), false};
     backOn = {back.Get(), text("back_on"), false};
     backOff = {back.Get(), text("back_off"), false};
-    for (const std::string& entry : SplitAll(text("effects"), ',')) {
-        if (entry.empty()) continue;
-        const std::vector<std::string> parts = SplitAll(entry, '\\');
+    std::vector<std::string> entries;
+    SplitStringSkipEmpty(text("effects"), ',', entries, 0);
+    for (const std::string& entry : entries) {
+        std::vector<std::string> parts;
+        SplitString(entry, '\\', parts, 3, true);
         if (parts.size() != 3 || !back) continue;
         back->Update(true, 0.0f);
         const vec2<float> bone = back->GetBonePosition(parts[0], 1, 1.0f);

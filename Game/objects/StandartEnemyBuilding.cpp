@@ -5,20 +5,16 @@
 #include <string>
 
 #include "framework/core/Random.h"
+#include "framework/core/StringHelpers.h"
 #include "framework/media/SpineAnimationEntity.h"
 #include "net/NetMessage.h"
 #include "net/NetworkHelper.h"
 #include "objects/ItemLooks.h"
 #include "world/World.h"
 
-namespace {
-
-// Nearest int of each side of the type's picture.
-vec2<int> RoundedSize(const Item& type) {
+vec2<int> RoundedTypeSize(const Item& type) {
     return vec2<int>(static_cast<int>(std::lround(type.size.x)), static_cast<int>(std::lround(type.size.y)));
 }
-
-}  // namespace
 
 int PutStateSyncData(const StateEntity& states, std::vector<uint8_t>& out, unsigned maxSize) {
     if (maxSize < 4) return 0;
@@ -49,18 +45,12 @@ StandartEnemyBuilding::~StandartEnemyBuilding() = default;
 
 SpineAnimationEntity* StandartEnemyBuilding::Spine() { return LazyItemSpine(spine_, spineTried_, item.Get()); }
 
-vec2<int> StandartEnemyBuilding::GetSize() { return item ? RoundedSize(*item) : vec2<int>(60, 60); }
+vec2<int> StandartEnemyBuilding::GetSize() { return item ? RoundedTypeSize(*item) : vec2<int>(60, 60); }
 
 void StandartEnemyBuilding::ResetAppearance() {
     SetState(STATE_IDLE);
     std::vector<std::string> skins;
-    const std::string list = KeyedText(item.Get(), HashStringBase<32>("random_skin"));
-    size_t start = 0;
-    while (start <= list.size()) {
-        const size_t comma = std::min(list.find(',', start), list.size());
-        if (comma > start) skins.push_back(list.substr(start, comma - start));
-        start = comma + 1;
-    }
+    SplitStringSkipEmpty(KeyedText(item.Get(), HashStringBase<32>("random_skin")), ',', skins, 0);
     if (skins.empty()) return;
     const std::string& skin = skins[static_cast<size_t>(RandomRange(0, static_cast<int>(skins.size()) - 1))];
     if (SpineAnimationEntity* animation = Spine()) animation->SetSkin(skin);

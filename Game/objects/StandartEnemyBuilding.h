@@ -60,6 +60,8 @@ private:
     bool spineTried_ = false;
 };
 
+// Each side of the type's picture taken to the nearest int.
+vec2<int> RoundedTypeSize(const Item& type);
 // The state of a building as four bytes of sync data; shared by the
 // buildings that send their state instead of their health.
 int PutStateSyncData(const StateEntity& states, std::vector<uint8_t>& out, unsigned maxSize);

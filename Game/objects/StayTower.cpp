@@ -1,7 +1,5 @@
 #include "objects/StayTower.h"
 
-#include <cmath>
-
 #include "framework/media/SpineAnimationEntity.h"
 #include "net/NetMessage.h"
 #include "objects/ItemLooks.h"
@@ -17,10 +15,7 @@ StayTower::~StayTower() = default;
 
 SpineAnimationEntity* StayTower::Spine() { return LazyItemSpine(spine_, spineTried_, item.Get()); }
 
-vec2<int> StayTower::GetSize() {
-    if (!item) return vec2<int>();
-    return vec2<int>(static_cast<int>(std::lround(item->size.x)), static_cast<int>(std::lround(item->size.y)));
-}
+vec2<int> StayTower::GetSize() { return item ? RoundedTypeSize(*item) : vec2<int>(); }
 
 CollisionHit& StayTower::TestCell(const vec2<int>& cell) {
     const vec2<int> at = GetCell();
