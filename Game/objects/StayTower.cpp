@@ -6,7 +6,6 @@
 #include "objects/StandartEnemyBuilding.h"
 
 StayTower::StayTower(const Item* type) : BattleEntity(type), StateEntity(this) {
-    CollisionManager::Instance()->Add(this);
     health = maxHealth = item ? item->GetFloat(PROPERTY_HEALT, 0.0f, 50.0f) : 50.0f;
     AddStates(STATES, STATE_COUNT);
 }
@@ -19,7 +18,8 @@ vec2<int> StayTower::GetSize() { return item ? RoundedTypeSize(*item) : vec2<int
 
 CollisionHit& StayTower::TestCell(const vec2<int>& cell) {
     const vec2<int> at = GetCell();
-    hit.words[0] = !IsInState(STATE_DEATH) && cell.x == at.x && cell.y == at.y - TOP_ROWS ? 1 : 0;
+    hit.words[0] =
+        !IsInState(STATE_DEATH) && cell.x == at.x && cell.y == at.y - TOP_ROWS ? CollisionManager::KIND_SOLID : 0;
     return hit;
 }
 
