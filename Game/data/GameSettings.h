@@ -34,6 +34,8 @@ public:
     // Dialogs load their "_iphone" layouts.
     bool UsesPhoneLayouts() const { return deviceClass == 3 || deviceClass == 4; }
     bool IsDesktopDevice() const { return deviceClass == 0 || deviceClass == 1; }
+    // The engine reported a touch screen at load.
+    bool IsTouchDevice() const { return touchInput == 1; }
 
     int32_t width = 0;
     int32_t height = 0;

@@ -59,6 +59,25 @@ bool ApplyClientGameEvent(const NetMessage& message) {
     return true;
 }
 
+bool ApplyHostGameEvent(const NetMessage& message, bool fromHost) {
+    const char* kind = "game event";
+    if (!fromHost) return RefuseNetMessage(kind, "not from the host");
+    if (!NetMessageHasSize(message, NET_MSG_GAME_EVENT_SIZE, kind)) return false;
+    const int32_t event = GetNetInt32(message.data, 4);
+    if (event != GAME_EVENT_CRYSTAL_DEATH)
+        return RefuseNetMessage(kind, "event " + std::to_string(event) + " is not handled here");
+    const float a = GetNetFloat(message.data, 8);
+    const float b = GetNetFloat(message.data, 12);
+    const World* world = CurrentWorld;
+    if (!std::isfinite(a) || !std::isfinite(b)) return RefuseNetMessage(kind, "coordinates are not finite");
+    if (!world || a < 0.0f || b < 0.0f || a >= static_cast<float>(world->width) || b >= static_cast<float>(world->height))
+        return RefuseNetMessage(kind, "cell outside the grid");
+    Game* game = Game::PeekInstance();
+    if (!game) return RefuseNetMessage(kind, "no game");
+    game->CenterCameraOnCell(vec2<int>(static_cast<int>(a), static_cast<int>(b)), false);
+    return true;
+}
+
 bool ApplyMarkCellMessage(const NetMessage& message) {
     const char* kind = "mark cell";
     if (!NetMessageHasSize(message, NET_MSG_MARK_CELL_SIZE, kind)) return false;

@@ -39,6 +39,13 @@ constexpr size_t NET_MSG_GAME_EVENT_SIZE = 16;
 // pond only at finite coordinates naming a cell inside the grid; anything
 // else is logged and refused (false).
 bool ApplyClientGameEvent(const NetMessage& message);
+// The host's event of the biome crystal's death: +8, +12 its cell.
+constexpr int32_t GAME_EVENT_CRYSTAL_DEATH = 2;
+// A client's side of the host's game events: the crystal's death centres
+// the camera on its cell. Only from the host (fromHost comes from the
+// transport) and only a cell inside the grid; anything else is logged and
+// refused (false).
+bool ApplyHostGameEvent(const NetMessage& message, bool fromHost);
 // A cell the colony revealed, for the peer's list of its opponent's cells:
 // +4 int32 x, +8 int32 y.
 constexpr uint8_t NET_MSG_MARK_CELL = 59;

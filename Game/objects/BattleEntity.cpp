@@ -134,22 +134,24 @@ int BattleEntity::GetSyncData(std::vector<uint8_t>& out, unsigned maxSize) {
     return 4;
 }
 
+void BattleEntity::QueueSyncData() {
+    std::vector<uint8_t> data(NET_MSG_OBJECT_SIZE, 0);
+    data[0] = NET_MSG_OBJECT;
+    PutNetInt32(data, 4, static_cast<int32_t>(id));
+    PutNetFloat(data, 12, position.x);
+    PutNetFloat(data, 16, position.y);
+    PutNetInt32(data, 24, NET_OBJECT_MODE_APPLY);
+    std::vector<uint8_t> sync;
+    const int size = GetSyncData(sync, NET_OBJECT_DATA_MAX);
+    for (int i = 0; i < size && i < static_cast<int>(NET_OBJECT_DATA_MAX); ++i)
+        data[NET_OBJECT_DATA_OFFSET + static_cast<size_t>(i)] = sync[static_cast<size_t>(i)];
+    NetworkHelper::Instance()->Queue(true, std::move(data));
+}
+
 void BattleEntity::OnDamage(IEnemyBase* attacker, float amount, int flag) {
     health -= amount;
     // Copies too: the peer learns of every hit on its own objects this way.
-    if (Game::InNetworkGame()) {
-        std::vector<uint8_t> data(NET_MSG_OBJECT_SIZE, 0);
-        data[0] = NET_MSG_OBJECT;
-        PutNetInt32(data, 4, static_cast<int32_t>(id));
-        PutNetFloat(data, 12, position.x);
-        PutNetFloat(data, 16, position.y);
-        PutNetInt32(data, 24, NET_OBJECT_MODE_APPLY);
-        std::vector<uint8_t> sync;
-        const int size = GetSyncData(sync, NET_OBJECT_DATA_MAX);
-        for (int i = 0; i < size && i < static_cast<int>(NET_OBJECT_DATA_MAX); ++i)
-            data[NET_OBJECT_DATA_OFFSET + static_cast<size_t>(i)] = sync[static_cast<size_t>(i)];
-        NetworkHelper::Instance()->Queue(true, std::move(data));
-    }
+    if (Game::InNetworkGame()) QueueSyncData();
     if (health <= 0.0f) {
         if (attacker) attacker->OnKill(targetInterface.Get(), flag);
         BreakIfDead();
@@ -237,7 +239,24 @@ bool BattleEntity::Load(engFile& stream) {
     return loaded;
 }
 
-bool ApplyObjectStateMessage(const NetMessage& message) {
+bool BattleEntity::ApplyPeerSyncData(const NetMessage& message, bool) {
+    const char* kind = "object state";
+    float value = GetNetFloat(message.data, NET_OBJECT_DATA_OFFSET);
+    if (!std::isfinite(value)) return RefuseNetMessage(kind, "health is not finite");
+    value = std::clamp(value, 0.0f, std::max(maxHealth, 0.0f));
+    // A peer may report damage to any object, but heal only its own.
+    if (value > health && !IsOwnedBy(message.sender))
+        return RefuseNetMessage(kind, "health raised by a peer that does not own the object");
+    std::vector<uint8_t> data(4, 0);
+    PutNetFloat(data, 0, value);
+    const bool saved = NetSendEnabled;
+    NetSendEnabled = false;
+    ApplySyncData(data.data(), 4);
+    NetSendEnabled = saved;
+    return true;
+}
+
+bool ApplyObjectStateMessage(const NetMessage& message, bool fromHost) {
     const char* kind = "object state";
     if (!NetMessageHasSize(message, NET_MSG_OBJECT_SIZE, kind)) return false;
     if (message.data[0] != NET_MSG_OBJECT) return RefuseNetMessage(kind, "not an object message");
@@ -250,17 +269,5 @@ bool ApplyObjectStateMessage(const NetMessage& message) {
     auto* building = dynamic_cast<BattleEntity*>(object);
     if (!building || building->IsRemoving())
         return RefuseNetMessage(kind, "no attackable object " + std::to_string(identifier));
-    float health = GetNetFloat(message.data, NET_OBJECT_DATA_OFFSET);
-    if (!std::isfinite(health)) return RefuseNetMessage(kind, "health is not finite");
-    health = std::clamp(health, 0.0f, std::max(building->maxHealth, 0.0f));
-    // A peer may report damage to any object, but heal only its own.
-    if (health > building->health && !building->IsOwnedBy(message.sender))
-        return RefuseNetMessage(kind, "health raised by a peer that does not own the object");
-    std::vector<uint8_t> data(4, 0);
-    PutNetFloat(data, 0, health);
-    const bool saved = NetSendEnabled;
-    NetSendEnabled = false;
-    building->ApplySyncData(data.data(), 4);
-    NetSendEnabled = saved;
-    return true;
+    return building->ApplyPeerSyncData(message, fromHost);
 }

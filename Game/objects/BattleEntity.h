@@ -82,6 +82,12 @@ public:
     // Fills out with the health when maxSize allows 4 bytes; the size
     // written, 0 otherwise.
     virtual int GetSyncData(std::vector<uint8_t>& out, unsigned maxSize);
+    // A peer's kind 33 mode 2 for this object, its data from
+    // NET_OBJECT_DATA_OFFSET on: checked, then applied with the echo held
+    // back. Here the health, which must be finite, is clamped to
+    // 0..maximum and may be raised only by the peer that owns the object.
+    // False, with a log line, when refused.
+    virtual bool ApplyPeerSyncData(const NetMessage& message, bool fromHost);
     // Health and maximum, then the object's record. Load fails without
     // touching the object's record when a float cannot be read.
     bool Save(engFile& stream) const override;
@@ -123,6 +129,8 @@ public:
 protected:
     // Breaks the dead object once its OnBreak agrees.
     void BreakIfDead();
+    // Queues the object's sync data for the peer (kind 33, mode 2).
+    void QueueSyncData();
 
 private:
     friend class BattleTarget;
@@ -132,7 +140,7 @@ private:
 };
 
 // Kind 33 mode 2 from a peer: the data of the object it names. Only an
-// existing attackable object is changed; its health must be finite, is
-// clamped to 0..maximum and may be raised only by the peer that owns it.
-// Anything else is logged and refused (false).
-bool ApplyObjectStateMessage(const NetMessage& message);
+// existing attackable object that is not being removed is changed, as its
+// ApplyPeerSyncData allows; fromHost comes from the transport. Anything else
+// is logged and refused (false).
+bool ApplyObjectStateMessage(const NetMessage& message, bool fromHost = false);

@@ -58,16 +58,14 @@ void Game::CastSpell(const vec2<int>& cell, int resource) {
     const vec2<float> centre(static_cast<float>(cell.x) * b + b * 0.5f, static_cast<float>(cell.y) * b + b * 0.5f);
 
     // No magic near the biome crystal, inside a pyramid, or without mana.
-    for (const Ref<ItemEntity>& object : w.objects) {
-        if (!dynamic_cast<const Biome1CrystalEntity*>(object.Get())) continue;
-        const vec2<int> at = object->GetCell();
+    if (const Biome1CrystalEntity* crystal = Biome1CrystalEntity::Current()) {
+        const vec2<int> at = crystal->GetCell();
         const int dx = at.x - cell.x;
         const int dy = at.y - cell.y;
-        if (object->OccupiesCell(cell) || dx * dx + dy * dy < 49) {
+        if (crystal->OccupiesCell(cell) || dx * dx + dy * dy < 49) {
             ShowRefusalHint("NoMagic", centre);
             return;
         }
-        break;
     }
     if (PyramidSpawnerEntity::IsInPyramid(cell)) {
         ShowRefusalHint("NoMagicPyramide", centre);

@@ -10,7 +10,10 @@
 // "anim/main_menu/main_menu", "anim/menu_goblin/menu_goblin",
 // "anim/menu_twit_face/menu_twit_face" and the animal bag's
 // "anim/animal_bag/animal_bag", "anim/animal_bag_back/animal_bag_back" and
-// the chest's "anim/chest/chest")
+// the chest's "anim/chest/chest", the elf camps' "anim/elf_hut/elf_hut",
+// "anim/elf_tower/elf_tower" and "anim/biome1_crystal/biome1_crystal" and
+// the steam pump's "anim/steam_pump_back/steam_pump_back" and
+// "anim/steam_pump_front/steam_pump_front")
 // that holds them all at the places its ".atlas" gives.
 // Parts are drawn along
 // their bone: arms and legs run from the joint (left) to the hand or foot
@@ -718,7 +721,128 @@ constexpr Part kChestParts[] = {
     {"lid_gold", 80, 12, 38, 10, ChestLidGold},
 };
 
+// The elf camps' enemy buildings: a hut of planks under a roof that comes
+// plain, mossy or thatched ("moss" and "straw" skins), a watch tower whose
+// platform falls off at its death leaving a broken stump, and the biome
+// crystal, whole, cracked twice and shattered, with its inner glow.
+void HutWalls(Canvas& c) {
+    c.FillRoundRect(0, 0, 100, 44, 3, palette::Ink);
+    c.FillRoundRect(1.5f, 1.5f, 97, 41, 2, palette::Wood);
+    for (float x : {18.0f, 36.0f, 54.0f, 72.0f, 90.0f}) c.Line(x, 2, x, 42, 1.0f, palette::WoodDark);
+    c.FillRoundRect(40, 14, 20, 28, 2, palette::WoodDark);
+    c.FillRoundRect(12, 12, 14, 12, 2, palette::Coal);
+    c.FillRoundRect(74, 12, 14, 12, 2, palette::Coal);
+}
+void HutRoofOf(Canvas& c, Rgba top, Rgba edge) {
+    c.FillPolygon({{0, 34}, {58, 0}, {116, 34}}, palette::Ink);
+    c.FillPolygon({{4, 32}, {58, 3}, {112, 32}}, top);
+    for (float y : {12.0f, 20.0f, 28.0f}) c.Line(58 - y * 1.55f, y, 58 + y * 1.55f, y, 1.0f, edge);
+}
+void HutRoof(Canvas& c) { HutRoofOf(c, palette::Clay, palette::EarthDark); }
+void HutRoofMoss(Canvas& c) { HutRoofOf(c, palette::Grass, palette::GrassDark); }
+void HutRoofStraw(Canvas& c) { HutRoofOf(c, palette::Sand, palette::Earth); }
+void TowerShaft(Canvas& c) {
+    c.FillRect(0, 0, 30, 96, palette::Ink);
+    c.FillRect(2, 0, 26, 96, palette::Wood);
+    for (float y = 8; y < 96; y += 16) {
+        c.Line(2, y, 28, y + 10, 1.2f, palette::WoodDark);
+        c.Line(28, y, 2, y + 10, 1.2f, palette::WoodDark);
+    }
+}
+void TowerTop(Canvas& c) {
+    c.FillRoundRect(0, 8, 40, 16, 2, palette::Ink);
+    c.FillRoundRect(1.5f, 9.5f, 37, 13, 1.5f, palette::WoodDark);
+    c.FillPolygon({{2, 9}, {20, 0}, {38, 9}}, palette::Clay);
+    c.Line(4, 16, 36, 16, 1.0f, palette::Wood);
+}
+void TowerStump(Canvas& c) {
+    c.FillPolygon({{0, 24}, {0, 6}, {8, 0}, {14, 8}, {22, 2}, {30, 10}, {30, 24}}, palette::Ink);
+    c.FillPolygon({{2, 24}, {2, 7}, {8, 2.5f}, {14, 10}, {22, 4.5f}, {28, 11}, {28, 24}}, palette::Wood);
+}
+void CrystalBodyOf(Canvas& c, int cracks) {
+    c.FillPolygon({{48, 0}, {92, 60}, {80, 200}, {16, 200}, {4, 60}}, palette::Ink);
+    c.FillPolygon({{48, 4}, {88, 61}, {77, 197}, {19, 197}, {8, 61}}, palette::Crystal);
+    c.FillPolygon({{48, 4}, {58, 60}, {48, 197}, {38, 60}}, Shade(palette::Crystal, 0.25f));
+    c.FillPolygon({{20, 70}, {36, 60}, {30, 150}}, WithAlpha(palette::Light, 0.5f));
+    if (cracks >= 1) {
+        c.Line(30, 40, 48, 90, 1.6f, palette::Ink);
+        c.Line(48, 90, 40, 130, 1.6f, palette::Ink);
+    }
+    if (cracks >= 2) {
+        c.Line(70, 70, 56, 120, 1.6f, palette::Ink);
+        c.Line(56, 120, 66, 170, 1.6f, palette::Ink);
+        c.Line(20, 150, 36, 180, 1.6f, palette::Ink);
+    }
+}
+void CrystalBody(Canvas& c) { CrystalBodyOf(c, 0); }
+void CrystalCracked1(Canvas& c) { CrystalBodyOf(c, 1); }
+void CrystalCracked2(Canvas& c) { CrystalBodyOf(c, 2); }
+void CrystalShards(Canvas& c) {
+    c.FillPolygon({{0, 60}, {14, 10}, {30, 60}}, palette::Ink);
+    c.FillPolygon({{3, 58}, {14, 16}, {27, 58}}, Shade(palette::Crystal, 0.3f));
+    c.FillPolygon({{30, 60}, {52, 0}, {70, 60}}, palette::Ink);
+    c.FillPolygon({{34, 58}, {52, 6}, {66, 58}}, Shade(palette::Crystal, 0.3f));
+    c.FillPolygon({{66, 60}, {82, 24}, {96, 60}}, palette::Ink);
+    c.FillPolygon({{69, 58}, {82, 30}, {93, 58}}, Shade(palette::Crystal, 0.3f));
+}
+void CrystalGlow(Canvas& c) {
+    for (int i = 8; i > 0; --i) c.FillCircle(24, 24, 3.0f * static_cast<float>(i), WithAlpha(palette::Light, 0.06f));
+}
+
+constexpr Part kHutParts[] = {
+    {"walls", 0, 0, 100, 44, HutWalls},
+    {"roof", 0, 46, 116, 34, HutRoof},
+    {"roof_moss", 0, 82, 116, 34, HutRoofMoss},
+    {"roof_straw", 0, 118, 116, 34, HutRoofStraw},
+};
+constexpr Part kTowerParts[] = {
+    {"shaft", 0, 0, 30, 96, TowerShaft},
+    {"top", 32, 0, 40, 24, TowerTop},
+    {"stump", 32, 26, 30, 24, TowerStump},
+};
+constexpr Part kBiomeCrystalParts[] = {
+    {"crystal", 0, 0, 96, 200, CrystalBody},
+    {"crystal_cracked1", 98, 0, 96, 200, CrystalCracked1},
+    {"crystal_cracked2", 196, 0, 96, 200, CrystalCracked2},
+    {"shards", 294, 0, 96, 60, CrystalShards},
+    {"glow", 294, 62, 48, 48, CrystalGlow},
+};
+
+// The steam pump of the biome camps: a boiler with a piston behind the
+// creatures, a grille with a pressure lamp in front of them.
+void PumpBoiler(Canvas& c) {
+    c.FillRoundRect(0, 0, 60, 50, 8, palette::Ink);
+    c.FillRoundRect(2, 2, 56, 46, 7, palette::Iron);
+    for (float x : {12.0f, 30.0f, 48.0f}) c.FillCircle(x, 8, 2, palette::Rock);
+    c.FillRoundRect(8, 30, 44, 14, 3, palette::RockDark);
+}
+void PumpPiston(Canvas& c) {
+    c.FillRect(0, 0, 10, 30, palette::Ink);
+    c.FillRect(2, 0, 6, 30, palette::Stone);
+}
+void PumpGrille(Canvas& c) {
+    c.FillRoundRectRing(0, 0, 40, 20, 3, 2, palette::Ink);
+    for (float x = 6; x < 38; x += 6) c.Line(x, 2, x, 18, 1.5f, palette::RockDark);
+}
+void PumpLamp(Canvas& c) {
+    c.FillCircle(6, 6, 6, palette::Ink);
+    c.FillCircle(6, 6, 4.5f, palette::Accent);
+}
+constexpr Part kPumpBackParts[] = {
+    {"boiler", 0, 0, 60, 50, PumpBoiler},
+    {"piston", 62, 0, 10, 30, PumpPiston},
+};
+constexpr Part kPumpFrontParts[] = {
+    {"grille", 0, 0, 40, 20, PumpGrille},
+    {"lamp", 42, 0, 12, 12, PumpLamp},
+};
+
 void ChestPage(Canvas& c) { Page(c, kChestParts); }
+void HutPage(Canvas& c) { Page(c, kHutParts); }
+void TowerPage(Canvas& c) { Page(c, kTowerParts); }
+void BiomeCrystalPage(Canvas& c) { Page(c, kBiomeCrystalParts); }
+void PumpBackPage(Canvas& c) { Page(c, kPumpBackParts); }
+void PumpFrontPage(Canvas& c) { Page(c, kPumpFrontParts); }
 
 // The pyramid's guardian spawner: a sandstone coffer with a gold face and
 // its stone slab, which slides off and falls beside it when it is broken.
@@ -804,6 +928,11 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/animal_bag_back/", kBagBackParts, 32, 32, BagBackPage);
     AddSkeleton(list, "anim/chest/", kChestParts, 128, 32, ChestPage);
     AddSkeleton(list, "anim/pyramid_guardian/", kGuardianParts, 64, 32, GuardianPage);
+    AddSkeleton(list, "anim/elf_hut/", kHutParts, 128, 160, HutPage);
+    AddSkeleton(list, "anim/elf_tower/", kTowerParts, 80, 96, TowerPage);
+    AddSkeleton(list, "anim/biome1_crystal/", kBiomeCrystalParts, 400, 200, BiomeCrystalPage);
+    AddSkeleton(list, "anim/steam_pump_back/", kPumpBackParts, 80, 50, PumpBackPage);
+    AddSkeleton(list, "anim/steam_pump_front/", kPumpFrontParts, 56, 20, PumpFrontPage);
     return list;
 }
 

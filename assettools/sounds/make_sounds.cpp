@@ -776,6 +776,26 @@ Sound Crash(uint32_t seed) {
     return s;
 }
 
+// The ground shaking: a slow, swelling rumble under a few deep cracks.
+Sound Earthquake() {
+    Sound s = Silence(1.8f);
+    Sequence random(131);
+    Noise grit(137, 0.6f);
+    std::vector<float> cracks;
+    for (int i = 0; i < 5; ++i) cracks.push_back(random.Uniform(0.05f, 1.2f));
+    float low = 0;
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        low = low * 0.995f + random.Uniform(-1, 1) * 0.005f;
+        const float swell = std::sin(kPi * std::min(1.0f, t / 1.8f));
+        float crack = 0;
+        for (float c : cracks)
+            if (t >= c && t < c + 0.12f) crack += std::exp(-(t - c) / 0.03f);
+        s.samples[i] = 9.0f * low * swell + 0.4f * std::sin(2 * kPi * 38 * t) * swell + 0.35f * grit.Next() * crack;
+    }
+    return s;
+}
+
 // Dry bones knocking together: a few hollow clicks at random times.
 Sound Rattle() {
     Sound s = Silence(0.5f);
@@ -1320,6 +1340,7 @@ int main(int argc, char** argv) {
         {"sounds/rifle_shot.ogg", RifleShot, Format::Ogg, 0.85f},
         {"sounds/heavy_rifle_shot.ogg", HeavyRifleShot, Format::Ogg, 0.9f},
         {"sounds/rifle_reload.ogg", RifleReload, Format::Ogg, 0.5f},
+        {"sounds/earthquake.ogg", Earthquake, Format::Ogg, 0.9f},
     };
     bool ok = true;
     for (const Effect& effect : effects) {

@@ -238,6 +238,9 @@ TEST_F(GeneratedLevelViews, TheIceCaveShowsItsCampShelves) {
     };
     const auto hollow = [this](int x, int y) {
         const WorldCell& cell = Cell(x, y);
+        // The camp's crystal stands in the hollow: its cells show the crystal.
+        for (ItemEntity* object : world->objects.At(vec2<int>(x, y)))
+            if (object->OccupiesCell(vec2<int>(x, y))) return false;
         return (cell.flags & CELL_GEN_EMPTIED) && cell.fg < 0;
     };
     const Region shelves = Measure(camp);
