@@ -123,6 +123,9 @@ public:
 protected:
     // Breaks the dead object once its OnBreak agrees.
     void BreakIfDead();
+    // After a record was read past the health: the target answers to the
+    // identifier it brought.
+    void SyncTargetIdentifier();
 
 private:
     friend class BattleTarget;

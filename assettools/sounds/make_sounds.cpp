@@ -888,6 +888,47 @@ Sound MenuButton() {
     return s;
 }
 
+// The cave god waking: a deep rising drone of stone with a low rumble under it.
+Sound GodWakeup() {
+    Sound s = Silence(2.0f);
+    Noise rumble(131, 0.9f);
+    float phase = 0;
+    float low = 0;
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        phase += (45.0f + 30.0f * t) / kRate;
+        const float drone = std::sin(2 * kPi * phase) + 0.4f * std::sin(4 * kPi * phase);
+        low += 0.02f * (rumble.Next() - low);
+        const float envelope = std::min(1.0f, t / 0.6f) * std::min(1.0f, (2.0f - t) / 0.5f);
+        s.samples[i] = envelope * (0.6f * drone + 2.5f * low);
+    }
+    return s;
+}
+
+// The god's fist on the ground: a heavy low thud with stones rolling after.
+Sound HitGod() {
+    Sound s = Crash(137);
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        s.samples[i] += 1.4f * std::sin(2 * kPi * 32 * t) * std::exp(-t / 0.25f);
+    }
+    return s;
+}
+
+// The ground shaking: a long filtered rumble that swells and dies away.
+Sound Earthquake() {
+    Sound s = Silence(2.5f);
+    Noise ground(149, 1.0f);
+    float low = 0;
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        low += 0.01f * (ground.Next() - low);
+        const float swell = std::sin(kPi * t / 2.5f) * (0.7f + 0.3f * std::sin(2 * kPi * 3 * t));
+        s.samples[i] = 6.0f * swell * low;
+    }
+    return s;
+}
+
 Sound Crash() { return Crash(91); }
 Sound Crash0() { return Crash(94); }
 Sound Crash1() { return Crash(97); }
@@ -1265,6 +1306,9 @@ int main(int argc, char** argv) {
         {"sounds/rifle_shot.ogg", RifleShot, Format::Ogg, 0.85f},
         {"sounds/heavy_rifle_shot.ogg", HeavyRifleShot, Format::Ogg, 0.9f},
         {"sounds/rifle_reload.ogg", RifleReload, Format::Ogg, 0.5f},
+        {"sounds/god_wakeup.ogg", GodWakeup, Format::Ogg, 0.8f},
+        {"sounds/hit_god.ogg", HitGod, Format::Ogg, 0.9f},
+        {"sounds/earthquake.ogg", Earthquake, Format::Ogg, 0.8f},
     };
     bool ok = true;
     for (const Effect& effect : effects) {
