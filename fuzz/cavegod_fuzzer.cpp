@@ -11,6 +11,7 @@
 #include "data/Item.h"
 #include "framework/core/engFile.h"
 #include "objects/CaveGodEntity.h"
+#include "objects/DynamicEntity.h"
 #include "objects/GodAltarEntity.h"
 #include "session/Game.h"
 #include "world/World.h"

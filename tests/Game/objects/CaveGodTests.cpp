@@ -520,4 +520,25 @@ TEST_F(GodTest, ACompletedAltarLoadsIntoANewCycleAndABrokenRecordIsRefused) {
     }
 }
 
+TEST_F(GodTest, ALoadedGodWithAHugeRadiusStrikesOnlyWithinTheLevel) {
+    // A record of a god whose discs would cover millions of cells: its
+    // blows and its forest stay inside the 20 x 12 level.
+    OpenLevel();
+    SaveVersion = 300;
+    Ref<CaveGodEntity> god = Make<CaveGodEntity>("god", {5, 5});
+    god->sandRadius = 1 << 30;
+    god->forestRadius = (1 << 30) - 3;
+    engMemoryFile out;
+    ASSERT_TRUE(god->Save(out));
+    engMemoryFile in(out.Bytes());
+    Ref<CaveGodEntity> back(new CaveGodEntity(god->item.Get()));
+    ASSERT_TRUE(back->Load(in));
+    back->SetCell(5, 5);
+    back->OnSpineEvent("gift");
+    back->OnSpineEvent("hit");
+    EXPECT_EQ(world->GetBlockIndexAt(5, 11), TypeIndex("stone")) << "stone is no dirt";
+    for (int frame = 0; frame < 30; ++frame) back->Update(0.1f);
+    EXPECT_TRUE(back->queue.empty()) << "the forest ring grew out within its two seconds";
+}
+
 }  // namespace
