@@ -9,6 +9,7 @@
 
 #include "CoreFixtures.h"
 #include "framework/core/engLog.h"
+#include "session/GameSaveHeader.h"
 
 namespace fuzzsupport {
 
@@ -30,6 +31,23 @@ inline QuietWorld& World() {
 // The input as the content of a file of the recording engine.
 inline void PutInput(const std::wstring& path, const uint8_t* data, size_t size) {
     World().world.engine.PutFile(path, std::string(reinterpret_cast<const char*>(data), size));
+}
+
+// The save version two bytes of the input choose: one of 200 from the oldest
+// the object readers know, some newer than the game writes.
+inline int32_t ChosenVersion(const uint8_t* bytes) { return 150 + (bytes[0] | (bytes[1] << 8)) % 200; }
+// The two bytes, as a seed writes them, that choose the version.
+inline uint16_t VersionChoice(int32_t version) { return static_cast<uint16_t>((version - 150 + 200) % 200); }
+
+// Whether what was written reads back the same: reload reads it under the
+// version the game writes, and the chosen version is back afterwards.
+template <class Reload>
+bool ReloadsSame(Reload&& reload) {
+    const int32_t chosen = SaveVersion;
+    SaveVersion = SAVE_FORMAT_VERSION;
+    const bool same = reload();
+    SaveVersion = chosen;
+    return same;
 }
 
 }  // namespace fuzzsupport

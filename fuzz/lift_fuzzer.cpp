@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::World();
     if (size < 2) return 0;
     static const Ref<Item> type(new Item());
-    SaveVersion = 150 + (data[0] | (data[1] << 8)) % 200;
+    SaveVersion = fuzzsupport::ChosenVersion(data);
     fuzzsupport::PutInput(L"saves/lift.sav", data + 2, size - 2);
     Ref<ElevatorEntity> lift(new ElevatorEntity(type.Get()));
     engFile in(L"saves/lift.sav", engFile::MODE_MEMORY);
@@ -42,12 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             engFile out(L"saves/again.sav", engFile::MODE_WRITE);
             if (!lift->Save(out)) std::abort();
         }
-        const int32_t version = SaveVersion;
-        SaveVersion = 300;
-        Ref<ElevatorEntity> again(new ElevatorEntity(type.Get()));
-        engFile back(L"saves/again.sav", engFile::MODE_MEMORY);
-        if (!again->Load(back) || !SameLift(*lift, *again)) std::abort();
-        SaveVersion = version;
+        if (!fuzzsupport::ReloadsSame([&] {
+                Ref<ElevatorEntity> again(new ElevatorEntity(type.Get()));
+                engFile back(L"saves/again.sav", engFile::MODE_MEMORY);
+                return again->Load(back) && SameLift(*lift, *again);
+            }))
+            std::abort();
         for (int frame = 0; frame < 8; ++frame) lift->Update(0.25f);
     }
     lift.Reset();

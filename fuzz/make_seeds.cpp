@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
         portal->shown = 1;
         portal->state = 4;
         engFile out(L"warehouse.sav", engFile::MODE_WRITE);
-        const uint16_t version = static_cast<uint16_t>((SaveVersion - 150 + 200) % 200);
+        const uint16_t version = fuzzsupport::VersionChoice(SaveVersion);
         out.Write(&version, sizeof version);
         portal->Save(out);
     }
@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
     // the fuzzer reads, the first the kind of trap).
     {
         Ref<Item> type(new Item());
-        const uint16_t version = static_cast<uint16_t>((SaveVersion - 150 + 200) % 200);
+        const uint16_t version = fuzzsupport::VersionChoice(SaveVersion);
         // The kind byte, the version, then the record.
         const auto seed = [&](const wchar_t* name, const std::string& file, uint8_t kind, const auto& object) {
             {

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const Ref<Item> switched(StateFuzzType("lever", "idle,open-opened,opened,close-idle,a-b-c"));
     static const Ref<Item> chestType(StateFuzzType("chest", ""));
     const bool chest = data[0] & 1;
-    SaveVersion = 150 + (data[1] | (data[2] << 8)) % 200;
+    SaveVersion = fuzzsupport::ChosenVersion(data + 1);
     fuzzsupport::PutInput(L"saves/state.sav", data + 3, size - 3);
 
     Ref<ItemEntity> object;
@@ -64,22 +64,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             object = Ref<ItemEntity>(read.Get());
         }
     }
-    const int32_t version = SaveVersion;
-    SaveVersion = 300;
-    {
-        engFile back(L"saves/again.sav", engFile::MODE_MEMORY);
-        if (chest) {
-            Ref<ChestEntity> again(new ChestEntity(chestType.Get()));
-            auto* first = static_cast<ChestEntity*>(object.Get());
-            if (!again->Load(back) || again->IsUnopened() != first->IsUnopened()) std::abort();
-        } else {
+    if (!fuzzsupport::ReloadsSame([&] {
+            engFile back(L"saves/again.sav", engFile::MODE_MEMORY);
+            if (chest) {
+                Ref<ChestEntity> again(new ChestEntity(chestType.Get()));
+                auto* first = static_cast<ChestEntity*>(object.Get());
+                return again->Load(back) && again->IsUnopened() == first->IsUnopened();
+            }
             Ref<MsgControlledEntity> again(new MsgControlledEntity(switched.Get()));
             auto* first = static_cast<MsgControlledEntity*>(object.Get());
-            if (!again->LoadState(back) || !again->Load(back) || again->current.hash != first->current.hash)
-                std::abort();
-        }
-    }
-    SaveVersion = version;
+            return again->LoadState(back) && again->Load(back) && again->current.hash == first->current.hash;
+        }))
+        std::abort();
 
     // The object stands in the level while the peer's messages arrive.
     object->SetCell(2, 2);

@@ -7,17 +7,15 @@
 
 #include "FuzzLevel.h"
 #include "dwarves/AIManager.h"
-#include "framework/core/engFile.h"
+#include "framework/core/engMemoryFile.h"
 #include "quests/TaskManager.h"
 
 namespace {
 
-std::string Saved(TaskManager& manager) {
-    {
-        engFile out(L"saves/tasks_again.sav", engFile::MODE_WRITE);
-        manager.Save(out);
-    }
-    return fuzzsupport::World().world.engine.FileContent(L"saves/tasks_again.sav").value_or("");
+std::string Saved(const TaskManager& manager) {
+    engMemoryFile out;
+    manager.Save(out);
+    return out.Bytes();
 }
 
 }  // namespace
@@ -26,20 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static World* level = fuzzsupport::NewSmallLevel();
     (void)level;
     AIManager::Instance();
-    fuzzsupport::PutInput(L"saves/tasks.sav", data, size);
     TaskManager::ClearInstance();
     TaskManager* manager = TaskManager::Instance();
-    {
-        engFile in(L"saves/tasks.sav", engFile::MODE_MEMORY);
-        if (!manager->Load(in)) return 0;
-    }
+    engMemoryFile in(std::string(reinterpret_cast<const char*>(data), size));
+    if (!manager->Load(in)) return 0;
     const std::string first = Saved(*manager);
     TaskManager::ClearInstance();
     TaskManager* again = TaskManager::Instance();
-    {
-        engFile back(L"saves/tasks_again.sav", engFile::MODE_MEMORY);
-        if (!again->Load(back)) std::abort();
-    }
+    engMemoryFile back(first);
+    if (!again->Load(back)) std::abort();
     if (Saved(*again) != first) std::abort();
     for (int frame = 0; frame < 5; ++frame) again->Update(0.5f);
     return 0;

@@ -22,13 +22,13 @@ void Check(const Item* type, Same same) {
         engFile out(L"saves/again.sav", engFile::MODE_WRITE);
         if (!trap->Save(out)) std::abort();
     }
-    const int32_t version = SaveVersion;
-    SaveVersion = 300;
-    Ref<T> again(new T(type));
-    engFile back(L"saves/again.sav", engFile::MODE_MEMORY);
-    if (!again->Load(back) || !same(*trap, *again)) std::abort();
+    if (!fuzzsupport::ReloadsSame([&] {
+            Ref<T> again(new T(type));
+            engFile back(L"saves/again.sav", engFile::MODE_MEMORY);
+            return again->Load(back) && same(*trap, *again);
+        }))
+        std::abort();
     for (int frame = 0; frame < 5; ++frame) trap->Update(0.25f);
-    SaveVersion = version;
 }
 
 }  // namespace
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
     // Held here: each trap takes a count of its type and drops it.
     static const Ref<Item> type(new Item());
-    SaveVersion = 150 + (data[1] | (data[2] << 8)) % 200;
+    SaveVersion = fuzzsupport::ChosenVersion(data + 1);
     fuzzsupport::PutInput(L"saves/trap.sav", data + 3, size - 3);
     if (data[0] & 1) {
         Check<AnimalTrapEntity>(type.Get(), [](const AnimalTrapEntity& a, const AnimalTrapEntity& b) {

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     // Held here: each warehouse takes a count of its type and drops it.
     static const Ref<Item> home(new Item());
-    SaveVersion = 150 + (data[0] | (data[1] << 8)) % 200;
+    SaveVersion = fuzzsupport::ChosenVersion(data);
     fuzzsupport::PutInput(L"saves/warehouse.sav", data + 2, size - 2);
     Ref<MainWarehouseEntity> portal(new MainWarehouseEntity(home.Get()));
     engFile in(L"saves/warehouse.sav", engFile::MODE_MEMORY);
@@ -26,16 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         engFile out(L"saves/again.sav", engFile::MODE_WRITE);
         if (!portal->Save(out)) std::abort();
     }
-    const int32_t version = SaveVersion;
-    SaveVersion = 300;
-    Ref<MainWarehouseEntity> again(new MainWarehouseEntity(home.Get()));
-    engFile back(L"saves/again.sav", engFile::MODE_MEMORY);
-    if (!again->Load(back) || again->shown != portal->shown || again->upgraded != portal->upgraded)
+    if (!fuzzsupport::ReloadsSame([&] {
+            Ref<MainWarehouseEntity> again(new MainWarehouseEntity(home.Get()));
+            engFile back(L"saves/again.sav", engFile::MODE_MEMORY);
+            return again->Load(back) && again->shown == portal->shown && again->upgraded == portal->upgraded;
+        }))
         std::abort();
     for (int frame = 0; frame < 5; ++frame) {
         portal->Update(0.25f);
         portal->TickSecond(1.0f);
     }
-    SaveVersion = version;
     return 0;
 }

@@ -26,7 +26,7 @@ bool HasObjectWith(const World& world, const vec2<int>& cell, int id) {
     return false;
 }
 
-bool SolidObjectAt(const vec2<int>& cell) { return CollisionKindAt(cell) == 1; }
+bool SolidObjectAt(const vec2<int>& cell) { return CollisionKindAt(cell) == CollisionManager::KIND_SOLID; }
 
 bool StandableCreatureAt(const vec2<int>& cell) {
     const MonstersManager* monsters = MonstersManager::PeekInstance();

@@ -12,7 +12,6 @@
 #include "session/Effecter.h"
 #include "session/Sprite.h"
 #include "world/WorldCell.h"
-#include "world/StaticLightsDeferred.h"
 #include "world/World.h"
 
 namespace {
@@ -108,7 +107,7 @@ void AI::DrawBody(const vec2<float>& offset) {
 bool AI::ShadowPlacement(const vec2<float>& offset, vec2<float>& at, int& alpha) {
     if (state == AIAction::Sleep || state == AIAction::Dead || dead || !world) return false;
     StaticLightsTree& lights = world->staticLights;
-    QuadTreeNode* root = StaticLightRoot(*world);
+    QuadTreeNode* root = lights.FreshRoot();
     auto lit = [&](const vec2<int>& c, vec2<int>& found) { return lights.NearestLight(root, c, found); };
     vec2<int> light;
     if (!lit(rawCell, light)) return false;

@@ -28,7 +28,7 @@ CharTask::CharTask(int x, int y, int32_t kind_, int32_t param1_, int32_t param2_
     : cell(x, y), kind(kind_), param1(param1_), param2(param2_), object(object_) {}
 CharTask::~CharTask() {
     // Its warehouse searches report to it: they end with it.
-    AIManager* board = AIManager::releasing ? AIManager::releasing : AIManager::PeekInstance();
+    AIManager* board = AIManager::CurrentOrReleasing();
     if (board) board->CancelPathsOfOwner(this);
 }
 
@@ -73,21 +73,15 @@ void AIManager::MakeTemplateWorker() {
     Platform::rand_seed(engineGenerator);
 }
 
-AIManager* AIManager::releasing = nullptr;
-
 AIManager::~AIManager() {
-    // What this board holds goes while its queues still stand; the new
-    // board, already current, is not built yet.
-    AIManager* outer = releasing;
-    releasing = this;
+    // What this board holds goes while its search queues still stand: the
+    // queues are members that would go first.
     orders.clear();
-    candidates.clear();
     loadedRoster.clear();
+    loadedOrders.clear();
     selectedWorker = nullptr;
     workers.clear();
     remoteWorkers.clear();
-    templateWorker.Reset();
-    releasing = outer;
 }
 
 int AIManager::FindOrderBlockAt(const vec2<int>& cell, int property, bool negate) const {

@@ -256,10 +256,6 @@ public:
     // The roster and orders as read stop answering once the world has its
     // dwarves back.
     void ForgetLoadedRoster();
-    // The board whose destructor runs. A board that replaces another is
-    // current before it is built: the orders the old one lets go cancel
-    // their searches on the old one.
-    static AIManager* releasing;
     std::vector<Ref<Worker>> loadedRoster;
     std::vector<Ref<CharTask>> loadedOrders;
 

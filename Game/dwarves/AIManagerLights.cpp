@@ -2,7 +2,6 @@
 #include "dwarves/AIManager.h"
 #include "dwarves/CharTask.h"
 #include "quests/TaskManager.h"
-#include "world/StaticLightsDeferred.h"
 #include "world/World.h"
 
 void AIManager::SwitchLight(int x, int y, bool on) {
@@ -25,16 +24,15 @@ void AIManager::SwitchLight(int x, int y, bool on) {
         const int kind = NetSendEnabled ? STATIC_LIGHT_BLOCK : STATIC_LIGHT_PEER;
         world->staticLightRecords.push_back(
             world->MakeStaticLight(x, y, kind, radius, type->properties.GetColor(), 1.0f));
-        MarkStaticLightsChanged(*world);
+        // Water may relight many lamps in one frame: the tree is rebuilt
+        // once, before the next light query.
+        world->staticLights.stale = true;
         return;
     }
-    TaskManager::Instance()->AddTask(new BurnLightTask(x, y, (world->height - y - 1) * 5));
+    TaskManager::Instance()->AddTask(new BurnLightTask(x, y));
     world->SetCellFlags(x, y, CELL_OPEN);
     const int light = world->FindStaticLight(cell);
     if (light >= 0) world->RemoveStaticLight(light);
-    // Water may put out many lamps in one frame: the tree is rebuilt once,
-    // before the next light query.
-    MarkStaticLightsChanged(*world);
 }
 
 CharTask* AIManager::AddLightOrder(const vec2<int>& cell) {

@@ -36,7 +36,6 @@ bool Refuse(const std::string& why) {
     return false;
 }
 
-
 std::string ResourceNameOf(const World* world, int index) {
     if (!world || index < 0 || static_cast<size_t>(index) >= world->resources.size()) return std::string();
     return world->ResourceName(index);
@@ -213,7 +212,11 @@ bool AIManager::Load(engFile& stream) {
     if (SaveVersion >= 267 && (!ReadInt32(stream, &nextWorkerSerial) || !ReadInt32(stream, &deathCounter)))
         return Refuse("short dwarf counters");
 
-    return MonstersManager::Instance()->Load(stream);
+    MonstersManager* monsters = MonstersManager::Instance();
+    if (!monsters->Load(stream)) return false;
+    for (const Ref<Worker>& w : loadedRoster)
+        if (w) w->ResolveSavedFish(monsters->creatures);
+    return true;
 }
 
 Worker* AIManager::WorkerBySavedIndex(int32_t index) const {

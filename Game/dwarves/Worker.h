@@ -17,6 +17,7 @@
 #include "world/DynamicLighting.h"
 
 class CharTask;
+class Creature;
 class DynamicEntity;
 class ExPair;
 class BlockWaterPond;
@@ -34,6 +35,29 @@ class PathMan;
 class Wish;
 class WishEntity;
 struct Pair;
+
+// What a dwarf in a timed action (or climbing) is busy with; saved as is.
+namespace TimedActionKind {
+constexpr int32_t kNone = 0;
+constexpr int32_t kAfterDig = 1;
+constexpr int32_t kFishing = 2;
+constexpr int32_t kLiftWait = 3;
+constexpr int32_t kLiftBoard = 4;
+constexpr int32_t kLiftRide = 5;
+constexpr int32_t kTrolleyWalk = 6;
+// Holds a trolley and waits for it to stand still.
+constexpr int32_t kTrolleyWait = 7;
+constexpr int32_t kTrolleySearch = 8;
+constexpr int32_t kTrolleyRide = 9;
+constexpr int32_t kPortal = 11;
+constexpr int32_t kLiftMaybe = 12;
+// The edge moves of a climb.
+constexpr int32_t kClimbWall = 13;
+constexpr int32_t kClimbEdge = 14;
+constexpr int32_t kClimbHole = 15;
+// Older saves hold this kind; no ride uses it any more.
+constexpr int32_t kRetired = 17;
+}  // namespace TimedActionKind
 
 // The dwarf's bed: its cell, the bed object and the house's verdict.
 struct BedReservation : public ReferenceCount {
@@ -188,6 +212,9 @@ public:
     void FleeTornado();
     bool IsCellAllowed(const vec2<int>& cell) const;
     void AddWish(Wish* wish, bool idleOnly, int value);
+    // Says the text over the dwarf's head for the seconds, in place of what
+    // it said before; only while its cell is in view.
+    void Say(const std::string& text, float seconds);
     void RemoveWish(Wish* wish);
     void DropCarried();
     void PutToolAway();
@@ -393,6 +420,9 @@ public:
 
     // path legs and rail detours
     void OnPathBuilt(std::vector<Ref<PathPoint>>& points) override;
+    bool IsRidingLift() const {
+        return state == AIAction::TimedAction && timedActionKind == TimedActionKind::kLiftRide;
+    }
     static int CountTrolleyRiders(const std::vector<Ref<Worker>>& dwarves, const Rails& rail);
 
     // agent overrides: state, cell, passability and escapes
@@ -697,6 +727,11 @@ public:
     // that the indices it holds resolve. False at the first failed read.
     void Save(engFile& stream) override;
     bool Load(engFile& stream) override;
+    // Older files name the fishing job's fish by its place among the
+    // creatures, which are read after the dwarves: the board resolves it
+    // once they are back. Out of range or no fish gives none.
+    int32_t savedFishIndex = -1;
+    void ResolveSavedFish(const std::vector<Ref<Creature>>& creatures);
     // Where on the lift platform the dwarf stands.
     float liftPlatformOffset = 0.0f;
     // The shear and carry jobs' value for the animal worked on.

@@ -169,13 +169,13 @@ bool Worker::ChooseWorkerAnimation() {
             ChooseAttackAnimation(held, pistol, rifle, staff);
             return true;
         case AIAction::TimedAction:
-            if (timedActionKind == 9 && HasAnimation(ANI_SITTING)) {
+            if (timedActionKind == TimedActionKind::kTrolleyRide && HasAnimation(ANI_SITTING)) {
                 PlaySlot(ANI_SITTING);
                 return true;
             }
             break;
         case AIAction::Climb: {
-            if (timedActionKind == 13) {
+            if (timedActionKind == TimedActionKind::kClimbWall) {
                 PlaySlot(climbDirection > 0 && HasAnimation(ANI_ROCK_CLIMB_DOWN) ? ANI_ROCK_CLIMB_DOWN : ANI_ROCK_CLIMB);
                 return true;
             }
@@ -185,12 +185,12 @@ bool Worker::ChooseWorkerAnimation() {
             const auto playOnce = [this](int slot) {
                 if (animationIndex != slot) PlayAnimation(slot, false);
             };
-            if (timedActionKind == 14) {
+            if (timedActionKind == TimedActionKind::kClimbEdge) {
                 playOnce(climbDirection > 0 && HasAnimation(ANI_ROCK_CLIMB_DOWN_END) ? ANI_ROCK_CLIMB_DOWN_END
                                                                                      : ANI_ROCK_CLIMB_END);
                 return true;
             }
-            if (timedActionKind == 15) {
+            if (timedActionKind == TimedActionKind::kClimbHole) {
                 playOnce(climbDirection > 0 && HasAnimation(ANI_CLIMB_DOWN_END) ? ANI_CLIMB_DOWN_END : ANI_CLIMB_END);
                 return true;
             }
@@ -218,8 +218,9 @@ bool Worker::ChooseWorkerAnimation() {
             return true;
         case AIAction::Fall:
             if (!edgeFlags[0]) break;
-            if (timedActionKind == 13 || timedActionKind == 0) {
-                const int slot = timedActionKind == 13 ? ANI_ROCK_CLIMB_FALL_OFF : ANI_CLIMB_FALL_OFF;
+            if (timedActionKind == TimedActionKind::kClimbWall || timedActionKind == 0) {
+                const int slot =
+                    timedActionKind == TimedActionKind::kClimbWall ? ANI_ROCK_CLIMB_FALL_OFF : ANI_CLIMB_FALL_OFF;
                 if (a != slot && !Between(a, 20, 22)) PlayAnimation(slot, false);
                 // The fall-off just started is running: the flag stays until it ends.
                 if (animationIndex != slot || AnimationFinished(slot)) edgeFlags[0] = false;

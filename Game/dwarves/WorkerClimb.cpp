@@ -14,10 +14,6 @@
 
 namespace {
 
-constexpr int kPhaseWall = 13;
-constexpr int kPhaseEdge = 14;
-constexpr int kPhaseHole = 15;
-
 // Animations of the edge moves.
 constexpr int kAniUpOverEdge = 55;
 constexpr int kAniDownOverEdge = 56;
@@ -96,7 +92,7 @@ struct ClimbView {
 }  // namespace
 
 void Worker::StepMove() {
-    if (timedActionKind == kPhaseWall || timedActionKind == kPhaseEdge) {
+    if (timedActionKind == TimedActionKind::kClimbWall || timedActionKind == TimedActionKind::kClimbEdge) {
         dropThroughSecond = 0;
         UpdateMovement();
         return;
@@ -118,7 +114,7 @@ void Worker::UpdateMovement() {
     const uint8_t pathFlags = path ? path->flags : 0;
 
     if (state == AIAction::Fall) {
-        if (!directControl && timedActionKind == kPhaseWall && velocity.x != 0.0f) {
+        if (!directControl && timedActionKind == TimedActionKind::kClimbWall && velocity.x != 0.0f) {
             const float corner = facing >= 0 ? static_cast<float>((R.x + 1) * cs) - w / 2.0f
                                              : static_cast<float>(R.x * cs) + w / 2.0f;
             if (std::fabs(position.x - corner) < 5.0f || walkStuck >= 10) {
@@ -172,7 +168,7 @@ void Worker::UpdateMovement() {
                 StartMoveLeft(AIAction::JumpAcross);
             jumpDirection = P.x - C.x;
             launch = inWater ? vec2<float>(130.0f, -60.0f * kLaunchScale) : vec2<float>(170.0f, -100.0f * kLaunchScale);
-            timedActionKind = kPhaseWall;
+            timedActionKind = TimedActionKind::kClimbWall;
             climbFacing = dx;
             return;
         }
@@ -180,13 +176,13 @@ void Worker::UpdateMovement() {
         if (!v.NearEnd() && s.waypointAbove && !s.secondBeside && !liftNext) {
             if (v.Blocked(C.x - 1, C.y) && CanClimbAlongPath(-1)) {
                 StartMoveLeft(AIAction::Climb);
-                timedActionKind = kPhaseWall;
+                timedActionKind = TimedActionKind::kClimbWall;
                 climbFacing = -1;
                 return;
             }
             if (v.Blocked(C.x + 1, C.y) && CanClimbAlongPath(1)) {
                 StartMoveRight(AIAction::Climb);
-                timedActionKind = kPhaseWall;
+                timedActionKind = TimedActionKind::kClimbWall;
                 climbFacing = 1;
                 return;
             }
@@ -206,7 +202,7 @@ void Worker::UpdateMovement() {
                 facing = static_cast<int8_t>(-side);
                 climbFacing = -side;
                 sensors.delta.y = 1;
-                timedActionKind = kPhaseEdge;
+                timedActionKind = TimedActionKind::kClimbEdge;
                 cellClearing = 0;
                 velocity.x = 0.0f;
                 const int cornerX = right ? C.x + 1 : C.x;
@@ -218,7 +214,7 @@ void Worker::UpdateMovement() {
         // 6. Down a hole, hanging at its edge first.
         if (s.waypointBelow && s.canDescend && !v.InSolid() && !s.ladderHere && !s.waypointStandable && !liftHere) {
             SwitchState(AIAction::Climb);
-            timedActionKind = kPhaseHole;
+            timedActionKind = TimedActionKind::kClimbHole;
             cellClearing = 0;
             velocity.x = 0.0f;
             climbTargetPoint = vec2<float>((static_cast<float>(C.x) + 0.5f) * static_cast<float>(cs),
@@ -229,8 +225,9 @@ void Worker::UpdateMovement() {
         return;
     }
 
-    if (state == AIAction::Climb && (timedActionKind == kPhaseWall || timedActionKind == kPhaseEdge) &&
-        (!directControl || timedActionKind == kPhaseEdge)) {
+    if (state == AIAction::Climb &&
+        (timedActionKind == TimedActionKind::kClimbWall || timedActionKind == TimedActionKind::kClimbEdge) &&
+        (!directControl || timedActionKind == TimedActionKind::kClimbEdge)) {
         int dy = s.delta.y;
         if (!directControl) {
             if (s.waypointBelow || s.secondBelow)
@@ -243,7 +240,7 @@ void Worker::UpdateMovement() {
         fallDistance = 0.0f;
         velocity.x = 0.0f;
         dropThrough = 0;
-        if (timedActionKind == kPhaseWall) {
+        if (timedActionKind == TimedActionKind::kClimbWall) {
             position.x = facing < 0 ? static_cast<float>(R.x * cs) + 0.6f * w : static_cast<float>((R.x + 1) * cs) - 0.6f * w;
             if (!v.Blocked(R.x + (facing < 0 ? -1 : 1), R.y)) {
                 v.ReplanHere();
@@ -251,7 +248,8 @@ void Worker::UpdateMovement() {
                 return;
             }
         }
-        if (timedActionKind == kPhaseEdge && s.waypointBelow && !v.Blocked(climbTargetCell.x, climbTargetCell.y)) {
+        if (timedActionKind == TimedActionKind::kClimbEdge && s.waypointBelow &&
+            !v.Blocked(climbTargetCell.x, climbTargetCell.y)) {
             v.ReplanHere();
             v.StopClimbing();
             return;
@@ -262,7 +260,7 @@ void Worker::UpdateMovement() {
             velocity.y = 0.0f;
             return;
         }
-        if (timedActionKind == kPhaseWall && (s.waypointAbove || s.waypointBelow)) {
+        if (timedActionKind == TimedActionKind::kClimbWall && (s.waypointAbove || s.waypointBelow)) {
             v.ClimbVertically(dy);
             if (s.waypointAbove && s.secondBeside && HasAnimation(kAniUpOverEdge) && N.x - C.x == facing) {
                 const float head = v.HasNamedPoints() ? position.y + v.Point("block").y : position.y - h / 2.0f;
@@ -273,7 +271,7 @@ void Worker::UpdateMovement() {
                     }
                     climbTargetCell = vec2<int>(C.x + facing, C.y);
                     velocity = vec2<float>();
-                    timedActionKind = kPhaseEdge;
+                    timedActionKind = TimedActionKind::kClimbEdge;
                     cellClearing = 0;
                     climbTargetPoint = vec2<float>(static_cast<float>(facing > 0 ? (C.x + 1) * cs : C.x * cs),
                                                    static_cast<float>(C.y * cs));
@@ -281,7 +279,7 @@ void Worker::UpdateMovement() {
             }
             return;
         }
-        if (timedActionKind == kPhaseEdge &&
+        if (timedActionKind == TimedActionKind::kClimbEdge &&
             (animationIndex == kAniUpOverEdge || animationIndex == kAniDownOverEdge)) {
             if (!v.HasNamedPoints()) {
                 const float sgn = facing < 0 ? -1.0f : 1.0f;
@@ -302,7 +300,7 @@ void Worker::UpdateMovement() {
                 const bool lowering = dy > 0 && animationIndex == kAniDownOverEdge;
                 cellChanged = 1;
                 cell = rawCell;
-                timedActionKind = kPhaseWall;
+                timedActionKind = TimedActionKind::kClimbWall;
                 cellClearing = 1;
                 velocity.y = 0.0f;
                 SyncPathIndex();
@@ -332,7 +330,7 @@ void Worker::UpdateMovement() {
         return;
     }
 
-    if (state == AIAction::Climb && (!directControl || timedActionKind == kPhaseHole)) {
+    if (state == AIAction::Climb && (!directControl || timedActionKind == TimedActionKind::kClimbHole)) {
         const int dy = s.delta.y;
         fallDistance = 0.0f;
         velocity.x = 0.0f;
@@ -343,16 +341,16 @@ void Worker::UpdateMovement() {
             velocity.y = 0.0f;
             return;
         }
-        if (v.NearEnd() && timedActionKind != kPhaseHole &&
+        if (v.NearEnd() && timedActionKind != TimedActionKind::kClimbHole &&
             (((pathFlags & 1) && P == C) ||
              ((pathFlags & 2) && s.canStandHere &&
-              (s.waypointAbove || (s.waypointBelow && position.y + h / 2.0f >
-                                                           static_cast<float>(R.y * cs) + 0.85f * static_cast<float>(cs)))))) {
+              (s.waypointAbove || (s.waypointBelow && position.y + h / 2.0f > static_cast<float>(R.y * cs) +
+                                                                                  0.85f * static_cast<float>(cs)))))) {
             SetState(AIAction::Walk);
             velocity.y = 0.0f;
             return;
         }
-        if ((s.waypointAbove || s.waypointBelow) && timedActionKind != kPhaseHole) {
+        if ((s.waypointAbove || s.waypointBelow) && timedActionKind != TimedActionKind::kClimbHole) {
             if ((s.waypointAbove && !s.canClimbHere) || (s.waypointBelow && !s.canDescend)) {
                 SetState(AIAction::Walk);
                 velocity.y = 0.0f;
@@ -366,7 +364,7 @@ void Worker::UpdateMovement() {
                 }
                 if (static_cast<float>(C.y * cs) >= position.y + v.Point("edge").y) {
                     velocity = vec2<float>();
-                    timedActionKind = kPhaseHole;
+                    timedActionKind = TimedActionKind::kClimbHole;
                     cellClearing = 0;
                     climbTargetPoint = vec2<float>((static_cast<float>(C.x) + 0.5f) * static_cast<float>(cs),
                                                    static_cast<float>(C.y * cs));
@@ -374,7 +372,8 @@ void Worker::UpdateMovement() {
             }
             return;
         }
-        if (timedActionKind == kPhaseHole && (animationIndex == kAniPullUpA || animationIndex == kAniPullUpB)) {
+        if (timedActionKind == TimedActionKind::kClimbHole &&
+            (animationIndex == kAniPullUpA || animationIndex == kAniPullUpB)) {
             if (v.HasNamedPoints()) position = climbTargetPoint - v.Point("edge");
             cellClearing = 0;
             velocity = vec2<float>();
@@ -420,7 +419,7 @@ void Worker::StepToTarget() {
             side = 1;
         }
         if (side != 0) {
-            timedActionKind = kPhaseWall;
+            timedActionKind = TimedActionKind::kClimbWall;
             climbFacing = side;
             dropThroughSecond = 0;
             return;

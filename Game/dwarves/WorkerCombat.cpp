@@ -61,7 +61,9 @@ int SquaredCellGap(const vec2<int>& a, const vec2<int>& b) { return (a - b).Leng
 // --- Choosing an enemy ------------------------------------------------
 
 Ref<IEnemyBase> Worker::FindCandidate() {
-    if (directControl || timedActionKind == 5 || timedActionKind == 9) return nullptr;
+    if (directControl || timedActionKind == TimedActionKind::kLiftRide ||
+        timedActionKind == TimedActionKind::kTrolleyRide)
+        return nullptr;
     if (job == AIAction::Eat || job == AIAction::GoSleep) return nullptr;
     if (job == AIAction::Build && state == AIAction::Build && currentOrder && currentOrder->kind == ORDER_REPLACE)
         return nullptr;

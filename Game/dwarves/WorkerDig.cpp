@@ -263,7 +263,7 @@ void Worker::DoDigTask(float dt) {
             SetJob(AIAction::None);
             SetState(AIAction::None);
         } else {
-            timedActionKind = 1;
+            timedActionKind = TimedActionKind::kAfterDig;
             StartTimedAction(PAUSE_AFTER_DIG, AIAction::None, AIAction::None, false);
             velocity.x = 0.0f;
         }

@@ -22,14 +22,7 @@
 
 namespace {
 
-// Climb phases (the timed-action kind while climbing).
-constexpr int PHASE_WALL = 13;
-constexpr int PHASE_EDGE = 14;
-constexpr int PHASE_HOLE = 15;
-// The timed-action kind of a portal passage.
-constexpr int PHASE_PORTAL = 11;
 constexpr float JUMP_LIFT = 1.312f;
-
 
 }  // namespace
 
@@ -73,7 +66,8 @@ void Worker::UpdateDirectControl(float dt) {
         else if (input.x == 0)
             aimCell.y += input.y;
         // Stepping into an open portal takes the dwarf through it.
-        if (!IsOneOf(timedActionKind, {PHASE_HOLE, PHASE_EDGE, PHASE_PORTAL})) {
+        if (!IsOneOf(timedActionKind,
+                     {TimedActionKind::kClimbHole, TimedActionKind::kClimbEdge, TimedActionKind::kPortal})) {
             MPortal* portal = MPortal::FindAt(aimCell);
             if (portal && portal->IsUsable()) {
                 PassPortal(portal, portal->GetExit());
@@ -81,7 +75,7 @@ void Worker::UpdateDirectControl(float dt) {
             }
         }
         // Against a wall the side keys climb: towards it up, away from it down.
-        if (timedActionKind == PHASE_WALL && facing != 0 && input.x != 0) {
+        if (timedActionKind == TimedActionKind::kClimbWall && facing != 0 && input.x != 0) {
             const int v = facing * input.x;
             if (v == input.y) {
                 input = vec2<int>(-1, -1);
@@ -115,7 +109,7 @@ void Worker::UpdateDirectControl(float dt) {
         (landed || waterDepth >= 4 || state == AIAction::Climb)) {
         jumpTimer = 0.0f;
         clearEdges();
-        if (state == AIAction::Climb && timedActionKind == PHASE_WALL) {
+        if (state == AIAction::Climb && timedActionKind == TimedActionKind::kClimbWall) {
             jumpDirection = -facing;
             facing = static_cast<int8_t>(-facing);
             launch = vec2<float>(150.0f, -100.0f);
@@ -131,7 +125,7 @@ void Worker::UpdateDirectControl(float dt) {
         jumped = true;
     }
     const bool wallBeside = facing != 0 && blocked(cell.x + facing, cell.y);
-    const bool alongWall = timedActionKind == PHASE_WALL && input.y != 0 && wallBeside;
+    const bool alongWall = timedActionKind == TimedActionKind::kClimbWall && input.y != 0 && wallBeside;
     if (!jumped && input.x == 0 && !alongWall) {
         // 5. Up or down a ladder, a shaft or water.
         const bool onLadder = IsLadderAt(cell.x, cell.y);
@@ -154,7 +148,7 @@ void Worker::UpdateDirectControl(float dt) {
                 if (position.y + edge.y <= static_cast<float>(cell.y * size)) {
                     if (!blocked(cell.x, cell.y - 1)) {
                         velocity = vec2<float>();
-                        timedActionKind = PHASE_HOLE;
+                        timedActionKind = TimedActionKind::kClimbHole;
                         cellClearing = 0;
                         climbTargetPoint = vec2<float>((static_cast<float>(cell.x) + 0.5f) * static_cast<float>(size),
                                                        static_cast<float>(cell.y * size));
@@ -171,7 +165,7 @@ void Worker::UpdateDirectControl(float dt) {
             clearEdges();
             if (state != AIAction::Climb && !onLadder && !climbDown) {
                 SetState(AIAction::Climb);
-                timedActionKind = PHASE_HOLE;
+                timedActionKind = TimedActionKind::kClimbHole;
                 cellClearing = 0;
                 climbTargetPoint = vec2<float>((static_cast<float>(cell.x) + 0.5f) * static_cast<float>(size),
                                                static_cast<float>((cell.y + 1) * size));
@@ -183,13 +177,13 @@ void Worker::UpdateDirectControl(float dt) {
                 SetJob(AIAction::Walk);
             }
         } else {
-            if (timedActionKind == PHASE_WALL && input.y != 0) timedActionKind = 0;
+            if (timedActionKind == TimedActionKind::kClimbWall && input.y != 0) timedActionKind = 0;
             if (state == AIAction::Climb) {
                 // Holds on where it is: over a ledge or beside a wall.
                 velocity = vec2<float>();
                 if (timedActionKind == 0)
                     edgeFlags[1] = true;
-                else if (timedActionKind == PHASE_WALL)
+                else if (timedActionKind == TimedActionKind::kClimbWall)
                     edgeFlags[2] = true;
             } else if (!IsOneOf(state, {AIAction::AlignToCell, AIAction::StepLeft, AIAction::StepRight,
                                         AIAction::JumpUpAcross})) {
@@ -206,7 +200,7 @@ void Worker::UpdateDirectControl(float dt) {
                                 : static_cast<float>((cell.x + 1) * size) - 0.6f * static_cast<float>(width);
         velocity.y = climbVelocity(input.y);
         if (state != AIAction::Climb) SetState(AIAction::Climb);
-        timedActionKind = PHASE_WALL;
+        timedActionKind = TimedActionKind::kClimbWall;
         if (IAnimation* animation = AnimationAt(animationIndex)) {
             if (animation->IsStopped()) animation->SetStopped(false);
             vec2<float> hold;
@@ -217,7 +211,7 @@ void Worker::UpdateDirectControl(float dt) {
             if (input.y < 0 && pointAtTop && !blocked(cell.x + facing, cell.y - 1)) {
                 // Pulls itself over the edge of the wall.
                 velocity = vec2<float>();
-                timedActionKind = PHASE_EDGE;
+                timedActionKind = TimedActionKind::kClimbEdge;
                 cellClearing = 0;
                 climbTargetPoint = vec2<float>(static_cast<float>((facing > 0 ? cell.x + 1 : cell.x) * size),
                                                static_cast<float>(cell.y * size));
@@ -235,7 +229,7 @@ void Worker::UpdateDirectControl(float dt) {
                 ladderMemory = true;
                 ladderMemoryCell = cell;
             }
-            if (!(state == AIAction::Climb && timedActionKind == PHASE_WALL)) {
+            if (!(state == AIAction::Climb && timedActionKind == TimedActionKind::kClimbWall)) {
                 if (walkStuck < 2) {
                     const int side = input.x > 0 ? 1 : -1;
                     const vec2<int> beside(cell.x + side, cell.y);
@@ -247,7 +241,7 @@ void Worker::UpdateDirectControl(float dt) {
                         !IsWalkableCell(beside.x, beside.y, true, true) && !IsWalkableCell(beside.x, beside.y + 1, true, true)) {
                         // Lowers itself over the edge, facing the wall it holds.
                         SetState(AIAction::Climb);
-                        timedActionKind = PHASE_EDGE;
+                        timedActionKind = TimedActionKind::kClimbEdge;
                         cellClearing = 0;
                         climbTargetPoint = vec2<float>(edgeX, static_cast<float>((cell.y + 1) * size));
                         facing = static_cast<int8_t>(-side);
@@ -267,7 +261,7 @@ void Worker::UpdateDirectControl(float dt) {
                     const int wallSide = blocked(cell.x - 1, cell.y) ? -1 : (blocked(cell.x + 1, cell.y) ? 1 : 0);
                     if (wallSide != 0) {
                         SetState(AIAction::Climb);
-                        timedActionKind = PHASE_WALL;
+                        timedActionKind = TimedActionKind::kClimbWall;
                         climbFacing = wallSide;
                         facing = static_cast<int8_t>(wallSide);
                     }
@@ -276,7 +270,9 @@ void Worker::UpdateDirectControl(float dt) {
         }
     }
     // 8.
-    if (state != AIAction::Climb && IsOneOf(timedActionKind, {PHASE_WALL, PHASE_EDGE, PHASE_HOLE})) timedActionKind = 0;
+    if (state != AIAction::Climb && IsOneOf(timedActionKind, {TimedActionKind::kClimbWall, TimedActionKind::kClimbEdge,
+                                                              TimedActionKind::kClimbHole}))
+        timedActionKind = 0;
     // 9. The job follows the steering.
     AIManager* board = AIManager::PeekInstance();
     const auto turnToOrder = [this]() {

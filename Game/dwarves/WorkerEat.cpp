@@ -21,21 +21,9 @@ namespace {
 
 // The dwarf says over its head that it will not eat the food again.
 void RefuseFood(Worker& dwarf, const ResourceType& food) {
-    Helper* helper = Helper::PeekInstance();
-    if (!helper) return;
-    if (dwarf.speechHint >= 0) helper->HideHint(dwarf.speechHint);
-    dwarf.speechHint = -1;
-    Frustum* frustum = Frustum::PeekInstance();
-    if (!frustum || !frustum->IsCellVisible(dwarf.cell)) return;
-    HintRequest request;
-    Game* game = Game::PeekInstance();
-    request.layout = game && game->hud ? game->hud->GetLayout() : nullptr;
-    request.position = dwarf.position;
-    request.anchor = HelpItem::ANCHOR_WORLD;
-    request.name = "Speech";
-    request.text = LocalizeUtf8("SpeechICantEat");
-    FormatArg(request.text, food.title);
-    dwarf.speechHint = helper->ShowHint(request, 3.0f);
+    std::string text = LocalizeUtf8("SpeechICantEat");
+    FormatArg(text, food.title);
+    dwarf.Say(text, 3.0f);
 }
 
 }  // namespace
@@ -196,7 +184,8 @@ void Worker::DrawEffects(const vec2<float>& offset) {
     for (const AttachedEffect& effect : attachedEffects)
         if (!effect.behind) draw(effect.slot);
     // 8.
-    const bool fishing = (state == AIAction::FishingWait && job == AIAction::Fishing) || timedActionKind == 2;
+    const bool fishing =
+        (state == AIAction::FishingWait && job == AIAction::Fishing) || timedActionKind == TimedActionKind::kFishing;
     if (fishing && !(lineTip.x == 0.0f && lineTip.y == 0.0f)) {
         helper->SetColor(TBaseColor<int>(200, 200, 200, 255));
         const float x = (offset.x + lineTip.x) * s;

@@ -24,8 +24,6 @@ constexpr int kHeldRight = 2;
 constexpr int kClimbSurface = 4;
 constexpr int kDangerousWater = 8;
 constexpr int kLinkStep = 0x10;
-// The collision registry's kind of an object that stops a fall.
-constexpr int kFloorObjectKind = 15;
 
 bool HasDiagonal(const World& world, int x, int y) {
     const BlockType* type = world.GetBlockTypeAt(x, y);
@@ -336,7 +334,7 @@ int Worker::CountFreeRowsBelow(int limit) {
         const BlockType* type = w.GetBlockTypeAt(cell.x, next);
         const bool door = type && type->HasPropertyOrParent(PROPERTY_DOOR);
         if (type && !door && !type->through) break;
-        if (CollisionKindAt(vec2<int>(cell.x, next)) == kFloorObjectKind) break;
+        if (CollisionKindAt(vec2<int>(cell.x, next)) == CollisionManager::KIND_BLOCKING) break;
         if (door && !w.TestCellFlag(cell.x, next, CELL_OPEN)) break;
         row = next;
         --limit;

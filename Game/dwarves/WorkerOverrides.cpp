@@ -77,7 +77,7 @@ float Worker::GetSpeed() {
 
 void Worker::Draw(const vec2<float>& offset) {
     // Away through the portal: nothing of the dwarf is in the world.
-    if (timedActionKind == 9) return;
+    if (timedActionKind == TimedActionKind::kTrolleyRide) return;
     Battle::Draw(offset);
 }
 
@@ -112,8 +112,8 @@ void Worker::SetState(int value) {
 }
 
 bool Worker::IsInactive() {
-    return (job == AIAction::TimedAction && timedActionKind == 11) || carriedOff || state == AIAction::Dead ||
-           dead || job == AIAction::Leave || !active;
+    return (job == AIAction::TimedAction && timedActionKind == TimedActionKind::kPortal) || carriedOff ||
+           state == AIAction::Dead || dead || job == AIAction::Leave || !active;
 }
 
 void Worker::Reset() {
@@ -234,7 +234,10 @@ bool Worker::CanEnterCell(int x, int y, const vec2<int>& from) {
 
 // --- Target slots -------------------------------------------------------
 
-bool Worker::IsOutOfReach() { return timedActionKind == 5 || timedActionKind == 9 || state == AIAction::Climb; }
+bool Worker::IsOutOfReach() {
+    return timedActionKind == TimedActionKind::kLiftRide || timedActionKind == TimedActionKind::kTrolleyRide ||
+           state == AIAction::Climb;
+}
 
 bool Worker::CanBeInterrupted() { return job != AIAction::TimedAction || interruptible; }
 
@@ -273,11 +276,11 @@ void Worker::FleeTornado() {
 }
 
 void Worker::PassPortal(MPortal* portal, const vec2<int>& exit) {
-    if (!portal || timedActionKind == 11) return;
+    if (!portal || timedActionKind == TimedActionKind::kPortal) return;
     nextWaypoint = exit;
     portal->OnPass(this);
     velocity.x = 0.0f;
-    timedActionKind = 11;
+    timedActionKind = TimedActionKind::kPortal;
     cellChanged = 1;
     StartTimedAction(2.0f, job, state, false);
     SwitchState(AIAction::TimedAction);
@@ -287,7 +290,7 @@ void Worker::PassPortal(MPortal* portal, const vec2<int>& exit) {
 }
 
 vec2<int> Worker::GetHeadingCell() const {
-    if (timedActionKind == 5 && heldRoute.size() > 1) return heldRoute.back();
+    if (timedActionKind == TimedActionKind::kLiftRide && heldRoute.size() > 1) return heldRoute.back();
     return cell;
 }
 

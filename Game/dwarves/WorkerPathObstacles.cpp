@@ -25,11 +25,6 @@
 
 namespace {
 
-// Timed-action kinds that start a ride.
-constexpr int kWaitForLift = 3;
-constexpr int kWaitForLiftMaybe = 12;
-constexpr int kWaitForTrolley = 7;
-constexpr int kLookForTrolley = 8;
 // The longest wait a ride may start with.
 constexpr float kRideWait = 30.0f;
 // Water this deep (in sub-levels) needs a helm.
@@ -84,28 +79,13 @@ void Worker::HandlePathObstacles() {
         // Putting on answers true even when the stock held none: only a worn
         // helm lets the dwarf go on.
         if (divingHelm < 0 && job != AIAction::Steal) {
-            Helper* helper = Helper::PeekInstance();
-            if (helper && speechHint >= 0) helper->HideHint(speechHint);
-            speechHint = -1;
-            Frustum* frustum = Frustum::PeekInstance();
-            if (helper && frustum && frustum->IsCellVisible(cell)) {
-                HintRequest request;
-                Game* game = Game::PeekInstance();
-                request.layout = game && game->hud ? game->hud->GetLayout() : nullptr;
-                request.position = position;
-                request.anchor = HelpItem::ANCHOR_WORLD;
-                request.name = "Speech";
-                request.text = LocalizeUtf8("SpeechNoDivingHelm");
-                speechHint = helper->ShowHint(request, 3.0f);
-            }
+            Say(LocalizeUtf8("SpeechNoDivingHelm"), 3.0f);
             CancelCurrentTask();
         }
     }
 
     // A portal ahead that closed since the path was planned.
-    if (path && IsOneOf(state, {AIAction::Walk, AIAction::Jump, AIAction::JumpAcross,
-                                            AIAction::JumpUpAcross, AIAction::Climb, AIAction::Fall,
-                                            AIAction::AlignToCell, AIAction::StepLeft, AIAction::StepRight})) {
+    if (path && IsMoving()) {
         // Portal steps already passed are no concern.
         for (int i = path->index > 1 ? path->index : 1; i < path->PointCount(); ++i) {
             const PathPoint* point = path->GetPoint(i);
@@ -208,7 +188,7 @@ void Worker::HandlePathObstacles() {
             elevator->AddStop(last);
             heldRoute.assign({first, last});
             lift = Ref<ReferenceCount>(elevator);
-            timedActionKind = elevator->IsPlatformAt(first) ? kWaitForLift : kWaitForLiftMaybe;
+            timedActionKind = elevator->IsPlatformAt(first) ? TimedActionKind::kLiftWait : TimedActionKind::kLiftMaybe;
             StartTimedAction(kRideWait, job, state, false);
             obstacleCell = cell;
             return;
@@ -232,10 +212,10 @@ void Worker::HandlePathObstacles() {
     if (!board || CountTrolleyRiders(board->workers, *rail) >= 2 * static_cast<int>(rail->trolleys.size())) return;
     if (ItemEntity* free = FreeTrolley(*rail)) {
         trolley = Ref<ReferenceCount>(free);
-        timedActionKind = kWaitForTrolley;
+        timedActionKind = TimedActionKind::kTrolleyWait;
         StartTimedAction(kRideWait, job, state, false);
     } else if (!rail->trolleys.empty()) {
-        timedActionKind = kLookForTrolley;
+        timedActionKind = TimedActionKind::kTrolleySearch;
         trolleyFactor = 1.0f;
         StartTimedAction(kRideWait, job, state, false);
     }

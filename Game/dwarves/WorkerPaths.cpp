@@ -12,8 +12,6 @@
 
 namespace {
 
-// Riding a trolley, as a timed action's kind.
-constexpr int kTrolleyRide = 7;
 // A run shorter than this is not worth a ride.
 constexpr int kShortestRun = 5;
 // A stop must save this many cells over walking.
@@ -36,7 +34,10 @@ int Worker::CountTrolleyRiders(const std::vector<Ref<Worker>>& dwarves, const Ra
     int count = 0;
     for (const Ref<Worker>& dwarf : dwarves) {
         if (!dwarf || dwarf->IsDeadOrDying() || dwarf->removed) continue;
-        if (dwarf->job != AIAction::TimedAction || dwarf->timedActionKind != kTrolleyRide) continue;
+        // Waiting for the trolley to stand still holds it as much as riding it.
+        if (dwarf->job != AIAction::TimedAction || (dwarf->timedActionKind != TimedActionKind::kTrolleyWait &&
+                                                    dwarf->timedActionKind != TimedActionKind::kTrolleyRide))
+            continue;
         const vec2<int> at = dwarf->cell;
         if (at.y == rail.row && at.x >= rail.first && at.x <= rail.last) ++count;
     }

@@ -46,6 +46,23 @@ void PostDwarfMessage(const Worker& w, const char* text) {
 
 }  // namespace
 
+void Worker::Say(const std::string& text, float seconds) {
+    Helper* helper = Helper::PeekInstance();
+    if (!helper) return;
+    if (speechHint >= 0) helper->HideHint(speechHint);
+    speechHint = -1;
+    Frustum* frustum = Frustum::PeekInstance();
+    if (!frustum || !frustum->IsCellVisible(cell)) return;
+    HintRequest request;
+    Game* game = Game::PeekInstance();
+    request.layout = game && game->hud ? game->hud->GetLayout() : nullptr;
+    request.position = position;
+    request.anchor = HelpItem::ANCHOR_WORLD;
+    request.name = "Speech";
+    request.text = text;
+    speechHint = helper->ShowHint(request, seconds);
+}
+
 void Worker::UpdateIdleNeeds(float dt) {
     (void)dt;
     if (state != AIAction::None) return;
@@ -84,22 +101,7 @@ bool Worker::GoSleep() {
     if (bed && bed->bed && bed->houseValid) return true;
     if (!bed && AnyValidHouse(world)) {
         PostDwarfMessage(*this, "%1: Can`t go sleep: No free bed for me.");
-        Helper* helper = Helper::PeekInstance();
-        if (helper && speechHint >= 0) helper->HideHint(speechHint);
-        const int size = CellSize();
-        const float centre[2] = {static_cast<float>(cell.x * size + size / 2),
-                                 static_cast<float>(cell.y * size + size / 2)};
-        Frustum* frustum = Frustum::PeekInstance();
-        if (helper && frustum && frustum->IsPointVisible(centre)) {
-            HintRequest request;
-            if (Game* game = Game::PeekInstance())
-                if (game->hud) request.layout = game->hud->GetLayout();
-            request.position = position;
-            request.anchor = HelpItem::ANCHOR_WORLD;
-            request.name = "Speech";
-            request.text = LocalizeUtf8("SpeechNoBed");
-            speechHint = helper->ShowHint(request, SPEECH_SECONDS);
-        }
+        Say(LocalizeUtf8("SpeechNoBed"), SPEECH_SECONDS);
         return false;
     }
     ClearWishes(true);

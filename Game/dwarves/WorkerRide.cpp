@@ -17,17 +17,7 @@
 
 namespace {
 
-// Timed-action kinds of the rides.
-constexpr int kAfterDig = 1;
-constexpr int kLiftWait = 3;
-constexpr int kLiftBoard = 4;
-constexpr int kLiftRide = 5;
-constexpr int kTrolleyWalk = 6;
-constexpr int kTrolleyWait = 7;
-constexpr int kTrolleySearch = 8;
-constexpr int kTrolleyRide = 9;
-constexpr int kPortal = 11;
-constexpr int kLiftMaybe = 12;
+using namespace TimedActionKind;
 
 constexpr float kPortalFadeIn = 1.1f;
 constexpr float kTrolleyRideSeconds = 30.0f;
@@ -43,7 +33,7 @@ constexpr int kLiftWaterFrames = 3;
 
 const vec2<int> kNoCell(-1, -1);
 
-bool IsEdgeMove(int kind) { return kind >= 13 && kind <= 15; }
+bool IsEdgeMove(int kind) { return kind >= kClimbWall && kind <= kClimbHole; }
 
 bool LiftMoving(const ElevatorEntity& lift) { return lift.motion == 1 || lift.motion == 2; }
 

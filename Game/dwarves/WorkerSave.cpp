@@ -15,7 +15,6 @@
 #include "framework/core/ListIndex.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/engLog.h"
-#include "monsters/MonstersManager.h"
 #include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
 #include "session/GameSaveHeader.h"
@@ -85,7 +84,6 @@ bool ReadNames(engFile& stream, const World* world, const char* what, std::vecto
     return true;
 }
 
-
 // The element at the index, null outside the list.
 template <class List>
 auto At(const List& list, int32_t index) -> decltype(list[0].Get()) {
@@ -94,6 +92,13 @@ auto At(const List& list, int32_t index) -> decltype(list[0].Get()) {
 }
 
 }  // namespace
+
+void Worker::ResolveSavedFish(const std::vector<Ref<Creature>>& creatures) {
+    if (savedFishIndex < 0) return;
+    Creature* creature = At(creatures, savedFishIndex);
+    savedFishIndex = -1;
+    if (creature && (creature->GetKind() & KIND_FISH) != 0) fish = creature;
+}
 
 void Worker::Save(engFile& stream) {
     if (state == AIAction::FishingWait && !fish) SetState(AIAction::Stopped);
@@ -217,18 +222,13 @@ bool Worker::Load(engFile& stream) {
     if (SaveVersion >= 178 && !ReadInt32(stream, &nameIndex)) return Refuse(kShort);
     if (!ReadNames(stream, world, "borrowed containers", borrowedContainers)) return false;
 
+    savedFishIndex = -1;
     if (SaveVersion < 101) {
-        // Older files kept the fish of the fishing job by its place in the
-        // creature registry.
         vec2<int> oldPoint;
         int32_t oldValue = 0;
-        int32_t fishIndex = -1;
-        if (!ReadCell(stream, oldPoint) || !ReadInt32(stream, &oldValue) || !ReadInt32(stream, &fishIndex))
+        if (!ReadCell(stream, oldPoint) || !ReadInt32(stream, &oldValue) || !ReadInt32(stream, &savedFishIndex))
             return Refuse(kShort);
         fish.Reset();
-        const MonstersManager* monsters = MonstersManager::PeekInstance();
-        if (Creature* creature = monsters ? At(monsters->creatures, fishIndex) : nullptr)
-            if ((creature->GetKind() & KIND_FISH) != 0) fish = creature;
     }
 
     uint8_t reservedByte = 0;
@@ -240,8 +240,7 @@ bool Worker::Load(engFile& stream) {
         !ReadInt32(stream, &trolleyIndex) || !ReadInt32(stream, &reservedWord) || !ReadBool(stream, flags2[1]) ||
         !ReadBool(stream, avoidBeware) || !ReadInt32(stream, &divingHelm))
         return Refuse(kShort);
-    // Kind 17 belongs to no ride any more.
-    if (timedActionKind == 17) timedActionKind = 0;
+    if (timedActionKind == TimedActionKind::kRetired) timedActionKind = TimedActionKind::kNone;
     lift = world ? At(world->objects, liftIndex) : nullptr;
     trolley = world ? At(world->objects, trolleyIndex) : nullptr;
 

@@ -194,8 +194,8 @@ void Worker::Update(float dt) {
         ++i;
     }
     // 15. Dust of a climb out of deep water.
-    if (state == AIAction::Climb && timedActionKind != 13 && timedActionKind != 14 &&
-        std::min(WaterStateAt(cell), 3) <= 2) {
+    if (state == AIAction::Climb && timedActionKind != TimedActionKind::kClimbWall &&
+        timedActionKind != TimedActionKind::kClimbEdge && std::min(WaterStateAt(cell), 3) <= 2) {
         Effecter* effects = Effecter::PeekInstance();
         if (effects && groundEffect < 0)
             groundEffect = effects->Spawn("ground", position, 1, 0, 0.0f, 0, 0.0f, 1, 0, 0.0f, 0.0f);
@@ -217,7 +217,8 @@ void Worker::Update(float dt) {
         }
     }
     // 17.
-    if (lift && timedActionKind == 5 && state != AIAction::TimedAction) SetState(AIAction::TimedAction);
+    if (lift && timedActionKind == TimedActionKind::kLiftRide && state != AIAction::TimedAction)
+        SetState(AIAction::TimedAction);
     // 18. Without air, lying and eating stop.
     if (inWater && !canBreathe &&
         (state == AIAction::Eating || state == AIAction::Dig || state == AIAction::Build || state == AIAction::Sleep)) {
@@ -321,7 +322,7 @@ void Worker::Update(float dt) {
         }
         StopEffect(sleepEffect);
     }
-    if (state == AIAction::TimedAction && timedActionKind == 9) drawLayer = 73;
+    if (state == AIAction::TimedAction && timedActionKind == TimedActionKind::kTrolleyRide) drawLayer = 73;
     // 32. A new cell.
     if (cellChange) {
         if (job != AIAction::Attack) forcedAttack = false;
@@ -520,10 +521,7 @@ void Worker::Update(float dt) {
     } else if (job == AIAction::LightLamp && arrived) {
         if (state == AIAction::Stopped && currentOrder && path && currentOrder->cell == path->goal) {
             if (AIManager* board = AIManager::PeekInstance()) {
-                if (world && world->GetBlockType(world->GetBlockIndexAt(path->goal.x, path->goal.y)) &&
-                    world->GetBlockType(world->GetBlockIndexAt(path->goal.x, path->goal.y))
-                        ->properties.bits.Has(PROPERTY_SWITCH))
-                    board->SwitchLight(path->goal.x, path->goal.y, true);
+                board->SwitchLight(path->goal.x, path->goal.y, true);
                 board->RemoveTask(currentOrder.Get());
             }
             SetJob(AIAction::None);
@@ -579,8 +577,9 @@ void Worker::CheckFallBreak() {
     if (directControl || inWater || !world) return;
     const vec2<int> below(rawCell.x, rawCell.y + 1);
     const BlockType* type = world->IsInGrid(below.x, below.y) ? world->GetBlockTypeAt(below.x, below.y) : nullptr;
-    const bool climbing =
-        state == AIAction::Climb && !IsLadderAt(cell.x, cell.y) && timedActionKind != 14 && timedActionKind != 15;
+    const bool climbing = state == AIAction::Climb && !IsLadderAt(cell.x, cell.y) &&
+                          timedActionKind != TimedActionKind::kClimbEdge &&
+                          timedActionKind != TimedActionKind::kClimbHole;
     const bool fallBlock = type && type->properties.bits.Has(PROPERTY_FALL);
     if (!climbing && !fallBlock) return;
     const Config& config = *Config::Instance();

@@ -52,10 +52,10 @@ bool IsValidResource(const World* world, int resource) {
 }  // namespace
 
 void Worker::CancelCurrentTask() {
-    if (state == AIAction::TimedAction && timedActionKind == 5) return;
+    if (IsRidingLift()) return;
     cancelling = 1;
     if (state == AIAction::Climb) {
-        if (timedActionKind == 13)
+        if (timedActionKind == TimedActionKind::kClimbWall)
             edgeFlags[2] = true;
         else
             edgeFlags[1] = true;
@@ -260,20 +260,7 @@ bool Worker::HasToolForOrder(CharTask* order) {
     }
     if (!order || !world) return false;
     const int radius = Config::Instance()->radiusspeechnotool;
-    const int size = CellSize();
-    const float centre[2] = {static_cast<float>(cell.x * size + size / 2), static_cast<float>(cell.y * size + size / 2)};
-    Frustum* frustum = Frustum::PeekInstance();
-    if (CellDistanceSq(order->cell) <= radius * radius && frustum && frustum->IsPointVisible(centre)) {
-        if (Helper* helper = Helper::PeekInstance()) {
-            if (speechHint >= 0) helper->HideHint(speechHint);
-            HintRequest request;
-            request.position = position;
-            request.anchor = HelpItem::ANCHOR_WORLD;
-            request.name = "Speech";
-            request.text = LocalizeUtf8("SpeechNoTool");
-            speechHint = helper->ShowHint(request, 3.0f);
-        }
-    }
+    if (CellDistanceSq(order->cell) <= radius * radius) Say(LocalizeUtf8("SpeechNoTool"), 3.0f);
     return false;
 }
 

@@ -91,7 +91,9 @@ bool MonstersManager::Load(engFile& stream) {
         if (!ReadString(stream, typeName)) return RefuseCreatures("short or refused creature type");
         Creature* creature = CreateCreature(HashStringBase<32>(typeName.substr(0, 31)), nullptr, 0);
         if (!creature) {
-            if (end == 0) continue;
+            // Without an end to skip to, the rest of the record would be read
+            // as the next one.
+            if (end == 0) return RefuseCreatures("no creature of the type \"" + typeName + "\" and no record end");
             // Only forward and inside the file: a place behind would read the
             // same records again.
             const int here = stream.Tell();

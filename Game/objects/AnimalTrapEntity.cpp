@@ -7,6 +7,7 @@
 #include "creatures/Creature.h"
 #include "creatures/IEnemyBase.h"
 #include "dwarves/AIManager.h"
+#include "dwarves/CharTask.h"
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/engLog.h"
@@ -69,9 +70,9 @@ bool AnimalTrapEntity::AnimationFinished() {
 void AnimalTrapEntity::PlayStateAnimation(int32_t which) {
     SpineAnimationEntity* animation = Spine();
     if (!animation || !item) return;
-    const std::string name = item->params.Get(HashStringBase<32>(StateName(which)));
+    const std::string* name = item->params.Find(HashStringBase<32>(StateName(which)));
     const bool loop = which == STATE_OPEN || which == STATE_CLOSED;
-    if (!name.empty()) animation->SetAnimationByName(name.c_str(), loop);
+    if (name && !name->empty()) animation->SetAnimationByName(name->c_str(), loop);
     animation->stopped = false;
 }
 
@@ -83,7 +84,7 @@ void AnimalTrapEntity::SetTrapState(int32_t newState) {
     ownerIdentifier = 0;
     armDelay = ARM_SECONDS;
     flag = 0;
-    if (AIManager* board = AIManager::PeekInstance()) board->RemoveTasksAt(GetCell(), CATCH_ORDER_KIND);
+    if (AIManager* board = AIManager::PeekInstance()) board->RemoveTasksAt(GetCell(), CharTaskKind::Catch);
 }
 
 std::string AnimalTrapEntity::GetLabel() const { return StateName(state); }
@@ -133,18 +134,15 @@ bool AnimalTrapEntity::Update(float dt) {
             const vec2<int> at = GetCell();
             std::vector<IEnemyBase*> near;
             TargetCellIndex::Shared().Collect(*CurrentWorld, at, near);
-            for (IEnemyBase* target : near) {
-                if (!target || !target->IsAlive() || target->GetCell() != at) continue;
-                if (std::fabs(target->GetPosition().x - ItemEntity::position.x) >= TrapEntity::REACH_PIXELS) continue;
-                Creature* animal = dynamic_cast<Creature*>(target);
-                if (!animal || !animal->canCatch || animal->captive) continue;
+            IEnemyBase* target = FirstTargetInReach(near, at, ItemEntity::position.x, [](IEnemyBase* candidate) {
+                const Creature* animal = dynamic_cast<const Creature*>(candidate);
+                return animal && animal->canCatch && !animal->captive;
+            });
+            if (Creature* animal = dynamic_cast<Creature*>(target)) {
                 const std::string soundName = item->FindValue(PROPERTY_SOUND_ACTION).value.ToString();
                 if (!soundName.empty())
-                    if (Sounds* sounds = Sounds::PeekInstance()) {
-                        const float size = CurrentWorld ? static_cast<float>(CurrentWorld->blockSize) : 40.0f;
-                        sounds->PlayByName(soundName.c_str(), vec2<float>((static_cast<float>(at.x) + 0.5f) * size,
-                                                                          (static_cast<float>(at.y) + 0.5f) * size));
-                    }
+                    if (Sounds* sounds = Sounds::PeekInstance())
+                        sounds->PlayByName(soundName.c_str(), CurrentWorld->CellCenter(at));
                 ownerIdentifier = animal->id;
                 SetTrapState(STATE_CLOSING);
                 ++catches;

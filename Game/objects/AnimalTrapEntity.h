@@ -22,8 +22,6 @@ public:
 
     enum : int32_t { STATE_NONE = 0, STATE_OPEN = 1, STATE_CLOSING = 2, STATE_CLOSED = 3, STATE_OPENING = 4 };
     static constexpr float ARM_SECONDS = 5.0f;
-    // The task board's order kind of a catch order at the trap's cell.
-    static constexpr int CATCH_ORDER_KIND = 1024;  // CharTaskKind::Catch
 
     // Closed over its cell and still in the world.
     bool IsShut() const { return !removed && state == STATE_CLOSED; }

@@ -68,8 +68,8 @@ void ArrowTowerEntity::SetAnimationState(int state) {
     if (!animation || state == animationState) return;
     animationState = state;
     if (state < STATE_IDLE || state > STATE_ATTACK_DOWN2) return;
-    const std::string name = item->params.Get(HashStringBase<32>(kStateAnimations[state]));
-    if (!name.empty()) animation->SetAnimationByName(name.c_str(), true);
+    const std::string* name = item->params.Find(HashStringBase<32>(kStateAnimations[state]));
+    if (name && !name->empty()) animation->SetAnimationByName(name->c_str(), true);
     animation->stopped = false;
     stateChanged = true;
 }

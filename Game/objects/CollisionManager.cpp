@@ -34,17 +34,9 @@ bool IsCellBlockedFor(const World& world, AI* agent, int x, int y, const vec2<in
     return blocked;
 }
 
-// The slope a diagonal block shows the agent: 8 or 16 by its "align",
-// turned on a mirrored cell; 0 for a block that is no slope.
-int SlopeAlign(const World& world, int x, int y, const BlockType* type) {
-    if (!type || !type->properties.bits.Has(PROPERTY_DIAGONAL)) return 0;
-    int align = type->properties.GetDirectionFlags(PROPERTY_ALIGN);
-    if (world.TestCellFlag(x, y, CELL_MIRRORED) && (align == DIRECTION_LEFT || align == DIRECTION_RIGHT))
-        align ^= DIRECTION_LEFT | DIRECTION_RIGHT;
-    return align;
-}
-
 }  // namespace
+
+CollisionObject::CollisionObject() { CollisionManager::Instance()->Add(this); }
 
 CollisionObject::~CollisionObject() {
     if (CollisionManager* registry = CollisionManager::PeekInstance()) registry->Remove(this);
@@ -70,29 +62,10 @@ int32_t CollisionKindAt(const vec2<int>& cell) {
     return registry ? registry->QueryPoint(cell).words[0] : 0;
 }
 
-bool SegmentIntersection(const vec2<float>& p0, const vec2<float>& p1, const vec2<float>& q0, const vec2<float>& q1,
-                         vec2<float>& out) {
-    if (std::max(p0.x, p1.x) < std::min(q0.x, q1.x) || std::max(q0.x, q1.x) < std::min(p0.x, p1.x) ||
-        std::max(p0.y, p1.y) < std::min(q0.y, q1.y) || std::max(q0.y, q1.y) < std::min(p0.y, p1.y))
-        return false;
-    const float d = (q1.y - q0.y) * (p1.x - p0.x) - (q1.x - q0.x) * (p1.y - p0.y);
-    if (d == 0.0f) return false;
-    const float t = ((q0.x - p0.x) * (q1.y - q0.y) - (q0.y - p0.y) * (q1.x - q0.x)) / d;
-    const float u = ((q0.x - p0.x) * (p1.y - p0.y) - (q0.y - p0.y) * (p1.x - p0.x)) / d;
-    if (t < 0.0f || t > 1.0f || u < 0.0f || u > 1.0f) return false;
-    out = vec2<float>(p0.x + t * (p1.x - p0.x), p0.y + t * (p1.y - p0.y));
-    return true;
-}
-
-bool SegmentsIntersect(const vec2<float>& p0, const vec2<float>& p1, const vec2<float>& q0, const vec2<float>& q1) {
-    vec2<float> unused;
-    return SegmentIntersection(p0, p1, q0, q1, unused);
-}
-
 bool CollideBody(const BBox& box, const vec2<int>& cell, vec2<float>& depth, vec2<int>& direction, World* world,
                  bool floorBelow, AI* agent, bool slopes, bool useRegistry) {
     if (!world) return false;
-    if (useRegistry && CollisionKindAt(cell) == 1) floorBelow = true;
+    if (useRegistry && CollisionKindAt(cell) == CollisionManager::KIND_SOLID) floorBelow = true;
     const int size = world->blockSize;
     const float s = static_cast<float>(size);
     const BlockType* own = world->GetBlockTypeAt(cell.x, cell.y);
@@ -135,8 +108,7 @@ bool CollideBody(const BBox& box, const vec2<int>& cell, vec2<float>& depth, vec
             }
             // The agent walks up the slopes beside and below it.
             if (!collided && i >= 1 && agent && slopes) {
-                const BlockType* type = world->GetBlockTypeAt(x, y);
-                const int align = SlopeAlign(*world, x, y, type);
+                const int align = GetDiagonalBlockAlign(vec2<int>(x, y), world->GetBlockTypeAt(x, y));
                 if (align != 0) {
                     const vec2<float> from = align == DIRECTION_RIGHT
                                                  ? vec2<float>(static_cast<float>(x * size + 3), (y + 1) * s)
@@ -149,10 +121,6 @@ bool CollideBody(const BBox& box, const vec2<int>& cell, vec2<float>& depth, vec
                         if (slope.y != 0.0f && depth.y == 0.0f) {
                             depth.y = slope.y;
                             direction.y = 1;
-                        }
-                        if (slope.x != 0.0f && depth.x == 0.0f) {
-                            depth.x = slope.x;
-                            direction.x = 1;
                         }
                         collided = true;
                     }

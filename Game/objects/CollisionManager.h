@@ -14,15 +14,20 @@ class AI;
 class BBox;
 class World;
 
-// What an object answers for a cell: the first word is 1 where it makes the
-// cell solid (other values mark kinds of their own, 15 closes the cell to
-// movers); the other two are the object's own.
+// What an object answers for a cell: the first word is KIND_SOLID where it
+// makes the cell solid (other values mark kinds of their own, KIND_BLOCKING
+// closes the cell to movers); the other two are the object's own.
 struct CollisionHit {
     int32_t words[3] = {0, 0, 0};
 };
 
 class CollisionObject {
 public:
+    // Joins the current registry (made if there is none). The derived parts
+    // are still being built then: nothing they run may query the registry.
+    CollisionObject();
+    CollisionObject(const CollisionObject&) = delete;
+    CollisionObject& operator=(const CollisionObject&) = delete;
     // Leaves the current registry, so no object outlives its entry.
     virtual ~CollisionObject();
     // The object's own record, unchanged unless the object fills it.
@@ -36,6 +41,8 @@ public:
 
 class CollisionManager : public ReferenceCount, public IInstance<CollisionManager> {
 public:
+    // A first word that makes a cell solid ground.
+    static constexpr int KIND_SOLID = 1;
     // A first word that closes a cell to movers.
     static constexpr int KIND_BLOCKING = 15;
 
@@ -57,12 +64,6 @@ public:
 
 // The first word the current registry answers for the cell; 0 without one.
 int32_t CollisionKindAt(const vec2<int>& cell);
-
-// Where two segments meet: false for parallel or collinear ones; touching
-// ends meet.
-bool SegmentIntersection(const vec2<float>& p0, const vec2<float>& p1, const vec2<float>& q0, const vec2<float>& q1,
-                         vec2<float>& out);
-bool SegmentsIntersect(const vec2<float>& p0, const vec2<float>& p1, const vec2<float>& q0, const vec2<float>& q1);
 
 // Collides a moving body's box with the blocked cells around its cell: true
 // on a hit, with the depth on each axis (the first cell to give one wins;

@@ -36,27 +36,6 @@ bool OtherLiftHolds(const ElevatorEntity& self, const vec2<int>& at) {
     return false;
 }
 
-// A dwarf riding a lift stands in a timed action of kind 5.
-bool IsRiding(const Worker& w) { return w.state == AIAction::TimedAction && w.timedActionKind == 5; }
-
-// States in which a dwarf may step on or off the platform next.
-bool IsStepping(int state) {
-    switch (state) {
-        case AIAction::Walk:
-        case AIAction::Jump:
-        case AIAction::JumpAcross:
-        case AIAction::JumpUpAcross:
-        case AIAction::Climb:
-        case AIAction::Fall:
-        case AIAction::AlignToCell:
-        case AIAction::StepLeft:
-        case AIAction::StepRight:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // Whole cells in a pixel distance; kept within int for any loaded offset.
 int CellsIn(float pixels, float size) {
     const float clamped = std::max(-1.0e6f, std::min(pixels, 1.0e6f));
@@ -67,7 +46,6 @@ int CellsIn(float pixels, float size) {
 
 ElevatorEntity::ElevatorEntity(const Item* type) : ItemEntity(type), DLight(3, 0.7f, TBaseColor3<int>(255, 255, 255)) {
     drawLayer = 77;
-    CollisionManager::Instance()->Add(this);
     int slot = -1;
     if (Effecter* effects = Effecter::PeekInstance())
         slot = effects->Spawn("lift_arrows", vec2<float>(), 1, 0, 0.0f, 93, 0.0f, 0, 0, 0.0f, 0.0f);
@@ -75,16 +53,8 @@ ElevatorEntity::ElevatorEntity(const Item* type) : ItemEntity(type), DLight(3, 0
 }
 
 ElevatorEntity::~ElevatorEntity() {
-    if (Effecter* effects = Effecter::PeekInstance()) {
-        if (arrows && arrows->effect >= 0) effects->Stop(arrows->effect, 0, 0.0f);
-        if (effectSlot >= 0) effects->Stop(effectSlot, 0, 0.0f);
-    }
-    if (CollisionManager* registry = CollisionManager::PeekInstance()) registry->Remove(this);
-    positionSync.reset();
     if (movingSound)
         if (Sounds* sounds = Sounds::PeekInstance()) sounds->StopInstance(movingSound.Get(), 0.0f);
-    movingSound.Reset();
-    arrows.Reset();
 }
 
 float ElevatorEntity::CellSize() const { return CurrentWorld ? static_cast<float>(CurrentWorld->blockSize) : 40.0f; }
@@ -170,7 +140,7 @@ CollisionHit& ElevatorEntity::TestCell(const vec2<int>& at) {
     const int f = at.y - top.y;
     const bool solid =
         (shaftLength > 0 && f == shaftLength - 1) || (motion != 2 && f == floor) || (motion == 2 && f - 1 == floor);
-    if (solid) hit.words[0] = 1;
+    if (solid) hit.words[0] = CollisionManager::KIND_SOLID;
     return hit;
 }
 
@@ -344,7 +314,7 @@ void ElevatorEntity::ServeHere() {
     board->CollectWorkersAt(platform, standing);
     // Time to get off for a rider at its destination and for anyone else.
     for (Worker* w : standing)
-        if (!IsRiding(*w) || (!w->heldRoute.empty() && w->heldRoute.back() == platform)) waitTimer = 1.0f;
+        if (!w->IsRidingLift() || (!w->heldRoute.empty() && w->heldRoute.back() == platform)) waitTimer = 1.0f;
 }
 
 void ElevatorEntity::Decide() {
@@ -354,7 +324,7 @@ void ElevatorEntity::Decide() {
             std::vector<Worker*> standing;
             board->CollectWorkersAt(platform, standing);
             for (Worker* w : standing)
-                if (!IsRiding(*w) || !w->IsWalkableCell(platform.x, platform.y, false, false)) {
+                if (!w->IsRidingLift() || !w->IsWalkableCell(platform.x, platform.y, false, false)) {
                     waitTimer = 1.0f;
                     return;
                 }
@@ -409,7 +379,7 @@ bool ElevatorEntity::DwarfAboutToUsePlatform(const vec2<int>& platform) const {
     AIManager* board = AIManager::PeekInstance();
     if (!board) return false;
     for (const Ref<Worker>& w : board->workers) {
-        if (!w || w->IsInactive() || !IsStepping(w->state)) continue;
+        if (!w || w->IsInactive() || !w->IsMoving()) continue;
         const int dx = w->cell.x - platform.x, dy = w->cell.y - platform.y;
         if (dx * dx + dy * dy > 4 || !w->path) continue;
         for (int k = -1; k <= 3; ++k)
@@ -435,15 +405,10 @@ void ElevatorEntity::StartMove(int direction) {
 }
 
 bool ElevatorEntity::IsOnScreen() const {
-    Frustum* frustum = Frustum::Instance();
-    const float size = CellSize();
+    const Frustum* frustum = Frustum::Instance();
     const vec2<int> top = GetCell();
-    const int cells = std::max(shaftLength, 1);
-    for (int i = 0; i < cells; ++i) {
-        const float centre[2] = {(static_cast<float>(top.x) + 0.5f) * size,
-                                 (static_cast<float>(top.y + i) + 0.5f) * size};
-        if (frustum->IsPointVisible(centre)) return true;
-    }
+    for (int i = 0; i < std::max(shaftLength, 1); ++i)
+        if (frustum->IsCellVisible(vec2<int>(top.x, top.y + i))) return true;
     return false;
 }
 

@@ -11,9 +11,9 @@
 
 #include "framework/core/CacheContainer.h"
 #include "net/NetPositionSync.h"
-#include "objects/AnimationEffect.h"
 #include "objects/CollisionManager.h"
 #include "objects/ItemEntity.h"
+#include "session/AnimationEffect.h"
 #include "world/DynamicLighting.h"
 
 class World;
@@ -104,7 +104,6 @@ public:
     std::vector<Call> calls;
     std::vector<Stop> stops;
     Ref<AnimationEffect> arrows;
-    int32_t effectSlot = -1;
     Ref<SoundInstance> movingSound;
     std::unique_ptr<NetPositionSyncElevator> positionSync;
     // The peer that owns a network copy, as the transport named it.

@@ -5,11 +5,8 @@
 const std::string& SpellParam(const Item* type, const char* name) {
     static const std::string none;
     if (!type) return none;
-    const auto found = type->params.index.find(HashStringBase<32>(name));
-    if (found == type->params.index.end() || found->second < 0 ||
-        found->second >= static_cast<int32_t>(type->params.values.size()))
-        return none;
-    return type->params.values[found->second];
+    const std::string* text = type->params.Find(HashStringBase<32>(name));
+    return text ? *text : none;
 }
 
 void MTimeredSpell::CountDown(float dt) {

@@ -54,9 +54,8 @@ MainWarehouseEntity* MainWarehouseEntity::Current() { return g_current; }
 
 std::string MainWarehouseEntity::Param(const char* name) const {
     if (!item) return std::string();
-    auto it = item->params.index.find(HashStringBase<32>(name));
-    if (it == item->params.index.end()) return std::string();
-    return item->params.values[it->second];
+    const std::string* text = item->params.Find(HashStringBase<32>(name));
+    return text ? *text : std::string();
 }
 
 SpineAnimationEntity* MainWarehouseEntity::Spine() {
@@ -227,10 +226,7 @@ void MainWarehouseEntity::DrawImages(const vec2<float>& scroll) {
 
 void MainWarehouseEntity::Render(const vec2<float>& scroll) {
     if (state == STATE_HIDDEN) return;
-    uint8_t r = 255, g = 255, b = 255, a = 255;
-    if (g_Engine) g_Engine->GetColor(&r, &g, &b, &a);
-    const TBaseColor<int> tinted = TBaseColor<int>::Multiply(TBaseColor<int>(r, g, b, a), AnimationContainer::color);
-    if (g_Engine) g_Engine->SetColor(tinted.r, tinted.g, tinted.b, tinted.a);
+    const ItemTint tint(AnimationContainer::color);
     ItemEntity::Render(scroll);
     DrawItemSpine(Spine(), ItemEntity::position + scroll);
 }

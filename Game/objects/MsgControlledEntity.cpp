@@ -2,26 +2,10 @@
 
 #include <vector>
 
+#include "framework/core/StringHelpers.h"
 #include "framework/media/SpineAnimationEntity.h"
 #include "objects/ItemLooks.h"
 #include "session/Render.h"
-
-namespace {
-
-// The non-empty parts of the text between the separators.
-std::vector<std::string> SplitNonEmpty(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(separator, start);
-        if (end == std::string::npos) end = text.size();
-        if (end > start) parts.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
-
-}  // namespace
 
 MsgControlledEntity::MsgControlledEntity(const Item* type) : ItemEntity(type), StateEntity(this) {
     if (type) AddStatesFromText(*this, KeyedText(type, HashStringBase<32>("states")));
@@ -30,8 +14,11 @@ MsgControlledEntity::MsgControlledEntity(const Item* type) : ItemEntity(type), S
 MsgControlledEntity::~MsgControlledEntity() = default;
 
 void MsgControlledEntity::AddStatesFromText(StateEntity& table, const std::string& text) {
-    for (const std::string& entry : SplitNonEmpty(text, ',')) {
-        const std::vector<std::string> names = SplitNonEmpty(entry, '-');
+    std::vector<std::string> entries;
+    SplitStringSkipEmpty(text, ',', entries, 0);
+    for (const std::string& entry : entries) {
+        std::vector<std::string> names;
+        SplitStringSkipEmpty(entry, '-', names, 0);
         if (names.empty()) continue;
         StateRecord record;
         record.name = HashStringBase<32>(names[0]);

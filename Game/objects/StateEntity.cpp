@@ -12,10 +12,8 @@
 
 std::string StateEntity::KeyedText(const Item* type, const HashStringBase<32>& key) {
     if (!type) return std::string();
-    const KeyedStrings& table = type->params;
-    auto it = table.index.find(key);
-    if (it == table.index.end() || it->second < 0 || it->second >= table.values.Size()) return std::string();
-    return table.values[static_cast<size_t>(it->second)];
+    const std::string* text = type->params.Find(key);
+    return text ? *text : std::string();
 }
 
 bool StateEntity::PrecacheOwner() { return owner && (!owner->item || owner->item->Precache()); }

@@ -17,14 +17,15 @@
 #include "session/Sounds.h"
 #include "world/World.h"
 
-namespace {
-
-vec2<float> CellCentre(const vec2<int>& cell) {
-    const float size = CurrentWorld ? static_cast<float>(CurrentWorld->blockSize) : 40.0f;
-    return vec2<float>((static_cast<float>(cell.x) + 0.5f) * size, (static_cast<float>(cell.y) + 0.5f) * size);
+IEnemyBase* FirstTargetInReach(const std::vector<IEnemyBase*>& candidates, const vec2<int>& cell, float x,
+                               const std::function<bool(IEnemyBase*)>& accept) {
+    for (IEnemyBase* target : candidates) {
+        if (!target || !target->IsAlive() || target->GetCell() != cell) continue;
+        if (std::fabs(target->GetPosition().x - x) >= TrapEntity::REACH_PIXELS) continue;
+        if (accept(target)) return target;
+    }
+    return nullptr;
 }
-
-}  // namespace
 
 void RetireTrap(ItemEntity& trap, AnimationContainer& fader) {
     fader.AddAnimation(new AniFadeOut(1.0f), 0.4f, false);
@@ -56,27 +57,25 @@ bool TrapEntity::Update(float dt) {
         if (!world) return alive;
         std::vector<IEnemyBase*> near;
         TargetCellIndex::Shared().Collect(*world, at, near);
-        for (IEnemyBase* target : near) {
-            if (!target || !target->IsAlive() || target->GetCell() != at) continue;
-            if (std::fabs(target->GetPosition().x - ItemEntity::position.x) >= REACH_PIXELS) continue;
-            if (!target->IsKindIn(kinds.creatureKinds)) continue;
-            const std::string soundName = item->FindValue(PROPERTY_SOUND_ACTION).value.ToString();
-            if (!soundName.empty())
-                if (Sounds* sounds = Sounds::PeekInstance())
-                    if (Sound* sound = sounds->GetSound(soundName.c_str())) sounds->Play(sound, CellCentre(at));
-            const float damage = std::fabs(item->GetFloat(PROPERTY_HEALT, 0.0f, target->GetMaxHealth()));
-            target->OnDamage(nullptr, damage, 0);
-            const Game* game = Game::PeekInstance();
-            if (game && game->IsBiomeLevel()) AddMatchStat(2, damage);
-            if (SpineAnimationEntity* animation = Spine()) {
-                const std::string name = item->params.Get(HashStringBase<32>("attack"));
-                if (!name.empty()) animation->SetAnimationByName(name.c_str(), false);
-                animation->stopped = false;
-            }
-            ++uses;
-            rearmTimer = REARM_SECONDS;
-            break;
+        IEnemyBase* target = FirstTargetInReach(near, at, ItemEntity::position.x, [&kinds](IEnemyBase* candidate) {
+            return candidate->IsKindIn(kinds.creatureKinds);
+        });
+        if (!target) return alive;
+        const std::string soundName = item->FindValue(PROPERTY_SOUND_ACTION).value.ToString();
+        if (!soundName.empty())
+            if (Sounds* sounds = Sounds::PeekInstance())
+                if (Sound* sound = sounds->GetSound(soundName.c_str())) sounds->Play(sound, world->CellCenter(at));
+        const float damage = std::fabs(item->GetFloat(PROPERTY_HEALT, 0.0f, target->GetMaxHealth()));
+        target->OnDamage(nullptr, damage, 0);
+        const Game* game = Game::PeekInstance();
+        if (game && game->IsBiomeLevel()) AddMatchStat(2, damage);
+        if (SpineAnimationEntity* animation = Spine()) {
+            const std::string* name = item->params.Find(HashStringBase<32>("attack"));
+            if (name && !name->empty()) animation->SetAnimationByName(name->c_str(), false);
+            animation->stopped = false;
         }
+        ++uses;
+        rearmTimer = REARM_SECONDS;
         return alive;
     }
 

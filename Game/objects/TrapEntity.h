@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "framework/core/AnimationContainer.h"
 #include "objects/ItemEntity.h"
 
+class IEnemyBase;
 class SpineAnimationEntity;
 
 class TrapEntity : public ItemEntity, public AnimationContainer {
@@ -41,3 +44,9 @@ private:
 
 // Queues the fade of a spent trap and flags it to be removed when done.
 void RetireTrap(ItemEntity& trap, AnimationContainer& fader);
+
+// The first of the candidates a trap at the cell and pixel column can strike:
+// alive, on its cell, within REACH_PIXELS of it and taken by accept; null if
+// none is.
+IEnemyBase* FirstTargetInReach(const std::vector<IEnemyBase*>& candidates, const vec2<int>& cell, float x,
+                               const std::function<bool(IEnemyBase*)>& accept);

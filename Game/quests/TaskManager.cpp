@@ -62,6 +62,8 @@ void TimerWorkerAddTask::Update(float dt) {
     finished = true;
 }
 
+int BurnLightTask::SubRow(const World& world) const { return (world.height - y - 1) * 5; }
+
 void BurnLightTask::Update(float dt) {
     if (finished) return;
     World* world = CurrentWorld;
@@ -71,6 +73,7 @@ void BurnLightTask::Update(float dt) {
     }
     const vec2<int> cell(x, y);
     Water* water = Water::PeekInstance();
+    const int subRow = SubRow(*world);
     const bool covered =
         water && (water->TestSubLevel(x, subRow + 2, false) || water->TestSubLevel(x, subRow + 3, false));
     AIManager* board = AIManager::PeekInstance();
@@ -118,10 +121,6 @@ bool BurnLightTask::Load(engFile& stream) {
     placed = pending ? 1 : 0;
     finished = done != 0;
     checkTimer = 0.0f;
-    // A cell off the grid (a foreign or damaged save) ends the task at its
-    // first update; its row is not computed, which could overflow.
-    const World* world = CurrentWorld;
-    subRow = world && world->IsInGrid(x, y) ? (world->height - y - 1) * 5 : 0;
     return true;
 }
 
@@ -151,7 +150,7 @@ ITask* TaskManager::AddTask(ITask* task, const std::string& key) {
 }
 
 ITask* TaskManager::CreateTask(const std::string& typeName) {
-    if (typeName == "BurnLightTask") return new BurnLightTask(0, 0, 0);
+    if (typeName == "BurnLightTask") return new BurnLightTask(0, 0);
     if (typeName == "TimerWorkerAddTask") return new TimerWorkerAddTask();
     if (typeName == "AddSlugTask") return new AddSlugTask();
     return nullptr;

@@ -11,6 +11,7 @@
 #include "framework/core/IInstance.h"
 #include "framework/core/ReferenceCount.h"
 
+class World;
 class engFile;
 
 class ITask : public ReferenceCount {
@@ -33,8 +34,7 @@ public:
     bool finished = false;
 };
 
-// Watches a lamp that water switched off; x, y its cell, subRow the water
-// sub-row of that cell counted from the bottom of the map. Once the cell is
+// Watches a lamp that water switched off; x, y its cell. Once the cell is
 // dry and a dwarf is near it puts a light order on the board; it ends when
 // the lamp is lit again.
 class BurnLightTask : public ITask {
@@ -44,16 +44,17 @@ public:
     // Squared cell distance within which a dwarf is near.
     static constexpr int NEAR_DISTANCE_SQ = 50;
 
-    BurnLightTask(int x_, int y_, int subRow_) : x(x_), y(y_), subRow(subRow_) {}
+    BurnLightTask(int x_, int y_) : x(x_), y(y_) {}
     void Update(float dt) override;
     std::string GetTypeName() override { return "BurnLightTask"; }
     bool SameAs(ITask* other) override;
     void Save(engFile& stream) override;
     bool Load(engFile& stream) override;
+    // The water sub-row of the cell's bottom, counted from the bottom of the map.
+    int SubRow(const World& world) const;
 
     int x;
     int y;
-    int subRow;
     // A light order of this task is on the board.
     uint8_t placed = 0;
     float checkTimer = 0.0f;

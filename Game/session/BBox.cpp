@@ -1,7 +1,6 @@
 #include "session/BBox.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "data/Scale.h"
 #include "framework/core/DrawHelper.h"
@@ -70,20 +69,26 @@ bool BBox::Intersect(const BBox& other, vec2<float>& depth) const {
 
 bool BBox::Contains(const vec2<float>& p) const { return min.x <= p.x && p.x <= max.x && min.y <= p.y && p.y <= max.y; }
 
-namespace {
-
-// Where segment p-q crosses segment a-b, if it does.
-bool Crossing(const vec2<float>& p, const vec2<float>& q, const vec2<float>& a, const vec2<float>& b, vec2<float>& at) {
-    const float rx = q.x - p.x, ry = q.y - p.y;
-    const float sx = b.x - a.x, sy = b.y - a.y;
-    const float d = rx * sy - ry * sx;
+bool SegmentIntersection(const vec2<float>& p0, const vec2<float>& p1, const vec2<float>& q0, const vec2<float>& q1,
+                         vec2<float>& out) {
+    if (std::max(p0.x, p1.x) < std::min(q0.x, q1.x) || std::max(q0.x, q1.x) < std::min(p0.x, p1.x) ||
+        std::max(p0.y, p1.y) < std::min(q0.y, q1.y) || std::max(q0.y, q1.y) < std::min(p0.y, p1.y))
+        return false;
+    const float d = (q1.y - q0.y) * (p1.x - p0.x) - (q1.x - q0.x) * (p1.y - p0.y);
     if (d == 0.0f) return false;
-    const float t = ((a.x - p.x) * sy - (a.y - p.y) * sx) / d;
-    const float u = ((a.x - p.x) * ry - (a.y - p.y) * rx) / d;
+    const float t = ((q0.x - p0.x) * (q1.y - q0.y) - (q0.y - p0.y) * (q1.x - q0.x)) / d;
+    const float u = ((q0.x - p0.x) * (p1.y - p0.y) - (q0.y - p0.y) * (p1.x - p0.x)) / d;
     if (t < 0.0f || t > 1.0f || u < 0.0f || u > 1.0f) return false;
-    at = vec2<float>(p.x + t * rx, p.y + t * ry);
+    out = vec2<float>(p0.x + t * (p1.x - p0.x), p0.y + t * (p1.y - p0.y));
     return true;
 }
+
+bool SegmentsIntersect(const vec2<float>& p0, const vec2<float>& p1, const vec2<float>& q0, const vec2<float>& q1) {
+    vec2<float> unused;
+    return SegmentIntersection(p0, p1, q0, q1, unused);
+}
+
+namespace {
 
 bool MissesBounds(const BBox& box, const vec2<float>& p, const vec2<float>& q) {
     BBox bounds;
@@ -97,10 +102,9 @@ bool MissesBounds(const BBox& box, const vec2<float>& p, const vec2<float>& q) {
 bool BBox::IntersectsSegment(const vec2<float>& p, const vec2<float>& q) const {
     if (MissesBounds(*this, p, q)) return false;
     if (Contains(q) || Contains(p)) return true;
-    vec2<float> at;
     const vec2<float> topRight(max.x, min.y), bottomLeft(min.x, max.y);
-    return Crossing(p, q, min, bottomLeft, at) || Crossing(p, q, topRight, max, at) ||
-           Crossing(p, q, min, topRight, at) || Crossing(p, q, min, max, at);
+    return SegmentsIntersect(p, q, min, bottomLeft) || SegmentsIntersect(p, q, topRight, max) ||
+           SegmentsIntersect(p, q, min, topRight) || SegmentsIntersect(p, q, min, max);
 }
 
 bool BBox::IntersectSegment(const vec2<float>& p, const vec2<float>& q, vec2<float>& depth) const {
@@ -114,22 +118,6 @@ bool BBox::IntersectSegment(const vec2<float>& p, const vec2<float>& q, vec2<flo
             depth.y = std::max(depth.y, below);
         }
     return true;
-}
-
-bool BBox::SegmentDepth(const vec2<float>& p, const vec2<float>& q, vec2<float>& out) const {
-    if (MissesBounds(*this, p, q)) return false;
-    if (!Contains(q) && !Contains(p)) return false;
-    const vec2<float> topRight(max.x, min.y), bottomLeft(min.x, max.y);
-    vec2<float> h;
-    const bool bottom = Crossing(p, q, bottomLeft, max, h);
-    if (bottom) out.y = std::fabs(std::min(p.y, q.y) - h.y);
-    const bool left = Crossing(p, q, min, bottomLeft, h);
-    if (left) out.y = std::fabs(max.y - h.y);
-    if (Crossing(p, q, topRight, max, h)) {
-        out.y = std::max(out.y, std::fabs(max.y - h.y));
-        return true;
-    }
-    return bottom || left;
 }
 
 void BBox::Draw(bool zoomed, float offsetX, float offsetY) const {

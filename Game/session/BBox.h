@@ -36,9 +36,6 @@ public:
     // deeper bottom corner within the segment's span (0 when neither corner
     // is below it there); depth.x stays 0.
     bool IntersectSegment(const vec2<float>& p, const vec2<float>& q, vec2<float>& depth) const;
-    // How deep the segment reaches into the box vertically, for the level
-    // generator.
-    bool SegmentDepth(const vec2<float>& p, const vec2<float>& q, vec2<float>& out) const;
     // The outline in the current colour.
     void Draw(bool zoomed, float offsetX, float offsetY) const;
 
@@ -48,3 +45,9 @@ public:
     vec2<float> max;
     bool valid = false;
 };
+
+// Where two segments meet: false for parallel or collinear ones; touching
+// ends meet.
+bool SegmentIntersection(const vec2<float>& p0, const vec2<float>& p1, const vec2<float>& q0, const vec2<float>& q1,
+                         vec2<float>& out);
+bool SegmentsIntersect(const vec2<float>& p0, const vec2<float>& p1, const vec2<float>& q0, const vec2<float>& q1);

@@ -415,8 +415,8 @@ const char* FastPanelDialog::WorkNameKey(const AI& dwarf) {
     if (dwarf.state == AIAction::TimedAction) {
         const auto* worker = dynamic_cast<const Worker*>(&dwarf);
         const int kind = worker ? worker->timedActionKind : 0;
-        if (kind == 3) return "WaitingElevator";
-        if (kind == 5) return "Lifting";
+        if (kind == TimedActionKind::kLiftWait) return "WaitingElevator";
+        if (kind == TimedActionKind::kLiftRide) return "Lifting";
         return "Waiting";
     }
     return "DoNothing";

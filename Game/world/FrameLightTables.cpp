@@ -7,7 +7,6 @@
 #include "objects/DynamicEntity.h"
 #include "world/DynamicLighting.h"
 #include "world/StaticLights.h"
-#include "world/StaticLightsDeferred.h"
 #include "world/World.h"
 #include "world/water/Water.h"
 
@@ -122,7 +121,7 @@ void FrameLightTables::BuildLeaves(World& world) {
     leaves_.clear();
     paths_.clear();
     leafBins_.clear();
-    QuadTreeNode* root = StaticLightRoot(world);
+    QuadTreeNode* root = world.staticLights.FreshRoot();
     root_ = root;
     const size_t bins = static_cast<size_t>(bx1_ - bx0_ + 1) * static_cast<size_t>(by1_ - by0_ + 1);
     leafStart_.assign(bins + 1, 0);

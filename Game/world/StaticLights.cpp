@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "world/FrameLightTables.h"
-#include "world/StaticLightsDeferred.h"
 #include "world/World.h"
 
 QuadTree::~QuadTree() { FreeNode(root); }
@@ -108,6 +107,10 @@ bool StaticLightsTree::FillLeaf(QuadTreeNode* node) {
     return !node->records.empty();
 }
 
+void StaticLightsTree::Flush() {
+    if (stale && world) world->RebuildStaticLights();
+}
+
 bool StaticLightsTree::Evaluate(StaticLight& light, float& strength, float& reach2) {
     if (!world) return false;
     // The flag is read on every check: an earlier check may have revealed the cell.
@@ -134,7 +137,7 @@ bool StaticLightsTree::Pruned(const QuadTreeNode* node, float x, float y) const 
 
 TBaseColor3<int> StaticLightsTree::LightAt(const float point[2]) {
     TBaseColor3<int> color;
-    if (world) FlushStaticLights(*world);
+    Flush();
     const FrameLightTables* tables = world ? FrameLightTables::For(*world) : nullptr;
     const FrameLightTables::Leaf* begin = nullptr;
     const FrameLightTables::Leaf* end = nullptr;

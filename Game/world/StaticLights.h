@@ -1,7 +1,10 @@
 // The static lights of a level (lamps, windows, lava glow) indexed by a
 // quad tree over the cell grid, so that a light query visits only the
-// lights near its point. The tree is rebuilt after every change of the
-// light records.
+// lights near its point. A change of the light records marks the tree
+// stale; the first query afterwards rebuilds it once, so water that puts
+// out many lamps in one frame costs one rebuild. A removal moves a record
+// to another index, so no query may walk a stale tree: readers take the
+// root through FreshRoot, and the tree's own queries flush first.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +66,13 @@ public:
 
     bool FillLeaf(QuadTreeNode* node) override;
 
+    // Rebuilds the tree when it is stale.
+    void Flush();
+    QuadTreeNode* FreshRoot() {
+        Flush();
+        return root;
+    }
+
     // The lights at a world pixel, from black.
     TBaseColor3<int> LightAt(const float point[2]);
     void AddLightsAt(QuadTreeNode* node, const float point[2], TBaseColor3<int>& color);
@@ -72,6 +82,8 @@ public:
     bool NearestLight(QuadTreeNode* node, const vec2<int>& cell, vec2<int>& found);
 
     World* world;
+    // The records changed since the last build.
+    bool stale = false;
 
 private:
     // False when the record is not evaluated (its cell is unrevealed); on

@@ -17,7 +17,6 @@
 #include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
 #include "session/Game.h"
-#include "world/StaticLightsDeferred.h"
 #include "world/nature/Trees.h"
 #include "world/water/Water.h"
 
@@ -35,7 +34,6 @@ World::~World() {
     for (engParticleEmitterRef* emitter : highlightEmitters) delete emitter;
     for (BlockType* type : blockTypes) delete type;
     if (CurrentWorld == this) CurrentWorld = nullptr;
-    ForgetStaticLights(*this);
     // The level's Water may outlive its grid.
     if (Water* water = Water::PeekInstance(); water && water->world == this) water->world = nullptr;
     if (Frustum* frustum = Frustum::PeekInstance(); frustum && frustum->world == this) frustum->world = nullptr;

@@ -279,7 +279,7 @@ public:
     void PlayCellSound(const vec2<int>& cell, const std::string& name);
     void StopCellSound(const vec2<int>& cell);
 
-    // Static light records; the tree is rebuilt after every change.
+    // Static light records; a removal leaves the tree stale until the next query.
     int FindStaticLight(const vec2<int>& cell) const;
     void RemoveStaticLight(int index);
     void RebuildStaticLights();

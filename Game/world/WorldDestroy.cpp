@@ -295,7 +295,6 @@ void World::DestroyBlock(int x, int y, int typeIndex, int actorId, int objectId,
     if (Has(T, PROPERTY_LIGHT)) {
         const int light = FindStaticLight(cell);
         if (light >= 0) RemoveStaticLight(light);
-        RebuildStaticLights();
     } else if (Has(T, PROPERTY_TABLE)) {
         std::vector<DynamicEntity*> lying;
         CollectDynamicObjectsOfKindAt(cell, lying, 1);

@@ -186,7 +186,7 @@ void World::UpdateFalling(float dt) {
                     const int light = FindStaticLight(from);
                     if (light >= 0) RemoveStaticLight(light);
                     SetCellFlagsWord(from.x, from.y, 0x40);
-                    TaskManager::Instance()->AddTask(new BurnLightTask(from.x, from.y, (height - from.y - 1) * 5));
+                    TaskManager::Instance()->AddTask(new BurnLightTask(from.x, from.y));
                 } else {
                     MoveFallingLight(landed);
                 }

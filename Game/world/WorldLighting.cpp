@@ -9,7 +9,6 @@
 #include "world/DynamicLighting.h"
 #include "world/FrameLightTables.h"
 #include "world/StaticLights.h"
-#include "world/StaticLightsDeferred.h"
 #include "world/World.h"
 #include "world/water/Water.h"
 
@@ -199,7 +198,7 @@ void World::CellCornerColors(const vec2<int>& cell, uint16_t flags, TBaseColor3<
         return;
     }
     skyCorners();
-    staticLights.AddCornerLights(StaticLightRoot(*this), cell, out);
+    staticLights.AddCornerLights(staticLights.FreshRoot(), cell, out);
     const float corners[4][2] = {{x0, y0}, {x0 + b, y0}, {x0 + b, y0 + b}, {x0, y0 + b}};
     for (int k = 0; k < 4; ++k) {
         if (out[k].IsWhite()) continue;
@@ -238,42 +237,10 @@ void World::RemoveStaticLight(int index) {
     if (index < 0 || static_cast<size_t>(index) >= staticLightRecords.size()) return;
     staticLightRecords[static_cast<size_t>(index)] = staticLightRecords.back();
     staticLightRecords.pop_back();
+    staticLights.stale = true;
 }
 
 void World::RebuildStaticLights() {
-    ForgetStaticLights(*this);
     staticLights.Init(static_cast<float>(std::max(width, height)), &staticLightRecords);
-}
-
-namespace {
-
-// The Worlds whose tree is stale: few at a time (the level, a preview).
-std::vector<const World*>& StaleLightTrees() {
-    static std::vector<const World*> worlds;
-    return worlds;
-}
-
-}  // namespace
-
-void MarkStaticLightsChanged(const World& world) {
-    if (!StaticLightsStale(world)) StaleLightTrees().push_back(&world);
-}
-
-bool StaticLightsStale(const World& world) {
-    const std::vector<const World*>& worlds = StaleLightTrees();
-    return std::find(worlds.begin(), worlds.end(), &world) != worlds.end();
-}
-
-void FlushStaticLights(World& world) {
-    if (StaticLightsStale(world)) world.RebuildStaticLights();
-}
-
-QuadTreeNode* StaticLightRoot(World& world) {
-    FlushStaticLights(world);
-    return world.staticLights.root;
-}
-
-void ForgetStaticLights(const World& world) {
-    std::vector<const World*>& worlds = StaleLightTrees();
-    worlds.erase(std::remove(worlds.begin(), worlds.end(), &world), worlds.end());
+    staticLights.stale = false;
 }

@@ -90,11 +90,10 @@ void World::FinishLevelSetup() {
                 } else if (Has(fg, PROPERTY_LIGHT)) {
                     // A lamp: water of three sub-levels or more puts it out.
                     const vec2<int> at(x, y);
-                    const int subRow = (height - y - 1) * 5;
                     if (Water::Instance()->PrismLevelAt(at) < 3) {
                         if (cell.flags & CELL_OPEN) {
                             if (!(cell.flags & CELL_UNREVEALED))
-                                TaskManager::Instance()->AddTask(new BurnLightTask(x, y, subRow));
+                                TaskManager::Instance()->AddTask(new BurnLightTask(x, y));
                         } else {
                             staticLightRecords.push_back(MakeStaticLight(x, y, STATIC_LIGHT_BLOCK,
                                                                    IntValue(fg, PROPERTY_LIGHT, 4.0f),
@@ -102,7 +101,7 @@ void World::FinishLevelSetup() {
                         }
                     } else {
                         cells[static_cast<size_t>(i)].flags |= CELL_OPEN;
-                        TaskManager::Instance()->AddTask(new BurnLightTask(x, y, subRow));
+                        TaskManager::Instance()->AddTask(new BurnLightTask(x, y));
                     }
                 } else if (fg->index == lavaType && y == height - 3 && i % 5 == 0) {
                     staticLightRecords.push_back(

@@ -223,10 +223,7 @@ void World::RemoveObject(ItemEntity* object) {
     if (CharTask* task = board->FindTaskOfObject(object)) board->RemoveTask(task);
     if (object->item && object->item->light > 0) {
         const int light = FindStaticLight(object->GetCell());
-        if (light >= 0) {
-            RemoveStaticLight(light);
-            RebuildStaticLights();
-        }
+        if (light >= 0) RemoveStaticLight(light);
     }
     if (Game::InNetworkGame() && !object->localOnly) objectRemovals.push_back(object->id);
 }

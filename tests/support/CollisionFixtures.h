@@ -14,9 +14,7 @@ namespace collisiontest {
 class CellObject : public CollisionObject {
 public:
     CellObject(std::vector<vec2<int>> cells_, int32_t word_, int32_t tag_ = 0)
-        : cells(std::move(cells_)), word(word_), tag(tag_) {
-        CollisionManager::Instance()->Add(this);
-    }
+        : cells(std::move(cells_)), word(word_), tag(tag_) {}
 
     CollisionHit& TestCell(const vec2<int>& cell) override {
         hit = CollisionHit();

@@ -25,6 +25,12 @@ public:
     // The current instance without creating one.
     static T* PeekInstance() { return current_ ? static_cast<T*>(current_) : nullptr; }
 
+    // The instance SetInstance or ClearInstance is letting go of, while its
+    // destructor runs: what it holds may still look it up. The current one
+    // then is its successor, not built yet, or none.
+    static T* Releasing() { return releasing_ ? static_cast<T*>(releasing_) : nullptr; }
+    static T* CurrentOrReleasing() { return releasing_ ? Releasing() : PeekInstance(); }
+
 protected:
     // The new object is kept as its IInstance part and its count part: it
     // becomes a T only when its own constructor runs, so it is not converted
@@ -41,13 +47,18 @@ private:
     static void Replace(IInstance* instance, ReferenceCount* count) {
         if (instance == current_) return;
         if (count) count->AddReference();
-        ReferenceCount* previous = currentCount_;
+        IInstance* previous = current_;
+        ReferenceCount* previousCount = currentCount_;
         // The new instance is current before the previous one can be
         // deleted, so its destructor never finds itself through Instance().
         current_ = instance;
         currentCount_ = count;
         if (instance) RegisterExitRelease();
-        if (previous) previous->ReleaseReference();
+        if (!previousCount) return;
+        IInstance* outer = releasing_;
+        releasing_ = previous;
+        previousCount->ReleaseReference();
+        releasing_ = outer;
     }
 
     // At normal exit the holder gives its count back; an instance that is
@@ -63,4 +74,5 @@ private:
 
     static inline IInstance* current_ = nullptr;
     static inline ReferenceCount* currentCount_ = nullptr;
+    static inline IInstance* releasing_ = nullptr;
 };

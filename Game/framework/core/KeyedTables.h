@@ -33,6 +33,13 @@ public:
     std::string& Get(const HashStringBase<32>& key) {
         return keyedtables_detail::GetOrAdd(values, index, key);
     }
+    // The text of a known key; null otherwise. Adds nothing, so shared type
+    // tables stay as loaded.
+    const std::string* Find(const HashStringBase<32>& key) const {
+        auto it = index.find(key);
+        if (it == index.end() || it->second < 0 || it->second >= values.Size()) return nullptr;
+        return &values[static_cast<size_t>(it->second)];
+    }
 
     iqArray<std::string> values;
     std::map<HashStringBase<32>, int32_t> index;

@@ -31,22 +31,6 @@ bool Contains(const std::vector<vec2<int>>& list, const vec2<int>& cell) {
 
 }  // namespace
 
-// ---- stars ----
-
-AniEffect::AniEffect(const char* effect) {
-    slot = Effecter::Instance()->Spawn(effect, vec2<float>(0.0f, 0.0f), 1, 1, -1.0f, 93, 0.0f, 0, 0, 1.0f, 0.0f);
-}
-
-AniEffect::~AniEffect() {
-    if (slot >= 0)
-        if (Effecter* effecter = Effecter::PeekInstance()) effecter->Stop(slot, 0, 0.0f);
-}
-
-void AniEffect::SetPosition(const vec2<float>& p) {
-    AnimationContainer::SetPosition(p);
-    if (slot >= 0) Effecter::Instance()->SetPosition(slot, p);
-}
-
 // ---- notices ----
 
 BuildHouseEvent::BuildHouseEvent(House* house_)

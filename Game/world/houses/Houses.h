@@ -9,27 +9,14 @@
 #include <utility>
 #include <vector>
 
-#include "framework/core/AnimationContainer.h"
 #include "framework/core/ReferenceCount.h"
 #include "framework/core/vec2.h"
+#include "session/AnimationEffect.h"
 #include "session/EventsManager.h"
 
 class House;
 class Houses;
 class World;
-
-// An effect slot of the Effecter moved by value animations; destroying it
-// stops the effect.
-class AniEffect : public ReferenceCount, public AnimationContainer {
-public:
-    explicit AniEffect(const char* effect);
-    AniEffect(const AniEffect&) = delete;
-    AniEffect& operator=(const AniEffect&) = delete;
-    ~AniEffect() override;
-    void SetPosition(const vec2<float>& p) override;
-    // -1 when the effect could not be started.
-    int32_t slot = -1;
-};
 
 // A bed or table cell of a room.
 class HouseItem : public ReferenceCount {
@@ -77,8 +64,8 @@ public:
     std::vector<vec2<int>> problems;
     std::vector<Ref<HouseItem>> bedItems;
     std::vector<Ref<HouseItem>> tableItems;
-    std::vector<std::pair<Ref<AniEffect>, int32_t>> outlineStars;
-    Ref<AniEffect> problemStar;
+    std::vector<std::pair<Ref<AnimationEffect>, int32_t>> outlineStars;
+    Ref<AnimationEffect> problemStar;
     int32_t problemStarIndex = -1;
     float comfortSeen = 0.0f;
     uint8_t dead = 0;

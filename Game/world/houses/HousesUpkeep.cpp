@@ -35,6 +35,13 @@ int Distance2(const vec2<int>& a, const vec2<int>& b) { return (a.x - b.x) * (a.
 
 float Clamp(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
 
+// A looping star that its house draws itself.
+Ref<AnimationEffect> NewStar(const char* effect) {
+    const int slot =
+        Effecter::Instance()->Spawn(effect, vec2<float>(0.0f, 0.0f), 1, 1, -1.0f, 93, 0.0f, 0, 0, 1.0f, 0.0f);
+    return Ref<AnimationEffect>(new AnimationEffect(slot));
+}
+
 }  // namespace
 
 void Houses::UnlinkTotems(House* house) {
@@ -286,7 +293,7 @@ void Houses::ComputeComfort(House* house) {
 }
 
 void Houses::SetProblemStar(House* house) {
-    house->problemStar = new AniEffect("star_red");
+    house->problemStar = NewStar("star_red");
     SetOutlineStars(house);
 }
 
@@ -294,7 +301,7 @@ void Houses::SetOutlineStars(House* house) {
     const int count = static_cast<int>(house->outline.size());
     const int every = std::max(Config::Instance()->houseeffectfor, 1);
     const size_t wanted = static_cast<size_t>(count / every + 1);
-    while (house->outlineStars.size() < wanted) house->outlineStars.emplace_back(Ref<AniEffect>(new AniEffect("star")), 0);
+    while (house->outlineStars.size() < wanted) house->outlineStars.emplace_back(NewStar("star"), 0);
     house->outlineStars.resize(wanted);
     const int step = count / static_cast<int>(wanted);
     for (size_t i = 0; i < wanted; ++i) house->outlineStars[i].second = static_cast<int32_t>(i) * step;
@@ -331,8 +338,8 @@ void Houses::DrawStars() {
     for (const Ref<House>& house : houses) {
         if (!house) continue;
         for (const auto& star : house->outlineStars)
-            if (star.first && star.first->slot >= 0) effecter->DrawEffect(star.first->slot);
-        if (!house->problems.empty() && house->problemStar && house->problemStar->slot >= 0)
-            effecter->DrawEffect(house->problemStar->slot);
+            if (star.first && star.first->effect >= 0) effecter->DrawEffect(star.first->effect);
+        if (!house->problems.empty() && house->problemStar && house->problemStar->effect >= 0)
+            effecter->DrawEffect(house->problemStar->effect);
     }
 }

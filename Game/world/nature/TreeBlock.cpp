@@ -171,7 +171,6 @@ bool TreeBlock::OnBreak(const vec2<int>&) {
     hasLight = false;
     const int found = world->FindStaticLight(vec2<int>(cellX, cellY - 1));
     if (found >= 0) world->RemoveStaticLight(found);
-    world->RebuildStaticLights();
     return true;
 }
 

@@ -355,15 +355,14 @@ private:
 
     // What the collection made ahead: its absorption entries and the bubble
     // cells it found, against empty lists; what it read: the active list,
-    // each cell's block, sub-levels and open and mirrored marks, how many
-    // registered collision objects stood, and the soaking settings.
+    // each cell's block, sub-levels and open and mirrored marks, and the
+    // soaking settings. None is made while collision objects stand.
     struct BodiesAhead {
         bool made = false;
         std::vector<WaterSpan> absorption;
         std::vector<vec2<int>> bubbles;
         std::vector<vec2<int>> active;
         std::vector<uint32_t> cells;
-        size_t collisionObjects = 0;
         const World* grid = nullptr;
         int width = 0;
         int height = 0;

@@ -413,9 +413,9 @@ bool Water::ReadForBodies(bool compare) {
         if (grid != ahead_.grid || width != ahead_.width || height != ahead_.height || active != ahead_.active ||
             (config != nullptr) != ahead_.hasConfig || absorb != ahead_.absorb || smallRatio != ahead_.smallRatio)
             return false;
-        // Registered objects answer as they move: with any, before or now,
-        // the frame collects for itself.
-        if (ahead_.collisionObjects != 0 || RegisteredCollisionObjects() != 0) return false;
+        // Registered objects answer as they move: with any, the frame
+        // collects for itself.
+        if (RegisteredCollisionObjects() != 0) return false;
         if (!grid) return ahead_.cells.empty();
         if (grid->cells.size() != ahead_.cells.size()) return false;
         for (size_t i = 0; i < grid->cells.size(); ++i)
@@ -429,7 +429,6 @@ bool Water::ReadForBodies(bool compare) {
     ahead_.hasConfig = config != nullptr;
     ahead_.absorb = absorb;
     ahead_.smallRatio = smallRatio;
-    ahead_.collisionObjects = RegisteredCollisionObjects();
     ahead_.cells.clear();
     if (grid)
         for (const WorldCell& cell : grid->cells) ahead_.cells.push_back(BodyKey(cell));
@@ -441,6 +440,9 @@ void Water::CollectBodiesAhead() {
     // The first frame collects only over empty absorption; a client never flows.
     const Game* game = Game::PeekInstance();
     if (!collectAhead || !absorption.empty() || active.empty() || (game && game->IsNetworkClient())) return;
+    // Lifts and towers register before the set-up ends; the first frame
+    // would throw away a collection made beside them.
+    if (RegisteredCollisionObjects() != 0) return;
     // Against empty bubble cells: the first frame's own may differ.
     std::vector<vec2<int>> bubbles = std::move(bubbleCells);
     bubbleCells.clear();

@@ -4,13 +4,11 @@
 // the same run. Printed: no budget is set.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-
+#include "ThreadClock.h"
 #include "data/BlockType.h"
 #include "dwarves/AIManager.h"
 #include "framework/core/Random.h"
 #include "quests/TaskManager.h"
-#include "world/StaticLightsDeferred.h"
 #include "world/World.h"
 
 namespace {
@@ -62,12 +60,12 @@ void BM_Flood100LampsAmong2000Lights(benchmark::State& state) {
     constexpr int kPerSwitchRounds = 5;
     for (int i = 0; i < kPerSwitchRounds; ++i) {
         relight();
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds();
         for (const vec2<int>& cell : lamps) {
             AIManager::SwitchLight(cell.x, cell.y, false);
             world.RebuildStaticLights();
         }
-        perSwitchSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        perSwitchSeconds += ThreadSeconds() - start;
     }
     perSwitchSeconds /= kPerSwitchRounds;
 
@@ -79,10 +77,10 @@ void BM_Flood100LampsAmong2000Lights(benchmark::State& state) {
         state.PauseTiming();
         relight();
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds();
         for (const vec2<int>& cell : lamps) AIManager::SwitchLight(cell.x, cell.y, false);
-        benchmark::DoNotOptimize(StaticLightRoot(world));
-        frameSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(world.staticLights.FreshRoot());
+        frameSeconds += ThreadSeconds() - start;
         ++frames;
     }
     TaskManager::Instance()->tasks.clear();

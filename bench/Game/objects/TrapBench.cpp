@@ -11,11 +11,10 @@
 // (strikes).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cmath>
 #include <vector>
 
 #include "../CombatScene.h"
+#include "ThreadClock.h"
 #include "creatures/IEnemyBase.h"
 #include "creatures/TargetCellIndex.h"
 #include "data/Item.h"
@@ -50,20 +49,10 @@ Ref<Item> HarmlessTrapType() {
 }
 
 // The target a trap at the cell and pixel column strikes among the
-// candidates, as the trap's update chooses it.
+// candidates, chosen as the trap's update chooses it.
 IEnemyBase* Chosen(const std::vector<IEnemyBase*>& candidates, const vec2<int>& at, float x,
                    const std::vector<int>& kinds) {
-    for (IEnemyBase* target : candidates) {
-        if (!target || !target->IsAlive() || target->GetCell() != at) continue;
-        if (std::fabs(target->GetPosition().x - x) >= TrapEntity::REACH_PIXELS) continue;
-        if (!target->IsKindIn(kinds)) continue;
-        return target;
-    }
-    return nullptr;
-}
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+    return FirstTargetInReach(candidates, at, x, [&kinds](IEnemyBase* target) { return target->IsKindIn(kinds); });
 }
 
 void BM_TrapFrame200Traps350Targets(benchmark::State& state) {
@@ -92,7 +81,7 @@ void BM_TrapFrame200Traps350Targets(benchmark::State& state) {
     constexpr int kChoiceRounds = 200;
     double lookupSeconds = 0.0, bruteSeconds = 0.0;
     for (int round = 0; round < kChoiceRounds; ++round) {
-        auto start = std::chrono::steady_clock::now();
+        double start = ThreadSeconds();
         TargetCellIndex& index = TargetCellIndex::Shared();
         index.BeginFrame();
         for (size_t t = 0; t < traps.size(); ++t) {
@@ -100,11 +89,11 @@ void BM_TrapFrame200Traps350Targets(benchmark::State& state) {
             byCell[t] = Chosen(near, traps[t]->GetCell(), traps[t]->ItemEntity::position.x, kinds);
         }
         index.EndFrame();
-        lookupSeconds += Seconds(start);
-        start = std::chrono::steady_clock::now();
+        lookupSeconds += ThreadSeconds() - start;
+        start = ThreadSeconds();
         for (size_t t = 0; t < traps.size(); ++t)
             byAll[t] = Chosen(enemies->byAddress, traps[t]->GetCell(), traps[t]->ItemEntity::position.x, kinds);
-        bruteSeconds += Seconds(start);
+        bruteSeconds += ThreadSeconds() - start;
     }
     int chosen = 0;
     for (IEnemyBase* target : byAll) chosen += target ? 1 : 0;

@@ -504,4 +504,33 @@ TEST_F(BoardSaveTest, TheCreatureSectionFollowsAndSkipsAKindNoLongerMade) {
     EXPECT_NE(errors.lines.back().find("outside the file"), std::string::npos);
 }
 
+// A kind no longer made whose record gives no end cannot be stepped over: the
+// next record would be read from its middle, so the load is refused.
+TEST_F(BoardSaveTest, AKindNoLongerMadeWithoutARecordEndRefusesTheLoad) {
+    const struct {
+        const char* name;
+        int version;
+        bool endField;
+    } cases[] = {{"an end of zero", SAVE_FORMAT_VERSION, true}, {"before record ends were written", 78, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = Section(c.version, {}, 0, 0, 0.0f);
+        bytes.resize(bytes.size() - 8);  // the empty creature section
+        savetest::Bytes creatures;
+        creatures.I32(2);
+        if (c.endField) creatures.I32(0);
+        creatures.Str("dragon").I32(5).I32(6).I32(7);
+        if (c.endField) creatures.I32(0);
+        creatures.Str("goblin").I32(0x7fffffff);
+        SaveVersion = c.version;
+        savetest::LogErrors errors;
+        AIManager* board = FreshBoard();
+        EXPECT_FALSE(LoadInto(*board, bytes + creatures.data));
+        ASSERT_FALSE(errors.lines.empty());
+        EXPECT_NE(errors.lines.back().find("no creature of the type \"dragon\""), std::string::npos)
+            << errors.lines.back();
+        EXPECT_TRUE(MonstersManager::Instance()->creatures.empty());
+    }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "BoardRelease.h"
+#include "DwarfWorkFixtures.h"
 #include "PlacedWorker.h"
 #include "SaveTestKit.h"
 #include "WorldFixtures.h"
@@ -12,7 +13,6 @@
 #include "net/SetBlockMessage.h"
 #include "objects/TransformSpell.h"
 #include "quests/TaskManager.h"
-#include "world/StaticLightsDeferred.h"
 #include "world/water/Water.h"
 
 namespace {
@@ -67,7 +67,7 @@ TEST_F(LightSwitchTest, SwitchingOffTwiceLeavesOneWatcherOneFlagAndNoLight) {
     EXPECT_EQ(world->FindStaticLight(vec2<int>(0, 0)), -1);
     ASSERT_EQ(Watchers().size(), 1u);
     EXPECT_EQ(Watchers()[0]->x, 0);
-    EXPECT_EQ(Watchers()[0]->subRow, (world->height - 1) * 5);
+    EXPECT_EQ(Watchers()[0]->SubRow(*world), (world->height - 1) * 5);
     // Another lamp's cell is watched by a task of its own.
     world->CellAt(5, 2)->fg = static_cast<int16_t>(TypeIndex("lamp"));
     AIManager::SwitchLight(5, 2, false);
@@ -88,7 +88,7 @@ TEST_F(LightSwitchTest, SwitchingOnRestoresOneRecordWithTheLampsValues) {
     const float half = static_cast<float>(world->blockSize) * 0.5f;
     EXPECT_FLOAT_EQ(light.centreX, half);
     EXPECT_FLOAT_EQ(light.centreY, half);
-    ASSERT_NE(StaticLightRoot(*world), nullptr);
+    ASSERT_NE(world->staticLights.FreshRoot(), nullptr);
 
     // A lamp already shining keeps one record.
     AIManager::SwitchLight(0, 0, true);
@@ -213,19 +213,19 @@ TEST_F(LightSwitchTest, RisingWaterPutsTheLampOut) {
 }
 
 TEST_F(LightSwitchTest, AWatcherRecordKeepsCellAndFlagsAndRefusesAShortRecord) {
-    BurnLightTask saved(0, 0, 0);
+    BurnLightTask saved(0, 0);
     saved.placed = 1;
     const std::string bytes = Written([&](engFile& f) { saved.Save(f); });
     ASSERT_EQ(bytes.size(), 10u);
-    BurnLightTask loaded(5, 5, 0);
+    BurnLightTask loaded(5, 5);
     ASSERT_TRUE(loaded.Load(*Reading(bytes)));
     EXPECT_EQ(loaded.x, 0);
     EXPECT_EQ(loaded.y, 0);
     EXPECT_EQ(loaded.placed, 1);
     EXPECT_FALSE(loaded.finished);
-    EXPECT_EQ(loaded.subRow, (world->height - 1) * 5);
+    EXPECT_EQ(loaded.SubRow(*world), (world->height - 1) * 5);
     EXPECT_EQ(Written([&](engFile& f) { loaded.Save(f); }), bytes);
-    BurnLightTask cut(5, 5, 0);
+    BurnLightTask cut(5, 5);
     EXPECT_FALSE(cut.Load(*Reading(bytes.substr(0, 9))));
 }
 
@@ -237,14 +237,14 @@ TEST_F(LightSwitchTest, SwitchesRebuildTheLightTreeOnceBeforeTheNextQuery) {
     world->SetCellFlags(7, 1, CELL_OPEN);
     for (const vec2<int>& cell : {vec2<int>(0, 0), vec2<int>(5, 2), vec2<int>(7, 1)})
         AIManager::SwitchLight(cell.x, cell.y, true);
-    FlushStaticLights(*world);
+    world->staticLights.Flush();
     QuadTreeNode* before = world->staticLights.root;
     ASSERT_NE(before, nullptr);
     // Putting out the first lamp moves the last record into its index: the
     // tree is not rebuilt by the switches themselves.
     AIManager::SwitchLight(0, 0, false);
     AIManager::SwitchLight(5, 2, false);
-    EXPECT_TRUE(StaticLightsStale(*world));
+    EXPECT_TRUE(world->staticLights.stale);
     EXPECT_EQ(world->staticLights.root, before);
     ASSERT_EQ(world->staticLightRecords.size(), 1u);
     // The first query walks a tree over the records as they are now.
@@ -255,7 +255,7 @@ TEST_F(LightSwitchTest, SwitchesRebuildTheLightTreeOnceBeforeTheNextQuery) {
             const float point[2] = {(static_cast<float>(x) + 0.5f) * b, (static_cast<float>(y) + 0.5f) * b};
             lazy.push_back(world->staticLights.LightAt(point));
         }
-    EXPECT_FALSE(StaticLightsStale(*world));
+    EXPECT_FALSE(world->staticLights.stale);
     world->RebuildStaticLights();
     size_t i = 0;
     for (int y = 0; y < world->height; ++y)
@@ -318,6 +318,49 @@ TEST_F(LightSwitchTest, APeersSetBlockSwitchesOnlyALampOfTheGrid) {
     EXPECT_TRUE(NetSendEnabled) << "sending is on again after the peer's change";
 }
 
+// A dwarf standing at a dark lamp with its light order: the lamp is lit and
+// the order done, whether the lamp switches by its own type or its parent's.
+class LampLightingTest : public dwarftest::DwarfWorkTest {
+protected:
+    LampLightingTest() {
+        LoadTables("<resource name='lampr'/>");
+        LoadFixtureBlocks(
+            "<block name='lamp' resource='lampr' through='true' draw_layer='front' properties='light=3,switch'/>"
+            "<block name='lantern' resource='lampr' through='true' draw_layer='front' properties='light=3'/>");
+        new Water();
+        legend['l'] = worldtest::MapSymbol{"lamp", "", 0, 0};
+        legend['n'] = worldtest::MapSymbol{"lantern", "", 0, 0};
+        Map({"......", "l.n...", "######"});
+        // The lantern switches through its parent.
+        world->GetBlockType(TypeIndex("lantern"))->parentIndex = TypeIndex("lamp");
+    }
+    ~LampLightingTest() override { TaskManager::ClearInstance(); }
+};
+
+TEST_F(LampLightingTest, TheDwarfAtTheLampLightsItThoughItsSwitchIsInherited) {
+    const struct {
+        const char* name;
+        vec2<int> at;
+    } cases[] = {{"its own switch", {0, 1}}, {"its parent's switch", {2, 1}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AIManager::SwitchLight(c.at.x, c.at.y, false);
+        ASSERT_TRUE(world->TestCellFlag(c.at.x, c.at.y, CELL_OPEN));
+        Ref<Worker> dwarf = Dwarf(c.at);
+        GivePath(*dwarf, {c.at});
+        Ref<CharTask> order = Order(c.at, CharTaskKind::Light);
+        dwarf->currentOrder = order;
+        dwarf->job = AIAction::LightLamp;
+        dwarf->state = AIAction::Stopped;
+        dwarf->Update(dwarftest::kStep);
+        EXPECT_FALSE(world->TestCellFlag(c.at.x, c.at.y, CELL_OPEN));
+        EXPECT_GE(world->FindStaticLight(c.at), 0);
+        EXPECT_EQ(AIManager::Instance()->FindTaskAt(c.at, CharTaskKind::Light), nullptr);
+        EXPECT_EQ(dwarf->job, AIAction::None);
+        AIManager::Instance()->workers.clear();
+    }
+}
+
 // The deferred tasks' section of a saved game.
 class LightTaskSaveTest : public LightSwitchTest {
 protected:
@@ -364,7 +407,7 @@ TEST_F(LightTaskSaveTest, TheTasksComeBackInOrderAndSaveAgainByteForByte) {
     ASSERT_EQ(loaded->tasks.size(), 4u) << "the list before the load is replaced";
     auto* lamp = dynamic_cast<BurnLightTask*>(loaded->tasks[2].Get());
     ASSERT_NE(lamp, nullptr);
-    EXPECT_EQ(lamp->subRow, (world->height - 2 - 1) * 5);
+    EXPECT_EQ(lamp->SubRow(*world), (world->height - 2 - 1) * 5);
     auto* timer = dynamic_cast<TimerWorkerAddTask*>(loaded->tasks[1].Get());
     ASSERT_NE(timer, nullptr);
     EXPECT_FLOAT_EQ(timer->delay, 2.5f);

@@ -111,6 +111,7 @@ TEST_F(PathLegTest, APathOffTheRailsIsLeftAlone) {
 
 TEST_F(PathLegTest, TrolleyRidersAreCountedOnTheirRail) {
     Rails* rail = LayRail();
+    using namespace TimedActionKind;
     const struct {
         const char* name;
         vec2<int> at;
@@ -119,13 +120,16 @@ TEST_F(PathLegTest, TrolleyRidersAreCountedOnTheirRail) {
         bool dead;
         int counted;
     } cases[] = {
-        {"riding on the rail", {5, 1}, AIAction::TimedAction, 7, false, 1},
-        {"riding at its end", {16, 1}, AIAction::TimedAction, 7, false, 1},
-        {"riding past its end", {17, 1}, AIAction::TimedAction, 7, false, 0},
-        {"riding a row above", {5, 0}, AIAction::TimedAction, 7, false, 0},
-        {"in a lift on the rail", {5, 1}, AIAction::TimedAction, 5, false, 0},
-        {"walking on the rail", {5, 1}, AIAction::Walk, 7, false, 0},
-        {"dead on the rail", {5, 1}, AIAction::TimedAction, 7, true, 0},
+        {"riding on the rail", {5, 1}, AIAction::TimedAction, kTrolleyRide, false, 1},
+        {"waiting for it to stand still", {5, 1}, AIAction::TimedAction, kTrolleyWait, false, 1},
+        {"riding at its end", {16, 1}, AIAction::TimedAction, kTrolleyRide, false, 1},
+        {"waiting at its end", {16, 1}, AIAction::TimedAction, kTrolleyWait, false, 1},
+        {"riding past its end", {17, 1}, AIAction::TimedAction, kTrolleyRide, false, 0},
+        {"waiting a row above", {5, 0}, AIAction::TimedAction, kTrolleyWait, false, 0},
+        {"looking for a trolley", {5, 1}, AIAction::TimedAction, kTrolleySearch, false, 0},
+        {"in a lift on the rail", {5, 1}, AIAction::TimedAction, kLiftRide, false, 0},
+        {"walking on the rail", {5, 1}, AIAction::Walk, kTrolleyWait, false, 0},
+        {"dead on the rail", {5, 1}, AIAction::TimedAction, kTrolleyRide, true, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -162,6 +162,18 @@ TEST_F(PathObstacleDivingTest, TheHintComesOncePerCellChange) {
     EXPECT_NE(Shown(dwarf->speechHint), nullptr);
 }
 
+// Near an order it has no tool for, a dwarf says so over its head.
+TEST_F(PathObstacleDivingTest, ADwarfWithoutAToolForADigOrderSaysSo) {
+    Config::Instance()->radiusspeechnotool = 5;
+    Ref<Worker> dwarf = Dwarf({3, 4});
+    Ref<CharTask> order = Order({6, 4}, CharTaskKind::Dig, -1, TypeIndex("stone"));
+    EXPECT_FALSE(dwarf->HasToolForOrder(order.Get()));
+    const HelpItem* shown = Shown(dwarf->speechHint);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->anchor, HelpItem::ANCHOR_WORLD);
+    EXPECT_EQ(shown->position, dwarf->position);
+}
+
 TEST_F(PathObstacleDivingTest, OutOfDeepWaterTheHelmGoesBackToTheStock) {
     const int helm = Resource("helm");
     world->resources[static_cast<size_t>(helm)].stock = 1;

@@ -13,6 +13,7 @@
 #include "SaveTestKit.h"
 #include "creatures/AffecterContainer.h"
 #include "data/PropertyKeywords.h"
+#include "data/XmlLoader.h"
 #include "dwarves/Skills.h"
 #include "framework/core/engMemoryFile.h"
 #include "monsters/MonstersManager.h"
@@ -294,6 +295,9 @@ TEST_F(WorkerSaveTest, OlderVersionsReadTheFieldsTheirGatesAllow) {
         EXPECT_EQ(dwarf->nameIndex, c.nameIndex ? 9 : -1);
         EXPECT_EQ(dwarf->siegeFlags[0], c.siege);
         EXPECT_EQ(dwarf->siegeFlags[2], c.horn);
+        // The fish waits for the creatures, which the board reads after the dwarves.
+        EXPECT_EQ(dwarf->fish, nullptr);
+        dwarf->ResolveSavedFish(MonstersManager::Instance()->creatures);
         EXPECT_EQ(dwarf->fish.Get(), c.fish ? static_cast<ReferenceCount*>(fish.Get()) : nullptr);
         EXPECT_EQ(dwarf->speciesValue, c.sharedValue ? 44 : 0);
         // Beyond 266 only: soul phase and the two numbers.
@@ -318,6 +322,7 @@ TEST_F(WorkerSaveTest, AFishIndexOutsideTheRegistryOrOnAnotherCreatureGivesNoFis
         recipe.fishIndex = index;
         Ref<Worker> dwarf = Loaded(WorkerSaveRecord(100, recipe).data);
         ASSERT_TRUE(dwarf);
+        dwarf->ResolveSavedFish(MonstersManager::Instance()->creatures);
         EXPECT_EQ(dwarf->fish, nullptr);
     }
     // Index 0 is a creature, but no fish.
@@ -325,7 +330,34 @@ TEST_F(WorkerSaveTest, AFishIndexOutsideTheRegistryOrOnAnotherCreatureGivesNoFis
     recipe.fishIndex = 0;
     Ref<Worker> dwarf = Loaded(WorkerSaveRecord(100, recipe).data);
     ASSERT_TRUE(dwarf);
+    dwarf->ResolveSavedFish(MonstersManager::Instance()->creatures);
     EXPECT_EQ(dwarf->fish, nullptr);
+}
+
+// The board reads the creatures after the dwarves: a fish listed before the
+// load belongs to the game left, not to the one loaded.
+TEST_F(WorkerSaveTest, AnOlderFishIndexNamesTheLoadedCreaturesNotTheOnesListedBefore) {
+    PutFile("data/creatures.xml",
+            "<creatures><creature name='worker'><params><ai value='worker'/></params></creature></creatures>");
+    XmlLoader::Instance()->LoadTemplates();
+    Ref<testsupport::FoeCreature> stale = testsupport::FoeCreature::Listed(501, vec2<int>(5, 4), KIND_FISH);
+    SaveVersion = 100;
+    WorkerSaveRecipe recipe;
+    recipe.fishIndex = 0;
+    Bytes board;
+    board.I32(0).I32(1).I32(1).Str("worker");  // no orders, population record, one dwarf
+    board.Raw(WorkerSaveRecord(100, recipe).data);
+    board.U8(1).I32(4).I32(5).I32(-1).I32(6).I32(7);  // counters
+    board.I32(0);                                     // no craft requests
+    board.I32(0).I32(0x7fffffff);                     // no creatures, end mark
+    AIManager* loaded = AIManager::Instance();
+    loaded->workers.clear();
+    engMemoryFile in(board.data);
+    ASSERT_TRUE(loaded->Load(in));
+    EXPECT_EQ(in.Tell(), in.GetSize());
+    ASSERT_EQ(loaded->workers.Size(), 1);
+    EXPECT_EQ(loaded->workers[0]->fish, nullptr);
+    EXPECT_TRUE(MonstersManager::Instance()->creatures.empty());
 }
 
 TEST_F(WorkerSaveTest, UnknownNamesLoadAsMinusOneButUnknownAmmunitionIsDropped) {

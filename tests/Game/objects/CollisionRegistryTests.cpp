@@ -9,6 +9,7 @@
 #include "data/Item.h"
 #include "objects/RailManager.h"
 #include "objects/StayTower.h"
+#include "session/BBox.h"
 
 namespace {
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "AppFixtures.h"
 #include "data/Item.h"
 #include "framework/core/engMemoryFile.h"
 #include "objects/MainWarehouseEntity.h"
@@ -141,6 +143,17 @@ TEST_F(MainWarehouseTest, OlderSavesShowTheWarehouseOrStartItHidden) {
         back->Update(0.0f);
         EXPECT_EQ(back->state, c.shown ? 3 : c.state);
     }
+}
+
+TEST_F(MainWarehouseTest, DrawingGivesTheEngineColourBack) {
+    apptest::RecordingEngineBinding bound;
+    portal->state = 3;
+    portal->AnimationContainer::color = TBaseColor<int>(255, 255, 255, 128);
+    bound.engine.SetColor(200, 100, 50, 255);
+    portal->Render(vec2<float>(0, 0));
+    uint8_t r = 0, g = 0, b = 0, a = 0;
+    bound.engine.GetColor(&r, &g, &b, &a);
+    EXPECT_EQ(std::vector<int>({r, g, b, a}), std::vector<int>({200, 100, 50, 255}));
 }
 
 TEST_F(MainWarehouseTest, ABrokenRecordIsRefused) {

@@ -143,7 +143,8 @@ protected:
             "<block name='snow' resource='grit' properties='can_fall,snow,no_break_fall'/>"
             "<block name='boulder' resource='grit' properties='can_fall,no_break_fall'/>"
             "<block name='lamp' resource='grit' properties='can_fall,light=3,switch'/>"
-            "<block name='scree' resource='grit' properties='can_fall,no_break_fall,fall_slips=sand_fall'/>");
+            "<block name='scree' resource='grit' properties='can_fall,no_break_fall,fall_slips=sand_fall'/>"
+            "<block name='lantern' resource='grit' properties='can_fall,no_break_fall,light=3,switch'/>");
         legend['s'] = worldtest::MapSymbol{"sand", "", 0, 0};
         legend['g'] = worldtest::MapSymbol{"gravel", "", 0, 0};
         legend['n'] = worldtest::MapSymbol{"snow", "", 0, 0};
@@ -264,19 +265,27 @@ TEST_F(FallTest, SnowOverLavaStays) {
 }
 
 TEST_F(FallTest, ALampLeavingWaterGoesOut) {
-    legend['L'] = worldtest::MapSymbol{"lamp", "", 0, 0x07};
-    Map({".L.", "...", "###"});
-    StaticLight light;
-    light.x = 1;
-    world->staticLightRecords.push_back(light);
-    world->QueueFallCheck(world->CellIndex(1, 1), 0, 1, 0);
-    Run(1.0f);
-    EXPECT_TRUE(world->staticLightRecords.empty());
-    ASSERT_EQ(TaskManager::Instance()->tasks.size(), 1u);
-    const auto* burn = dynamic_cast<BurnLightTask*>(TaskManager::Instance()->tasks[0].Get());
-    ASSERT_NE(burn, nullptr);
-    EXPECT_EQ(burn->x, 1);
-    EXPECT_EQ(burn->y, 0);
+    // One that breaks where it lands and one that stays whole.
+    for (const char* lamp : {"lamp", "lantern"}) {
+        SCOPED_TRACE(lamp);
+        TaskManager::Instance()->tasks.clear();
+        legend['L'] = worldtest::MapSymbol{lamp, "", 0, 0x07};
+        Map({".L.", "...", "###"});
+        StaticLight light;
+        light.x = 1;
+        world->staticLightRecords.push_back(light);
+        world->RebuildStaticLights();
+        world->QueueFallCheck(world->CellIndex(1, 1), 0, 1, 0);
+        Run(1.0f);
+        EXPECT_TRUE(world->staticLightRecords.empty());
+        // No query walks the tree of the light that went out.
+        EXPECT_EQ(world->staticLights.FreshRoot(), nullptr);
+        ASSERT_EQ(TaskManager::Instance()->tasks.size(), 1u);
+        const auto* burn = dynamic_cast<BurnLightTask*>(TaskManager::Instance()->tasks[0].Get());
+        ASSERT_NE(burn, nullptr);
+        EXPECT_EQ(burn->x, 1);
+        EXPECT_EQ(burn->y, 0);
+    }
 }
 
 TEST_F(FallTest, AClientOnlyAnimatesWhatTheHostStarted) {

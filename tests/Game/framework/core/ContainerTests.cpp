@@ -152,6 +152,22 @@ TEST(KeyedTables, AStoredPositionOutsideTheValuesAddsAnew) {
     EXPECT_EQ(table.index.at(HashStringBase<32>("unset")), 1);
 }
 
+TEST(KeyedTables, FindReadsWithoutAdding) {
+    KeyedStrings table;
+    table.Get("door") = "wooden";
+    table.index[HashStringBase<32>("stale")] = 5;
+    table.index[HashStringBase<32>("unset")] = -1;
+    const KeyedStrings& shared = table;
+    ASSERT_NE(shared.Find("DOOR"), nullptr);
+    EXPECT_EQ(*shared.Find("DOOR"), "wooden");
+    for (const char* key : {"window", "stale", "unset"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(shared.Find(key), nullptr);
+    }
+    EXPECT_EQ(table.values, std::vector<std::string>{"wooden"});
+    EXPECT_EQ(table.index.size(), 3u);  // no key was added by asking
+}
+
 TEST(KeyedTables, PointerSlots) {
     KeyedPointers<int> table;
     int value = 3;

@@ -223,6 +223,58 @@ TEST_F(SingletonTest, SetInstanceOfTheCurrentOneChangesNothing) {
     EXPECT_EQ(Manager::destroyed, 0);
 }
 
+// A singleton whose held parts look their owner up as they go, as a board's
+// orders do.
+struct Holder;
+struct HeldPart {
+    ~HeldPart();
+    static Holder* seenReleasing;
+    static Holder* seenCurrent;
+    static Holder* seenLookup;
+};
+struct Holder : ReferenceCount, IInstance<Holder> {
+    HeldPart part;
+};
+Holder* HeldPart::seenReleasing = nullptr;
+Holder* HeldPart::seenCurrent = nullptr;
+Holder* HeldPart::seenLookup = nullptr;
+HeldPart::~HeldPart() {
+    seenReleasing = Holder::Releasing();
+    seenCurrent = Holder::PeekInstance();
+    seenLookup = Holder::CurrentOrReleasing();
+}
+
+TEST(SingletonRelease, WhatTheOldInstanceHoldsFindsItWhileItGoes) {
+    Holder::ClearInstance();
+    Holder* first = Holder::Instance();
+    EXPECT_EQ(Holder::Releasing(), nullptr);
+    EXPECT_EQ(Holder::CurrentOrReleasing(), first);
+
+    // Replaced by a new one, current before it is built.
+    Holder* second = new Holder();
+    EXPECT_EQ(HeldPart::seenReleasing, first);
+    EXPECT_EQ(HeldPart::seenCurrent, second);
+    EXPECT_EQ(HeldPart::seenLookup, first);
+    EXPECT_EQ(Holder::Releasing(), nullptr);
+    EXPECT_EQ(Holder::CurrentOrReleasing(), second);
+
+    // Cleared: none is current.
+    Holder::ClearInstance();
+    EXPECT_EQ(HeldPart::seenReleasing, second);
+    EXPECT_EQ(HeldPart::seenCurrent, nullptr);
+    EXPECT_EQ(HeldPart::seenLookup, second);
+    EXPECT_EQ(Holder::Releasing(), nullptr);
+    EXPECT_EQ(Holder::CurrentOrReleasing(), nullptr);
+
+    // One kept elsewhere goes later, outside any release of the holder.
+    Ref<Holder> kept(Holder::Instance());
+    Holder* third = new Holder();
+    kept.Reset();
+    EXPECT_EQ(HeldPart::seenReleasing, nullptr);
+    EXPECT_EQ(HeldPart::seenLookup, third);
+    Holder::ClearInstance();
+}
+
 // A singleton whose count is not its first base, whose constructor finds
 // itself through Instance(), as the string table's does.
 struct Base {

@@ -278,10 +278,19 @@ TEST_F(WaterFlowTest, CollectBodyTakesItsPointsAsTheListWouldGiveThemUp) {
 // opened under it: the flow's result is pinned, so that a change in the
 // order of its floods or of its random draws shows here.
 TEST_F(WaterFlowTest, AMixedLevelEndsAsPinned) {
-    Water& water = Use({"########################", "#~~~~~~#.....~~~~~.....#", "#~~~~~~#....#~~~~~#....#",
-                        "#~~~~~~#....#~~-~~#.~~.#", "########....###d###.~~.#", "#.......#.......L..#sss#",
-                        "#.......#..----.L..#...#", "#....1..#..~~~~~###....#", "#########d#######.....##",
-                        "#rrrrrr.......~~~......#", "########################"});
+    // clang-format off
+    Water& water = Use({"########################",
+                        "#~~~~~~#.....~~~~~.....#",
+                        "#~~~~~~#....#~~~~~#....#",
+                        "#~~~~~~#....#~~-~~#.~~.#",
+                        "########....###d###.~~.#",
+                        "#.......#.......L..#sss#",
+                        "#.......#..----.L..#...#",
+                        "#....1..#..~~~~~###....#",
+                        "#########d#######.....##",
+                        "#rrrrrr.......~~~......#",
+                        "########################"});
+    // clang-format on
     const std::pair<int, vec2<int>> openings[] = {{120, {3, 4}}, {300, {15, 4}}, {450, {9, 8}}};
     for (int frame = 0; frame < 900; ++frame) {
         for (const auto& opening : openings)
@@ -310,9 +319,20 @@ TEST_F(WaterFlowTest, AMixedLevelEndsAsPinned) {
 // runs one above the other. The flow's result is pinned, so that a change
 // to how a step finds runs, bodies and surfaces shows here.
 TEST_F(WaterFlowTest, JoinedAndDrainedLakesEndAsPinned) {
-    Water& water = Use({"################", "#~~~~~-........#", "#~~~~~~........#", "#######.#......#",
-                        "#......-#......#", "#.~~~~~~#..~~..#", "#~~~~~~~#..##..#", "#~~L~~~~#..~...#",
-                        "#########d######", "#.....~~~~.....#", "#SS...~~~~..-..#", "################"});
+    // clang-format off
+    Water& water = Use({"################",
+                        "#~~~~~-........#",
+                        "#~~~~~~........#",
+                        "#######.#......#",
+                        "#......-#......#",
+                        "#.~~~~~~#..~~..#",
+                        "#~~~~~~~#..##..#",
+                        "#~~L~~~~#..~...#",
+                        "#########d######",
+                        "#.....~~~~.....#",
+                        "#SS...~~~~..-..#",
+                        "################"});
+    // clang-format on
     world->lavaType = TypeIndex("lava");
     world->horizonRow = 10;
     const std::pair<int, vec2<int>> openings[] = {{40, {4, 8}}, {200, {8, 5}}, {330, {9, 8}}};
@@ -352,9 +372,20 @@ protected:
     // Everything the flow keeps after the frames, hashed.
     uint32_t Run(bool ahead, int change) {
         Water::collectAhead = ahead;
-        Map({"################", "#~~~~~-........#", "#~~~~~~........#", "#######.#......#", "#......-#......#",
-             "#.~~~~~~#..~~..#", "#~~~~~~~#..##..#", "#~~~~~~~#..~...#", "#########d######", "#.....~~~~.....#",
-             "#rr...~~~~..1..#", "################"});
+        // clang-format off
+        Map({"################",
+             "#~~~~~-........#",
+             "#~~~~~~........#",
+             "#######.#......#",
+             "#......-#......#",
+             "#.~~~~~~#..~~..#",
+             "#~~~~~~~#..##..#",
+             "#~~~~~~~#..~...#",
+             "#########d######",
+             "#.....~~~~.....#",
+             "#rr...~~~~..1..#",
+             "################"});
+        // clang-format on
         Water* water = new Water();
         world->FinishLevelSetup();
         SeedRandom(5);
