@@ -56,10 +56,8 @@ CaveGodEntity::CaveGodEntity(const Item* type) : ItemEntity(type) {
 CaveGodEntity::~CaveGodEntity() { ClearTasks(); }
 
 std::string CaveGodEntity::Param(const char* name) const {
-    if (!item) return std::string();
-    const auto found = item->params.index.find(HashStringBase<32>(name));
-    if (found == item->params.index.end() || !item->params.values.IsValidIndex(found->second)) return std::string();
-    return item->params.values[static_cast<size_t>(found->second)];
+    const std::string* text = item ? item->params.Find(HashStringBase<32>(name)) : nullptr;
+    return text ? *text : std::string();
 }
 
 SpineAniWrapperMulti* CaveGodEntity::Animation() {
