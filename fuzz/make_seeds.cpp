@@ -37,6 +37,8 @@
 #include "framework/core/engMemoryFile.h"
 #include "net/MultiplayerMaps.h"
 #include "objects/AnimalTrapEntity.h"
+#include "objects/CaveGodEntity.h"
+#include "objects/GodAltarEntity.h"
 #include "objects/MainWarehouseEntity.h"
 #include "objects/OctopusNestBuildingEntity.h"
 #include "objects/PyramidSpawnerEntity.h"
@@ -200,6 +202,35 @@ int main(int argc, char** argv) {
         nest->eggsExist = 1;
         nest->layTime = 120.0f;
         seed(L"nest.sav", "nest.sav", 1, *nest);
+    }
+
+    // A cave god back from two angry visits and an altar half full with the
+    // god's refusal, under the current save version (the first byte chooses
+    // the record, the next two the version the fuzzer reads).
+    {
+        Ref<Item> type(new Item());
+        const uint16_t version = static_cast<uint16_t>((SaveVersion - 150 + 200) % 200);
+        const auto seed = [&](const wchar_t* name, const std::string& file, uint8_t kind, const auto& object) {
+            {
+                engFile out(name, engFile::MODE_WRITE);
+                out.Write(&kind, sizeof kind);
+                out.Write(&version, sizeof version);
+                object.Save(out);
+            }
+            Put(folder + "/" + file, *engine.FileContent(name));
+        };
+        Ref<CaveGodEntity> god(new CaveGodEntity(type.Get()));
+        god->sandRadius = 5;
+        god->forestRadius = 3;
+        god->angerCount = 2;
+        seed(L"cavegod.sav", "cavegod.sav", 0, *god);
+        Ref<GodAltarEntity> altar(new GodAltarEntity(type.Get()));
+        altar->activated = 1;
+        altar->progress = 1300.0f;
+        altar->duration = 2600.0f;
+        altar->stage = altar->lastStage = 2;
+        altar->godRefused = 1;
+        seed(L"altar.sav", "altar.sav", 1, *altar);
     }
 
     // A crash-visit history of three cells in a level 100 cells wide.

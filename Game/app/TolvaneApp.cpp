@@ -128,6 +128,7 @@ TolvaneApp::TolvaneApp() : engGameApp(GetVersionTextWide().c_str()) {
     g_ProfileAccess.save = [] { return Profile::Instance()->Save(); };
     g_ProfileAccess.farmAnimalKinds = [] { return &Profile::Instance()->farmAnimalKinds; };
     g_ProfileAccess.pendingWorkers = [] { return &Profile::Instance()->pendingWorkers; };
+    g_ProfileAccess.metCreatures = [] { return &Profile::Instance()->metCreatures; };
     g_ProfileAccess.currentSlot = [] { return &Profile::Instance()->currentSlot; };
     g_ProfileAccess.gameNumber = [] { return &Profile::Instance()->gameNumber; };
     g_ProfileAccess.HasGameFile = [](int n) { return Profile::HasGameFile(n); };

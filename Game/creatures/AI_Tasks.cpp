@@ -349,15 +349,35 @@ int AI_TaskCaveGodConvertToDirtAndTrees::OnStart() {
 }
 
 int AI_TaskCaveGodConvertToDirtAndTrees::OnUpdate(float) {
-    World* world = owner ? owner->world : nullptr;
+    World* at = owner ? owner->world : world;
+    const vec2<int> cell = owner ? owner->GetCell() : centre;
     const float t = duration > 0.0f ? elapsed / duration : 1.0f;
     const int r = static_cast<int>(static_cast<float>(startRadius) + static_cast<float>(endRadius - startRadius) * t);
     if (r != radius) {
         radius = r;
-        if (world) ConvertSandToLand(*world, owner->GetCell(), r, world->BlockTypesWithProperty(PROPERTY_LAND));
+        if (at) ConvertSandToLand(*at, cell, r, at->BlockTypesWithProperty(PROPERTY_LAND));
     }
     if (elapsed < duration) return 0;
-    if (world)
-        if (const Item* forest = world->FindItem(HashStringBase<32>("god_forest"))) MForest::Cast(owner->GetCell(), forest);
+    if (at)
+        if (const Item* forest = at->FindItem(HashStringBase<32>("god_forest"))) MForest::Cast(cell, forest);
     return 1;
 }
+
+int AI_TaskSpineAndWait::OnStart() {
+    if (!animation) return 2;
+    animation->SetAnimationName(names);
+    animation->Play(true);
+    return 1;
+}
+
+int AI_TaskSpineAndWait::OnUpdate(float) { return elapsed >= duration ? 1 : 0; }
+
+int AI_TaskSpineAndWaitForDone::OnStart() {
+    if (animation) {
+        animation->SetAnimationName(names);
+        animation->Play(false);
+    }
+    return 1;
+}
+
+int AI_TaskSpineAndWaitForDone::OnUpdate(float) { return !animation || animation->IsFinished() ? 1 : 0; }

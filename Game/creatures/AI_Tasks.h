@@ -14,11 +14,13 @@
 #include "framework/core/EntityMessage.h"
 #include "framework/core/ReferenceCount.h"
 #include "framework/core/vec2.h"
+#include "framework/media/SpineAniWrapper.h"
 
 class CanDigs;
 class DynamicEntity;
 class MsgExchange;
 class PathMaker;
+class World;
 
 class AI_TaskWait : public AI_TaskInterface {
 public:
@@ -212,10 +214,49 @@ public:
         owner = owner_;
         duration = duration_;
     }
+    // For an owner that is a placed object rather than an agent: the ring
+    // grows around the cell of that world.
+    AI_TaskCaveGodConvertToDirtAndTrees(World* world_, const vec2<int>& centre_, int startRadius_, int endRadius_,
+                                        float duration_)
+        : startRadius(startRadius_), endRadius(endRadius_), world(world_), centre(centre_) {
+        duration = duration_;
+    }
     int OnStart() override;
     int OnUpdate(float dt) override;
 
     int32_t startRadius;
     int32_t endRadius;
     int32_t radius = 0;
+    // Used without an owner.
+    World* world = nullptr;
+    vec2<int> centre;
+};
+
+// Plays the listed animations looping for a while; fails at once without an
+// animation to play.
+class AI_TaskSpineAndWait : public AI_TaskInterface {
+public:
+    AI_TaskSpineAndWait(float duration_, SpineAniWrapper* animation_, std::string names_)
+        : animation(animation_), names(std::move(names_)) {
+        duration = duration_;
+    }
+    int OnStart() override;
+    int OnUpdate(float dt) override;
+
+    Ref<SpineAniWrapper> animation;
+    // Separated by ","; a leading "&" plays them one after another.
+    std::string names;
+};
+
+// Plays the listed animations once and is done when they have finished (at
+// once without an animation).
+class AI_TaskSpineAndWaitForDone : public AI_TaskInterface {
+public:
+    AI_TaskSpineAndWaitForDone(SpineAniWrapper* animation_, std::string names_)
+        : animation(animation_), names(std::move(names_)) {}
+    int OnStart() override;
+    int OnUpdate(float dt) override;
+
+    Ref<SpineAniWrapper> animation;
+    std::string names;
 };

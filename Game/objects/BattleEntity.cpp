@@ -230,13 +230,17 @@ bool BattleEntity::Load(engFile& stream) {
     health = loadedHealth;
     maxHealth = loadedMax;
     const bool loaded = ItemEntity::Load(stream);
+    SyncTargetIdentifier();
+    return loaded;
+}
+
+void BattleEntity::SyncTargetIdentifier() {
     // The record brought the object's identifier: the registry finds the
     // target by it.
     if (targetInterface->id != id) {
         targetInterface->id = id;
         if (EnemyManager* enemies = EnemyManager::PeekInstance()) enemies->SortTargets();
     }
-    return loaded;
 }
 
 bool BattleEntity::ApplyPeerSyncData(const NetMessage& message, bool) {

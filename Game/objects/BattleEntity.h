@@ -131,6 +131,9 @@ protected:
     void BreakIfDead();
     // Queues the object's sync data for the peer (kind 33, mode 2).
     void QueueSyncData();
+    // After a record was read past the health: the target answers to the
+    // identifier it brought.
+    void SyncTargetIdentifier();
 
 private:
     friend class BattleTarget;

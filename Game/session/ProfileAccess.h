@@ -15,6 +15,8 @@ struct ProfileAccess {
     bool (*save)() = nullptr;
     // The profile's farm animal kinds, as name hashes.
     std::vector<uint32_t>* (*farmAnimalKinds)() = nullptr;
+    // Name hashes of the creatures the player has met.
+    std::vector<int32_t>* (*metCreatures)() = nullptr;
     // The identifiers of the workers lost away from the colony.
     std::vector<int32_t>* (*pendingWorkers)() = nullptr;
     // The save slot in use (0..14; other values name none).

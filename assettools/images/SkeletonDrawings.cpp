@@ -14,6 +14,8 @@
 // "anim/elf_tower/elf_tower" and "anim/biome1_crystal/biome1_crystal" and
 // the steam pump's "anim/steam_pump_back/steam_pump_back" and
 // "anim/steam_pump_front/steam_pump_front")
+// the chest's "anim/chest/chest", the cave god's "anim/cave_god/cave_god" and the
+// god altar's "anim/god_altar/god_altar")
 // that holds them all at the places its ".atlas" gives.
 // Parts are drawn along
 // their bone: arms and legs run from the joint (left) to the hand or foot
@@ -867,6 +869,75 @@ constexpr Part kGuardianParts[] = {
 
 void GuardianPage(Canvas& c) { Page(c, kGuardianParts); }
 
+// The cave god: a hunched body of living rock with moss on its shoulders, a
+// head with glowing eyes and a stone arm (drawn twice, behind and in front).
+void CaveGodBody(Canvas& c) {
+    c.FillRoundRect(0, 0, 80, 110, 22, palette::Ink);
+    c.FillRoundRect(2, 2, 76, 106, 20, palette::RockDark);
+    c.FillEllipse(40, 60, 28, 40, palette::Rock);
+    for (float y : {30.0f, 55.0f, 80.0f}) c.Line(18, y, 62, y + 4, 1.2f, Shade(palette::RockDark, -0.3f));
+    c.FillEllipse(14, 10, 14, 6, palette::GrassDark);
+    c.FillEllipse(66, 10, 14, 6, palette::GrassDark);
+    c.FillCircle(40, 70, 6, palette::Crystal);
+}
+void CaveGodHead(Canvas& c) {
+    c.FillRoundRect(0, 0, 56, 48, 16, palette::Ink);
+    c.FillRoundRect(2, 2, 52, 44, 14, palette::Stone);
+    c.FillRect(8, 14, 40, 4, Shade(palette::Stone, -0.35f));
+    c.FillEllipse(18, 24, 5, 4, palette::Accent);
+    c.FillEllipse(38, 24, 5, 4, palette::Accent);
+    c.Line(16, 38, 40, 38, 2.0f, palette::Ink);
+}
+void CaveGodArm(Canvas& c) {
+    c.FillRoundRect(0, 0, 30, 70, 12, palette::Ink);
+    c.FillRoundRect(2, 2, 26, 66, 10, palette::Rock);
+    c.FillEllipse(15, 58, 12, 10, palette::Stone);
+    for (float x : {8.0f, 15.0f, 22.0f}) c.Line(x, 60, x, 68, 1.5f, palette::Ink);
+}
+
+constexpr Part kCaveGodParts[] = {
+    {"god_body", 0, 0, 80, 110, CaveGodBody},
+    {"god_head", 82, 0, 56, 48, CaveGodHead},
+    {"god_arm", 140, 0, 30, 70, CaveGodArm},
+};
+
+// The god altar: a stone plinth with five rune marks that light as it
+// fills, a bowl for the offerings and a gem whose colour is the god's mood.
+void AltarBase(Canvas& c) {
+    c.FillRoundRect(0, 0, 40, 24, 3, palette::Ink);
+    c.FillRoundRect(1, 1, 38, 22, 2.5f, palette::Stone);
+    c.FillRect(1, 18, 38, 5, Shade(palette::Stone, -0.3f));
+}
+void AltarBowl(Canvas& c) {
+    c.FillEllipse(18, 7, 18, 7, palette::Ink);
+    c.FillEllipse(18, 6, 16, 5, palette::GoldDark);
+    c.FillEllipse(18, 5, 12, 3, palette::Coal);
+}
+void AltarRune(Canvas& c) {
+    c.Line(3, 1, 3, 7, 1.4f, palette::Crystal);
+    c.Line(1, 3, 5, 5, 1.2f, palette::Crystal);
+}
+void AltarGemOf(Canvas& c, Rgba colour) {
+    c.FillPolygon({{6, 0}, {12, 6}, {6, 12}, {0, 6}}, palette::Ink);
+    c.FillPolygon({{6, 1.5f}, {10.5f, 6}, {6, 10.5f}, {1.5f, 6}}, colour);
+    c.FillCircle(5, 4.5f, 1.2f, palette::White);
+}
+void AltarGemAngry(Canvas& c) { AltarGemOf(c, palette::Warning); }
+void AltarGemNeutral(Canvas& c) { AltarGemOf(c, palette::Crystal); }
+void AltarGemGood(Canvas& c) { AltarGemOf(c, palette::Positive); }
+
+constexpr Part kGodAltarParts[] = {
+    {"altar_base", 0, 0, 40, 24, AltarBase},
+    {"altar_bowl", 42, 0, 36, 14, AltarBowl},
+    {"altar_rune", 80, 0, 6, 8, AltarRune},
+    {"gem_angry", 88, 0, 12, 12, AltarGemAngry},
+    {"gem_neutral", 102, 0, 12, 12, AltarGemNeutral},
+    {"gem_good", 116, 0, 12, 12, AltarGemGood},
+};
+
+void CaveGodPage(Canvas& c) { Page(c, kCaveGodParts); }
+void GodAltarPage(Canvas& c) { Page(c, kGodAltarParts); }
+
 void DwarfPage(Canvas& c) { Page(c, kParts); }
 void UndeadPage(Canvas& c) { Page(c, kUndeadParts); }
 void CrystalPage(Canvas& c) { Page(c, kCrystalParts); }
@@ -933,6 +1004,8 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/biome1_crystal/", kBiomeCrystalParts, 400, 200, BiomeCrystalPage);
     AddSkeleton(list, "anim/steam_pump_back/", kPumpBackParts, 80, 50, PumpBackPage);
     AddSkeleton(list, "anim/steam_pump_front/", kPumpFrontParts, 56, 20, PumpFrontPage);
+    AddSkeleton(list, "anim/cave_god/", kCaveGodParts, 256, 128, CaveGodPage);
+    AddSkeleton(list, "anim/god_altar/", kGodAltarParts, 128, 32, GodAltarPage);
     return list;
 }
 

@@ -960,6 +960,33 @@ Sound MenuButton() {
     return s;
 }
 
+// The cave god waking: a deep rising drone of stone with a low rumble under it.
+Sound GodWakeup() {
+    Sound s = Silence(2.0f);
+    Noise rumble(131, 0.9f);
+    float phase = 0;
+    float low = 0;
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        phase += (45.0f + 30.0f * t) / kRate;
+        const float drone = std::sin(2 * kPi * phase) + 0.4f * std::sin(4 * kPi * phase);
+        low += 0.02f * (rumble.Next() - low);
+        const float envelope = std::min(1.0f, t / 0.6f) * std::min(1.0f, (2.0f - t) / 0.5f);
+        s.samples[i] = envelope * (0.6f * drone + 2.5f * low);
+    }
+    return s;
+}
+
+// The god's fist on the ground: a heavy low thud with stones rolling after.
+Sound HitGod() {
+    Sound s = Crash(137);
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        s.samples[i] += 1.4f * std::sin(2 * kPi * 32 * t) * std::exp(-t / 0.25f);
+    }
+    return s;
+}
+
 Sound Crash() { return Crash(91); }
 Sound Crash0() { return Crash(94); }
 Sound Crash1() { return Crash(97); }
@@ -1341,6 +1368,8 @@ int main(int argc, char** argv) {
         {"sounds/heavy_rifle_shot.ogg", HeavyRifleShot, Format::Ogg, 0.9f},
         {"sounds/rifle_reload.ogg", RifleReload, Format::Ogg, 0.5f},
         {"sounds/earthquake.ogg", Earthquake, Format::Ogg, 0.9f},
+        {"sounds/god_wakeup.ogg", GodWakeup, Format::Ogg, 0.8f},
+        {"sounds/hit_god.ogg", HitGod, Format::Ogg, 0.9f},
     };
     bool ok = true;
     for (const Effect& effect : effects) {
