@@ -37,6 +37,7 @@
 #include "framework/core/engMemoryFile.h"
 #include "net/MultiplayerMaps.h"
 #include "objects/AnimalTrapEntity.h"
+#include "objects/MPortalBiome.h"
 #include "objects/MainWarehouseEntity.h"
 #include "objects/TrapEntity.h"
 #include "net/NetworkParamsManager.h"
@@ -160,6 +161,19 @@ int main(int argc, char** argv) {
         portal->Save(out);
     }
     Put(folder + "/warehouse.sav", *engine.FileContent(L"warehouse.sav"));
+
+    // A biome portal with half a minute left, under the current save
+    // version (its first two bytes choose the version the fuzzer reads).
+    {
+        Ref<Item> type(new Item());
+        Ref<MPortalBiome> portal(new MPortalBiome(type.Get()));
+        portal->lifetime = 30.5f;
+        engFile out(L"portal.sav", engFile::MODE_WRITE);
+        const uint16_t version = static_cast<uint16_t>((SaveVersion - 150 + 200) % 200);
+        out.Write(&version, sizeof version);
+        portal->Save(out);
+    }
+    Put(folder + "/portal.sav", *engine.FileContent(L"portal.sav"));
 
     // A trap struck twice and an animal trap holding its catch, under the
     // current save version (the second and third bytes choose the version
