@@ -39,6 +39,7 @@
 #include "objects/AnimalTrapEntity.h"
 #include "objects/CaveGodEntity.h"
 #include "objects/GodAltarEntity.h"
+#include "objects/MPortalBiome.h"
 #include "objects/MainWarehouseEntity.h"
 #include "objects/OctopusNestBuildingEntity.h"
 #include "objects/PyramidSpawnerEntity.h"
@@ -164,6 +165,19 @@ int main(int argc, char** argv) {
         portal->Save(out);
     }
     Put(folder + "/warehouse.sav", *engine.FileContent(L"warehouse.sav"));
+
+    // A biome portal with half a minute left, under the current save
+    // version (its first two bytes choose the version the fuzzer reads).
+    {
+        Ref<Item> type(new Item());
+        Ref<MPortalBiome> portal(new MPortalBiome(type.Get()));
+        portal->lifetime = 30.5f;
+        engFile out(L"portal.sav", engFile::MODE_WRITE);
+        const uint16_t version = static_cast<uint16_t>((SaveVersion - 150 + 200) % 200);
+        out.Write(&version, sizeof version);
+        portal->Save(out);
+    }
+    Put(folder + "/portal.sav", *engine.FileContent(L"portal.sav"));
 
     // A trap struck twice and an animal trap holding its catch, under the
     // current save version (the second and third bytes choose the version

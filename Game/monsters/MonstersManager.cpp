@@ -5,6 +5,7 @@
 #include <string>
 
 #include "creatures/BattleMessages.h"
+#include "fauna/Imp.h"
 #include "creatures/Creature.h"
 #include "data/XmlLoader.h"
 #include "fauna/Fish.h"
@@ -16,7 +17,9 @@
 
 Creature* MonstersManager::CreateCreature(const HashStringBase<32>& typeName, const vec2<int>* cell, int) {
     if (typeName.text[0] == 0 || !XmlLoader::Instance()->GetCreatureNode(typeName).IsValid()) return nullptr;
-    Ref<Creature> creature(new Creature(typeName, cell ? *cell : vec2<int>()));
+    const vec2<int> at = cell ? *cell : vec2<int>();
+    // Species that others count by their kind are made as their own class.
+    Ref<Creature> creature(typeName == Imp::KIND_NAME ? new Imp(typeName, at) : new Creature(typeName, at));
     creatures.push_back(creature);
     return creature.Get();
 }

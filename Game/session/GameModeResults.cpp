@@ -15,6 +15,7 @@
 #include "net/LobbyInstance.h"
 #include "net/NetworkHelper.h"
 #include "objects/DynamicEntity.h"
+#include "objects/MPortalBiome.h"
 #include "objects/SignEntity.h"
 #include "session/Effecter.h"
 #include "session/Game.h"
@@ -489,6 +490,7 @@ bool Game::UpdateModeDialog(float dt) {
                 lobby->Begin();
             } else if (answer == CANCEL) {
                 close(multiplayerDialog, true);
+                if (MPortalBiome* portal = MPortalBiome::Current()) portal->expired = 1;
                 lobby->Leave();
             }
             break;

@@ -12,7 +12,9 @@
 #include "net/LobbyInstance.h"
 #include "objects/Biome1CrystalEntity.h"
 #include "objects/FlyAwayer.h"
+#include "objects/ImpSummoning.h"
 #include "objects/ItemEntity.h"
+#include "objects/MPortalBiome.h"
 #include "objects/PyramidSpawnerEntity.h"
 #include "quests/QuestsManager.h"
 #include "session/Game.h"
@@ -88,7 +90,7 @@ void Game::CastSpell(const vec2<int>& cell, int resource) {
             cast = !w.IsBlocked(cell.x, cell.y, false, false, vec2<int>()) && CastObject(w, cell, type);
             break;
         case PROPERTY_MAGIC_PORTAL_BIOME:
-        case PROPERTY_MAGIC_PORTAL_BIOME_GREEN: cast = CastObject(w, w.trackedCell, type); break;
+        case PROPERTY_MAGIC_PORTAL_BIOME_GREEN: cast = MPortalBiome::Cast(w.trackedCell, type); break;
         case PROPERTY_MAGIC_FIREBALL: cast = CastFireballAt(centre, type); break;
         case PROPERTY_MAGIC_ICEARROW: cast = CastIceArrowAt(centre, type); break;
         case PROPERTY_MAGIC_RAIN: cast = Weather::Instance()->Thunder(centre); break;
@@ -97,8 +99,8 @@ void Game::CastSpell(const vec2<int>& cell, int resource) {
         case PROPERTY_MAGIC_COMPAS:
         case PROPERTY_MAGIC_HORN:
         case PROPERTY_MAGIC_COLLECT:
-        case PROPERTY_MAGIC_EXPLOSION:
-        case PROPERTY_MAGIC_IMP: cast = CastObject(w, cell, type); break;
+        case PROPERTY_MAGIC_EXPLOSION: cast = CastObject(w, cell, type); break;
+        case PROPERTY_MAGIC_IMP: cast = CastImps(cell, type); break;
         default: break;
     }
     if (!cast) return;

@@ -61,6 +61,7 @@ std::vector<Drawing> PlanetChoiceDrawings();
 std::vector<Drawing> HudDrawings();
 std::vector<Drawing> ResourceDrawings();
 std::vector<Drawing> LiftDrawings();
+std::vector<Drawing> SpellDrawings();
 
 inline std::vector<Drawing> AllDrawings() {
     std::vector<Drawing> all;
@@ -68,7 +69,7 @@ inline std::vector<Drawing> AllDrawings() {
                       SkeletonDrawings, WorldDrawings, LightingDrawings, AnimationDrawings, CreatureDrawings,
                       PlantDrawings, TornadoDrawings, WeatherDrawings, CaveDrawings, TreeDrawings, CropDrawings,
                       WishDrawings, PlanetChoiceDrawings, HudDrawings, ResourceDrawings,
-                      LiftDrawings}) {
+                      LiftDrawings, SpellDrawings}) {
         std::vector<Drawing> part = list();
         all.insert(all.end(), part.begin(), part.end());
     }

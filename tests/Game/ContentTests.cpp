@@ -190,6 +190,9 @@ TEST_F(ShippedContent, LocalisedTextsTheGameAsksForAreThere) {
         EXPECT_FALSE(text.empty()) << key;
         EXPECT_NE(text, "NOT_FOUND") << key;
     }
+    // The summoning spells' refusals; the portal's names the dwarves it needs.
+    for (const char* key : {"MaxImps", "TooFar", "UpgradeNeed"}) EXPECT_NE(LocalizeUtf8(key), "NOT_FOUND") << key;
+    EXPECT_NE(LocalizeUtf8("DwarfsSoFew").find("%1"), std::string::npos);
     EXPECT_EQ(errors->Problems(), std::vector<std::string>());
 }
 
@@ -762,6 +765,7 @@ TEST_F(ShippedContent, EveryEffectTheGameStartsLoadsWithItsPicturesAndRuns) {
                              "star",
                              "star_red",
                              "portal_small",
+                             "spell_imps",
                              "fog",
                              "rain_splash",
                              "ground",
@@ -800,6 +804,7 @@ TEST_F(ShippedContent, TheBirdSkyAndBlockSkeletonsHaveTheAnimationsTheGamePlays)
                  {"idol", {"idle", "hit", "storm", "alarm"}},
                  {"wheat", {"sprout", "young", "growing", "grown", "ripe"}},
                  {"animal_bag", {"side"}},
+                 {"biome_portal", {"waiting"}},
                  {"animal_bag_back", {"back"}},
                  {"arrow_tower", {"idle", "attack", "attack_up1", "attack_up2", "attack_down1", "attack_down2"}},
                  {"main_portal",

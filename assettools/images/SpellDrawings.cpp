@@ -1,0 +1,81 @@
+// The pictures of the summoning spells: the biome portal's skeleton parts
+// "frame" (a stone arch with violet runes) and "swirl" (the gate's glowing
+// whirl), and their atlas page "anim/biome_portal/biome_portal".
+#include <cmath>
+
+#include "Drawing.h"
+
+namespace assets {
+namespace {
+
+constexpr Rgba kArchStone = Hex(0x6a6470);
+constexpr Rgba kRune = Hex(0xc070ff);
+constexpr Rgba kSwirlDeep = Hex(0x3a1460);
+constexpr Rgba kSwirlBright = Hex(0xd8a0ff);
+
+// A round-topped arch, open inside, with runes down both sides.
+void PortalFrame(Canvas& c) {
+    c.Paint(0, 0, 56, 96, [](float x, float y) {
+        const float cx = 28.0f;
+        const float top = 28.0f;
+        const float dx = x - cx;
+        const float dy = y < top ? y - top : 0.0f;
+        const float d = std::sqrt(dx * dx + dy * dy);
+        if (d > 27.5f) return palette::Clear;
+        if (d > 26.0f) return palette::Ink;
+        if (d > 19.0f) return Shade(kArchStone, -0.15f + 0.3f * (d - 19.0f) / 7.0f);
+        if (d > 17.5f) return palette::Ink;
+        return palette::Clear;
+    });
+    for (int i = 0; i < 4; ++i) {
+        const float y = 40.0f + 13.0f * static_cast<float>(i);
+        c.FillRect(3.5f, y, 3, 6, kRune);
+        c.FillRect(49.5f, y, 3, 6, kRune);
+    }
+    c.FillRect(0, 92, 56, 4, palette::Ink);
+}
+
+// An upright oval of violet light winding to a bright heart.
+void PortalSwirl(Canvas& c) {
+    c.Paint(0, 0, 44, 80, [](float x, float y) {
+        const float nx = (x - 22.0f) / 21.5f;
+        const float ny = (y - 42.0f) / 38.0f;
+        const float r = std::sqrt(nx * nx + ny * ny);
+        if (r >= 1.0f) return palette::Clear;
+        const float arm = 0.5f + 0.5f * std::sin(std::atan2(ny, nx) * 3.0f + r * 9.0f);
+        const Rgba base = Mix(kSwirlBright, kSwirlDeep, r);
+        return WithAlpha(Shade(base, 0.25f * arm * (1.0f - r)), 0.9f - 0.5f * r * r);
+    });
+}
+
+struct PortalPart {
+    const char* name;
+    int x, y, width, height;
+    void (*draw)(Canvas&);
+};
+
+// Places and sizes as "anim/biome_portal/biome_portal.atlas" lists them.
+constexpr PortalPart kPortalParts[] = {
+    {"anim/biome_portal/frame", 0, 0, 56, 96, PortalFrame},
+    {"anim/biome_portal/swirl", 56, 0, 44, 80, PortalSwirl},
+};
+
+void PortalPage(Canvas& c) {
+    for (const PortalPart& part : kPortalParts) {
+        Canvas picture(part.width, part.height, c.Scale());
+        part.draw(picture);
+        c.Paste(picture, part.x * c.Scale(), part.y * c.Scale());
+    }
+}
+
+}  // namespace
+
+std::vector<Drawing> SpellDrawings() {
+    std::vector<Drawing> list;
+    for (const PortalPart& part : kPortalParts)
+        list.push_back({part.name, part.width, part.height, Drawing::Plain, nullptr, part.draw});
+    list.push_back({"anim/biome_portal/biome_portal", 112, 96, Drawing::Plain, nullptr, PortalPage});
+    return list;
+}
+
+}  // namespace assets
