@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         made->params.Get(HashStringBase<32>("earthquake_event")) = "quake";
         return made;
     }();
-    SaveVersion = 150 + (data[1] | (data[2] << 8)) % 200;
+    SaveVersion = fuzzsupport::ChosenVersion(data + 1);
     fuzzsupport::PutInput(L"saves/cavegod.sav", data + 3, size - 3);
     if (data[0] & 1)
         CheckAltar(type.Get());

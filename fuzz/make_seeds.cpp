@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
         Ref<MPortalBiome> portal(new MPortalBiome(type.Get()));
         portal->lifetime = 30.5f;
         engFile out(L"portal.sav", engFile::MODE_WRITE);
-        const uint16_t version = static_cast<uint16_t>((SaveVersion - 150 + 200) % 200);
+        const uint16_t version = fuzzsupport::VersionChoice(SaveVersion);
         out.Write(&version, sizeof version);
         portal->Save(out);
     }
@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
     // the record, the next two the version the fuzzer reads).
     {
         Ref<Item> type(new Item());
-        const uint16_t version = static_cast<uint16_t>((SaveVersion - 150 + 200) % 200);
+        const uint16_t version = fuzzsupport::VersionChoice(SaveVersion);
         const auto seed = [&](const wchar_t* name, const std::string& file, uint8_t kind, const auto& object) {
             {
                 engFile out(name, engFile::MODE_WRITE);

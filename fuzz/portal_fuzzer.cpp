@@ -1,7 +1,7 @@
 // The biome portal's save record (lifetime, expired flag, then the object
 // base) under the version its first two bytes choose. Whatever is read, the
 // portal is gone; what loads is written again and must load to the same
-// lifetime, then the portal runs a few frames.
+// lifetime under the game's version, then the portal runs a few frames.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     // Held here: each portal takes a count of its type and drops it.
     static const Ref<Item> type(new Item());
-    SaveVersion = 150 + (data[0] | (data[1] << 8)) % 200;
+    SaveVersion = fuzzsupport::ChosenVersion(data);
     fuzzsupport::PutInput(L"saves/portal.sav", data + 2, size - 2);
     Ref<MPortalBiome> portal(new MPortalBiome(type.Get()));
     engFile in(L"saves/portal.sav", engFile::MODE_MEMORY);
@@ -28,12 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         engFile out(L"saves/again.sav", engFile::MODE_WRITE);
         if (!portal->Save(out)) std::abort();
     }
-    Ref<MPortalBiome> again(new MPortalBiome(type.Get()));
-    engFile back(L"saves/again.sav", engFile::MODE_MEMORY);
-    if (!again->Load(back) || !again->removed ||
-        std::memcmp(&again->lifetime, &portal->lifetime, sizeof portal->lifetime) != 0 ||
-        again->expired != portal->expired)
-        std::abort();
+    const bool same = fuzzsupport::ReloadsSame([&] {
+        Ref<MPortalBiome> again(new MPortalBiome(type.Get()));
+        engFile back(L"saves/again.sav", engFile::MODE_MEMORY);
+        return again->Load(back) && again->removed &&
+               std::memcmp(&again->lifetime, &portal->lifetime, sizeof portal->lifetime) == 0 &&
+               again->expired == portal->expired;
+    });
+    if (!same) std::abort();
     for (int frame = 0; frame < 5; ++frame) portal->Update(0.25f);
     return 0;
 }

@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Held here: each object takes a count of its type and drops it.
     static const Ref<Item> type(new Item());
-    SaveVersion = 150 + (data[1] | (data[2] << 8)) % 200;
+    SaveVersion = fuzzsupport::ChosenVersion(data + 1);
     fuzzsupport::PutInput(L"saves/spawner.sav", data + 3, size - 3);
     if (data[0] == 0) {
         Check<PyramidSpawnerEntity>(
