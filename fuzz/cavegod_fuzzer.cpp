@@ -27,14 +27,13 @@ void CheckGod(const Item* type) {
         engFile out(L"saves/again.sav", engFile::MODE_WRITE);
         if (!god->Save(out)) std::abort();
     }
-    const int32_t version = SaveVersion;
-    SaveVersion = 300;
-    Ref<CaveGodEntity> again(new CaveGodEntity(type));
-    engFile back(L"saves/again.sav", engFile::MODE_MEMORY);
-    if (!again->Load(back) || again->sandRadius != god->sandRadius || again->forestRadius != god->forestRadius ||
-        again->angerCount != god->angerCount)
-        std::abort();
-    SaveVersion = version;
+    const bool same = fuzzsupport::ReloadsSame([&] {
+        Ref<CaveGodEntity> again(new CaveGodEntity(type));
+        engFile back(L"saves/again.sav", engFile::MODE_MEMORY);
+        return again->Load(back) && again->sandRadius == god->sandRadius && again->forestRadius == god->forestRadius &&
+               again->angerCount == god->angerCount;
+    });
+    if (!same) std::abort();
     for (const char* event : {"hit", "gift", "left", "right", "quake"}) god->OnSpineEvent(event);
     god->arrived = god->ready = 1;
     for (int frame = 0; frame < 5; ++frame) god->Update(0.5f);
@@ -49,14 +48,13 @@ void CheckAltar(const Item* type) {
         engFile out(L"saves/again.sav", engFile::MODE_WRITE);
         if (!altar->Save(out)) std::abort();
     }
-    const int32_t version = SaveVersion;
-    SaveVersion = 300;
-    Ref<GodAltarEntity> again(new GodAltarEntity(type));
-    engFile back(L"saves/again.sav", engFile::MODE_MEMORY);
-    if (!again->Load(back) || again->progress != altar->progress || again->duration != altar->duration ||
-        again->stage != altar->stage || again->godRefused != altar->godRefused)
-        std::abort();
-    SaveVersion = version;
+    const bool same = fuzzsupport::ReloadsSame([&] {
+        Ref<GodAltarEntity> again(new GodAltarEntity(type));
+        engFile back(L"saves/again.sav", engFile::MODE_MEMORY);
+        return again->Load(back) && again->progress == altar->progress && again->duration == altar->duration &&
+               again->stage == altar->stage && again->godRefused == altar->godRefused;
+    });
+    if (!same) std::abort();
     for (int frame = 0; frame < 5; ++frame) altar->Update(0.5f);
     (void)altar->Chance();
 }

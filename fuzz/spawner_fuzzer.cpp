@@ -30,14 +30,14 @@ void Check(const Item* type, Same same, Run run) {
         engFile out(L"saves/again.sav", engFile::MODE_WRITE);
         if (!object->Save(out)) std::abort();
     }
-    const int32_t version = SaveVersion;
-    SaveVersion = 300;
-    Ref<T> again(new T(type));
-    engFile back(L"saves/again.sav", engFile::MODE_MEMORY);
-    if (!again->Load(back) || !same(*object, *again)) std::abort();
-    object->AfterLoad();
+    const bool reloaded = fuzzsupport::ReloadsSame([&] {
+        Ref<T> again(new T(type));
+        engFile back(L"saves/again.sav", engFile::MODE_MEMORY);
+        return again->Load(back) && same(*object, *again);
+    });
+    if (!reloaded) std::abort();
+    object->ResetAppearance();
     run(*object);
-    SaveVersion = version;
 }
 
 void ReceivePoints(World& level, const uint8_t* data, size_t size) {

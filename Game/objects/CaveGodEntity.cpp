@@ -11,6 +11,7 @@
 #include "framework/core/Random.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/ValueAnimations.h"
+#include "framework/core/engLog.h"
 #include "framework/media/SpineAnimationEntity.h"
 #include "objects/CaveGodGround.h"
 #include "objects/DynamicEntity.h"
@@ -286,6 +287,13 @@ bool CaveGodEntity::Load(engFile& stream) {
     if (!ReadUInt8(stream, &loadedArrived) || !ReadInt32(stream, &sand) || !ReadInt32(stream, &forest)) return false;
     if (SaveVersion >= 265 && !ReadInt32(stream, &anger)) return false;
     if (!ItemEntity::Load(stream)) return false;
+    // The game never writes these below 0, nor near the int limit its
+    // counting up would pass.
+    constexpr int32_t kMaxLoaded = 1 << 30;
+    if (sand < 0 || forest < 0 || anger < 0 || sand > kMaxLoaded || forest > kMaxLoaded || anger > kMaxLoaded) {
+        engLog::Instance()->Write(engLog::Message(engLog::LEVEL_ERROR, "CaveGodEntity::Load() values out of range"));
+        return false;
+    }
     sandRadius = sand;
     forestRadius = forest;
     angerCount = anger;

@@ -22,7 +22,7 @@ bool IsSand(const World& world, int typeIndex) { return TypeHas(world, typeIndex
 void ConvertSandToLand(World& world, const vec2<int>& centre, int radius, const std::vector<int>& land) {
     if (radius < 0 || land.empty()) return;
     // No disc reaches further than across the level.
-    radius = std::min(radius, std::max(world.width, world.height));
+    radius = std::clamp(radius, 0, std::max(world.width, world.height));
     // Half widths of the disc per row offset, from the midpoint circle.
     std::vector<int> half(static_cast<size_t>(radius) + 1, 0);
     int x = radius;
@@ -61,7 +61,7 @@ void ConvertSandToLand(World& world, const vec2<int>& centre, int radius, const 
 }
 
 void TurnGroundToSand(World& world, const vec2<int>& centre, int radius) {
-    radius = std::min(radius, std::max(world.width, world.height));
+    radius = std::clamp(radius, 0, std::max(world.width, world.height));
     std::vector<vec2<int>> disc;
     GetDiscCells(centre, radius, disc);
     for (const vec2<int>& c : disc) {

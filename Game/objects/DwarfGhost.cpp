@@ -97,7 +97,8 @@ bool DwarfGhost::Update(float dt) {
         angle = TurnTowards(angle, HeadingTo(delta, angle), dt);
         const float squared = delta.x * delta.x + delta.y * delta.y;
         const float distance = std::sqrt(squared);
-        if (static_cast<int64_t>(squared) > 100 && dt > 0.0f) {
+        // The squared distance taken as a whole number exceeds 100.
+        if (squared >= 101.0f && dt > 0.0f) {
             const float speed = std::min(distance, SPEED * dt) / dt;
             const float radians = -angle / kDegreesPerRadian;
             velocity = vec2<float>(speed * std::sin(radians), -speed * std::cos(radians));
@@ -110,7 +111,9 @@ bool DwarfGhost::Update(float dt) {
             AddAnimation(fade_.Get(), 0.0f, false);
         }
         at = vec2<float>(at.x + velocity.x * dt, at.y + velocity.y * dt);
-        if (world && world->blockSize > 0) {
+        // A damaged record's ghost far past any level keeps its old cell.
+        constexpr float kFarthest = 1e9f;
+        if (world && world->blockSize > 0 && std::fabs(at.x) < kFarthest && std::fabs(at.y) < kFarthest) {
             const vec2<int> now(static_cast<int>(at.x) / world->blockSize, static_cast<int>(at.y) / world->blockSize);
             if (now != cell) {
                 cell = now;

@@ -112,6 +112,11 @@ const char* GodAltarEntity::MoodOf(float chance) {
     return "neutral";
 }
 
+void GodAltarEntity::ResetAppearance() {
+    RefreshMood();
+    RefreshStageAnimation();
+}
+
 void GodAltarEntity::RefreshMood() {
     Animation();
     if (spine) spine->SetSkin(MoodOf(Chance()));
@@ -141,10 +146,7 @@ bool GodAltarEntity::Update(float dt) {
     const bool alive = BattleEntity::Update(dt);
     AI_TaskManagerV2::Update(dt);
     SpineAniWrapperMulti* ani = Animation();
-    if (ani && !ani->IsActive()) {
-        RefreshMood();
-        RefreshStageAnimation();
-    }
+    if (ani && !ani->IsActive()) ResetAppearance();
     if (spine) {
         ani->Update(dt);
         spine->Update(true, dt);

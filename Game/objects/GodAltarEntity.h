@@ -65,6 +65,8 @@ public:
     // The god's chance of being pleased by what lies here.
     float Chance() const;
     std::vector<DynamicEntity*> Offerings() const;
+    // The mood and the stage's animation.
+    void ResetAppearance() override;
     // The skin by the chance.
     void RefreshMood();
     // The animation of the stage, or of the sleeping altar.

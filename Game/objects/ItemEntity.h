@@ -35,6 +35,9 @@ public:
     bool BlocksDigBelow(const vec2<int>& at) const;
     // The object stands on the cell and its type has the property.
     bool HasPropertyAt(const vec2<int>& at, int id) const;
+    // Called on every placed object when a game starts, after the level was
+    // loaded or generated: objects put their looks right from their state.
+    virtual void ResetAppearance() {}
     // Asked before the object is broken with its block; false keeps it.
     virtual bool OnBreak() { return true; }
     // The materials a broken object leaves; they come with the objects.

@@ -131,8 +131,7 @@ bool PyramidSpawnerEntity::OnBreak() {
     return false;
 }
 
-void PyramidSpawnerEntity::AfterLoad() {
-    ItemEntity::AfterLoad();
+void PyramidSpawnerEntity::ResetAppearance() {
     if (broken && Spine()) PlayParam(PROPERTY_PARAM1, true);
     EnemyManager* enemies = EnemyManager::Instance();
     for (int32_t identifier : pendingIds)
@@ -157,9 +156,13 @@ bool PyramidSpawnerEntity::Save(engFile& stream) const {
         return false;
     for (int32_t value : area)
         if (!WriteInt32(stream, value)) return false;
-    if (!WriteInt32(stream, static_cast<int32_t>(creatures.size()))) return false;
+    // Identifiers loaded but not yet looked up are kept too, so a spawner
+    // saved before its game started keeps its garrison.
+    if (!WriteInt32(stream, static_cast<int32_t>(creatures.size() + pendingIds.size()))) return false;
     for (const Ref<IEnemyBase>& creature : creatures)
         if (!WriteInt32(stream, creature ? static_cast<int32_t>(creature->id) : 0)) return false;
+    for (int32_t identifier : pendingIds)
+        if (!WriteInt32(stream, identifier)) return false;
     return ItemEntity::Save(stream);
 }
 

@@ -36,8 +36,9 @@ public:
     void TickSecond(float dt) override;
     // Plays the breaking once and stays in the world as a ruin.
     bool OnBreak() override;
-    // After a load: the ruin's loop, and the garrison found by identifier.
-    void AfterLoad() override;
+    // When a game starts: the ruin's loop, and the loaded garrison found by
+    // identifier.
+    void ResetAppearance() override;
     void DrawImages(const vec2<float>& scroll) override;
     void Render(const vec2<float>& scroll) override;
     // Own fields, then the object record. Before version 174 a record has

@@ -28,7 +28,7 @@ public:
     static constexpr HashStringBase<32> STATE_DEATH{"death"};
 
     // Back to "idle" with a skin drawn from the type's "random_skin".
-    virtual void ResetAppearance();
+    void ResetAppearance() override;
     bool Update(float dt) override;
     void Render(const vec2<float>& scroll) override;
     // Plays its death instead of going at once: always false.

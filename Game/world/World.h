@@ -429,7 +429,8 @@ public:
 
     // Level setup: what a World derives from its filled cells (revealed
     // sky, shapes, objects of object blocks, static lights, frozen or
-    // active water, block instances, home and shop cells, warehouses).
+    // active water, block instances, home and shop cells, warehouses), then
+    // every placed object resets its looks.
     void FinishLevelSetup();
     // Copies the used area of a room World into this one, centred on
     // (x, y); land types follow this level's layers.

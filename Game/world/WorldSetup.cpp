@@ -201,6 +201,9 @@ void World::FinishLevelSetup() {
     }
     // Saves older than version 23 hold no trees section worth reading.
     if (!previewMode && trees && SaveVersion < 23) trees->Rebuild();
+    // The game starts here after a load or a generation alike.
+    for (const Ref<ItemEntity>& object : objects)
+        if (object) object->ResetAppearance();
     // Last, so that as little as possible can change before the first frame.
     if (!previewMode) water->CollectBodiesAhead();
 }

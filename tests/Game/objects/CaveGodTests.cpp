@@ -539,6 +539,22 @@ TEST_F(GodTest, ALoadedGodWithAHugeRadiusStrikesOnlyWithinTheLevel) {
     EXPECT_EQ(world->GetBlockIndexAt(5, 11), TypeIndex("stone")) << "stone is no dirt";
     for (int frame = 0; frame < 30; ++frame) back->Update(0.1f);
     EXPECT_TRUE(back->queue.empty()) << "the forest ring grew out within its two seconds";
+
+    // A record with a radius or an anger count the game never writes, below
+    // 0 or past where counting up would overflow, is refused.
+    const struct {
+        int32_t sand, forest, anger;
+    } refused[] = {{-5, 3, 0}, {3, -1, 0}, {3, 3, -2}, {(1 << 30) + 1, 3, 0}, {3, 3, INT32_MAX}};
+    for (const auto& c : refused) {
+        god->sandRadius = c.sand;
+        god->forestRadius = c.forest;
+        god->angerCount = c.anger;
+        engMemoryFile bad;
+        ASSERT_TRUE(god->Save(bad));
+        engMemoryFile badIn(bad.Bytes());
+        Ref<CaveGodEntity> damaged(new CaveGodEntity(god->item.Get()));
+        EXPECT_FALSE(damaged->Load(badIn)) << c.sand << " " << c.forest << " " << c.anger;
+    }
 }
 
 }  // namespace

@@ -352,6 +352,17 @@ TEST_F(CrystalGhostDeviceTest, AGhostWithoutAKeeperFliesUpAndGoesOutOfView) {
     EXPECT_EQ(dwarf->signals, std::vector<std::string>{"soul_keep"});
 }
 
+// A damaged record can put a ghost far past any level: it still flies and
+// goes, keeping its cell rather than taking one from an overflowed number.
+TEST_F(CrystalGhostDeviceTest, AGhostFarPastTheLevelKeepsItsCellAndGoes) {
+    Ref<DwarfGhost> ghost = Place<DwarfGhost>("spirit");
+    const vec2<int> cell = ghost->GetCell();
+    ghost->Entity::position = vec2<float>(4.7e19f, -3.0e19f);
+    for (float seconds = 0.0f; !ghost->removed && seconds < 15.0f; seconds += kStep) ghost->Update(kStep);
+    EXPECT_EQ(ghost->GetCell(), cell);
+    EXPECT_TRUE(ghost->removed) << "out of view once it flies";
+}
+
 TEST_F(CrystalGhostDeviceTest, AGhostFadesOutAtTheSoulKeeperAndTellsItsDwarf) {
     Ref<SoulStub> dwarf(new SoulStub());
     EnemyManager::Instance()->SortTargets();

@@ -190,7 +190,9 @@ TEST_F(PyramidGarrisonTest, ABrokenSpawnerPlaysItsBreakOnceThenLoopsItsRuinAndKe
     engMemoryFile in(out.Bytes());
     Ref<PyramidSpawnerEntity> back(new PyramidSpawnerEntity(world->FindItem(HashStringBase<32>("guardian"))));
     ASSERT_TRUE(back->Load(in));
-    back->AfterLoad();
+    // The game starting over the loaded level puts the ruin back.
+    world->objects.push_back(Ref<ItemEntity>(back.Get()));
+    world->FinishLevelSetup();
     EXPECT_EQ(back->broken, 1);
     EXPECT_EQ(Playing(*back), "ruin");
     for (int i = 0; i < 30; ++i) back->Update(0.1f);
@@ -242,7 +244,7 @@ TEST_F(PyramidGarrisonTest, TheRecordKeepsTheGarrisonByIdentifierFromVersion264A
         Ref<PyramidSpawnerEntity> back(new PyramidSpawnerEntity(world->FindItem(HashStringBase<32>("guardian"))));
         ASSERT_TRUE(back->Load(in));
         EXPECT_TRUE(in.IsEof());
-        back->AfterLoad();
+        back->ResetAppearance();
         EXPECT_EQ(back->maxCreatures, c.limit);
         EXPECT_EQ(back->area[0], c.left);
         EXPECT_EQ(back->firstSpawned, 1);
@@ -252,6 +254,18 @@ TEST_F(PyramidGarrisonTest, TheRecordKeepsTheGarrisonByIdentifierFromVersion264A
         ASSERT_EQ(back->creatures.size(), c.garrison);
         for (size_t i = 0; i < c.garrison; ++i) EXPECT_EQ(back->creatures[i]->id, ids[i]);
         EXPECT_TRUE(back->pendingIds.empty());
+    }
+
+    // Saved again before its game starts, a loaded spawner keeps the
+    // identifiers it has not looked up yet.
+    SaveVersion = 300;
+    {
+        engMemoryFile in(bytes);
+        Ref<PyramidSpawnerEntity> loaded(new PyramidSpawnerEntity(world->FindItem(HashStringBase<32>("guardian"))));
+        ASSERT_TRUE(loaded->Load(in));
+        engMemoryFile again;
+        ASSERT_TRUE(loaded->Save(again));
+        EXPECT_EQ(again.Bytes(), bytes);
     }
 
     SaveVersion = 300;
