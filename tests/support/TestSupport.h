@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,8 +34,7 @@ private:
 
 // Writes a zip archive at path holding the given (entry name, content) pairs;
 // an entry name ending in "/" is a folder.
-bool MakeZip(const std::string& path,
-             const std::vector<std::pair<std::string, std::string>>& entries);
+bool MakeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries);
 
 // Runs body in a child process whose address space may grow by at most
 // extraBytes; true when it ended normally. So a test shows that a hostile
@@ -87,6 +87,23 @@ public:
         return steadySeconds_;
     }
     float fixedFrameDelta = -1.0f;
+    // Runs whose saves carry the clock of saving set the date and time the
+    // engine reports; unset, the machine's clock holds.
+    void GetDate(EngineDate* date) override {
+        if (fixedClock) {
+            *date = fixedClock->first;
+        } else {
+            EngineImplWin32::GetDate(date);
+        }
+    }
+    void GetTime(EngineTime* time) override {
+        if (fixedClock) {
+            *time = fixedClock->second;
+        } else {
+            EngineImplWin32::GetTime(time);
+        }
+    }
+    std::optional<std::pair<EngineDate, EngineTime>> fixedClock;
 
     // Read access to state for assertions.
     const EngineLetterbox& letterbox() const { return letterbox_; }
@@ -140,8 +157,7 @@ private:
 };
 
 // Makes a TestEngine and runs its construction steps.
-std::unique_ptr<TestEngine> MakeTestEngine(const std::string& programFolder,
-                                           bool nullDevice = true);
+std::unique_ptr<TestEngine> MakeTestEngine(const std::string& programFolder, bool nullDevice = true);
 
 // A TestEngine over the archives the build ships, copied into the folder
 // first (the engine mounts them while it is being made); its user folder

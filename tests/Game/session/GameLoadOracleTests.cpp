@@ -344,6 +344,9 @@ TEST_F(GeneratedLevelLoad, BlockIndicesAtTheEdgesOfTheSavedNamesLoadAsReadFieldB
 class PlayedLevelLoad : public gametest::PlayingGameTest {};
 
 TEST_F(PlayedLevelLoad, APlayedLevelLoadsAsReadFieldByField) {
+    // A load restores the mana earned while the game was off: the clock
+    // stands still so that no second passes between the save and its loads.
+    engine->fixedClock = {EngineDate{12, 17, 2026, 4}, EngineTime{0, 0, 8}};
     Load();
     Play();
     Step(240);
