@@ -10,6 +10,7 @@
 class Sheep : public Creature {
 public:
     static constexpr int32_t KIND = 0x4C05;
+    static constexpr HashStringBase<32> KIND_NAME{"sheep"};
 
     Sheep(const HashStringBase<32>& typeName, const vec2<int>& cell, int32_t kind = KIND);
 

@@ -5,8 +5,9 @@
 #include <string>
 
 #include "creatures/BattleMessages.h"
-#include "fauna/Imp.h"
 #include "creatures/Creature.h"
+#include "fauna/Imp.h"
+#include "fauna/Sheep.h"
 #include "data/XmlLoader.h"
 #include "fauna/Fish.h"
 #include "framework/core/StreamHelpers.h"
@@ -18,8 +19,16 @@
 Creature* MonstersManager::CreateCreature(const HashStringBase<32>& typeName, const vec2<int>* cell, int) {
     if (typeName.text[0] == 0 || !XmlLoader::Instance()->GetCreatureNode(typeName).IsValid()) return nullptr;
     const vec2<int> at = cell ? *cell : vec2<int>();
-    // Species that others count by their kind are made as their own class.
-    Ref<Creature> creature(typeName == Imp::KIND_NAME ? new Imp(typeName, at) : new Creature(typeName, at));
+    // Species that others count or serve by their kind are made as their own
+    // class: the imp, and the sheep that dwarves shear.
+    Creature* made = nullptr;
+    if (typeName == Imp::KIND_NAME)
+        made = new Imp(typeName, at);
+    else if (typeName == Sheep::KIND_NAME)
+        made = new Sheep(typeName, at);
+    else
+        made = new Creature(typeName, at);
+    Ref<Creature> creature(made);
     creatures.push_back(creature);
     return creature.Get();
 }
@@ -153,7 +162,7 @@ Creature* MonstersManager::FindOtherOfKindAt(const vec2<int>& cell, int kindMask
 Creature* MonstersManager::FindFishInPond(const BlockWaterPond* pond) const {
     if (!pond) return nullptr;
     for (const Ref<Creature>& creature : creatures) {
-        if (!creature || creature->IsInactive() || !(creature->GetKind() & Fish::KIND)) continue;
+        if (!creature || creature->IsInactive() || !(creature->GetKind() & KIND_FISH)) continue;
         const vec2<int> at = creature->GetCell();
         if (pond->Contains(at.x, at.y)) return creature.Get();
     }
@@ -165,7 +174,7 @@ void MonstersManager::HookNearestFish(const BlockWaterPond* pond, const vec2<int
     Creature* nearest = nullptr;
     int best = 0;
     for (const Ref<Creature>& creature : creatures) {
-        if (!creature || creature->IsInactive() || !(creature->GetKind() & Fish::KIND)) continue;
+        if (!creature || creature->IsInactive() || !(creature->GetKind() & KIND_FISH)) continue;
         const vec2<int> at = creature->GetCell();
         if (!pond->Contains(at.x, at.y)) continue;
         const int distance = creature->CellDistanceSq(cell);

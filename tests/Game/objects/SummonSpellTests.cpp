@@ -18,6 +18,7 @@
 #include "data/XmlLoader.h"
 #include "dwarves/AIManager.h"
 #include "fauna/Imp.h"
+#include "fauna/Sheep.h"
 #include "framework/core/engLocal.h"
 #include "framework/core/engMemoryFile.h"
 #include "framework/media/SpineAnimationEntity.h"
@@ -471,6 +472,8 @@ TEST_F(SummonShippedSpells, TheShippedSpellsBringTheirImpsGateEffectAndSounds) {
     EXPECT_GE(imps->GetFloat(PROPERTY_MAX_COUNT, 0.0f, 0.0f), 1.0f);
     const vec2<int> at(3, 3);
     EXPECT_NE(dynamic_cast<Imp*>(MonstersManager::Instance()->CreateCreature(Imp::KIND_NAME, &at, 1)), nullptr);
+    // The factory makes the shipped sheep as the class dwarves shear.
+    EXPECT_NE(dynamic_cast<Sheep*>(MonstersManager::Instance()->CreateCreature(Sheep::KIND_NAME, &at, 1)), nullptr);
     EXPECT_GE(Effecter::Instance()->Spawn("spell_imps", {}, 0, 0, 1.5f, 93, 0, 1, 0, 0, 2.0f), 0);
 
     const Item* type = world->FindItemWithProperty(PROPERTY_MAGIC_PORTAL_BIOME);
