@@ -26,8 +26,6 @@ namespace {
 
 constexpr int ANI_FISHING = 26;
 constexpr int ANI_FISH_CATCH = 27;
-// The timed-action kind that marks a fish called to the line.
-constexpr int LURE_MARK = 2;
 constexpr int QUEST_EVENT_COLLECT = 12;
 // Sub-rows the line may hang below the pole's end.
 constexpr int MAX_LINE_ROWS = 15;
@@ -182,11 +180,11 @@ void Worker::DoFishingTask(float dt) {
         if (monsters) {
             if (IsInView(0.55f, true)) {
                 const vec2<int> goal = path ? path->goal : cell;
-                if (timedActionKind != LURE_MARK) {
+                if (timedActionKind != TimedActionKind::kFishing) {
                     monsters->HookNearestFish(pond.Get(), goal);
-                    timedActionKind = LURE_MARK;
+                    timedActionKind = TimedActionKind::kFishing;
                 }
-                candidate = dynamic_cast<Fish*>(monsters->FindOtherOfKindAt(goal, Fish::KIND, nullptr, {}));
+                candidate = dynamic_cast<Fish*>(monsters->FindOtherOfKindAt(goal, KIND_FISH, nullptr, {}));
             } else {
                 candidate = dynamic_cast<Fish*>(monsters->FindFishInPond(pond.Get()));
             }

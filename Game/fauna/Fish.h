@@ -6,12 +6,11 @@
 #include <cstdint>
 
 #include "creatures/Creature.h"
+#include "data/PropertyKeywords.h"
 
 class Fish : public Creature {
 public:
-    static constexpr int32_t KIND = 0x2000;
-
-    Fish(const HashStringBase<32>& typeName, const vec2<int>& cell, int32_t kind = KIND);
+    Fish(const HashStringBase<32>& typeName, const vec2<int>& cell, int32_t kind = KIND_FISH);
 
     // On the line at the point: still, in the hooked state.
     void Hook(const vec2<float>& point);

@@ -68,9 +68,7 @@ bool DwarfGhost::Update(float dt) {
     if (current.hash == 0) {
         SetState(STATE_ARRIVE);
         if (InMultiplayerLevel() && world) {
-            const float b = static_cast<float>(world->blockSize);
-            target = vec2<float>(static_cast<float>(world->trackedCell.x) * b + b * 0.5f,
-                                 static_cast<float>(world->trackedCell.y) * b + b * 0.5f);
+            target = world->CellCenter(world->trackedCell);
         } else if (const ItemEntity* keeper = world ? world->FindEntityWithProperty(PROPERTY_SOUL_KEEP) : nullptr) {
             target = keeper->position;
         }

@@ -34,8 +34,7 @@ int CountOwnImps(const std::vector<IEnemyBase*>& targets) {
 bool CastImps(const vec2<int>& cell, const Item* type) {
     World* world = CurrentWorld;
     if (!type || !world) return false;
-    const float b = static_cast<float>(world->blockSize);
-    const vec2<float> centre(static_cast<float>(cell.x) * b + b * 0.5f, static_cast<float>(cell.y) * b + b * 0.5f);
+    const vec2<float> centre = world->CellCenter(cell);
 
     // The limit keeps a network match fair; alone the player may summon freely.
     const Game* game = Game::PeekInstance();

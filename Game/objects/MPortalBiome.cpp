@@ -28,11 +28,6 @@ namespace {
 
 MPortalBiome* g_current = nullptr;
 
-vec2<float> CellCentre(const World& world, const vec2<int>& cell) {
-    const float b = static_cast<float>(world.blockSize);
-    return vec2<float>(static_cast<float>(cell.x) * b + b * 0.5f, static_cast<float>(cell.y) * b + b * 0.5f);
-}
-
 bool IsBiomePortalType(const Item* type) {
     return type && (type->bits.Has(PROPERTY_MAGIC_PORTAL_BIOME) || type->bits.Has(PROPERTY_MAGIC_PORTAL_BIOME_GREEN));
 }
@@ -90,7 +85,7 @@ bool MPortalBiome::Cast(const vec2<int>& cell, const Item* type) {
     World* world = CurrentWorld;
     Game* game = Game::PeekInstance();
     if (!world) return false;
-    const vec2<float> centre = CellCentre(*world, cell);
+    const vec2<float> centre = world->CellCenter(cell);
 
     const int radius = type ? static_cast<int>(type->GetFloat(PROPERTY_RADIUS, 0.0f, DEFAULT_RADIUS)) : DEFAULT_RADIUS;
     if (world->IsBlocked(cell.x, cell.y, false, false, vec2<int>()) || OutOfSight(*world, cell, radius)) {
