@@ -647,31 +647,14 @@ void Battle::OnProjectileHit() {
     if (IsTame() && !(marked && markKind == MARK_ATTACK)) return;
     const auto& missiles = MissileWeapon::GetCacheList();
     if (missiles.empty()) return;
-    const BBox body(position, vec2<float>(static_cast<float>(width), static_cast<float>(height)));
+    MissileVictim victim;
+    victim.target = this;
+    victim.cell = cell;
+    victim.position = position;
+    victim.box = BBox(position, vec2<float>(static_cast<float>(width), static_cast<float>(height)));
     for (size_t i = 0; i < missiles.size(); ++i) {
         MissileWeapon* missile = static_cast<MissileWeapon*>(missiles[i]);
-        if (missile->state != MissileWeapon::STATE_FLYING || !missile->active || missile->resting ||
-            !missile->Meets(body))
-            continue;
-        IEnemyBase* launcher = missile->launcher.Get();
-        if (!launcher || !launcher->IsHostileTo(this)) continue;
-        const int distance = static_cast<int>(std::sqrt(static_cast<double>(launcher->CellDistanceSq(cell))));
-        float chance = missile->hitChance;
-        if (missile->range > 0 && missile->range < distance) {
-            const float range = static_cast<float>(missile->range);
-            chance = (1.0f - (static_cast<float>(distance) - range) / range) * chance;
-        }
-        if (chance * 100.0f > static_cast<float>(RandomRange(0, 99))) {
-            OnDamage(launcher, missile->damage, 182);
-            const Item* type = missile->itemType;
-            const std::string sound = type && type->bits.Has(PROPERTY_HIT_SOUND)
-                                          ? type->FindValue(PROPERTY_HIT_SOUND).value.text
-                                          : std::string("arrow_hit");
-            Sounds::Instance()->PlayByName(sound.c_str(), position);
-            missile->active = false;
-        }
-        missile->state = MissileWeapon::STATE_SPENT;
-        missCount = 0;
+        if (missile->Judge(victim) != MissileWeapon::Verdict::Passed) missCount = 0;
     }
 }
 

@@ -204,8 +204,8 @@ void Worker::ShootRanged() {
         const float lift = UnitBelowOne() * -0.15f - (0.3f * static_cast<float>(k) + 0.05f);
         Ref<MissileWeapon> missile(new MissileWeapon(this, start, victim->GetPosition(), ammo, ammoAttack + damage,
                                                      gun ? BULLET_SIZE : ARROW_SIZE, lift));
-        missile->hitChance = accuracy;
-        missile->range = range;
+        missile->accuracy = accuracy;
+        missile->effectiveDistance = range;
         missile->Launch();
         ++victim->missCount;
     }

@@ -171,8 +171,8 @@ void ArrowTowerEntity::Shoot() {
     const int arrow = CurrentWorld ? CurrentWorld->FindResourceIndex(HashStringBase<32>("tower_arrow")) : -1;
     const float attack = item ? item->GetFloat(PROPERTY_ATTACK, 0.0f, 0.3f) : 0.3f;
     Ref<MissileWeapon> missile(new MissileWeapon(TargetInterface(), start, aim, arrow, attack, 50, -0.4f));
-    missile->hitChance = 1.0f;
-    missile->range = radius;
+    missile->accuracy = 1.0f;
+    missile->effectiveDistance = radius;
     missile->Launch();
     shotTimer = 0.0f;
 }

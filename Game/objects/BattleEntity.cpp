@@ -180,25 +180,14 @@ void BattleEntity::OnProjectileHit() {
 }
 
 void BattleEntity::TestMissiles(const std::vector<MissileWeapon*>& missiles) {
-    for (MissileWeapon* missile : missiles) {
-        if (!missile || missile->state != MissileWeapon::STATE_FLYING || missile->resting || !missile->Crosses(box))
-            continue;
-        IEnemyBase* shooter = missile->launcher.Get();
-        if (!shooter || !shooter->IsHostileTo(targetInterface.Get())) continue;
-        const int distance = IntSqrt(shooter->CellDistanceSq(cell));
-        float chance = missile->hitChance;
-        const float range = static_cast<float>(missile->range);
-        // Falls to nothing at twice the range; no range, no falloff.
-        if (range > 0.0f && static_cast<float>(distance) > range)
-            chance = (1.0f - (static_cast<float>(distance) - range) / range) * chance;
-        if (chance * 100.0f > static_cast<float>(RandomRange(0, 99))) {
-            OnDamage(shooter, missile->damage, 0);
-            Sounds::Instance()->PlayByName("arrow_hit", position);
-            missile->visible = 0;
-            missile->active = false;
-        }
-        missile->state = MissileWeapon::STATE_SPENT;
-    }
+    MissileVictim victim;
+    victim.target = targetInterface.Get();
+    victim.cell = cell;
+    victim.position = position;
+    victim.box = box;
+    victim.creature = false;
+    for (MissileWeapon* missile : missiles)
+        if (missile) missile->Judge(victim);
 }
 
 void BattleEntity::DrawMarker(float x, float y) {

@@ -60,7 +60,8 @@ void MissileCellIndex::Rebuild(const World& world) {
         // Only a missile in flight can hit; one that lands later is launched
         // again, which rebuilds the index.
         if (missile->state != MissileWeapon::STATE_FLYING || missile->resting) continue;
-        const vec2<float> from = missile->previous;
+        // Before its first step it stands where it is.
+        const vec2<float> from = missile->previous.IsZero() ? missile->position : missile->previous;
         const vec2<float> to = missile->position;
         const vec2<float> half(missile->extent.x * 0.5f, missile->extent.y * 0.5f);
         const float length = std::max(std::fabs(to.x - from.x), std::fabs(to.y - from.y));

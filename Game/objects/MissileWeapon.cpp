@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "creatures/IEnemyBase.h"
+#include "framework/core/MathHelpers.h"
+#include "framework/core/Random.h"
+#include "session/Sounds.h"
 #include "world/World.h"
 
 namespace {
@@ -13,15 +17,56 @@ uint64_t g_moves = 0;
 uint64_t MissileWeapon::Moves() { return g_moves; }
 
 bool MissileWeapon::Crosses(const BBox& other) const {
+    // Before its first step there is no path yet, only where it stands.
+    if (previous.IsZero()) return BBox(position, extent).Overlaps(other);
     // The other box grown by half of this one: the centre's path then stands
     // for the whole box's.
     const BBox grown(other.centre, vec2<float>(other.size.x + extent.x, other.size.y + extent.y));
     return grown.IntersectsSegment(previous, position);
 }
 
+float MissileWeapon::HitChance(float accuracy, float effectiveDistance, int n) {
+    if (effectiveDistance <= 0.0f || static_cast<float>(n) <= effectiveDistance) return accuracy;
+    return (1.0f - (static_cast<float>(n) - effectiveDistance) / effectiveDistance) * accuracy;
+}
+
+MissileWeapon::Verdict MissileWeapon::Judge(const MissileVictim& victim) {
+    if (state != STATE_FLYING || resting || (victim.creature && !visible) || !victim.target) return Verdict::Passed;
+    if (!Crosses(victim.box)) return Verdict::Passed;
+    IEnemyBase* from = shooter.Get();
+    if (!from || !from->IsHostileTo(victim.target)) return Verdict::Passed;
+    // Judged by this victim alone, hit or miss.
+    state = STATE_SPENT;
+    const int n = IntSqrt(from->CellDistanceSq(victim.cell));
+    const float chance = HitChance(accuracy, effectiveDistance, n);
+    if (!(chance * 100.0f > static_cast<float>(RandomRange(0, 99)))) return Verdict::Missed;
+
+    std::string sound = "arrow_hit";
+    if (victim.creature) {
+        const World* world = CurrentWorld;
+        if (world && resourceIndex >= 0 && resourceIndex < static_cast<int>(world->resources.size())) {
+            const Properties& properties = world->resources[static_cast<size_t>(resourceIndex)].properties;
+            if (properties.bits.Has(PROPERTY_HIT_SOUND)) {
+                const std::string own = properties.FindValue(PROPERTY_HIT_SOUND).value.ToString();
+                if (!own.empty()) sound = own;
+            }
+        }
+    }
+    victim.target->OnDamage(from, damage, victim.creature ? DAMAGE_KIND_CREATURE : 0);
+    Sounds::Instance()->PlayByName(sound.c_str(), victim.position);
+    Vanish();
+    return Verdict::Hit;
+}
+
+void MissileWeapon::Vanish() {
+    visible = 0;
+    alive = false;
+    ++g_moves;
+}
+
 MissileWeapon::MissileWeapon(IEnemyBase* shooter, const vec2<float>& from, const vec2<float>& to, int resource,
                              float power, int size, float lift)
-    : DynamicEntity(resource, -1), launcher(shooter), damage(power), displaySize(size) {
+    : DynamicEntity(resource, -1), shooter(shooter), damage(power), displaySize(size) {
     position = from;
     previous = from;
     ++g_moves;

@@ -1,8 +1,9 @@
 // A flying missile (an arrow, a bolt, a bullet). Shooters build it aimed at
 // a point and launch it into the world's loose objects; the creatures and
 // buildings it may hit test only the missiles, which are listed while they
-// live. Its flight here is the least one: a straight throw under a weak
-// gravity that stops at the first solid cell.
+// live, and judge each one by the same rule (Judge). Its flight here is the
+// least one: a straight throw under a weak gravity that stops at the first
+// solid cell.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,20 @@
 #include "session/BBox.h"
 
 class IEnemyBase;
-class Item;
+
+// What a missile may strike: a creature's body or a building with health.
+struct MissileVictim {
+    // Hostility is asked of the shooter about it; it takes the damage.
+    IEnemyBase* target = nullptr;
+    vec2<int> cell;
+    // Where the hit sounds.
+    vec2<float> position;
+    BBox box;
+    // A creature takes damage kind 182 and hears the missile's own hit
+    // sound, and only sees visible missiles; a building takes kind 0 and
+    // always hears "arrow_hit".
+    bool creature = true;
+};
 
 class MissileWeapon : public DynamicEntity, public CacheContainer<MissileWeapon> {
 public:
@@ -21,6 +35,7 @@ public:
     static constexpr int32_t STATE_SPENT = 3;
     static constexpr float SPEED = 700.0f;
     static constexpr float GRAVITY = 150.0f;
+    static constexpr int DAMAGE_KIND_CREATURE = 182;
 
     MissileWeapon() : DynamicEntity(-1, -1) {}
     // Aimed from one point at another; lift bends the throw upwards (a
@@ -34,27 +49,34 @@ public:
     void Launch();
     bool Update(float dt) override;
 
-    // Its box (its extent around its position) meets the other.
-    bool Meets(const BBox& other) const { return BBox(position, extent).Overlaps(other); }
     // Its box swept from where it was before this frame's step to where it
-    // is meets the other.
+    // is meets the other; before its first step, its box where it is.
     bool Crosses(const BBox& other) const;
     // Counts every step, launch and end of a missile: what was worked out
     // from the missiles' places is stale once it changes.
     static uint64_t Moves();
 
-    // Cleared once it has struck: it no longer hurts.
-    bool active = true;
-    Ref<IEnemyBase> launcher;
+    enum class Verdict { Passed, Missed, Hit };
+    // A flying missile crossing the victim's box, shot by someone hostile to
+    // it, is judged once, hit or miss: later victims let it pass.
+    Verdict Judge(const MissileVictim& victim);
+    // The chance of a hit n cells from the shooter: the accuracy within the
+    // effective distance, falling to nothing at twice it; no falloff without
+    // an effective distance.
+    static float HitChance(float accuracy, float effectiveDistance, int n);
+
+    Ref<IEnemyBase> shooter;
     float damage = 0.0f;
-    // 0 to 1 within its range.
-    float hitChance = 1.0f;
-    // Cells; farther targets are hit less often.
-    int32_t range = 0;
-    // Its "hit_sound" replaces the usual one.
-    const Item* itemType = nullptr;
+    // 0 to 1 within the effective distance; set by the shooter.
+    float accuracy = 0.0f;
+    // Cells; set by the shooter.
+    float effectiveDistance = 0.0f;
     // The larger side of its picture, pixels.
     int32_t displaySize = 0;
     // Its position before this frame's step.
     vec2<float> previous;
+
+private:
+    // Out of the world from this frame on.
+    void Vanish();
 };

@@ -11,7 +11,20 @@
 #include "framework/core/vec2.h"
 #include "framework/media/engSprite.h"
 
-class Sprite : public ReferenceCount, public engSprite, public AnimationContainer {
+// The animation container of a sprite. Its colour question is answered by
+// the sprite under another name: the engine colour's own GetColor, a
+// pointer, would clash with it in one class.
+class SpriteAnimations : public AnimationContainer {
+public:
+    TBaseColor<int> GetColor() override { return AnimatedColor(); }
+
+protected:
+    virtual TBaseColor<int> AnimatedColor() = 0;
+};
+
+// The animations work on the sprite's own colour, place and angle, so that a
+// fade keeps a tint and a move starts where the sprite stands.
+class Sprite : public ReferenceCount, public engSprite, public SpriteAnimations {
 public:
     Sprite() = default;
     Sprite(const Sprite&) = delete;
@@ -34,12 +47,14 @@ public:
     void Update(float dt) override { UpdateAnimations(dt); }
 
     // The animations write the engine sprite's colour, scale, place and angle
-    // too, so that what they change shows.
+    // too, so that what they change shows, and read them back from it.
     using engSprite::SetColor;
     void SetColor(const TBaseColor<int>& c) override;
     void SetScale(float s) override;
     void SetPosition(const vec2<float>& p) override;
+    vec2<float> GetPosition() override { return engSprite::position; }
     void SetAngle(float a) override;
+    float GetAngle() override { return engSprite::angle; }
 
     // When the image loads: both scales = size (times the zoom when zoomed)
     // over the larger image side.
@@ -50,9 +65,12 @@ public:
     // The file name last given, as given.
     const std::string& GetImageFile() const { return imageFile_; }
 
+    using engSprite::angle;
     using engSprite::position;
     using engSprite::scale;
-    using engSprite::angle;
+
+protected:
+    TBaseColor<int> AnimatedColor() override { return engColoredItem::color; }
 
 private:
     std::string imageFile_;

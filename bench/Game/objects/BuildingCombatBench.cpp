@@ -63,8 +63,8 @@ struct BuildingScene {
             const float direction = (i & 1) ? 1.0f : -1.0f;
             Ref<MissileWeapon> missile(
                 new MissileWeapon(shooter, from, from + vec2<float>(direction * 400.0f, 0.0f), -1, 1.0f, 40, 0.0f));
-            missile->range = 6;
-            missile->hitChance = 0.8f;
+            missile->effectiveDistance = 6.0f;
+            missile->accuracy = 0.8f;
             missile->velocity = vec2<float>(direction * MissileWeapon::SPEED, 0.0f);
             missiles.push_back(missile);
             starts.push_back(from);

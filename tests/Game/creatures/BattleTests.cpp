@@ -477,8 +477,8 @@ TEST_F(CombatTest, MissilesFlyingThroughTheBodyStrikeOrMissAndAreSpent) {
     Creature* archer = Make(2, 2);
     const struct {
         const char* name;
-        float hitChance;
-        int32_t range;
+        float accuracy;
+        float effectiveDistance;
         int32_t state;
         bool resting;
         bool selfShot;
@@ -505,13 +505,13 @@ TEST_F(CombatTest, MissilesFlyingThroughTheBodyStrikeOrMissAndAreSpent) {
         missile->extent = vec2<float>(12.0f, 4.0f);
         missile->state = c.state;
         missile->resting = c.resting;
-        missile->launcher = c.selfShot ? static_cast<IEnemyBase*>(target) : archer;
+        missile->shooter = c.selfShot ? static_cast<IEnemyBase*>(target) : archer;
         missile->damage = 3.0f;
-        missile->hitChance = c.hitChance;
-        missile->range = c.range;
+        missile->accuracy = c.accuracy;
+        missile->effectiveDistance = c.effectiveDistance;
         target->OnProjectileHit();
         EXPECT_EQ(target->health + target->PendingValue(), c.hits ? 7.0f : 10.0f);
-        EXPECT_EQ(missile->active, !c.hits);
+        EXPECT_EQ(missile->visible != 0, !c.hits);
         EXPECT_EQ(missile->state, c.spent ? MissileWeapon::STATE_SPENT : MissileWeapon::STATE_FLYING);
         EXPECT_EQ(target->missCount, c.spent && c.state == MissileWeapon::STATE_FLYING ? 0 : 2);
     }
@@ -528,9 +528,10 @@ TEST_F(CombatTest, ATameCreatureIsShotOnlyOnceMarkedForTheAttack) {
         missile->position = sheep->position;
         missile->extent = vec2<float>(12.0f, 4.0f);
         missile->state = MissileWeapon::STATE_FLYING;
-        missile->launcher = archer;
+        missile->shooter = archer;
         missile->damage = 3.0f;
-        missile->range = 10;
+        missile->accuracy = 1.0f;
+        missile->effectiveDistance = 10.0f;
         sheep->OnProjectileHit();
         EXPECT_EQ(sheep->health + sheep->PendingValue(), marked ? 7.0f : 10.0f);
     }

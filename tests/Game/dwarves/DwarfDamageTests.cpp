@@ -415,10 +415,10 @@ TEST_F(DwarfDamageTest, AnArrowFlyingThroughADwarfHurtsItInTheBoardsFrame) {
     missile->position = dwarf->position;
     missile->extent = vec2<float>(12.0f, 4.0f);
     missile->state = MissileWeapon::STATE_FLYING;
-    missile->launcher = archer.Get();
+    missile->shooter = archer.Get();
     missile->damage = 3.0f;
-    missile->hitChance = 1.0f;
-    missile->range = 0;
+    missile->accuracy = 1.0f;
+    missile->effectiveDistance = 0.0f;
 
     AIManager::Instance()->Update(dwarftest::kStep);
 

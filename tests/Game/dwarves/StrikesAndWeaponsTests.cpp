@@ -179,7 +179,7 @@ TEST_F(StrikesTest, AVolleyFiresOneBulletPerUnitLeftWithItsSoundAndItsLift) {
             EXPECT_GT(lift, -0.2f - 0.3f * static_cast<float>(k) - 1e-4f) << k;
             EXPECT_LE(lift, -0.05f - 0.3f * static_cast<float>(k) + 1e-4f) << k;
             EXPECT_EQ(shot[k]->displaySize, 6);
-            EXPECT_EQ(shot[k]->range, 8);
+            EXPECT_EQ(shot[k]->effectiveDistance, 8.0f);
             EXPECT_EQ(shot[k]->resourceIndex, Resource("bullets"));
             // The bullet's attack plus the rifle's blow (the base attack).
             EXPECT_FLOAT_EQ(shot[k]->damage, 2.0f + 1.0f);
@@ -244,8 +244,8 @@ TEST_F(StrikesTest, TheArchersSkillClosesTheGapToPerfectAim) {
         dwarf->ShootRanged();
         const std::vector<MissileWeapon*> shot = Missiles();
         ASSERT_EQ(shot.size(), 1u);
-        EXPECT_NEAR(shot[0]->hitChance, c.accuracy, 1e-3f);
-        EXPECT_EQ(shot[0]->range, 7);
+        EXPECT_NEAR(shot[0]->accuracy, c.accuracy, 1e-3f);
+        EXPECT_EQ(shot[0]->effectiveDistance, 7.0f);
     }
 }
 

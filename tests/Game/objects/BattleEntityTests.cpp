@@ -74,8 +74,8 @@ protected:
         const vec2<float> centre = building->position;
         Ref<MissileWeapon> missile(
             new MissileWeapon(shooter, centre - vec2<float>(30.0f, 0.0f), centre, -1, damage, 40, 0.0f));
-        missile->range = range;
-        missile->hitChance = 1.0f;
+        missile->effectiveDistance = static_cast<float>(range);
+        missile->accuracy = 1.0f;
         missile->Launch();
         missile->previous = centre - vec2<float>(30.0f, 0.0f);
         missile->position = centre + vec2<float>(30.0f, 0.0f);
@@ -159,8 +159,7 @@ TEST_F(BuildingTest, AMissileHitsByItsShootersDistanceAgainstItsRange) {
             building->OnProjectileHit();
             EXPECT_EQ(missile->state, MissileWeapon::STATE_SPENT) << "hit or miss, it is spent";
             const bool hit = building->health < 10.0f;
-            EXPECT_EQ(missile->active, !hit);
-            EXPECT_EQ(missile->visible, hit ? 0 : 1);
+                        EXPECT_EQ(missile->visible, hit ? 0 : 1);
             hits += hit;
         }
         EXPECT_GE(hits, c.expectHitsLow);
@@ -182,7 +181,7 @@ TEST_F(BuildingTest, AFriendlyShootersMissileAndAMissileElsewherePassUntouched) 
     EXPECT_FLOAT_EQ(building->health, 10.0f);
     EXPECT_EQ(passing->state, MissileWeapon::STATE_FLYING);
     EXPECT_EQ(above->state, MissileWeapon::STATE_FLYING);
-    EXPECT_TRUE(passing->active);
+    EXPECT_EQ(passing->visible, 1);
 }
 
 TEST_F(BuildingTest, AMissileIsFoundAlongAStepOfManyCellsAndNotOffTheLevel) {
@@ -357,7 +356,7 @@ TEST_F(BuildingTest, ItsTargetInterfaceAnswersForItAndOutlivesItAsADeadTarget) {
     world->objects.clear();
     building.Reset();
     EXPECT_EQ(enemies->FindTarget(identifier), nullptr) << "it left the registry with the building";
-    IEnemyBase* held = arrow->launcher.Get();
+    IEnemyBase* held = arrow->shooter.Get();
     EXPECT_FALSE(held->IsAlive());
     EXPECT_FALSE(held->IsHostileTo(foe.Get()));
     held->OnDamage(foe.Get(), 1.0f, 0);
