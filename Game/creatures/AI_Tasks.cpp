@@ -141,7 +141,7 @@ void AI_TaskCollectResources::ReleaseItem() {
 int AI_TaskCollectResources::OnUpdate(float) {
     ProcessRequests();
     if (elapsed >= duration) return 2;
-    if (!item || !item->fresh || !item->alive) return 2;
+    if (!item || !item->fresh || !item->visible) return 2;
     if (!owner || Walking() == 0) return 0;
     if (owner->CellDistanceSq(owner->CellOfPoint(item->position)) <= 2) {
         IContainer* pickUp = onPickUp.get();

@@ -59,7 +59,7 @@ DiaryOpener* SharedDiaryOpener() {
 
 void CollectOfferings(const World& world, const vec2<int>& cell, std::vector<DynamicEntity*>& out) {
     for (const Ref<DynamicEntity>& object : world.dynamicObjects)
-        if (object && object->alive && object->state == 1 && world.DynamicObjectCell(*object) == cell)
+        if (object && object->visible && object->state == 1 && world.DynamicObjectCell(*object) == cell)
             out.push_back(object.Get());
 }
 
