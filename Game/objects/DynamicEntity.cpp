@@ -30,7 +30,6 @@
 #include "world/World.h"
 #include "world/water/Water.h"
 
-
 namespace {
 
 constexpr float WATER_FACTOR = 0.125f;
@@ -374,9 +373,9 @@ void DynamicEntity::UpdateMoving(float dt) {
     } else if (inWater) {
         if (splashEffect == -1) {
             if (Effecter* effecter = Effecter::PeekInstance())
-                splashEffect = effecter->Spawn(fallDistance / static_cast<float>(cs) > 2.0f ? "water_splash_big"
-                                                                                            : "water_splash",
-                                               position, 0, 0, 1.0f, 93, 0.0f, 0, 0, 0.0f, 0.0f);
+                splashEffect =
+                    effecter->Spawn(fallDistance / static_cast<float>(cs) > 2.0f ? "water_splash_big" : "water_splash",
+                                    position, 0, 0, 1.0f, 93, 0.0f, 0, 0, 0.0f, 0.0f);
             if (playSounds && !SoundPlaying(dropSound))
                 if (Sounds* sounds = Sounds::PeekInstance()) dropSound = sounds->PlayByName("item_drop_w", position);
         }
@@ -387,7 +386,8 @@ void DynamicEntity::UpdateMoving(float dt) {
 
     vec2<float> depth;
     vec2<int> normal;
-    if (!CollideBody(bounds, cell, depth, normal, world, false, nullptr, false, true) || (normal.x == 0 && normal.y == 0))
+    if (!CollideBody(bounds, cell, depth, normal, world, false, nullptr, false, true) ||
+        (normal.x == 0 && normal.y == 0))
         return;
     if (!silentLanding && !SoundPlaying(dropSound)) {
         const ResourceType* resource = GetResource();
@@ -439,7 +439,8 @@ void DynamicEntity::UpdateMoving(float dt) {
     }
     const float factor = inWater ? WATER_FACTOR : 1.0f;
     if (horizontalPush) velocity.x = -velocity.x * factor;
-    if (verticalPush && std::fabs(velocity.y) > 80.0f) velocity.y = velocity.y > 0.0f ? -80.0f * factor : 80.0f * factor;
+    if (verticalPush && std::fabs(velocity.y) > 80.0f)
+        velocity.y = velocity.y > 0.0f ? -80.0f * factor : 80.0f * factor;
 }
 
 bool DynamicEntity::Update(float dt) {
@@ -610,8 +611,8 @@ bool DynamicEntity::Load(engFile& stream, const World& world) {
     int32_t marker = 0;
     if (stream.IsValid() && (!ReadInt32(stream, &carrierIndex) || !ReadInt32(stream, &marker))) return false;
     if (!LoadEntity(stream)) return false;
-    for (float value : {velocity.x, velocity.y, deceleration, removeTimer, fadeTime, angleOffset, gravity.x,
-                        gravity.y, extent.x, extent.y})
+    for (float value : {velocity.x, velocity.y, deceleration, removeTimer, fadeTime, angleOffset, gravity.x, gravity.y,
+                        extent.x, extent.y})
         if (!std::isfinite(value)) {
             engLog::Instance()->Write(
                 engLog::Message(engLog::LEVEL_ERROR, "DynamicEntity::Load() a number of the record is not finite"));

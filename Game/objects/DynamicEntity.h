@@ -70,7 +70,8 @@ public:
     void Save(engFile& stream, const World& world) const;
     bool Load(engFile& stream, const World& world);
     // The fewest bytes a record of any version takes.
-    static constexpr int MIN_RECORD_BYTES = 4 + 4 + 1 + 8 + 4 + 1 + 1 + 4 + 1 + 1 + 1 + 1 + 1 + 4 + 1 + 8 + 4 + 4 + 4 + 4;
+    static constexpr int MIN_RECORD_BYTES =
+        4 + 4 + 1 + 8 + 4 + 1 + 1 + 4 + 1 + 1 + 1 + 1 + 1 + 4 + 1 + 8 + 4 + 4 + 4 + 4;
 
     // The network records. Applying a full state keeps the local position.
     std::array<uint8_t, NET_STATE_BYTES> GetNetState() const;
