@@ -729,3 +729,60 @@ void DynamicEntity::ApplyNetPosition(const vec2<float>& p) {
     const float dy = position.y - p.y;
     if (dx * dx + dy * dy > 900.0f || CellUnder(p) != cell) SetPosition(p.x, p.y);
 }
+
+namespace {
+
+bool RefuseRecord(const char* what, const std::string& why) {
+    engLog::Instance()->Write(
+        engLog::Message(engLog::LEVEL_ERROR, std::string("DynamicEntity::") + what + "() record refused: " + why));
+    return false;
+}
+
+}  // namespace
+
+bool DynamicEntity::ReceiveNetState(int sender, const uint8_t* data, size_t size) {
+    if (!data || size != NET_STATE_BYTES) return RefuseRecord("ReceiveNetState", "size " + std::to_string(size));
+    if (announcedBy < 0 || announcedBy != sender)
+        return RefuseRecord("ReceiveNetState", "object not announced by player " + std::to_string(sender));
+    const uint32_t identifier = GetU32(data);
+    if (identifier != id && CurrentWorld && CurrentWorld->FindDynamicObjectById(identifier).first)
+        return RefuseRecord("ReceiveNetState", "identifier " + std::to_string(identifier) + " names another object");
+    for (int offset : {4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 68, 72, 80})
+        if (!std::isfinite(GetF32(data + offset)))
+            return RefuseRecord("ReceiveNetState", "a number at byte " + std::to_string(offset) + " is not finite");
+    std::array<uint8_t, NET_STATE_BYTES> record{};
+    std::memcpy(record.data(), data, NET_STATE_BYTES);
+    const World* world = CurrentWorld;
+    const int32_t resource = static_cast<int32_t>(GetU32(data + 60));
+    const int32_t recipe = static_cast<int32_t>(GetU32(data + 64));
+    if (!world || resource < 0 || static_cast<size_t>(resource) >= world->resources.size())
+        PutU32(record.data() + 60, static_cast<uint32_t>(-1));
+    if (!world || recipe < 0 || static_cast<size_t>(recipe) >= world->recipes.size())
+        PutU32(record.data() + 64, static_cast<uint32_t>(-1));
+    for (int offset : {68, 72})
+        if (GetF32(data + offset) < -1.0f) PutF32(record.data() + offset, -1.0f);
+    ApplyNetState(record.data());
+    return true;
+}
+
+bool DynamicEntity::ReceiveNetMotion(int sender, const uint8_t* data, size_t size) {
+    if (!data || size != NET_MOTION_BYTES) return RefuseRecord("ReceiveNetMotion", "size " + std::to_string(size));
+    if (announcedBy < 0 || announcedBy != sender)
+        return RefuseRecord("ReceiveNetMotion", "object not announced by player " + std::to_string(sender));
+    if (GetU32(data) != id) return RefuseRecord("ReceiveNetMotion", "identifier of another object");
+    const vec2<float> p(GetF32(data + 4), GetF32(data + 8));
+    const vec2<float> v(GetF32(data + 12), GetF32(data + 16));
+    const World* world = CurrentWorld;
+    const float w = world ? static_cast<float>(world->width) * static_cast<float>(CellSize()) : 0.0f;
+    const float h = world ? static_cast<float>(world->height) * static_cast<float>(CellSize()) : 0.0f;
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(v.x) || !std::isfinite(v.y) || !(p.x >= 0.0f) ||
+        !(p.y >= 0.0f) || !(p.x < w) || !(p.y < h))
+        return RefuseRecord("ReceiveNetMotion", "a point outside the level or a number that is not finite");
+    ApplyNetPosition(p);
+    velocity = v;
+    resting = data[20] != 0;
+    fading = data[21] != 0;
+    visible = data[22] != 0 ? 1 : 0;
+    PlaceBounds();
+    return true;
+}

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "dwarves/CharTask.h"
@@ -79,6 +80,13 @@ public:
     std::array<uint8_t, NET_MOTION_BYTES> GetNetMotion() const;
     // A correction within 30 pixels inside the same cell is ignored.
     void ApplyNetPosition(const vec2<float>& p);
+    // The peer's records, sender taken from the transport. A full state
+    // changes only an object that peer announced, keeps its identifier or
+    // takes an unused one, refuses non-finite numbers and names no resource
+    // or recipe outside the tables; a motion needs a finite point inside the
+    // level. False, with a log line, for a refused record.
+    bool ReceiveNetState(int sender, const uint8_t* data, size_t size);
+    bool ReceiveNetMotion(int sender, const uint8_t* data, size_t size);
 
     // Set on the product a dwarf drops after crafting.
     bool crafted = false;
@@ -136,6 +144,8 @@ public:
     // The object's network index in a network game.
     int32_t netOwner = 0;
     float fadeTime = 0.0f;
+    // The peer that announced the object; -1 for one made on this side.
+    int32_t announcedBy = -1;
 
     // What other parts of the game read beside the above; not saved.
     // The value the creator handed over with the object.

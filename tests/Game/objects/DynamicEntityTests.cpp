@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "EnemyStub.h"
 #include "SaveTestKit.h"
@@ -508,6 +509,93 @@ TEST_F(LooseObjectTest, APositionCorrectionWithinThirtyPixelsInTheCellIsIgnored)
         object->ApplyNetPosition(c.to);
         EXPECT_EQ(object->position == c.to, c.applied) << c.to.x << ',' << c.to.y;
     }
+}
+
+TEST_F(LooseObjectTest, APeersFullStateChangesOnlyWhatItAnnouncedAndIsCleanedFirst) {
+    Map({"....", "####"});
+    DynamicEntity* other = Drop("rock", 20.0f, 20.0f);
+    DynamicEntity* object = Drop("rock", 60.0f, 20.0f);
+    object->announcedBy = 1;
+    object->resting = true;
+    const auto good = object->GetNetState();
+    auto with = [&](std::function<void(savetest::Bytes&)> change) {
+        savetest::Bytes b;
+        b.data.assign(good.begin(), good.end());
+        change(b);
+        return b;
+    };
+    auto putF32 = [](savetest::Bytes& b, size_t at, float f) {
+        int32_t v;
+        std::memcpy(&v, &f, 4);
+        b.PutI32(at, v);
+    };
+    const struct {
+        const char* what;
+        int sender;
+        savetest::Bytes record;
+        bool taken;
+        int resource;
+        float removeTimer;
+    } cases[] = {
+        {"as sent", 1, with([](savetest::Bytes&) {}), true, Resource("rock"), -1.0f},
+        {"another sender", 2, with([](savetest::Bytes&) {}), false, 0, 0.0f},
+        {"short", 1, with([](savetest::Bytes& b) { b.data.pop_back(); }), false, 0, 0.0f},
+        {"an unused identifier", 1, with([](savetest::Bytes& b) { b.PutI32(0, 999999); }), true, Resource("rock"),
+         -1.0f},
+        {"another object's identifier", 1,
+         with([&](savetest::Bytes& b) { b.PutI32(0, static_cast<int32_t>(other->id)); }), false, 0, 0.0f},
+        {"a resource outside the table", 1, with([](savetest::Bytes& b) { b.PutI32(60, 4000); }), true, -1, -1.0f},
+        {"a negative recipe", 1, with([](savetest::Bytes& b) { b.PutI32(64, -7); }), true, Resource("rock"), -1.0f},
+        {"a timer below -1", 1, with([&](savetest::Bytes& b) { putF32(b, 68, -50.0f); }), true, Resource("rock"),
+         -1.0f},
+        {"a timer", 1, with([&](savetest::Bytes& b) { putF32(b, 68, 4.0f); }), true, Resource("rock"), 4.0f},
+        {"an infinite velocity", 1, with([&](savetest::Bytes& b) { putF32(b, 12, INFINITY); }), false, 0, 0.0f},
+        {"a NaN extent", 1, with([&](savetest::Bytes& b) { putF32(b, 24, NAN); }), false, 0, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        object->id = static_cast<uint32_t>(savetest::I32At(std::string(good.begin(), good.end()), 0));
+        object->resourceIndex = Resource("rock");
+        object->recipeIndex = -1;
+        object->removeTimer = 0.0f;
+        const auto before = object->GetNetState();
+        const bool taken =
+            object->ReceiveNetState(c.sender, reinterpret_cast<const uint8_t*>(c.record.data.data()), c.record.size());
+        EXPECT_EQ(taken, c.taken);
+        if (!c.taken) {
+            EXPECT_EQ(object->GetNetState(), before) << "a refused record changes nothing";
+            continue;
+        }
+        EXPECT_EQ(object->resourceIndex, c.resource);
+        EXPECT_EQ(object->recipeIndex, -1);
+        EXPECT_FLOAT_EQ(object->removeTimer, c.removeTimer);
+    }
+    // Nobody announced an object made here.
+    other->announcedBy = -1;
+    EXPECT_FALSE(other->ReceiveNetState(-1, good.data(), good.size()));
+}
+
+TEST_F(LooseObjectTest, APeersMotionNeedsAFinitePointInsideTheLevel) {
+    Map({"....", "####"});
+    DynamicEntity* object = Drop("rock", 60.0f, 20.0f);
+    object->announcedBy = 0;
+    const struct {
+        float x;
+        float y;
+        bool taken;
+    } cases[] = {{100.0f, 30.0f, true}, {159.0f, 79.0f, true}, {160.0f, 30.0f, false},   {100.0f, 80.0f, false},
+                 {-1.0f, 30.0f, false}, {NAN, 30.0f, false},   {100.0f, INFINITY, false}};
+    for (const auto& c : cases) {
+        object->SetPosition(60.0f, 20.0f);
+        auto motion = object->GetNetMotion();
+        std::memcpy(motion.data() + 4, &c.x, 4);
+        std::memcpy(motion.data() + 8, &c.y, 4);
+        EXPECT_EQ(object->ReceiveNetMotion(0, motion.data(), motion.size()), c.taken) << c.x << ',' << c.y;
+        EXPECT_EQ(object->position == vec2<float>(c.x, c.y), c.taken);
+    }
+    auto motion = object->GetNetMotion();
+    EXPECT_FALSE(object->ReceiveNetMotion(1, motion.data(), motion.size())) << "another sender";
+    EXPECT_FALSE(object->ReceiveNetMotion(0, motion.data(), 23));
 }
 
 }  // namespace
