@@ -151,6 +151,10 @@ int AI_TaskCollectResources::OnUpdate(float) {
         }
         item->fresh = false;
         item->takenAt = GameClock;
+        // It glides into the collector's hands, held still by nothing else.
+        item->resting = true;
+        item->claimed = 1;
+        item->AddAnimation(new AniMove(0.2f, owner->position + offset), 0.0f, false);
         item->FadeOutAndRemove(0.2f, 0.0f);
     } else {
         ReleaseItem();
