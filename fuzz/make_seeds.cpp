@@ -38,6 +38,7 @@
 #include "net/MultiplayerMaps.h"
 #include "objects/AnimalTrapEntity.h"
 #include "objects/CaveGodEntity.h"
+#include "objects/DynamicEntity.h"
 #include "objects/GodAltarEntity.h"
 #include "objects/MPortalBiome.h"
 #include "objects/MainWarehouseEntity.h"
@@ -245,6 +246,34 @@ int main(int argc, char** argv) {
         altar->stage = altar->lastStage = 2;
         altar->godRefused = 1;
         seed(L"altar.sav", "altar.sav", 1, *altar);
+    }
+
+    // A loose object falling with a fade set, as its save record (first byte
+    // 0, then the version choice) and as the peer's full-state and motion
+    // records of it (first byte 1 and 2).
+    {
+        World level;
+        level.InitGrid(24, 16);
+        CurrentWorld = &level;
+        Ref<DynamicEntity> loose(new DynamicEntity(-1, -1));
+        loose->SetPosition(100.0f, 60.0f);
+        loose->SetExtent(16.0f, 16.0f);
+        loose->velocity = vec2<float>(20.0f, -40.0f);
+        loose->claimed = 2;
+        loose->FadeOutAndRemove(1.0f, 0.5f);
+        const uint16_t version = fuzzsupport::VersionChoice(SaveVersion);
+        std::string bytes(1, '\0');
+        bytes.append(reinterpret_cast<const char*>(&version), sizeof version);
+        {
+            engFile out(L"loose.sav", engFile::MODE_WRITE);
+            loose->Save(out, level);
+        }
+        Put(folder + "/loose.sav", bytes + *engine.FileContent(L"loose.sav"));
+        const auto state = loose->GetNetState();
+        Put(folder + "/loose_state.bin", std::string("\1\0\0", 3) + std::string(state.begin(), state.end()));
+        const auto motion = loose->GetNetMotion();
+        Put(folder + "/loose_motion.bin", std::string("\2\0\0", 3) + std::string(motion.begin(), motion.end()));
+        CurrentWorld = nullptr;
     }
 
     // A crash-visit history of three cells in a level 100 cells wide.

@@ -141,7 +141,7 @@ void AI_TaskCollectResources::ReleaseItem() {
 int AI_TaskCollectResources::OnUpdate(float) {
     ProcessRequests();
     if (elapsed >= duration) return 2;
-    if (!item || !item->fresh || !item->alive) return 2;
+    if (!item || !item->fresh || !item->visible) return 2;
     if (!owner || Walking() == 0) return 0;
     if (owner->CellDistanceSq(owner->CellOfPoint(item->position)) <= 2) {
         IContainer* pickUp = onPickUp.get();
@@ -151,6 +151,10 @@ int AI_TaskCollectResources::OnUpdate(float) {
         }
         item->fresh = false;
         item->takenAt = GameClock;
+        // It glides into the collector's hands, held still by nothing else.
+        item->resting = true;
+        item->claimed = 1;
+        item->AddAnimation(new AniMove(0.2f, owner->position + offset), 0.0f, false);
         item->FadeOutAndRemove(0.2f, 0.0f);
     } else {
         ReleaseItem();

@@ -82,7 +82,7 @@ void Worker::DoEatTask(float dt) {
             bool listed = false;
             if (meal && world)
                 for (const Ref<DynamicEntity>& object : world->dynamicObjects) listed = listed || object.Get() == meal;
-            if (listed && meal->alive && !meal->fading) {
+            if (listed && meal->visible && !meal->fading) {
                 const int r = meal->resourceIndex;
                 if (IsValidTypeIndex(world->resources, r) &&
                     world->resources[static_cast<size_t>(r)].application == APPLICATION_FOOD) {

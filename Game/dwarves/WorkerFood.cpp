@@ -85,7 +85,7 @@ void CollectTableFood(const World& world, Accept&& accept) {
     const std::vector<int64_t> keys = TableNeighbourhood();
     if (keys.empty()) return;
     for (const Ref<DynamicEntity>& object : world.dynamicObjects) {
-        if (!object || !object->alive || object->fading || object->attachment != 1) continue;
+        if (!object || !object->visible || object->fading || object->attachment != 1) continue;
         const ResourceType* resource = ResourceOf(&world, object->resourceIndex);
         if (!resource || resource->application != APPLICATION_FOOD) continue;
         const vec2<int> at = world.DynamicObjectCell(*object);

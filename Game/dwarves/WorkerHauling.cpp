@@ -42,7 +42,7 @@ constexpr float PARTNER_TALK_SECONDS = 10.0f;
 constexpr int QUEST_EVENT_COLLECT = 12;
 
 // Lying there for anyone to pick up.
-bool IsLooseItem(const DynamicEntity& item) { return item.alive && !item.fading && item.collectable && !item.carried; }
+bool IsLooseItem(const DynamicEntity& item) { return item.visible && !item.fading && item.collectable && !item.carried; }
 
 void CountTheft(const DynamicEntity& item) {
     if (!Game::InNetworkGame()) return;

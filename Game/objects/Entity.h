@@ -33,6 +33,8 @@ public:
     bool LoadEntity(engFile& stream);
 
     vec2<float> position;
+    // Where the last physics step started.
+    vec2<float> previousPosition;
     vec2<float> extent;
     vec2<int> cell;
     // The Render layer the object is drawn on.

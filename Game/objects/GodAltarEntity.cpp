@@ -62,7 +62,7 @@ std::vector<DynamicEntity*> OfferingsAt(const vec2<int>& cell) {
     const World* world = CurrentWorld;
     if (!world) return out;
     for (const Ref<DynamicEntity>& object : world->dynamicObjects)
-        if (object && object->alive && object->state == 1 && world->DynamicObjectCell(*object) == cell)
+        if (object && object->visible && object->state == 1 && world->DynamicObjectCell(*object) == cell)
             out.push_back(object.Get());
     return out;
 }

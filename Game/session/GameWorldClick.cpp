@@ -197,7 +197,10 @@ bool Game::OnWorldClick(int x, int y) {
         parcel->removed = 1;
         std::vector<DynamicEntity*> spawned;
         w.SpawnResourceAtCell(spawned, cell.x, cell.y, parcel->content);
-        for (DynamicEntity* spawnedObject : spawned) spawnedObject->fromParcel = true;
+        for (DynamicEntity* spawnedObject : spawned) {
+            spawnedObject->fromParcel = true;
+            spawnedObject->known = true;
+        }
         EventsManager::Instance()->RemoveKind(INFO_EVENT_PACKAGE);
         return true;
     }

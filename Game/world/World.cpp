@@ -96,7 +96,7 @@ DynamicEntity* World::CreateDroppedResource(int resource, int recipe) {
     if (NetSendEnabled) {
         NetAnnounceEntity(object.Get());
         if (Game::PeekInstance() && Game::PeekInstance()->IsNetworkGame())
-            object->creator = Game::PeekInstance()->localPlayer;
+            object->netOwner = Game::PeekInstance()->localPlayer;
     }
     return object.Get();
 }
@@ -212,7 +212,7 @@ void World::CollectDroppedAt(std::vector<int>& taken, std::vector<int>& containe
     if (blockSize <= 0) return;
     for (const Ref<DynamicEntity>& object : dynamicObjects) {
         if (!taken.empty()) return;
-        if (!object || object->carried || !object->alive || object->fading) continue;
+        if (!object || object->carried || !object->visible || object->fading) continue;
         const vec2<int> cell(static_cast<int>(object->position.x) / blockSize,
                              static_cast<int>(object->position.y) / blockSize);
         if (cell != vec2<int>(x, y)) continue;

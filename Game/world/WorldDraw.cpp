@@ -334,7 +334,7 @@ void World::DrawDynamicObjectsOfKind(int kind) {
     if (!Scale::Instance()->ShowFineDetail()) return;
     Frustum* frustum = Frustum::Instance();
     for (const Ref<DynamicEntity>& object : dynamicObjects) {
-        if (!object || object->kind != kind) continue;
+        if (!object || object->drawLayer != kind) continue;
         const float point[2] = {object->position.x, object->position.y};
         if (!frustum->IsPointVisible(point)) continue;
         if (gameMode) {

@@ -82,7 +82,7 @@ bool World::PutResourceOnTable(const vec2<int>& cell, int resource) {
         if (static_cast<int>(lying.size()) < TableCapacity(*table)) {
             DynamicEntity* object = CreateDroppedResource(resource, -1);
             object->resting = true;
-            object->kind = 76;
+            object->drawLayer = 76;
             object->extent = vec2<float>(static_cast<float>(blockSize) / 3.0f, static_cast<float>(blockSize) / 3.0f);
             object->attachment = 1;
             object->position = CellCenter(cell);
@@ -104,7 +104,7 @@ void World::LayOutTable(const vec2<int>& cell, int kind) {
     int row = 0, column = 0, length = 5;
     for (auto it = lying.rbegin(); it != lying.rend(); ++it) {
         DynamicEntity* object = *it;
-        object->kind = kind;
+        object->drawLayer = kind;
         object->position = vec2<float>(
             b * static_cast<float>(cell.x) + (static_cast<float>(column) * b / 5.0f + static_cast<float>((row + 1) * 5)),
             b * static_cast<float>(cell.y) + (b * static_cast<float>(row) / -8.0f + b * 0.35f));

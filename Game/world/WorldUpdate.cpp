@@ -63,7 +63,7 @@ void World::Update(float dt) {
     for (size_t i = 0; i < dynamicObjects.size();) {
         DynamicEntity* object = dynamicObjects[i].Get();
         if (object) object->Update(dt);
-        if (!object || !object->alive)
+        if (!object || !object->visible)
             RemoveAt(dynamicObjects, i);
         else
             ++i;

@@ -384,7 +384,7 @@ bool TornadoEntity::CaptureLooseObject() {
     World* world = CurrentWorld;
     const float bs = BlockSize();
     for (const Ref<DynamicEntity>& object : world->dynamicObjects) {
-        if (!object || object->carried || object->kind != 0) continue;
+        if (!object || object->carried || object->claimed != 0) continue;
         const vec2<float> p = object->position;
         if (!(p.y > position.y - height && p.y < position.y)) continue;
         if (!(FunnelRadius(position.y - p.y) > std::fabs(p.x - position.x))) continue;

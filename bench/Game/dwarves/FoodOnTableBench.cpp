@@ -32,7 +32,7 @@ constexpr double kBudgetUs = 100.0;
 DynamicEntity* LiteralFind(const World& world, const std::vector<vec2<int>>& tables, const Worker& dwarf) {
     std::vector<DynamicEntity*> found;
     for (const Ref<DynamicEntity>& object : world.dynamicObjects) {
-        if (!object || !object->alive || object->fading || object->attachment != 1) continue;
+        if (!object || !object->visible || object->fading || object->attachment != 1) continue;
         if (!IsValidTypeIndex(world.resources, object->resourceIndex)) continue;
         const ResourceType& resource = world.resources[static_cast<size_t>(object->resourceIndex)];
         if (resource.application != APPLICATION_FOOD) continue;

@@ -202,8 +202,8 @@ TEST_F(FarmsTest, ProducersDropTheirResourceAtOneOfThem) {
     const float side = static_cast<float>(Config::Instance()->resourcesize);
     EXPECT_EQ(wool.extent, vec2<float>(side, side));
     EXPECT_TRUE(wool.fading);
-    EXPECT_FLOAT_EQ(wool.fadeDelay, 12.0f);
-    EXPECT_FLOAT_EQ(wool.fadeLength, 0.0f);
+    EXPECT_FLOAT_EQ(wool.removeTimer, 12.0f);
+    EXPECT_FLOAT_EQ(wool.fadeTime, 0.0f);
     EXPECT_TRUE(MonstersManager::Instance()->creatures.empty());
 }
 

@@ -359,7 +359,7 @@ TEST_F(GodTest, AnOfferingShortensTheFillingByItsWorthUpToTwoMinutes) {
         altar->HandleMessage("add_res", EntityMessage::FromInt(Resource(c.resource)));
         EXPECT_FLOAT_EQ(altar->progress, 3000.0f - c.left + c.gained);
         EXPECT_FLOAT_EQ(altar->QueryValue("time_left").FloatAt(0), c.left - c.gained);
-        for (DynamicEntity* offering : altar->Offerings()) offering->alive = false;
+        for (DynamicEntity* offering : altar->Offerings()) offering->visible = 0;
         world->dynamicObjects.clear();
     }
 }

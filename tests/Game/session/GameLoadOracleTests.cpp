@@ -100,7 +100,7 @@ std::string WorldState(const World& w) {
         out << "removal " << r.cellIndex << ' ' << r.typeIndex << ' ' << int{r.warned} << ' ' << r.removeAt << '\n';
     for (const Ref<DynamicEntity>& d : w.dynamicObjects)
         out << "dynamic " << d->position.x << ',' << d->position.y << ' ' << d->resourceIndex << ' ' << d->recipeIndex
-            << ' ' << d->kind << ' ' << d->owner << '\n';
+            << ' ' << d->drawLayer << ' ' << d->claimed << '\n';
     for (const Ref<ItemEntity>& o : w.objects)
         out << "object " << (o->item ? o->item->name.text : "?") << ' ' << o->GetCell().x << ',' << o->GetCell().y
             << ' ' << o->blockIndex << ' ' << o->id << '\n';

@@ -271,6 +271,7 @@ TEST_F(WorldClickTest, AParcelOpensOnceAndItsNoticesLeaveThePanel) {
     const DynamicEntity& content = *world->dynamicObjects[0];
     EXPECT_EQ(content.resourceIndex, Resource("stone"));
     EXPECT_TRUE(content.fromParcel);
+    EXPECT_TRUE(content.known) << "a dwarf may fetch it at once";
     EXPECT_EQ(content.position, vec2<float>(8 * 40 + 20, 17 * 40 + 20));
     ASSERT_EQ(events->events.size(), 1u);
     EXPECT_EQ(events->events[0]->kind, INFO_EVENT_BATTLE);

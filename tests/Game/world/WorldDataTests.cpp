@@ -448,12 +448,12 @@ TEST_F(DropTest, DroppedObjectsHaveIdsAndGoToThePeer) {
     NetSendEnabled = false;  // a drop the peer told of
     world->SpawnResource(out, Resource("wood"), 1, 0.0f, 0.0f, 0);
     EXPECT_TRUE(world->netCreations.empty());
-    EXPECT_EQ(out.back()->creator, 0);
+    EXPECT_EQ(out.back()->netOwner, 0);
     NetSendEnabled = true;
     world->SpawnResource(out, Resource("wood"), 1, 0.0f, 0.0f, 0);
     ASSERT_EQ(world->netCreations.size(), 1u);
     EXPECT_EQ(world->netCreations[0].Get(), out.back());
-    EXPECT_EQ(out.back()->creator, 1);
+    EXPECT_EQ(out.back()->netOwner, 1);
     Game::ClearInstance();
     LobbyInstance::ClearInstance();
 }

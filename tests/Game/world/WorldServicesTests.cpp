@@ -80,7 +80,7 @@ TEST_F(ServicesTest, TablesHoldTheirCapacityInRows) {
     std::map<float, int> rows;
     for (const auto& object : world->dynamicObjects) {
         ++rows[object->position.y];
-        EXPECT_EQ(object->kind, 76);
+        EXPECT_EQ(object->drawLayer, 76);
     }
     EXPECT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[40.0f * 0.35f], 5);
@@ -88,7 +88,7 @@ TEST_F(ServicesTest, TablesHoldTheirCapacityInRows) {
     EXPECT_EQ(rows[40.0f * 0.35f - 10.0f], 3);
     EXPECT_EQ(world->dynamicObjects.back()->position.x, 40.0f + 5.0f);
     world->ArrangeTableObjects(vec2<int>(1, 0));
-    EXPECT_EQ(world->dynamicObjects[0]->kind, 79);
+    EXPECT_EQ(world->dynamicObjects[0]->drawLayer, 79);
     // No table, no stock: nothing.
     EXPECT_FALSE(world->PutResourceOnTable(vec2<int>(0, 0), pie));
     world->resources[static_cast<size_t>(pie)].stock = 0;

@@ -95,10 +95,10 @@ protected:
     Ref<Creature> Beast(const vec2<int>& at, int kind = 0x8C03) {
         return Ref<Creature>(new Creature(HashStringBase<32>("beast"), at, kind));
     }
-    DynamicEntity* Loose(const vec2<int>& at, int kind = 0) {
+    DynamicEntity* Loose(const vec2<int>& at, int claimed = 0) {
         DynamicEntity* object = world->CreateDroppedResource(Resource("rock"), -1);
         object->SetCell(at.x, at.y);
-        object->kind = kind;
+        object->claimed = claimed;
         return object;
     }
     static TornadoDebris* RecordOf(TornadoEntity& tornado, IEnemyBase* creature) {
