@@ -114,6 +114,30 @@ TEST_F(ObjectBaseTest, FramesOfThreeTenthsTickTheSecondAtOnePointTwoWithOnePoint
     EXPECT_NEAR(object->ticks[1], 1.2f, 1e-4f);
 }
 
+// Logs its updates and its ticks, in order.
+class ObjectBaseBeatLog : public ItemEntity {
+public:
+    using ItemEntity::ItemEntity;
+    bool Update(float dt) override {
+        const bool alive = ItemEntity::Update(dt);
+        log.push_back("update");
+        return alive;
+    }
+    void TickSecond(float elapsed) override { log.push_back("tick " + std::to_string(elapsed).substr(0, 4)); }
+    std::vector<std::string> log;
+};
+
+TEST_F(ObjectBaseTest, TheWorldBeatsOnceAWorldSecondRightAfterTheUpdateBesideTheObjectsOwnSecond) {
+    Map({"...", "###"});
+    Ref<ObjectBaseBeatLog> object = Place<ObjectBaseBeatLog>("statue", 1, 0);
+    for (int frame = 0; frame < 8; ++frame) world->Update(0.25f);
+    // The World's beat carries the frame's time; the object's own second
+    // (inside its update) the elapsed second.
+    const std::vector<std::string> expected = {"update", "tick 0.25", "update", "update", "tick 1.00", "update",
+                                               "update", "tick 0.25", "update", "update", "tick 1.00", "update"};
+    EXPECT_EQ(object->log, expected);
+}
+
 TEST_F(ObjectBaseTest, ATypeWhosePrecacheFailsNeverTicksNorDraws) {
     Map({"...", "###"});
     Ref<ObjectBaseTicker> object = Place<ObjectBaseTicker>("broken", 1, 0);
