@@ -35,6 +35,7 @@ protected:
                 "<item name='lifted' file='gfx/sign' size='24,32' offsety='-6'/>"
                 "<item name='wide' layout='wide' size='32,32'/>"
                 "<item name='tall' layout='tall' size='32,32'/>"
+                "<item name='wide_down' layout='wide' size='32,32' align='down' offsety='-3'/>"
                 "</items>");
         engine.engine.PutFile(L"layouts/wide.xml", ObjectGraphicsLayout(64, 32));
         engine.engine.PutFile(L"layouts/tall.xml", ObjectGraphicsLayout(32, 64));
@@ -205,6 +206,30 @@ TEST_F(ObjectGraphicsTest, WithALayoutTheViewTestUsesHalfTheAnchorWidthOnBothAxe
         object->SetPosition(c.x, c.y);
         EXPECT_EQ(object->IsOnScreen(), c.on);
     }
+}
+
+TEST_F(ObjectGraphicsTest, TheDrawAnchorAndLayoutPointsFollowTheHitTestScale) {
+    struct Case {
+        const char* type;
+        vec2<float> anchor;
+    } cases[] = {
+        {"wide", {100.0f, 60.0f}},
+        // Bottom aligned on 32 px cells at scale 32 / 64: lowered by
+        // 16 - 0.5 x 32 x 0.5 = 8, after "offsety" -3.
+        {"wide_down", {100.0f, 65.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        Ref<ItemEntity> object = Place(c.type, 2, 1);
+        object->SetPosition(100.0f, 60.0f);
+        EXPECT_EQ(object->GetDrawAnchor(), c.anchor);
+        // A layout point (4, 2) is (2, 1) screen pixels from the layout's
+        // placement at the offset, at zoom 1.
+        EXPECT_EQ(object->LayoutToScreen(vec2<float>(10.0f, 0.0f), vec2<float>(4.0f, 2.0f)),
+                  vec2<float>(c.anchor.x + 10.0f + 2.0f, c.anchor.y + 1.0f));
+    }
+    // Without a layout there is no layout point.
+    EXPECT_EQ(Place("sign", 1, 1)->LayoutToScreen(vec2<float>(), vec2<float>(4.0f, 2.0f)), vec2<float>());
 }
 
 }  // namespace
