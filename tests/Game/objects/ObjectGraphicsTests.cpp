@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "WorldFixtures.h"
 #include "data/Scale.h"
 #include "objects/ItemEntity.h"
+#include "framework/media/engParticleEmitterRef.h"
+#include "framework/media/engParticleManager.h"
 #include "session/Render.h"
 
 namespace {
@@ -36,6 +40,7 @@ protected:
                 "<item name='wide' layout='wide' size='32,32'/>"
                 "<item name='tall' layout='tall' size='32,32'/>"
                 "<item name='wide_down' layout='wide' size='32,32' align='down' offsety='-3'/>"
+                "<item name='smoker' size='32,32' effect='smoke'/>"
                 "</items>");
         engine.engine.PutFile(L"layouts/wide.xml", ObjectGraphicsLayout(64, 32));
         engine.engine.PutFile(L"layouts/tall.xml", ObjectGraphicsLayout(32, 64));
@@ -230,6 +235,45 @@ TEST_F(ObjectGraphicsTest, TheDrawAnchorAndLayoutPointsFollowTheHitTestScale) {
     }
     // Without a layout there is no layout point.
     EXPECT_EQ(Place("sign", 1, 1)->LayoutToScreen(vec2<float>(), vec2<float>(4.0f, 2.0f)), vec2<float>());
+}
+
+// The x of the first live particle of the emitter; NaN when none lives.
+float ObjectGraphicsFirstParticleX(const engParticleEmitterRef& emitter) {
+    for (const engParticleEmitterRef::EmitterState& state : emitter.GetStates())
+        if (state.first) return state.first->x;
+    return std::numeric_limits<float>::quiet_NaN();
+}
+
+TEST_F(ObjectGraphicsTest, WithEffectFollowsClearTheParticlesKeepTheirWorldPlaces) {
+    PutEffect("smoke");
+    struct Case {
+        bool follows;
+        float particleShiftOnMove;
+    } cases[] = {{true, 30.0f}, {false, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.follows);
+        world->scroll = vec2<float>();
+        Ref<ItemEntity> smoker = Place("smoker", 2, 1);
+        smoker->effectFollows = c.follows;
+        ASSERT_TRUE(smoker->Precache());
+        ASSERT_TRUE(smoker->effect);
+        for (int frame = 0; frame < 10; ++frame) {
+            smoker->Update(0.05f);
+            smoker->Render(world->scroll);
+        }
+        const float before = ObjectGraphicsFirstParticleX(*smoker->effect);
+        ASSERT_FALSE(std::isnan(before));
+        // The object moves 30 px: the emitter goes with it either way.
+        smoker->SetPosition(smoker->position.x + 30.0f, smoker->position.y);
+        smoker->Render(world->scroll);
+        EXPECT_FLOAT_EQ(smoker->effect->position.x, smoker->position.x);
+        EXPECT_FLOAT_EQ(ObjectGraphicsFirstParticleX(*smoker->effect), before + c.particleShiftOnMove);
+        // The view scrolls 20 px: on screen every particle moves with the world.
+        const float placed = ObjectGraphicsFirstParticleX(*smoker->effect);
+        world->scroll.x -= 20.0f;
+        smoker->Render(world->scroll);
+        EXPECT_FLOAT_EQ(ObjectGraphicsFirstParticleX(*smoker->effect), placed - 20.0f);
+    }
 }
 
 }  // namespace
