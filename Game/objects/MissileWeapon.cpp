@@ -60,7 +60,6 @@ MissileWeapon::Verdict MissileWeapon::Judge(const MissileVictim& victim) {
 
 void MissileWeapon::Vanish() {
     visible = 0;
-    alive = false;
     ++g_moves;
 }
 
