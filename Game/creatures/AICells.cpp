@@ -22,7 +22,7 @@ bool TypeHas(const BlockType* type, int id) { return type && type->HasPropertyOr
 
 bool HasObjectWith(const World& world, const vec2<int>& cell, int id) {
     for (const ItemEntity* object : world.objects.At(cell))
-        if (!object->removed && object->HasPropertyAt(cell, id)) return true;
+        if (!object->removed && object->HasPropertyAtCell(cell, id)) return true;
     return false;
 }
 

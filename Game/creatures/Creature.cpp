@@ -114,8 +114,7 @@ void Creature::Die() {
         NetSendEnabled = !remote;
         World* w = world;
         for (const ResourceDrop& drop : drops) {
-            const float r = RandomUnit() * 100.0f;
-            if (w && r <= static_cast<float>(drop.chance)) {
+            if (drop.Passes(GlobalRandom.Next()) && w) {
                 std::vector<DynamicEntity*> spawned;
                 w->SpawnResource(spawned, drop.type, drop.count, position.x, position.y, 0);
             }

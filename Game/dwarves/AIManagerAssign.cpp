@@ -416,7 +416,7 @@ void AIManager::BuildCandidates(std::vector<Pair>& list) {
     const int stockCap = GameSettings::Instance()->maxResourcesCount;
     std::vector<vec2<int>> portals;
     for (const Ref<ItemEntity>& object : world->objects)
-        if (object && !object->removed && object->HasPropertyAt(object->GetCell(), PROPERTY_MAGIC_PORTAL))
+        if (object && !object->removed && object->HasPropertyAtCell(object->GetCell(), PROPERTY_MAGIC_PORTAL))
             portals.push_back(object->GetCell());
     const int collectLimit = Config::Instance()->itemscollectdistance * Config::Instance()->itemscollectdistance;
 

@@ -4,6 +4,8 @@
 // save survives reordered tables; dwarves and world objects by list index.
 #include <cstdint>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "creatures/AI.h"
@@ -157,7 +159,17 @@ bool AIManager::Load(engFile& stream) {
     for (int32_t i = 0; i < count; ++i) {
         std::string typeName;
         if (!ReadString(stream, typeName)) return Refuse("short or refused dwarf type");
+        // The new dwarf's starting outfit is replaced by the saved one at
+        // once; it must not mark the items it happened to pick as seen or
+        // gained, which the World section has just restored.
+        std::vector<std::pair<bool, bool>> marks;
+        if (world)
+            for (const ResourceType& resource : world->resources)
+                marks.emplace_back(resource.unseen, resource.neverGained);
         Worker* w = CreateWorker(typeName, vec2<int>(0, 0));
+        if (world)
+            for (size_t r = 0; r < marks.size() && r < world->resources.size(); ++r)
+                std::tie(world->resources[r].unseen, world->resources[r].neverGained) = marks[r];
         if (!w) return Refuse("no dwarf of the type \"" + typeName + "\"");
         loadedRoster.push_back(Ref<Worker>(w));
         if (!LoadDwarf(*w, stream)) return Refuse("dwarf record " + std::to_string(i) + " is broken");

@@ -46,6 +46,15 @@ void DropOrder(Worker& w) {
     w.currentOrder.Reset();
 }
 
+// An arrival that started no work gives the order up and forgets the
+// animal it named.
+void GiveUpUnless(Worker& w, int32_t working, int32_t& animal) {
+    if (w.state == working) return;
+    DropOrder(w);
+    animal = 0;
+    w.CancelCurrentTask();
+}
+
 }  // namespace
 
 void Worker::DoHaircutTask(float dt) {
@@ -72,11 +81,7 @@ void Worker::DoHaircutTask(float dt) {
                 }
             }
         }
-        if (state != AIAction::Rodad) {
-            DropOrder(*this);
-            animalWorkValue = 0;
-            CancelCurrentTask();
-        }
+        GiveUpUnless(*this, AIAction::Rodad, animalWorkValue);
         return;
     }
     if (state != AIAction::Rodad) return;
@@ -118,11 +123,7 @@ void Worker::DoCarryAnimalTask(float dt) {
                 }
             }
         }
-        if (state != AIAction::Catch) {
-            DropOrder(*this);
-            carriedAnimal = 0;
-            CancelCurrentTask();
-        }
+        GiveUpUnless(*this, AIAction::Catch, carriedAnimal);
         return;
     }
     if (state != AIAction::Catch) return;
@@ -155,11 +156,7 @@ void Worker::DoReleaseTask(float dt) {
                 }
             }
         }
-        if (state != AIAction::Rodad) {
-            DropOrder(*this);
-            animalWorkValue = 0;
-            CancelCurrentTask();
-        }
+        GiveUpUnless(*this, AIAction::Rodad, animalWorkValue);
         return;
     }
     if (state != AIAction::Rodad) return;

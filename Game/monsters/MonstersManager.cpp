@@ -148,38 +148,37 @@ void MonstersManager::CollectByKind(int mask, std::vector<Ref<Creature>>& out) c
             out.push_back(creature);
 }
 
-Creature* MonstersManager::FindOtherOfKindAt(const vec2<int>& cell, int kindMask, const Creature* except,
-                                             const std::vector<int>& states) const {
-    for (const Ref<Creature>& creature : creatures) {
-        if (!creature || creature.Get() == except || creature->IsInactive()) continue;
-        if (!KindMatches(kindMask, creature->GetKind()) || creature->GetCell() != cell) continue;
-        if (!states.empty() && std::find(states.begin(), states.end(), creature->state) == states.end()) continue;
-        return creature.Get();
-    }
+Creature* MonstersManager::FindOfKindAt(const vec2<int>& cell, int kindMask) const {
+    for (const Ref<Creature>& creature : creatures)
+        if (creature && !creature->IsInactive() && KindMatches(kindMask, creature->GetKind()) &&
+            creature->GetCell() == cell)
+            return creature.Get();
     return nullptr;
+}
+
+std::vector<Creature*> MonstersManager::FishInPond(const BlockWaterPond* pond) const {
+    std::vector<Creature*> found;
+    if (!pond) return found;
+    for (const Ref<Creature>& creature : creatures) {
+        if (!creature || creature->IsInactive() || !(creature->GetKind() & KIND_FISH)) continue;
+        const vec2<int> at = creature->GetCell();
+        if (pond->Contains(at.x, at.y)) found.push_back(creature.Get());
+    }
+    return found;
 }
 
 Creature* MonstersManager::FindFishInPond(const BlockWaterPond* pond) const {
-    if (!pond) return nullptr;
-    for (const Ref<Creature>& creature : creatures) {
-        if (!creature || creature->IsInactive() || !(creature->GetKind() & KIND_FISH)) continue;
-        const vec2<int> at = creature->GetCell();
-        if (pond->Contains(at.x, at.y)) return creature.Get();
-    }
-    return nullptr;
+    const std::vector<Creature*> fish = FishInPond(pond);
+    return fish.empty() ? nullptr : fish.front();
 }
 
 void MonstersManager::HookNearestFish(const BlockWaterPond* pond, const vec2<int>& cell) const {
-    if (!pond) return;
     Creature* nearest = nullptr;
     int best = 0;
-    for (const Ref<Creature>& creature : creatures) {
-        if (!creature || creature->IsInactive() || !(creature->GetKind() & KIND_FISH)) continue;
-        const vec2<int> at = creature->GetCell();
-        if (!pond->Contains(at.x, at.y)) continue;
+    for (Creature* creature : FishInPond(pond)) {
         const int distance = creature->CellDistanceSq(cell);
         if (!nearest || distance < best) {
-            nearest = creature.Get();
+            nearest = creature;
             best = distance;
         }
     }

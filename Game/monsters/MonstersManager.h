@@ -38,15 +38,15 @@ public:
     // Appends every live, active creature whose kind the mask matches.
     void CollectByKind(int mask, std::vector<Ref<Creature>>& out) const;
 
-    // The first active creature on the cell that the mask matches, other
-    // than the excluded one, in one of the states (any state for none).
-    Creature* FindOtherOfKindAt(const vec2<int>& cell, int kindMask, const Creature* except,
-                                const std::vector<int>& states) const;
+    // The first active creature on the cell that the mask matches.
+    Creature* FindOfKindAt(const vec2<int>& cell, int kindMask) const;
     // The first active fish inside the pond; null without a pond.
     Creature* FindFishInPond(const BlockWaterPond* pond) const;
     // The active fish of the pond nearest to the cell (the first of equals)
     // is called to it.
     void HookNearestFish(const BlockWaterPond* pond, const vec2<int>& cell) const;
+    // The active fish inside the pond, in the registry's order.
+    std::vector<Creature*> FishInPond(const BlockWaterPond* pond) const;
 
     // A creature a peer announced (kind 42): a remote copy owned by the
     // sender, made by its kind name at the announced position. Null when

@@ -242,11 +242,15 @@ bool BattleEntity::ApplyPeerSyncData(const NetMessage& message, bool) {
         return RefuseNetMessage(kind, "health raised by a peer that does not own the object");
     std::vector<uint8_t> data(4, 0);
     PutNetFloat(data, 0, value);
+    ApplySyncDataQuietly(data.data(), 4);
+    return true;
+}
+
+void BattleEntity::ApplySyncDataQuietly(const void* data, unsigned size) {
     const bool saved = NetSendEnabled;
     NetSendEnabled = false;
-    ApplySyncData(data.data(), 4);
+    ApplySyncData(data, size);
     NetSendEnabled = saved;
-    return true;
 }
 
 bool ApplyObjectStateMessage(const NetMessage& message, bool fromHost) {

@@ -88,6 +88,8 @@ public:
     // 0..maximum and may be raised only by the peer that owns the object.
     // False, with a log line, when refused.
     virtual bool ApplyPeerSyncData(const NetMessage& message, bool fromHost);
+    // A checked peer record applied without being echoed back.
+    void ApplySyncDataQuietly(const void* data, unsigned size);
     // Health and maximum, then the object's record. Load fails without
     // touching the object's record when a float cannot be read.
     bool Save(engFile& stream) const override;

@@ -222,9 +222,6 @@ bool Biome1CrystalEntity::ApplyPeerSyncData(const NetMessage& message, bool from
     const int32_t state = GetNetInt32(data, 4);
     if (state < 1 || state > STATE_COUNT)
         return RefuseNetMessage(kind, "state " + std::to_string(state) + " out of range");
-    const bool saved = NetSendEnabled;
-    NetSendEnabled = false;
-    ApplySyncData(data, SYNC_SIZE);
-    NetSendEnabled = saved;
+    ApplySyncDataQuietly(data, SYNC_SIZE);
     return true;
 }

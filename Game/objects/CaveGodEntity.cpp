@@ -17,6 +17,7 @@
 #include "objects/DynamicEntity.h"
 #include "objects/GodAltarEntity.h"
 #include "objects/ItemLooks.h"
+#include "objects/StateEntity.h"
 #include "session/Game.h"
 #include "session/GameSaveHeader.h"
 #include "session/Render.h"
@@ -57,23 +58,12 @@ CaveGodEntity::CaveGodEntity(const Item* type) : ItemEntity(type) {
 CaveGodEntity::~CaveGodEntity() { ClearTasks(); }
 
 std::string CaveGodEntity::Param(const char* name) const {
-    const std::string* text = item ? item->params.Find(HashStringBase<32>(name)) : nullptr;
-    return text ? *text : std::string();
+    return StateEntity::KeyedText(item.Get(), HashStringBase<32>(name));
 }
 
-SpineAniWrapperMulti* CaveGodEntity::Animation() {
-    if (!animation && !spineTried) {
-        LazyItemSpine(spine, spineTried, item.Get());
-        if (spine) animation = new SpineAniWrapperMulti(spine.Get(), {}, false, {});
-    }
-    return animation.Get();
-}
+SpineAniWrapperMulti* CaveGodEntity::Animation() { return LazyItemAnimation(spine, spineTried, animation, item.Get()); }
 
-std::vector<DynamicEntity*> CaveGodEntity::Offerings() const {
-    std::vector<DynamicEntity*> out;
-    if (CurrentWorld) CollectOfferings(*CurrentWorld, GetCell(), out);
-    return out;
-}
+std::vector<DynamicEntity*> CaveGodEntity::Offerings() const { return OfferingsAt(GetCell()); }
 
 void CaveGodEntity::Spawn() {
     World* world = CurrentWorld;

@@ -11,16 +11,6 @@
 
 namespace {
 
-Ref<SpineAnimationEntity> MakeSkeleton(const std::string& name) {
-    if (name.empty()) return Ref<SpineAnimationEntity>();
-    SpineAnimator* animator = SpineAnimator::Instance();
-    SpineAnimation* data = animator->FindAnimation(HashStringBase<32>(name));
-    if (!data) return Ref<SpineAnimationEntity>();
-    Ref<SpineAnimationEntity> skeleton(animator->CreateEntity(data));
-    if (skeleton && !skeleton->EnsureCreated()) skeleton.Reset();
-    return skeleton;
-}
-
 void Start(DeviceEntity::Player& player) {
     player.active = true;
     if (player.skeleton && !player.animation.empty()) {
@@ -49,8 +39,8 @@ bool DeviceEntity::Precache() {
     if (!item || !item->Precache()) return false;
     ready_ = true;
     auto text = [this](const char* key) { return StateEntity::KeyedText(item.Get(), HashStringBase<32>(key)); };
-    front = MakeSkeleton(text("front_spine"));
-    back = MakeSkeleton(text("back_spine"));
+    front = MakeNamedSpine(text("front_spine"));
+    back = MakeNamedSpine(text("back_spine"));
     frontOn = {front.Get(), text("front_on"), false};
     frontOff = {front.Get(), text("front_off"), false};
     backOn = {back.Get(), text("back_on"), false};

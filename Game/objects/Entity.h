@@ -23,8 +23,6 @@ public:
     // Runs about once a second, right after Update.
     virtual void TickSecond(float dt) { (void)dt; }
     virtual void Render(const vec2<float>& scroll) { (void)scroll; }
-    // Restores what a loaded object cannot store (links to other objects).
-    virtual void AfterLoad() {}
     // Sets the cell and centres the position in it.
     virtual void SetCell(int x, int y);
     // Sets the pixel position; the cell becomes the one under it.

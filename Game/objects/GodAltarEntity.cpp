@@ -57,10 +57,23 @@ DiaryOpener* SharedDiaryOpener() {
 
 }  // namespace
 
-void CollectOfferings(const World& world, const vec2<int>& cell, std::vector<DynamicEntity*>& out) {
-    for (const Ref<DynamicEntity>& object : world.dynamicObjects)
-        if (object && object->alive && object->state == 1 && world.DynamicObjectCell(*object) == cell)
+std::vector<DynamicEntity*> OfferingsAt(const vec2<int>& cell) {
+    std::vector<DynamicEntity*> out;
+    const World* world = CurrentWorld;
+    if (!world) return out;
+    for (const Ref<DynamicEntity>& object : world->dynamicObjects)
+        if (object && object->alive && object->state == 1 && world->DynamicObjectCell(*object) == cell)
             out.push_back(object.Get());
+    return out;
+}
+
+SpineAniWrapperMulti* LazyItemAnimation(Ref<SpineAnimationEntity>& spine, bool& tried,
+                                        Ref<SpineAniWrapperMulti>& animation, Item* item) {
+    if (!animation && !tried) {
+        LazyItemSpine(spine, tried, item);
+        if (spine) animation = new SpineAniWrapperMulti(spine.Get(), {}, false, {});
+    }
+    return animation.Get();
 }
 
 void NewCreatureEvent::OnOpened() {
@@ -84,18 +97,10 @@ vec2<int> GodAltarEntity::GetSize() {
 }
 
 SpineAniWrapperMulti* GodAltarEntity::Animation() {
-    if (!animation && !spineTried) {
-        LazyItemSpine(spine, spineTried, item.Get());
-        if (spine) animation = new SpineAniWrapperMulti(spine.Get(), {}, false, {});
-    }
-    return animation.Get();
+    return LazyItemAnimation(spine, spineTried, animation, item.Get());
 }
 
-std::vector<DynamicEntity*> GodAltarEntity::Offerings() const {
-    std::vector<DynamicEntity*> out;
-    if (CurrentWorld) CollectOfferings(*CurrentWorld, GetCell(), out);
-    return out;
-}
+std::vector<DynamicEntity*> GodAltarEntity::Offerings() const { return OfferingsAt(GetCell()); }
 
 MsgExchange* GodAltarEntity::God() const {
     return CurrentWorld ? CurrentWorld->FindEntityWithProperty(PROPERTY_CAVE_GOD) : nullptr;

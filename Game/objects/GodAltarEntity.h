@@ -18,8 +18,13 @@ class DynamicEntity;
 class SpineAnimationEntity;
 class World;
 
-// The resources laid on the altar at the cell (dropped objects in state 1).
-void CollectOfferings(const World& world, const vec2<int>& cell, std::vector<DynamicEntity*>& out);
+// The resources laid on the altar at the cell (dropped objects in state 1)
+// of the current World.
+std::vector<DynamicEntity*> OfferingsAt(const vec2<int>& cell);
+// The queued animation over the type's skeleton, made on the first asking;
+// null without a skeleton. The cave god and its altar play theirs this way.
+SpineAniWrapperMulti* LazyItemAnimation(Ref<SpineAnimationEntity>& spine, bool& tried,
+                                        Ref<SpineAniWrapperMulti>& animation, Item* item);
 
 class GodAltarEntity : public AI_TaskManagerV2, public BattleEntity {
 public:

@@ -13,7 +13,7 @@ bool ItemEntity::BlocksDigBelow(const vec2<int>& at) const {
     return at.y == own.y + 1 && std::abs(at.x - own.x) <= radius;
 }
 
-bool ItemEntity::HasPropertyAt(const vec2<int>& at, int id) const {
+bool ItemEntity::HasPropertyAtCell(const vec2<int>& at, int id) const {
     return id >= 0 && id < PROPERTY_ID_COUNT && item && OccupiesCell(at) && item->bits.Has(id);
 }
 

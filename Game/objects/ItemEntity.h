@@ -34,7 +34,9 @@ public:
     // property's radius.
     bool BlocksDigBelow(const vec2<int>& at) const;
     // The object stands on the cell and its type has the property.
-    bool HasPropertyAt(const vec2<int>& at, int id) const;
+    bool HasPropertyAtCell(const vec2<int>& at, int id) const;
+    // Restores what a loaded object cannot store (links to other objects).
+    virtual void OnWorldLoaded() {}
     // Called on every placed object when a game starts, after the level was
     // loaded or generated: objects put their looks right from their state.
     virtual void ResetAppearance() {}
@@ -43,7 +45,7 @@ public:
     // The materials a broken object leaves; they come with the objects.
     virtual void DropMaterials() {}
     // A pointer event of the running game; true when the object used it.
-    virtual bool OnPointer(int kind, int x, int y) {
+    virtual bool HandleCommand(int kind, int x, int y) {
         (void)kind;
         (void)x;
         (void)y;

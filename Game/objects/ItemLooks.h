@@ -56,6 +56,18 @@ inline Ref<SpineAnimationEntity> MakeItemSpine(Item* item) {
     return spine;
 }
 
+// The skeleton of the given name, made ready to play; null for an empty or
+// unknown name.
+inline Ref<SpineAnimationEntity> MakeNamedSpine(const std::string& name) {
+    if (name.empty()) return Ref<SpineAnimationEntity>();
+    SpineAnimator* animator = SpineAnimator::Instance();
+    SpineAnimation* data = animator->FindAnimation(HashStringBase<32>(name));
+    if (!data) return Ref<SpineAnimationEntity>();
+    Ref<SpineAnimationEntity> spine(animator->CreateEntity(data));
+    if (spine && !spine->EnsureCreated()) spine.Reset();
+    return spine;
+}
+
 // The object's skeleton, made from its type on the first asking; a type
 // that gives none is not asked again.
 inline SpineAnimationEntity* LazyItemSpine(Ref<SpineAnimationEntity>& spine, bool& tried, Item* item) {

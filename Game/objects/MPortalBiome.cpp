@@ -64,15 +64,8 @@ MPortalBiome::MPortalBiome(const Item* type)
     drawLayer = 80;
     // A click on the portal marks it; its update offers the invitation.
     selectable = true;
-    const std::string& skeleton = SpellParam(type, "waiting");
-    SpineAnimator* animator = SpineAnimator::PeekInstance();
-    SpineAnimation* data =
-        animator && !skeleton.empty() ? animator->FindAnimation(HashStringBase<32>(skeleton)) : nullptr;
-    if (data) spine = animator->CreateEntity(data);
-    if (spine && spine->EnsureCreated())
-        spine->SetAnimationByName(SpellParam(type, "waiting_ani").c_str(), true);
-    else
-        spine.Reset();
+    spine = MakeNamedSpine(SpellParam(type, "waiting"));
+    if (spine) spine->SetAnimationByName(SpellParam(type, "waiting_ani").c_str(), true);
 }
 
 MPortalBiome::~MPortalBiome() {

@@ -23,16 +23,12 @@ int PutStateSyncData(const StateEntity& states, std::vector<uint8_t>& out, unsig
     return 4;
 }
 
-bool ApplyPeerStateSync(BattleEntity& building, StateEntity& states, const NetMessage& message) {
-    (void)states;
+bool ApplyPeerStateSync(BattleEntity& building, const NetMessage& message) {
     // A state names no object of the receiver's own: only the copy of the
     // sender's building follows it.
     if (!building.IsOwnedBy(message.sender))
         return RefuseNetMessage("object state", "the sender does not own the building");
-    const bool saved = NetSendEnabled;
-    NetSendEnabled = false;
-    building.ApplySyncData(message.data + NET_OBJECT_DATA_OFFSET, 4);
-    NetSendEnabled = saved;
+    building.ApplySyncDataQuietly(message.data + NET_OBJECT_DATA_OFFSET, 4);
     return true;
 }
 
@@ -114,5 +110,5 @@ int StandartEnemyBuilding::GetSyncData(std::vector<uint8_t>& out, unsigned maxSi
 }
 
 bool StandartEnemyBuilding::ApplyPeerSyncData(const NetMessage& message, bool) {
-    return ApplyPeerStateSync(*this, *this, message);
+    return ApplyPeerStateSync(*this, message);
 }

@@ -67,4 +67,4 @@ vec2<int> RoundedTypeSize(const Item& type);
 int PutStateSyncData(const StateEntity& states, std::vector<uint8_t>& out, unsigned maxSize);
 // Applies a peer's state hash to a building copy the sender owns; false,
 // with a log line, otherwise.
-bool ApplyPeerStateSync(BattleEntity& building, StateEntity& states, const NetMessage& message);
+bool ApplyPeerStateSync(BattleEntity& building, const NetMessage& message);

@@ -62,4 +62,4 @@ int StayTower::GetSyncData(std::vector<uint8_t>& out, unsigned maxSize) {
     return PutStateSyncData(*this, out, maxSize);
 }
 
-bool StayTower::ApplyPeerSyncData(const NetMessage& message, bool) { return ApplyPeerStateSync(*this, *this, message); }
+bool StayTower::ApplyPeerSyncData(const NetMessage& message, bool) { return ApplyPeerStateSync(*this, message); }

@@ -133,7 +133,7 @@ void Game::OnPointer(int kind, int x, int y) {
         for (size_t i = 0; i < w.objects.size(); ++i) {
             ItemEntity* object = w.objects[i].Get();
             if (!object) continue;
-            handled |= object->OnPointer(kind, x, y);
+            handled |= object->HandleCommand(kind, x, y);
             if (object->hoverTracking) object->hovered = object->HitTest(point);
         }
     }

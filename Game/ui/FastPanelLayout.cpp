@@ -383,9 +383,7 @@ bool FastPanelDialog::ItemDrawListener::DrawObject(engLayoutObject* object, bool
             object->SetFlag(engLayoutObject::FLAG_VISIBLE, minimap->shown);
             const World* world = CurrentWorld;
             if (minimap->shown && world && std::max(world->width, world->height) > 0) {
-                const float scale = panel.minimapSize.x / static_cast<float>(std::max(world->width, world->height));
-                const vec2<float> size(static_cast<float>(world->width) * scale,
-                                       static_cast<float>(world->height) * scale);
+                const vec2<float> size = MiniMap::FitWorld(*world, panel.minimapSize.x);
                 object->SetSize(size.x, size.y);
                 vec2<float> position = object->GetPosition();
                 position.y = MinimapTop(size.y, world->viewportSize.x);

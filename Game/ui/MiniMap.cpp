@@ -63,13 +63,19 @@ void MiniMap::Rebuild() {
     }
 }
 
+vec2<float> MiniMap::FitWorld(const World& world, float longer) {
+    const int cells = std::max(world.width, world.height);
+    if (cells <= 0) return vec2<float>();
+    const float factor = longer / static_cast<float>(cells);
+    return vec2<float>(static_cast<float>(world.width) * factor, static_cast<float>(world.height) * factor);
+}
+
 void MiniMap::Update(float dt) {
     const World* world = CurrentWorld;
-    const int longer = world ? std::max(world->width, world->height) : 0;
-    if (longer > 0) {
-        const float factor = size / static_cast<float>(longer);
-        width = static_cast<float>(world->width) * factor;
-        height = static_cast<float>(world->height) * factor;
+    if (world && std::max(world->width, world->height) > 0) {
+        const vec2<float> fitted = FitWorld(*world, size);
+        width = fitted.x;
+        height = fitted.y;
     }
     rebuildCountdown -= dt;
     if (rebuildCountdown <= 0.0f) {

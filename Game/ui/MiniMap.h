@@ -11,6 +11,8 @@
 #include "framework/core/ReferenceCount.h"
 #include "framework/core/vec2.h"
 
+class World;
+
 class MiniMap : public ReferenceCount, public IInstance<MiniMap> {
 public:
     MiniMap() = default;
@@ -32,6 +34,9 @@ public:
     // game speed: fits the drawn size to the World and rebuilds the grid
     // when its countdown runs out.
     void Update(float dt);
+    // The World's shape scaled so that its longer side is the given length;
+    // zero for a World without cells.
+    static vec2<float> FitWorld(const World& world, float longer);
     // Samples the current World into the class grid: one cell per step x
     // step square (its upper-left cell), the step growing with the width
     // from 1 to 10 so that the grid stays about 70 cells wide.

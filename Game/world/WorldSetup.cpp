@@ -365,7 +365,7 @@ void World::AfterLoad() {
     }
     if (board) board->ForgetLoadedRoster();
     for (const Ref<ItemEntity>& object : objects)
-        if (object) object->AfterLoad();
+        if (object) object->OnWorldLoaded();
     // The houses are found again from their totems, at once.
     if (houses) {
         std::vector<ItemEntity*> totems;

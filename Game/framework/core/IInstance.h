@@ -18,16 +18,17 @@ public:
     }
 
     // Makes p the current instance, dropping the holder's count on the last.
-    static void SetInstance(T* p) { Replace(p, p); }
+    static void SetInstance(T* p) { Replace(p, p, true); }
 
-    static void ClearInstance() { Replace(nullptr, nullptr); }
+    static void ClearInstance() { Replace(nullptr, nullptr, true); }
 
-    // The current instance without creating one.
-    static T* PeekInstance() { return current_ ? static_cast<T*>(current_) : nullptr; }
+    // The current instance without creating one. While a new instance that
+    // is not built yet lets its predecessor go there is none to give.
+    static T* PeekInstance() { return current_ && !unbuilt_ ? static_cast<T*>(current_) : nullptr; }
 
-    // The instance SetInstance or ClearInstance is letting go of, while its
-    // destructor runs: what it holds may still look it up. The current one
-    // then is its successor, not built yet, or none.
+    // The instance being let go of, while its destructor runs: what it holds
+    // may still look it up. The current one then is its successor (none
+    // while the successor is still being built), or none.
     static T* Releasing() { return releasing_ ? static_cast<T*>(releasing_) : nullptr; }
     static T* CurrentOrReleasing() { return releasing_ ? Releasing() : PeekInstance(); }
 
@@ -37,14 +38,14 @@ protected:
     // to one before then.
     IInstance() {
         static_assert(std::is_base_of_v<ReferenceCount, T>, "a singleton is counted");
-        Replace(this, ReferenceCount::TakeLastBuilt());
+        Replace(this, ReferenceCount::TakeLastBuilt(), false);
     }
     IInstance(const IInstance&) : IInstance() {}
     IInstance& operator=(const IInstance&) { return *this; }
     ~IInstance() = default;
 
 private:
-    static void Replace(IInstance* instance, ReferenceCount* count) {
+    static void Replace(IInstance* instance, ReferenceCount* count, bool built) {
         if (instance == current_) return;
         if (count) count->AddReference();
         IInstance* previous = current_;
@@ -56,9 +57,12 @@ private:
         if (instance) RegisterExitRelease();
         if (!previousCount) return;
         IInstance* outer = releasing_;
+        const bool outerUnbuilt = unbuilt_;
         releasing_ = previous;
+        unbuilt_ = !built;
         previousCount->ReleaseReference();
         releasing_ = outer;
+        unbuilt_ = outerUnbuilt;
     }
 
     // At normal exit the holder gives its count back; an instance that is
@@ -75,4 +79,6 @@ private:
     static inline IInstance* current_ = nullptr;
     static inline ReferenceCount* currentCount_ = nullptr;
     static inline IInstance* releasing_ = nullptr;
+    // Set while a successor that is not yet a T releases its predecessor.
+    static inline bool unbuilt_ = false;
 };

@@ -27,7 +27,7 @@ public:
     }
 };
 
-void BM_PyramidSpawnerSlowUpdate10(benchmark::State& state) {
+void BM_PyramidSpawnerTickSecond10(benchmark::State& state) {
     benchlevel::GeneratedLevel level;
     if (!level.Generate()) {
         state.SkipWithError(level.error.c_str());
@@ -78,6 +78,6 @@ void BM_PyramidSpawnerSlowUpdate10(benchmark::State& state) {
     MonstersManager::ClearInstance();
     EnemyManager::ClearInstance();
 }
-BENCHMARK(BM_PyramidSpawnerSlowUpdate10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PyramidSpawnerTickSecond10)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

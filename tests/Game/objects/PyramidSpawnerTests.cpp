@@ -112,7 +112,7 @@ protected:
     int32_t savedVersion = SaveVersion;
 };
 
-TEST_F(PyramidGarrisonTest, TheFirstSlowUpdateFillsTheGarrisonGuardFirstThenOneComes180sAfterADeath) {
+TEST_F(PyramidGarrisonTest, TheFirstTickSecondFillsTheGarrisonGuardFirstThenOneComes180sAfterADeath) {
     Ref<PyramidSpawnerEntity> spawner = Spawner(4);
     spawner->TickSecond(1.0f);
     const std::vector<std::string> kinds = Kinds();

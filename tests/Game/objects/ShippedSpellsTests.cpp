@@ -11,6 +11,7 @@
 #include "data/XmlLoader.h"
 #include "objects/MFireball.h"
 #include "objects/MIceArrow.h"
+#include "objects/MPortalBiome.h"
 #include "objects/MSpark.h"
 #include "session/Effecter.h"
 #include "session/Sounds.h"
@@ -86,6 +87,39 @@ TEST_F(ShippedSpells, EachStaffSpellCastsItsSpellWithShippedEffectsSoundsAndCrea
         if (s.spell == PROPERTY_MAGIC_ICEARROW) EXPECT_FALSE(SpellParam(type, "effect_frozen").empty());
     }
     EXPECT_NE(Sounds::Instance()->GetSound("tesla"), nullptr);
+}
+
+// The scrolls name item types the data has; the biome portal scroll's type
+// makes the portal's class.
+TEST_F(ShippedSpells, EachScrollNamesAShippedSpell) {
+    Start();
+    world->LoadResourceBinds("data/rodad_resources.xml");
+    world->LoadItems("data/items.xml");
+    const struct {
+        const char* resource;
+        int spell;
+    } scrolls[] = {
+        {"fireball_scroll", PROPERTY_MAGIC_FIREBALL},
+        {"rain_scroll", PROPERTY_MAGIC_RAIN},
+        {"imp_scroll", PROPERTY_MAGIC_IMP},
+        {"biome_portal_scroll", PROPERTY_MAGIC_PORTAL_BIOME},
+    };
+    for (const auto& s : scrolls) {
+        SCOPED_TRACE(s.resource);
+        const int index = world->FindResourceIndex(HashStringBase<32>(s.resource));
+        ASSERT_GE(index, 0);
+        const Properties& properties = world->resources[static_cast<size_t>(index)].properties;
+        EXPECT_TRUE(properties.bits.Has(PROPERTY_MAGIC));
+        const auto& named = properties.FindValue(PROPERTY_MAGIC_ITEM).propertyIds;
+        ASSERT_FALSE(named.empty());
+        EXPECT_EQ(named[0], s.spell);
+        const Item* type = world->FindItemWithProperty(s.spell);
+        ASSERT_NE(type, nullptr);
+        if (s.spell == PROPERTY_MAGIC_PORTAL_BIOME) {
+            Ref<ItemEntity> made(World::ConstructEntity(type));
+            EXPECT_NE(dynamic_cast<MPortalBiome*>(made.Get()), nullptr);
+        }
+    }
 }
 
 }  // namespace

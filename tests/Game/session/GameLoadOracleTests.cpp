@@ -360,4 +360,29 @@ TEST_F(PlayedLevelLoad, APlayedLevelLoadsAsReadFieldByField) {
     ExpectSameLoads(*game, out.Bytes());
 }
 
+// The same played level loaded a second after it was saved: the mana timer
+// takes that second off; what the player has seen and gained of the
+// resources stays as saved, though each loaded dwarf is first made with a
+// random starting outfit.
+TEST_F(PlayedLevelLoad, APlayedLevelLoadedASecondLaterKeepsWhatItSaved) {
+    engine->fixedClock = {EngineDate{12, 17, 2026, 4}, EngineTime{0, 0, 8}};
+    Load();
+    Play();
+    Step(240);
+    engMemoryFile out;
+    ASSERT_TRUE(game->Save(out));
+    std::vector<std::pair<bool, bool>> marks;
+    for (const ResourceType& r : game->world->resources) marks.emplace_back(r.unseen, r.neverGained);
+    const float timer = game->manaTimer;
+    engine->fixedClock->second.second = 1;
+    engMemoryFile in(out.Bytes());
+    ASSERT_TRUE(game->Load(in));
+    EXPECT_FLOAT_EQ(game->manaTimer, timer - 1.0f);
+    ASSERT_EQ(game->world->resources.size(), marks.size());
+    for (size_t i = 0; i < marks.size(); ++i) {
+        const ResourceType& r = game->world->resources[i];
+        EXPECT_EQ(std::make_pair(r.unseen, r.neverGained), marks[i]) << r.name.ToString();
+    }
+}
+
 }  // namespace

@@ -250,10 +250,10 @@ TEST(SingletonRelease, WhatTheOldInstanceHoldsFindsItWhileItGoes) {
     EXPECT_EQ(Holder::Releasing(), nullptr);
     EXPECT_EQ(Holder::CurrentOrReleasing(), first);
 
-    // Replaced by a new one, current before it is built.
+    // Replaced by a new one, which is not handed out before it is built.
     Holder* second = new Holder();
     EXPECT_EQ(HeldPart::seenReleasing, first);
-    EXPECT_EQ(HeldPart::seenCurrent, second);
+    EXPECT_EQ(HeldPart::seenCurrent, nullptr);
     EXPECT_EQ(HeldPart::seenLookup, first);
     EXPECT_EQ(Holder::Releasing(), nullptr);
     EXPECT_EQ(Holder::CurrentOrReleasing(), second);
