@@ -64,7 +64,7 @@ void MissileWeapon::Vanish() {
 }
 
 MissileWeapon::MissileWeapon(IEnemyBase* shooter, const vec2<float>& from, const vec2<float>& to, int resource,
-                             float power, int size, float lift)
+                             float power, int size, float lift, int)
     : DynamicEntity(resource, -1), shooter(shooter), damage(power), displaySize(size) {
     position = from;
     previous = from;
@@ -72,15 +72,16 @@ MissileWeapon::MissileWeapon(IEnemyBase* shooter, const vec2<float>& from, const
     extent = vec2<float>(5.0f, 5.0f);
     resting = true;
     canRest = false;
+    if (!shooter) return;
     const vec2<float> d = to - from;
     const float length = std::sqrt(d.LengthSquared());
-    if (!shooter || length <= 0.0f) return;
-    const vec2<float> u(d.x / length, d.y / length);
-    // The lift counts more on a near target; a target under a pixel away
-    // would divide by zero.
-    const float distance = std::sqrt(std::max(0.0f, shooter->PixelDistanceSq(to)));
-    const float h = std::max(1.0f, std::min(6.0f, std::floor(distance)));
-    velocity = vec2<float>(u.x * SPEED, (lift / h + u.y) * SPEED);
+    // Aimed at its own start it has no direction: the lift alone throws it.
+    const vec2<float> u = length > 0.0f ? vec2<float>(d.x / length, d.y / length) : vec2<float>();
+    // The lift counts more on a target nearer than 6 pixels; one under a
+    // pixel away would divide by zero.
+    const float squared = shooter->PixelDistanceSq(to);
+    const int h = squared < 36.0f ? std::max(1, IntSqrt(static_cast<int>(std::max(0.0f, squared)))) : 6;
+    velocity = vec2<float>(u.x * SPEED, (lift / static_cast<float>(h) + u.y) * SPEED);
 }
 
 MissileWeapon::~MissileWeapon() { ++g_moves; }

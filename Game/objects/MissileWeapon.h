@@ -39,9 +39,10 @@ public:
 
     MissileWeapon() : DynamicEntity(-1, -1) {}
     // Aimed from one point at another; lift bends the throw upwards (a
-    // negative lift). size is the larger side of its picture in pixels.
+    // negative lift). size is the larger side of its picture in pixels. The
+    // last argument is taken and not used.
     MissileWeapon(IEnemyBase* shooter, const vec2<float>& from, const vec2<float>& to, int resource, float power,
-                  int size, float lift);
+                  int size, float lift, int unused = 0);
     ~MissileWeapon() override;
 
     // Sets it flying in the world's loose objects; it fades out after 3 s

@@ -55,6 +55,7 @@ enum class Shape {
     Dagger,
     Bow,
     Arrows,
+    Arrow,    // one arrow pointing up: how a shot one flies, turned along its way
     Shirt,
     Helmet,
     Boots,
@@ -193,6 +194,7 @@ constexpr Look kLooks[] = {
     {"lead_bullets", Shape::Bullets, Hex(0x8a8f98), Hex(0x8a8f98)},
     {"iron_arrows", Shape::Arrows, palette::Wood, palette::Iron},
     {"blunt_arrows", Shape::Arrows, palette::Wood, palette::Wood},
+    {"arrow_flight", Shape::Arrow, palette::Wood, kBlade},
     {"plate_armor", Shape::Shirt, palette::Iron, palette::RockDark},
     {"mage_staff", Shape::Staff, palette::Wood, kSoul},
 };
@@ -477,6 +479,12 @@ void Draw(Canvas& c, const Look& look) {
                 Outlined(b, {{22 + d, 3}, {25 + d, 9}, {19 + d, 8}}, s);
                 c.FillPolygon({b.P(5 + d, 25), b.P(9 + d, 27), b.P(6 + d, 30)}, palette::Warning);
             }
+            break;
+        case Shape::Arrow:
+            Stroke(b, 16, 29, 16, 8, 1.4f, a);
+            Outlined(b, {{16, 2}, {20, 10}, {12, 10}}, s);
+            c.FillPolygon({b.P(16, 24), b.P(20, 29), b.P(16, 27)}, palette::Warning);
+            c.FillPolygon({b.P(16, 24), b.P(12, 29), b.P(16, 27)}, palette::Warning);
             break;
         case Shape::Shirt:
             Outlined(b, {{3, 11}, {10, 5}, {22, 5}, {29, 11}, {26, 16}, {23, 14}, {23, 28}, {9, 28}, {9, 14},

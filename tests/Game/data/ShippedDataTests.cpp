@@ -126,7 +126,30 @@ TEST_F(ShippedData, ResourcesAndRecipesLoadCompletely) {
     EXPECT_TRUE(log->Problems().empty()) << log->Problems().front();
 }
 
+TEST_F(ShippedData, ShotArrowsFlyOnTheirSecondPictureAndAHitSoundOfTheBank) {
+    Start();
+    world->LoadResourceBinds("data/rodad_resources.xml");
+    for (const char* name : {"arrows", "tower_arrow", "iron_arrows", "blunt_arrows"}) {
+        SCOPED_TRACE(name);
+        const int index = world->FindResourceIndex(HashStringBase<32>(name));
+        ASSERT_NE(index, -1);
+        const ResourceType& arrow = world->resources[static_cast<size_t>(index)];
+        ASSERT_EQ(arrow.images.size(), 2u) << "a missile flies on the second";
+        EXPECT_GE(arrow.images[1]->GetImageHandle(), 0);
+        if (!arrow.properties.bits.Has(PROPERTY_HIT_SOUND)) continue;
+        const std::string sound = arrow.properties.FindValue(PROPERTY_HIT_SOUND).value.ToString();
+        EXPECT_NE(Sounds::Instance()->GetSound(sound.c_str()), nullptr) << sound;
+    }
+    for (const char* name : {"tower_arrow", "iron_arrows"})
+        EXPECT_TRUE(world->resources[static_cast<size_t>(world->FindResourceIndex(HashStringBase<32>(name)))]
+                        .properties.bits.Has(PROPERTY_HIT_SOUND))
+            << name;
+    EXPECT_NE(Sounds::Instance()->GetSound("arrow_hit"), nullptr) << "the sound of every other hit";
+}
+
 TEST_F(ShippedData, EveryPlanetHasBothTreesAndTheirTextsExist) {
+    // Started, as in the game: a resource's extra pictures load with it.
+    Start();
     new Config("data/world.xml");
     world->LoadResourceBinds("data/rodad_resources.xml");
     world->LoadRecipes("data/recipes.xml");
@@ -177,6 +200,8 @@ TEST_F(ShippedData, EveryPlanetHasBothTreesAndTheirTextsExist) {
 namespace {
 
 TEST_F(ShippedData, BlocksItemsBordersSoundsAndBackgroundsLoadClean) {
+    // Started, as in the game: a resource's extra pictures load with it.
+    Start();
     world->LoadResourceBinds("data/rodad_resources.xml");
     world->LoadRecipes("data/recipes.xml");
     world->LoadItems("data/items.xml");
@@ -249,9 +274,9 @@ TEST_F(ShippedData, BlocksItemsBordersSoundsAndBackgroundsLoadClean) {
         for (const std::string& file : sound->files)
             EXPECT_TRUE(FileSystemHelper::Instance()->FileExists(file.c_str())) << file;
     // The sounds the game plays by name, one sound with numbered variants.
-    for (const char* name : {"day_gameplay", "night_gameplay", "menu", "item_fly", "drop_money", "take_magic",
-                             "take_scroll", "take_bonus", "enemy_attack", "build_rady", "new_event", "new_quest",
-                             "quest_completed", "door", "dig", "crash"})
+    for (const char* name :
+         {"day_gameplay", "night_gameplay", "menu", "item_fly", "drop_money", "take_magic", "take_scroll", "take_bonus",
+          "enemy_attack", "build_rady", "new_event", "new_quest", "quest_completed", "door", "dig", "crash"})
         EXPECT_NE(Sounds::Instance()->GetSound(name), nullptr) << name;
     EXPECT_GT(Sounds::Instance()->GetSound("crash")->files.size(), 1u);
     bool ambient = false;
@@ -335,6 +360,8 @@ namespace {
 // block with its skins, and the parallax sets of every planet node with
 // their pictures and skeleton.
 TEST_F(ShippedData, WaterPicturesAnimatedBlocksAndParallaxSetsResolve) {
+    // Started, as in the game: a resource's extra pictures load with it.
+    Start();
     world->LoadResourceBinds("data/rodad_resources.xml");
     world->LoadRecipes("data/recipes.xml");
     world->LoadItems("data/items.xml");

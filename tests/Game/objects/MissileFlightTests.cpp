@@ -33,6 +33,7 @@ TEST_F(MissileFlightTest, TheLiftCountsMoreOnlyForTargetsUnderSixPixels) {
         {300.0f, -0.4f, -0.4f / 6.0f * 700.0f},
         {3.0f, -0.3f, -0.3f / 3.0f * 700.0f},
         {0.5f, -0.3f, -0.3f * 700.0f},
+        {5.9f, -0.3f, -0.3f / 5.0f * 700.0f},
     };
     for (const Case& c : cases) {
         Ref<MissileWeapon> missile(
@@ -41,10 +42,12 @@ TEST_F(MissileFlightTest, TheLiftCountsMoreOnlyForTargetsUnderSixPixels) {
         EXPECT_NEAR(missile->velocity.y, c.expectedVy, 1e-3f) << c.targetX;
         EXPECT_TRUE(missile->resting);
     }
-    // The same point as the start gives no direction at all.
+    // Aimed at its own start it has no direction, not a NaN one: the lift
+    // alone throws it (the shooter stands 7 pixels from that point).
     Ref<MissileWeapon> still(
         new MissileWeapon(shooter.Get(), vec2<float>(5.0f, 5.0f), vec2<float>(5.0f, 5.0f), 0, 1.0f, 6, -0.2f));
-    EXPECT_EQ(still->velocity, vec2<float>());
+    EXPECT_EQ(still->velocity.x, 0.0f);
+    EXPECT_NEAR(still->velocity.y, -0.2f / 6.0f * 700.0f, 1e-3f);
 }
 
 TEST_F(MissileFlightTest, ALaunchedMissileFliesStopsOnStoneAndIsGoneAfterItsFade) {
