@@ -1,5 +1,6 @@
-// A loose object's save record under the version the next two bytes choose,
-// or one of the peer's two records of it (the first byte chooses which):
+// A loose object's or a parcel's save record under the version the next two
+// bytes choose, or one of the peer's two records of a loose object (the first
+// byte chooses which):
 // what loads is written again and must load to the same fields; what the
 // peer's record leaves must name resources inside the table and hold finite
 // numbers; then the object runs a few frames on a small level.
@@ -9,7 +10,9 @@
 
 #include "FuzzSupport.h"
 #include "framework/core/engFile.h"
+#include "data/Item.h"
 #include "objects/DynamicEntity.h"
+#include "objects/ParcelEntity.h"
 #include "world/World.h"
 
 namespace {
@@ -38,6 +41,26 @@ void CheckRecord(World& world) {
     Run(*object);
 }
 
+void CheckParcel() {
+    // Held here: the parcel takes a count of its type and drops it.
+    static const Ref<Item> type(new Item());
+    Ref<ParcelEntity> parcel(new ParcelEntity(type.Get()));
+    engFile in(L"saves/loose.sav", engFile::MODE_MEMORY);
+    if (!parcel->Load(in)) return;
+    {
+        engFile out(L"saves/again.sav", engFile::MODE_WRITE);
+        if (!parcel->Save(out)) std::abort();
+    }
+    const bool same = fuzzsupport::ReloadsSame([&] {
+        Ref<ParcelEntity> again(new ParcelEntity(type.Get()));
+        engFile back(L"saves/again.sav", engFile::MODE_MEMORY);
+        return again->Load(back) && again->opened == parcel->opened && again->landed == parcel->landed &&
+               again->velocity == parcel->velocity && again->position == parcel->position;
+    });
+    if (!same) std::abort();
+    for (int frame = 0; frame < 5; ++frame) parcel->Update(0.25f);
+}
+
 void CheckPeer(World& world, bool motion, const uint8_t* data, size_t size) {
     Ref<DynamicEntity> object(new DynamicEntity(-1, -1));
     object->announcedBy = 1;
@@ -64,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     if (size < 3) return 0;
     CurrentWorld = world;
-    switch (data[0] % 3) {
+    switch (data[0] % 4) {
         case 0:
             SaveVersion = fuzzsupport::ChosenVersion(data + 1);
             fuzzsupport::PutInput(L"saves/loose.sav", data + 3, size - 3);
@@ -73,8 +96,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 1:
             CheckPeer(*world, false, data + 3, size - 3);
             break;
-        default:
+        case 2:
             CheckPeer(*world, true, data + 3, size - 3);
+            break;
+        default:
+            SaveVersion = fuzzsupport::ChosenVersion(data + 1);
+            fuzzsupport::PutInput(L"saves/loose.sav", data + 3, size - 3);
+            CheckParcel();
             break;
     }
     world->dynamicObjects.clear();

@@ -39,6 +39,7 @@
 #include "objects/AnimalTrapEntity.h"
 #include "objects/CaveGodEntity.h"
 #include "objects/DynamicEntity.h"
+#include "objects/ParcelEntity.h"
 #include "objects/GodAltarEntity.h"
 #include "objects/ItemEntity.h"
 #include "objects/MPortalBiome.h"
@@ -269,7 +270,8 @@ int main(int argc, char** argv) {
 
     // A loose object falling with a fade set, as its save record (first byte
     // 0, then the version choice) and as the peer's full-state and motion
-    // records of it (first byte 1 and 2).
+    // records of it (first byte 1 and 2); a parcel falling, as its save
+    // record under the same version choice (first byte 3).
     {
         World level;
         level.InitGrid(24, 16);
@@ -292,6 +294,16 @@ int main(int argc, char** argv) {
         Put(folder + "/loose_state.bin", std::string("\1\0\0", 3) + std::string(state.begin(), state.end()));
         const auto motion = loose->GetNetMotion();
         Put(folder + "/loose_motion.bin", std::string("\2\0\0", 3) + std::string(motion.begin(), motion.end()));
+        Ref<Item> parcelType(new Item());
+        Ref<ParcelEntity> parcel(new ParcelEntity(parcelType.Get()));
+        parcel->SetPosition(100.0f, 60.0f);
+        parcel->SetExtent(32.0f, 32.0f);
+        parcel->velocity = vec2<float>(0.0f, 30.0f);
+        {
+            engFile out(L"parcel.sav", engFile::MODE_WRITE);
+            parcel->Save(out);
+        }
+        Put(folder + "/parcel.sav", std::string(1, '\3') + bytes.substr(1) + *engine.FileContent(L"parcel.sav"));
         CurrentWorld = nullptr;
     }
 

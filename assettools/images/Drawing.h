@@ -62,6 +62,7 @@ std::vector<Drawing> HudDrawings();
 std::vector<Drawing> ResourceDrawings();
 std::vector<Drawing> LiftDrawings();
 std::vector<Drawing> SpellDrawings();
+std::vector<Drawing> ParcelDrawings();
 
 inline std::vector<Drawing> AllDrawings() {
     std::vector<Drawing> all;
@@ -69,7 +70,7 @@ inline std::vector<Drawing> AllDrawings() {
                       SkeletonDrawings, WorldDrawings, LightingDrawings, AnimationDrawings, CreatureDrawings,
                       PlantDrawings, TornadoDrawings, WeatherDrawings, CaveDrawings, TreeDrawings, CropDrawings,
                       WishDrawings, PlanetChoiceDrawings, HudDrawings, ResourceDrawings,
-                      LiftDrawings, SpellDrawings}) {
+                      LiftDrawings, SpellDrawings, ParcelDrawings}) {
         std::vector<Drawing> part = list();
         all.insert(all.end(), part.begin(), part.end());
     }

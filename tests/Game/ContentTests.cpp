@@ -769,6 +769,8 @@ TEST_F(ShippedContent, EveryEffectTheGameStartsLoadsWithItsPicturesAndRuns) {
                              "fog",
                              "rain_splash",
                              "ground",
+                             "scroll_glow",
+                             "res_glow_invent",
                              "work_eff"}) {
         SCOPED_TRACE(name);
         std::unique_ptr<engParticleEmitterRef> effect(engParticleManager::Instance()->CreateEmitter(name));
