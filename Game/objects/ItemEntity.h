@@ -115,8 +115,9 @@ public:
         (void)y;
         return false;
     }
-    // Whether the world point lies in the layout's "area" object; an object
-    // without one cannot be hit, so a click on it reaches the cell behind.
+    // Whether the world point lies in the layout's "area" object (a layout
+    // without one cannot be hit, so a click reaches the cell behind); an
+    // object drawn without a layout is hit in its drawn box.
     virtual bool HitTest(const vec2<float>& point) const;
 
     // The object's record: a subclass writes its own fields first, then

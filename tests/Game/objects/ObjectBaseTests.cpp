@@ -182,7 +182,9 @@ TEST_F(ObjectBaseTest, OnlyACanFallObjectNearTheViewOnARevealedCellFalls) {
         EXPECT_EQ(object->GetCell(), c.falls ? vec2<int>(1, 2) : vec2<int>(1, 0));
         EXPECT_FALSE(object->falling);
         EXPECT_FLOAT_EQ(object->fallDelay, -1.0f);
-        if (c.falls) EXPECT_FLOAT_EQ(object->position.y, 2.5f * 40.0f);
+        if (c.falls) {
+            EXPECT_FLOAT_EQ(object->position.y, 2.5f * 40.0f);
+        }
     }
 }
 
@@ -247,7 +249,9 @@ TEST_F(ObjectBaseTest, ADeadRadiusCoversItsRowSidewaysAndTheRowAboveNeverBelow) 
         EXPECT_EQ(tomb->OccupiesCell(vec2<int>(c.x, c.y)), c.tomb);
         // The World finds it by any cell it holds.
         const std::vector<ItemEntity*>& there = world->objects.At(vec2<int>(c.x, c.y));
-        if (c.tomb) EXPECT_NE(std::find(there.begin(), there.end(), tomb.Get()), there.end());
+        if (c.tomb) {
+            EXPECT_NE(std::find(there.begin(), there.end(), tomb.Get()), there.end());
+        }
     }
     EXPECT_TRUE(plain->OccupiesCell(vec2<int>(5, 3)));
     EXPECT_FALSE(plain->OccupiesCell(vec2<int>(4, 3)));
