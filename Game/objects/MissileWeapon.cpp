@@ -72,6 +72,10 @@ MissileWeapon::MissileWeapon(IEnemyBase* shooter, const vec2<float>& from, const
     extent = vec2<float>(5.0f, 5.0f);
     resting = true;
     canRest = false;
+    bounce = false;
+    gravity = vec2<float>(0.0f, GRAVITY);
+    angleOffset = 90.0f;
+    playSounds = false;
     if (!shooter) return;
     const vec2<float> d = to - from;
     const float length = std::sqrt(d.LengthSquared());
@@ -97,24 +101,8 @@ void MissileWeapon::Launch() {
 
 bool MissileWeapon::Update(float dt) {
     previous = position;
-    if (!resting) {
-        ++g_moves;
-        velocity.y += GRAVITY * dt;
-        const vec2<float> next(position.x + velocity.x * dt, position.y + velocity.y * dt);
-        const World* world = CurrentWorld;
-        const int size = world ? world->blockSize : 0;
-        if (world && size > 0) {
-            const int x = static_cast<int>(std::floor(next.x / static_cast<float>(size)));
-            const int y = static_cast<int>(std::floor(next.y / static_cast<float>(size)));
-            // It never bounces: the first solid cell stops it where it is.
-            if (!world->IsInGrid(x, y) || world->IsBlocked(x, y, false, false, vec2<int>())) {
-                resting = true;
-                velocity = vec2<float>();
-                state = STATE_SPENT;
-                return DynamicEntity::Update(dt);
-            }
-        }
-        position = next;
-    }
+    // The loose object's physics flies it: its own gravity, no bounce, so
+    // the first solid cell stops it where it is.
+    if (!resting) ++g_moves;
     return DynamicEntity::Update(dt);
 }
