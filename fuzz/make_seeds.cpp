@@ -39,6 +39,7 @@
 #include "objects/AnimalTrapEntity.h"
 #include "objects/CaveGodEntity.h"
 #include "objects/GodAltarEntity.h"
+#include "objects/ItemEntity.h"
 #include "objects/MPortalBiome.h"
 #include "objects/MainWarehouseEntity.h"
 #include "objects/OctopusNestBuildingEntity.h"
@@ -178,6 +179,24 @@ int main(int argc, char** argv) {
         portal->Save(out);
     }
     Put(folder + "/portal.sav", *engine.FileContent(L"portal.sav"));
+
+    // A plain world object half way through a fall, standing for block 3,
+    // under the current save version (its first two bytes choose the
+    // version the fuzzer reads).
+    {
+        Ref<Item> type(new Item());
+        Ref<ItemEntity> object(new ItemEntity(type.Get()));
+        object->SetPosition(100.0f, 70.0f);
+        object->falling = 1;
+        object->fallDelay = 0.05f;
+        object->blockIndex = 3;
+        object->extent = vec2<float>(40.0f, 40.0f);
+        engFile out(L"object.sav", engFile::MODE_WRITE);
+        const uint16_t version = fuzzsupport::VersionChoice(SaveVersion);
+        out.Write(&version, sizeof version);
+        object->Save(out);
+    }
+    Put(folder + "/object.sav", *engine.FileContent(L"object.sav"));
 
     // A trap struck twice and an animal trap holding its catch, under the
     // current save version (the second and third bytes choose the version

@@ -117,7 +117,7 @@ void BattleEntity::Render(const vec2<float>& scroll) {
 }
 
 void BattleEntity::DrawImages(const vec2<float>& scroll) {
-    Render::Instance()->AddDrawCallback(drawLayer, new ItemDrawer(this, scroll),
+    Render::Instance()->AddDrawCallback(drawLayer, new ItemEntityDrawer(this, scroll),
                                         TBaseColor<int>(255, 255, 255, 255));
 }
 

@@ -74,7 +74,8 @@ bool ChestEntity::Update(float dt) {
 
 void ChestEntity::DrawImages(const vec2<float>& scroll) {
     if (!spine) return;
-    Render::Instance()->AddDrawCallback(drawLayer, new ItemDrawer(this, scroll), TBaseColor<int>(255, 255, 255, 255));
+    Render::Instance()->AddDrawCallback(drawLayer, new ItemEntityDrawer(this, scroll),
+                                        TBaseColor<int>(255, 255, 255, 255));
 }
 
 void ChestEntity::Render(const vec2<float>& scroll) {

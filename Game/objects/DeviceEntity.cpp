@@ -120,7 +120,7 @@ public:
 
 void DeviceEntity::DrawImages(const vec2<float>& scroll) {
     ::Render* render = ::Render::Instance();
-    render->AddDrawCallback(drawLayer, new ItemDrawer(this, scroll), TBaseColor<int>(255, 255, 255, 255));
+    render->AddDrawCallback(drawLayer, new ItemEntityDrawer(this, scroll), TBaseColor<int>(255, 255, 255, 255));
     TBaseColor<int> tint(255, 255, 255, 255);
     if (World* world = CurrentWorld; world && world->gameMode) {
         const TBaseColor3<int> light = world->LightColorAtCell(cell);

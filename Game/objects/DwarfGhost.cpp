@@ -133,7 +133,8 @@ bool DwarfGhost::Update(float dt) {
 }
 
 void DwarfGhost::DrawImages(const vec2<float>& scroll) {
-    Render::Instance()->AddDrawCallback(drawLayer, new ItemDrawer(this, scroll), TBaseColor<int>(255, 255, 255, 255));
+    Render::Instance()->AddDrawCallback(drawLayer, new ItemEntityDrawer(this, scroll),
+                                        TBaseColor<int>(255, 255, 255, 255));
 }
 
 void DwarfGhost::Render(const vec2<float>& scroll) {

@@ -447,7 +447,8 @@ void ElevatorEntity::Render(const vec2<float>& scroll) {
 }
 
 void ElevatorEntity::DrawImages(const vec2<float>& scroll) {
-    Render::Instance()->AddDrawCallback(drawLayer, new ItemDrawer(this, scroll), TBaseColor<int>(255, 255, 255, 255));
+    Render::Instance()->AddDrawCallback(drawLayer, new ItemEntityDrawer(this, scroll),
+                                        TBaseColor<int>(255, 255, 255, 255));
     World* world = CurrentWorld;
     if (!world || !item || item->images.size() < 4 || shaftLength <= 0 || !Scale::Instance()->ShowDetail()) return;
     const vec2<int> last(GetCell().x, GetCell().y + shaftLength - 1);

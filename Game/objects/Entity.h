@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "framework/core/BaseIdentifierItem.h"
 #include "framework/core/ReferenceCount.h"
@@ -16,17 +17,27 @@ public:
     Entity(const Entity&) = delete;
     Entity& operator=(const Entity&) = delete;
 
+    // Sets the pixel position; the cell becomes the one under it.
+    virtual void SetPosition(float x, float y);
+    void SetPositionVec(const vec2<float>& at) { SetPosition(at.x, at.y); }
+    void SetCellPoint(const vec2<int>& at) { SetCell(at.x, at.y); }
+    // Sets the cell and centres the position in it.
+    virtual void SetCell(int x, int y);
+    // Free drawing in screen terms, for objects that are no item's picture.
+    virtual void Draw(float dx, float dy) {
+        (void)dx;
+        (void)dy;
+    }
     virtual bool Update(float dt) {
         (void)dt;
         return true;
     }
     // Runs about once a second, right after Update.
     virtual void TickSecond(float dt) { (void)dt; }
+    // The camera's test of the position: the view widened by a cell.
+    virtual bool IsOnScreen() const;
+    virtual void SetExtent(float w, float h) { extent = vec2<float>(w, h); }
     virtual void Render(const vec2<float>& scroll) { (void)scroll; }
-    // Sets the cell and centres the position in it.
-    virtual void SetCell(int x, int y);
-    // Sets the pixel position; the cell becomes the one under it.
-    void SetPosition(float x, float y);
 
     // The Entity block of an object's save record.
     bool SaveEntity(engFile& stream) const;

@@ -307,7 +307,8 @@ void GodAltarEntity::LayOutOfferings(const std::vector<DynamicEntity*>& offering
 }
 
 void GodAltarEntity::DrawImages(const vec2<float>& scroll) {
-    Render::Instance()->AddDrawCallback(drawLayer, new ItemDrawer(this, scroll), TBaseColor<int>(255, 255, 255, 255));
+    Render::Instance()->AddDrawCallback(drawLayer, new ItemEntityDrawer(this, scroll),
+                                        TBaseColor<int>(255, 255, 255, 255));
 }
 
 void GodAltarEntity::Render(const vec2<float>& scroll) {

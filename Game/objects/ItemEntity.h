@@ -3,24 +3,73 @@
 // record. Subclasses add the behaviour of their kind.
 #pragma once
 
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "data/Item.h"
 #include "framework/core/MsgExchange.h"
 #include "objects/Entity.h"
 #include "session/Sounds.h"
 
+class AnimationEntity;
+class SpineAnimationEntity;
 class WorldObjectList;
+class engLayoutObject;
+class engParticleEmitterRef;
+struct EntityMessage;
 
-class ItemEntity : public Entity, public virtual MsgExchange {
+class ItemEntity : public Entity, public SimplyPrecache, public virtual MsgExchange {
 public:
-    explicit ItemEntity(const Item* type = nullptr) : item(const_cast<Item*>(type)) {}
+    explicit ItemEntity(const Item* type = nullptr);
+    ~ItemEntity() override;
+
+    // Builds the type's layout, effect and animations on first use; false
+    // while the object has nothing to draw with.
+    bool Precache() override;
+    // Counts down to TickSecond, lets a "can_fall" object drop cell by cell
+    // and, near the view, keeps its sound, layout and effect going.
+    bool Update(float dt) override;
+    // The type's name; empty without a type.
+    std::string GetName() const;
+    // Asks for removal; an effect is let fade out first.
+    virtual void MarkRemoved();
+    virtual std::string GetLabel() const { return std::string(); }
+    virtual void SetLabel(const std::string& text) { (void)text; }
+    // State for the network peer; none by default.
+    virtual void ApplySyncData(const void* data, int size) {
+        (void)data;
+        (void)size;
+    }
+    virtual int GetSyncData(void* out) {
+        (void)out;
+        return 0;
+    }
+
+    // Close enough to the view centre to be heard and animated.
+    bool IsNearView() const;
+    // The type has the property; false without a type or for ids past the table.
+    bool HasProperty(int id) const;
+    // The object is in the World's list and stands on the cell.
+    static bool IsObjectAtCell(const vec2<int>& at, const ItemEntity* object);
+    // Nothing holds the cell below the object.
+    bool CanFallFurther();
+    // The title of the one resource the type's block stands for; empty otherwise.
+    std::string GetResourceTitle() const;
+    // Tells the first soul keeper (the warehouse says "alive").
+    static void SignalSoulKeeper(const std::string& key);
+    // Passes the message to the first goblin horn.
+    static void MessageGoblinHorn(const std::string& key, const EntityMessage& message);
 
     virtual vec2<int> GetCell() const { return cell; }
     // Whether the object stands on the cell.
-    virtual bool OccupiesCell(const vec2<int>& at) const { return occupiesCell && GetCell() == at; }
+    // Its own cell, or the block a "dead_radius" spans: sideways and up, never below.
+    virtual bool OccupiesCell(const vec2<int>& at) const;
     // The rectangle of cells, first to last, where OccupiesCell may answer
     // true: the World finds objects by cell through it. A subclass that
     // stands on more cells widens it and calls CellsChanged when it changes.
-    virtual void GetCellSpan(vec2<int>& first, vec2<int>& last) const { first = last = GetCell(); }
+    virtual void GetCellSpan(vec2<int>& first, vec2<int>& last) const;
     // Files the object under its cells again in the list that holds it.
     void CellsChanged();
     // Used when the grid is cropped or centred.
@@ -28,10 +77,24 @@ public:
         cell = vec2<int>(x, y);
         CellsChanged();
     }
-    // Queues the object's images; the looks come with the world objects.
-    virtual void DrawImages(const vec2<float>& scroll) { (void)scroll; }
+    // Queues the object's drawing on its layer, tinted by the light of its
+    // cell; builds no graphics.
+    virtual void DrawImages(const vec2<float>& offset);
+    // DrawImages that tells whether anything was queued.
+    bool QueueImages(const vec2<float>& offset);
+    // Draws the object now: its layout, animation or image 0, then its effect.
+    void Render(const vec2<float>& offset) override;
+    void RenderImage(const vec2<float>& offset, int imageIndex);
+    // With a layout: the anchor's half width around the view, on both axes.
+    bool IsOnScreen() const override;
+    // The point the type's images hang from.
+    vec2<float> GetDrawAnchor();
+    // The screen point of a point in the layout's own coordinates.
+    vec2<float> LayoutToScreen(const vec2<float>& offset, const vec2<float>& local);
+    // The placement ghost of a type that has no object yet.
+    static void DrawTypePreview(Item* type, float x, float y);
     // A "nodig_under" object forbids digging the row under it, within the
-    // property's radius.
+    // property's radius (squared distance).
     bool BlocksDigBelow(const vec2<int>& at) const;
     // The object stands on the cell and its type has the property.
     bool HasPropertyAtCell(const vec2<int>& at, int id) const;
@@ -42,8 +105,9 @@ public:
     virtual void ResetAppearance() {}
     // Asked before the object is broken with its block; false keeps it.
     virtual bool OnBreak() { return true; }
-    // The materials a broken object leaves; they come with the objects.
-    virtual void DropMaterials() {}
+    // The materials the object leaves when it goes with its block: the
+    // block's drops, or the recipe's ingredients less the "lost" share.
+    virtual void DropMaterials();
     // A pointer event of the running game; true when the object used it.
     virtual bool HandleCommand(int kind, int x, int y) {
         (void)kind;
@@ -51,13 +115,10 @@ public:
         (void)y;
         return false;
     }
-    // Whether the world point lies in the object's box. An object without
-    // an area cannot be hit, so a click on it reaches the cell behind.
-    virtual bool HitTest(const vec2<float>& point) const {
-        if (extent.x <= 0.0f || extent.y <= 0.0f) return false;
-        return point.x >= position.x - extent.x * 0.5f && point.x <= position.x + extent.x * 0.5f &&
-               point.y >= position.y - extent.y * 0.5f && point.y <= position.y + extent.y * 0.5f;
-    }
+    // Whether the world point lies in the layout's "area" object (a layout
+    // without one cannot be hit, so a click reaches the cell behind); an
+    // object drawn without a layout is hit in its drawn box.
+    virtual bool HitTest(const vec2<float>& point) const;
 
     // The object's record: a subclass writes its own fields first, then
     // calls these, which write the ItemEntity block and the Entity block.
@@ -74,7 +135,8 @@ public:
     // Never announced to the network peer.
     uint8_t localOnly = 0;
     uint8_t falling = 0;
-    float fallDelay = 0.0f;
+    // Seconds before a "can_fall" object drops; -1 not armed.
+    float fallDelay = -1.0f;
     // The block type the object stands for; -1 none.
     int32_t blockIndex = -1;
     uint8_t storedFlag2 = 0;
@@ -93,10 +155,52 @@ public:
     uint32_t announcedType = 0;
     vec2<float> announcedPosition;
 
+    // Cleared: the effect's particles keep their world places while the view
+    // scrolls; only the emitter follows the object.
+    bool effectFollows = true;
+    // Images are tinted with the light of the object's cell.
+    bool lightTinted = true;
+    bool effectEnabled = true;
+    // Cleared: the object never falls.
+    bool canFall = true;
+    // Passed to the animations as their mirror flag and last argument.
+    bool flipped = false;
+    int32_t animationParam = 0;
+    // Seconds until the next TickSecond of the object's own.
+    float secondTimer = 1.0f;
+    // MarkRemoved was called; removal waits for the effect to end.
+    bool removalPending = false;
+    // Seconds the effect has been stopping since MarkRemoved.
+    float effectStopTime = 0.0f;
+    std::unique_ptr<engParticleEmitterRef> effect;
+    Ref<AnimationEntity> frameAnimation;
+    Ref<SpineAnimationEntity> skeletalAnimation;
+    SharedRef<engLayout> layout;
+    // The layout's "Hint" and "area" objects and its anchor's size.
+    engLayoutObject* hintObject = nullptr;
+    engLayoutObject* areaObject = nullptr;
+    vec2<float> anchorSize;
+    // The World's scroll at the last effect draw.
+    vec2<float> lastScroll;
+
 protected:
     void OnCellMoved() override { CellsChanged(); }
+    // The fall of one frame; true when the object fell into lava.
+    bool StepFall(float dt);
+    // The looping sound, the fall arming, the layout and the effect, for an
+    // object near the view on a revealed cell.
+    void UpdateAudible(float dt);
+    void StopLoopSound();
+    // Each layout object's own colour, remembered when the layout was made.
+    std::vector<std::pair<engLayoutObject*, TBaseColor<int>>> layoutColours;
 
 private:
+    vec2<float> LayoutAnchorSize() const;
+    // The layout's anchor position (or half its size) at the scale.
+    vec2<float> LayoutPivot(float scale) const;
+    // Type width over the larger side of the anchor.
+    float HitScale() const;
+
     friend class WorldObjectList;
     // The list whose index holds the object, its place in the list's order,
     // how many times the list holds it, and the span it is filed under.

@@ -14,9 +14,9 @@
 #include "objects/ItemEntity.h"
 #include "session/Render.h"
 
-class ItemDrawer : public Drawer {
+class ItemEntityDrawer : public Drawer {
 public:
-    ItemDrawer(ItemEntity* owner_, const vec2<float>& scroll_) : owner(owner_), scroll(scroll_) {}
+    ItemEntityDrawer(ItemEntity* owner_, const vec2<float>& scroll_) : owner(owner_), scroll(scroll_) {}
     void Draw() override {
         if (owner) owner->Render(scroll);
     }

@@ -149,7 +149,8 @@ bool MPortalBiome::Update(float dt) {
 
 void MPortalBiome::DrawImages(const vec2<float>& scroll) {
     if (!spine) return;
-    Render::Instance()->AddDrawCallback(drawLayer, new ItemDrawer(this, scroll), TBaseColor<int>(255, 255, 255, 255));
+    Render::Instance()->AddDrawCallback(drawLayer, new ItemEntityDrawer(this, scroll),
+                                        TBaseColor<int>(255, 255, 255, 255));
 }
 
 void MPortalBiome::Render(const vec2<float>& scroll) {

@@ -98,7 +98,7 @@ bool MSpark::IsOnScreen() const { return PointVisible(position) || (target && Po
 
 void MSpark::DrawImages(const vec2<float>& scroll) {
     if (!target || !effect) return;
-    ::Render::Instance()->AddDrawCallback(drawLayer, new ItemDrawer(this, scroll),
+    ::Render::Instance()->AddDrawCallback(drawLayer, new ItemEntityDrawer(this, scroll),
                                           TBaseColor<int>(255, 255, 255, 255));
 }
 

@@ -221,7 +221,8 @@ Worker* MainWarehouseEntity::DeliverWorker() {
 
 void MainWarehouseEntity::DrawImages(const vec2<float>& scroll) {
     if (state == STATE_HIDDEN || !Spine()) return;
-    Render::Instance()->AddDrawCallback(drawLayer, new ItemDrawer(this, scroll), TBaseColor<int>(255, 255, 255, 255));
+    Render::Instance()->AddDrawCallback(drawLayer, new ItemEntityDrawer(this, scroll),
+                                        TBaseColor<int>(255, 255, 255, 255));
 }
 
 void MainWarehouseEntity::Render(const vec2<float>& scroll) {

@@ -49,7 +49,8 @@ void MsgControlledEntity::OnSignal(const std::string& key) { SetState(HashString
 
 void MsgControlledEntity::DrawImages(const vec2<float>& scroll) {
     if (!Spine()) return;
-    Render::Instance()->AddDrawCallback(drawLayer, new ItemDrawer(this, scroll), TBaseColor<int>(255, 255, 255, 255));
+    Render::Instance()->AddDrawCallback(drawLayer, new ItemEntityDrawer(this, scroll),
+                                        TBaseColor<int>(255, 255, 255, 255));
 }
 
 void MsgControlledEntity::Render(const vec2<float>& scroll) {

@@ -43,7 +43,8 @@ void MsgStateEntity::HandleMessage(const std::string& key, const EntityMessage& 
 
 void MsgStateEntity::DrawImages(const vec2<float>& scroll) {
     if (!Spine()) return;
-    Render::Instance()->AddDrawCallback(drawLayer, new ItemDrawer(this, scroll), TBaseColor<int>(255, 255, 255, 255));
+    Render::Instance()->AddDrawCallback(drawLayer, new ItemEntityDrawer(this, scroll),
+                                        TBaseColor<int>(255, 255, 255, 255));
 }
 
 void MsgStateEntity::Render(const vec2<float>& scroll) {

@@ -142,7 +142,8 @@ void PyramidSpawnerEntity::ResetAppearance() {
 
 void PyramidSpawnerEntity::DrawImages(const vec2<float>& scroll) {
     if (!spine) return;
-    Render::Instance()->AddDrawCallback(drawLayer, new ItemDrawer(this, scroll), TBaseColor<int>(255, 255, 255, 255));
+    Render::Instance()->AddDrawCallback(drawLayer, new ItemEntityDrawer(this, scroll),
+                                        TBaseColor<int>(255, 255, 255, 255));
 }
 
 void PyramidSpawnerEntity::Render(const vec2<float>& scroll) {

@@ -99,7 +99,8 @@ void TrapEntity::Render(const vec2<float>& scroll) {
 
 void TrapEntity::DrawImages(const vec2<float>& scroll) {
     if (!Spine()) return;
-    Render::Instance()->AddDrawCallback(drawLayer, new ItemDrawer(this, scroll), TBaseColor<int>(255, 255, 255, 255));
+    Render::Instance()->AddDrawCallback(drawLayer, new ItemEntityDrawer(this, scroll),
+                                        TBaseColor<int>(255, 255, 255, 255));
 }
 
 bool TrapEntity::Save(engFile& stream) const { return WriteInt32(stream, uses) && ItemEntity::Save(stream); }

@@ -184,8 +184,9 @@ void World::UpdateObjects(float dt) {
             continue;
         }
         object->Update(dt);
-        // The time since the last slow tick: a second and the overshoot.
-        if (slowTick) object->TickSecond(1.0f - slowUpdateTimer);
+        // Objects keep their own second in Update; this call is the World's
+        // beat, handed the frame's time.
+        if (slowTick) object->TickSecond(dt);
         if (object->removed) {
             object->removeCountdown -= dt;
             if (object->removeCountdown <= 0.0f) {

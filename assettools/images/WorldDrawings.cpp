@@ -154,6 +154,36 @@ void Shop(Canvas& c, Rgba stripe) {
 }
 
 // A heap of gold with a jewel.
+// A nailed plank crate; it drops when nothing holds it and bursts on landing.
+void Crate(Canvas& c) {
+    c.FillRect(3, 5, kB - 6, kB - 7, palette::Wood);
+    c.Line(5, 8, kB - 5, kB - 5, 3, palette::WoodDark);
+    c.Line(kB - 5, 8, 5, kB - 5, 3, palette::WoodDark);
+    c.FillRect(3, 5, kB - 6, 3, palette::WoodDark);
+    c.FillRect(3, kB - 5, kB - 6, 3, palette::WoodDark);
+    for (float x : {6.0f, kB - 8.0f}) c.FillCircle(x, 7, 1.2f, palette::Iron);
+}
+
+// A banner's pole (drawn behind dwarves) and its cloth (drawn over them).
+void BannerPole(Canvas& c) {
+    c.FillRect(kB / 2 - 2, 4, 4, kB * 2 - 6, palette::WoodDark);
+    c.FillRect(kB / 2 - 8, kB * 2 - 4, 16, 4, palette::RockDark);
+    c.FillCircle(kB / 2, 4, 4, palette::Gold);
+}
+
+void BannerCloth(Canvas& c) {
+    c.FillPolygon({{kB / 2.0f + 2, 10}, {kB - 4.0f, 12}, {kB - 8.0f, 34}, {kB / 2.0f + 2, 38}}, palette::Warning);
+    c.FillCircle(kB * 0.7f, 24, 4, palette::Gold);
+}
+
+// A wide stone monument: the cells around it and above stay free.
+void Monument(Canvas& c) {
+    c.FillRect(8, kB * 2 - 10, kB * 3 - 16, 10, palette::RockDark);
+    c.FillRoundRect(kB - 6, 12, kB + 12, kB * 2 - 20, 6, palette::Stone);
+    c.FillRect(kB + 2, 24, kB - 4, 4, palette::Rock);
+    c.FillRect(kB + 2, 34, kB - 4, 3, palette::Rock);
+}
+
 void Treasury(Canvas& c) {
     c.FillEllipse(kB / 2, kB - 8, kB / 2 - 2, 10, palette::GoldDark);
     c.FillEllipse(kB / 2, kB - 12, kB / 2 - 8, 10, palette::Gold);
@@ -354,6 +384,10 @@ std::vector<Drawing> WorldDrawings() {
         {"gfx/items/shop", B * 2, B * 2, Drawing::Files, nullptr, [](Canvas& c) { Shop(c, palette::Warning); }},
         {"gfx/items/shop_goblin", B * 2, B * 2, Drawing::Files, nullptr, [](Canvas& c) { Shop(c, palette::Grass); }},
         {"gfx/items/pyramid_treasury", B, B, Drawing::Files, nullptr, Treasury},
+        {"gfx/items/crate", B, B, Drawing::Files, nullptr, Crate},
+        {"gfx/items/banner_pole", B, B * 2, Drawing::Files, nullptr, BannerPole},
+        {"gfx/items/banner_cloth", B, B, Drawing::Files, nullptr, BannerCloth},
+        {"gfx/items/monument", B * 3, B * 2, Drawing::Files, nullptr, Monument},
         {"gfx/items/pyramid_guardian", B, B, Drawing::Files, nullptr, Sarcophagus},
         {"gfx/items/octopus_nest", B * 3 / 2, B, Drawing::Files, nullptr, [](Canvas& c) { OctopusNest(c, false); }},
         {"gfx/items/octopus_nest_eggs", B * 3 / 2, B, Drawing::Files, nullptr,

@@ -20,6 +20,7 @@
 #include "data/BlockType.h"
 #include "data/Config.h"
 #include "data/LevelConfig.h"
+#include "objects/ItemEntity.h"
 #include "session/Game.h"
 #include "session/Render.h"
 #include "world/LevelPrism.h"
