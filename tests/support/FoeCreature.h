@@ -40,4 +40,16 @@ public:
     int stance = 2;
 };
 
+// A plain 20 x 46 creature standing in the cell with 10 health, listed by
+// the monsters registry.
+inline Creature* ListedStandingCreature(int x, int y, int kind = 0x8C03) {
+    Ref<Creature> creature(new Creature(HashStringBase<32>("zombie"), {x, y}, kind));
+    creature->width = 20;
+    creature->height = 46;
+    creature->health = creature->maxHealth = 10.0f;
+    creature->landed = 1;
+    MonstersManager::Instance()->creatures.push_back(creature);
+    return creature.Get();
+}
+
 }  // namespace testsupport

@@ -3,6 +3,8 @@
 // (announced copies included), and the combat save section.
 #include <gtest/gtest.h>
 
+#include "FoeCreature.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -56,13 +58,7 @@ protected:
 
     // A 20 x 46 creature standing in the cell, listed by the monsters.
     Creature* Make(int x, int y, int kind = 0x8C03) {
-        Ref<Creature> creature(new Creature(HashStringBase<32>("zombie"), {x, y}, kind));
-        creature->width = 20;
-        creature->height = 46;
-        creature->health = creature->maxHealth = 10.0f;
-        creature->landed = 1;
-        MonstersManager::Instance()->creatures.push_back(creature);
-        return creature.Get();
+        return testsupport::ListedStandingCreature(x, y, kind);
     }
 
     // An attacker in the given state, set on the target.

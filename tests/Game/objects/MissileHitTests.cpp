@@ -3,6 +3,8 @@
 // sound of a hit on each.
 #include <gtest/gtest.h>
 
+#include "FoeCreature.h"
+
 #include <string>
 #include <vector>
 
@@ -56,13 +58,7 @@ protected:
     }
 
     Creature* Beast(int x, int y) {
-        Ref<Creature> creature(new Creature(HashStringBase<32>("zombie"), {x, y}, 0x8C03));
-        creature->width = 20;
-        creature->height = 46;
-        creature->health = creature->maxHealth = 10.0f;
-        creature->landed = 1;
-        MonstersManager::Instance()->creatures.push_back(creature);
-        return creature.Get();
+        return testsupport::ListedStandingCreature(x, y);
     }
     // A flying missile standing on the point, before its first step.
     Ref<MissileWeapon> Flying(const vec2<float>& at, const char* resource, float accuracy) {
