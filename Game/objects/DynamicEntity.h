@@ -52,7 +52,7 @@ public:
     // Draws the object at its position plus the scroll.
     void Render(const vec2<float>& scroll) override;
     // The drawn size; the collision box takes the resource image's shape.
-    void SetExtent(float w, float h);
+    void SetExtent(float w, float h) override;
     // Gone after delay + fadeTime seconds, fading over the last fadeTime.
     void FadeOutAndRemove(float delay, float fadeTime);
     // A random start velocity of at most 80 px/s on each axis.

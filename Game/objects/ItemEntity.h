@@ -18,7 +18,7 @@ class SpineAnimationEntity;
 class WorldObjectList;
 class engLayoutObject;
 class engParticleEmitterRef;
-struct EntityMessage;
+class EntityMessage;
 
 class ItemEntity : public Entity, public SimplyPrecache, public virtual MsgExchange {
 public:

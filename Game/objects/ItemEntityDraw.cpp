@@ -89,7 +89,7 @@ bool ItemEntity::Precache() {
             layout = SharedRef<engLayout>();
         }
     }
-    extent = item->size;
+    SetExtent(item->size.x, item->size.y);
     if (world && world->gameMode && !item->effect.empty()) {
         effect.reset(engParticleManager::Instance()->CreateEmitter(item->effect.c_str()));
         if (effect) effect->Start(position);

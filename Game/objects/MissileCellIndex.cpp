@@ -59,11 +59,11 @@ void MissileCellIndex::Rebuild(const World& world) {
         missiles_.push_back(missile);
         // Only a missile in flight can hit; one that lands later is launched
         // again, which rebuilds the index.
-        if (missile->state != MissileWeapon::STATE_FLYING || missile->resting) continue;
+        if (missile->claimed != MissileWeapon::CLAIMED_FLYING || missile->resting) continue;
         // Before its first step it stands where it is.
-        const vec2<float> from = missile->previous.IsZero() ? missile->position : missile->previous;
+        const vec2<float> from = missile->previousPosition.IsZero() ? missile->position : missile->previousPosition;
         const vec2<float> to = missile->position;
-        const vec2<float> half(missile->extent.x * 0.5f, missile->extent.y * 0.5f);
+        const vec2<float> half(missile->bounds.size.x * 0.5f, missile->bounds.size.y * 0.5f);
         const float length = std::max(std::fabs(to.x - from.x), std::fabs(to.y - from.y));
         if (!std::isfinite(length)) continue;
         // Pieces of at most a cell, each filed under the cells of its box:

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "creatures/IEnemyBase.h"
+#include "data/ResourceType.h"
 #include "framework/core/MathHelpers.h"
 #include "framework/core/Random.h"
 #include "session/Sounds.h"
@@ -16,27 +17,19 @@ uint64_t g_moves = 0;
 
 uint64_t MissileWeapon::Moves() { return g_moves; }
 
-bool MissileWeapon::Crosses(const BBox& other) const {
-    // Before its first step there is no path yet, only where it stands.
-    if (previous.IsZero()) return BBox(position, extent).Overlaps(other);
-    // The other box grown by half of this one: the centre's path then stands
-    // for the whole box's.
-    const BBox grown(other.centre, vec2<float>(other.size.x + extent.x, other.size.y + extent.y));
-    return grown.IntersectsSegment(previous, position);
-}
-
 float MissileWeapon::HitChance(float accuracy, float effectiveDistance, int n) {
     if (effectiveDistance <= 0.0f || static_cast<float>(n) <= effectiveDistance) return accuracy;
     return (1.0f - (static_cast<float>(n) - effectiveDistance) / effectiveDistance) * accuracy;
 }
 
 MissileWeapon::Verdict MissileWeapon::Judge(const MissileVictim& victim) {
-    if (state != STATE_FLYING || resting || (victim.creature && !visible) || !victim.target) return Verdict::Passed;
-    if (!Crosses(victim.box)) return Verdict::Passed;
+    if (claimed != CLAIMED_FLYING || resting || (victim.creature && !visible) || !victim.target)
+        return Verdict::Passed;
+    if (!IntersectsBox(victim.box)) return Verdict::Passed;
     IEnemyBase* from = shooter.Get();
     if (!from || !from->IsHostileTo(victim.target)) return Verdict::Passed;
     // Judged by this victim alone, hit or miss.
-    state = STATE_SPENT;
+    claimed = CLAIMED_SPENT;
     const int n = IntSqrt(from->CellDistanceSq(victim.cell));
     const float chance = HitChance(accuracy, effectiveDistance, n);
     if (!(chance * 100.0f > static_cast<float>(RandomRange(0, 99)))) return Verdict::Missed;
@@ -55,6 +48,8 @@ MissileWeapon::Verdict MissileWeapon::Judge(const MissileVictim& victim) {
     victim.target->OnDamage(from, damage, victim.creature ? DAMAGE_KIND_CREATURE : 0);
     Sounds::Instance()->PlayByName(sound.c_str(), victim.position);
     Vanish();
+    // The peer drops the struck missile too.
+    if (victim.creature) QueueNetChange();
     return Verdict::Hit;
 }
 
@@ -66,17 +61,17 @@ void MissileWeapon::Vanish() {
 MissileWeapon::MissileWeapon(IEnemyBase* shooter, const vec2<float>& from, const vec2<float>& to, int resource,
                              float power, int size, float lift, int)
     : DynamicEntity(resource, -1), shooter(shooter), damage(power), displaySize(size) {
-    position = from;
-    previous = from;
     ++g_moves;
-    extent = vec2<float>(5.0f, 5.0f);
-    resting = true;
-    canRest = false;
+    // Set directly: no step has started from here yet.
+    position = from;
+    const int cs = CurrentWorld && CurrentWorld->blockSize > 0 ? CurrentWorld->blockSize : 40;
+    cell = vec2<int>(static_cast<int>(from.x) / cs, static_cast<int>(from.y) / cs);
+    const ResourceType* type = GetResource();
+    if (!shooter || !type) return;
     bounce = false;
+    claimed = CLAIMED_FLYING;
     gravity = vec2<float>(0.0f, GRAVITY);
-    angleOffset = 90.0f;
-    playSounds = false;
-    if (!shooter) return;
+    imageIndex = type->images.size() > 1 ? 1 : 0;
     const vec2<float> d = to - from;
     const float length = std::sqrt(d.LengthSquared());
     // Aimed at its own start it has no direction: the lift alone throws it.
@@ -86,21 +81,27 @@ MissileWeapon::MissileWeapon(IEnemyBase* shooter, const vec2<float>& from, const
     const float squared = shooter->PixelDistanceSq(to);
     const int h = squared < 36.0f ? std::max(1, IntSqrt(static_cast<int>(std::max(0.0f, squared)))) : 6;
     velocity = vec2<float>(u.x * SPEED, (lift / static_cast<float>(h) + u.y) * SPEED);
+    // Drawn at its picture's size, hit by a small box that follows it from
+    // its first step on.
+    SetExtent(static_cast<float>(size), static_cast<float>(size));
+    bounds.SetCentreSize(bounds.centre, vec2<float>(5.0f, 5.0f));
+    angleOffset = 90.0f;
+    resting = true;
+    playSounds = false;
 }
 
 MissileWeapon::~MissileWeapon() { ++g_moves; }
 
 void MissileWeapon::Launch() {
-    state = STATE_FLYING;
-    resting = false;
-    previous = position;
-    ++g_moves;
+    rotateWithVelocity = true;
     FadeOutAndRemove(3.0f, 1.5f);
+    resting = false;
+    angleOffset = 90.0f;
+    ++g_moves;
     if (CurrentWorld) CurrentWorld->dynamicObjects.push_back(Ref<DynamicEntity>(this));
 }
 
 bool MissileWeapon::Update(float dt) {
-    previous = position;
     // The loose object's physics flies it: its own gravity, no bounce, so
     // the first solid cell stops it where it is.
     if (!resting) ++g_moves;

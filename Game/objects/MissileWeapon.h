@@ -1,9 +1,9 @@
 // A flying missile (an arrow, a bolt, a bullet). Shooters build it aimed at
-// a point and launch it into the world's loose objects; the creatures and
-// buildings it may hit test only the missiles, which are listed while they
-// live, and judge each one by the same rule (Judge). Its flight here is the
-// least one: a straight throw under a weak gravity that stops at the first
-// solid cell.
+// a point and launch it into the world's loose objects, whose physics fly it
+// under a weak gravity, turned along its course, until the first solid cell
+// stops it. The creatures and buildings it may hit test only the missiles,
+// which are listed while they live, and judge each one by the same rule
+// (Judge).
 #pragma once
 
 #include <cstdint>
@@ -31,8 +31,9 @@ struct MissileVictim {
 
 class MissileWeapon : public DynamicEntity, public CacheContainer<MissileWeapon> {
 public:
-    static constexpr int32_t STATE_FLYING = 2;
-    static constexpr int32_t STATE_SPENT = 3;
+    // Its claimed mark: in flight and still armed, then judged once.
+    static constexpr int32_t CLAIMED_FLYING = 2;
+    static constexpr int32_t CLAIMED_SPENT = 3;
     static constexpr float SPEED = 700.0f;
     static constexpr float GRAVITY = 150.0f;
     static constexpr int DAMAGE_KIND_CREATURE = 182;
@@ -40,7 +41,8 @@ public:
     MissileWeapon() : DynamicEntity(-1, -1) {}
     // Aimed from one point at another; lift bends the throw upwards (a
     // negative lift). size is the larger side of its picture in pixels. The
-    // last argument is taken and not used.
+    // last argument is taken and not used. Without a shooter or with a
+    // resource outside the table it stays a plain loose object.
     MissileWeapon(IEnemyBase* shooter, const vec2<float>& from, const vec2<float>& to, int resource, float power,
                   int size, float lift, int unused = 0);
     ~MissileWeapon() override;
@@ -50,9 +52,6 @@ public:
     void Launch();
     bool Update(float dt) override;
 
-    // Its box swept from where it was before this frame's step to where it
-    // is meets the other; before its first step, its box where it is.
-    bool Crosses(const BBox& other) const;
     // Counts every step, launch and end of a missile: what was worked out
     // from the missiles' places is stale once it changes.
     static uint64_t Moves();
@@ -74,8 +73,6 @@ public:
     float effectiveDistance = 0.0f;
     // The larger side of its picture, pixels.
     int32_t displaySize = 0;
-    // Its position before this frame's step.
-    vec2<float> previous;
 
 private:
     // Out of the world from this frame on.

@@ -16,7 +16,7 @@ public:
     explicit DynamicItemEntity(const Item* type);
 
     bool Update(float dt) override;
-    void SetExtent(float w, float h);
+    void SetExtent(float w, float h) override;
     // Its own fields (landed, velocity, render layer, acceleration), then the
     // ItemEntity block.
     bool Save(engFile& stream) const override;

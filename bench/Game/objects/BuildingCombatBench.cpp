@@ -55,6 +55,11 @@ struct BuildingScene {
             buildings.push_back(building);
         }
         const float block = static_cast<float>(world.blockSize);
+        const int arrow = world.FindResourceIndex(HashStringBase<32>("tower_arrow"));
+        if (arrow < 0) {
+            state.SkipWithError("the content has no \"tower_arrow\" resource");
+            return false;
+        }
         for (int i = 0; i < kMissiles; ++i) {
             IEnemyBase* shooter = scene.creatures[static_cast<size_t>(i % combatscene::kCreatures)].Get();
             const vec2<int> cell = scene.AlongDwarfRun(i % combatscene::kDwarves, RandomRange(0, 40));
@@ -62,7 +67,7 @@ struct BuildingScene {
                                    (static_cast<float>(cell.y) + RandomUnit()) * block);
             const float direction = (i & 1) ? 1.0f : -1.0f;
             Ref<MissileWeapon> missile(
-                new MissileWeapon(shooter, from, from + vec2<float>(direction * 400.0f, 0.0f), -1, 1.0f, 40, 0.0f));
+                new MissileWeapon(shooter, from, from + vec2<float>(direction * 400.0f, 0.0f), arrow, 1.0f, 40, 0.0f));
             missile->effectiveDistance = 6.0f;
             missile->accuracy = 0.8f;
             missile->velocity = vec2<float>(direction * MissileWeapon::SPEED, 0.0f);
@@ -89,8 +94,8 @@ struct BuildingScene {
     void Reset() {
         for (size_t i = 0; i < missiles.size(); ++i) {
             MissileWeapon& m = *missiles[i];
-            m.position = m.previous = starts[i];
-            m.state = MissileWeapon::STATE_FLYING;
+            m.position = m.previousPosition = starts[i];
+            m.claimed = MissileWeapon::CLAIMED_FLYING;
             m.resting = false;
             m.active = true;
             m.visible = 1;
@@ -107,12 +112,12 @@ struct BuildingScene {
             m->resting = false;
             m->velocity.y = 0.0f;
             m->Update(kFrame);
-            m->position.y = m->previous.y;
+            m->position.y = m->previousPosition.y;
             if (m->position.x < 0.0f || m->position.x >= width) {
                 m->position.x = std::fmod(m->position.x + width, width);
-                m->previous = m->position;
+                m->previousPosition = m->position;
             }
-            if (m->state == MissileWeapon::STATE_SPENT) m->state = MissileWeapon::STATE_FLYING;
+            if (m->claimed == MissileWeapon::CLAIMED_SPENT) m->claimed = MissileWeapon::CLAIMED_FLYING;
         }
     }
     void Indexed() {

@@ -482,15 +482,15 @@ TEST_F(CombatTest, MissilesFlyingThroughTheBodyStrikeOrMissAndAreSpent) {
         bool hits;
         bool spent;
     } cases[] = {
-        {"within range", 1.0f, 10, MissileWeapon::STATE_FLYING, false, false, 0.0f, true, true},
-        {"range 0 has no falloff", 1.0f, 0, MissileWeapon::STATE_FLYING, false, false, 0.0f, true, true},
+        {"within range", 1.0f, 10, MissileWeapon::CLAIMED_FLYING, false, false, 0.0f, true, true},
+        {"range 0 has no falloff", 1.0f, 0, MissileWeapon::CLAIMED_FLYING, false, false, 0.0f, true, true},
         // 8 cells away: (1 - (8 - 4) / 4) x 1 = 0.
-        {"twice beyond its range", 1.0f, 4, MissileWeapon::STATE_FLYING, false, false, 0.0f, false, true},
-        {"no chance", 0.0f, 10, MissileWeapon::STATE_FLYING, false, false, 0.0f, false, true},
-        {"at rest", 1.0f, 10, MissileWeapon::STATE_FLYING, true, false, 0.0f, false, false},
-        {"already spent", 1.0f, 10, MissileWeapon::STATE_SPENT, false, false, 0.0f, false, true},
-        {"its own", 1.0f, 10, MissileWeapon::STATE_FLYING, false, true, 0.0f, false, false},
-        {"a cell beside it", 1.0f, 10, MissileWeapon::STATE_FLYING, false, false, 32.0f, false, false},
+        {"twice beyond its range", 1.0f, 4, MissileWeapon::CLAIMED_FLYING, false, false, 0.0f, false, true},
+        {"no chance", 0.0f, 10, MissileWeapon::CLAIMED_FLYING, false, false, 0.0f, false, true},
+        {"at rest", 1.0f, 10, MissileWeapon::CLAIMED_FLYING, true, false, 0.0f, false, false},
+        {"already spent", 1.0f, 10, MissileWeapon::CLAIMED_SPENT, false, false, 0.0f, false, true},
+        {"its own", 1.0f, 10, MissileWeapon::CLAIMED_FLYING, false, true, 0.0f, false, false},
+        {"a cell beside it", 1.0f, 10, MissileWeapon::CLAIMED_FLYING, false, false, 32.0f, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -498,8 +498,9 @@ TEST_F(CombatTest, MissilesFlyingThroughTheBodyStrikeOrMissAndAreSpent) {
         target->missCount = 2;
         Ref<MissileWeapon> missile = new MissileWeapon();
         missile->position = target->position + vec2<float>(c.dx, 0.0f);
-        missile->extent = vec2<float>(12.0f, 4.0f);
-        missile->state = c.state;
+        missile->SetExtent(12.0f, 4.0f);
+        missile->PlaceBounds();
+        missile->claimed = c.state;
         missile->resting = c.resting;
         missile->shooter = c.selfShot ? static_cast<IEnemyBase*>(target) : archer;
         missile->damage = 3.0f;
@@ -508,8 +509,8 @@ TEST_F(CombatTest, MissilesFlyingThroughTheBodyStrikeOrMissAndAreSpent) {
         target->OnProjectileHit();
         EXPECT_EQ(target->health + target->PendingValue(), c.hits ? 7.0f : 10.0f);
         EXPECT_EQ(missile->visible != 0, !c.hits);
-        EXPECT_EQ(missile->state, c.spent ? MissileWeapon::STATE_SPENT : MissileWeapon::STATE_FLYING);
-        EXPECT_EQ(target->missCount, c.spent && c.state == MissileWeapon::STATE_FLYING ? 0 : 2);
+        EXPECT_EQ(missile->claimed, c.spent ? MissileWeapon::CLAIMED_SPENT : MissileWeapon::CLAIMED_FLYING);
+        EXPECT_EQ(target->missCount, c.spent && c.state == MissileWeapon::CLAIMED_FLYING ? 0 : 2);
     }
 }
 
@@ -522,8 +523,9 @@ TEST_F(CombatTest, ATameCreatureIsShotOnlyOnceMarkedForTheAttack) {
         if (marked) sheep->PlaceMark(MARK_ATTACK);
         Ref<MissileWeapon> missile = new MissileWeapon();
         missile->position = sheep->position;
-        missile->extent = vec2<float>(12.0f, 4.0f);
-        missile->state = MissileWeapon::STATE_FLYING;
+        missile->SetExtent(12.0f, 4.0f);
+        missile->PlaceBounds();
+        missile->claimed = MissileWeapon::CLAIMED_FLYING;
         missile->shooter = archer;
         missile->damage = 3.0f;
         missile->accuracy = 1.0f;

@@ -413,8 +413,9 @@ TEST_F(DwarfDamageTest, AnArrowFlyingThroughADwarfHurtsItInTheBoardsFrame) {
     Ref<DamageAttacker> archer = Attacker({2, 3});
     Ref<MissileWeapon> missile = new MissileWeapon();
     missile->position = dwarf->position;
-    missile->extent = vec2<float>(12.0f, 4.0f);
-    missile->state = MissileWeapon::STATE_FLYING;
+    missile->SetExtent(12.0f, 4.0f);
+    missile->PlaceBounds();
+    missile->claimed = MissileWeapon::CLAIMED_FLYING;
     missile->shooter = archer.Get();
     missile->damage = 3.0f;
     missile->accuracy = 1.0f;
@@ -423,7 +424,7 @@ TEST_F(DwarfDamageTest, AnArrowFlyingThroughADwarfHurtsItInTheBoardsFrame) {
     AIManager::Instance()->Update(dwarftest::kStep);
 
     EXPECT_FLOAT_EQ(dwarf->health, 97.0f);
-    EXPECT_EQ(missile->state, MissileWeapon::STATE_SPENT);
+    EXPECT_EQ(missile->claimed, MissileWeapon::CLAIMED_SPENT);
     ASSERT_EQ(EventsManager::Instance()->events.size(), 1u);
     EXPECT_EQ(EventsManager::Instance()->events[0]->kind, INFO_EVENT_BATTLE);
     EXPECT_EQ(MiniMap::Instance()->attackMarks, std::vector<vec2<int>>{vec2<int>(6, 3)});

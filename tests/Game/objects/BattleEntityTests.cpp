@@ -43,6 +43,7 @@ class BuildingTest : public worldtest::WorldTest {
 protected:
     void SetUp() override {
         LoadFixtureBlocks();
+        LoadTables("<resource name='arrow' file='gfx/arrow'/>");
         Map({
             "..............................",
             "..............................",
@@ -73,15 +74,15 @@ protected:
     Ref<MissileWeapon> Through(IEnemyBase* shooter, int range, float damage = 1.0f) {
         const vec2<float> centre = building->position;
         Ref<MissileWeapon> missile(
-            new MissileWeapon(shooter, centre - vec2<float>(30.0f, 0.0f), centre, -1, damage, 40, 0.0f));
+            new MissileWeapon(shooter, centre - vec2<float>(30.0f, 0.0f), centre, 0, damage, 40, 0.0f));
         missile->effectiveDistance = static_cast<float>(range);
         missile->accuracy = 1.0f;
         missile->Launch();
-        missile->previous = centre - vec2<float>(30.0f, 0.0f);
+        missile->previousPosition = centre - vec2<float>(30.0f, 0.0f);
         missile->position = centre + vec2<float>(30.0f, 0.0f);
         // Stands for the world's step that moved it.
         missile->Update(0.0f);
-        missile->previous = centre - vec2<float>(30.0f, 0.0f);
+        missile->previousPosition = centre - vec2<float>(30.0f, 0.0f);
         return missile;
     }
 
@@ -157,7 +158,7 @@ TEST_F(BuildingTest, AMissileHitsByItsShootersDistanceAgainstItsRange) {
             building->health = 10.0f;
             Ref<MissileWeapon> missile = Through(shooter.Get(), c.range);
             building->OnProjectileHit();
-            EXPECT_EQ(missile->state, MissileWeapon::STATE_SPENT) << "hit or miss, it is spent";
+            EXPECT_EQ(missile->claimed, MissileWeapon::CLAIMED_SPENT) << "hit or miss, it is spent";
             const bool hit = building->health < 10.0f;
                         EXPECT_EQ(missile->visible, hit ? 0 : 1);
             hits += hit;
@@ -175,12 +176,12 @@ TEST_F(BuildingTest, AFriendlyShootersMissileAndAMissileElsewherePassUntouched) 
     Ref<BuildingAttacker> foe = ShooterAt(1);
     // Flew over the building's box this frame.
     Ref<MissileWeapon> above = Through(foe.Get(), 5);
-    above->previous.y -= 60.0f;
+    above->previousPosition.y -= 60.0f;
     above->position.y -= 60.0f;
     building->OnProjectileHit();
     EXPECT_FLOAT_EQ(building->health, 10.0f);
-    EXPECT_EQ(passing->state, MissileWeapon::STATE_FLYING);
-    EXPECT_EQ(above->state, MissileWeapon::STATE_FLYING);
+    EXPECT_EQ(passing->claimed, MissileWeapon::CLAIMED_FLYING);
+    EXPECT_EQ(above->claimed, MissileWeapon::CLAIMED_FLYING);
     EXPECT_EQ(passing->visible, 1);
 }
 
@@ -205,11 +206,11 @@ TEST_F(BuildingTest, AMissileIsFoundAlongAStepOfManyCellsAndNotOffTheLevel) {
         Ref<MissileWeapon> missile = Through(foe.Get(), 5);
         // Placed before the first question after its launch: the index
         // files it where it is then.
-        missile->previous = k.from;
+        missile->previousPosition = k.from;
         missile->position = k.to;
         building->OnProjectileHit();
         EXPECT_EQ(building->health < 10.0f, k.hit);
-        EXPECT_EQ(missile->state, k.hit ? MissileWeapon::STATE_SPENT : MissileWeapon::STATE_FLYING);
+        EXPECT_EQ(missile->claimed, k.hit ? MissileWeapon::CLAIMED_SPENT : MissileWeapon::CLAIMED_FLYING);
         world->dynamicObjects.clear();
     }
 }

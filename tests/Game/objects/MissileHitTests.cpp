@@ -66,8 +66,9 @@ protected:
         missile->shooter = shooter.Get();
         missile->resourceIndex = world->FindResourceIndex(HashStringBase<32>(resource));
         missile->position = at;
-        missile->extent = vec2<float>(5.0f, 5.0f);
-        missile->state = MissileWeapon::STATE_FLYING;
+        missile->SetExtent(5.0f, 5.0f);
+        missile->PlaceBounds();
+        missile->claimed = MissileWeapon::CLAIMED_FLYING;
         missile->damage = 3.0f;
         missile->accuracy = accuracy;
         return missile;
@@ -122,7 +123,7 @@ TEST_F(MissileHitTest, TheFirstHostileBodyItCrossesJudgesItOnceAFriendlyOneLeave
         missile->accuracy = 1.0f;
         second->OnProjectileHit();
         EXPECT_EQ(second->health + second->PendingValue() < 10.0f, c.secondHurt);
-        EXPECT_EQ(missile->state, MissileWeapon::STATE_SPENT);
+        EXPECT_EQ(missile->claimed, MissileWeapon::CLAIMED_SPENT);
         MonstersManager::Instance()->creatures.clear();
     }
 }
@@ -165,7 +166,7 @@ TEST_F(MissileHitTest, ACreatureTakesKind182AndTheMissilesOwnSoundABuildingKind0
         EXPECT_EQ(shooter->kinds[0], c.kind);
         EXPECT_EQ(Played(), std::vector<std::string>{c.sound});
         EXPECT_EQ(missile->visible, 0) << "a hit takes it out of the world";
-        EXPECT_EQ(missile->state, MissileWeapon::STATE_SPENT);
+        EXPECT_EQ(missile->claimed, MissileWeapon::CLAIMED_SPENT);
         MonstersManager::Instance()->creatures.clear();
         world->objects.clear();
     }

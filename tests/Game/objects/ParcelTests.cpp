@@ -24,6 +24,7 @@ protected:
         Water::Instance();
         type = new Item();
         type->name = HashStringBase<32>("parcel");
+        type->size = vec2<float>(32.0f, 32.0f);
         for (const char* file : {"gfx/parachute", "gfx/box"}) {
             PutFile(std::string(file) + ".png", "png");
             type->images.push_back(Ref<iqMPImage>(new iqMPImage(file)));
@@ -35,6 +36,7 @@ protected:
     Ref<ParcelEntity> Parcel(float x, float y) {
         Ref<ParcelEntity> parcel(new ParcelEntity(type.Get()));
         parcel->SetPosition(x, y);
+        // As its type's first drawing will.
         parcel->SetExtent(32.0f, 32.0f);
         return parcel;
     }
