@@ -5,9 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "CoreFixtures.h"
+#include "framework/core/ReferenceCount.h"
+#include "framework/core/engFile.h"
 #include "framework/core/engLog.h"
 #include "session/GameSaveHeader.h"
 
@@ -48,6 +51,27 @@ bool ReloadsSame(Reload&& reload) {
     const bool same = reload();
     SaveVersion = chosen;
     return same;
+}
+
+// A record read from the input file into a new object; one that loads is
+// written and read back into another new one, which `same` must find equal
+// to it, or the fuzzer stops. The loaded object; null when it did not load.
+template <class T, class Make, class Same>
+Ref<T> LoadWriteReload(const wchar_t* input, Make make, Same same) {
+    Ref<T> object(make());
+    engFile in(input, engFile::MODE_MEMORY);
+    if (!object->Load(in)) return Ref<T>();
+    {
+        engFile out(L"saves/again.sav", engFile::MODE_WRITE);
+        if (!object->Save(out)) std::abort();
+    }
+    const bool reloaded = ReloadsSame([&] {
+        Ref<T> again(make());
+        engFile back(L"saves/again.sav", engFile::MODE_MEMORY);
+        return again->Load(back) && same(*object, *again);
+    });
+    if (!reloaded) std::abort();
+    return object;
 }
 
 }  // namespace fuzzsupport

@@ -19,42 +19,27 @@
 namespace {
 
 void CheckGod(const Item* type) {
-    Ref<CaveGodEntity> god(new CaveGodEntity(type));
-    engFile in(L"saves/cavegod.sav", engFile::MODE_MEMORY);
-    if (!god->Load(in)) return;
+    const Ref<CaveGodEntity> god = fuzzsupport::LoadWriteReload<CaveGodEntity>(
+        L"saves/cavegod.sav", [type] { return new CaveGodEntity(type); },
+        [](const CaveGodEntity& a, const CaveGodEntity& b) {
+            return a.sandRadius == b.sandRadius && a.forestRadius == b.forestRadius && a.angerCount == b.angerCount;
+        });
+    if (!god) return;
     if (god->arrived || god->ready || god->visible) std::abort();
-    {
-        engFile out(L"saves/again.sav", engFile::MODE_WRITE);
-        if (!god->Save(out)) std::abort();
-    }
-    const bool same = fuzzsupport::ReloadsSame([&] {
-        Ref<CaveGodEntity> again(new CaveGodEntity(type));
-        engFile back(L"saves/again.sav", engFile::MODE_MEMORY);
-        return again->Load(back) && again->sandRadius == god->sandRadius && again->forestRadius == god->forestRadius &&
-               again->angerCount == god->angerCount;
-    });
-    if (!same) std::abort();
     for (const char* event : {"hit", "gift", "left", "right", "quake"}) god->OnSpineEvent(event);
     god->arrived = god->ready = 1;
     for (int frame = 0; frame < 5; ++frame) god->Update(0.5f);
 }
 
 void CheckAltar(const Item* type) {
-    Ref<GodAltarEntity> altar(new GodAltarEntity(type));
-    engFile in(L"saves/cavegod.sav", engFile::MODE_MEMORY);
-    if (!altar->Load(in)) return;
+    const Ref<GodAltarEntity> altar = fuzzsupport::LoadWriteReload<GodAltarEntity>(
+        L"saves/cavegod.sav", [type] { return new GodAltarEntity(type); },
+        [](const GodAltarEntity& a, const GodAltarEntity& b) {
+            return a.progress == b.progress && a.duration == b.duration && a.stage == b.stage &&
+                   a.godRefused == b.godRefused;
+        });
+    if (!altar) return;
     if (altar->stage < 0 || altar->stage > 5 || !(altar->progress < altar->duration)) std::abort();
-    {
-        engFile out(L"saves/again.sav", engFile::MODE_WRITE);
-        if (!altar->Save(out)) std::abort();
-    }
-    const bool same = fuzzsupport::ReloadsSame([&] {
-        Ref<GodAltarEntity> again(new GodAltarEntity(type));
-        engFile back(L"saves/again.sav", engFile::MODE_MEMORY);
-        return again->Load(back) && again->progress == altar->progress && again->duration == altar->duration &&
-               again->stage == altar->stage && again->godRefused == altar->godRefused;
-    });
-    if (!same) std::abort();
     for (int frame = 0; frame < 5; ++frame) altar->Update(0.5f);
     (void)altar->Chance();
 }

@@ -35,21 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const Ref<Item> type(new Item());
     SaveVersion = fuzzsupport::ChosenVersion(data);
     fuzzsupport::PutInput(L"saves/lift.sav", data + 2, size - 2);
-    Ref<ElevatorEntity> lift(new ElevatorEntity(type.Get()));
-    engFile in(L"saves/lift.sav", engFile::MODE_MEMORY);
-    if (lift->Load(in)) {
-        {
-            engFile out(L"saves/again.sav", engFile::MODE_WRITE);
-            if (!lift->Save(out)) std::abort();
-        }
-        if (!fuzzsupport::ReloadsSame([&] {
-                Ref<ElevatorEntity> again(new ElevatorEntity(type.Get()));
-                engFile back(L"saves/again.sav", engFile::MODE_MEMORY);
-                return again->Load(back) && SameLift(*lift, *again);
-            }))
-            std::abort();
+    Ref<ElevatorEntity> lift = fuzzsupport::LoadWriteReload<ElevatorEntity>(
+        L"saves/lift.sav", [] { return new ElevatorEntity(type.Get()); }, SameLift);
+    if (lift)
         for (int frame = 0; frame < 8; ++frame) lift->Update(0.25f);
-    }
     lift.Reset();
 
     Ref<ElevatorEntity> copy(new ElevatorEntity(type.Get()));

@@ -155,36 +155,42 @@ int main(int argc, char** argv) {
     }
     Put(folder + "/skills.sav", *engine.FileContent(L"skills.sav"));
 
-    // The home warehouse just after a delivery, under the current save
-    // version (its first two bytes choose the version the fuzzer reads).
+    // A world object's record under the current save version: a first byte
+    // choosing the kind of record when the fuzzer reads several (kind 0 or
+    // more), then two bytes choosing the version the fuzzer reads.
+    const uint16_t version = fuzzsupport::VersionChoice(SaveVersion);
+    const auto versioned = [&](const std::string& file, const auto& object, int kind) {
+        const std::wstring name(file.begin(), file.end());
+        {
+            engFile out(name.c_str(), engFile::MODE_WRITE);
+            if (kind >= 0) {
+                const uint8_t byte = static_cast<uint8_t>(kind);
+                out.Write(&byte, sizeof byte);
+            }
+            out.Write(&version, sizeof version);
+            object.Save(out);
+        }
+        Put(folder + "/" + file, *engine.FileContent(name.c_str()));
+    };
+
+    // The home warehouse just after a delivery.
     {
         Ref<Item> home(new Item());
         Ref<MainWarehouseEntity> portal(new MainWarehouseEntity(home.Get()));
         portal->shown = 1;
         portal->state = 4;
-        engFile out(L"warehouse.sav", engFile::MODE_WRITE);
-        const uint16_t version = fuzzsupport::VersionChoice(SaveVersion);
-        out.Write(&version, sizeof version);
-        portal->Save(out);
+        versioned("warehouse.sav", *portal, -1);
     }
-    Put(folder + "/warehouse.sav", *engine.FileContent(L"warehouse.sav"));
 
-    // A biome portal with half a minute left, under the current save
-    // version (its first two bytes choose the version the fuzzer reads).
+    // A biome portal with half a minute left.
     {
         Ref<Item> type(new Item());
         Ref<MPortalBiome> portal(new MPortalBiome(type.Get()));
         portal->lifetime = 30.5f;
-        engFile out(L"portal.sav", engFile::MODE_WRITE);
-        const uint16_t version = fuzzsupport::VersionChoice(SaveVersion);
-        out.Write(&version, sizeof version);
-        portal->Save(out);
+        versioned("portal.sav", *portal, -1);
     }
-    Put(folder + "/portal.sav", *engine.FileContent(L"portal.sav"));
 
-    // A plain world object half way through a fall, standing for block 3,
-    // under the current save version (its first two bytes choose the
-    // version the fuzzer reads).
+    // A plain world object half way through a fall, standing for block 3.
     {
         Ref<Item> type(new Item());
         Ref<ItemEntity> object(new ItemEntity(type.Get()));
@@ -193,37 +199,21 @@ int main(int argc, char** argv) {
         object->fallDelay = 0.05f;
         object->blockIndex = 3;
         object->extent = vec2<float>(40.0f, 40.0f);
-        engFile out(L"object.sav", engFile::MODE_WRITE);
-        const uint16_t version = fuzzsupport::VersionChoice(SaveVersion);
-        out.Write(&version, sizeof version);
-        object->Save(out);
+        versioned("object.sav", *object, -1);
     }
-    Put(folder + "/object.sav", *engine.FileContent(L"object.sav"));
 
-    // A trap struck twice and an animal trap holding its catch, under the
-    // current save version (the second and third bytes choose the version
-    // the fuzzer reads, the first the kind of trap).
+    // A trap struck twice and an animal trap holding its catch (kinds 0
+    // and 1).
     {
         Ref<Item> type(new Item());
-        const uint16_t version = fuzzsupport::VersionChoice(SaveVersion);
-        // The kind byte, the version, then the record.
-        const auto seed = [&](const wchar_t* name, const std::string& file, uint8_t kind, const auto& object) {
-            {
-                engFile out(name, engFile::MODE_WRITE);
-                out.Write(&kind, sizeof kind);
-                out.Write(&version, sizeof version);
-                object.Save(out);
-            }
-            Put(folder + "/" + file, *engine.FileContent(name));
-        };
         Ref<TrapEntity> trap(new TrapEntity(type.Get()));
         trap->uses = 2;
-        seed(L"trap.sav", "trap.sav", 0, *trap);
+        versioned("trap.sav", *trap, 0);
         Ref<AnimalTrapEntity> cage(new AnimalTrapEntity(type.Get()));
         cage->state = AnimalTrapEntity::STATE_CLOSED;
         cage->catches = 1;
         cage->ownerIdentifier = 12;
-        seed(L"cage.sav", "cage.sav", 1, *cage);
+        versioned("cage.sav", *cage, 1);
 
         // A pyramid spawner with its box and a garrison of two, and an
         // octopus nest holding eggs, the same way (first byte 0 and 1).
@@ -232,40 +222,29 @@ int main(int argc, char** argv) {
         spawner->initialBurst = 0;
         spawner->firstSpawned = 1;
         spawner->interval = 35.0f;
-        seed(L"spawner.sav", "spawner.sav", 0, *spawner);
+        versioned("spawner.sav", *spawner, 0);
         Ref<OctopusNestBuildingEntity> nest(new OctopusNestBuildingEntity(type.Get()));
         nest->eggsExist = 1;
         nest->layTime = 120.0f;
-        seed(L"nest.sav", "nest.sav", 1, *nest);
+        versioned("nest.sav", *nest, 1);
     }
 
     // A cave god back from two angry visits and an altar half full with the
-    // god's refusal, under the current save version (the first byte chooses
-    // the record, the next two the version the fuzzer reads).
+    // god's refusal (kinds 0 and 1).
     {
         Ref<Item> type(new Item());
-        const uint16_t version = fuzzsupport::VersionChoice(SaveVersion);
-        const auto seed = [&](const wchar_t* name, const std::string& file, uint8_t kind, const auto& object) {
-            {
-                engFile out(name, engFile::MODE_WRITE);
-                out.Write(&kind, sizeof kind);
-                out.Write(&version, sizeof version);
-                object.Save(out);
-            }
-            Put(folder + "/" + file, *engine.FileContent(name));
-        };
         Ref<CaveGodEntity> god(new CaveGodEntity(type.Get()));
         god->sandRadius = 5;
         god->forestRadius = 3;
         god->angerCount = 2;
-        seed(L"cavegod.sav", "cavegod.sav", 0, *god);
+        versioned("cavegod.sav", *god, 0);
         Ref<GodAltarEntity> altar(new GodAltarEntity(type.Get()));
         altar->activated = 1;
         altar->progress = 1300.0f;
         altar->duration = 2600.0f;
         altar->stage = altar->lastStage = 2;
         altar->godRefused = 1;
-        seed(L"altar.sav", "altar.sav", 1, *altar);
+        versioned("altar.sav", *altar, 1);
     }
 
     // A loose object falling with a fade set, as its save record (first byte

@@ -33,19 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const Ref<Item> type(new Item());
     SaveVersion = fuzzsupport::ChosenVersion(data);
     fuzzsupport::PutInput(L"saves/object.sav", data + 2, size - 2);
-    Ref<ItemEntity> object(new ItemEntity(type.Get()));
-    engFile in(L"saves/object.sav", engFile::MODE_MEMORY);
-    if (!object->Load(in)) return 0;
-    {
-        engFile out(L"saves/again.sav", engFile::MODE_WRITE);
-        if (!object->Save(out)) std::abort();
-    }
-    if (!fuzzsupport::ReloadsSame([&] {
-            Ref<ItemEntity> again(new ItemEntity(type.Get()));
-            engFile back(L"saves/again.sav", engFile::MODE_MEMORY);
-            return again->Load(back) && Same(*object, *again);
-        }))
-        std::abort();
+    const Ref<ItemEntity> object = fuzzsupport::LoadWriteReload<ItemEntity>(
+        L"saves/object.sav", [] { return new ItemEntity(type.Get()); }, Same);
+    if (!object) return 0;
     for (int frame = 0; frame < 5; ++frame) object->Update(0.25f);
     return 0;
 }

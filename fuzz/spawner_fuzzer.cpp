@@ -23,19 +23,8 @@ namespace {
 
 template <class T, class Same, class Run>
 void Check(const Item* type, Same same, Run run) {
-    Ref<T> object(new T(type));
-    engFile in(L"saves/spawner.sav", engFile::MODE_MEMORY);
-    if (!object->Load(in)) return;
-    {
-        engFile out(L"saves/again.sav", engFile::MODE_WRITE);
-        if (!object->Save(out)) std::abort();
-    }
-    const bool reloaded = fuzzsupport::ReloadsSame([&] {
-        Ref<T> again(new T(type));
-        engFile back(L"saves/again.sav", engFile::MODE_MEMORY);
-        return again->Load(back) && same(*object, *again);
-    });
-    if (!reloaded) std::abort();
+    const Ref<T> object = fuzzsupport::LoadWriteReload<T>(L"saves/spawner.sav", [type] { return new T(type); }, same);
+    if (!object) return;
     object->ResetAppearance();
     run(*object);
 }

@@ -15,19 +15,8 @@ namespace {
 
 template <class T, class Same>
 void Check(const Item* type, Same same) {
-    Ref<T> trap(new T(type));
-    engFile in(L"saves/trap.sav", engFile::MODE_MEMORY);
-    if (!trap->Load(in)) return;
-    {
-        engFile out(L"saves/again.sav", engFile::MODE_WRITE);
-        if (!trap->Save(out)) std::abort();
-    }
-    if (!fuzzsupport::ReloadsSame([&] {
-            Ref<T> again(new T(type));
-            engFile back(L"saves/again.sav", engFile::MODE_MEMORY);
-            return again->Load(back) && same(*trap, *again);
-        }))
-        std::abort();
+    const Ref<T> trap = fuzzsupport::LoadWriteReload<T>(L"saves/trap.sav", [type] { return new T(type); }, same);
+    if (!trap) return;
     for (int frame = 0; frame < 5; ++frame) trap->Update(0.25f);
 }
 

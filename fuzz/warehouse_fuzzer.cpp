@@ -18,20 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const Ref<Item> home(new Item());
     SaveVersion = fuzzsupport::ChosenVersion(data);
     fuzzsupport::PutInput(L"saves/warehouse.sav", data + 2, size - 2);
-    Ref<MainWarehouseEntity> portal(new MainWarehouseEntity(home.Get()));
-    engFile in(L"saves/warehouse.sav", engFile::MODE_MEMORY);
-    if (!portal->Load(in)) return 0;
+    const Ref<MainWarehouseEntity> portal = fuzzsupport::LoadWriteReload<MainWarehouseEntity>(
+        L"saves/warehouse.sav", [] { return new MainWarehouseEntity(home.Get()); },
+        [](const MainWarehouseEntity& a, const MainWarehouseEntity& b) {
+            return a.shown == b.shown && a.upgraded == b.upgraded;
+        });
+    if (!portal) return 0;
     if (portal->state < 0 || portal->state > 6) std::abort();
-    {
-        engFile out(L"saves/again.sav", engFile::MODE_WRITE);
-        if (!portal->Save(out)) std::abort();
-    }
-    if (!fuzzsupport::ReloadsSame([&] {
-            Ref<MainWarehouseEntity> again(new MainWarehouseEntity(home.Get()));
-            engFile back(L"saves/again.sav", engFile::MODE_MEMORY);
-            return again->Load(back) && again->shown == portal->shown && again->upgraded == portal->upgraded;
-        }))
-        std::abort();
     for (int frame = 0; frame < 5; ++frame) {
         portal->Update(0.25f);
         portal->TickSecond(1.0f);

@@ -235,6 +235,10 @@ public:
 
     // A point in world pixels.
     bool IsPointVisible(const float point[2]) const;
+    bool IsPointVisible(const vec2<float>& point) const {
+        const float at[2] = {point.x, point.y};
+        return IsPointVisible(at);
+    }
     bool IsCellVisible(const vec2<int>& cell) const;
     // Inside the view widened by margin world pixels, bounds excluded.
     bool IsPointVisibleWithMargin(const float point[2], int margin) const;

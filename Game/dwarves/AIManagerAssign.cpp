@@ -118,13 +118,7 @@ bool IsPondWithoutFish(const vec2<int>& cell) {
     pond->Fill(cell, 2);
     if (pond->cells.empty()) return false;
     const MonstersManager* monsters = MonstersManager::PeekInstance();
-    if (!monsters) return true;
-    static thread_local std::vector<Ref<Creature>> fish;
-    fish.clear();
-    monsters->CollectByKind(KIND_FISH, fish);
-    for (const Ref<Creature>& one : fish)
-        if (pond->Contains(one->GetCell().x, one->GetCell().y)) return false;
-    return true;
+    return !monsters || !monsters->FindFishInPond(pond.Get());
 }
 
 }  // namespace

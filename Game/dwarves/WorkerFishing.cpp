@@ -109,8 +109,9 @@ void Worker::DoFishingTask(float dt) {
             // The water surface below the pole's end.
             int rows = 0;
             if (subRow > 0 && water) {
-                int m = (w.height * size - static_cast<int>(lineTip.y)) / subRow;
-                const int column = static_cast<int>(lineTip.x) / size;
+                const vec2<int> tip = water->PixelToSubRow(lineTip);
+                const int column = tip.x;
+                int m = tip.y;
                 while (rows < MAX_LINE_ROWS && !water->TestSubLevel(column, m, false)) {
                     --m;
                     ++rows;

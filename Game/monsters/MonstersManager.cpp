@@ -156,20 +156,31 @@ Creature* MonstersManager::FindOfKindAt(const vec2<int>& cell, int kindMask) con
     return nullptr;
 }
 
+namespace {
+
+// A live, active fish swimming inside the pond.
+bool SwimsIn(Creature* creature, const BlockWaterPond& pond) {
+    if (!creature || !creature->IsAlive() || creature->IsInactive() || !(creature->GetKind() & KIND_FISH))
+        return false;
+    const vec2<int> at = creature->GetCell();
+    return pond.Contains(at.x, at.y);
+}
+
+}  // namespace
+
 std::vector<Creature*> MonstersManager::FishInPond(const BlockWaterPond* pond) const {
     std::vector<Creature*> found;
     if (!pond) return found;
-    for (const Ref<Creature>& creature : creatures) {
-        if (!creature || creature->IsInactive() || !(creature->GetKind() & KIND_FISH)) continue;
-        const vec2<int> at = creature->GetCell();
-        if (pond->Contains(at.x, at.y)) found.push_back(creature.Get());
-    }
+    for (const Ref<Creature>& creature : creatures)
+        if (SwimsIn(creature.Get(), *pond)) found.push_back(creature.Get());
     return found;
 }
 
 Creature* MonstersManager::FindFishInPond(const BlockWaterPond* pond) const {
-    const std::vector<Creature*> fish = FishInPond(pond);
-    return fish.empty() ? nullptr : fish.front();
+    if (!pond) return nullptr;
+    for (const Ref<Creature>& creature : creatures)
+        if (SwimsIn(creature.Get(), *pond)) return creature.Get();
+    return nullptr;
 }
 
 void MonstersManager::HookNearestFish(const BlockWaterPond* pond, const vec2<int>& cell) const {

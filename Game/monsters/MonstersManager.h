@@ -40,12 +40,12 @@ public:
 
     // The first active creature on the cell that the mask matches.
     Creature* FindOfKindAt(const vec2<int>& cell, int kindMask) const;
-    // The first active fish inside the pond; null without a pond.
+    // The first live, active fish inside the pond; null without a pond.
     Creature* FindFishInPond(const BlockWaterPond* pond) const;
     // The active fish of the pond nearest to the cell (the first of equals)
     // is called to it.
     void HookNearestFish(const BlockWaterPond* pond, const vec2<int>& cell) const;
-    // The active fish inside the pond, in the registry's order.
+    // The live, active fish inside the pond, in the registry's order.
     std::vector<Creature*> FishInPond(const BlockWaterPond* pond) const;
 
     // A creature a peer announced (kind 42): a remote copy owned by the

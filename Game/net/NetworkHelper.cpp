@@ -27,15 +27,19 @@ void AddMatchStat(int index, float amount) {
     MatchStats[index] += amount;
 }
 
-void NetworkHelper::QueueGameEvent(int event, float a, float b) {
-    Game* game = Game::PeekInstance();
-    if (!game || !game->IsNetworkGame()) return;
+std::vector<uint8_t> GameEventBytes(int32_t event, float a, float b) {
     std::vector<uint8_t> data(NET_MSG_GAME_EVENT_SIZE, 0);
     data[0] = NET_MSG_GAME_EVENT;
     PutNetInt32(data, 4, event);
     PutNetFloat(data, 8, a);
     PutNetFloat(data, 12, b);
-    Queue(true, std::move(data));
+    return data;
+}
+
+void NetworkHelper::QueueGameEvent(int event, float a, float b) {
+    Game* game = Game::PeekInstance();
+    if (!game || !game->IsNetworkGame()) return;
+    Queue(true, GameEventBytes(event, a, b));
 }
 
 bool ApplyClientGameEvent(const NetMessage& message) {

@@ -35,6 +35,8 @@ struct NetMessage;
 // (a cell).
 constexpr uint8_t NET_MSG_GAME_EVENT = 39;
 constexpr size_t NET_MSG_GAME_EVENT_SIZE = 16;
+// The 16-byte game event record (kind 39): the event and its two values.
+std::vector<uint8_t> GameEventBytes(int32_t event, float a, float b);
 // The host's side of a client's game event. A water dig (event 0) forms a
 // pond only at finite coordinates naming a cell inside the grid; anything
 // else is logged and refused (false).

@@ -50,7 +50,7 @@ public:
 
 }  // namespace
 
-AnimalTrapEntity::AnimalTrapEntity(const Item* type) : ItemEntity(type) {}
+AnimalTrapEntity::AnimalTrapEntity(const Item* type) : ItemEntity(type) { ownSkeleton = true; }
 
 AnimalTrapEntity::~AnimalTrapEntity() { animations.clear(); }
 

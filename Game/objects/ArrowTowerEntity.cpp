@@ -31,6 +31,7 @@ int BlockSize() { return CurrentWorld ? CurrentWorld->blockSize : 40; }
 }  // namespace
 
 ArrowTowerEntity::ArrowTowerEntity(const Item* type) : BattleEntity(type) {
+    ownSkeleton = true;
     ReadParams();
     health = maxHealth = item ? item->GetFloat(PROPERTY_HEALT, 0.0f, 50.0f) : 50.0f;
 }

@@ -78,10 +78,10 @@ public:
     // Queues Render on the object's layer.
     void DrawImages(const vec2<float>& scroll) override;
     // The health as a little-endian float32; shorter data is ignored.
-    virtual void ApplySyncData(const void* data, unsigned size);
+    void ApplySyncData(const void* data, unsigned size) override;
     // Fills out with the health when maxSize allows 4 bytes; the size
     // written, 0 otherwise.
-    virtual int GetSyncData(std::vector<uint8_t>& out, unsigned maxSize);
+    int GetSyncData(std::vector<uint8_t>& out, unsigned maxSize) override;
     // A peer's kind 33 mode 2 for this object, its data from
     // NET_OBJECT_DATA_OFFSET on: checked, then applied with the echo held
     // back. Here the health, which must be finite, is clamped to

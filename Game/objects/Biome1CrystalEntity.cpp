@@ -30,6 +30,7 @@ std::string TypeText(const Item* type, const char* key) {
 
 Biome1CrystalEntity::Biome1CrystalEntity(const Item* type)
     : BattleEntity(type), DLight(13, 1.0f, TBaseColor3<int>(255, 255, 255)) {
+    ownSkeleton = true;
     health = maxHealth = lastHealth = item ? item->GetFloat(PROPERTY_HEALT, 0.0f, 50.0f) : 50.0f;
     // Cleared by its first break: the death is played once.
     storedFlag2 = 1;
@@ -45,9 +46,8 @@ Biome1CrystalEntity::~Biome1CrystalEntity() {
 SpineAnimationEntity* Biome1CrystalEntity::Spine() { return LazyItemSpine(spine_, spineTried_, item.Get()); }
 
 vec2<float> Biome1CrystalEntity::GetLightPosition() const {
-    const float b = static_cast<float>(BlockSize());
-    const vec2<int> at = GetLightCell();
-    return vec2<float>(static_cast<float>(at.x) * b + b * 0.5f, static_cast<float>(at.y) * b + b * 0.5f);
+    // The lighting asks only while a World is current.
+    return CurrentWorld ? CurrentWorld->CellCenter(GetLightCell()) : position;
 }
 
 int Biome1CrystalEntity::HealthBand(float value, float maximum) {

@@ -50,6 +50,7 @@ constexpr int BLOW_REACH = 6;
 }  // namespace
 
 CaveGodEntity::CaveGodEntity(const Item* type) : ItemEntity(type) {
+    ownSkeleton = true;
     visible = 0;
     // The god stands over the altar: the altar keeps the cell.
     occupiesCell = false;

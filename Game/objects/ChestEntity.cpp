@@ -10,6 +10,7 @@
 #include "world/World.h"
 
 ChestEntity::ChestEntity(const Item* type) : ItemEntity(type), StateEntity(this) {
+    ownSkeleton = true;
     AddStates(STATES, STATE_COUNT);
     // Set until the contents are given; saved with the object.
     storedFlag = 1;
@@ -44,10 +45,7 @@ bool ChestEntity::Precache() {
     return before;
 }
 
-bool ChestEntity::IsOnScreen() const {
-    const float point[2] = {position.x, position.y};
-    return Frustum::Instance()->IsPointVisible(point);
-}
+bool ChestEntity::IsOnScreen() const { return Frustum::Instance()->IsPointVisible(position); }
 
 bool ChestEntity::Update(float dt) {
     if (current.hash == 0) SetState(STATE_CLOSED);

@@ -25,6 +25,7 @@ bool InMultiplayerLevel() {
 }  // namespace
 
 DwarfGhost::DwarfGhost(const Item* type) : ItemEntity(type), StateEntity(this) {
+    ownSkeleton = true;
     drawLayer = DRAW_LAYER;
     AddStates(STATES, STATE_COUNT);
 }
@@ -108,16 +109,8 @@ bool DwarfGhost::Update(float dt) {
             fade_ = Ref<AnimationBase>(new AniFadeOut(FADE_TIME));
             AddAnimation(fade_.Get(), 0.0f, false);
         }
-        at = vec2<float>(at.x + velocity.x * dt, at.y + velocity.y * dt);
         // A damaged record's ghost far past any level keeps its old cell.
-        constexpr float kFarthest = 1e9f;
-        if (world && world->blockSize > 0 && std::fabs(at.x) < kFarthest && std::fabs(at.y) < kFarthest) {
-            const vec2<int> now(static_cast<int>(at.x) / world->blockSize, static_cast<int>(at.y) / world->blockSize);
-            if (now != cell) {
-                cell = now;
-                CellsChanged();
-            }
-        }
+        Entity::SetPosition(at.x + velocity.x * dt, at.y + velocity.y * dt);
     }
     if (done && !removed) {
         const float point[2] = {at.x, at.y};

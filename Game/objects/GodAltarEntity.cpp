@@ -85,6 +85,7 @@ void NewCreatureEvent::OnOpened() {
 
 GodAltarEntity::GodAltarEntity(const Item* type)
     : BattleEntity(type), duration(static_cast<float>(RandomRange(FIRST_DURATION_MIN, FIRST_DURATION_MAX))) {
+    ownSkeleton = true;
     maxHealth = type ? type->GetFloat(PROPERTY_HEALT, 1.0f, DEFAULT_HEALTH) : DEFAULT_HEALTH;
     health = maxHealth;
 }
@@ -106,10 +107,7 @@ MsgExchange* GodAltarEntity::God() const {
     return CurrentWorld ? CurrentWorld->FindEntityWithProperty(PROPERTY_CAVE_GOD) : nullptr;
 }
 
-bool GodAltarEntity::IsOnScreen() const {
-    const float point[2] = {position.x, position.y};
-    return Frustum::Instance()->IsPointVisible(point);
-}
+bool GodAltarEntity::IsOnScreen() const { return Frustum::Instance()->IsPointVisible(position); }
 
 const char* GodAltarEntity::MoodOf(float chance) {
     if (chance < 0.2f) return "angry";
@@ -304,11 +302,6 @@ void GodAltarEntity::LayOutOfferings(const std::vector<DynamicEntity*>& offering
             rowSize = std::max(rowSize - 1, 1);
         }
     }
-}
-
-void GodAltarEntity::DrawImages(const vec2<float>& scroll) {
-    Render::Instance()->AddDrawCallback(drawLayer, new ItemEntityDrawer(this, scroll),
-                                        TBaseColor<int>(255, 255, 255, 255));
 }
 
 void GodAltarEntity::Render(const vec2<float>& scroll) {

@@ -52,7 +52,6 @@ public:
 
     bool Update(float dt) override;
     void Render(const vec2<float>& scroll) override;
-    void DrawImages(const vec2<float>& scroll) override;
     void Think() override;
     void HandleMessage(const std::string& key, const EntityMessage& value) override;
     // "chance" (a float) and "time_left" (seconds, a float).

@@ -71,10 +71,7 @@ bool ItemEntity::StepFall(float dt) {
     const float target = (static_cast<float>(cell.y) + 1.5f) * static_cast<float>(b);
     if (position.y < target) position.y += static_cast<float>(b) * dt * 6.0f;
     if (position.y < target) return false;
-    position.y = target;
-    const vec2<int> old = cell;
-    cell = vec2<int>(static_cast<int>(position.x) / b, static_cast<int>(target) / b);
-    if (cell != old) OnCellMoved();
+    SetPosition(position.x, target);
     const BlockType* type = world->GetBlockTypeAt(cell.x, cell.y);
     if (type && type->HasPropertyOrParent(PROPERTY_LAVA)) {
         removed = 1;
@@ -235,8 +232,8 @@ std::string ItemEntity::GetResourceTitle() const {
     const World* world = CurrentWorld;
     if (!world || !item) return std::string();
     const BlockType* type = world->GetBlockType(item->blockTypeIndex);
-    if (!type || !type->primaryResource || type->resources.size() != 1) return std::string();
-    return type->primaryResource->title;
+    if (!type || type->resources.size() != 1) return std::string();
+    return type->GetResourceTitle();
 }
 
 void ItemEntity::SignalSoulKeeper(const std::string& key) {

@@ -38,12 +38,13 @@ public:
     virtual std::string GetLabel() const { return std::string(); }
     virtual void SetLabel(const std::string& text) { (void)text; }
     // State for the network peer; none by default.
-    virtual void ApplySyncData(const void* data, int size) {
+    virtual void ApplySyncData(const void* data, unsigned size) {
         (void)data;
         (void)size;
     }
-    virtual int GetSyncData(void* out) {
+    virtual int GetSyncData(std::vector<uint8_t>& out, unsigned maxSize) {
         (void)out;
+        (void)maxSize;
         return 0;
     }
 
@@ -175,6 +176,9 @@ public:
     std::unique_ptr<engParticleEmitterRef> effect;
     Ref<AnimationEntity> frameAnimation;
     Ref<SpineAnimationEntity> skeletalAnimation;
+    // Set by a kind that makes, steps and draws the type's skeleton itself:
+    // the base then makes none, which would be drawn and stepped beside it.
+    bool ownSkeleton = false;
     SharedRef<engLayout> layout;
     // The layout's "Hint" and "area" objects and its anchor's size.
     engLayoutObject* hintObject = nullptr;

@@ -50,14 +50,14 @@ bool ImageSize(const Item& type, iqMPImage* image, vec2<float>& size) {
 }
 
 // The type's frame or skeletal animation, made on the first drawing through
-// the base: subclasses that draw their own skeleton carry no second one.
+// the base; none for a kind that keeps its own skeleton.
 void BuildAnimations(ItemEntity& object) {
     Item* type = object.item.Get();
     if (!type || object.frameAnimation || object.skeletalAnimation) return;
     if (type->frameAnimation) {
         object.frameAnimation = Animator::Instance()->CreateEntity(type->frameAnimation);
         if (object.frameAnimation) object.frameAnimation->Play(true);
-    } else if (type->spineAnimation) {
+    } else if (type->spineAnimation && !object.ownSkeleton) {
         object.skeletalAnimation = MakeItemSpine(type);
         if (SpineAnimationEntity* spine = object.skeletalAnimation.Get()) {
             if (!type->spineAni.empty()) spine->SetAnimationByName(type->spineAni.c_str(), true);

@@ -18,11 +18,6 @@
 
 namespace {
 
-bool PointVisible(const vec2<float>& p) {
-    const float point[2] = {p.x, p.y};
-    return Frustum::Instance()->IsPointVisible(point);
-}
-
 vec2<int> CellOfPoint(const World& world, const vec2<float>& p) {
     const float b = static_cast<float>(std::max(world.blockSize, 1));
     return vec2<int>(static_cast<int>(p.x / b), static_cast<int>(p.y / b));
@@ -94,7 +89,10 @@ bool MSpark::Update(float dt) {
     return true;
 }
 
-bool MSpark::IsOnScreen() const { return PointVisible(position) || (target && PointVisible(target->GetPosition())); }
+bool MSpark::IsOnScreen() const {
+    const Frustum* view = Frustum::Instance();
+    return view->IsPointVisible(position) || (target && view->IsPointVisible(target->GetPosition()));
+}
 
 void MSpark::DrawImages(const vec2<float>& scroll) {
     if (!target || !effect) return;

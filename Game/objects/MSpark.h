@@ -57,11 +57,11 @@ public:
 
     // The peer's copy learns the target and the time left: SYNC_SIZE bytes
     // put into out; 0, and nothing written, when maxSize is smaller.
-    int GetSyncData(std::vector<uint8_t>& out, unsigned maxSize);
+    int GetSyncData(std::vector<uint8_t>& out, unsigned maxSize) override;
     // Refused with a log line when short or when the time is not finite;
     // the time is held to 0..LIFETIME, and an identifier nobody has leaves
     // the spark without a target.
-    void ApplySyncData(const void* data, unsigned size);
+    void ApplySyncData(const void* data, unsigned size) override;
 
     vec2<int> GetLightCell() const override;
     vec2<float> GetLightPosition() const override;

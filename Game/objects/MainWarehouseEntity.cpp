@@ -41,6 +41,7 @@ bool BiomePortalOpen() {
 }  // namespace
 
 MainWarehouseEntity::MainWarehouseEntity(const Item* type) : ItemEntity(type) {
+    ownSkeleton = true;
     // A new warehouse takes over once it updates.
     g_current = nullptr;
 }

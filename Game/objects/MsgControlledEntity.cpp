@@ -8,6 +8,7 @@
 #include "session/Render.h"
 
 MsgControlledEntity::MsgControlledEntity(const Item* type) : ItemEntity(type), StateEntity(this) {
+    ownSkeleton = true;
     if (type) AddStatesFromText(*this, KeyedText(type, HashStringBase<32>("states")));
 }
 

@@ -5,6 +5,7 @@
 #include "session/Render.h"
 
 MsgStateEntity::MsgStateEntity(const Item* type) : ItemEntity(type), StateEntity(this) {
+    ownSkeleton = true;
     if (!type) return;
     for (const ItemState& state : type->states) {
         StateRecord record;

@@ -28,10 +28,7 @@ float OctopusNestBuildingEntity::TypeHealth() const {
 
 vec2<int> OctopusNestBuildingEntity::GetSize() { return vec2<int>(item ? static_cast<int>(item->size.x) : 60, 60); }
 
-bool OctopusNestBuildingEntity::IsOnScreen() const {
-    const float point[2] = {position.x, position.y};
-    return Frustum::Instance()->IsPointVisible(point);
-}
+bool OctopusNestBuildingEntity::IsOnScreen() const { return Frustum::Instance()->IsPointVisible(position); }
 
 float OctopusNestBuildingEntity::RipeningTime() const {
     if (hatchCount < 0 || hatchCount > 2) return 0.0f;

@@ -28,7 +28,10 @@ const char* const kUndead[] = {"skeleton", "skeleton_boss", "mummy", "mummy_boss
 
 }  // namespace
 
-PyramidSpawnerEntity::PyramidSpawnerEntity(const Item* type) : ItemEntity(type) { interval = SpawnTime(); }
+PyramidSpawnerEntity::PyramidSpawnerEntity(const Item* type) : ItemEntity(type) {
+    interval = SpawnTime();
+    ownSkeleton = true;
+}
 
 PyramidSpawnerEntity::~PyramidSpawnerEntity() = default;
 

@@ -33,6 +33,7 @@ bool ApplyPeerStateSync(BattleEntity& building, const NetMessage& message) {
 }
 
 StandartEnemyBuilding::StandartEnemyBuilding(const Item* type) : BattleEntity(type), StateEntity(this) {
+    ownSkeleton = true;
     health = maxHealth = item ? item->GetFloat(PROPERTY_HEALT, 0.0f, 50.0f) : 50.0f;
     AddStates(STATES, STATE_COUNT);
 }

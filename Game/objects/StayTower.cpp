@@ -6,6 +6,7 @@
 #include "objects/StandartEnemyBuilding.h"
 
 StayTower::StayTower(const Item* type) : BattleEntity(type), StateEntity(this) {
+    ownSkeleton = true;
     health = maxHealth = item ? item->GetFloat(PROPERTY_HEALT, 0.0f, 50.0f) : 50.0f;
     AddStates(STATES, STATE_COUNT);
 }

@@ -33,7 +33,7 @@ void RetireTrap(ItemEntity& trap, AnimationContainer& fader) {
     trap.removed = 1;
 }
 
-TrapEntity::TrapEntity(const Item* type) : ItemEntity(type) {}
+TrapEntity::TrapEntity(const Item* type) : ItemEntity(type) { ownSkeleton = true; }
 
 TrapEntity::~TrapEntity() { animations.clear(); }
 

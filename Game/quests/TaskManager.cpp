@@ -62,8 +62,6 @@ void TimerWorkerAddTask::Update(float dt) {
     finished = true;
 }
 
-int BurnLightTask::SubRow(const World& world) const { return (world.height - y - 1) * 5; }
-
 void BurnLightTask::Update(float dt) {
     if (finished) return;
     World* world = CurrentWorld;
@@ -73,7 +71,7 @@ void BurnLightTask::Update(float dt) {
     }
     const vec2<int> cell(x, y);
     Water* water = Water::PeekInstance();
-    const int subRow = SubRow(*world);
+    const int subRow = water ? water->CellBottomSubRow(x, y).y : 0;
     const bool covered =
         water && (water->TestSubLevel(x, subRow + 2, false) || water->TestSubLevel(x, subRow + 3, false));
     AIManager* board = AIManager::PeekInstance();

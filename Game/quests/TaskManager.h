@@ -50,8 +50,6 @@ public:
     bool SameAs(ITask* other) override;
     void Save(engFile& stream) override;
     bool Load(engFile& stream) override;
-    // The water sub-row of the cell's bottom, counted from the bottom of the map.
-    int SubRow(const World& world) const;
 
     int x;
     int y;

@@ -462,18 +462,14 @@ bool Game::OnWorldClick(int x, int y) {
             ensureMenu().AddEntry(Entry(ActionMenuEntry::GATHER_WATER));
         // Fishing where a fish swims in the cell's pond; without fish the
         // pond, which may reach into the whole sea, is not flooded.
+        MonstersManager* monsters = MonstersManager::Instance();
         std::vector<Ref<Creature>> fish;
-        MonstersManager::Instance()->CollectByKind(KIND_FISH, fish);
+        monsters->CollectByKind(KIND_FISH, fish);
         Ref<BlockWaterPond> pond(fish.empty() ? nullptr : new BlockWaterPond(water));
-        if (pond && pond->Fill(cell, 2)) {
-            for (const Ref<Creature>& one : fish) {
-                const vec2<int> at = one->GetCell();
-                if (!pond->Contains(at.x, at.y)) continue;
-                const int tackle = w.FindResourceWithProperty(PROPERTY_FISH_TACKLE);
-                ensureMenu().AddEntry(w.GetResourceAmount(tackle) > 0 ? Entry(ActionMenuEntry::FISHING)
-                                                                      : Refused(ActionMenuEntry::FISHING, "NoFishTackle"));
-                break;
-            }
+        if (pond && pond->Fill(cell, 2) && monsters->FindFishInPond(pond.Get())) {
+            const int tackle = w.FindResourceWithProperty(PROPERTY_FISH_TACKLE);
+            ensureMenu().AddEntry(w.GetResourceAmount(tackle) > 0 ? Entry(ActionMenuEntry::FISHING)
+                                                                  : Refused(ActionMenuEntry::FISHING, "NoFishTackle"));
         }
     }
     if (Has(front, PROPERTY_DOOR) && IsCellAccessible(cell)) ensureMenu().AddEntry(Entry(ActionMenuEntry::USE));

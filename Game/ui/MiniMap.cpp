@@ -16,8 +16,7 @@ constexpr int kMostStep = 10;
 
 // A type that movers cannot pass; null for none.
 const BlockType* SolidType(const World& world, int index) {
-    if (index < 0 || static_cast<size_t>(index) >= world.blockTypes.size()) return nullptr;
-    const BlockType* type = world.blockTypes[static_cast<size_t>(index)];
+    const BlockType* type = world.GetBlockType(index);
     return type && !type->through ? type : nullptr;
 }
 

@@ -13,9 +13,8 @@
 // the chest's "anim/chest/chest", the elf camps' "anim/elf_hut/elf_hut",
 // "anim/elf_tower/elf_tower" and "anim/biome1_crystal/biome1_crystal" and
 // the steam pump's "anim/steam_pump_back/steam_pump_back" and
-// "anim/steam_pump_front/steam_pump_front")
-// the chest's "anim/chest/chest", the cave god's "anim/cave_god/cave_god" and the
-// god altar's "anim/god_altar/god_altar")
+// "anim/steam_pump_front/steam_pump_front", the cave god's
+// "anim/cave_god/cave_god" and the god altar's "anim/god_altar/god_altar")
 // that holds them all at the places its ".atlas" gives.
 // Parts are drawn along
 // their bone: arms and legs run from the joint (left) to the hand or foot
@@ -646,6 +645,12 @@ void Page(Canvas& c, const Part (&parts)[N]) {
     }
 }
 
+// The page of one skeleton's parts, as a drawing function.
+template <const auto& parts>
+void PageOf(Canvas& c) {
+    Page(c, parts);
+}
+
 constexpr Part kCrystalParts[] = {
     {"stem", 0, 0, 24, 6, Stem},
     {"crystal_blue", 0, 8, 20, 14, CrystalBlue},
@@ -839,12 +844,6 @@ constexpr Part kPumpFrontParts[] = {
     {"lamp", 42, 0, 12, 12, PumpLamp},
 };
 
-void ChestPage(Canvas& c) { Page(c, kChestParts); }
-void HutPage(Canvas& c) { Page(c, kHutParts); }
-void TowerPage(Canvas& c) { Page(c, kTowerParts); }
-void BiomeCrystalPage(Canvas& c) { Page(c, kBiomeCrystalParts); }
-void PumpBackPage(Canvas& c) { Page(c, kPumpBackParts); }
-void PumpFrontPage(Canvas& c) { Page(c, kPumpFrontParts); }
 
 // The pyramid's guardian spawner: a sandstone coffer with a gold face and
 // its stone slab, which slides off and falls beside it when it is broken.
@@ -867,7 +866,6 @@ constexpr Part kGuardianParts[] = {
     {"slab", 0, 22, 38, 8, GuardianSlab},
 };
 
-void GuardianPage(Canvas& c) { Page(c, kGuardianParts); }
 
 // The cave god: a hunched body of living rock with moss on its shoulders, a
 // head with glowing eyes and a stone arm (drawn twice, behind and in front).
@@ -935,27 +933,7 @@ constexpr Part kGodAltarParts[] = {
     {"gem_good", 116, 0, 12, 12, AltarGemGood},
 };
 
-void CaveGodPage(Canvas& c) { Page(c, kCaveGodParts); }
-void GodAltarPage(Canvas& c) { Page(c, kGodAltarParts); }
 
-void DwarfPage(Canvas& c) { Page(c, kParts); }
-void UndeadPage(Canvas& c) { Page(c, kUndeadParts); }
-void CrystalPage(Canvas& c) { Page(c, kCrystalParts); }
-void PredatorPage(Canvas& c) { Page(c, kPredatorParts); }
-void GatePage(Canvas& c) { Page(c, kGateParts); }
-void BirdPage(Canvas& c) { Page(c, kBirdParts); }
-void SkyPage(Canvas& c) { Page(c, kSkyParts); }
-void TrapPage(Canvas& c) { Page(c, kTrapParts); }
-void SpikeTrapPage(Canvas& c) { Page(c, kSpikeTrapParts); }
-void CageTrapPage(Canvas& c) { Page(c, kCageTrapParts); }
-void IdolPage(Canvas& c) { Page(c, kIdolParts); }
-void WarehousePage(Canvas& c) { Page(c, kWarehouseParts); }
-void ArrowTowerPage(Canvas& c) { Page(c, kArrowTowerParts); }
-void MainMenuPage(Canvas& c) { Page(c, kMainMenuParts); }
-void GoblinPage(Canvas& c) { Page(c, kGoblinParts); }
-void SocialPage(Canvas& c) { Page(c, kSocialParts); }
-void BagSidePage(Canvas& c) { Page(c, kBagSideParts); }
-void BagBackPage(Canvas& c) { Page(c, kBagBackParts); }
 
 // Names live as long as the program: the table keeps pointers to them.
 const char* KeptName(const std::string& name) {
@@ -979,33 +957,33 @@ void AddSkeleton(std::vector<Drawing>& list, const std::string& folder, const Pa
 
 std::vector<Drawing> SkeletonDrawings() {
     std::vector<Drawing> list;
-    AddSkeleton(list, "anim/dwarf/", kParts, 64, 64, DwarfPage);
-    AddSkeleton(list, "anim/farm_gate/", kGateParts, 64, 32, GatePage);
-    AddSkeleton(list, "anim/bird/", kBirdParts, 64, 16, BirdPage);
-    AddSkeleton(list, "anim/sky/", kSkyParts, 128, 64, SkyPage);
-    AddSkeleton(list, "anim/crystal_plant/", kCrystalParts, 64, 32, CrystalPage);
-    AddSkeleton(list, "anim/predator_plant/", kPredatorParts, 44, 18, PredatorPage);
-    AddSkeleton(list, "anim/skeleton/", kUndeadParts, 64, 64, UndeadPage);
-    AddSkeleton(list, "anim/pyramid_trap/", kTrapParts, 32, 16, TrapPage);
-    AddSkeleton(list, "anim/spike_trap/", kSpikeTrapParts, 32, 16, SpikeTrapPage);
-    AddSkeleton(list, "anim/cage_trap/", kCageTrapParts, 64, 64, CageTrapPage);
-    AddSkeleton(list, "anim/idol/", kIdolParts, 64, 32, IdolPage);
-    AddSkeleton(list, "anim/main_portal/", kWarehouseParts, 128, 64, WarehousePage);
-    AddSkeleton(list, "anim/arrow_tower/", kArrowTowerParts, 64, 64, ArrowTowerPage);
-    AddSkeleton(list, "anim/main_menu/", kMainMenuParts, 512, 320, MainMenuPage);
-    AddSkeleton(list, "anim/menu_goblin/", kGoblinParts, 128, 96, GoblinPage);
-    AddSkeleton(list, "anim/menu_twit_face/", kSocialParts, 128, 64, SocialPage);
-    AddSkeleton(list, "anim/animal_bag/", kBagSideParts, 32, 32, BagSidePage);
-    AddSkeleton(list, "anim/animal_bag_back/", kBagBackParts, 32, 32, BagBackPage);
-    AddSkeleton(list, "anim/chest/", kChestParts, 128, 32, ChestPage);
-    AddSkeleton(list, "anim/pyramid_guardian/", kGuardianParts, 64, 32, GuardianPage);
-    AddSkeleton(list, "anim/elf_hut/", kHutParts, 128, 160, HutPage);
-    AddSkeleton(list, "anim/elf_tower/", kTowerParts, 80, 96, TowerPage);
-    AddSkeleton(list, "anim/biome1_crystal/", kBiomeCrystalParts, 400, 200, BiomeCrystalPage);
-    AddSkeleton(list, "anim/steam_pump_back/", kPumpBackParts, 80, 50, PumpBackPage);
-    AddSkeleton(list, "anim/steam_pump_front/", kPumpFrontParts, 56, 20, PumpFrontPage);
-    AddSkeleton(list, "anim/cave_god/", kCaveGodParts, 256, 128, CaveGodPage);
-    AddSkeleton(list, "anim/god_altar/", kGodAltarParts, 128, 32, GodAltarPage);
+    AddSkeleton(list, "anim/dwarf/", kParts, 64, 64, PageOf<kParts>);
+    AddSkeleton(list, "anim/farm_gate/", kGateParts, 64, 32, PageOf<kGateParts>);
+    AddSkeleton(list, "anim/bird/", kBirdParts, 64, 16, PageOf<kBirdParts>);
+    AddSkeleton(list, "anim/sky/", kSkyParts, 128, 64, PageOf<kSkyParts>);
+    AddSkeleton(list, "anim/crystal_plant/", kCrystalParts, 64, 32, PageOf<kCrystalParts>);
+    AddSkeleton(list, "anim/predator_plant/", kPredatorParts, 44, 18, PageOf<kPredatorParts>);
+    AddSkeleton(list, "anim/skeleton/", kUndeadParts, 64, 64, PageOf<kUndeadParts>);
+    AddSkeleton(list, "anim/pyramid_trap/", kTrapParts, 32, 16, PageOf<kTrapParts>);
+    AddSkeleton(list, "anim/spike_trap/", kSpikeTrapParts, 32, 16, PageOf<kSpikeTrapParts>);
+    AddSkeleton(list, "anim/cage_trap/", kCageTrapParts, 64, 64, PageOf<kCageTrapParts>);
+    AddSkeleton(list, "anim/idol/", kIdolParts, 64, 32, PageOf<kIdolParts>);
+    AddSkeleton(list, "anim/main_portal/", kWarehouseParts, 128, 64, PageOf<kWarehouseParts>);
+    AddSkeleton(list, "anim/arrow_tower/", kArrowTowerParts, 64, 64, PageOf<kArrowTowerParts>);
+    AddSkeleton(list, "anim/main_menu/", kMainMenuParts, 512, 320, PageOf<kMainMenuParts>);
+    AddSkeleton(list, "anim/menu_goblin/", kGoblinParts, 128, 96, PageOf<kGoblinParts>);
+    AddSkeleton(list, "anim/menu_twit_face/", kSocialParts, 128, 64, PageOf<kSocialParts>);
+    AddSkeleton(list, "anim/animal_bag/", kBagSideParts, 32, 32, PageOf<kBagSideParts>);
+    AddSkeleton(list, "anim/animal_bag_back/", kBagBackParts, 32, 32, PageOf<kBagBackParts>);
+    AddSkeleton(list, "anim/chest/", kChestParts, 128, 32, PageOf<kChestParts>);
+    AddSkeleton(list, "anim/pyramid_guardian/", kGuardianParts, 64, 32, PageOf<kGuardianParts>);
+    AddSkeleton(list, "anim/elf_hut/", kHutParts, 128, 160, PageOf<kHutParts>);
+    AddSkeleton(list, "anim/elf_tower/", kTowerParts, 80, 96, PageOf<kTowerParts>);
+    AddSkeleton(list, "anim/biome1_crystal/", kBiomeCrystalParts, 400, 200, PageOf<kBiomeCrystalParts>);
+    AddSkeleton(list, "anim/steam_pump_back/", kPumpBackParts, 80, 50, PageOf<kPumpBackParts>);
+    AddSkeleton(list, "anim/steam_pump_front/", kPumpFrontParts, 56, 20, PageOf<kPumpFrontParts>);
+    AddSkeleton(list, "anim/cave_god/", kCaveGodParts, 256, 128, PageOf<kCaveGodParts>);
+    AddSkeleton(list, "anim/god_altar/", kGodAltarParts, 128, 32, PageOf<kGodAltarParts>);
     return list;
 }
 

@@ -6,10 +6,10 @@
 // objects' positions (walk_ms) and their ratio.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
+#include "ThreadClock.h"
 #include "data/Item.h"
 #include "framework/core/engXml.h"
 #include "objects/DynamicEntity.h"
@@ -70,20 +70,19 @@ void BM_ObjectsUpdate2000And1000Dynamic(benchmark::State& state) {
             item->resting = true;
     }
 
-    using Clock = std::chrono::steady_clock;
     double updateSeconds = 0.0;
     double walkSeconds = 0.0;
     int64_t frames = 0;
     float sink = 0.0f;
     for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
+        const double start = ThreadSeconds();
         for (int frame = 0; frame < kFrames; ++frame) world.Update(kFrame);
-        const Clock::time_point middle = Clock::now();
+        const double middle = ThreadSeconds();
         for (int frame = 0; frame < kFrames; ++frame)
             for (const Ref<ItemEntity>& object : placed) sink += object->position.x + object->position.y;
-        const Clock::time_point end = Clock::now();
-        updateSeconds += std::chrono::duration<double>(middle - start).count();
-        walkSeconds += std::chrono::duration<double>(end - middle).count();
+        const double end = ThreadSeconds();
+        updateSeconds += middle - start;
+        walkSeconds += end - middle;
         frames += kFrames;
     }
     benchmark::DoNotOptimize(sink);

@@ -5,9 +5,9 @@
 // to it (read_ratio), so that the classes' own cost shows.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 
+#include "ThreadClock.h"
 #include "../world/GeneratedLevel.h"
 #include "ui/MiniMap.h"
 #include "world/World.h"
@@ -30,20 +30,18 @@ void BM_MiniMapRebuild500x500(benchmark::State& state) {
     // Every sampled cell read and nothing else, the same rounds.
     constexpr int kRounds = 2000;
     uint32_t sum = 0;
-    auto start = std::chrono::steady_clock::now();
+    double start = ThreadSeconds();
     for (int round = 0; round < kRounds; ++round)
         for (int i = 0; i < map->gridHeight; ++i)
             for (int j = 0; j < map->gridWidth; ++j) {
                 const WorldCell* cell = world.CellAt(j * step, i * step);
                 sum += static_cast<uint32_t>(cell->fg) + cell->bg + cell->flags;
             }
-    const double readUs =
-        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / kRounds;
+    const double readUs = (ThreadSeconds() - start) * 1e6 / kRounds;
     benchmark::DoNotOptimize(sum);
-    start = std::chrono::steady_clock::now();
+    start = ThreadSeconds();
     for (int round = 0; round < kRounds; ++round) map->Rebuild();
-    const double rebuildUs =
-        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / kRounds;
+    const double rebuildUs = (ThreadSeconds() - start) * 1e6 / kRounds;
 
     for (auto _ : state) {
         map->Rebuild();

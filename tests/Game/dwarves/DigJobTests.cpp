@@ -382,11 +382,7 @@ TEST_F(DigJobTest, TheHostFormsAPondOnlyForAFiniteCellInsideTheGrid) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::LogLines log;
-        std::vector<uint8_t> data(16, 0);
-        data[0] = NET_MSG_GAME_EVENT;
-        PutNetInt32(data, 4, c.event);
-        PutNetFloat(data, 8, c.a);
-        PutNetFloat(data, 12, c.b);
+        const std::vector<uint8_t> data = GameEventBytes(c.event, c.a, c.b);
         NetMessage message;
         message.data = data.data();
         message.size = c.size;

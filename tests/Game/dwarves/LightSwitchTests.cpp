@@ -67,7 +67,7 @@ TEST_F(LightSwitchTest, SwitchingOffTwiceLeavesOneWatcherOneFlagAndNoLight) {
     EXPECT_EQ(world->FindStaticLight(vec2<int>(0, 0)), -1);
     ASSERT_EQ(Watchers().size(), 1u);
     EXPECT_EQ(Watchers()[0]->x, 0);
-    EXPECT_EQ(Watchers()[0]->SubRow(*world), (world->height - 1) * 5);
+    EXPECT_EQ(Watchers()[0]->y, 0);
     // Another lamp's cell is watched by a task of its own.
     world->CellAt(5, 2)->fg = static_cast<int16_t>(TypeIndex("lamp"));
     AIManager::SwitchLight(5, 2, false);
@@ -223,7 +223,7 @@ TEST_F(LightSwitchTest, AWatcherRecordKeepsCellAndFlagsAndRefusesAShortRecord) {
     EXPECT_EQ(loaded.y, 0);
     EXPECT_EQ(loaded.placed, 1);
     EXPECT_FALSE(loaded.finished);
-    EXPECT_EQ(loaded.SubRow(*world), (world->height - 1) * 5);
+    EXPECT_EQ(loaded.y, 0);
     EXPECT_EQ(Written([&](engFile& f) { loaded.Save(f); }), bytes);
     BurnLightTask cut(5, 5);
     EXPECT_FALSE(cut.Load(*Reading(bytes.substr(0, 9))));
@@ -407,7 +407,7 @@ TEST_F(LightTaskSaveTest, TheTasksComeBackInOrderAndSaveAgainByteForByte) {
     ASSERT_EQ(loaded->tasks.size(), 4u) << "the list before the load is replaced";
     auto* lamp = dynamic_cast<BurnLightTask*>(loaded->tasks[2].Get());
     ASSERT_NE(lamp, nullptr);
-    EXPECT_EQ(lamp->SubRow(*world), (world->height - 2 - 1) * 5);
+    EXPECT_EQ(lamp->y, 2);
     auto* timer = dynamic_cast<TimerWorkerAddTask*>(loaded->tasks[1].Get());
     ASSERT_NE(timer, nullptr);
     EXPECT_FLOAT_EQ(timer->delay, 2.5f);

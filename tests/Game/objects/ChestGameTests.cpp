@@ -119,6 +119,7 @@ TEST_F(ChestPixels, TheChestIsDrawnOnItsFloorAndRaisesItsLidWhenItOpens) {
     const vec2<float> raisedFrom(centre.x - 19.0f, centre.y - 34.0f);
     const vec2<float> raisedTo(centre.x - 12.0f, centre.y - 16.0f);
     EXPECT_LT(ChangedShare(empty, closed, raisedFrom, raisedTo), 0.1f);
+    EXPECT_EQ(chest->skeletalAnimation.Get(), nullptr) << "its own skeleton is the only one drawn";
 
     chest->OnBreak();
     Step(60);

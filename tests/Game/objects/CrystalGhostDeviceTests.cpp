@@ -263,14 +263,7 @@ TEST_F(CrystalGhostDeviceTest, TheHostTellsItsStatesAndTheDeathAndAClientCentres
     Game* game = Game::PeekInstance();
     game->world = world;
     world->scroll = vec2<float>(-5000.0f, 0.0f);
-    auto event = [](int32_t number, float a, float b) {
-        std::vector<uint8_t> bytes(NET_MSG_GAME_EVENT_SIZE, 0);
-        bytes[0] = NET_MSG_GAME_EVENT;
-        PutNetInt32(bytes, 4, number);
-        PutNetFloat(bytes, 8, a);
-        PutNetFloat(bytes, 12, b);
-        return bytes;
-    };
+    const auto event = GameEventBytes;
     struct Case {
         const char* what;
         std::vector<uint8_t> data;
