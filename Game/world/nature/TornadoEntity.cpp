@@ -79,7 +79,7 @@ class DebrisDrawer : public Drawer {
 public:
     DebrisDrawer(TornadoEntity* tornado, const vec2<float>& scroll) : tornado_(tornado), scroll_(scroll) {}
     void Draw() override {
-        if (tornado_) tornado_->Render(scroll_);
+        if (tornado_) tornado_->RenderDebris(scroll_);
     }
 
 private:
@@ -513,7 +513,7 @@ void TornadoEntity::DrawImages(const vec2<float>& scroll) {
     ::Render::Instance()->AddDrawCallback(kDebrisLayer, new DebrisDrawer(this, scroll), kDefaultColor);
 }
 
-void TornadoEntity::Render(const vec2<float>& scroll) {
+void TornadoEntity::RenderDebris(const vec2<float>& scroll) {
     if (!item || item->images.empty()) return;
     const vec2<float> base(position.x + scroll.x, position.y + scroll.y + 60.0f);
     const float zoom = Scale::Instance()->GetZoom();

@@ -45,9 +45,11 @@ public:
 
     // The ten steps of a frame; the object base's update is not run.
     bool Update(float dt) override;
-    // Draws the specks at the view offset.
-    void Render(const vec2<float>& scroll) override;
-    // Queues the specks' drawing after the world's blocks and creatures.
+    // Draws the specks at the view offset; the object base draws the type's
+    // own picture.
+    void RenderDebris(const vec2<float>& scroll);
+    // Queues the type's picture on its own layer, then the specks' drawing
+    // after the world's blocks and creatures.
     void DrawImages(const vec2<float>& scroll) override;
     // The tornado's own fields and records, then the object base.
     bool Save(engFile& stream) const override;

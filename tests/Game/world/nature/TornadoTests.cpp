@@ -13,6 +13,7 @@
 #include "data/LevelConfig.h"
 #include "framework/core/Random.h"
 #include "session/GameSaveHeader.h"
+#include "session/Render.h"
 #include "world/nature/TornadoEntity.h"
 #include "world/nature/Weather.h"
 
@@ -297,6 +298,25 @@ TEST_F(TornadoTest, CarriedThingsShowOnlyInFrontOfTheFunnel) {
         EXPECT_NEAR(beast->GetColor().a, 255.0f * TornadoEntity::Visibility(angle), 2.0f) << angle;
         EXPECT_EQ(beast->collides + beast->falls + beast->movesByVelocity, 0);
     }
+}
+
+TEST_F(TornadoTest, ItsTypesPictureIsDrawnOnItsOwnLayerAndTheSpecksOnTheirs) {
+    for (const char* file : {"gfx/tornado.png", "gfx/speck.png", "gfx/speck1.png"}) PutFile(file, "png");
+    world->LoadItems("data/items.xml");
+    Level();
+    Ref<TornadoEntity> tornado = Tornado();
+    Render* render = Render::Instance();
+    render->Clear();
+    tornado->DrawImages(world->scroll);
+    ASSERT_EQ(render->layers[5].size(), 1u) << "the object base's picture";
+    ASSERT_EQ(render->layers[90].size(), 1u) << "the specks";
+    // The picture's drawer draws the one picture, whatever the funnel holds.
+    for (int frame = 0; frame < 120; ++frame) tornado->Update(1.0f / 30.0f);
+    ASSERT_FALSE(tornado->debris.empty());
+    engine.engine.ClearCalls();
+    render->layers[5][0].drawable->Draw();
+    EXPECT_EQ(engine.engine.CountOf("DrawQuadTextured"), 1u);
+    render->Clear();
 }
 
 TEST_F(TornadoTest, ThrowsOnlyFromTheUpperThirdTowardsTheDriftSide) {
