@@ -64,7 +64,7 @@ int CellSize() { return CurrentWorld && CurrentWorld->blockSize > 0 ? CurrentWor
 // The cell under a point: the truncated position divided by the cell size.
 vec2<int> CellUnder(const vec2<float>& p) {
     const int cs = CellSize();
-    return vec2<int>(static_cast<int>(p.x) / cs, static_cast<int>(p.y) / cs);
+    return vec2<int>(TruncatedPixel(p.x) / cs, TruncatedPixel(p.y) / cs);
 }
 
 bool SoundPlaying(const Ref<SoundInstance>& sound) { return sound && sound->IsPlaying(); }
@@ -269,7 +269,7 @@ bool DynamicEntity::SubRowFilled(int subRowOffset) const {
     if (!water || !world) return false;
     const int cs = CellSize();
     const int step = std::max(cs / 5, 1);
-    const int subRow = (cs * world->height - static_cast<int>(position.y)) / step;
+    const int subRow = (cs * world->height - TruncatedPixel(position.y)) / step;
     return water->TestSubLevel(cell.x, subRow + subRowOffset, false);
 }
 
@@ -310,7 +310,7 @@ void DynamicEntity::Land() {
     Water* water = Water::PeekInstance();
     if (resource && water && resourceIndex == water->waterResource && cells >= 2.0f && !SubRowFilled(0)) {
         visible = 0;
-        const int subRow = (cs * (world ? world->height : 0) - static_cast<int>(position.y)) / std::max(cs / 5, 1);
+        const int subRow = (cs * (world ? world->height : 0) - TruncatedPixel(position.y)) / std::max(cs / 5, 1);
         water->AddPending(vec2<int>(cell.x, subRow));
     } else if (resource && resource->properties.bits.Has(PROPERTY_BREAK_AFTER_FALL) &&
                cells >= resource->properties.GetFloat(PROPERTY_BREAK_AFTER_FALL, 1.0f, 0.0f) && world) {

@@ -65,7 +65,7 @@ MissileWeapon::MissileWeapon(IEnemyBase* shooter, const vec2<float>& from, const
     // Set directly: no step has started from here yet.
     position = from;
     const int cs = CurrentWorld && CurrentWorld->blockSize > 0 ? CurrentWorld->blockSize : 40;
-    cell = vec2<int>(static_cast<int>(from.x) / cs, static_cast<int>(from.y) / cs);
+    cell = vec2<int>(TruncatedPixel(from.x) / cs, TruncatedPixel(from.y) / cs);
     const ResourceType* type = GetResource();
     if (!shooter || !type) return;
     bounce = false;

@@ -32,7 +32,7 @@ bool ReadFlag(engFile& stream, bool& out) {
 int SubRowAt(float y) {
     const int cs = CellSize();
     const int h = CurrentWorld ? CurrentWorld->height : 0;
-    return (cs * h - static_cast<int>(y)) / std::max(cs / 5, 1);
+    return (cs * h - TruncatedPixel(y)) / std::max(cs / 5, 1);
 }
 
 void StopAnimations(AnimationContainer& container) {
@@ -58,7 +58,7 @@ bool DynamicItemEntity::Update(float dt) {
     if (!world) return true;
     const int cs = CellSize();
     const Water* water = Water::PeekInstance();
-    const int column = static_cast<int>(position.x) / cs;
+    const int column = cell.x;
     const bool inWater = water && water->TestSubLevel(column, SubRowAt(position.y), false);
     if (acceleration.x != 0.0f || acceleration.y != 0.0f) {
         const float f = inWater ? 0.125f : 1.0f;

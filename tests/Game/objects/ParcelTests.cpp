@@ -123,6 +123,19 @@ TEST_F(ParcelTest, OnTouchingDownItRightsItselfAndOnLandingTheParachuteSlidesAwa
     EXPECT_FALSE(parcel->IsAnimating());
 }
 
+TEST_F(ParcelTest, ARecordFarOffTheLevelKeepsItsLastCellAndNeverLands) {
+    Map({"...", "~~~", "###"});
+    for (const vec2<float>& far : {vec2<float>(20.0f, -4.3e37f), vec2<float>(3.0e38f, 60.0f)}) {
+        SCOPED_TRACE(far.x);
+        Ref<ParcelEntity> parcel = Parcel(60.0f, 20.0f);
+        // As a damaged save leaves it: the position alone, read raw.
+        parcel->position = far;
+        for (int i = 0; i < 10; ++i) parcel->Update(kParcelStep);
+        EXPECT_EQ(parcel->GetCell(), vec2<int>(1, 0));
+        EXPECT_FALSE(parcel->landed);
+    }
+}
+
 TEST_F(ParcelTest, ThePictureIsTheParachuteOverTheBoxAndASingleImageTypeDrawsOnlyTheParachute) {
     Map({"...", "###"});
     for (size_t images : {size_t{2}, size_t{1}}) {
