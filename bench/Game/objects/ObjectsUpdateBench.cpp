@@ -3,8 +3,8 @@
 // "can_fall", 50 with an effect, 20 with a looping sound, the rest plain) and
 // 1,000 dynamic objects (200 moving, 800 resting). One pass is 6 s of game
 // time in frames of 1/60 s; printed: the mean time of a frame (frame_ms,
-// budget 0.5), a bare walk over the same objects' positions (walk_ms) and
-// their ratio.
+// budget_frame_ms 0.5), a bare walk over the same objects' positions
+// (walk_ms) and their ratio.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -46,7 +46,7 @@ void BM_ObjectsUpdate2000And1000Dynamic(benchmark::State& state) {
     const double frameMs = frames ? updateSeconds * 1000.0 / static_cast<double>(frames) : 0.0;
     const double walkMs = frames ? walkSeconds * 1000.0 / static_cast<double>(frames) : 0.0;
     state.counters["frame_ms"] = frameMs;
-    state.counters["budget_ms"] = 0.5;
+    state.counters["budget_frame_ms"] = 0.5;
     state.counters["walk_ms"] = walkMs;
     state.counters["ratio"] = walkMs > 0.0 ? frameMs / walkMs : 0.0;
     objectsscene::Leave(world);
