@@ -222,29 +222,30 @@ void DynamicEntity::Revalidate(float dt) {
     if (revalidateTimer > 0.0f) return;
     revalidateTimer = 0.0f;
     const float restart = Config::Instance()->dynamicrevalidtime;
-    EnemyManager* enemies = EnemyManager::PeekInstance();
-    if (enemies) {
-        for (IEnemyBase* target : enemies->byAddress)
-            if (target && target->GetKind() == Imp::KIND && target->IsAlive()) {
-                active = 1;
-                revalidateTimer = restart;
-                break;
-            }
-    }
     bool wake = false;
     auto near = [&](const vec2<int>& at, int limit) {
         const int dx = at.x - cell.x;
         const int dy = at.y - cell.y;
         return dx * dx + dy * dy <= limit;
     };
-    if (enemies) {
+    // One pass over the targets answers both questions: any living imp, and
+    // a living dwarf or guard near enough to wake the object.
+    if (EnemyManager* enemies = EnemyManager::PeekInstance()) {
+        bool imp = false;
         for (IEnemyBase* target : enemies->byAddress) {
-            if (!target || !target->IsAlive()) continue;
+            if (!target) continue;
             const int kind = target->GetKind();
-            if ((kind == 1 || (kind == 1062 && target->GetSide() == 2)) && near(target->GetCell(), 25)) {
+            if (kind == Imp::KIND) {
+                if (!imp && target->IsAlive()) imp = true;
+            } else if (!wake && (kind == 1 || kind == 1062) && target->IsAlive() &&
+                       (kind == 1 || target->GetSide() == 2) && near(target->GetCell(), 25)) {
                 wake = true;
-                break;
             }
+            if (imp && wake) break;
+        }
+        if (imp) {
+            active = 1;
+            revalidateTimer = restart;
         }
     }
     if (!wake)

@@ -499,6 +499,15 @@ public:
     // clears it again when a dynamic object or the map block fails.
     void Save(engFile& stream);
     bool Load(engFile& stream);
+    // The object records of the two: the world objects of the map block
+    // (their count, then each one's item type name and record) and the
+    // dynamic objects of the World's section (their count and records). A
+    // failed read logs why and returns false; LoadDynamicObjects then clears
+    // the World, as Load does.
+    void WriteObjects(engFile& stream);
+    bool ReadObjects(engFile& stream);
+    void SaveDynamicObjects(engFile& stream);
+    bool LoadDynamicObjects(engFile& stream);
     // The stock and recipe records of the World's save section.
     void SaveResourceStates(engFile& stream) const;
     bool LoadResourceStates(engFile& stream);

@@ -136,11 +136,7 @@ void World::WriteMap(engFile& stream) {
     for (const BBox& box : boxes) box.Save(stream);
     WriteInt32(stream, horizonRow);
 
-    WriteInt32(stream, static_cast<int32_t>(objects.size()));
-    for (const Ref<ItemEntity>& object : objects) {
-        WriteString(stream, object && object->item ? std::string(object->item->name.text) : std::string());
-        if (object) object->Save(stream);
-    }
+    WriteObjects(stream);
 
     WriteInt32(stream, static_cast<int32_t>(segments.size()));
     for (const SegmentRecord& segment : segments) {
@@ -168,6 +164,35 @@ void World::WriteMap(engFile& stream) {
         WriteFloat(stream, order.workTotal);
         WriteUInt8(stream, order.done);
     }
+}
+
+void World::WriteObjects(engFile& stream) {
+    WriteInt32(stream, static_cast<int32_t>(objects.size()));
+    for (const Ref<ItemEntity>& object : objects) {
+        WriteString(stream, object && object->item ? std::string(object->item->name.text) : std::string());
+        if (object) object->Save(stream);
+    }
+}
+
+bool World::ReadObjects(engFile& stream) {
+    int32_t objectCount = 0;
+    if (!ReadRecordCount(stream, &objectCount, 5)) return Fail("object count out of range");
+    for (int32_t i = 0; i < objectCount; ++i) {
+        std::string name;
+        if (!ReadString(stream, name)) return Fail("short object name");
+        // An object's record has no length: one whose type is unknown
+        // cannot be skipped, and the rest of the block would be misread.
+        const Item* type = name.empty() ? nullptr : FindItem(HashStringBase<32>(name));
+        if (!type) return Fail("object of an unknown item type");
+        Ref<ItemEntity> object(CreateEntity(type, vec2<int>(0, 0)));
+        // An object that became a creature still has its record to read.
+        if (!object) object = ConstructEntity(type);
+        if (!object->Load(stream)) return Fail("short object record");
+        object->blockIndex = object->blockIndex >= 0 && static_cast<size_t>(object->blockIndex) < loadRemap.size()
+                                 ? loadRemap[static_cast<size_t>(object->blockIndex)]
+                                 : -1;
+    }
+    return true;
 }
 
 bool World::ReadMap(engFile& stream, World* source) {
@@ -319,23 +344,7 @@ bool World::ReadMap(engFile& stream, World* source) {
         }
     }
 
-    int32_t objectCount = 0;
-    if (!ReadRecordCount(stream, &objectCount, 5)) return Fail("object count out of range");
-    for (int32_t i = 0; i < objectCount; ++i) {
-        std::string name;
-        if (!ReadString(stream, name)) return Fail("short object name");
-        // An object's record has no length: one whose type is unknown
-        // cannot be skipped, and the rest of the block would be misread.
-        const Item* type = name.empty() ? nullptr : FindItem(HashStringBase<32>(name));
-        if (!type) return Fail("object of an unknown item type");
-        Ref<ItemEntity> object(CreateEntity(type, vec2<int>(0, 0)));
-        // An object that became a creature still has its record to read.
-        if (!object) object = ConstructEntity(type);
-        if (!object->Load(stream)) return Fail("short object record");
-        object->blockIndex = object->blockIndex >= 0 && static_cast<size_t>(object->blockIndex) < loadRemap.size()
-                                 ? loadRemap[static_cast<size_t>(object->blockIndex)]
-                                 : -1;
-    }
+    if (!ReadObjects(stream)) return false;
 
     int32_t count = 0;
     if (!ReadRecordCount(stream, &count, 28 + (PackedSegmentColour(SaveVersion) ? 4 : 16)))

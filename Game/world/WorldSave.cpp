@@ -47,6 +47,34 @@ bool ReadFallingBlock(engFile& stream, FallingBlockRecord& r) {
 
 }  // namespace
 
+void World::SaveDynamicObjects(engFile& stream) {
+    // An object whose looks are still changing is left out; the count says so.
+    int32_t saved = 0;
+    for (const Ref<DynamicEntity>& object : dynamicObjects)
+        if (object && object->AttachmentsReady()) ++saved;
+    WriteInt32(stream, saved);
+    for (const Ref<DynamicEntity>& object : dynamicObjects)
+        if (object && object->AttachmentsReady()) object->Save(stream, *this);
+}
+
+bool World::LoadDynamicObjects(engFile& stream) {
+    int32_t count = 0;
+    if (!ReadRecordCount(stream, &count, DynamicEntity::MIN_RECORD_BYTES)) {
+        Clear(false);
+        return Refuse("dynamic object count does not fit the file");
+    }
+    dynamicObjects.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        Ref<DynamicEntity> object(new DynamicEntity(-1, -1));
+        if (!object->Load(stream, *this)) {
+            Clear(false);
+            return Refuse("short dynamic object");
+        }
+        dynamicObjects.push_back(object);
+    }
+    return true;
+}
+
 void World::Save(engFile& stream) {
     WriteInt32(stream, dayLight);
     WriteInt32(stream, dayPhase);
@@ -60,13 +88,7 @@ void World::Save(engFile& stream) {
     WriteInt32(stream, static_cast<int32_t>(fallingBlocks.size()));
     for (const FallingBlockRecord& record : fallingBlocks) WriteFallingBlock(stream, record);
 
-    // An object whose looks are still changing is left out; the count says so.
-    int32_t saved = 0;
-    for (const Ref<DynamicEntity>& object : dynamicObjects)
-        if (object && object->AttachmentsReady()) ++saved;
-    WriteInt32(stream, saved);
-    for (const Ref<DynamicEntity>& object : dynamicObjects)
-        if (object && object->AttachmentsReady()) object->Save(stream, *this);
+    SaveDynamicObjects(stream);
 
     WriteInt32(stream, static_cast<int32_t>(fallChecks.size()));
     for (const FallCheckRecord& check : fallChecks) WriteInt32(stream, check.cellIndex);
@@ -118,19 +140,7 @@ bool World::Load(engFile& stream) {
     for (FallingBlockRecord& record : falling)
         if (!ReadFallingBlock(stream, record)) return Refuse("short falling block");
 
-    if (!ReadRecordCount(stream, &count, DynamicEntity::MIN_RECORD_BYTES)) {
-        Clear(false);
-        return Refuse("dynamic object count does not fit the file");
-    }
-    dynamicObjects.reserve(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) {
-        Ref<DynamicEntity> object(new DynamicEntity(-1, -1));
-        if (!object->Load(stream, *this)) {
-            Clear(false);
-            return Refuse("short dynamic object");
-        }
-        dynamicObjects.push_back(object);
-    }
+    if (!LoadDynamicObjects(stream)) return false;
 
     if (!ReadRecordCount(stream, &count, 4)) return Refuse("fall check count does not fit the file");
     std::vector<int32_t> checks(static_cast<size_t>(count));

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "BenchEngine.h"
+#include "FullHdScreen.h"
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/engFile.h"
 #include "framework/core/engLog.h"
@@ -19,6 +20,13 @@ public:
     bool FileExists(const wchar_t* path) override {
         ++probes;
         return EngineImplWin32::FileExists(path);
+    }
+    // Once started, it draws into Irrlicht's null device.
+    irr::IrrlichtDevice* createGraphicsDevice(const irr::SIrrlichtCreationParameters& p) override {
+        irr::SIrrlichtCreationParameters params = p;
+        params.DriverType = irr::video::EDT_NULL;
+        params.Fullscreen = false;
+        return irr::createDeviceEx(params);
     }
     long probes = 0;
 };
@@ -31,12 +39,26 @@ struct ShippedEngine {
         SetEngineInterface(engine.get());
         engLog::Instance()->mask = 0;
     }
-    ~ShippedEngine() { SetEngineInterface(nullptr); }
+    ~ShippedEngine() {
+        app.reset();
+        SetEngineInterface(nullptr);
+    }
     ShippedEngine(const ShippedEngine&) = delete;
     ShippedEngine& operator=(const ShippedEngine&) = delete;
 
+    // For the benchmarks that draw: the engine started on the null device
+    // without sound, as large as the 1920 × 1080 screen of the application.
+    void StartScreen() {
+        engine->SetOption(IEngine::OPTION_NO_SOUND, 1);
+        engine->SetOption(IEngine::OPTION_KEEP_WINDOWED, 1);
+        engine->SetVideoMode(1920, 1080, true);
+        engine->Init();
+        app = std::make_unique<FullHdScreen::App>();
+    }
+
     BenchFolder home;
     std::unique_ptr<CountingEngine> engine;
+    std::unique_ptr<engGameApp> app;
 };
 
 // The bytes of the named files as the engine reads them: 0 when main.pak is

@@ -11,6 +11,7 @@
 
 #include "BenchEngine.h"
 #include "FullHdScreen.h"
+#include "ShippedEngine.h"
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/engLog.h"
 #include "data/Config.h"
@@ -24,22 +25,11 @@
 #include "world/nature/BlocksManager.h"
 #include "world/water/Water.h"
 
-// The real engine over the program's folder, drawing into the null device.
-class ShippedNullEngine : public EngineImplWin32 {
-public:
-    irr::IrrlichtDevice* createGraphicsDevice(const irr::SIrrlichtCreationParameters& p) override {
-        irr::SIrrlichtCreationParameters params = p;
-        params.DriverType = irr::video::EDT_NULL;
-        params.Fullscreen = false;
-        return irr::createDeviceEx(params);
-    }
-};
-
 class ShippedGame {
 public:
     explicit ShippedGame(const char* folder) : home(folder) {
         setenv("XDG_DATA_HOME", home.path().c_str(), 1);
-        engine = std::make_unique<ShippedNullEngine>();
+        engine = std::make_unique<CountingEngine>();
         engine->Construct();
         engine->SetOption(IEngine::OPTION_NO_SOUND, 1);
         engine->SetOption(IEngine::OPTION_KEEP_WINDOWED, 1);
@@ -71,7 +61,8 @@ public:
     }
 
     BenchFolder home;
-    std::unique_ptr<ShippedNullEngine> engine;
+    // The real engine over the program's folder, drawing into the null device.
+    std::unique_ptr<CountingEngine> engine;
     std::unique_ptr<engGameApp> app;
     Ref<Game> game;
 
