@@ -69,13 +69,23 @@ protected:
         Play();
         Step(120);
     }
+    // Frames drawn until two in a row are the same: after the view moves or
+    // the game steps, the first few draws may still change.
+    void Settle() {
+        std::vector<uint8_t> last = Frame();
+        for (int i = 0; i < 30; ++i) {
+            std::vector<uint8_t> next = Frame();
+            if (next == last) return;
+            last = std::move(next);
+        }
+        ADD_FAILURE() << "the frame does not settle";
+    }
     // The view put so that the point shows at three quarters of the window's
-    // width and height, clear of the interface, and one frame drawn so that
-    // the cells the lighting reveals on its first look are revealed.
+    // width and height, clear of the interface.
     void Show(const vec2<float>& point) {
         World& w = *game->world;
         w.CenterViewOn(vec2<float>(point.x - w.viewSizeWorld.x * 0.25f, point.y - w.viewSizeWorld.y * 0.25f));
-        Frame();
+        Settle();
     }
     // The object's frame and the same frame without it.
     std::pair<std::vector<uint8_t>, std::vector<uint8_t>> WithAndWithout(ItemEntity& object) {
@@ -99,11 +109,10 @@ protected:
                 int d = 0;
                 for (int c = 0; c < 3; ++c) d += std::abs(static_cast<int>(a[at + c]) - static_cast<int>(b[at + c]));
                 if (d <= 30) continue;
-                if (!in) {
+                if (in)
+                    ++change.inside;
+                else
                     ++change.outside;
-                    continue;
-                }
-                ++change.inside;
             }
         return change;
     }
@@ -228,6 +237,128 @@ TEST_F(LevelObjectPixels, TheLevelsObjectsAreDrawnWhereTheyStandTintedByTheLight
             EXPECT_NEAR(darkSum / litSum, lightRatio, 0.2);
         }
     }
+}
+
+// Where a parcel is drawn, measured against the same frame without it.
+struct LevelObjectParcelLook {
+    long canopy = 0;  // changed pixels above the box, where the parachute hangs
+    long box = 0;     // changed pixels in the box's square
+    long boxArea = 0;
+    long elsewhere = 0;   // changed pixels farther away
+    float rowSum = 0.0f;  // window rows of all changed pixels, summed
+    long count = 0;
+};
+
+class LevelObjectParcelPixels : public LevelObjectPixels {
+protected:
+    // The parcel's pixels in frame a against b: its box is the square of
+    // half its extent on its position, the parachute above it hangs within
+    // three quarters of a cell, swaying to either side.
+    LevelObjectParcelLook Look(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
+                               const ParcelEntity& parcel) {
+        const float cell = static_cast<float>(game->world->blockSize);
+        const vec2<float> at = parcel.position;
+        const float half = parcel.extent.x / 4.0f;
+        const vec2<float> boxFrom = InWindow(vec2<float>(at.x - half, at.y - half));
+        const vec2<float> boxTo = InWindow(vec2<float>(at.x + half, at.y + half));
+        const vec2<float> canopyFrom = InWindow(vec2<float>(at.x - cell / 2, at.y - cell * 0.75f));
+        const vec2<float> canopyTo = InWindow(vec2<float>(at.x + cell / 2, at.y - half));
+        const vec2<float> nearFrom = InWindow(vec2<float>(at.x - cell / 2, at.y - cell * 0.75f));
+        const vec2<float> nearTo = InWindow(vec2<float>(at.x + cell / 2, at.y + cell / 4));
+        auto inside = [](int x, int y, const vec2<float>& p, const vec2<float>& q) {
+            return x >= static_cast<int>(p.x) && x < static_cast<int>(q.x) && y >= static_cast<int>(p.y) &&
+                   y < static_cast<int>(q.y);
+        };
+        LevelObjectParcelLook look;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const bool inBox = inside(x, y, boxFrom, boxTo);
+                look.boxArea += inBox;
+                const size_t k = (static_cast<size_t>(height - 1 - y) * width + x) * 4;
+                int d = 0;
+                for (int c = 0; c < 3; ++c) d += std::abs(static_cast<int>(a[k + c]) - static_cast<int>(b[k + c]));
+                if (d <= 30) continue;
+                ++look.count;
+                look.rowSum += static_cast<float>(y);
+                if (inBox)
+                    ++look.box;
+                else if (inside(x, y, canopyFrom, canopyTo))
+                    ++look.canopy;
+                else if (!inside(x, y, nearFrom, nearTo))
+                    ++look.elsewhere;
+            }
+        return look;
+    }
+};
+
+// The game drops a parcel as a prize does, a few cells above the ground
+// beside the home: it sinks under its striped parachute, box below, and once
+// it has landed and opened the parachute is gone and the box stays.
+TEST_F(LevelObjectParcelPixels, AParcelFallsOnItsParachuteAndKeepsItsBoxWhenItLands) {
+    Start();
+    World& w = *game->world;
+    static int32_t content = -1;
+    content = ResourceNamed("iron");
+    ASSERT_GE(content, 0);
+    g_ProfileAccess.packageTable = [](std::vector<std::pair<int32_t, int32_t>>& table) { table = {{content, 1}}; };
+    const size_t before = w.objects.size();
+    game->DropPackage();
+    ASSERT_EQ(w.objects.size(), before + 1) << "no parcel was dropped";
+    Ref<ItemEntity> made = w.objects.back();
+    ParcelEntity* parcel = dynamic_cast<ParcelEntity*>(made.Get());
+    ASSERT_NE(parcel, nullptr) << "the World's factory makes the parcel item a parcel";
+    EXPECT_EQ(parcel->content, content);
+    ASSERT_FALSE(w.IsBlocked(parcel->GetCell().x, parcel->GetCell().y + 1, false, false, vec2<int>()))
+        << "it starts above free ground";
+
+    // The view stays where the parcel starts: right of the interface, a third
+    // of the way down.
+    const vec2<float> start = parcel->position;
+    const auto view = [&] {
+        w.CenterViewOn(vec2<float>(start.x - w.viewSizeWorld.x * 0.25f, start.y + w.viewSizeWorld.y * 0.15f));
+    };
+    view();
+    Step(1);
+    view();
+    Settle();
+
+    // Falling, twice a second apart.
+    std::vector<float> rows;
+    std::vector<float> heights;
+    for (int sample = 0; sample < 2; ++sample) {
+        ASSERT_FALSE(parcel->touchedDown);
+        view();
+        Settle();
+        const auto [with, without] = WithAndWithout(*parcel);
+        const LevelObjectParcelLook look = Look(with, without, *parcel);
+        SCOPED_TRACE("falling at " + std::to_string(parcel->position.y));
+        EXPECT_GT(look.box, look.boxArea / 3) << "the box is drawn on its position";
+        EXPECT_GT(look.canopy, look.box) << "the parachute is drawn above it";
+        EXPECT_LT(look.elsewhere, look.count / 50 + 5) << "nothing of it far from its position";
+        ASSERT_GT(look.count, 0);
+        rows.push_back(look.rowSum / static_cast<float>(look.count));
+        heights.push_back(InWindow(parcel->position).y);
+        Step(60);
+    }
+    EXPECT_GT(heights[1], heights[0]) << "it falls";
+    EXPECT_NEAR(rows[1] - rows[0], heights[1] - heights[0], 3.0f) << "its picture moves down with it";
+
+    // Landed, opened and the parachute's fade over.
+    int frames = 0;
+    for (; frames < 60 * 30 && !(parcel->opened && !parcel->IsAnimating()); ++frames) Step(1);
+    ASSERT_TRUE(parcel->opened) << "not open after " << frames << " frames";
+    ASSERT_FALSE(parcel->IsAnimating());
+    EXPECT_TRUE(parcel->landed);
+    EXPECT_FALSE(parcel->removed);
+    EXPECT_TRUE(w.IsBlocked(parcel->GetCell().x, parcel->GetCell().y + 1, false, false, vec2<int>()))
+        << "it lies on the ground";
+    view();
+    Settle();
+    const auto [with, without] = WithAndWithout(*parcel);
+    const LevelObjectParcelLook look = Look(with, without, *parcel);
+    EXPECT_GT(look.box, look.boxArea / 3) << "the box stays";
+    EXPECT_EQ(look.canopy, 0) << "the parachute is gone";
+    EXPECT_LT(look.elsewhere, 5);
 }
 
 }  // namespace
