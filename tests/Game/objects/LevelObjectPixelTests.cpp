@@ -205,6 +205,17 @@ TEST_F(LevelObjectPixels, TheLevelsObjectsAreDrawnWhereTheyStandTintedByTheLight
                 Show(at);
             }
 
+            if (type.spineAnimation) {
+                // Its skeleton stands in its picture's place: no picture of
+                // its type is drawn under it.
+                const auto images = object->item->images;
+                const std::vector<uint8_t> drawn = Frame();
+                object->item->images.clear();
+                const std::vector<uint8_t> skeletonAlone = Frame();
+                object->item->images = images;
+                EXPECT_EQ(Change(drawn, skeletonAlone, near, nearTo).inside, 0) << "its picture shows";
+            }
+
             LevelObjectNight night(w);
             const TBaseColor3<int> darkLight = w.LightColorAtCell(cell);
             const std::vector<uint8_t> dark = WithAndWithout(*object).first;
