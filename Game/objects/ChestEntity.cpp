@@ -70,13 +70,8 @@ bool ChestEntity::Update(float dt) {
     return alive;
 }
 
-void ChestEntity::DrawImages(const vec2<float>& scroll) {
-    if (!spine) return;
-    Render::Instance()->AddDrawCallback(drawLayer, new ItemEntityDrawer(this, scroll),
-                                        TBaseColor<int>(255, 255, 255, 255));
-}
-
 void ChestEntity::Render(const vec2<float>& scroll) {
+    if (!visible) return;
     ItemEntity::Render(scroll);
     DrawItemSpine(spine.Get(), position + scroll);
 }

@@ -37,7 +37,6 @@ public:
     // whether they were ready before this call.
     bool Precache();
     bool Update(float dt) override;
-    void DrawImages(const vec2<float>& scroll) override;
     void Render(const vec2<float>& scroll) override;
     // Whether its centre is in the view.
     bool IsOnScreen() const;

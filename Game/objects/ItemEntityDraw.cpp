@@ -194,6 +194,8 @@ void ItemEntity::RenderImage(const vec2<float>& offset, int imageIndex) {
     } else if (skeletalAnimation) {
         skeletalAnimation->SetScale(zoom);
         skeletalAnimation->Draw(vec2<float>(at.x * zoom, (at.y + b / 2) * zoom), flipped, 0.0f);
+    } else if (ownSkeleton && item->spineAnimation) {
+        // The kind draws the type's skeleton itself, in the picture's place.
     } else if (!item->drawToChunks && imageIndex >= 0 && static_cast<size_t>(imageIndex) < item->images.size()) {
         iqMPImage* image = item->images[static_cast<size_t>(imageIndex)].Get();
         vec2<float> size;

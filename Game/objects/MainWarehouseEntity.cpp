@@ -222,12 +222,11 @@ Worker* MainWarehouseEntity::DeliverWorker() {
 
 void MainWarehouseEntity::DrawImages(const vec2<float>& scroll) {
     if (state == STATE_HIDDEN || !Spine()) return;
-    Render::Instance()->AddDrawCallback(drawLayer, new ItemEntityDrawer(this, scroll),
-                                        TBaseColor<int>(255, 255, 255, 255));
+    ItemEntity::DrawImages(scroll);
 }
 
 void MainWarehouseEntity::Render(const vec2<float>& scroll) {
-    if (state == STATE_HIDDEN) return;
+    if (state == STATE_HIDDEN || !visible) return;
     const ItemTint tint(AnimationContainer::color);
     ItemEntity::Render(scroll);
     DrawItemSpine(Spine(), ItemEntity::position + scroll);

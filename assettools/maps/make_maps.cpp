@@ -289,6 +289,9 @@ int main(int argc, char** argv) {
     }
     new Config("data/world.xml");
     Ref<World> world(new World());
+    // Objects are stored by pixel position and the game finds their cells at
+    // its own cell size: the maps are written at that size.
+    if (Config::Instance()->blocksize > 0) world->blockSize = Config::Instance()->blocksize;
     CurrentWorld = world.Get();
     world->LoadItems("data/items.xml");
     world->LoadBlocks("data/blocks.xml");
