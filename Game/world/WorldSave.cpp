@@ -130,6 +130,7 @@ bool World::Load(engFile& stream) {
             return Refuse("short dynamic object");
         }
         dynamicObjects.push_back(object);
+        dynamicCells.File(object.Get(), DynamicObjectCell(*object));
     }
 
     if (!ReadRecordCount(stream, &count, 4)) return Refuse("fall check count does not fit the file");
