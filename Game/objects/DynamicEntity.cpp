@@ -27,6 +27,7 @@
 #include "session/GameSaveHeader.h"
 #include "session/Sounds.h"
 #include "session/Sprite.h"
+#include "world/DynamicCellIndex.h"
 #include "world/World.h"
 #include "world/water/Water.h"
 
@@ -99,9 +100,14 @@ DynamicEntity::DynamicEntity(int32_t resource, int32_t recipe) : resourceIndex(r
 }
 
 DynamicEntity::~DynamicEntity() {
+    if (cellIndex_) cellIndex_->Remove(this);
     if (glowEffect >= 0)
         if (Effecter* effecter = Effecter::PeekInstance()) effecter->Stop(glowEffect, 0, 0.0f);
     GlowListDirty = 1;
+}
+
+void DynamicEntity::OnCellMoved() {
+    if (cellIndex_) cellIndex_->File(this, cell);
 }
 
 const ResourceType* DynamicEntity::GetResource() const {

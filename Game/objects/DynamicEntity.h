@@ -19,6 +19,7 @@
 #include "session/BBox.h"
 
 class AI;
+class DynamicCellIndex;
 class ResourceType;
 class SoundInstance;
 class Sprite;
@@ -195,4 +196,14 @@ protected:
     // object is gone.
     void Land();
     bool SubRowFilled(int subRowOffset) const;
+    void OnCellMoved() override;
+
+private:
+    friend class DynamicCellIndex;
+    // The World's index that files the object by cell, the cell it is filed
+    // under and its neighbours there.
+    DynamicCellIndex* cellIndex_ = nullptr;
+    vec2<int> filedCell_;
+    DynamicEntity* prevFiled_ = nullptr;
+    DynamicEntity* nextFiled_ = nullptr;
 };

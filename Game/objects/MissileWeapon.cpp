@@ -98,7 +98,10 @@ void MissileWeapon::Launch() {
     resting = false;
     angleOffset = 90.0f;
     ++g_moves;
-    if (CurrentWorld) CurrentWorld->dynamicObjects.push_back(Ref<DynamicEntity>(this));
+    if (CurrentWorld) {
+        CurrentWorld->dynamicObjects.push_back(Ref<DynamicEntity>(this));
+        CurrentWorld->dynamicCells.File(this, CurrentWorld->DynamicObjectCell(*this));
+    }
 }
 
 bool MissileWeapon::Update(float dt) {

@@ -93,6 +93,7 @@ DynamicEntity* World::CreateDroppedResource(int resource, int recipe) {
     object->stampTime = GameClock;
     object->active = 1;
     dynamicObjects.push_back(object);
+    dynamicCells.File(object.Get(), DynamicObjectCell(*object));
     if (NetSendEnabled) {
         NetAnnounceEntity(object.Get());
         if (Game::PeekInstance() && Game::PeekInstance()->IsNetworkGame())

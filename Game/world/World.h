@@ -26,6 +26,7 @@
 #include "world/StaticLights.h"
 #include "world/houses/Houses.h"
 class Trees;
+#include "world/DynamicCellIndex.h"
 #include "world/WorldCell.h"
 #include "world/WorldObjectList.h"
 #include "world/WorldRecords.h"
@@ -555,6 +556,10 @@ public:
     float effectThrottle = 0.0f;
     float slowUpdateTimer = 0.0f;
     std::vector<Ref<DynamicEntity>> dynamicObjects;
+    // The dynamic objects by the cell under them, for the wake of the
+    // objects lying at and above a breaking block. The World files what it
+    // makes, loads and steps and takes out what it drops.
+    DynamicCellIndex dynamicCells;
     WorldObjectList objects;
     // Floating texts shown in the world (the mana a cast took); each goes
     // once it has faded.

@@ -246,11 +246,15 @@ void World::RunFallCheck(const FallCheckRecord& check, bool client) {
     const int x = cell.x;
     const int y = cell.y;
     if (check.originRow > 0 && std::abs(check.originRow - y) > 3) return;
-    for (const Ref<DynamicEntity>& object : dynamicObjects) {
-        if (!object || !object->canRest || !object->resting) continue;
+    // The objects lying at the cell, above it or diagonally above it wake.
+    const vec2<int> around[] = {cell, vec2<int>(x, y - 1), vec2<int>(x - 1, y - 1), vec2<int>(x + 1, y - 1)};
+    std::vector<DynamicEntity*> near;
+    for (const vec2<int>& at : around) dynamicCells.Collect(at, near);
+    for (DynamicEntity* object : near) {
+        if (!object->wakeOnBreak || !object->canRest || !object->resting) continue;
+        // Filed at its last step; a position written since then counts.
         const vec2<int> at = DynamicObjectCell(*object);
-        if (at == cell || at == vec2<int>(x, y - 1) || at == vec2<int>(x - 1, y - 1) || at == vec2<int>(x + 1, y - 1))
-            object->resting = false;
+        if (at == around[0] || at == around[1] || at == around[2] || at == around[3]) object->resting = false;
     }
     if (client) return;
     const BlockType* type = GetBlockTypeAt(x, y - 1);

@@ -80,6 +80,7 @@ void World::Clear(bool keepTypes) {
     columnCache.clear();
     width = height = 0;
     objects.clear();
+    dynamicCells.Clear();
     dynamicObjects.clear();
     warehouses.clear();
     compassTargets.clear();

@@ -71,6 +71,7 @@ bool World::LoadDynamicObjects(engFile& stream) {
             return Refuse("short dynamic object");
         }
         dynamicObjects.push_back(object);
+        dynamicCells.File(object.Get(), DynamicObjectCell(*object));
     }
     return true;
 }

@@ -160,6 +160,7 @@ void World::FinishLevelSetup() {
             const int cx = object ? static_cast<int>(object->position.x / b) : 0;
             const int cy = object ? static_cast<int>(object->position.y / b) : 0;
             if (!object || TestCellFlag(cx, cy, CELL_UNREVEALED)) {
+                dynamicCells.Remove(dynamicObjects[i].Get());
                 dynamicObjects[i] = dynamicObjects.back();
                 dynamicObjects.pop_back();
             } else {

@@ -63,10 +63,13 @@ void World::Update(float dt) {
     for (size_t i = 0; i < dynamicObjects.size();) {
         DynamicEntity* object = dynamicObjects[i].Get();
         if (object) object->Update(dt);
-        if (!object || !object->visible)
+        if (!object || !object->visible) {
+            dynamicCells.Remove(object);
             RemoveAt(dynamicObjects, i);
-        else
+        } else {
+            dynamicCells.File(object, DynamicObjectCell(*object));
             ++i;
+        }
     }
     fallChecks.clear();
 
