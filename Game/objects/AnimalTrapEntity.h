@@ -29,9 +29,9 @@ public:
     // Needs the graphics and a new state; plays the state's animation.
     void SetTrapState(int32_t newState);
     // The state's name; empty for none.
-    std::string GetLabel() const;
+    std::string GetLabel() const override;
     // A state by name; a name that is no state changes nothing.
-    void SetLabel(const std::string& label);
+    void SetLabel(const std::string& label) override;
     static const char* StateName(int32_t state);
 
     bool Update(float dt) override;

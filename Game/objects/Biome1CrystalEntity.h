@@ -61,7 +61,7 @@ public:
     bool OccupiesCell(const vec2<int>& at) const override;
     void GetCellSpan(vec2<int>& first, vec2<int>& last) const override;
     // Its light's square, 60 pixels wider, meets the view.
-    bool IsOnScreen() const;
+    bool IsOnScreen() const override;
     // Nothing is saved: a loaded crystal starts afresh.
     bool Save(engFile& stream) const override;
     bool Load(engFile& stream) override;

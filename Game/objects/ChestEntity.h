@@ -35,11 +35,11 @@ public:
     void OnSignal(const std::string& key) override;
     // Makes the graphics ready and puts the type's "skin" on; answers
     // whether they were ready before this call.
-    bool Precache();
+    bool Precache() override;
     bool Update(float dt) override;
     void Render(const vec2<float>& scroll) override;
     // Whether its centre is in the view.
-    bool IsOnScreen() const;
+    bool IsOnScreen() const override;
 
     SpineAnimationEntity* Spine() const { return spine.Get(); }
 

@@ -39,7 +39,7 @@ public:
 
     // Makes the skeletons and starts the effects the first time the type's
     // graphics are ready; answers whether they are.
-    bool Precache();
+    bool Precache() override;
     bool Update(float dt) override;
     // The back skeleton and the effects of the current look.
     void Render(const vec2<float>& scroll) override;

@@ -36,7 +36,7 @@ public:
     void TickSecond(float dt) override;
     void Render(const vec2<float>& scroll) override;
     void DrawImages(const vec2<float>& scroll) override;
-    bool IsOnScreen() const;
+    bool IsOnScreen() const override;
     // The head: three cells wide, three high, ending at the lift's cell.
     bool OccupiesCell(const vec2<int>& at) const override;
     void GetCellSpan(vec2<int>& first, vec2<int>& last) const override;

@@ -19,7 +19,7 @@ public:
     void UpdateAnimations(float dt) override;
     void Render(const vec2<float>& scroll) override { Draw(scroll.x, scroll.y); }
     // x, y the world's drawing offset.
-    void Draw(float x, float y);
+    void Draw(float x, float y) override;
 
     std::wstring text;
     // The drawing follows the world zoom.

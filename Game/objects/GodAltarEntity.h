@@ -76,7 +76,7 @@ public:
     // The animation of the stage, or of the sleeping altar.
     void RefreshStageAnimation();
     // Whether the altar's centre is in the view.
-    bool IsOnScreen() const;
+    bool IsOnScreen() const override;
     // The skin a chance gives.
     static const char* MoodOf(float chance);
     SpineAniWrapperMulti* Animation();

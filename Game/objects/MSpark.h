@@ -53,7 +53,7 @@ public:
     // A spark is never resumed from a saved game: it is read and removed.
     bool Load(engFile& stream) override;
     // Either end of the stroke is in view.
-    bool IsOnScreen() const;
+    bool IsOnScreen() const override;
 
     // The peer's copy learns the target and the time left: SYNC_SIZE bytes
     // put into out; 0, and nothing written, when maxSize is smaller.

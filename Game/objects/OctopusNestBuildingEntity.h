@@ -35,7 +35,7 @@ public:
 
     // Seconds the eggs take to ripen after layTime; 0 once no more hatch.
     float RipeningTime() const;
-    bool IsOnScreen() const;
+    bool IsOnScreen() const override;
 
     uint8_t eggsExist = 0;
     float layTime = 0.0f;

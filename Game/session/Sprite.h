@@ -36,6 +36,7 @@ public:
     // callers set the position before each zoomed draw). Nothing is drawn
     // while the animation colour is fully transparent.
     virtual void Draw(bool zoomed);
+    using engSprite::Draw;
 
     // Takes the image without loading it.
     void SetImage(engImage* image) override;
