@@ -93,6 +93,17 @@ float GetF32(const uint8_t* at) {
 
 }  // namespace
 
+void SplashOnWater(int32_t& splashEffect, Ref<SoundInstance>& dropSound, float fallDistance, const vec2<float>& at,
+                   bool sound) {
+    if (splashEffect != -1) return;
+    const float cs = static_cast<float>(CellSize());
+    if (Effecter* effecter = Effecter::PeekInstance())
+        splashEffect = effecter->Spawn(fallDistance / cs > 2.0f ? "water_splash_big" : "water_splash", at, 0, 0, 1.0f,
+                                       93, 0.0f, 0, 0, 0.0f, 0.0f);
+    if (sound && !SoundPlaying(dropSound))
+        if (Sounds* sounds = Sounds::PeekInstance()) dropSound = sounds->PlayByName("item_drop_w", at);
+}
+
 DynamicEntity::DynamicEntity(int32_t resource, int32_t recipe) : resourceIndex(resource), recipeIndex(recipe) {
     drawLayer = RENDER_LAYER;
     RefreshSpawner();
@@ -378,14 +389,7 @@ void DynamicEntity::UpdateMoving(float dt) {
     if (inWater && SubRowFilled(1)) {
         splashEffect = -1;
     } else if (inWater) {
-        if (splashEffect == -1) {
-            if (Effecter* effecter = Effecter::PeekInstance())
-                splashEffect =
-                    effecter->Spawn(fallDistance / static_cast<float>(cs) > 2.0f ? "water_splash_big" : "water_splash",
-                                    position, 0, 0, 1.0f, 93, 0.0f, 0, 0, 0.0f, 0.0f);
-            if (playSounds && !SoundPlaying(dropSound))
-                if (Sounds* sounds = Sounds::PeekInstance()) dropSound = sounds->PlayByName("item_drop_w", position);
-        }
+        SplashOnWater(splashEffect, dropSound, fallDistance, position, playSounds);
         velocity.y = std::min(velocity.y, 100.0f);
     } else {
         splashEffect = -1;

@@ -30,6 +30,12 @@ class engFile;
 // rebuilds its list of glowing objects. 1 at program start.
 extern uint8_t GlowListDirty;
 
+// A falling thing's first contact with a water surface: a splash by the
+// height of its fall and, with sound and unless its last sound still plays,
+// the water drop. Nothing while its splash runs.
+void SplashOnWater(int32_t& splashEffect, Ref<SoundInstance>& dropSound, float fallDistance, const vec2<float>& at,
+                   bool sound);
+
 // Its position is its centre and its extent its drawn size, in world pixels.
 // Of its reservation record, stampTime is the rest time (when it last became
 // invalid), active the valid flag and worker or creature the carrier.

@@ -10,7 +10,7 @@
 #include "framework/core/ValueAnimations.h"
 #include "framework/media/iqMPImage.h"
 #include "objects/CollisionManager.h"
-#include "session/Effecter.h"
+#include "objects/DynamicEntity.h"
 #include "session/GameSaveHeader.h"
 #include "session/Sounds.h"
 #include "session/ValueAnimations.h"
@@ -56,7 +56,6 @@ bool DynamicItemEntity::Update(float dt) {
     if (landed) return true;
     World* world = CurrentWorld;
     if (!world) return true;
-    const int cs = CellSize();
     const Water* water = Water::PeekInstance();
     const int column = cell.x;
     const bool inWater = water && water->TestSubLevel(column, SubRowAt(position.y), false);
@@ -74,14 +73,7 @@ bool DynamicItemEntity::Update(float dt) {
     if (inWater && water && water->TestSubLevel(column, subRow + 1, false)) {
         splashEffect = -1;
     } else if (inWater) {
-        if (splashEffect == -1) {
-            if (Effecter* effecter = Effecter::PeekInstance())
-                splashEffect =
-                    effecter->Spawn(fallDistance / static_cast<float>(cs) > 2.0f ? "water_splash_big" : "water_splash",
-                                    position, 0, 0, 1.0f, 93, 0.0f, 0, 0, 0.0f, 0.0f);
-            if (!Playing(dropSound))
-                if (Sounds* sounds = Sounds::PeekInstance()) dropSound = sounds->PlayByName("item_drop_w", position);
-        }
+        SplashOnWater(splashEffect, dropSound, fallDistance, position, true);
         velocity.y = std::min(velocity.y, maxFallSpeed / 3.0f);
     } else {
         splashEffect = -1;

@@ -64,9 +64,8 @@ Drawn CountDrawn(World& world) {
 void BM_ObjectsDraw2000And1000Dynamic(benchmark::State& state) {
     benchlevel::GeneratedLevel level;
     level.shipped.StartScreen();
-    const objectsscene::Scene scene = objectsscene::Make(level);
+    const objectsscene::Scene scene = objectsscene::Make(level, state);
     if (!scene.error.empty()) {
-        state.SkipWithError(scene.error.c_str());
         if (level.world) objectsscene::Leave(*level.world);
         return;
     }

@@ -68,11 +68,8 @@ void Report(benchmark::State& state, double spent, double plain, size_t bytes) {
 void BM_ObjectsSave2000And1000Dynamic(benchmark::State& state) {
     SaveVersion = SAVE_FORMAT_VERSION;
     benchlevel::GeneratedLevel level;
-    const objectsscene::Scene scene = objectsscene::Make(level);
-    if (!scene.error.empty()) {
-        state.SkipWithError(scene.error.c_str());
-        return;
-    }
+    const objectsscene::Scene scene = objectsscene::Make(level, state);
+    if (!scene.error.empty()) return;
     World& world = *level.world;
     const std::string bytes = SectionBytes(world);
     double spent = 0.0;
@@ -95,11 +92,8 @@ BENCHMARK(BM_ObjectsSave2000And1000Dynamic)->UseManualTime()->Unit(benchmark::kM
 void BM_ObjectsLoad2000And1000Dynamic(benchmark::State& state) {
     SaveVersion = SAVE_FORMAT_VERSION;
     benchlevel::GeneratedLevel level;
-    const objectsscene::Scene scene = objectsscene::Make(level);
-    if (!scene.error.empty()) {
-        state.SkipWithError(scene.error.c_str());
-        return;
-    }
+    const objectsscene::Scene scene = objectsscene::Make(level, state);
+    if (!scene.error.empty()) return;
     World& world = *level.world;
     const std::string bytes = SectionBytes(world);
     const size_t objects = world.objects.size();

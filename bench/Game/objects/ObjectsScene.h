@@ -10,6 +10,8 @@
 // the other world objects fill a band of the level below.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <string>
 #include <vector>
 
@@ -103,6 +105,13 @@ inline Scene Make(benchlevel::GeneratedLevel& level) {
         else
             item->resting = true;
     }
+    return scene;
+}
+
+// The scene, or the benchmark skipped with the reason it could not be made.
+inline Scene Make(benchlevel::GeneratedLevel& level, benchmark::State& state) {
+    Scene scene = Make(level);
+    if (!scene.error.empty()) state.SkipWithError(scene.error.c_str());
     return scene;
 }
 

@@ -19,11 +19,8 @@ constexpr int kFrames = 360;
 
 void BM_ObjectsUpdate2000And1000Dynamic(benchmark::State& state) {
     benchlevel::GeneratedLevel level;
-    const objectsscene::Scene scene = objectsscene::Make(level);
-    if (!scene.error.empty()) {
-        state.SkipWithError(scene.error.c_str());
-        return;
-    }
+    const objectsscene::Scene scene = objectsscene::Make(level, state);
+    if (!scene.error.empty()) return;
     World& world = *level.world;
     const std::vector<Ref<ItemEntity>>& placed = scene.placed;
 
