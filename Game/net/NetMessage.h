@@ -21,15 +21,23 @@ bool RefuseNetMessage(const char* kind, const std::string& why);
 // Whether the message holds at least size bytes; refuses it otherwise.
 bool NetMessageHasSize(const NetMessage& message, size_t size, const char* kind);
 
-inline void PutNetInt32(std::vector<uint8_t>& data, size_t offset, int32_t value) {
+inline void PutNetInt32(uint8_t* data, size_t offset, int32_t value) {
     const uint32_t bits = static_cast<uint32_t>(value);
     for (size_t i = 0; i < 4; ++i) data[offset + i] = static_cast<uint8_t>(bits >> (8 * i));
 }
 
-inline void PutNetFloat(std::vector<uint8_t>& data, size_t offset, float value) {
+inline void PutNetInt32(std::vector<uint8_t>& data, size_t offset, int32_t value) {
+    PutNetInt32(data.data(), offset, value);
+}
+
+inline void PutNetFloat(uint8_t* data, size_t offset, float value) {
     uint32_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
     PutNetInt32(data, offset, static_cast<int32_t>(bits));
+}
+
+inline void PutNetFloat(std::vector<uint8_t>& data, size_t offset, float value) {
+    PutNetFloat(data.data(), offset, value);
 }
 
 // The caller has checked that offset + 4 bytes lie within the message.

@@ -18,8 +18,10 @@
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/ValueAnimations.h"
 #include "framework/core/GlobalObjects.h"
+#include "framework/core/MathHelpers.h"
 #include "framework/core/engLog.h"
 #include "monsters/MonstersManager.h"
+#include "net/NetMessage.h"
 #include "objects/CollisionManager.h"
 #include "objects/MPortal.h"
 #include "session/Effecter.h"
@@ -68,30 +70,9 @@ vec2<int> CellUnder(const vec2<float>& p) {
     return vec2<int>(TruncatedPixel(p.x) / cs, TruncatedPixel(p.y) / cs);
 }
 
-bool SoundPlaying(const Ref<SoundInstance>& sound) { return sound && sound->IsPlaying(); }
-
-// Little-endian field writers and readers of the network records.
-void PutU32(uint8_t* at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void PutF32(uint8_t* at, float v) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &v, 4);
-    PutU32(at, bits);
-}
-uint32_t GetU32(const uint8_t* at) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(at[i]) << (8 * i);
-    return v;
-}
-float GetF32(const uint8_t* at) {
-    const uint32_t bits = GetU32(at);
-    float v = 0.0f;
-    std::memcpy(&v, &bits, 4);
-    return v;
-}
-
 }  // namespace
+
+bool SoundPlaying(const Ref<SoundInstance>& sound) { return sound && sound->IsPlaying(); }
 
 void SplashOnWater(int32_t& splashEffect, Ref<SoundInstance>& dropSound, float fallDistance, const vec2<float>& at,
                    bool sound) {
@@ -283,12 +264,8 @@ void DynamicEntity::Revalidate(float dt) {
 
 bool DynamicEntity::SubRowFilled(int subRowOffset) const {
     const Water* water = Water::PeekInstance();
-    const World* world = CurrentWorld;
-    if (!water || !world) return false;
-    const int cs = CellSize();
-    const int step = std::max(cs / 5, 1);
-    const int subRow = (cs * world->height - TruncatedPixel(position.y)) / step;
-    return water->TestSubLevel(cell.x, subRow + subRowOffset, false);
+    if (!water) return false;
+    return water->TestSubLevel(cell.x, water->PixelToSubRow(position).y + subRowOffset, false);
 }
 
 void DynamicEntity::UpdateResting(float dt, bool buried) {
@@ -328,8 +305,7 @@ void DynamicEntity::Land() {
     Water* water = Water::PeekInstance();
     if (resource && water && resourceIndex == water->waterResource && cells >= 2.0f && !SubRowFilled(0)) {
         visible = 0;
-        const int subRow = (cs * (world ? world->height : 0) - TruncatedPixel(position.y)) / std::max(cs / 5, 1);
-        water->AddPending(vec2<int>(cell.x, subRow));
+        water->AddPending(vec2<int>(cell.x, water->PixelToSubRow(position).y));
     } else if (resource && resource->properties.bits.Has(PROPERTY_BREAK_AFTER_FALL) &&
                cells >= resource->properties.GetFloat(PROPERTY_BREAK_AFTER_FALL, 1.0f, 0.0f) && world) {
         visible = 0;
@@ -658,77 +634,77 @@ bool DynamicEntity::Load(engFile& stream, const World& world) {
     return true;
 }
 
+void DynamicEntity::PutNetHead(uint8_t* d) const {
+    PutNetInt32(d, 0, static_cast<int32_t>(id));
+    PutNetFloat(d, 4, position.x);
+    PutNetFloat(d, 8, position.y);
+    PutNetFloat(d, 12, velocity.x);
+    PutNetFloat(d, 16, velocity.y);
+}
+
 std::array<uint8_t, DynamicEntity::NET_STATE_BYTES> DynamicEntity::GetNetState() const {
     // Zeroed whole: the gaps between fields carry nothing to the peer.
     std::array<uint8_t, NET_STATE_BYTES> out{};
     uint8_t* d = out.data();
-    PutU32(d + 0, id);
-    PutF32(d + 4, position.x);
-    PutF32(d + 8, position.y);
-    PutF32(d + 12, velocity.x);
-    PutF32(d + 16, velocity.y);
-    PutF32(d + 20, extent.x);
-    PutF32(d + 24, extent.y);
-    PutF32(d + 28, bounds.size.x);
-    PutF32(d + 32, bounds.size.y);
-    PutF32(d + 36, gravity.x);
-    PutF32(d + 40, gravity.y);
+    PutNetHead(d);
+    PutNetFloat(d, 20, extent.x);
+    PutNetFloat(d, 24, extent.y);
+    PutNetFloat(d, 28, bounds.size.x);
+    PutNetFloat(d, 32, bounds.size.y);
+    PutNetFloat(d, 36, gravity.x);
+    PutNetFloat(d, 40, gravity.y);
     d[44] = fading ? 1 : 0;
-    PutU32(d + 48, static_cast<uint32_t>(claimed));
+    PutNetInt32(d, 48, claimed);
     d[52] = resting ? 1 : 0;
     d[53] = scrollGlow ? 1 : 0;
     d[54] = spawner ? 1 : 0;
     d[55] = hatchable ? 1 : 0;
     d[56] = visible ? 1 : 0;
-    PutU32(d + 60, static_cast<uint32_t>(resourceIndex));
-    PutU32(d + 64, static_cast<uint32_t>(recipeIndex));
-    PutF32(d + 68, removeTimer);
-    PutF32(d + 72, fadeTime);
+    PutNetInt32(d, 60, resourceIndex);
+    PutNetInt32(d, 64, recipeIndex);
+    PutNetFloat(d, 68, removeTimer);
+    PutNetFloat(d, 72, fadeTime);
     d[76] = netFlag ? 1 : 0;
     d[77] = bounce ? 1 : 0;
     d[78] = playSounds ? 1 : 0;
     d[79] = rotateWithVelocity ? 1 : 0;
-    PutF32(d + 80, angleOffset);
-    PutU32(d + 84, static_cast<uint32_t>(imageIndex));
+    PutNetFloat(d, 80, angleOffset);
+    PutNetInt32(d, 84, imageIndex);
     d[88] = wakeOnBreak ? 1 : 0;
     return out;
 }
 
 void DynamicEntity::ApplyNetState(const uint8_t* d) {
-    id = GetU32(d + 0);
-    velocity = vec2<float>(GetF32(d + 12), GetF32(d + 16));
-    const vec2<float> size(GetF32(d + 28), GetF32(d + 32));
-    gravity = vec2<float>(GetF32(d + 36), GetF32(d + 40));
+    id = static_cast<uint32_t>(GetNetInt32(d, 0));
+    velocity = vec2<float>(GetNetFloat(d, 12), GetNetFloat(d, 16));
+    const vec2<float> size(GetNetFloat(d, 28), GetNetFloat(d, 32));
+    gravity = vec2<float>(GetNetFloat(d, 36), GetNetFloat(d, 40));
     fading = d[44] != 0;
-    claimed = static_cast<int32_t>(GetU32(d + 48));
+    claimed = GetNetInt32(d, 48);
     resting = d[52] != 0;
     scrollGlow = d[53] != 0;
     spawner = d[54] != 0;
     hatchable = d[55] != 0;
     visible = d[56] != 0 ? 1 : 0;
-    resourceIndex = static_cast<int32_t>(GetU32(d + 60));
-    recipeIndex = static_cast<int32_t>(GetU32(d + 64));
-    removeTimer = GetF32(d + 68);
-    fadeTime = GetF32(d + 72);
+    resourceIndex = GetNetInt32(d, 60);
+    recipeIndex = GetNetInt32(d, 64);
+    removeTimer = GetNetFloat(d, 68);
+    fadeTime = GetNetFloat(d, 72);
     netFlag = d[76] != 0;
     bounce = d[77] != 0;
     playSounds = d[78] != 0;
     rotateWithVelocity = d[79] != 0;
-    angleOffset = GetF32(d + 80);
-    imageIndex = static_cast<int32_t>(GetU32(d + 84));
+    angleOffset = GetNetFloat(d, 80);
+    imageIndex = GetNetInt32(d, 84);
     wakeOnBreak = d[88] != 0;
-    SetExtent(GetF32(d + 20), GetF32(d + 24));
+    SetExtent(GetNetFloat(d, 20), GetNetFloat(d, 24));
     bounds.SetCentreSize(bounds.centre, size);
 }
 
 std::array<uint8_t, DynamicEntity::NET_MOTION_BYTES> DynamicEntity::GetNetMotion() const {
     std::array<uint8_t, NET_MOTION_BYTES> out{};
     uint8_t* d = out.data();
-    PutU32(d + 0, id);
-    PutF32(d + 4, position.x);
-    PutF32(d + 8, position.y);
-    PutF32(d + 12, velocity.x);
-    PutF32(d + 16, velocity.y);
+    PutNetHead(d);
     d[20] = resting ? 1 : 0;
     d[21] = fading ? 1 : 0;
     d[22] = visible ? 1 : 0;
@@ -755,23 +731,23 @@ bool DynamicEntity::ReceiveNetState(int sender, const uint8_t* data, size_t size
     if (!data || size != NET_STATE_BYTES) return RefuseRecord("ReceiveNetState", "size " + std::to_string(size));
     if (announcedBy < 0 || announcedBy != sender)
         return RefuseRecord("ReceiveNetState", "object not announced by player " + std::to_string(sender));
-    const uint32_t identifier = GetU32(data);
+    const uint32_t identifier = static_cast<uint32_t>(GetNetInt32(data, 0));
     if (identifier != id && CurrentWorld && CurrentWorld->FindDynamicObjectById(identifier).first)
         return RefuseRecord("ReceiveNetState", "identifier " + std::to_string(identifier) + " names another object");
     for (int offset : {4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 68, 72, 80})
-        if (!std::isfinite(GetF32(data + offset)))
+        if (!std::isfinite(GetNetFloat(data, offset)))
             return RefuseRecord("ReceiveNetState", "a number at byte " + std::to_string(offset) + " is not finite");
     std::array<uint8_t, NET_STATE_BYTES> record{};
     std::memcpy(record.data(), data, NET_STATE_BYTES);
     const World* world = CurrentWorld;
-    const int32_t resource = static_cast<int32_t>(GetU32(data + 60));
-    const int32_t recipe = static_cast<int32_t>(GetU32(data + 64));
+    const int32_t resource = GetNetInt32(data, 60);
+    const int32_t recipe = GetNetInt32(data, 64);
     if (!world || resource < 0 || static_cast<size_t>(resource) >= world->resources.size())
-        PutU32(record.data() + 60, static_cast<uint32_t>(-1));
+        PutNetInt32(record.data(), 60, -1);
     if (!world || recipe < 0 || static_cast<size_t>(recipe) >= world->recipes.size())
-        PutU32(record.data() + 64, static_cast<uint32_t>(-1));
+        PutNetInt32(record.data(), 64, -1);
     for (int offset : {68, 72})
-        if (GetF32(data + offset) < -1.0f) PutF32(record.data() + offset, -1.0f);
+        if (GetNetFloat(data, offset) < -1.0f) PutNetFloat(record.data(), offset, -1.0f);
     ApplyNetState(record.data());
     return true;
 }
@@ -780,9 +756,9 @@ bool DynamicEntity::ReceiveNetMotion(int sender, const uint8_t* data, size_t siz
     if (!data || size != NET_MOTION_BYTES) return RefuseRecord("ReceiveNetMotion", "size " + std::to_string(size));
     if (announcedBy < 0 || announcedBy != sender)
         return RefuseRecord("ReceiveNetMotion", "object not announced by player " + std::to_string(sender));
-    if (GetU32(data) != id) return RefuseRecord("ReceiveNetMotion", "identifier of another object");
-    const vec2<float> p(GetF32(data + 4), GetF32(data + 8));
-    const vec2<float> v(GetF32(data + 12), GetF32(data + 16));
+    if (static_cast<uint32_t>(GetNetInt32(data, 0)) != id) return RefuseRecord("ReceiveNetMotion", "identifier of another object");
+    const vec2<float> p(GetNetFloat(data, 4), GetNetFloat(data, 8));
+    const vec2<float> v(GetNetFloat(data, 12), GetNetFloat(data, 16));
     const World* world = CurrentWorld;
     const float w = world ? static_cast<float>(world->width) * static_cast<float>(CellSize()) : 0.0f;
     const float h = world ? static_cast<float>(world->height) * static_cast<float>(CellSize()) : 0.0f;

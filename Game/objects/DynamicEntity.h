@@ -30,6 +30,9 @@ class engFile;
 // rebuilds its list of glowing objects. 1 at program start.
 extern uint8_t GlowListDirty;
 
+// A sound started for an object that still plays.
+bool SoundPlaying(const Ref<SoundInstance>& sound);
+
 // A falling thing's first contact with a water surface: a splash by the
 // height of its fall and, with sound and unless its last sound still plays,
 // the water drop. Nothing while its splash runs.
@@ -188,6 +191,8 @@ public:
     bool AttachmentsReady() const { return !fading; }
 
 protected:
+    // The identifier, position and velocity both network records start with.
+    void PutNetHead(uint8_t* d) const;
     // The carrier agent: the dwarf or the creature that holds the object.
     AI* Carrier() const;
     // Turns the object into the creatures its resource names.

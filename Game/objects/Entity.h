@@ -60,12 +60,5 @@ protected:
     virtual void OnCellMoved() {}
 };
 
-// A pixel coordinate truncated towards zero, held to ±1e9 so that a point
-// far off the level (a damaged record) still converts.
-inline int TruncatedPixel(float v) {
-    if (!(v == v)) return 0;
-    return static_cast<int>(v < -1.0e9f ? -1.0e9f : v > 1.0e9f ? 1.0e9f : v);
-}
-
 // Ends each block of an object's save record.
 inline constexpr int32_t SAVE_END_MARKER = 0x7FFFFFFF;

@@ -28,19 +28,10 @@ bool ReadFlag(engFile& stream, bool& out) {
     return true;
 }
 
-// The water sub-row at the point's height, counted up from the map's bottom.
-int SubRowAt(float y) {
-    const int cs = CellSize();
-    const int h = CurrentWorld ? CurrentWorld->height : 0;
-    return (cs * h - TruncatedPixel(y)) / std::max(cs / 5, 1);
-}
-
 void StopAnimations(AnimationContainer& container) {
     for (Ref<AnimationBase>& animation : container.animations) animation->owner = nullptr;
     container.animations.clear();
 }
-
-bool Playing(const Ref<SoundInstance>& sound) { return sound && sound->IsPlaying(); }
 
 }  // namespace
 
@@ -58,7 +49,7 @@ bool DynamicItemEntity::Update(float dt) {
     if (!world) return true;
     const Water* water = Water::PeekInstance();
     const int column = cell.x;
-    const bool inWater = water && water->TestSubLevel(column, SubRowAt(position.y), false);
+    const bool inWater = water && water->TestSubLevel(column, water->PixelToSubRow(position).y, false);
     if (acceleration.x != 0.0f || acceleration.y != 0.0f) {
         const float f = inWater ? 0.125f : 1.0f;
         velocity.x += acceleration.x * dt * f;
@@ -69,7 +60,7 @@ bool DynamicItemEntity::Update(float dt) {
     bounds.SetCentreSize(position, bounds.size);
     fallDistance += velocity.y * dt;
 
-    const int subRow = SubRowAt(position.y);
+    const int subRow = water ? water->PixelToSubRow(position).y : 0;
     if (inWater && water && water->TestSubLevel(column, subRow + 1, false)) {
         splashEffect = -1;
     } else if (inWater) {
@@ -84,7 +75,7 @@ bool DynamicItemEntity::Update(float dt) {
     if (!CollideBody(bounds, cell, depth, normal, world, false, nullptr, false, true) ||
         (normal.x == 0 && normal.y == 0))
         return true;
-    if (!Playing(dropSound))
+    if (!SoundPlaying(dropSound))
         if (Sounds* sounds = Sounds::PeekInstance()) dropSound = sounds->PlayByName("item_default_drop", position);
     SetPosition(position.x - static_cast<float>(normal.x) * depth.x,
                 position.y - static_cast<float>(normal.y) * depth.y);

@@ -12,3 +12,10 @@ int IntSqrt(int n);
 // Table sine of an angle in degrees (error up to about 0.003; slightly above
 // 1 near 90). The cosine is SinDeg(90 - x).
 float SinDeg(float degrees);
+
+// A pixel coordinate truncated towards zero, held to ±1e9 so that a point
+// far off the level (a damaged record) still converts; NaN gives 0.
+inline int TruncatedPixel(float v) {
+    if (!(v == v)) return 0;
+    return static_cast<int>(v < -1.0e9f ? -1.0e9f : v > 1.0e9f ? 1.0e9f : v);
+}

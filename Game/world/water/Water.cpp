@@ -4,6 +4,7 @@
 
 #include "data/BlockType.h"
 #include "dwarves/AIManager.h"
+#include "framework/core/MathHelpers.h"
 #include "framework/media/engParticleEmitterRef.h"
 #include "framework/media/engParticleManager.h"
 #include "net/NetMessage.h"
@@ -147,8 +148,8 @@ vec2<int> Water::CellBottomSubRow(int x, int y) const {
 vec2<int> Water::PixelToSubRow(const vec2<float>& point) const {
     const World* grid = Grid();
     if (!grid || grid->blockSize < 5) return vec2<int>(0, 0);
-    const int px = static_cast<int>(point.x);
-    const int py = static_cast<int>(point.y);
+    const int px = TruncatedPixel(point.x);
+    const int py = TruncatedPixel(point.y);
     return vec2<int>(px / grid->blockSize, (grid->height * grid->blockSize - py) / (grid->blockSize / 5));
 }
 
