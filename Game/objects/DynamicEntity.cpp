@@ -756,7 +756,8 @@ bool DynamicEntity::ReceiveNetMotion(int sender, const uint8_t* data, size_t siz
     if (!data || size != NET_MOTION_BYTES) return RefuseRecord("ReceiveNetMotion", "size " + std::to_string(size));
     if (announcedBy < 0 || announcedBy != sender)
         return RefuseRecord("ReceiveNetMotion", "object not announced by player " + std::to_string(sender));
-    if (static_cast<uint32_t>(GetNetInt32(data, 0)) != id) return RefuseRecord("ReceiveNetMotion", "identifier of another object");
+    if (static_cast<uint32_t>(GetNetInt32(data, 0)) != id)
+        return RefuseRecord("ReceiveNetMotion", "identifier of another object");
     const vec2<float> p(GetNetFloat(data, 4), GetNetFloat(data, 8));
     const vec2<float> v(GetNetFloat(data, 12), GetNetFloat(data, 16));
     const World* world = CurrentWorld;
