@@ -102,16 +102,6 @@ DynamicEntity* World::CreateDroppedResource(int resource, int recipe) {
     return object.Get();
 }
 
-namespace {
-
-vec2<float> RandomStartVelocity() {
-    const float vx = RandomUnit() * 160.0f - 80.0f;
-    const float vy = RandomUnit() * 160.0f - 80.0f;
-    return vec2<float>(vx, vy);
-}
-
-}  // namespace
-
 void World::SpawnResourceItems(std::vector<DynamicEntity*>& out, int resource, int recipe, int count,
                                float x, float y, int owner) {
     if (!IsValidTypeIndex(resources, resource)) return;
@@ -122,8 +112,9 @@ void World::SpawnResourceItems(std::vector<DynamicEntity*>& out, int resource, i
         DynamicEntity* object = CreateDroppedResource(resource, recipe);
         // The cell too: the colony finds what lies about by cell.
         object->SetPosition(x, y);
-        object->extent = vec2<float>(side, side);
-        object->velocity = RandomStartVelocity();
+        // Through SetExtent: the collision box takes the drawn size.
+        object->SetExtent(side, side);
+        object->RandomizeVelocity();
         object->owner = owner;
         out.push_back(object);
     }
@@ -178,10 +169,10 @@ void World::DropsAt(std::vector<int>& out, int typeIndex, int px, int py) {
             return;
         }
         DynamicEntity* object = CreateDroppedResource(r, -1);
-        object->position = vec2<float>(static_cast<float>(px), static_cast<float>(py));
+        object->SetPosition(static_cast<float>(px), static_cast<float>(py));
         object->treeDrop = treeDrop;
-        object->extent = vec2<float>(static_cast<float>(resourceSize), static_cast<float>(resourceSize));
-        object->velocity = RandomStartVelocity();
+        object->SetExtent(static_cast<float>(resourceSize), static_cast<float>(resourceSize));
+        object->RandomizeVelocity();
         if (std::find(out.begin(), out.end(), r) == out.end()) out.push_back(r);
     };
     auto dropRecord = [&](const BlockDrop& drop) {

@@ -6,6 +6,7 @@
 #include "EnemyStub.h"
 #include "SaveTestKit.h"
 #include "WorldFixtures.h"
+#include "data/Config.h"
 #include "creatures/Creature.h"
 #include "framework/core/Random.h"
 #include "framework/core/engFile.h"
@@ -87,6 +88,22 @@ TEST_F(LooseObjectTest, AFallOntoTheFloorBouncesOnceThenSlidesToRestUnlessBounce
         EXPECT_EQ(object->cell, vec2<int>(1, 3));
         EXPECT_EQ(object->velocity, vec2<float>());
     }
+}
+
+TEST_F(LooseObjectTest, ResourcesTheWorldSpawnsCarryTheirBoxAndComeToRestOnTheFloor) {
+    Map({"#.........#", "#.........#", "#.........#", "#.........#", "###########"});
+    Config::Instance()->resourcesize = 16;
+    std::vector<DynamicEntity*> spawned;
+    world->SpawnResourceItems(spawned, Resource("rock"), -1, 3, 220.0f, 60.0f, 0);
+    ASSERT_EQ(spawned.size(), 3u);
+    for (int frame = 0; frame < 600; ++frame) world->Update(kLooseStep);
+    for (DynamicEntity* object : spawned) {
+        EXPECT_EQ(object->bounds.size, vec2<float>(16.0f, 16.0f));
+        EXPECT_LE(std::fabs(object->velocity.x), 80.0f);
+        EXPECT_TRUE(object->resting);
+        EXPECT_FLOAT_EQ(object->position.y, 160.0f - 8.0f) << "on the floor, not hanging above it";
+    }
+    Config::ClearInstance();
 }
 
 TEST_F(LooseObjectTest, AFastStepIsCutShortAtABlockedCell) {
