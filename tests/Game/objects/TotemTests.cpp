@@ -4,6 +4,9 @@
 // of a level in play, stepped by the game's own update.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -376,6 +379,13 @@ TEST_F(TotemInPlayTest, ATotemInAHouseOfAPlayedLevelShowsItsComfortInThePanelsHi
     totem->house->checkTimer = 1.0e6f;
     totem->skeletalAnimation = MakeItemSpine(totem->item.Get());
     ASSERT_TRUE(totem->skeletalAnimation) << "the shipped skeleton";
+    const std::vector<std::string> animations = totem->skeletalAnimation->GetAnimationNames();
+    for (int mood = 0; mood <= 4; ++mood) {
+        const std::string key = "mood" + std::to_string(mood);
+        const std::string* name = totem->item->params.Find(HashStringBase<32>(key.c_str()));
+        ASSERT_NE(name, nullptr) << key;
+        EXPECT_NE(std::find(animations.begin(), animations.end(), *name), animations.end()) << key;
+    }
 
     const struct Case {
         float comfort;
