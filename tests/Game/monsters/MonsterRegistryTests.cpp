@@ -1,0 +1,261 @@
+// The monster base and the registry's frame on a small map: the colony-extinct
+// timer, the attack and dig events, the kill reward, landing on hedgehogs,
+// drops of dug plants, the removal of the dead, dormancy, crowding, the
+// crowd cull and the kind-bit removal of monsters.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "AgentFixtures.h"
+#include "PlacedWorker.h"
+#include "ScriptedAnimation.h"
+#include "creatures/Creature.h"
+#include "data/XmlLoader.h"
+#include "dwarves/AIManager.h"
+#include "dwarves/CharLevels.h"
+#include "monsters/CreatureSpawners.h"
+#include "monsters/Monster.h"
+#include "monsters/MonstersManager.h"
+#include "monsters/MonstersWaves.h"
+#include "net/CGogAchievements.h"
+
+namespace {
+
+// A monster that counts its frames and strokes.
+class RegistryProbe : public Monster {
+public:
+    RegistryProbe(const vec2<int>& at, int kind_) : Monster(HashStringBase<32>("probe"), at, kind_) {
+        width = 20;
+        height = 30;
+        health = maxHealth = 20.0f;
+        attack = 3.0f;
+        box.SetSize(20.0f, 30.0f);
+    }
+    void Update(float dt) override {
+        ++updates;
+        Monster::Update(dt);
+    }
+    void AttackBuilding() override {
+        ++strokes;
+        Monster::AttackBuilding();
+    }
+    int updates = 0;
+    int strokes = 0;
+};
+
+class MonsterRegistryTest : public agenttest::AgentTest {
+protected:
+    MonsterRegistryTest() {
+        LoadFixtureBlocks(std::string(agenttest::kAgentBlocks) +
+                          "<block name='spikes' file='gfx/spikes' through='true' properties='hedgehog,attack=4'/>"
+                          "<block name='creeper' file='gfx/creeper' properties='creep_plant'/>");
+        legend['^'] = worldtest::MapSymbol{"spikes", "", 0, 0};
+        legend['c'] = worldtest::MapSymbol{"creeper", "", 0, 0};
+        Map({"............", "............", ".....^......", "#####^#c####"});
+        new MonstersManager();
+        CGogAchievements::ResetStatistics();
+        CGogAchievements::unlocked.clear();
+    }
+    ~MonsterRegistryTest() override {
+        MonstersManager::ClearInstance();
+        MonstersWaves::ClearInstance();
+        AIManager::ClearInstance();
+        CharLevels::ClearInstance();
+        EnemyManager::ClearInstance();
+        CGogAchievements::ResetStatistics();
+        CGogAchievements::unlocked.clear();
+        CreatureSpawners::ResetAll();
+    }
+
+    RegistryProbe* Listed(int x, int y, int kind = 0x8C03) {
+        Ref<RegistryProbe> probe(new RegistryProbe(vec2<int>(x, y), kind));
+        MonstersManager::Instance()->creatures.push_back(Ref<Creature>(probe.Get()));
+        return probe.Get();
+    }
+    // A living dwarf of the colony.
+    void AddDwarf(int x, int y) {
+        AIManager::Instance()->workers.push_back(Ref<Worker>(new testsupport::PlacedWorker(900, vec2<int>(x, y))));
+    }
+};
+
+TEST_F(MonsterRegistryTest, WithoutALivingDwarfMonstersExpireAfterFiveSeconds) {
+    AIManager* board = AIManager::Instance();
+    RegistryProbe* monster = Listed(3, 1);
+    const auto run = [&](float seconds) {
+        for (int frame = 0; frame < static_cast<int>(seconds * 10.0f + 0.5f); ++frame) monster->Update(0.1f);
+    };
+    run(3.0f);
+    EXPECT_NEAR(monster->colonyExtinctTime, 3.0f, 1e-4f);
+    // A dwarf appearing resets the timer.
+    AddDwarf(10, 1);
+    ASSERT_EQ(board->CountLivingWorkers(), 1);
+    run(0.1f);
+    EXPECT_FLOAT_EQ(monster->colonyExtinctTime, 0.0f);
+    board->workers.clear();
+    run(4.9f);
+    EXPECT_NE(monster->state, AIAction::Dead) << "not before 5 s";
+    run(0.2f);
+    EXPECT_EQ(monster->state, AIAction::Dead);
+    EXPECT_FALSE(monster->rewarded) << "an expired monster earns nothing";
+    // The final job keeps the timer at 0.
+    RegistryProbe* leaving = Listed(4, 1);
+    leaving->job = AIAction::Leave;
+    leaving->Update(6.0f);
+    EXPECT_FLOAT_EQ(leaving->colonyExtinctTime, 0.0f);
+}
+
+TEST_F(MonsterRegistryTest, AnimationEventsLandStrokesByState) {
+    struct Case {
+        int state;
+        bool target;
+        const char* event;
+        int strokes;
+        const char* left;
+    };
+    const Case cases[] = {
+        {AIAction::Attack, false, "attack", 0, "attack"},  // no target: stays pending
+        {AIAction::Attack, true, "attack", 1, ""},        {AIAction::Dig, false, "attack", 1, ""},
+        {AIAction::Attack, true, "eff", 0, ""},  // cleared, no check this frame
+        {AIAction::Walk, true, "attack", 0, "attack"},
+    };
+    AddDwarf(10, 1);
+    for (const Case& c : cases) {
+        RegistryProbe* monster = Listed(3, 1);
+        RegistryProbe* victim = Listed(4, 1, 0x0414);
+        testsupport::ScriptedAnimation* animation = agenttest::GiveAnimation(*monster, 5);
+        monster->animationIndex = 5;
+        monster->state = c.state;
+        if (c.target) monster->target = victim;
+        animation->event = c.event;
+        monster->Monster::Update(0.0f);
+        EXPECT_EQ(monster->strokes, c.strokes) << c.state << " " << c.event;
+        EXPECT_EQ(animation->event, c.left) << c.state << " " << c.event;
+        MonstersManager::Instance()->creatures.clear();
+    }
+}
+
+TEST_F(MonsterRegistryTest, TheTenthRewardedKillUnlocksTheAchievementOnce) {
+    CharLevels::Instance();
+    for (int i = 1; i <= 12; ++i) {
+        RegistryProbe* monster = Listed(3, 1);
+        monster->maxHealth = 50.0f;
+        monster->Kill();
+        EXPECT_TRUE(monster->rewarded);
+        monster->Die();
+        EXPECT_EQ(CGogAchievements::statistics[Monster::ACH_MULTIKILLER].value, i) << "a second death pays nothing";
+        EXPECT_EQ(CGogAchievements::unlocked.count(Monster::ACH_MULTIKILLER), i >= 10 ? 1u : 0u) << i;
+    }
+    // Killed by nobody: no reward.
+    RegistryProbe* expired = Listed(3, 1);
+    expired->Expire();
+    EXPECT_FALSE(expired->rewarded);
+    EXPECT_EQ(CGogAchievements::statistics[Monster::ACH_MULTIKILLER].value, 12);
+}
+
+TEST_F(MonsterRegistryTest, LandingOnAHedgehogHurtsOnlyInItsOwnCell) {
+    struct Case {
+        vec2<int> cell;
+        float health;
+    };
+    // (5, 2) holds spikes, (5, 1) is empty above them, (2, 1) is empty above rock.
+    for (const Case& c : {Case{{5, 2}, 12.0f}, Case{{5, 1}, 20.0f}, Case{{2, 1}, 20.0f}}) {
+        RegistryProbe* monster = Listed(c.cell.x, c.cell.y);
+        monster->OnLanded();
+        EXPECT_FLOAT_EQ(monster->health + monster->PendingValue(), c.health) << c.cell.x << "," << c.cell.y;
+    }
+}
+
+TEST_F(MonsterRegistryTest, DugPlantsAndHedgehogsDropNothing) {
+    RegistryProbe* monster = Listed(3, 1);
+    const auto index = [&](const char* name) { return world->FindBlockTypeIndex(HashStringBase<32>(name)); };
+    EXPECT_FALSE(monster->DropsWhenDigging(index("spikes")));
+    EXPECT_FALSE(monster->DropsWhenDigging(index("creeper")));
+    EXPECT_TRUE(monster->DropsWhenDigging(index("stone")));
+    EXPECT_TRUE(monster->DropsWhenDigging(-1));
+    EXPECT_TRUE(monster->DropsWhenDigging(100000));
+}
+
+TEST_F(MonsterRegistryTest, TheDeadLeaveAndTheSameIndexIsVisitedAgain) {
+    AddDwarf(10, 1);
+    MonstersManager* monsters = MonstersManager::Instance();
+    RegistryProbe* dead = Listed(1, 1);
+    RegistryProbe* second = Listed(2, 1);
+    RegistryProbe* third = Listed(3, 1);
+    dead->dead = 1;
+    monsters->Update(0.01f);
+    ASSERT_EQ(monsters->creatures.size(), 2u);
+    EXPECT_EQ(monsters->creatures[0].Get(), third) << "the last entry took the dead one's place";
+    EXPECT_EQ(second->updates, 1);
+    EXPECT_EQ(third->updates, 1);
+}
+
+TEST_F(MonsterRegistryTest, DormantCreaturesSleepUnlessPushed) {
+    MonstersManager* monsters = MonstersManager::Instance();
+    // Slugs wake only near the view or a dwarf; there is neither.
+    world->scroll = vec2<float>(-100000.0f, -100000.0f);
+    RegistryProbe* still = Listed(1, 1, 0x0C09);
+    RegistryProbe* pushed = Listed(8, 1, 0x0C09);
+    for (int frame = 0; frame < 8; ++frame) {
+        pushed->jumpVelocity = vec2<float>(30.0f, 0.0f);
+        monsters->Update(0.1f);
+        if (frame == 0) EXPECT_FLOAT_EQ(still->dormancyTimer, MonstersManager::DORMANT_SLEEP);
+    }
+    EXPECT_EQ(still->updates, 0);
+    EXPECT_EQ(pushed->updates, 8);
+}
+
+TEST_F(MonsterRegistryTest, IsCrowdedOnlyWhileMovingAndOncePerSecond) {
+    MonstersManager* monsters = MonstersManager::Instance();
+    struct Case {
+        int state;
+        bool crowded;
+    };
+    for (const Case& c : {Case{AIAction::Walk, true}, Case{AIAction::Climb, true}, Case{AIAction::TimedAction, true},
+                          Case{AIAction::Attack, false}, Case{AIAction::None, false}}) {
+        RegistryProbe* back = Listed(3, 1);
+        RegistryProbe* front = Listed(3, 1);
+        front->position.x += 8.0f;
+        back->PlaceBox();
+        front->PlaceBox();
+        back->state = c.state;
+        front->state = AIAction::Walk;
+        back->velocity = front->velocity = vec2<float>(40.0f, 0.0f);
+        EXPECT_EQ(monsters->IsCrowded(back, KIND_MONSTER), c.crowded) << c.state;
+        if (c.crowded) {
+            EXPECT_FALSE(monsters->IsCrowded(back, KIND_MONSTER)) << "the cooldown runs";
+            back->crowdCooldown = 0.0f;
+            front->velocity = vec2<float>(-40.0f, 0.0f);
+            EXPECT_FALSE(monsters->IsCrowded(back, KIND_MONSTER)) << "coming the other way";
+        }
+        monsters->creatures.clear();
+    }
+}
+
+TEST_F(MonsterRegistryTest, RemoveAllMonstersKeepsTheOtherKinds) {
+    MonstersManager* monsters = MonstersManager::Instance();
+    for (int kind : {0x8C03, 0x4C05, 0x2407, 0x0C09, 0x8000, 0x0414}) Listed(1, 1, kind);
+    monsters->RemoveAllMonsters();
+    std::vector<int> kinds;
+    for (const Ref<Creature>& c : monsters->creatures) kinds.push_back(c->GetKind());
+    EXPECT_EQ(kinds, (std::vector<int>{0x0414, 0x4C05, 0x2407, 0x0C09}));
+}
+
+TEST_F(MonsterRegistryTest, QueriesKeepListOrderAndTheKindMaskRule) {
+    MonstersManager* monsters = MonstersManager::Instance();
+    RegistryProbe* first = Listed(4, 1, 0x8C03);
+    RegistryProbe* second = Listed(4, 1, 0x8C0A);
+    RegistryProbe* fish = Listed(4, 1, 0x2407);
+    EXPECT_EQ(monsters->FindCreatureAt(vec2<int>(4, 1)), first);
+    EXPECT_EQ(monsters->FindOtherMonsterAt(vec2<int>(4, 1), first), second);
+    EXPECT_EQ(monsters->FindOtherOfKindAt(vec2<int>(4, 1), 0x8C0A, nullptr, {}), second);
+    EXPECT_EQ(monsters->FindOtherOfKindAt(vec2<int>(4, 1), KIND_FISH, nullptr, {}), fish);
+    second->state = AIAction::Walk;
+    EXPECT_EQ(monsters->FindOtherOfKindAt(vec2<int>(4, 1), KIND_MONSTER, nullptr, {AIAction::Walk}), second);
+    EXPECT_EQ(monsters->CountByKind(KIND_MONSTER), 2);
+    first->dead = 1;
+    EXPECT_EQ(monsters->CountByKind(KIND_MONSTER), 2) << "inactive ones count too";
+    EXPECT_EQ(monsters->FindCreatureAt(vec2<int>(4, 1)), second);
+}
+
+}  // namespace
