@@ -19,6 +19,7 @@
 #include "monsters/MonstersManager.h"
 #include "monsters/MonstersWaves.h"
 #include "net/CGogAchievements.h"
+#include "session/ProfileAccess.h"
 
 namespace {
 
@@ -256,6 +257,85 @@ TEST_F(MonsterRegistryTest, QueriesKeepListOrderAndTheKindMaskRule) {
     first->dead = 1;
     EXPECT_EQ(monsters->CountByKind(KIND_MONSTER), 2) << "inactive ones count too";
     EXPECT_EQ(monsters->FindCreatureAt(vec2<int>(4, 1)), second);
+}
+
+TEST_F(MonsterRegistryTest, OffScreenCrowdsOfSlugsAndFluffiesAreThinnedOnceASecond) {
+    struct Case {
+        int kind;
+        vec2<int> second;
+        bool culled;
+    };
+    // Squared cell distances: slugs 4 culled, 5 kept; fluffies 2 culled, 4 kept.
+    const Case cases[] = {{0x0C09, {3, 1}, true},
+                          {0x0C09, {3, 2}, false},
+                          {0x8C02, {2, 2}, true},
+                          {0x8C02, {3, 1}, false},
+                          {0x8C03, {1, 1}, false}};
+    world->scroll = vec2<float>(-100000.0f, -100000.0f);
+    AddDwarf(11, 0);
+    for (const Case& c : cases) {
+        MonstersManager* monsters = new MonstersManager();
+        RegistryProbe* first = Listed(1, 1, c.kind);
+        RegistryProbe* second = Listed(c.second.x, c.second.y, c.kind);
+        // Pushed, so that both are updated and listed this frame.
+        first->jumpVelocity = second->jumpVelocity = vec2<float>(1.0f, 0.0f);
+        monsters->Update(0.5f);
+        EXPECT_FALSE(second->dead) << "not before the second is over";
+        first->jumpVelocity = second->jumpVelocity = vec2<float>(1.0f, 0.0f);
+        monsters->Update(0.5f);
+        EXPECT_FALSE(first->dead) << c.kind;
+        EXPECT_EQ(second->dead != 0, c.culled) << std::hex << c.kind;
+    }
+}
+
+TEST_F(MonsterRegistryTest, OneCatchableWildAnimalPerFrameIsUpdatedByTurn) {
+    world->scroll = vec2<float>(-100000.0f, -100000.0f);
+    MonstersManager* monsters = MonstersManager::Instance();
+    RegistryProbe* wild = Listed(1, 1, 0x4C04);
+    RegistryProbe* catchable1 = Listed(2, 1, 0x4C05);
+    RegistryProbe* catchable2 = Listed(3, 1, 0x4C06);
+    catchable1->canCatch = catchable2->canCatch = 1;
+    for (int frame = 0; frame < 3; ++frame) {
+        monsters->Update(0.01f);
+        // Sleepers are looked at again every frame of this test.
+        for (const Ref<Creature>& c : monsters->creatures) c->dormancyTimer = -1.0f;
+    }
+    EXPECT_EQ(wild->updates, 0) << "a wild animal that cannot be caught sleeps";
+    EXPECT_EQ(catchable1->updates + catchable2->updates, 3) << "one a frame";
+    EXPECT_GE(catchable1->updates, 1);
+    EXPECT_GE(catchable2->updates, 1);
+}
+
+TEST_F(MonsterRegistryTest, AFirstSightingNearADwarfIsRecordedOnceAndTheBossAsItsKind) {
+    std::vector<int32_t> met;
+    static std::vector<int32_t>* metList = nullptr;
+    metList = &met;
+    g_ProfileAccess.metCreatures = [] { return metList; };
+    AddDwarf(3, 1);
+    MonstersManager* monsters = MonstersManager::Instance();
+    struct Case {
+        const char* name;
+        vec2<int> cell;
+        const char* recorded;
+    };
+    const Case cases[] = {
+        {"orc_boss", {4, 1}, "orc"}, {"orc", {4, 1}, nullptr}, {"troll", {9, 1}, nullptr}, {"troll", {7, 1}, "troll"}};
+    for (const Case& c : cases) {
+        Ref<RegistryProbe> probe(new RegistryProbe(c.cell, 0x8C03));
+        probe->name = HashStringBase<32>(c.name);
+        monsters->creatures.push_back(Ref<Creature>(probe.Get()));
+        const size_t before = met.size();
+        probe->movedFlag = 1;
+        monsters->Update(0.0f);
+        if (c.recorded) {
+            ASSERT_EQ(met.size(), before + 1) << c.name;
+            EXPECT_EQ(met.back(), static_cast<int32_t>(HashStringBase<32>(c.recorded).hash));
+        } else {
+            EXPECT_EQ(met.size(), before) << c.name;
+        }
+        monsters->creatures.clear();
+    }
+    g_ProfileAccess.metCreatures = nullptr;
 }
 
 }  // namespace
