@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AgentFixtures.h"
+#include "FoeCreature.h"
 #include "PlacedWorker.h"
 #include "ScriptedAnimation.h"
 #include "creatures/Creature.h"
@@ -19,6 +20,7 @@
 #include "monsters/MonstersManager.h"
 #include "monsters/MonstersWaves.h"
 #include "net/CGogAchievements.h"
+#include "session/EventsManager.h"
 #include "session/ProfileAccess.h"
 
 namespace {
@@ -336,6 +338,102 @@ TEST_F(MonsterRegistryTest, AFirstSightingNearADwarfIsRecordedOnceAndTheBossAsIt
         monsters->creatures.clear();
     }
     g_ProfileAccess.metCreatures = nullptr;
+}
+
+TEST_F(MonsterRegistryTest, TheKillPaysATenthOfTheMaximumHealth) {
+    CharLevels* levels = CharLevels::Instance();
+    levels->expRules.push_back(ExpRule{"kill_monster", 3, 3, false});
+    const int32_t before = levels->experience;
+    RegistryProbe* monster = Listed(3, 1);
+    monster->maxHealth = 50.0f;
+    monster->Kill();
+    EXPECT_EQ(levels->experience - before, 15) << "0.1 x 50 x 3";
+}
+
+TEST_F(MonsterRegistryTest, AttackStepTakesADwarfOnTheNextPathCell) {
+    struct Case {
+        const char* name;
+        vec2<int> dwarfCell;
+        int attackersOnSide;
+        bool allied;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"on the next path cell", {4, 2}, 0, false, true},
+        {"on its own cell", {3, 2}, 0, false, true},
+        {"two cells on", {6, 2}, 0, false, false},
+        {"three attackers on that side already", {4, 2}, 3, false, false},
+        {"two attackers on that side", {4, 2}, 2, false, true},
+        {"an allied monster", {4, 2}, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<testsupport::PlacedWorker> dwarf(new testsupport::PlacedWorker(700, c.dwarfCell));
+        std::vector<Ref<RegistryProbe>> others;
+        for (int i = 0; i < c.attackersOnSide; ++i) {
+            others.push_back(Ref<RegistryProbe>(new RegistryProbe(vec2<int>(2, 2), 0x8C03)));
+            others.back()->target = dwarf.Get();
+        }
+        RegistryProbe* monster = Listed(3, 2);
+        monster->playerAllied = c.allied ? 1 : 0;
+        agenttest::GivePath(*monster, {{3, 2}, {4, 2}, {6, 2}});
+        monster->AttackStep();
+        EXPECT_EQ(monster->target.Get() == dwarf.Get(), c.taken);
+        if (c.taken) EXPECT_EQ(monster->recordedTargetCell, c.dwarfCell);
+        MonstersManager::Instance()->creatures.clear();
+    }
+}
+
+TEST_F(MonsterRegistryTest, AStrokePushesOnlyAStillTarget) {
+    struct Case {
+        int8_t facing;
+        vec2<float> knock;
+        vec2<float> after;
+    };
+    const Case cases[] = {{1, {0.0f, 0.0f}, {100.0f, -100.0f}},
+                          {-1, {0.0f, 0.0f}, {-100.0f, -100.0f}},
+                          {1, {20.0f, 0.0f}, {20.0f, 0.0f}}};
+    AddDwarf(10, 1);
+    for (const Case& c : cases) {
+        RegistryProbe* monster = Listed(3, 1);
+        RegistryProbe* victim = Listed(4, 1, 0x0414);
+        victim->health = victim->maxHealth = 100.0f;
+        monster->attackPush = true;
+        monster->facing = c.facing;
+        monster->state = AIAction::Attack;
+        monster->target = victim;
+        victim->jumpVelocity = c.knock;
+        monster->AttackBuilding();
+        EXPECT_FLOAT_EQ(victim->jumpVelocity.x, c.after.x) << static_cast<int>(c.facing);
+        EXPECT_FLOAT_EQ(victim->jumpVelocity.y, c.after.y) << static_cast<int>(c.facing);
+        EXPECT_FLOAT_EQ(victim->health + victim->PendingValue(), 97.0f);
+        MonstersManager::Instance()->creatures.clear();
+    }
+}
+
+TEST_F(MonsterRegistryTest, APlayersTowerAttackedOutOfSightIsReported) {
+    new EventsManager(nullptr);
+    world->scroll = vec2<float>(-100000.0f, -100000.0f);
+    struct Case {
+        int kind;
+        int side;
+        size_t events;
+    };
+    // No view: the monster is out of sight.
+    for (const Case& c : {Case{0x1000, 1, 1}, Case{0x1000, 2, 0}, Case{0x8C03, 1, 0}}) {
+        EventsManager::Instance()->events.clear();
+        RegistryProbe* monster = Listed(3, 1);
+        Ref<testsupport::FoeCreature> tower(new testsupport::FoeCreature(800, vec2<int>(4, 1), c.kind));
+        tower->side = c.side;
+        monster->state = AIAction::Attack;
+        monster->target = tower.Get();
+        monster->AttackBuilding();
+        monster->AttackBuilding();
+        ASSERT_EQ(EventsManager::Instance()->events.size(), c.events) << std::hex << c.kind << " " << c.side;
+        if (c.events) EXPECT_EQ(EventsManager::Instance()->events[0]->kind, INFO_EVENT_BUILDING_ATTACK);
+        MonstersManager::Instance()->creatures.clear();
+    }
+    EventsManager::ClearInstance();
 }
 
 }  // namespace
