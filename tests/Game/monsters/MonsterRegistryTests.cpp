@@ -20,6 +20,8 @@
 #include "monsters/MonstersManager.h"
 #include "monsters/MonstersWaves.h"
 #include "net/CGogAchievements.h"
+#include "data/Scale.h"
+#include "session/Game.h"
 #include "session/EventsManager.h"
 #include "session/ProfileAccess.h"
 
@@ -43,6 +45,11 @@ public:
         ++strokes;
         Monster::AttackBuilding();
     }
+    void DrawEffects(const vec2<float>& offset) override {
+        (void)offset;
+        ++draws;
+    }
+    int draws = 0;
     int updates = 0;
     int strokes = 0;
 };
@@ -434,6 +441,55 @@ TEST_F(MonsterRegistryTest, APlayersTowerAttackedOutOfSightIsReported) {
         MonstersManager::Instance()->creatures.clear();
     }
     EventsManager::ClearInstance();
+}
+
+TEST_F(MonsterRegistryTest, ReducedDetailHidesFishAnimalsAndSlugsButNotTheOctopusAndDarknessHidesAll) {
+    world->viewportSize = vec2<int>(2000, 2000);
+    world->scroll = vec2<float>();
+    NoLightingSwitch = true;
+    MonstersManager* monsters = MonstersManager::Instance();
+    struct Case {
+        int kind;
+        bool drawnReduced;
+    };
+    const Case cases[] = {{0x2407, false}, {0x4C05, false}, {0x0C09, false}, {0x4C1F, true}, {0x8C03, true}};
+    std::vector<RegistryProbe*> probes;
+    for (const Case& c : cases) probes.push_back(Listed(2, 2, c.kind));
+    RegistryProbe* hidden = Listed(8, 2, 0x8C03);
+    world->CellAt(8, 2)->flags |= CELL_UNREVEALED;
+    RegistryProbe* otherLayer = Listed(2, 2, 0x8C03);
+    otherLayer->drawLayer = 16;
+    Scale* scale = Scale::Instance();
+    scale->index = 0;
+    monsters->DrawCreatures(83);
+    for (size_t i = 0; i < probes.size(); ++i) EXPECT_EQ(probes[i]->draws, 1) << std::hex << cases[i].kind;
+    EXPECT_EQ(hidden->draws, 0) << "an unrevealed cell is dark";
+    EXPECT_EQ(otherLayer->draws, 0);
+    scale->index = 3;
+    ASSERT_TRUE(scale->IsDetailReduced());
+    monsters->DrawCreatures(83);
+    for (size_t i = 0; i < probes.size(); ++i)
+        EXPECT_EQ(probes[i]->draws, cases[i].drawnReduced ? 2 : 1) << std::hex << cases[i].kind;
+    scale->index = 0;
+    NoLightingSwitch = false;
+}
+
+TEST_F(MonsterRegistryTest, AWalkingMonsterPausesBehindACrowdingOne) {
+    AddDwarf(10, 1);
+    RegistryProbe* back = Listed(3, 2);
+    RegistryProbe* front = Listed(3, 2);
+    front->position.x += 6.0f;
+    front->state = AIAction::Walk;
+    front->velocity = vec2<float>(40.0f, 0.0f);
+    agenttest::GivePath(*back, {{3, 2}, {4, 2}, {5, 2}});
+    back->job = AIAction::Approach;
+    back->state = AIAction::Walk;
+    back->velocity = vec2<float>(40.0f, 0.0f);
+    back->Monster::Update(0.0f);
+    EXPECT_EQ(back->state, AIAction::TimedAction);
+    EXPECT_FLOAT_EQ(back->timedActionTimer, Monster::CROWD_PAUSE);
+    EXPECT_EQ(back->resumeState, AIAction::Walk);
+    EXPECT_EQ(back->resumeJob, AIAction::Approach);
 }
 
 }  // namespace
