@@ -3,12 +3,14 @@
 // spawning come with the monsters.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "framework/core/IInstance.h"
 #include "framework/core/ReferenceCount.h"
 
 class Creature;
+class engFile;
 
 class MonstersWaves : public ReferenceCount, public IInstance<MonstersWaves> {
 public:
@@ -21,6 +23,17 @@ public:
     // timing comes with the monsters.
     void StartCountdown() {}
 
+    // The wave's frame, run by the monsters registry outside biome levels.
+    void Update(float dt) { (void)dt; }
+    // The wave block of the creature section.
+    void Save(engFile& stream) const { (void)stream; }
+    bool Load(engFile& stream) {
+        (void)stream;
+        return true;
+    }
+
     // The wave monsters still tracked; empty between waves.
     std::vector<Ref<Creature>> monsters;
+    // Targets killed by the blows of wave monsters during this wave.
+    int32_t victims = 0;
 };

@@ -18,7 +18,9 @@
 #include "dwarves/CharLevels.h"
 #include "framework/core/engLocal.h"
 #include "framework/media/SpineAnimator.h"
+#include "monsters/CreatureSpawners.h"
 #include "monsters/MonstersManager.h"
+#include "monsters/MonstersWaves.h"
 #include "quests/QuestsManager.h"
 #include "session/Animator.h"
 #include "session/Messager.h"
@@ -32,6 +34,8 @@ namespace datatest {
 inline void ClearDataSingletons() {
     FarmManager::ClearInstance();
     MonstersManager::ClearInstance();
+    MonstersWaves::ClearInstance();
+    CreatureSpawners::ResetAll();
     EnemyManager::ClearInstance();
     SoundBinder::ClearInstance();
     Borderer::ClearInstance();
