@@ -567,9 +567,9 @@ bool SkeletonCreature::ShouldStartBridge() {
     if (IsWalkableCell(front.x, front.y, false, true)) return false;
     if (world->GetBlockTypeAt(front.x, front.y) || world->GetBlockTypeAt(front.x, front.y + 1)) return false;
     const BlockType* under = world->GetBlockTypeAt(cell.x, cell.y + 1);
-    const bool onBridge = under && (under->name == HashStringBase<32>(PathSkeleton::BONE_BRIDGE) ||
-                                    (under->GetParent() &&
-                                     under->GetParent()->name == HashStringBase<32>(PathSkeleton::BONE_BRIDGE)));
+    const bool onBridge =
+        under && (under->name == HashStringBase<32>(PathSkeleton::BONE_BRIDGE) ||
+                  (under->GetParent() && under->GetParent()->name == HashStringBase<32>(PathSkeleton::BONE_BRIDGE)));
     if (IsWalkableCell(twoAhead.x, twoAhead.y, false, true) && !onBridge) return false;
     if (FreeCellsBelow(front, 4) < 4 && FreeCellsBelow(twoAhead, 4) < 4) return false;
     return MeasureHoleWidth(front, widestHole, f) < widestHole;
@@ -685,8 +685,7 @@ bool SkeletonCreature::CanStandAt(int x, int y, bool checkPassable, int typeInde
     const BlockType* type = world ? world->GetBlockType(typeIndex) : nullptr;
     if (!type) return true;
     if (TypeHas(type, PROPERTY_DOOR) && !world->TestCellFlag(x, y, CELL_FIXED_ORIENTATION)) return true;
-    if (checkPassable && (TypeHas(type, PROPERTY_PATH_PERMEABLE) || world->TestCellFlag(x, y, CELL_BUILT)))
-        return true;
+    if (checkPassable && (TypeHas(type, PROPERTY_PATH_PERMEABLE) || world->TestCellFlag(x, y, CELL_BUILT))) return true;
     return type->through;
 }
 

@@ -30,9 +30,7 @@ constexpr int32_t kMarker = 0x7fffffff;
 constexpr int kCountdownMessageId = 9;
 constexpr int kRiseLayer = 78;
 
-void LogSpawner(const std::string& text) {
-    engLog::Instance()->Write(engLog::Message(engLog::LEVEL_ERROR, text));
-}
+void LogSpawner(const std::string& text) { engLog::Instance()->Write(engLog::Message(engLog::LEVEL_ERROR, text)); }
 
 bool SkeletonsEnabled() {
     MonstersManager* monsters = MonstersManager::PeekInstance();

@@ -81,16 +81,9 @@ protected:
     }
     // Open ground: the surface row is 5, the floor row 6.
     void Ground() {
-        Map({"....................",
-             "....................",
-             "....................",
-             "....................",
-             "....................",
-             "....................",
-             "####################",
-             "####################",
-             "####################",
-             "####################"});
+        Map({"....................", "....................", "....................", "....................",
+             "....................", "....................", "####################", "####################",
+             "####################", "####################"});
         world->horizonRow = 5;
     }
 };
@@ -112,6 +105,27 @@ TEST_F(SkeletonCreatureTest, TheDescriptionGivesItsOwnValues) {
     Ref<SkeletonCreature> builder = Skeleton("skeleton_builder", 4, 5);
     EXPECT_EQ(builder->bridgeBudget, 3);
     EXPECT_EQ(builder->widestHole, 4);
+}
+
+// The registry makes each skeleton type by its description's class, on the
+// cell it is made on, which becomes its home.
+TEST_F(SkeletonCreatureTest, TheRegistryMakesEverySkeletonTypeAsASkeleton) {
+    Ground();
+    const struct Case {
+        const char* type;
+        int budget;
+    } cases[] = {{"skeleton", 0}, {"skeleton_shielder", 0}, {"skeleton_builder", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const vec2<int> cell(6, 5);
+        Creature* made = MonstersManager::Instance()->CreateCreature(HashStringBase<32>(c.type), &cell, 0);
+        auto* skeleton = dynamic_cast<SkeletonCreature*>(made);
+        ASSERT_NE(skeleton, nullptr);
+        EXPECT_EQ(skeleton->GetKind(), SkeletonCreature::KIND);
+        EXPECT_EQ(skeleton->homeCell, cell);
+        EXPECT_EQ(skeleton->bridgeBudget, c.budget);
+        EXPECT_FLOAT_EQ(skeleton->maxHealth, 100.0f);
+    }
 }
 
 // The walk is drawn from the walks the description has; with none of them
@@ -209,8 +223,7 @@ TEST_F(SkeletonCreatureTest, AtDayItWalksHomeUnlessDeepOrStillTimed) {
         int phase;
         bool leaves;
     } cases[] = {
-        {6, -1.0f, 0, true}, {7, -1.0f, 5, true}, {8, -1.0f, 0, false},
-        {6, 20.0f, 0, false}, {6, -1.0f, 3, false},
+        {6, -1.0f, 0, true}, {7, -1.0f, 5, true}, {8, -1.0f, 0, false}, {6, 20.0f, 0, false}, {6, -1.0f, 3, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "row " << c.row << " life " << c.lifeTime << " phase " << c.phase);
@@ -403,10 +416,9 @@ TEST_F(SkeletonCreatureTest, WithNowhereToGoItLeaves) {
 // first. Budget 0 never builds, a used-up budget no more.
 TEST_F(SkeletonCreatureTest, ABuilderBridgesHolesNarrowerThanItsWidest) {
     // A hole four columns wide (6 to 9) in the floor of row 7.
-    Map({"................", "................", "................", "................",
-         "................", "................", "................", "######....######",
-         "######....######", "######....######", "######....######", "######....######",
-         "################"});
+    Map({"................", "................", "................", "................", "................",
+         "................", "................", "######....######", "######....######", "######....######",
+         "######....######", "######....######", "################"});
     world->horizonRow = 6;
     struct Case {
         const char* name;
@@ -467,8 +479,8 @@ TEST_F(SkeletonCreatureTest, AttackingItTreatsDiggableBuiltCellsAsBlocked) {
         int job;
         int x;
         bool blocked;
-    } cases[] = {{AIAction::None, 6, false}, {AIAction::Walk, 6, false}, {AIAction::Attack, 6, true},
-                 {AIAction::None, 7, true}};
+    } cases[] = {
+        {AIAction::None, 6, false}, {AIAction::Walk, 6, false}, {AIAction::Attack, 6, true}, {AIAction::None, 7, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "job " << c.job << " column " << c.x);
         skeleton->job = c.job;

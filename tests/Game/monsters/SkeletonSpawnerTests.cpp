@@ -58,10 +58,7 @@ protected:
         MonstersManager::Instance();
         skeletonSpawner = SkeletonSpawnerState();
         // Graves at columns 14, 7, 12, 8 and 13; home in column 10.
-        Map({"....................",
-             "....................",
-             ".......G....GGG.....",
-             "####################"});
+        Map({"....................", "....................", ".......G....GGG.....", "####################"});
         world->horizonRow = 2;
         world->trackedCell = vec2<int>(10, 2);
         for (int x : {14, 7, 12, 8, 13}) BlocksManager::Instance()->GetOrCreate({x, 2}, TypeIndex("grave"), true);
@@ -152,6 +149,17 @@ TEST_F(GraveSpawnerTest, OneSkeletonRisesPerLivingDwarfFromTheGravesNearestHome)
             EXPECT_EQ(some->id, -1);
         }
     }
+}
+
+// The registry's frame runs the tick: the night's skeletons rise without
+// anyone calling the spawner by hand.
+TEST_F(GraveSpawnerTest, TheRegistrysFrameRaisesTheSkeletons) {
+    Dwarves(1);
+    skeletonSpawner.period = 30.0f;
+    skeletonSpawner.countdown = 0.0f;
+    MonstersManager::Instance()->Update(1.0f / 60.0f);
+    EXPECT_EQ(RisenCells(), std::vector<vec2<int>>({{12, 2}}));
+    EXPECT_FLOAT_EQ(skeletonSpawner.countdown, 30.0f);
 }
 
 // Each risen skeleton climbs out of its grave: a second of rising and
