@@ -452,6 +452,71 @@ TEST_F(SkeletonCreatureTest, ABuilderBridgesHolesNarrowerThanItsWidest) {
     }
 }
 
+// With a build animation the block goes up on its "build" event, once, and
+// the builder stands when the animation has finished.
+TEST_F(SkeletonCreatureTest, TheBridgeBlockGoesUpOnTheBuildEvent) {
+    Map({"................", "................", "................", "................", "................",
+         "................", "................", "######....######", "######....######", "######....######",
+         "######....######", "######....######", "################"});
+    world->horizonRow = 6;
+    Ref<SkeletonCreature> builder = Skeleton("skeleton_builder", 5, 6);
+    ScriptedAnimation* build = agenttest::GiveAnimation(*builder, 28);
+    builder->facing = 1;
+    GivePath(*builder, {{5, 6}, {6, 6}, {7, 6}});
+    builder->SetJob(AIAction::Walk);
+    builder->SetState(AIAction::Walk);
+    Step(*builder, 3);
+    ASSERT_EQ(builder->GetState(), AIAction::Build);
+    EXPECT_EQ(builder->animationIndex, 28);
+    EXPECT_FALSE(build->looping);
+    const int bridge = world->FindBlockTypeIndex(HashStringBase<32>("bone_bridge"));
+    EXPECT_NE(world->CellAt(6, 7)->fg, bridge);
+    build->event = "build";
+    Step(*builder);
+    EXPECT_EQ(world->CellAt(6, 7)->fg, bridge);
+    EXPECT_EQ(builder->bridgeBlocksBuilt, 1);
+    EXPECT_TRUE(build->event.empty());
+    Step(*builder, 3);
+    EXPECT_EQ(builder->bridgeBlocksBuilt, 1);
+    build->finished = true;
+    Step(*builder);
+    EXPECT_EQ(builder->animationIndex, 2);
+    EXPECT_NE(builder->GetState(), AIAction::Build);
+}
+
+// It takes the nearest dwarf it sees within its sight; one behind a wall or
+// out of sight is left alone.
+TEST_F(SkeletonCreatureTest, ItTakesTheNearestDwarfItSees) {
+    Map({"....................", "....................", "....................", "....................",
+         "....................", "..........#.........", "####################"});
+    world->horizonRow = 5;
+    struct Case {
+        const char* name;
+        std::vector<vec2<int>> dwarves;
+        int target;
+    } cases[] = {
+        {"two in sight", {{6, 5}, {8, 5}}, 1},
+        {"behind a wall", {{12, 5}}, -1},
+        {"out of sight", {{0, 5}}, -1},
+    };
+    uint32_t id = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AIManager::ClearInstance();
+        std::vector<Ref<Worker>> dwarves;
+        for (const vec2<int>& at : c.dwarves) {
+            dwarves.push_back(Ref<Worker>(new testsupport::PlacedWorker(id++, at)));
+            AIManager::Instance()->workers.push_back(dwarves.back());
+        }
+        Ref<SkeletonCreature> skeleton = Skeleton("skeleton", 9, 5);
+        Ref<IEnemyBase> seen = skeleton->FindCandidate();
+        if (c.target < 0)
+            EXPECT_EQ(seen.Get(), nullptr);
+        else
+            EXPECT_EQ(seen.Get(), static_cast<IEnemyBase*>(dwarves[static_cast<size_t>(c.target)].Get()));
+    }
+}
+
 // Stepping onto bone costs 50 more than onto a block of the same make.
 TEST_F(SkeletonCreatureTest, BoneBridgesCostFiftyMoreToStepOn) {
     Map({"..........", "..........", "..........", "..........", "====..####", "##########"});
