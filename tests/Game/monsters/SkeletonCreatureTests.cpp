@@ -9,6 +9,7 @@
 #include "AgentFixtures.h"
 #include "FoeCreature.h"
 #include "PlacedWorker.h"
+#include "creatures/CanDigs.h"
 #include "creatures/PathMan.h"
 #include "data/PropertyKeywords.h"
 #include "data/XmlLoader.h"
@@ -514,6 +515,35 @@ TEST_F(SkeletonCreatureTest, ItTakesTheNearestDwarfItSees) {
             EXPECT_EQ(seen.Get(), nullptr);
         else
             EXPECT_EQ(seen.Get(), static_cast<IEnemyBase*>(dwarves[static_cast<size_t>(c.target)].Get()));
+    }
+}
+
+// Walking into what the colony built, it digs; the world's own rock it
+// leaves to the path search.
+TEST_F(SkeletonCreatureTest, ItDigsThroughWhatTheColonyBuiltInItsWay) {
+    struct Case {
+        char wall;
+        bool digs;
+    } cases[] = {{'W', true}, {'#', false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wall);
+        std::string row = "....................";
+        row[7] = c.wall;
+        Map({"....................", "....................", "....................", "....................",
+             "....................", row, "####################"});
+        world->horizonRow = 5;
+        Ref<SkeletonCreature> skeleton = Skeleton("skeleton", 6, 5);
+        skeleton->facing = 1;
+        GivePath(*skeleton, {{6, 5}, {7, 5}, {8, 5}});
+        skeleton->SetJob(AIAction::Walk);
+        skeleton->SetState(AIAction::Walk);
+        Step(*skeleton);
+        EXPECT_EQ(skeleton->canDigs->digCell == vec2<int>(7, 5), c.digs);
+        if (c.digs) {
+            const int s = skeleton->GetState();
+            EXPECT_TRUE(s == AIAction::Dig || (s == AIAction::StepRight && skeleton->pendingState == AIAction::Dig))
+                << s;
+        }
     }
 }
 
