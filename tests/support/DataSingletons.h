@@ -19,6 +19,7 @@
 #include "framework/core/engLocal.h"
 #include "framework/media/SpineAnimator.h"
 #include "monsters/MonstersManager.h"
+#include "monsters/MonstersWaves.h"
 #include "quests/QuestsManager.h"
 #include "session/Animator.h"
 #include "session/Messager.h"
@@ -31,6 +32,7 @@ namespace datatest {
 
 inline void ClearDataSingletons() {
     FarmManager::ClearInstance();
+    MonstersWaves::ClearInstance();
     MonstersManager::ClearInstance();
     EnemyManager::ClearInstance();
     SoundBinder::ClearInstance();
