@@ -45,6 +45,7 @@
 #include "objects/MPortalBiome.h"
 #include "objects/MainWarehouseEntity.h"
 #include "objects/OctopusNestBuildingEntity.h"
+#include "objects/TotemEntity.h"
 #include "objects/PyramidSpawnerEntity.h"
 #include "objects/TrapEntity.h"
 #include "net/NetworkParamsManager.h"
@@ -245,6 +246,15 @@ int main(int argc, char** argv) {
         altar->stage = altar->lastStage = 2;
         altar->godRefused = 1;
         versioned("altar.sav", *altar, 1);
+    }
+
+    // A totem hit once, in a house of 35 % comfort (the first byte).
+    {
+        Ref<Item> type(new Item());
+        Ref<TotemEntity> totem(new TotemEntity(type.Get()));
+        totem->health = 41.5f;
+        totem->SetCell(6, 8);
+        versioned("totem.sav", *totem, 35);
     }
 
     // A loose object falling with a fade set, as its save record (first byte

@@ -14,7 +14,8 @@
 // "anim/elf_tower/elf_tower" and "anim/biome1_crystal/biome1_crystal" and
 // the steam pump's "anim/steam_pump_back/steam_pump_back" and
 // "anim/steam_pump_front/steam_pump_front", the cave god's
-// "anim/cave_god/cave_god" and the god altar's "anim/god_altar/god_altar")
+// "anim/cave_god/cave_god", the god altar's "anim/god_altar/god_altar" and
+// the totem's "anim/totem/totem")
 // that holds them all at the places its ".atlas" gives.
 // Parts are drawn along
 // their bone: arms and legs run from the joint (left) to the hand or foot
@@ -934,6 +935,47 @@ constexpr Part kGodAltarParts[] = {
 };
 
 
+// The totem: a carved pole with a crest on top and one face per mood, from
+// a sunken frown (a poor house) to a wide grin (an excellent one).
+void TotemPole(Canvas& c) {
+    c.FillRoundRect(0, 0, 24, 72, 4, palette::Ink);
+    c.FillRoundRect(1.5f, 1.5f, 21, 69, 3.5f, palette::Wood);
+    for (float y : {14.0f, 40.0f, 60.0f}) c.FillRect(1.5f, y, 21, 2, palette::WoodDark);
+    c.Line(7, 44, 7, 58, 0.8f, palette::WoodDark);
+    c.Line(17, 44, 17, 58, 0.8f, palette::WoodDark);
+    c.FillRect(0, 66, 24, 6, palette::Ink);
+    c.FillRect(1, 67, 22, 4, palette::WoodDark);
+}
+void TotemCrest(Canvas& c) {
+    c.FillPolygon({{0, 14}, {6, 2}, {14, 8}, {20, 0}, {26, 8}, {34, 2}, {40, 14}}, palette::Ink);
+    c.FillPolygon({{2.5f, 12.5f}, {6.5f, 4.5f}, {14, 10}, {20, 2.5f}, {26, 10}, {33.5f, 4.5f}, {37.5f, 12.5f}},
+                  palette::White);
+    c.FillCircle(20, 10, 2.5f, palette::Crystal);
+}
+// Eyes and mouth over a carved plate; the mood bends the mouth from a frown
+// (-1) to a grin (+1) and opens the eyes wider.
+void TotemFaceOf(Canvas& c, float smile, float eye) {
+    c.FillRoundRect(0, 0, 20, 16, 3, palette::Ink);
+    c.FillRoundRect(1, 1, 18, 14, 2.5f, palette::Clay);
+    c.FillEllipse(6, 5.5f, 2.2f, eye, palette::Ink);
+    c.FillEllipse(14, 5.5f, 2.2f, eye, palette::Ink);
+    const float mid = 11.0f + 2.5f * smile;
+    c.Line(4, 11, 10, mid, 1.2f, palette::Ink);
+    c.Line(10, mid, 16, 11, 1.2f, palette::Ink);
+}
+void TotemFace0(Canvas& c) { TotemFaceOf(c, -1.0f, 0.8f); }
+void TotemFace1(Canvas& c) { TotemFaceOf(c, -0.4f, 1.2f); }
+void TotemFace2(Canvas& c) { TotemFaceOf(c, 0.0f, 1.6f); }
+void TotemFace3(Canvas& c) { TotemFaceOf(c, 0.5f, 2.0f); }
+void TotemFace4(Canvas& c) { TotemFaceOf(c, 1.0f, 2.4f); }
+
+constexpr Part kTotemParts[] = {
+    {"totem_pole", 0, 0, 24, 72, TotemPole},     {"totem_crest", 26, 0, 40, 14, TotemCrest},
+    {"totem_face0", 26, 16, 20, 16, TotemFace0}, {"totem_face1", 48, 16, 20, 16, TotemFace1},
+    {"totem_face2", 70, 16, 20, 16, TotemFace2}, {"totem_face3", 92, 16, 20, 16, TotemFace3},
+    {"totem_face4", 26, 34, 20, 16, TotemFace4},
+};
+
 
 // Names live as long as the program: the table keeps pointers to them.
 const char* KeptName(const std::string& name) {
@@ -984,6 +1026,7 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/steam_pump_front/", kPumpFrontParts, 56, 20, PageOf<kPumpFrontParts>);
     AddSkeleton(list, "anim/cave_god/", kCaveGodParts, 256, 128, PageOf<kCaveGodParts>);
     AddSkeleton(list, "anim/god_altar/", kGodAltarParts, 128, 32, PageOf<kGodAltarParts>);
+    AddSkeleton(list, "anim/totem/", kTotemParts, 128, 80, PageOf<kTotemParts>);
     return list;
 }
 

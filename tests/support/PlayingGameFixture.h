@@ -122,6 +122,34 @@ protected:
     void Step(int frames, float dt = FRAME) {
         for (int i = 0; i < frames; ++i) game->Update(dt);
     }
+    // A room of w x h cells, its frame included, hollowed out of solid rock
+    // below the surface of the loaded level, its back walls of stone: the
+    // cell on its floor row at the fourth column, or (-1, -1) when no rock
+    // is solid enough.
+    vec2<int> HollowRoom(int w, int h) {
+        World& world = *game->world;
+        const int back = world.FindBlockTypeIndex(HashStringBase<32>("stone"));
+        if (back < 0) return vec2<int>(-1, -1);
+        vec2<int> corner(-1, -1);
+        for (int y = world.horizonRow + 8; y + h < world.height - 8 && corner.x < 0; ++y)
+            for (int x = 8; x + w < world.width - 8 && corner.x < 0; ++x) {
+                bool solid = true;
+                for (int dy = 0; dy < h && solid; ++dy)
+                    for (int dx = 0; dx < w && solid; ++dx) {
+                        const WorldCell* cell = world.CellAt(x + dx, y + dy);
+                        solid = cell && cell->fg >= 0 && cell->fg != world.lavaType &&
+                                world.GetBlockTypeAt(x + dx, y + dy) && !world.GetBlockTypeAt(x + dx, y + dy)->through;
+                    }
+                if (solid) corner = vec2<int>(x, y);
+            }
+        if (corner.x < 0) return corner;
+        for (int dy = 1; dy < h - 1; ++dy)
+            for (int dx = 1; dx < w - 1; ++dx) {
+                world.SetBlock(corner.x + dx, corner.y + dy, -1, false);
+                world.SetBackBlock(corner.x + dx, corner.y + dy, back);
+            }
+        return vec2<int>(corner.x + 3, corner.y + h - 2);
+    }
     // The loaded level's resource of that name; -1 none.
     int ResourceNamed(const char* name) const { return game->world->FindResourceIndex(HashStringBase<32>(name)); }
     // The plain log lines, in order.

@@ -177,30 +177,8 @@ TEST_F(PlayingGameTest, ATotemPlacedInAClosedRoomOfThePlayedLevelFormsAHouse) {
     Load();
     Play();
     World& world = *game->world;
-    // A room hollowed out of solid rock below the surface: 5 x 3 cells inside
-    // a frame of the rock, its back walls kept.
-    const int w = 7, h = 5;
-    const int back = world.FindBlockTypeIndex(HashStringBase<32>("stone"));
-    ASSERT_GE(back, 0);
-    vec2<int> corner(-1, -1);
-    for (int y = world.horizonRow + 8; y + h < world.height - 8 && corner.x < 0; ++y)
-        for (int x = 8; x + w < world.width - 8 && corner.x < 0; ++x) {
-            bool solid = true;
-            for (int dy = 0; dy < h && solid; ++dy)
-                for (int dx = 0; dx < w && solid; ++dx) {
-                    const WorldCell* cell = world.CellAt(x + dx, y + dy);
-                    solid = cell && cell->fg >= 0 && cell->fg != world.lavaType && world.GetBlockTypeAt(x + dx, y + dy) &&
-                            !world.GetBlockTypeAt(x + dx, y + dy)->through;
-                }
-            if (solid) corner = vec2<int>(x, y);
-        }
-    ASSERT_GE(corner.x, 0) << "no solid rock to hollow";
-    for (int dy = 1; dy < h - 1; ++dy)
-        for (int dx = 1; dx < w - 1; ++dx) {
-            world.SetBlock(corner.x + dx, corner.y + dy, -1, false);
-            world.SetBackBlock(corner.x + dx, corner.y + dy, back);
-        }
-    const vec2<int> at(corner.x + 3, corner.y + h - 2);
+    const vec2<int> at = HollowRoom(7, 5);
+    ASSERT_GE(at.x, 0) << "no solid rock to hollow";
     ASSERT_NE(world.CreateEntity(world.FindItem(HashStringBase<32>("totem")), at), nullptr);
     for (int frame = 0; frame < 600 && world.houses->houses.empty(); ++frame) game->Update(1.0f / 60.0f);
     ASSERT_FALSE(world.houses->houses.empty()) << "no house formed";

@@ -359,6 +359,8 @@ TEST_F(HousesTest, ThePeriodicCheckUnlinksTheTotemsOfTheHousesItErases) {
     overlapping->cells = {vec2<int>(3, 2), vec2<int>(5, 3)};
     overlapping->checkTimer = 100.0f;
     houses->houses.push_back(overlapping);
+    // Past its first update, whose lookup would find the bigger house.
+    other->Update(0.0f);
     other->house = overlapping.Get();
     house->bedItems.push_back(Ref<HouseItem>(new HouseItem(vec2<int>(3, 2), house.Get())));
     house->checkTimer = 0.0f;
@@ -369,7 +371,7 @@ TEST_F(HousesTest, ThePeriodicCheckUnlinksTheTotemsOfTheHousesItErases) {
     EXPECT_EQ(keeper->house.Get(), house.Get());
     // Unlinked, the totem looks for its room again.
     houses->searches.clear();
-    other->TickSecond(1.0f);
+    other->Update(1.0f);
     EXPECT_EQ(houses->searches.size(), 1u);
 }
 
