@@ -373,11 +373,9 @@ std::vector<vec2<int>> MonstersWaves::CollectTargets() const {
     const World* world = CurrentWorld;
     if (!world) return targets;
     targets.push_back(world->trackedCell);
-    std::vector<ItemEntity*> totems;
-    world->CollectEntitiesWithProperty(totems, PROPERTY_TOTEM);
-    for (ItemEntity* object : totems) {
-        auto* totem = dynamic_cast<TotemEntity*>(object);
-        if (!totem || totem->removed) continue;
+    for (CacheContainer<TotemEntity>* listed : CacheContainer<TotemEntity>::GetCacheList()) {
+        if (!listed->IsCacheEnabled()) continue;
+        auto* totem = static_cast<TotemEntity*>(listed);
         targets.push_back(GridFloodFill(*world, totem->GetCell()));
         const House* house = totem->house.Get();
         if (!house) continue;
