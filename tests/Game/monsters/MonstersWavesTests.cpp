@@ -759,6 +759,47 @@ TEST_F(WaveTest, AtTheEndOfTheNightTheSurvivorsMakeForTheNearestPortalAndDieWhen
     EXPECT_TRUE(Portals().empty());
 }
 
+TEST_F(WaveTest, AMonsterThatReachedItsTargetIsSentToAnotherOne) {
+    Dwarves(1);
+    world->CreateEntity(world->FindItem(HashStringBase<32>("totem")), vec2<int>(10, 7));
+    MonstersWaves* waves = Fresh();
+    Phase(3);
+    waves->active = true;
+    waves->state = MonstersWaves::LAUNCHED;
+    waves->countdown = 50.0f;
+    Ref<Creature> arrived = Beast("zombie", 0x8C03, vec2<int>(10, 7));
+    Ref<Creature> onTheWay = Beast("zombie", 0x8C03, vec2<int>(15, 7));
+    Ref<Creature> fighting = Beast("zombie", 0x8C03, vec2<int>(20, 7));
+    waves->monsters = {arrived, onTheWay, fighting};
+    // The first registered monster turns the launched wave into an attack.
+    waves->Update(kWaveFrame);
+    ASSERT_EQ(waves->state, MonstersWaves::ATTACK);
+    std::vector<vec2<int>> picks;
+    for (int round = 0; round < 20; ++round) {
+        for (const Ref<Creature>& m : waves->monsters) {
+            m->job = 39;
+            m->state = 11;
+            m->cellPair = vec2<int>(0, 0);
+        }
+        fighting->job = 25;
+        waves->retargetLock = round == 19;
+        waves->Update(kWaveFrame);
+        if (round == 19) {
+            EXPECT_EQ(arrived->cellPair, vec2<int>(0, 0));
+            continue;
+        }
+        const vec2<int> pick = arrived->cellPair;
+        ASSERT_TRUE(pick == vec2<int>(20, 7) || pick == vec2<int>(10, 7)) << pick.x << "," << pick.y;
+        // Sent on only when the new target is elsewhere.
+        EXPECT_EQ(arrived->state == AIAction::WaitForPath, pick != vec2<int>(10, 7));
+        if (std::find(picks.begin(), picks.end(), pick) == picks.end()) picks.push_back(pick);
+        EXPECT_EQ(onTheWay->cellPair, vec2<int>(0, 0));
+        EXPECT_EQ(onTheWay->state, 11);
+        EXPECT_EQ(fighting->cellPair, vec2<int>(0, 0));
+    }
+    EXPECT_EQ(picks.size(), 2u);
+}
+
 TEST_F(WaveTest, WithNoDwarfLeftTheMonstersRetreat) {
     MonstersWaves* waves = Fresh();
     Phase(3);
