@@ -35,6 +35,8 @@ namespace {
 constexpr int32_t kMarker = 0x7fffffff;
 constexpr int kEffectLayer = 93;
 constexpr int kBeholderKind = 0x8C0E;
+// Far beyond any wave the data can make.
+constexpr int32_t kMaxSpawnCount = 1000;
 
 int RunningDifficulty() {
     const LevelConfig* config = LevelConfig::Instance();
@@ -486,6 +488,9 @@ bool MonstersWaves::Load(engFile& stream) {
                 !ReadInt32(stream, &entry.spawnCell.y) || !ReadFloat(stream, &entry.delay))
                 return RefuseWaves("short wave queue entry");
             if (SaveVersion >= 199 && !ReadInt32(stream, &entry.count)) return RefuseWaves("short wave queue entry");
+            // Each one is made in a single frame.
+            if (entry.count > kMaxSpawnCount)
+                return RefuseWaves("wave queue entry of " + std::to_string(entry.count) + " monsters");
             readQueue.push_back(entry);
         }
     }

@@ -820,7 +820,7 @@ struct WaveBlock {
 
 // The block of a wave with two monsters (the second unknown), one queued
 // entry and one open portal, as a save of the version holds it.
-savetest::Bytes WaveBytes(int version, int32_t state = 1, float countdown = 42.5f) {
+savetest::Bytes WaveBytes(int version, int32_t state = 1, float countdown = 42.5f, int32_t perEntry = 3) {
     savetest::Bytes b;
     b.I32(3).I32(4).I32(5).I32(6);
     if (version < 175) b.I32(111).I32(222);
@@ -830,7 +830,7 @@ savetest::Bytes WaveBytes(int version, int32_t state = 1, float countdown = 42.5
     b.I32(2).I32(0).I32(9);
     if (version >= 149) {
         b.I32(1).Str("zombie").I32(25).I32(7).F32(2.5f);
-        if (version >= 199) b.I32(3);
+        if (version >= 199) b.I32(perEntry);
     }
     if (version >= 166) b.I32(33).I32(44);
     if (version >= 175) {
@@ -955,6 +955,8 @@ TEST_F(WaveTest, ABrokenSaveBlockIsRefusedWithALogLineAndChangesNothing) {
         {"countdown not a number", WaveBytes(SAVE_FORMAT_VERSION, 1, nan).data, "countdown"},
         {"endless countdown", WaveBytes(SAVE_FORMAT_VERSION, 1, inf).data, "countdown"},
         {"cut short", WaveBytes(SAVE_FORMAT_VERSION).data.substr(0, 60), "MonstersWaves::Load()"},
+        {"a queued entry of countless monsters", WaveBytes(SAVE_FORMAT_VERSION, 1, 42.5f, 2000000000).data,
+         "entry of 2000000000 monsters"},
         {"no end mark", counts(0, 0, 0).data.substr(0, counts(0, 0, 0).size() - 2), "end mark"},
     };
     for (const auto& c : cases) {
