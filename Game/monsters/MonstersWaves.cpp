@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "IEngine.h"
@@ -9,6 +10,7 @@
 #include "data/Config.h"
 #include "data/LevelConfig.h"
 #include "data/PropertyKeywords.h"
+#include "data/ValueRange.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/CharLevels.h"
 #include "framework/core/GlobalObjects.h"
@@ -70,6 +72,11 @@ void PlayAt(const char* sound, const vec2<int>& cell) {
     if (Sounds* bank = Sounds::PeekInstance()) bank->PlayByName(sound, CentreOf(cell));
 }
 
+// Counters restored from a save may already stand at the top.
+void CountUp(int32_t& counter) {
+    if (counter < std::numeric_limits<int32_t>::max()) ++counter;
+}
+
 bool RefuseWaves(const std::string& why) {
     engLog::Instance()->Write(engLog::Message(engLog::LEVEL_ERROR, "MonstersWaves::Load() " + why));
     return false;
@@ -85,6 +92,9 @@ MonstersWaves::MonstersWaves() {
 MonstersWaves::~MonstersWaves() = default;
 
 void MonstersWaves::ShowBar(float seconds, float fill, bool show) const {
+    // The bar counts whole seconds in an int; a countdown restored from a
+    // save may be beyond any.
+    seconds = std::min(seconds, 1.0e9f);
     const Game* game = Game::PeekInstance();
     if (game && game->hud) game->hud->UpdateWaveBar(seconds, fill, show);
 }
@@ -152,7 +162,8 @@ void MonstersWaves::UpdateQueue(float dt) {
         const vec2<int> cell = entry.spawnCell;
         const vec2<int> target = entry.target;
         const HashStringBase<32> kind(entry.kind.substr(0, 31).c_str());
-        for (int n = 0; n < entry.count; ++n) {
+        const int count = entry.count;
+        for (int n = 0; n < count; ++n) {
             Creature* made = kind == HashStringBase<32>("skeleton")
                                  ? CreateRandomSkeleton(cell)
                                  : MonstersManager::Instance()->CreateCreature(kind, &cell, 0);
@@ -193,7 +204,7 @@ void MonstersWaves::UpdateState(float dt) {
                 active = false;
                 break;
             }
-            const int whole = static_cast<int>(countdown);
+            const int whole = TruncateToInt(countdown);
             if (whole != lastShownSecond) {
                 lastShownSecond = whole;
                 // A countdown that began at 0 or below has nothing to fill.
@@ -261,7 +272,7 @@ void MonstersWaves::DropInactive() {
         }
         monsters[i] = monsters.back();
         monsters.pop_back();
-        ++kills;
+        CountUp(kills);
     }
 }
 
@@ -323,8 +334,9 @@ void MonstersWaves::Retreat() {
 void MonstersWaves::Finish() {
     sizeAdjust = 0;
     if (monstersAdded > 0 && dwarvesAtLaunch > 0) {
-        const int lost = victims * 100 / dwarvesAtLaunch;
-        const int slain = kills * 100 / monstersAdded;
+        // Wide: counters restored from a save may be any size.
+        const int64_t lost = int64_t{victims} * 100 / dwarvesAtLaunch;
+        const int64_t slain = int64_t{kills} * 100 / monstersAdded;
         if (lost >= 40)
             sizeAdjust = -10;
         else if (lost == 0 && slain > 90)
@@ -367,7 +379,7 @@ void MonstersWaves::AddWaveMonster(Creature* creature, const vec2<int>& target) 
     for (const Ref<Creature>& listed : monsters)
         if (listed.Get() == creature) return;
     monsters.push_back(Ref<Creature>(creature));
-    ++monstersAdded;
+    CountUp(monstersAdded);
 }
 
 std::vector<vec2<int>> MonstersWaves::CollectTargets() const {

@@ -98,7 +98,9 @@ public:
     // the items of its house.
     std::vector<vec2<int>> CollectTargets() const;
     // A blow of a wave monster left its target without health.
-    void AddVictim() { ++victims; }
+    void AddVictim() {
+        if (victims < INT32_MAX) ++victims;
+    }
 
     // The block inside the creature section.
     void Save(engFile& stream) const;

@@ -10,6 +10,7 @@
 #include "creatures/Creature.h"
 #include "data/GameSettings.h"
 #include "data/LevelConfig.h"
+#include "data/ValueRange.h"
 #include "data/XmlLoader.h"
 #include "dwarves/CharLevels.h"
 #include "framework/core/Random.h"
@@ -103,8 +104,8 @@ vec2<int> MonstersWaves::FindPortalCell() const {
     const World* world = CurrentWorld;
     if (!world) return vec2<int>(0, 0);
     const LevelConfig* config = LevelConfig::Instance();
-    const int off = RandomRange(static_cast<int>(std::lround(config->monstersWavePortalOffset.low)),
-                                static_cast<int>(std::lround(config->monstersWavePortalOffset.high)));
+    const IntRange offsets = RoundRange(config->monstersWavePortalOffset);
+    const int off = RandomRange(offsets.low, offsets.high);
     const vec2<int> start = world->trackedCell;
     const int sx = start.x;
     const Water* water = Water::PeekInstance();

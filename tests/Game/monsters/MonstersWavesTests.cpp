@@ -707,6 +707,7 @@ TEST_F(WaveTest, TheNextWaveGrowsOrShrinksByHowThisOneWent) {
         {"20 % lost, half slain", 2, 10, 10, 20, 0},
         {"no dwarves at the launch", 0, 0, 20, 20, 0},
         {"no monsters came", 0, 10, 0, 0, 0},
+        {"counters restored at their top", INT32_MAX, 1, INT32_MAX, INT32_MAX, -10},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
