@@ -167,7 +167,8 @@ public:
     virtual vec2<int> GetCell();
     virtual void SetCell(int x, int y);
     virtual bool IsOnScreen();
-    virtual bool CanPassBlockType(int typeIndex) {
+    // Whether a block the agent digs out leaves its resources.
+    virtual bool DropsWhenDigging(int typeIndex) {
         (void)typeIndex;
         return true;
     }
@@ -344,7 +345,17 @@ public:
     uint8_t collides = 1;
     uint8_t falls = 1;
     uint8_t movesByVelocity = 1;
-    enum SoundSlot { SOUND_DIE, SOUND_SCARY, SOUND_EXTREME_FALL, SOUND_ATTACK, SOUND_AMBIENT, SOUND_STEP, SOUND_BATTLE, SOUND_DIG, SOUND_COUNT };
+    enum SoundSlot {
+        SOUND_DIE,
+        SOUND_SCARY,
+        SOUND_EXTREME_FALL,
+        SOUND_ATTACK,
+        SOUND_AMBIENT,
+        SOUND_STEP,
+        SOUND_BATTLE,
+        SOUND_DIG,
+        SOUND_COUNT
+    };
     Ref<SoundInstance> sounds[SOUND_COUNT];
     std::vector<IAnimation*> animationTable;
     int32_t animationIndex = 2;

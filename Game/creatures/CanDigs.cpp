@@ -94,7 +94,8 @@ int CanDigs::CountDiggersAt(const Ref<Creature>* first, const Ref<Creature>* las
     int n = 0;
     for (const Ref<Creature>* it = first; it != last; ++it) {
         Creature* creature = it->Get();
-        if (creature && creature->GetState() == STATE_DIG && creature->canDigs && creature->canDigs->digCell == self->digCell)
+        if (creature && creature->GetState() == STATE_DIG && creature->canDigs &&
+            creature->canDigs->digCell == self->digCell)
             ++n;
     }
     return n;
@@ -128,7 +129,7 @@ bool CanDigs::Update(float strength) {
     RemoveFromHistory();
     world->FinishCellOrder(cell, 1);
     if (done && blockType >= 0 && world->GetBlockIndexAt(cell.x, cell.y) == blockType)
-        world->DestroyBlock(cell.x, cell.y, blockType, 0, 0, false, owner->CanPassBlockType(blockType));
+        world->DestroyBlock(cell.x, cell.y, blockType, 0, 0, false, owner->DropsWhenDigging(blockType));
     owner->stateStack->Restore();
     digCell = vec2<int>(0, 0);
     if (owner->GetState() == STATE_DIG) owner->SetState(STATE_WALK);

@@ -563,6 +563,15 @@ void Creature::DrawOverlay(float dx, float dy) {
     DrawMarker(dx, dy);
 }
 
+void Creature::ApplyDifficulty() {
+    const MonstersManager* monsters = MonstersManager::PeekInstance();
+    const DifficultyRow* row = monsters ? monsters->CurrentDifficultyRow() : nullptr;
+    if (!row) return;
+    maxHealth *= row->health;
+    health = maxHealth;
+    attack *= row->attack;
+}
+
 void Creature::ApplyRandomSkin() {
     if (skins.empty()) return;
     const std::string& skin = skins[static_cast<size_t>(RandomRange(0, static_cast<int>(skins.size()) - 1))];

@@ -81,6 +81,17 @@ public:
     virtual bool IsCuttable() { return canCut != 0; }
     virtual bool HasCutResources() { return canCut != 0; }
     virtual void OnFirstUpdate() {}
+    // The creature leaves without a fight (no kill, no reward): by default
+    // it dies at once.
+    virtual void Expire() { Die(); }
+    // Called once the factory placed a new creature: a random skin.
+    virtual void OnPlaced() { ApplyRandomSkin(); }
+    // Cells around the creature that it keeps light-shy dwarves from.
+    virtual int GetFearRadius() { return 3; }
+    // The draw pass the registry draws the creature in.
+    virtual int GetDrawLayer() { return captive ? 79 : drawLayer; }
+    // Health and attack scaled by the difficulty row of the running game.
+    void ApplyDifficulty();
 
     // The steps of the update.
     void UpdateEffectSlots();
@@ -168,4 +179,13 @@ public:
     // its own species walks or flies there.
     virtual void TakeCandidate(const Pair& candidate);
     std::unique_ptr<Pair> takenCandidate;
+
+    // Not saved: the registry's and the monsters' per-creature timers.
+    // Seconds until the next crowding test.
+    float crowdCooldown = 0.0f;
+    // Seconds a dormant creature still sleeps; -1 awake.
+    float dormancyTimer = -1.0f;
+    // The last escape search found no way out.
+    uint8_t escapeFailed = 0;
+    int32_t drawLayer = 83;
 };

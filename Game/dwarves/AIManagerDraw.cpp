@@ -183,7 +183,7 @@ void AIManager::DrawOrderMarks(int layer) {
 
 void AIManager::DrawAgents(int layer) {
     if (layer == 78 && !Scale::Instance()->ShowFineDetail()) return;
-    if (MonstersManager* monsters = MonstersManager::PeekInstance()) monsters->DrawLayer(layer);
+    if (MonstersManager* monsters = MonstersManager::PeekInstance()) monsters->DrawCreatures(layer);
     if (!world) return;
     const Frustum& view = *Frustum::Instance();
     const vec2<float> scroll = world->scroll;
@@ -243,5 +243,5 @@ void AIManager::DrawOverlays() {
             if (dwarf && Visible(view, dwarf->position)) dwarf->DrawOverlay(scroll.x, scroll.y);
         }
     }
-    if (MonstersManager* monsters = MonstersManager::PeekInstance()) monsters->DrawOverlays();
+    if (MonstersManager* monsters = MonstersManager::PeekInstance()) monsters->DrawCreatureOverlays();
 }

@@ -185,7 +185,7 @@ void Worker::DoFishingTask(float dt) {
                     monsters->HookNearestFish(pond.Get(), goal);
                     timedActionKind = TimedActionKind::kFishing;
                 }
-                candidate = dynamic_cast<Fish*>(monsters->FindOfKindAt(goal, KIND_FISH));
+                candidate = dynamic_cast<Fish*>(monsters->FindOtherOfKindAt(goal, KIND_FISH, nullptr, {}));
             } else {
                 candidate = dynamic_cast<Fish*>(monsters->FindFishInPond(pond.Get()));
             }

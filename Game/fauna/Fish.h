@@ -22,3 +22,11 @@ public:
     // Where the last call sent the fish; the no-point value when none.
     vec2<int> swimGoal;
 };
+
+// The fish of the level's ponds as the creature descriptions name it.
+class Piranha : public Fish {
+public:
+    static constexpr int32_t KIND = 0x2407;
+
+    Piranha(const HashStringBase<32>& typeName, const vec2<int>& cell) : Fish(typeName, cell, KIND) {}
+};

@@ -1,7 +1,6 @@
 #include "fauna/Sheep.h"
 
-Sheep::Sheep(const HashStringBase<32>& typeName, const vec2<int>& cell, int32_t kind)
-    : Creature(typeName, cell, kind) {}
+Sheep::Sheep(const HashStringBase<32>& typeName, const vec2<int>& cell, int32_t kind) : Animal(typeName, cell, kind) {}
 
 void Sheep::Shear(float now) {
     stage = 0;

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "creatures/Creature.h"
+#include "fauna/Animal.h"
 
-class Sheep : public Creature {
+class Sheep : public Animal {
 public:
     static constexpr int32_t KIND = 0x4C05;
     static constexpr HashStringBase<32> KIND_NAME{"sheep"};

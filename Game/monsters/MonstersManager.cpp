@@ -4,32 +4,191 @@
 #include <cmath>
 #include <string>
 
+#include "Platform.h"
+
 #include "creatures/BattleMessages.h"
 #include "creatures/Creature.h"
-#include "fauna/Imp.h"
-#include "fauna/Sheep.h"
+#include "data/BlockType.h"
+#include "data/Config.h"
+#include "data/LevelConfig.h"
+#include "data/PropertyKeywords.h"
+#include "data/Scale.h"
 #include "data/XmlLoader.h"
+#include "dwarves/AIManager.h"
+#include "dwarves/Worker.h"
+#include "fauna/AltarShaman.h"
+#include "fauna/CaveBeast.h"
+#include "fauna/CaveGoblin.h"
+#include "fauna/Chicken.h"
+#include "fauna/Elfs.h"
 #include "fauna/Fish.h"
+#include "fauna/Frostling.h"
+#include "fauna/Gargoyley.h"
+#include "fauna/Imp.h"
+#include "fauna/Larva.h"
+#include "fauna/LittleDragon.h"
+#include "fauna/Sheep.h"
+#include "fauna/Yak.h"
+#include "framework/core/GlobalObjects.h"
 #include "framework/core/StreamHelpers.h"
+#include "framework/core/engTextFile.h"
+#include "framework/core/XmlAttributeReaders.h"
 #include "framework/core/engLog.h"
+#include "objects/GodAltarEntity.h"
+#include "monsters/Beetle.h"
+#include "monsters/Beholder.h"
+#include "monsters/BlackFluffy.h"
+#include "monsters/Ghost.h"
+#include "monsters/Goblin.h"
+#include "monsters/GoblinShaman.h"
+#include "monsters/CreatureSpawners.h"
+#include "monsters/Mite.h"
+#include "monsters/MonstersWaves.h"
+#include "monsters/Octopus.h"
+#include "monsters/Scorpion.h"
+#include "monsters/SkeletonCreature.h"
+#include "monsters/SkeletonSpawner.h"
+#include "monsters/Slug.h"
+#include "monsters/Spider.h"
+#include "monsters/VampireGuard.h"
+#include "monsters/Worm.h"
+#include "monsters/YetiNew.h"
+#include "monsters/Zombie.h"
+#include "session/EventsManager.h"
+#include "session/Game.h"
 #include "session/GameSaveHeader.h"
+#include "session/ProfileAccess.h"
+#include "world/DynamicLighting.h"
 #include "world/World.h"
 #include "world/water/WaterPond.h"
 
-Creature* MonstersManager::CreateCreature(const HashStringBase<32>& typeName, const vec2<int>* cell, int) {
-    if (typeName.text[0] == 0 || !XmlLoader::Instance()->GetCreatureNode(typeName).IsValid()) return nullptr;
-    const vec2<int> at = cell ? *cell : vec2<int>();
-    // Species that others count or serve by their kind are made as their own
-    // class: the imp, and the sheep that dwarves shear.
-    Creature* made = nullptr;
-    if (typeName == Imp::KIND_NAME)
-        made = new Imp(typeName, at);
-    else if (typeName == Sheep::KIND_NAME)
-        made = new Sheep(typeName, at);
-    else
-        made = new Creature(typeName, at);
-    Ref<Creature> creature(made);
+namespace {
+
+constexpr int KIND_SLUG = 0x0C09;
+constexpr int KIND_BLACK_FLUFFY = 0x8C02;
+constexpr int KIND_OCTOPUS = 0x4C1F;
+constexpr int KIND_ZOMBIE = 0x8C03;
+constexpr int KIND_SCORPION = 0x8C18;
+constexpr int KIND_SPIDER = 0x8C0F;
+constexpr int KIND_BEHOLDER = 0x8C0E;
+constexpr int KIND_BEETLE = 0x8C11;
+constexpr int KIND_LITTLE_DRAGON = 0x8C13;
+constexpr int KIND_PIRANHA = 0x2407;
+
+using Maker = Creature* (*)(const HashStringBase<32>& typeName);
+
+template <class T>
+Creature* Make(const HashStringBase<32>& typeName) {
+    return new T(typeName, vec2<int>());
+}
+
+// "params/ai" to the class, in the order the values are compared.
+struct FactoryEntry {
+    const char* ai;
+    Maker make;
+};
+
+const FactoryEntry kFactory[] = {
+    {"yeti_new", &Make<YetiNew>},
+    {"elf", &Make<Elfs>},
+    {"altar_shaman", &Make<AltarShaman>},
+    {"octopus", &Make<Octopus>},
+    {"cave_goblin", &Make<CaveGoblin>},
+    {"cave_beast", &Make<CaveBeast>},
+    {"gargoyley", &Make<Gargoyley>},
+    {"vampire_guard", &Make<VampireGuard>},
+    {"frostling", &Make<Frostling>},
+    {"black_fluffy", &Make<BlackFluffy>},
+    {"zombie", &Make<Zombie>},
+    {"ghost", &Make<Ghost>},
+    {"slug", &Make<Slug>},
+    {"skeleton", &Make<SkeletonCreature>},
+    {"mite", &Make<Mite>},
+    {"goblin", &Make<Goblin>},
+    {"goblin_shaman", &Make<GoblinShaman>},
+    {"worm", &Make<Worm>},
+    {"beholder", &Make<Beholder>},
+    {"spider", &Make<Spider>},
+    {"beetle", &Make<Beetle>},
+    {"larva", &Make<Larva>},
+    {"chicken", &Make<Chicken>},
+    {"sheep", &Make<Sheep>},
+    {"yak", &Make<Yak>},
+    {"fish", &Make<Piranha>},
+    {"little_dragon", &Make<LittleDragon>},
+    {"imp", &Make<Imp>},
+    {"scorpion", &Make<Scorpion>},
+};
+
+bool IsMovingState(int s) {
+    switch (s) {
+        case 4:
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+        case 12:
+        case 18:
+        case 19:
+        case 20:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Closed intervals on both axes.
+bool BoxesTouch(const BBox& a, const BBox& b) {
+    return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y;
+}
+
+bool IsLevelBiome() {
+    const LevelConfig* level = LevelConfig::PeekInstance();
+    return level && level->isBiome;
+}
+
+int Sign(float v) { return (v > 0.0f) - (v < 0.0f); }
+
+void LogSection(int level, const std::string& text) { engLog::Instance()->Write(engLog::Message(level, text)); }
+
+}  // namespace
+
+MonstersManager::MonstersManager() : world(CurrentWorld) {
+    LoadCreatureEnables();
+    LoadSpawnerParams();
+    // A new map starts its waves afresh.
+    new MonstersWaves();
+    spawnerSwitch = true;
+    waveSwitch = true;
+}
+
+MonstersManager::~MonstersManager() { creatures.clear(); }
+
+// --- the factory ---
+
+Creature* MonstersManager::CreateCreature(const HashStringBase<32>& typeNameIn, const vec2<int>* cell, int rebind) {
+    const HashStringBase<32> typeName = rebind ? ResolveCreatureBinding(typeNameIn) : typeNameIn;
+    if (typeName.text[0] == 0 || !IsCreatureEnabled(typeName)) return nullptr;
+    engXmlNode node = XmlLoader::Instance()->GetCreatureNode(typeName);
+    if (!node.IsValid()) return nullptr;
+    if (SaveVersion >= 79 && node.FirstChildElement("disabled").IsValid()) return nullptr;
+    const std::string ai = ReadChildValueString(node, "params/ai", "");
+    Maker make = nullptr;
+    for (const FactoryEntry& entry : kFactory)
+        if (ai == entry.ai) {
+            make = entry.make;
+            break;
+        }
+    if (!make) return nullptr;
+    Ref<Creature> creature(make(typeName));
+    creature->LoadParams(node);
     creatures.push_back(creature);
+    if (NetSendEnabled && creature->GetKind() != KIND_PIRANHA) creature->SendSpawnOrRemove(true, false);
+    const vec2<int> at = cell ? *cell : vec2<int>();
+    creature->SetCell(at.x, at.y);
+    creature->position.y = static_cast<float>((at.y + 1) * creature->CellSize() - creature->height / 2);
+    creature->OnPlaced();
+    creature->ApplyDifficulty();
     return creature.Get();
 }
 
@@ -40,14 +199,19 @@ Creature* MonstersManager::ReceiveCreatureSpawn(const NetMessage& message) {
     const uint32_t identifier = static_cast<uint32_t>(spawn.identifier);
     for (IEnemyBase* target : EnemyManager::Instance()->byIdentifier)
         if (target->id == identifier && !target->remote) {
-            RefuseNetMessage("NetMsgCreatureSpawn", "identifier " + std::to_string(identifier) + " names a local object");
+            RefuseNetMessage("NetMsgCreatureSpawn",
+                             "identifier " + std::to_string(identifier) + " names a local object");
             return nullptr;
         }
     if (!Battle::IsInLevel(CurrentWorld, vec2<float>(spawn.x, spawn.y))) {
         RefuseNetMessage("NetMsgCreatureSpawn", "a position off the level");
         return nullptr;
     }
+    // What a peer announces is not sent back to it.
+    const bool echo = NetSendEnabled;
+    NetSendEnabled = false;
     Creature* copy = CreateCreature(HashStringBase<32>(spawn.kindName), nullptr, 0);
+    NetSendEnabled = echo;
     if (!copy) {
         RefuseNetMessage("NetMsgCreatureSpawn", std::string("unknown creature \"") + spawn.kindName + "\"");
         return nullptr;
@@ -61,107 +225,257 @@ Creature* MonstersManager::ReceiveCreatureSpawn(const NetMessage& message) {
     return copy;
 }
 
-void MonstersManager::RemoveAllMonsters() { creatures.clear(); }
+// --- the frame ---
 
-namespace {
-
-constexpr int32_t kMarker = 0x7fffffff;
-// End offset and the type name's length field.
-constexpr int kMinCreatureBytes = 4 + 4;
-
-bool RefuseCreatures(const std::string& why) {
-    engLog::Instance()->Write(engLog::Message(engLog::LEVEL_ERROR, "MonstersManager::Load() " + why));
-    return false;
+void MonstersManager::RemoveAt(size_t i) {
+    creatures[i] = creatures.back();
+    creatures.pop_back();
 }
 
-}  // namespace
+bool MonstersManager::IsCreatureActive(Creature* creature, size_t i) {
+    const int kind = creature->GetKind();
+    const bool wildAnimal = (kind & KIND_ANIMAL) && kind != KIND_OCTOPUS;
+    const Game* game = Game::PeekInstance();
+    const bool network = game && game->IsNetworkGame();
+    if (!network && wildAnimal && !creature->speciesFlag)
+        return creature->IsInView(0.55f, true) || creature->IsNearWorker(3) || updateTurn == static_cast<int32_t>(i);
+    if (KindMatches(KIND_SLUG, kind) || KindMatches(KIND_FISH, kind))
+        return creature->IsInView(0.55f, true) || creature->IsNearWorker(3);
+    if (kind == KIND_SPIDER || kind == KIND_BEHOLDER || kind == KIND_BLACK_FLUFFY || kind == KIND_BEETLE)
+        return creature->IsInView(0.55f, false) || creature->IsNearWorker(5);
+    if (kind == KIND_LITTLE_DRAGON) return creature->IsInView(1.0f, false);
+    World* w = world;
+    const WorldCell* c = w ? w->CellAt(creature->cell.x, creature->cell.y) : nullptr;
+    const BlockType* back = (c && w && c->bg >= 0 && c->bg < static_cast<int>(w->blockTypes.size()))
+                                ? w->blockTypes[static_cast<size_t>(c->bg)]
+                                : nullptr;
+    if (!back || !HasAnyProperty(back->properties, {PROPERTY_PYRAMID_BLOCK})) return true;
+    if (c->flags & CELL_UNREVEALED) return false;
+    return creature->IsInView(0.55f, false) || creature->IsNearWorker(5);
+}
 
-void MonstersManager::Save(engFile& stream) const {
-    WriteInt32(stream, static_cast<int32_t>(creatures.size()));
-    for (const Ref<Creature>& creature : creatures) {
-        const int start = stream.Tell();
-        WriteInt32(stream, 0);
-        WriteString(stream, creature->name.text);
-        static_cast<AI&>(*creature).Save(stream);
-        const int end = stream.Tell();
-        // A stream that cannot tell its place keeps the 0, which no reader
-        // takes for a place to skip to.
-        if (start >= 0 && end > start && stream.Seek(start, engFile::SEEK_FROM_START) == start) {
-            WriteInt32(stream, end);
-            stream.Seek(end, engFile::SEEK_FROM_START);
-        }
+void MonstersManager::NoteFirstSighting(Creature* creature) {
+    const int kind = creature->GetKind();
+    if (!((!(kind & KIND_FISH) && creature->movedFlag) || kind == KIND_SCORPION || kind == KIND_SPIDER)) return;
+    std::vector<int32_t>* met = g_ProfileAccess.metCreatures ? g_ProfileAccess.metCreatures() : nullptr;
+    if (!met) return;
+    // The boss counts as the kind it leads.
+    HashStringBase<32> name = creature->name;
+    if (name == HashStringBase<32>("orc_boss")) name = HashStringBase<32>("orc");
+    const int32_t hash = static_cast<int32_t>(name.hash);
+    if (std::find(met->begin(), met->end(), hash) != met->end()) return;
+    const AIManager* board = AIManager::PeekInstance();
+    if (!board) return;
+    for (const Ref<Worker>& worker : board->workers) {
+        if (!worker || worker->CellDistanceSq(creature->cell) > 16) continue;
+        met->push_back(hash);
+        if (EventsManager* events = EventsManager::PeekInstance()) events->AddEvent(new NewCreatureEvent());
+        if (IsLevelBiome() && g_ProfileAccess.save) g_ProfileAccess.save();
+        return;
     }
-    WriteInt32(stream, kMarker);
 }
 
-bool MonstersManager::Load(engFile& stream) {
-    creatures.clear();
-    int32_t count = 0;
-    if (!ReadRecordCount(stream, &count, kMinCreatureBytes))
-        return RefuseCreatures("creature count does not fit the file");
-    for (int32_t i = 0; i < count; ++i) {
-        int32_t end = 0;
-        if (SaveVersion >= 79 && !ReadInt32(stream, &end)) return RefuseCreatures("short creature record");
-        std::string typeName;
-        if (!ReadString(stream, typeName)) return RefuseCreatures("short or refused creature type");
-        Creature* creature = CreateCreature(HashStringBase<32>(typeName.substr(0, 31)), nullptr, 0);
-        if (!creature) {
-            // Without an end to skip to, the rest of the record would be read
-            // as the next one.
-            if (end == 0) return RefuseCreatures("no creature of the type \"" + typeName + "\" and no record end");
-            // Only forward and inside the file: a place behind would read the
-            // same records again.
-            const int here = stream.Tell();
-            if (end <= here || end > stream.GetSize() || stream.Seek(end, engFile::SEEK_FROM_START) != end)
-                return RefuseCreatures("creature record end " + std::to_string(end) + " outside the file");
+void MonstersManager::CheckStuck(Creature* creature) {
+    const int s = creature->state;
+    if (!IsMovingState(s) || s == 0 || s == AIAction::Arrive) return;
+    const Config* config = Config::Instance();
+    const float f = static_cast<float>(s == AIAction::Walk ? creature->walkSpeed : creature->climbSpeed) * 0.0125f;
+    if (creature->moveTimer2 * f > static_cast<float>(config->workerruntotaltimelimit) ||
+        creature->moveTimer1 * f > static_cast<float>(config->workerrunperpointtimelimit)) {
+        creature->SetJob(AIAction::None);
+        creature->SwitchState(AIAction::Arrive);
+    }
+}
+
+void MonstersManager::Update(float dt) {
+    if (waveSwitch && !IsLevelBiome())
+        if (MonstersWaves* waves = MonstersWaves::PeekInstance()) waves->Update(dt);
+    UpdateSpawners(dt);
+    if (updateTurn >= static_cast<int32_t>(creatures.size())) updateTurn = 0;
+    frameSlugs.clear();
+    frameFluffies.clear();
+    for (size_t i = 0; i < creatures.size();) {
+        Ref<Creature> held = creatures[i];
+        Creature* creature = held.Get();
+        if (!creature || creature->IsDead() || creature->removed) {
+            if (creature) creature->SendSpawnOrRemove(false, true);
+            RemoveAt(i);
             continue;
         }
-        if (!static_cast<AI&>(*creature).Load(stream)) return RefuseCreatures("creature record is broken");
-        const vec2<float> v = creature->velocity;
-        const vec2<float> p = creature->position;
-        if (std::isnan(v.x) || std::isnan(v.y) || std::isnan(p.x) || std::isnan(p.y)) {
-            engLog::Instance()->Write(engLog::Message(
-                engLog::LEVEL_ERROR, "remove NaN creature: " + std::to_string(creature->name.hash) + "."));
-            creatures.pop_back();
+        ++i;
+        const size_t index = i - 1;
+        if (creature->dormancyTimer != -1.0f) {
+            if (creature->dormancyTimer > 0.0f) {
+                creature->dormancyTimer -= dt;
+                continue;
+            }
+            creature->dormancyTimer = -1.0f;
         }
+        const int kind = creature->GetKind();
+        if (kind == KIND_SLUG) frameSlugs.push_back(creature);
+        if (kind == KIND_BLACK_FLUFFY) frameFluffies.push_back(creature);
+        const bool wildAnimal = (kind & KIND_ANIMAL) && kind != KIND_OCTOPUS;
+        if (updateTurn == static_cast<int32_t>(index) && !(wildAnimal && creature->canCatch)) updateTurn = index + 1;
+        if (!IsCreatureActive(creature, index)) {
+            if (creature->state == AIAction::Dead || creature->dead) creature->AI::Die();
+            if (creature->jumpVelocity.x == 0.0f && creature->jumpVelocity.y == 0.0f) {
+                creature->dormancyTimer = DORMANT_SLEEP;
+                continue;
+            }
+        }
+        if (creature->remote)
+            creature->UpdateCombat(dt);
+        else
+            creature->Update(dt);
+        NoteFirstSighting(creature);
+        CheckStuck(creature);
     }
-    int32_t marker = 0;
-    if (!ReadInt32(stream, &marker)) return RefuseCreatures("short end mark");
-    return true;
+    ++updateTurn;
+    cullTimer -= dt;
+    if (cullTimer <= 0.0f) {
+        cullTimer = CULL_INTERVAL;
+        CullCrowd(frameSlugs, 4);
+        CullCrowd(frameFluffies, 2);
+    }
 }
 
-bool MonstersManager::IsSupportCreatureAt(const vec2<int>& cell) const {
-    for (const Ref<Creature>& creature : creatures)
-        if (creature && creature->standOn && !creature->removed && creature->GetCell() == cell) return true;
-    return false;
+void MonstersManager::CullCrowd(std::vector<Creature*>& list, int maxDistanceSq) {
+    const Frustum* view = Frustum::PeekInstance();
+    auto offScreen = [&](Creature* c) { return !view || !view->IsPointVisible(c->CellCentre(c->cell)); };
+    for (size_t a = 0; a < list.size(); ++a) {
+        Creature* first = list[a];
+        if (!offScreen(first)) continue;
+        for (size_t b = a + 1; b < list.size();) {
+            Creature* other = list[b];
+            if (offScreen(other) && other->CellDistanceSq(first->cell) <= maxDistanceSq) {
+                other->AI::Die();
+                other->SendSpawnOrRemove(false, true);
+                list.erase(list.begin() + static_cast<std::ptrdiff_t>(b));
+            } else {
+                ++b;
+            }
+        }
+    }
 }
+
+void MonstersManager::UpdateSpawners(float dt) {
+    if (spawnerSwitch) {
+        // The kinds whose spawners come with their species tick here once
+        // they are built: black fluffy, slug, zombie, cave goblins, elf witch.
+        if (!IsLevelBiome()) {
+            UpdateSkeletonSpawner(dt);
+            CreatureSpawners::miteCountdown -= dt;
+            CreatureSpawners::wormCountdown -= dt;
+            CreatureSpawners::scorpionCountdown -= dt;
+            if (CreatureSpawners::vampireGuardEnabled) CreatureSpawners::PlaceVampireGuards();
+            CreatureSpawners::octopusCountdown -= dt;
+            if (CreatureSpawners::octopusCountdown <= 0.0f) CreatureSpawners::SpawnOctopus();
+        }
+    }
+}
+
+// --- drawing ---
+
+void MonstersManager::DrawCreatures(int layer) {
+    World* w = world;
+    if (!w) return;
+    const Scale* scale = Scale::PeekInstance();
+    const bool reduced = scale && scale->IsDetailReduced();
+    for (const Ref<Creature>& ref : creatures) {
+        Creature* creature = ref.Get();
+        if (!creature) continue;
+        const int kind = creature->GetKind();
+        if (reduced && kind != KIND_OCTOPUS &&
+            (KindMatches(KIND_FISH, kind) || KindMatches(KIND_ANIMAL, kind) || KindMatches(KIND_SLUG, kind)))
+            continue;
+        if (creature->GetDrawLayer() != layer || !creature->IsOnScreen()) continue;
+        TBaseColor3<int> light(0, 0, 0);
+        const WorldCell* c = w->CellAt(creature->cell.x, creature->cell.y);
+        if (!c || !(c->flags & CELL_UNREVEALED)) {
+            const float point[2] = {creature->position.x, creature->position.y};
+            light = DynamicLighting::LightColorAt(*w, point, c ? c->flags : 0, c ? static_cast<int>(c->fg) : -1);
+        }
+        if (light.r <= 1 && light.g <= 1 && light.b <= 1) continue;
+        if (g_Engine) g_Engine->SetColor(light.r, light.g, light.b, 255);
+        creature->DrawEffects(w->scroll);
+    }
+}
+
+void MonstersManager::DrawCreatureOverlays() {
+    World* w = world;
+    if (!w) return;
+    const Frustum* view = Frustum::PeekInstance();
+    for (const Ref<Creature>& ref : creatures) {
+        Creature* creature = ref.Get();
+        if (!creature) continue;
+        const WorldCell* c = w->CellAt(creature->cell.x, creature->cell.y);
+        if (c && (c->flags & CELL_UNREVEALED)) continue;
+        if (view && !view->IsPointVisible(creature->position)) continue;
+        creature->DrawOverlay(w->scroll.x, w->scroll.y);
+    }
+}
+
+// --- queries ---
 
 Creature* MonstersManager::FindCreatureAt(const vec2<int>& cell) const {
     for (const Ref<Creature>& creature : creatures)
-        if (creature && creature->IsAlive() && creature->GetCell() == cell) return creature.Get();
+        if (creature && !creature->IsInactive() && creature->GetCell() == cell) return creature.Get();
+    return nullptr;
+}
+
+Creature* MonstersManager::FindOtherMonsterAt(const vec2<int>& cell, const Creature* excluded) const {
+    for (const Ref<Creature>& creature : creatures)
+        if (creature && creature.Get() != excluded && (creature->GetKind() & KIND_MONSTER) && !creature->IsInactive() &&
+            creature->GetCell() == cell)
+            return creature.Get();
+    return nullptr;
+}
+
+Creature* MonstersManager::FindOtherOfKindAt(const vec2<int>& cell, int kindMask, const Creature* excluded,
+                                             const std::vector<int>& states) const {
+    for (const Ref<Creature>& creature : creatures) {
+        if (!creature || creature.Get() == excluded || creature->IsInactive()) continue;
+        if (!KindMatches(kindMask, creature->GetKind()) || creature->GetCell() != cell) continue;
+        if (!states.empty() && std::find(states.begin(), states.end(), creature->state) == states.end()) continue;
+        return creature.Get();
+    }
+    return nullptr;
+}
+
+Creature* MonstersManager::FindTouchingMonster(AI* dwarf) const {
+    if (!dwarf) return nullptr;
+    const BBox dwarfBox = dwarf->box;
+    for (const Ref<Creature>& creature : creatures) {
+        if (!creature || !(creature->GetKind() & KIND_MONSTER) || creature->IsInactive()) continue;
+        if (creature->CellDistanceSq(dwarf->cell) > 1) continue;
+        if (BoxesTouch(creature->GetBoundingBox(), dwarfBox)) return creature.Get();
+    }
     return nullptr;
 }
 
 void MonstersManager::CollectByKind(int mask, std::vector<Ref<Creature>>& out) const {
     for (const Ref<Creature>& creature : creatures)
-        if (creature && creature->IsAlive() && !creature->IsInactive() && KindMatches(mask, creature->GetKind()))
-            out.push_back(creature);
+        if (creature && !creature->IsInactive() && KindMatches(mask, creature->GetKind())) out.push_back(creature);
 }
 
-Creature* MonstersManager::FindOfKindAt(const vec2<int>& cell, int kindMask) const {
+int MonstersManager::CountByKind(int mask) const {
+    int count = 0;
     for (const Ref<Creature>& creature : creatures)
-        if (creature && !creature->IsInactive() && KindMatches(kindMask, creature->GetKind()) &&
-            creature->GetCell() == cell)
-            return creature.Get();
-    return nullptr;
+        if (creature && KindMatches(mask, creature->GetKind())) ++count;
+    return count;
+}
+
+void MonstersManager::CollectZombiesAt(const vec2<int>& cell, std::vector<Ref<Creature>>& out) const {
+    for (const Ref<Creature>& creature : creatures)
+        if (creature && !creature->IsInactive() && creature->GetKind() == KIND_ZOMBIE && creature->GetCell() == cell)
+            out.push_back(creature);
 }
 
 namespace {
 
 // A live, active fish swimming inside the pond.
 bool SwimsIn(Creature* creature, const BlockWaterPond& pond) {
-    if (!creature || !creature->IsAlive() || creature->IsInactive() || !(creature->GetKind() & KIND_FISH))
-        return false;
+    if (!creature || creature->IsInactive() || !(creature->GetKind() & KIND_FISH)) return false;
     const vec2<int> at = creature->GetCell();
     return pond.Contains(at.x, at.y);
 }
@@ -205,13 +519,343 @@ int MonstersManager::CountCloserAttackers(Battle* attacker) const {
     const float mine = target->PixelDistanceSq(attacker->position);
     int count = 0;
     for (const Ref<Creature>& other : creatures) {
-        if (!other || other.Get() == attacker || other->removed || !other->IsAlive() || other->target.Get() != target)
+        if (!other || other.Get() == attacker || other->state == AIAction::Dead || other->dead ||
+            other->target.Get() != target)
             continue;
         if (side(other->position) != mySide) continue;
         const float theirs = target->PixelDistanceSq(other->position);
         if (theirs < mine || (theirs == mine && other->state == AIAction::Attack)) ++count;
     }
     return count;
+}
+
+bool MonstersManager::IsCreatureBlockingCell(const vec2<int>& cell) const {
+    const World* w = world;
+    const float size = w ? static_cast<float>(w->blockSize) : 0.0f;
+    const vec2<float> centre((static_cast<float>(cell.x) + 0.5f) * size, (static_cast<float>(cell.y) + 0.5f) * size);
+    const BBox square(centre, vec2<float>(0.85f * size, 0.85f * size));
+    for (const Ref<Creature>& creature : creatures) {
+        if (!creature || creature->IsInactive()) continue;
+        const int kind = creature->GetKind();
+        if (!(kind & KIND_CREATURE) || kind == KIND_SLUG) continue;
+        if (creature->GetCell() == cell || BoxesTouch(creature->GetBoundingBox(), square)) return true;
+    }
+    return false;
+}
+
+bool MonstersManager::IsSupportCreatureAt(const vec2<int>& cell) const {
+    for (const Ref<Creature>& creature : creatures)
+        if (creature && creature->standOn && creature->GetCell() == cell) return true;
+    return false;
+}
+
+bool MonstersManager::IsCrowded(Creature* creature, int kindMask) {
+    if (!creature || creature->crowdCooldown > 0.0f) return false;
+    const int s = creature->state;
+    if (s != AIAction::Walk && s != AIAction::Climb && s != AIAction::TimedAction) return false;
+    creature->crowdCooldown = 1.0f;
+    const int dx = Sign(creature->velocity.x);
+    const int dy = Sign(creature->velocity.y);
+    const BBox mine = creature->GetBoundingBox();
+    for (const Ref<Creature>& ref : creatures) {
+        Creature* other = ref.Get();
+        if (!other || other == creature || !KindMatches(kindMask, other->GetKind())) continue;
+        if (other->velocity.x == 0.0f && other->velocity.y == 0.0f) continue;
+        if (other->state != AIAction::Climb && other->state != AIAction::Walk) continue;
+        if (Sign(other->velocity.x) != dx || Sign(other->velocity.y) != dy) continue;
+        const bool ahead = (other->position.x - creature->position.x) * static_cast<float>(dx) >= 0.0f ||
+                           (other->position.y - creature->position.y) * static_cast<float>(dy) >= 0.0f;
+        if (ahead && BoxesTouch(other->GetBoundingBox(), mine)) return true;
+    }
+    return false;
+}
+
+void MonstersManager::RemoveAllMonsters() {
+    for (size_t i = 0; i < creatures.size();) {
+        if (creatures[i] && (creatures[i]->GetKind() & KIND_MONSTER))
+            RemoveAt(i);
+        else
+            ++i;
+    }
+}
+
+// --- the creature section ---
+
+namespace {
+
+constexpr int32_t kMarker = 0x7fffffff;
+// End offset and the type name's length field.
+constexpr int kMinCreatureBytes = 4 + 4;
+
+bool RefuseCreatures(const std::string& why) {
+    LogSection(engLog::LEVEL_ERROR, "MonstersManager::Load() " + why);
+    return false;
+}
+
+bool IsFinite(const vec2<float>& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
+}  // namespace
+
+void MonstersManager::Save(engFile& stream) const {
+    using namespace CreatureSpawners;
+    WriteInt32(stream, static_cast<int32_t>(creatures.size()));
+    for (const Ref<Creature>& creature : creatures) {
+        const int start = stream.Tell();
+        WriteInt32(stream, 0);
+        WriteString(stream, creature->name.text);
+        static_cast<AI&>(*creature).Save(stream);
+        const int end = stream.Tell();
+        // A stream that cannot tell its place keeps the 0, which no reader
+        // takes for a place to skip to.
+        if (start >= 0 && end > start && stream.Seek(start, engFile::SEEK_FROM_START) == start) {
+            WriteInt32(stream, end);
+            stream.Seek(end, engFile::SEEK_FROM_START);
+        }
+    }
+    SaveSwitchBlock(stream, zombie);
+    stream.Write(blackFluffyHead.data(), static_cast<unsigned>(blackFluffyHead.size()));
+    SaveSwitchBlock(stream, blackFluffy);
+    WriteUInt8(stream, animal.armed);
+    WriteFloat(stream, animal.countdown);
+    WriteUInt8(stream, animalFirstFillDone);
+    WriteInt32(stream, kMarker);
+    SaveSwitchBlock(stream, ghost);
+    WriteUInt8(stream, slug.armed);
+    WriteFloat(stream, slug.countdown);
+    stream.Write(slugTail.data(), static_cast<unsigned>(slugTail.size()));
+    WriteInt32(stream, kMarker);
+    SaveSkeletonSpawnerState(stream);
+    SaveSwitchBlock(stream, goblinRaid);
+    WriteUInt8(stream, wormReserved);
+    WriteFloat(stream, wormCountdown);
+    WriteInt32(stream, kMarker);
+    WriteInt32(stream, kMarker);
+    SaveSwitchBlock(stream, spider);
+    SaveSwitchBlock(stream, beetle);
+    WriteFloat(stream, littleDragonCheckTimer);
+    WriteFloat(stream, littleDragonEggCountdown);
+    WriteUInt8(stream, littleDragonFlag);
+    SaveSwitchBlock(stream, frostling);
+    WriteUInt8(stream, larvaFlag);
+    WriteUInt8(stream, vampireGuardEnabled ? 1 : 0);
+    SaveSwitchBlock(stream, caveGoblin);
+    WriteFloat(stream, octopusCountdown);
+    if (MonstersWaves* waves = MonstersWaves::Instance()) waves->Save(stream);
+    WriteInt32(stream, kMarker);
+}
+
+bool MonstersManager::Load(engFile& stream) {
+    using namespace CreatureSpawners;
+    creatures.clear();
+    int32_t count = 0;
+    if (!ReadRecordCount(stream, &count, kMinCreatureBytes))
+        return RefuseCreatures("creature count does not fit the file");
+    for (int32_t i = 0; i < count; ++i) {
+        const int start = stream.Tell();
+        int32_t end = 0;
+        if (SaveVersion >= 79 && !ReadInt32(stream, &end)) return RefuseCreatures("short creature record");
+        std::string typeName;
+        if (!ReadString(stream, typeName)) return RefuseCreatures("short or refused creature type");
+        const int here = stream.Tell();
+        // The end must lie after the record's head and inside the file: an
+        // end behind would read the same records again.
+        if (end != 0 && (end <= here || end <= start || end > stream.GetSize()))
+            return RefuseCreatures("creature record end " + std::to_string(end) +
+                                   " before its record or outside the file");
+        Creature* creature = CreateCreature(HashStringBase<32>(typeName.substr(0, 31)), nullptr, 0);
+        if (!creature) {
+            // Without an end to skip to, the rest of the record would be read
+            // as the next one.
+            if (end == 0) return RefuseCreatures("no creature of the type \"" + typeName + "\" and no record end");
+            if (stream.Seek(end, engFile::SEEK_FROM_START) != end)
+                return RefuseCreatures("creature record end " + std::to_string(end) + " outside the file");
+            continue;
+        }
+        if (!static_cast<AI&>(*creature).Load(stream)) return RefuseCreatures("creature record is broken");
+        if (!IsFinite(creature->velocity) || !IsFinite(creature->position)) {
+            LogSection(engLog::LEVEL_ERROR, "remove NaN creature: " + std::to_string(creature->name.hash) + ".");
+            creatures.pop_back();
+        }
+    }
+    int32_t marker = 0;
+    bool ok = ReadUInt8(stream, &zombie.armed) && ReadFloat(stream, &zombie.countdown) && ReadInt32(stream, &marker);
+    ok = ok && stream.Read(blackFluffyHead.data(), 8) == 8 && LoadSwitchBlock(stream, blackFluffy);
+    ok = ok && ReadUInt8(stream, &animal.armed) && ReadFloat(stream, &animal.countdown) &&
+         ReadUInt8(stream, &animalFirstFillDone) && ReadInt32(stream, &marker);
+    ok = ok && LoadSwitchBlock(stream, ghost);
+    ok = ok && ReadUInt8(stream, &slug.armed) && ReadFloat(stream, &slug.countdown) &&
+         stream.Read(slugTail.data(), 8) == 8 && ReadInt32(stream, &marker);
+    ok = ok && LoadSkeletonSpawnerState(stream);
+    ok = ok && LoadSwitchBlock(stream, goblinRaid);
+    ok = ok && ReadUInt8(stream, &wormReserved) && ReadFloat(stream, &wormCountdown) && ReadInt32(stream, &marker);
+    ok = ok && ReadInt32(stream, &marker);
+    ok = ok && LoadSwitchBlock(stream, spider);
+    ok = ok && LoadSwitchBlock(stream, beetle);
+    if (!ok) return RefuseCreatures("short spawner block");
+    if (SaveVersion >= 95 && !(ReadFloat(stream, &littleDragonCheckTimer) &&
+                               ReadFloat(stream, &littleDragonEggCountdown) && ReadUInt8(stream, &littleDragonFlag)))
+        return RefuseCreatures("short little dragon block");
+    if (SaveVersion >= 135 && !LoadSwitchBlock(stream, frostling)) return RefuseCreatures("short frostling block");
+    if (SaveVersion >= 152 && !ReadUInt8(stream, &larvaFlag)) return RefuseCreatures("short larva flag");
+    if (SaveVersion >= 167) {
+        uint8_t enabled = 0;
+        if (!ReadUInt8(stream, &enabled)) return RefuseCreatures("short vampire guard flag");
+        vampireGuardEnabled = enabled != 0;
+        RedistributePortalRecipes();
+    }
+    if (SaveVersion >= 252 && !LoadSwitchBlock(stream, caveGoblin)) return RefuseCreatures("short cave goblin block");
+    if (SaveVersion >= 256 && !ReadFloat(stream, &octopusCountdown)) return RefuseCreatures("short octopus countdown");
+    if (!MonstersWaves::Instance()->Load(stream)) return RefuseCreatures("monster waves block is broken");
+    if (!ReadInt32(stream, &marker)) return RefuseCreatures("short end mark");
+    return true;
+}
+
+// --- enabling, bindings and difficulty ---
+
+void MonstersManager::LoadCreatureEnables() {
+    // Without the data documents (the program loads them at start-up) the
+    // level has no fauna node and the planet no bindings.
+    XmlLoader* xml = XmlLoader::PeekInstance();
+    const engXmlNode root = xml ? xml->templates.root : engXmlNode();
+    const LevelConfig* level = LevelConfig::PeekInstance();
+    if (root.IsValid() && level) {
+        const engXmlNode faunaNode = root.FindElement(("fauna/" + level->faunaTemplate).c_str());
+        if (faunaNode.IsValid() && !level->faunaTemplate.empty()) {
+            faunaTemplateName = HashStringBase<32>(faunaNode.GetName());
+            enableAll = ReadAttributeBool(faunaNode, "enableAll", true);
+            std::vector<FaunaRecord> list;
+            for (engXmlNode child = faunaNode.FirstChildElement("creature"); child.IsValid();
+                 child = child.NextSiblingElement()) {
+                FaunaRecord record;
+                record.name = HashStringBase<32>(ReadAttributeString(child, "name", ""));
+                record.enabled = ReadAttributeBool(child, "enabled", false);
+                list.push_back(record);
+            }
+            fauna.swap(list);
+        }
+        const engXmlNode planet =
+            level->planetName.empty() ? engXmlNode() : root.FindElement(("creatures/" + level->planetName).c_str());
+        for (engXmlNode child = planet.IsValid() ? planet.FirstChildElement() : engXmlNode(); child.IsValid();
+             child = child.NextSiblingElement()) {
+            CreatureBinding binding;
+            binding.typeName = HashStringBase<32>(child.GetName());
+            binding.boundName = HashStringBase<32>(ReadAttributeString(child, "bind", ""));
+            std::string chance = ReadAttributeString(child, "chance", "100");
+            binding.chance = Platform::string_atof(chance.c_str()) * 0.01f;
+            bindings.push_back(binding);
+        }
+    }
+    engTextFile file(DIFFICULTY_FILE, engFile::MODE_MEMORY);
+    if (!file.IsOpen()) return;
+    std::string text;
+    std::string line;
+    while (!file.IsEof()) {
+        file.ReadLine(line, -1);
+        text += line;
+        text += '\n';
+    }
+    difficultyRows = ParseDifficultyRows(text);
+}
+
+std::vector<DifficultyRow> MonstersManager::ParseDifficultyRows(const std::string& text) {
+    std::vector<DifficultyRow> rows;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t split = line.find(';');
+        if (split == std::string::npos) {
+            rows.push_back(DifficultyRow());
+            continue;
+        }
+        const float first = Platform::string_atof(line.substr(0, split).c_str());
+        std::string rest = line.substr(split + 1);
+        const size_t next = rest.find(';');
+        if (next != std::string::npos) rest = rest.substr(0, next);
+        const float second = Platform::string_atof(rest.c_str());
+        if (first == 0.0f || second == 0.0f) continue;
+        DifficultyRow row;
+        row.attack = first;
+        row.health = second;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+const DifficultyRow* MonstersManager::CurrentDifficultyRow() const {
+    const LevelConfig* level = LevelConfig::PeekInstance();
+    if (!level || !level->header) return nullptr;
+    const int d = level->header->difficulty;
+    if (d < 0 || d >= static_cast<int>(difficultyRows.size())) return nullptr;
+    return &difficultyRows[static_cast<size_t>(d)];
+}
+
+bool MonstersManager::IsCreatureEnabled(const HashStringBase<32>& name) const {
+    for (const FaunaRecord& record : fauna)
+        if (record.name == name) return record.enabled;
+    return enableAll;
+}
+
+HashStringBase<32> MonstersManager::ResolveCreatureBinding(const HashStringBase<32>& name) const {
+    for (const CreatureBinding& binding : bindings)
+        if (binding.typeName.hash == name.hash) return binding.boundName;
+    return name;
+}
+
+void MonstersManager::LoadSpawnerParams() {
+    using namespace CreatureSpawners;
+    const XmlLoader* xml = XmlLoader::PeekInstance();
+    const engXmlNode root = xml ? xml->creatures.root : engXmlNode();
+    if (!root.IsValid()) return;
+    for (engXmlNode element = root.FirstChildElement("spawn"); element.IsValid();
+         element = element.NextSiblingElement()) {
+        std::string nameText;
+        if (!element.GetAttribute("name", nameText) || nameText.empty()) {
+            // An element without a name would reload the kind before it.
+            LogSection(engLog::LEVEL_WARNING, "MonstersManager: a spawn element without a name is skipped");
+            continue;
+        }
+        if (nameText == "animal" || nameText == "fish") {
+            LoadArmed(animal, element);
+            continue;
+        }
+        if (!IsCreatureEnabled(ResolveCreatureBinding(HashStringBase<32>(nameText)))) continue;
+        if (nameText == "octopus")
+            LoadOctopus(element);
+        else if (nameText == "black_fluffy")
+            LoadArmed(blackFluffy, element);
+        else if (nameText == "cave_goblin")
+            LoadArmed(caveGoblin, element);
+        else if (nameText == "zombie")
+            LoadArmed(zombie, element);
+        else if (nameText == "ghost")
+            LoadArmed(ghost, element);
+        else if (nameText == "slug")
+            LoadArmed(slug, element);
+        else if (nameText == "skeleton")
+            LoadSkeletonSpawnerParams(element);
+        else if (nameText == "mite")
+            LoadMite(element);
+        else if (nameText == "goblin")
+            LoadArmed(goblinRaid, element);
+        else if (nameText == "worm")
+            wormReserved = 0;
+        else if (nameText == "spider")
+            LoadArmed(spider, element);
+        else if (nameText == "beetle")
+            LoadArmed(beetle, element);
+        else if (nameText == "little_dragon")
+            LoadLittleDragon(element);
+        else if (nameText == "frostling")
+            LoadArmed(frostling, element);
+        else if (nameText == "scorpion")
+            LoadScorpion(element);
+        else if (nameText == "vampire_guard")
+            vampireGuardEnabled = true;
+    }
 }
 
 void NotifySpiderOfWebHit(const vec2<int>& cell, IEnemyBase* attacker) {

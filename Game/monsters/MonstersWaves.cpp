@@ -358,7 +358,7 @@ void MonstersWaves::Finish() {
     std::vector<Ref<Creature>> left;
     left.swap(monsters);
     for (const Ref<Creature>& monster : left)
-        if (monster && !monster->IsDead()) monster->Die();
+        if (monster) monster->Expire();
     if (LivingDwarves() > 0) CGogAchievements::Unlock(3, "ACH_MONSTERS_WAVE", false);
 }
 

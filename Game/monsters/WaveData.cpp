@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <type_traits>
-#include <utility>
 
 #include "creatures/Creature.h"
 #include "data/GameSettings.h"
@@ -40,20 +38,6 @@ int IntAttribute(const engXmlNode& node, const char* name, int fallback) {
 
 // A uniformly drawn place in [0, n).
 size_t RandomIndex(size_t n) { return static_cast<size_t>(RandomRange(0, static_cast<int>(n) - 1)); }
-
-// TEMPORARY until the manager's enabling lands: every kind counts enabled.
-template <class M, class = void>
-struct HasEnabling : std::false_type {};
-template <class M>
-struct HasEnabling<M, std::void_t<decltype(std::declval<M&>().IsCreatureEnabled(HashStringBase<32>()))>>
-    : std::true_type {};
-template <class M>
-bool KindEnabled(M& manager, const HashStringBase<32>& name) {
-    if constexpr (HasEnabling<M>::value)
-        return manager.IsCreatureEnabled(name);
-    else
-        return (void)manager, (void)name, true;
-}
 
 template <class T>
 void Shuffle(std::vector<T>& list) {
@@ -179,7 +163,7 @@ void MonstersWaves::Compose(int size) {
     MonstersManager* manager = MonstersManager::Instance();
     std::vector<WaveCandidate> candidates;
     for (const WaveRatio& ratio : ratios) {
-        if (clanLevel < ratio.level || !KindEnabled(*manager, ratio.monster)) continue;
+        if (clanLevel < ratio.level || !manager->IsCreatureEnabled(ratio.monster)) continue;
         if (std::find(ratio.disabledPlanets.begin(), ratio.disabledPlanets.end(), planet) !=
             ratio.disabledPlanets.end())
             continue;

@@ -86,6 +86,14 @@ public:
     bool IsActive() const override { return true; }
 };
 
+// A player's building attacked out of sight: placed at the attacker's cell;
+// another attack on the same cell is the same event.
+class BuildingAttackEvent : public InfoEvent {
+public:
+    explicit BuildingAttackEvent(const vec2<int>& at) : InfoEvent(INFO_EVENT_BUILDING_ATTACK, at) {}
+    bool SameAs(const InfoEvent& other) const override { return other.kind == kind && other.GetCell() == cell; }
+};
+
 // A parcel dropped near home: active while it holds the parcel, placed
 // where the parcel now is.
 class PackageEvent : public InfoEvent {
@@ -104,10 +112,9 @@ class EventsManager : public ReferenceCount, public IInstance<EventsManager> {
 public:
     // Indexed by InfoEventKind; also the names of the kinds' panel icons.
     static constexpr const char* KIND_NAMES[INFO_EVENT_KIND_COUNT] = {
-        "battle",       "build_house", "crash_house", "hungry",         "inwater",
-        "low_healt",    "new",         "task_new",    "task_complete",  "house_attack",
-        "stuck",        "package",     "new_store",   "die",            "siege",
-        "new_creature", "building_attack", "monster_wave", "dwarf_die", "air_attack",
+        "battle",   "build_house",   "crash_house",     "hungry",       "inwater",   "low_healt",  "new",
+        "task_new", "task_complete", "house_attack",    "stuck",        "package",   "new_store",  "die",
+        "siege",    "new_creature",  "building_attack", "monster_wave", "dwarf_die", "air_attack",
     };
     // Indexed by InfoEventKind; the names are those of the sound files.
     static constexpr const char* NOTICE_SOUNDS[INFO_EVENT_KIND_COUNT] = {

@@ -341,6 +341,8 @@ void Game::NewMap(bool atStartup, bool customLevel) {
     new CrashVisitHistory();
     new EnemyManager();
     aiManager = new AIManager();
+    // The level's creatures, spawners and waves start afresh.
+    new MonstersManager();
     // The slots named the last level's resources and its dwarves are gone;
     // the start kit fills the slots afresh.
     if (hud) hud->ClearPanelSlots();
@@ -386,6 +388,8 @@ void Game::InitLevel(bool generate) {
     new EnemyManager();
     new Effecter();
     aiManager = new AIManager();
+    // The level's creatures, spawners and waves start afresh.
+    new MonstersManager();
     // The slots named the last level's resources and its dwarves are gone;
     // the start kit fills the slots afresh.
     if (hud) hud->ClearPanelSlots();

@@ -31,6 +31,7 @@
 #include "session/EventsManager.h"
 #include "session/FlyingSprite.h"
 #include "session/Game.h"
+#include "monsters/MonstersManager.h"
 #include "session/GameSaveFile.h"
 #include "session/GameSaveHeader.h"
 #include "session/Helper.h"
@@ -104,8 +105,9 @@ bool Game::Save(bool inUserFolder, bool force, const std::wstring& name) {
     const std::string& bytes = buffer.Bytes();
     const bool written = FileSystemHelper::Instance()->ReplaceFile(path, bytes.data(), bytes.size());
     if (!written) {
-        engLog::Instance()->Write(engLog::Message(
-            engLog::LEVEL_ERROR, "Game::Save() can't write '" + TextConverter::Instance()->WideToUtf8(path.c_str()) + "'"));
+        engLog::Instance()->Write(
+            engLog::Message(engLog::LEVEL_ERROR,
+                            "Game::Save() can't write '" + TextConverter::Instance()->WideToUtf8(path.c_str()) + "'"));
     }
     SaveProfile();
     return written;
@@ -199,6 +201,9 @@ bool Game::Load(engFile& stream) {
     // Off until the next update: what the load itself raises is not news.
     (new EventsManager(hud ? hud->GetLayout() : nullptr))->enabled = false;
     aiManager = new AIManager();
+    // The loaded level's creatures, spawners and waves, read by the board's
+    // section.
+    new MonstersManager();
     new TaskManager();
     new Effecter();
     new NotifyManager();

@@ -18,6 +18,7 @@
 #include "dwarves/CharLevels.h"
 #include "framework/core/engLocal.h"
 #include "framework/media/SpineAnimator.h"
+#include "monsters/CreatureSpawners.h"
 #include "monsters/MonstersManager.h"
 #include "monsters/MonstersWaves.h"
 #include "quests/QuestsManager.h"
@@ -32,8 +33,9 @@ namespace datatest {
 
 inline void ClearDataSingletons() {
     FarmManager::ClearInstance();
-    MonstersWaves::ClearInstance();
     MonstersManager::ClearInstance();
+    MonstersWaves::ClearInstance();
+    CreatureSpawners::ResetAll();
     EnemyManager::ClearInstance();
     SoundBinder::ClearInstance();
     Borderer::ClearInstance();

@@ -335,7 +335,8 @@ TEST_F(CombatTest, TheSpawnReaderTrustsTheTransportAndEndsTheName) {
 }
 
 TEST_F(CombatTest, AnnouncedCreaturesBecomeTheSendersCopiesButNeverTakeALocalIdentifier) {
-    PutFile("data/creatures.xml", "<creatures><creature name='zombie'/></creatures>");
+    PutFile("data/creatures.xml", "<creatures>"
+            "<creature name='zombie'><params><ai value='zombie'/></params></creature></creatures>");
     PutFile("data/templates.xml", "<templates><planets/></templates>");
     XmlLoader::ClearInstance();
     Creature* local = Make(5, 2);

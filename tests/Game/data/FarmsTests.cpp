@@ -19,12 +19,20 @@ protected:
     FarmsTest() {
         LoadTables("<resource name='wool' properties='spawn_hide=12'/><resource name='egg'/>");
         PutFile("data/creatures.xml",
-                "<creatures><creature name='chicken'><params><farm_population_ratio value='1'/></params></creature>"
-                "<creature name='sheep'><params><farm_population_ratio value='1'/><farm_resource value='wool'/>"
+                "<creatures>"
+                "<creature name='chicken'><params><ai value='chicken'/>"
+                "<farm_population_ratio value='1'/></params></creature>"
+                ""
+                "<creature name='sheep'><params><ai value='sheep'/>"
+                "<farm_population_ratio value='1'/><farm_resource value='wool'/>"
                 "</params></creature>"
-                "<creature name='goat'><params><farm_population_ratio value='2.5'/><farm_resource value='cheese'/>"
+                ""
+                "<creature name='goat'><params><ai value='sheep'/>"
+                "<farm_population_ratio value='2.5'/><farm_resource value='cheese'/>"
                 "</params></creature>"
-                "<creature name='wolf'><params><farm_population_ratio value='0'/></params></creature></creatures>");
+                ""
+                "<creature name='wolf'><params><ai value='goblin'/>"
+                "<farm_population_ratio value='0'/></params></creature></creatures>");
         XmlLoader::ClearInstance();
         LoadBlocks("<block name='farm' properties='farm'/><block name='pen' properties='farm,count=4,ratio=2.7'/>"
                    "<block name='dirt' properties='dirt'><childs><block name='dry'/></childs></block>"

@@ -27,8 +27,9 @@ protected:
         LoadFixtureBlocks();
         Map(std::vector<std::string>(30, std::string(40, '.')));
         PutFile("data/creatures.xml",
-                "<creatures><creature name='zombie_boost'/><creature name='elf_spearman'/>"
-                "<creature name='elf_archer'/></creatures>");
+                "<creatures><creature name='zombie_boost'><params><ai value='zombie'/></params></creature><creature "
+                "name='elf_spearman'><params><ai value='elf'/></params></creature>"
+                "<creature name='elf_archer'><params><ai value='elf'/></params></creature></creatures>");
         XmlLoader::ClearInstance();
         LevelConfig::Instance()->isBiome = true;
         StartPlaying();
@@ -164,7 +165,10 @@ TEST_F(AmbushPointTest, AFiredPointIsAnnouncedToThePeerIn12Bytes) {
     AddZombiePoint(*world, 5, 6);
     AddElfPoint(*world, 7, 8);
     board->CheckAmbushPoints(vec2<int>(6, 7));
-    const std::vector<OutgoingMessage>& sent = Sent();
+    // The creatures the points made are announced as well (kind 42).
+    std::vector<OutgoingMessage> sent;
+    for (const OutgoingMessage& message : Sent())
+        if (!message.data.empty() && message.data[0] != 42) sent.push_back(message);
     ASSERT_EQ(sent.size(), 2u);
     const struct {
         uint8_t kind;

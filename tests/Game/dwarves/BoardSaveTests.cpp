@@ -10,6 +10,7 @@
 #include "BoardRelease.h"
 #include "SaveTestKit.h"
 #include "WorldFixtures.h"
+#include "CreatureSectionKit.h"
 #include "creatures/Creature.h"
 #include "data/Config.h"
 #include "data/XmlLoader.h"
@@ -107,7 +108,7 @@ protected:
         if (version >= 87) b.I32(1).I32(station).U32(product).F32(1.5f).I32(42);
         if (version >= 112) b.F32(respawn);
         if (version >= 267) b.I32(12).I32(13);
-        b.I32(0).I32(0x7fffffff);  // creature section: none, end mark
+        b.Raw(creaturesection::EmptySection(version));
         return b.data;
     }
 };
@@ -288,7 +289,7 @@ TEST_F(BoardSaveTest, ACraftRequestWhoseProductIsGoneIsDroppedAndTakesNothingFro
     std::string bytes = Saved(*board);
     // The second request's product hash is made one the data lacks.
     const uint32_t sword = HashStringBase<32>("sword").hash;
-    const size_t requests = bytes.size() - 4 * 2 - 4 * 3 - 16 * 3;
+    const size_t requests = bytes.size() - creaturesection::EmptySection(SAVE_FORMAT_VERSION).size() - 4 * 3 - 16 * 3;
     ASSERT_EQ(static_cast<uint32_t>(savetest::I32At(bytes, requests + 16 + 4)), sword);
     savetest::Bytes patched{bytes};
     patched.PutI32(requests + 16 + 4, static_cast<int32_t>(HashStringBase<32>("no_such_thing").hash));
@@ -515,7 +516,7 @@ TEST_F(BoardSaveTest, AKindNoLongerMadeWithoutARecordEndRefusesTheLoad) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string bytes = Section(c.version, {}, 0, 0, 0.0f);
-        bytes.resize(bytes.size() - 8);  // the empty creature section
+        bytes.resize(bytes.size() - creaturesection::EmptySection(c.version).size());
         savetest::Bytes creatures;
         creatures.I32(2);
         if (c.endField) creatures.I32(0);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CreatureSectionKit.h"
 #include "DwarfWorkFixtures.h"
 #include "FoeCreature.h"
 #include "SaveTestKit.h"
@@ -349,7 +350,7 @@ TEST_F(WorkerSaveTest, AnOlderFishIndexNamesTheLoadedCreaturesNotTheOnesListedBe
     board.Raw(WorkerSaveRecord(100, recipe).data);
     board.U8(1).I32(4).I32(5).I32(-1).I32(6).I32(7);  // counters
     board.I32(0);                                     // no craft requests
-    board.I32(0).I32(0x7fffffff);                     // no creatures, end mark
+    board.Raw(creaturesection::EmptySection(100));    // no creatures
     AIManager* loaded = AIManager::Instance();
     loaded->workers.clear();
     engMemoryFile in(board.data);

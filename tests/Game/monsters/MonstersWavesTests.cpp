@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AgentFixtures.h"
+#include "CreatureSectionKit.h"
 #include "PlacedWorker.h"
 #include "SaveTestKit.h"
 #include "creatures/Creature.h"
@@ -75,11 +76,12 @@ protected:
                 "<planet id='2' name='winter'/></planets></templates>");
         PutFile("data/creatures.xml",
                 "<creatures>"
-                "<creature name='zombie'><params><healt value='20'/><walk_speed value='30'/>"
+                "<creature name='zombie'><params><ai value='zombie'/><healt value='20'/><walk_speed value='30'/>"
                 "<climbs_speed value='20'/></params></creature>"
-                "<creature name='beholder'><params><healt value='20'/><walk_speed value='50'/>"
+                "<creature name='beholder'><params><ai value='beholder'/><healt value='20'/><walk_speed value='50'/>"
                 "<climbs_speed value='10'/></params></creature>"
-                "<creature name='slug'><params><healt value='20'/><walk_speed value='10'/></params></creature>"
+                "<creature name='slug'><params><ai value='slug'/><healt value='20'/><walk_speed "
+                "value='10'/></params></creature>"
                 "<creature name='loner'><params><independent value='true'/></params></creature>"
                 "</creatures>");
         XmlLoader::ClearInstance();
@@ -115,6 +117,8 @@ protected:
 
     // The waves as the level starts them, reading "data/wave.xml".
     MonstersWaves* Fresh(const std::string& ratios = "") {
+        // A new registry starts new waves: it comes first.
+        MonstersManager::Instance();
         PutFile("data/wave.xml", "<wave><ratios>" + ratios + "</ratios></wave>");
         MonstersWaves::SetInstance(new MonstersWaves());
         return MonstersWaves::Instance();
@@ -845,6 +849,8 @@ savetest::Bytes WaveBytes(int version, int32_t state = 1, float countdown = 42.5
 
 TEST_F(WaveTest, TheSaveBlockIsWrittenFieldByField) {
     MonstersWaves* waves = Fresh();
+    // Fresh waves write what the section kit holds for them.
+    EXPECT_EQ(Written([&](engFile& f) { waves->Save(f); }), creaturesection::FreshWavesBlock(SAVE_FORMAT_VERSION));
     Ref<Creature> listed = Beast("zombie", 0x8C03, vec2<int>(25, 7));
     Ref<Creature> stray(new Creature(HashStringBase<32>("zombie"), vec2<int>(25, 7), 0x8C03));
     waves->victims = 3;

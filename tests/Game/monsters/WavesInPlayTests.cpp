@@ -97,7 +97,8 @@ TEST_F(WavesInPlayTest, TheHudCountsDownInMinutesAndSecondsAndShowsAFullBarOnceL
     DeveloperMode = false;
     EXPECT_EQ(game->world->dayPhase, 3);
     EXPECT_EQ(waves->state, MonstersWaves::COUNTDOWN);
-    waves->Update(FRAME);
+    // The game's own frame runs the waves.
+    Step(1);
     EXPECT_EQ(waves->state, MonstersWaves::LAUNCHED);
     EXPECT_FALSE(waves->portals.empty());
     EXPECT_FLOAT_EQ(waves->countdown, Config::Instance()->nighttime);

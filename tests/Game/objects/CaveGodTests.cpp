@@ -52,7 +52,10 @@ protected:
                 "<item name='patient_god' properties='cave_god,count=5'/>"
                 "<item name='hasty_god' properties='cave_god,count=1'/></items>");
         world->LoadItems("data/items.xml");
-        PutFile("data/creatures.xml", "<creatures><creature name='altar_shaman'/><creature name='sheep'/></creatures>");
+        PutFile(
+            "data/creatures.xml",
+            "<creatures><creature name='altar_shaman'><params><ai value='altar_shaman'/></params></creature><creature "
+            "name='sheep'><params><ai value='sheep'/></params></creature></creatures>");
         XmlLoader::ClearInstance();
         AnimalSpawner::Instance()->kinds = {"sheep"};
         EventsManager::Instance()->enabled = true;

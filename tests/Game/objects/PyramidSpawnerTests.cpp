@@ -71,8 +71,12 @@ class PyramidGarrisonTest : public PyramidSpawnerTest {
 protected:
     PyramidGarrisonTest() {
         PutFile("data/creatures.xml",
-                "<creatures><creature name='vampire_guard'/><creature name='skeleton'/>"
-                "<creature name='skeleton_boss'/><creature name='mummy'/><creature name='mummy_boss'/></creatures>");
+                "<creatures><creature name='vampire_guard'><params><ai "
+                "value='vampire_guard'/></params></creature><creature name='skeleton'><params><ai "
+                "value='skeleton'/></params></creature>"
+                "<creature name='skeleton_boss'><params><ai value='skeleton'/></params></creature><creature "
+                "name='mummy'><params><ai value='zombie'/></params></creature><creature name='mummy_boss'><params><ai "
+                "value='zombie'/></params></creature></creatures>");
         XmlLoader::ClearInstance();
         spinetest::PutRegistry(engine.engine, "<guardian path='anim/guardian' json='guardian.json'/>");
         spinetest::PutTimedSkeleton(engine.engine, "anim/guardian", "guardian",

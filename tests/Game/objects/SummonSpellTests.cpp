@@ -67,7 +67,8 @@ public:
 
 struct SummonSpellTest : worldtest::WorldTest {
     SummonSpellTest() {
-        PutFile("data/creatures.xml", "<creatures><creature name='imp'/></creatures>");
+        PutFile("data/creatures.xml",
+                "<creatures><creature name='imp'><params><ai value='imp'/></params></creature></creatures>");
         PutFile("data/templates.xml", "<templates><planets/></templates>");
         XmlLoader::ClearInstance();
         XmlLoader::Instance()->LoadTemplates();

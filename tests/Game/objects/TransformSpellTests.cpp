@@ -46,7 +46,9 @@ protected:
         Map({"..........", "..........", "..........", "..........", ".........."});
         PutEffect("slugs");
         PutEffect("hollow");
-        PutFile("data/creatures.xml", "<creatures><creature name='slug'/><creature name='beast'/></creatures>");
+        PutFile("data/creatures.xml",
+                "<creatures><creature name='slug'><params><ai value='slug'/></params></creature><creature "
+                "name='beast'><params><ai value='goblin'/></params></creature></creatures>");
         PutFile("data/templates.xml", "<templates><planets/></templates>");
         XmlLoader::ClearInstance();
         PutFile("data/items.xml",

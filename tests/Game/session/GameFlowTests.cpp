@@ -532,7 +532,8 @@ TEST_F(GameFlowTest, ThreeHiredMercenariesArriveAfterSixSevenAndEightSeconds) {
 
 TEST_F(GameFlowTest, HiredMercenariesComeOutOfThePortalWhenTheirDelayRunsOutEvenWhilePaused) {
     PutFile("data/creatures.xml",
-            "<creatures><creature name='goblin'><params/></creature><creature name='troll'><params/></creature>"
+            "<creatures><creature name='goblin'><params><ai value='goblin'/></params></creature>"
+            "<creature name='troll'><params><ai value='goblin'/></params></creature>"
             "</creatures>");
     XmlLoader::ClearInstance();
     game->world = world;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CreatureSectionKit.h"
 #include "GameInPlay.h"
 #include "SaveTestKit.h"
 #include "WorldFixtures.h"
@@ -180,7 +181,7 @@ std::string GameOfVersion(int v, const std::vector<std::string>& quickSlots = {"
     if (v >= 87) b.I32(0);
     if (v >= 112) b.F32(0);
     if (v >= 267) b.I32(0).I32(0);
-    b.I32(0).I32(0x7fffffff);
+    b.Raw(creaturesection::EmptySection(v));
     b.I32(1).I32(0).I32(1).I32(0);       // recipe book
     if (v >= 120) b.I32(1);
     if (v >= 150) b.U8(0);

@@ -32,7 +32,9 @@ protected:
                 "<item name='shop_goblin'/><item name='pyramid_treasury'/>"
                 "<item name='guardian' properties='pyramid_spawner'/></items>");
         world->LoadItems("data/items.xml");
-        PutFile("data/creatures.xml", "<creatures><creature name='skeleton'/><creature name='zombie'/></creatures>");
+        PutFile("data/creatures.xml", "<creatures>"
+                "<creature name='skeleton'><params><ai value='skeleton'/></params></creature>"
+                "<creature name='zombie'><params><ai value='zombie'/></params></creature></creatures>");
         config = worldtest::NewSmallLevelConfig();
         PutFile("data/templates.xml", "<templates><sizes><test value='160,100'/></sizes></templates>");
         XmlLoader::ClearInstance();

@@ -61,8 +61,11 @@ inline const char* kCaveBlocks =
     "<block name='pine' file='gfx/tree' properties='tree'/>";
 
 inline const char* kCaveCreatures =
-    "<creatures><creature name='dragon_guard'/><creature name='elf_witch'/><creature name='elf_archer'/>"
-    "<creature name='elf_spearman'/><creature name='yeti_biome'/></creatures>";
+    "<creatures><creature name='dragon_guard'><params><ai value='vampire_guard'/></params></creature><creature "
+    "name='elf_witch'><params><ai value='elf'/></params></creature><creature name='elf_archer'><params><ai "
+    "value='elf'/></params></creature>"
+    "<creature name='elf_spearman'><params><ai value='elf'/></params></creature><creature "
+    "name='yeti_biome'><params><ai value='yeti_new'/></params></creature></creatures>";
 
 class CaveLevelTest : public worldtest::WorldTest {
 protected:
@@ -124,8 +127,8 @@ protected:
 
     int Count(const char* block) const {
         const int type = TypeIndex(block);
-        return static_cast<int>(std::count_if(world->cells.begin(), world->cells.end(),
-                                              [&](const WorldCell& c) { return c.fg == type; }));
+        return static_cast<int>(
+            std::count_if(world->cells.begin(), world->cells.end(), [&](const WorldCell& c) { return c.fg == type; }));
     }
     int CountFlag(uint16_t flag) const {
         return static_cast<int>(std::count_if(world->cells.begin(), world->cells.end(),

@@ -36,10 +36,12 @@ struct RoomParams {
 class LevelRoomsTest : public worldtest::WorldTest {
 protected:
     LevelRoomsTest() {
-        LoadFixtureBlocks("<block name='clay' file='gfx/clay' properties='land'/>"
-                          "<block name='granite' file='gfx/granite'/>"
-                          "<block name='brick' file='gfx/brick'/>");
-        PutFile("data/creatures.xml", "<creatures><creature name='beholder'/></creatures>");
+        LoadFixtureBlocks(
+            "<block name='clay' file='gfx/clay' properties='land'/>"
+            "<block name='granite' file='gfx/granite'/>"
+            "<block name='brick' file='gfx/brick'/>");
+        PutFile("data/creatures.xml",
+                "<creatures><creature name='beholder'><params><ai value='beholder'/></params></creature></creatures>");
         config = worldtest::NewSmallLevelConfig();
         Config* tuning = Config::Instance();
         tuning->predefinedroomsareaprocent = 5.0f;
@@ -223,10 +225,8 @@ TEST_F(LevelRoomsTest, TheDepthBandOfARoom) {
     const struct {
         vec2<float> band;
         vec2<int> rows;
-    } cases[] = {{{0.0f, 100.0f}, {26, 97}},
-                 {{50.0f, 10.0f}, {33, 62}},
-                 {{-20.0f, 150.0f}, {26, 97}},
-                 {{0.0f, 1.0f}, {26, 27}}};
+    } cases[] = {
+        {{0.0f, 100.0f}, {26, 97}}, {{50.0f, 10.0f}, {33, 62}}, {{-20.0f, 150.0f}, {26, 97}}, {{0.0f, 1.0f}, {26, 27}}};
     for (const auto& c : cases) {
         usedRooms = KeyedInts();
         RoomParams params;

@@ -11,6 +11,7 @@
 #include "ShippedWorldFixture.h"
 #include "creatures/Creature.h"
 #include "framework/core/engXml.h"
+#include "data/XmlLoader.h"
 #include "monsters/MonstersManager.h"
 
 namespace {
@@ -32,9 +33,8 @@ TEST_F(ShippedRoomGuards, TheBeholderLoadsWithItsIconAndDrops) {
     Creature* made = MonstersManager::Instance()->CreateCreature(HashStringBase<32>("beholder"), &cell, 1);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->GetCell(), cell);
-    engXmlNode element;
-    made->LoadParams(element);
-    ASSERT_TRUE(element.IsValid());
+    // The factory loaded the description.
+    ASSERT_TRUE(XmlLoader::Instance()->GetCreatureNode(HashStringBase<32>("beholder")).IsValid());
     EXPECT_GT(made->maxHealth, 0.0f);
     EXPECT_EQ(made->health, made->maxHealth);
     EXPECT_GT(made->walkSpeed, 0);
@@ -101,11 +101,12 @@ TEST_F(ShippedRoomGuards, EveryShippedCreatureHasHealthAndAWalkSpeed) {
          node = node.NextSiblingElement("creature")) {
         std::string name;
         ASSERT_TRUE(node.GetAttribute("name", name));
+        // The dwarves' description is made by the colony, not the creature
+        // factory.
+        if (name == "worker") continue;
         const vec2<int> cell(3, 4);
         Creature* made = MonstersManager::Instance()->CreateCreature(HashStringBase<32>(name.c_str()), &cell, 1);
         ASSERT_NE(made, nullptr) << name;
-        engXmlNode element;
-        made->LoadParams(element);
         EXPECT_GT(made->maxHealth, 0.0f) << name;
         EXPECT_GT(made->walkSpeed, 0) << name;
         ++kinds;

@@ -23,7 +23,8 @@ class GrowingBlocksTest : public WorldTest {
 protected:
     GrowingBlocksTest() {
         PutFile("data/creatures.xml",
-                "<creatures><creature name='skeleton'/><creature name='zombie'/><creature name='dwarf'/></creatures>");
+                "<creatures><creature name='skeleton'><params><ai value='skeleton'/></params></creature><creature "
+                "name='zombie'><params><ai value='zombie'/></params></creature><creature name='dwarf'/></creatures>");
         XmlLoader::ClearInstance();
         spinetest::PutHero(engine.engine, "anim/hero", false);
         spinetest::PutRegistry(engine.engine, "<hero path='anim/hero' json='hero.json'/>");
@@ -170,11 +171,7 @@ TEST_F(GrowingBlocksTest, APyramidTrapSpringsUnderACentredOrAirborneDwarf) {
         bool landed;
         bool springs;
     } cases[] = {
-        {0.0f, true, true},
-        {14.0f, true, true},
-        {15.0f, true, false},
-        {-15.0f, true, false},
-        {15.0f, false, true},
+        {0.0f, true, true}, {14.0f, true, true}, {15.0f, true, false}, {-15.0f, true, false}, {15.0f, false, true},
     };
     for (const Case& c : cases) {
         Map({"...", "...", ".P.", "###"});

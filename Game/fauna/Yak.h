@@ -1,0 +1,13 @@
+// The farm yak of the cold planets. For now an animal of its kind.
+#pragma once
+
+#include <cstdint>
+
+#include "fauna/Animal.h"
+
+class Yak : public Animal {
+public:
+    static constexpr int32_t KIND = 0x4C06;
+
+    Yak(const HashStringBase<32>& typeName, const vec2<int>& cell) : Animal(typeName, cell, KIND) {}
+};

@@ -1,0 +1,88 @@
+#include "monsters/CreatureSpawners.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "data/ParamReaders.h"
+#include "framework/core/StreamHelpers.h"
+#include "framework/core/XmlAttributeReaders.h"
+#include "framework/core/engXml.h"
+
+namespace CreatureSpawners {
+
+void ResetAll() {
+    octopusWidthPerOctopus = 20;
+    octopusCountdown = 0.0f;
+    miteDistance = 3;
+    miteTreeHeight = 3;
+    miteCountdown = 0.0f;
+    wormReserved = 0;
+    wormCountdown = 0.0f;
+    scorpionCountdown = 0.0f;
+    scorpionChance = 0.0f;
+    littleDragonEggTime = 10.0f;
+    littleDragonRiseRatio = 3.0f;
+    littleDragonEggCountdown = 0.0f;
+    littleDragonCheckTimer = 5.0f;
+    littleDragonFlag = 0;
+    vampireGuardEnabled = true;
+    larvaFlag = 0;
+    zombie = ghost = spider = blackFluffy = animal = slug = SpawnerSwitch();
+    goblinRaid = beetle = frostling = caveGoblin = SpawnerSwitch();
+    blackFluffyHead.fill(0);
+    slugTail.fill(0);
+    animalFirstFillDone = 0;
+}
+
+void LoadOctopus(const engXmlNode& element) {
+    octopusWidthPerOctopus = ReadChildValueInt(element, "params/width_for_one", 20);
+    octopusCountdown = OCTOPUS_DELAY;
+}
+
+void LoadMite(const engXmlNode& element) {
+    miteDistance = ReadChildValueInt(element, "params/distance", 3);
+    // Without the node mites need a tree of 3; a node without a value asks
+    // for none.
+    const engXmlNode height = element.FindElement("params/tree_height");
+    if (!height.IsValid()) {
+        miteTreeHeight = 3;
+    } else {
+        std::string text;
+        miteTreeHeight = height.GetAttribute("value", text) ? std::atoi(text.c_str()) : 0;
+    }
+}
+
+void LoadLittleDragon(const engXmlNode& element) {
+    littleDragonEggTime = ReadParamFloat(element, "params/egg_spawn_time", 0.0f);
+    littleDragonRiseRatio = ReadParamFloat(element, "params/rise_ratio", 0.0f);
+    littleDragonEggCountdown = littleDragonEggTime;
+}
+
+void LoadScorpion(const engXmlNode& element) { scorpionChance = ReadParamPercent(element, "params/chance"); }
+
+void LoadArmed(SpawnerSwitch& spawner, const engXmlNode& element) {
+    if (element.IsValid()) spawner.armed = 1;
+}
+
+void PlaceVampireGuards() {
+    // The guards come with their species; the placement runs once a level.
+    vampireGuardEnabled = false;
+}
+
+void RedistributePortalRecipes() {}
+
+void SpawnOctopus() { octopusCountdown = OCTOPUS_DELAY; }
+
+void SaveSwitchBlock(engFile& stream, const SpawnerSwitch& spawner) {
+    WriteUInt8(stream, spawner.armed);
+    WriteFloat(stream, spawner.countdown);
+    WriteInt32(stream, MARKER);
+}
+
+bool LoadSwitchBlock(engFile& stream, SpawnerSwitch& spawner) {
+    int32_t marker = 0;
+    return ReadUInt8(stream, &spawner.armed) && ReadFloat(stream, &spawner.countdown) && ReadInt32(stream, &marker);
+}
+
+}  // namespace CreatureSpawners

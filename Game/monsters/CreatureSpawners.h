@@ -1,0 +1,93 @@
+// The spawners of the creature kinds that come on their own: each kind
+// keeps its running state and parameters once per process (not per
+// creature), loads them from its "spawn" element of the creature
+// descriptions, is ticked by the registry's frame and has a fixed block in
+// the creature section of the game file. The kinds whose species are not
+// built yet keep only the state their block holds, and their ticks do
+// nothing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+class engFile;
+class engXmlNode;
+
+// A spawner armed or not, and the seconds until its next attempt.
+struct SpawnerSwitch {
+    uint8_t armed = 0;
+    float countdown = 0.0f;
+};
+
+namespace CreatureSpawners {
+
+inline constexpr int32_t MARKER = 0x7fffffff;
+// Seconds from loading the octopus element to its first spawn.
+inline constexpr float OCTOPUS_DELAY = 180.0f;
+
+// Octopus.
+inline int32_t octopusWidthPerOctopus = 20;
+inline float octopusCountdown = 0.0f;
+// Mites: the distance and the tree height that wake them, and their clock.
+inline int32_t miteDistance = 3;
+inline int32_t miteTreeHeight = 3;
+inline float miteCountdown = 0.0f;
+// Worm: the dig check reserved flag and its clock.
+inline uint8_t wormReserved = 0;
+inline float wormCountdown = 0.0f;
+// Scorpions.
+inline float scorpionCountdown = 0.0f;
+inline float scorpionChance = 0.0f;
+// Little dragon: its egg's time and rise ratio, the egg clock, the second
+// timer that checks for a dragon, and its flag.
+inline float littleDragonEggTime = 10.0f;
+inline float littleDragonRiseRatio = 3.0f;
+inline float littleDragonEggCountdown = 0.0f;
+inline float littleDragonCheckTimer = 5.0f;
+inline uint8_t littleDragonFlag = 0;
+// Vampire guards are placed once per level.
+inline bool vampireGuardEnabled = true;
+inline uint8_t larvaFlag = 0;
+
+// The kinds' blocks as the section stores them.
+inline SpawnerSwitch zombie;
+inline SpawnerSwitch ghost;
+inline SpawnerSwitch spider;
+// Black fluffy: 8 bytes of its own, its switch and its countdown.
+inline std::array<uint8_t, 8> blackFluffyHead{};
+inline SpawnerSwitch blackFluffy;
+// Animals: switch, countdown and whether the first fill was done.
+inline SpawnerSwitch animal;
+inline uint8_t animalFirstFillDone = 0;
+// Slugs: switch, countdown and 8 bytes of their own.
+inline SpawnerSwitch slug;
+inline std::array<uint8_t, 8> slugTail{};
+// The blocks the kinds write themselves: switch, countdown, marker.
+inline SpawnerSwitch goblinRaid;
+inline SpawnerSwitch beetle;
+inline SpawnerSwitch frostling;
+inline SpawnerSwitch caveGoblin;
+
+// Every static back to its program-start value.
+void ResetAll();
+
+// The loaders of the spawn elements, by kind.
+void LoadOctopus(const engXmlNode& element);
+void LoadMite(const engXmlNode& element);
+void LoadLittleDragon(const engXmlNode& element);
+void LoadScorpion(const engXmlNode& element);
+// The kinds whose spawners come with their species: the element arms them.
+void LoadArmed(SpawnerSwitch& spawner, const engXmlNode& element);
+
+// The placement of the vampire guards; it runs once while enabled.
+void PlaceVampireGuards();
+// Moves the portal recipes onto the guards still alive after a load.
+void RedistributePortalRecipes();
+// The octopus spawn, when its clock ran out; it sets the clock again.
+void SpawnOctopus();
+
+// Blocks of the creature section.
+void SaveSwitchBlock(engFile& stream, const SpawnerSwitch& spawner);
+bool LoadSwitchBlock(engFile& stream, SpawnerSwitch& spawner);
+
+}  // namespace CreatureSpawners

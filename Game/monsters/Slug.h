@@ -1,0 +1,14 @@
+// The slug crawls slowly in caves. For now a creature of its kind on the monster
+// base.
+#pragma once
+
+#include <cstdint>
+
+#include "monsters/Monster.h"
+
+class Slug : public Monster {
+public:
+    static constexpr int32_t KIND = 0x0C09;
+
+    Slug(const HashStringBase<32>& typeName, const vec2<int>& cell) : Monster(typeName, cell, KIND) {}
+};
