@@ -35,6 +35,7 @@
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/engFile.h"
 #include "framework/core/engMemoryFile.h"
+#include "monsters/MonstersWaves.h"
 #include "net/MultiplayerMaps.h"
 #include "objects/AnimalTrapEntity.h"
 #include "objects/CaveGodEntity.h"
@@ -255,6 +256,31 @@ int main(int argc, char** argv) {
         totem->health = 41.5f;
         totem->SetCell(6, 8);
         versioned("totem.sav", *totem, 35);
+    }
+
+    // Waves under way: an open portal and one to come, a queued entry.
+    {
+        // A singleton: the new one becomes the current waves.
+        MonstersWaves& waves = *new MonstersWaves();
+        waves.active = true;
+        waves.state = MonstersWaves::ATTACK;
+        waves.countdown = 42.5f;
+        waves.countdownTotal = 300.0f;
+        waves.waveBase = 12;
+        WaveSpawn entry;
+        entry.kind = "zombie";
+        entry.spawnCell = vec2<int>(25, 7);
+        entry.delay = 2.5f;
+        entry.count = 2;
+        waves.spawnQueue.push_back(entry);
+        WavePortal open, later;
+        open.cell = vec2<int>(25, 7);
+        open.opened = true;
+        later.cell = vec2<int>(14, 7);
+        later.openTimer = 4.0f;
+        waves.portals = {open, later};
+        versioned("waves.sav", waves, -1);
+        MonstersWaves::ClearInstance();
     }
 
     // A loose object falling with a fade set, as its save record (first byte

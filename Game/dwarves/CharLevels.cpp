@@ -57,11 +57,6 @@ FastPanelDialog* Hud() {
     return game ? game->hud.Get() : nullptr;
 }
 
-void StartTutorialStepNamed(const char* name) {
-    LoadTutorialSteps();
-    if (TutorialStep* step = FindTutorialStep(name)) StartTutorialStep(step);
-}
-
 std::string TextAttribute(const engXmlNode& element, const char* name) {
     std::string text;
     element.GetAttribute(name, text);
@@ -176,7 +171,7 @@ void CharLevels::LevelUp(int amount) {
         leveled = true;
         level = next + 1;
         if (LevelConfig::Instance()->IsTechTreeMode()) Reciper::Instance()->StartResearchForLevel(level);
-        if (level == 2) StartTutorialStepNamed("level_up");
+        if (level == 2) StartTutorialStepByName("level_up");
         if (level >= 12 && LevelConfig::Instance()->IsPermanentDeathRules()) CGogAchievements::Unlock(23, "ACH_HARDCORE_GAME", false);
         if (level >= 14) CGogAchievements::Unlock(26, "ACH_HEAD_OF_CLAN", false);
     }
@@ -188,7 +183,7 @@ void CharLevels::LevelUp(int amount) {
     if (leveled) {
         if (game) game->UpdateMaxMana();
         if (level >= LevelConfig::Instance()->monstersWaveLevel) {
-            StartTutorialStepNamed("wave");
+            StartTutorialStepByName("wave");
             MonstersWaves::Instance()->StartCountdown();
         }
         if (hud) hud->SetLevel(level, false);

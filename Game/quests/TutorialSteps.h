@@ -12,6 +12,12 @@ inline TutorialStep* FindTutorialStep(const char* name) {
     return nullptr;
 }
 inline void StartTutorialStep(TutorialStep* step) { (void)step; }
+// Loads the steps when needed and starts the named one; a step already done
+// or a name that is no step does nothing.
+inline void StartTutorialStepByName(const char* name) {
+    LoadTutorialSteps();
+    if (TutorialStep* step = FindTutorialStep(name)) StartTutorialStep(step);
+}
 // The tutorial's tick in every played frame: the next queued step once the
 // window has gone, and "first_tool" once the club can be crafted.
 inline void UpdateTutorial() {}

@@ -26,6 +26,7 @@
 #include "framework/ui/DialogManager.h"
 #include "framework/ui/engInput.h"
 #include "monsters/MonstersManager.h"
+#include "monsters/MonstersWaves.h"
 #include "monsters/SkeletonSpawner.h"
 #include "objects/ItemEntity.h"
 #include "session/Game.h"
@@ -139,6 +140,13 @@ bool DeveloperKey(Game& game, int key) {
                 world->sunsetAlpha = 0;
                 world->dayAlpha = 0;
                 world->nightAlpha = 255;
+            }
+            // The next update launches a wave into the night.
+            {
+                MonstersWaves* waves = MonstersWaves::Instance();
+                waves->active = true;
+                waves->countdown = 0.0f;
+                waves->state = MonstersWaves::COUNTDOWN;
             }
             return true;
         case Letter('L'): AllowAllLevels(game); return true;

@@ -132,6 +132,23 @@ void Totem(Canvas& c) {
     c.FillCircle(kB / 2, 7, 3, palette::Light);
 }
 
+// The monsters' gate, two cells high: a ring of dark stone round a swirl of
+// red light over a stone sill.
+void HellPortal(Canvas& c) {
+    const float cx = kB / 2.0f;
+    const float cy = kB * 0.9f;
+    c.FillEllipse(cx, cy, kB / 2.0f - 1, kB * 0.85f, palette::RockDark);
+    c.FillEllipse(cx, cy, kB / 2.0f - 6, kB * 0.85f - 6, Shade(palette::Warning, -0.45f));
+    for (int ring = 0; ring < 4; ++ring) {
+        const float t = static_cast<float>(ring) / 4.0f;
+        c.FillEllipse(cx, cy + t * 4, (kB / 2.0f - 8) * (1.0f - t * 0.8f), (kB * 0.85f - 8) * (1.0f - t * 0.8f),
+                      Mix(palette::Warning, palette::Accent, t));
+    }
+    c.FillCircle(cx, cy + 4, 3, palette::Light);
+    c.FillRect(2, kB * 2 - 8, kB - 4, 8, palette::Rock);
+    c.FillRect(2, kB * 2 - 8, kB - 4, 2, palette::Stone);
+}
+
 // The colony's home: a timber house two cells wide under a red roof.
 void Home(Canvas& c, Rgba roof) {
     c.FillRect(6, kB - 4, kB * 2 - 12, kB + 2, palette::Wood);
@@ -378,6 +395,7 @@ std::vector<Drawing> WorldDrawings() {
         {"gfx/items/bed", B * 2, B, Drawing::Files, nullptr, Bed},
         {"gfx/items/lamp", B, B, Drawing::Files, nullptr, Lamp},
         {"gfx/items/totem", B, B * 2, Drawing::Files, nullptr, Totem},
+        {"gfx/items/hell_portal", B, B * 2, Drawing::Files, nullptr, HellPortal},
         {"gfx/items/dwarf_spirit", B, B, Drawing::Files, nullptr, DwarfSpirit},
         {"gfx/items/home", B * 2, B * 2, Drawing::Files, nullptr, [](Canvas& c) { Home(c, palette::Warning); }},
         {"gfx/items/home_enemy", B * 2, B * 2, Drawing::Files, nullptr, [](Canvas& c) { Home(c, palette::Button); }},

@@ -812,6 +812,41 @@ Sound Rattle() {
     return s;
 }
 
+// A monster stepping out of a wave portal: a falling, wavering hum under a
+// puff of breathy noise.
+Sound MonsterTeleport() {
+    Sound s = Silence(0.7f);
+    Sequence random(211);
+    float phase = 0;
+    float breath = 0;
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        const float frequency = 420.0f * std::exp(-t * 2.2f) + 90.0f + 12.0f * std::sin(2 * kPi * 9.0f * t);
+        phase += 2 * kPi * frequency / kRate;
+        breath = breath * 0.92f + random.Uniform(-1, 1) * 0.08f;
+        const float envelope = std::min(1.0f, t / 0.03f) * std::exp(-t / 0.25f);
+        s.samples[i] = envelope * (0.6f * std::sin(phase) + 0.25f * std::sin(2.01f * phase) + 1.6f * breath);
+    }
+    return s;
+}
+
+// A wave portal tearing open: a deep rumble that swells and fades, with a
+// low drone beating against itself.
+Sound MonsterPortal() {
+    Sound s = Silence(2.0f);
+    Sequence random(223);
+    float rumble = 0;
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        rumble = rumble * 0.995f + random.Uniform(-1, 1) * 0.005f;
+        const float drone = std::sin(2 * kPi * 55.0f * t) + 0.7f * std::sin(2 * kPi * 58.0f * t) +
+                            0.3f * std::sin(2 * kPi * 110.0f * t);
+        const float envelope = std::min(1.0f, t / 0.4f) * std::exp(-std::max(0.0f, t - 0.6f) / 0.5f);
+        s.samples[i] = envelope * (0.45f * drone + 9.0f * rumble);
+    }
+    return s;
+}
+
 // An arrow into wood or flesh: a sharp tick and a short low thud.
 Sound ArrowHit() {
     Sound s = Silence(0.35f);
@@ -1370,6 +1405,8 @@ int main(int argc, char** argv) {
         {"sounds/earthquake.ogg", Earthquake, Format::Ogg, 0.9f},
         {"sounds/god_wakeup.ogg", GodWakeup, Format::Ogg, 0.8f},
         {"sounds/hit_god.ogg", HitGod, Format::Ogg, 0.9f},
+        {"sounds/monster_teleport.ogg", MonsterTeleport, Format::Ogg, 0.6f},
+        {"sounds/monster_portal.ogg", MonsterPortal, Format::Ogg, 0.8f},
     };
     bool ok = true;
     for (const Effect& effect : effects) {

@@ -355,6 +355,11 @@ const std::vector<Named> kNamedByTheGame = {
     {EntryKind::Image, "gfx/level_tiles/blocks/lab_table"},
     {EntryKind::Image, "gfx/particles/lightining"},  // a spark's stroke
     {EntryKind::Sound, "sounds/tesla"},              // a spark's discharge
+    {EntryKind::File, "data/wave.xml"},                     // MonstersWaves::LoadWaves
+    {EntryKind::Image, "gfx/items/hell_portal"},            // a wave's portal
+    {EntryKind::File, "gfx/particles/portal_telep.xml"},    // a monster out of a portal
+    {EntryKind::Sound, "sounds/monster_teleport"},
+    {EntryKind::Sound, "sounds/monster_portal"},            // a portal opening
 };
 
 // The font numbers of "fonts/_fonts.txt" as the registry reads them (to the

@@ -7,8 +7,6 @@
 #include <string>
 
 #include "SaveTestKit.h"
-#include "framework/core/engMemoryFile.h"
-#include "monsters/MonstersWaves.h"
 
 namespace creaturesection {
 
@@ -39,20 +37,26 @@ inline std::string SpawnerRows(int version) {
     return b.data;
 }
 
-// The waves block of fresh waves, as their writer puts it.
-inline std::string FreshWavesBlock() {
-    Ref<MonstersWaves> previous(MonstersWaves::PeekInstance());
-    Ref<MonstersWaves> waves(new MonstersWaves());
-    engMemoryFile out;
-    waves->Save(out);
-    if (previous) MonstersWaves::SetInstance(previous.Get());
-    return out.Bytes();
+// The waves block of fresh waves (nothing scheduled, every count 0) as a
+// save of the version holds it.
+inline std::string FreshWavesBlock(int version) {
+    savetest::Bytes b;
+    b.I32(0).I32(0).I32(0).I32(0);        // victims, kills, dwarves, added
+    if (version < 175) b.I32(0).I32(0);   // obsolete
+    b.U8(0).I32(0).F32(0.0f).F32(0.0f);   // active, state, countdown, total
+    if (version < 175) b.I32(0).I32(0);   // the single portal's cell
+    b.I32(0).I32(0).U8(0).I32(0);         // base, adjustment, lock, monsters
+    if (version >= 149) b.I32(0);         // queue
+    if (version >= 166) b.I32(0).I32(0);  // speeds
+    if (version >= 175) b.I32(0);         // portals
+    b.I32(kMarker);
+    return b.data;
 }
 
 // A section without creatures.
 inline std::string EmptySection(int version) {
     savetest::Bytes b;
-    b.I32(0).Raw(SpawnerRows(version)).Raw(FreshWavesBlock()).I32(kMarker);
+    b.I32(0).Raw(SpawnerRows(version)).Raw(FreshWavesBlock(version)).I32(kMarker);
     return b.data;
 }
 

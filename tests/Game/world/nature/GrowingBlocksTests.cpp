@@ -217,8 +217,7 @@ TEST_F(GrowingBlocksTest, ASkeletalBlockIdlesReactsToHitsOnScreenAndAlarmsInWave
 
     // A wave during the hit: back to idle when it ends, the alarm only at a
     // later step.
-    MonstersWaves::Instance()->monsters.push_back(
-        Ref<Creature>(new Creature(HashStringBase<32>("zombie"), vec2<int>())));
+    MonstersWaves::Instance()->portals.push_back(WavePortal());
     idol.Process(1.0f);
     EXPECT_EQ(idol.state, SpineBlock::HIT);
     for (int i = 0; i < 30 && idol.state == SpineBlock::HIT; ++i) idol.Update(0.1f);
@@ -226,7 +225,7 @@ TEST_F(GrowingBlocksTest, ASkeletalBlockIdlesReactsToHitsOnScreenAndAlarmsInWave
     idol.Process(1.0f);
     EXPECT_EQ(idol.state, SpineBlock::ALARM);
     EXPECT_EQ(idol.entity->GetCurrentAnimationName(), "hold");
-    MonstersWaves::Instance()->monsters.clear();
+    MonstersWaves::Instance()->portals.clear();
     idol.Process(1.0f);
     EXPECT_EQ(idol.state, SpineBlock::IDLE);
 }
