@@ -359,19 +359,32 @@ void MonstersManager::CullCrowd(std::vector<Creature*>& list, int maxDistanceSq)
 }
 
 void MonstersManager::UpdateSpawners(float dt) {
+    using namespace CreatureSpawners;
     if (spawnerSwitch) {
-        // The kinds whose spawners come with their species tick here once
-        // they are built: black fluffy, slug, zombie, cave goblins, elf witch.
+        TickBlackFluffy();
+        TickSlug();
+        TickZombie();
+        TickCaveGoblins(dt);
+        TickElfWitch();
         if (!IsLevelBiome()) {
             UpdateSkeletonSpawner(dt);
-            CreatureSpawners::miteCountdown -= dt;
-            CreatureSpawners::wormCountdown -= dt;
-            CreatureSpawners::scorpionCountdown -= dt;
-            if (CreatureSpawners::vampireGuardEnabled) CreatureSpawners::PlaceVampireGuards();
-            CreatureSpawners::octopusCountdown -= dt;
-            if (CreatureSpawners::octopusCountdown <= 0.0f) CreatureSpawners::SpawnOctopus();
+            TickGhost();
+            miteCountdown -= dt;
+            TickGoblinRaid();
+            wormCountdown -= dt;
+            TickSpider();
+            TickBeetle(dt);
+            TickLittleDragon(dt);
+            TickFrostling();
+            TickLarva();
+            scorpionCountdown -= dt;
+            if (vampireGuardEnabled) PlaceVampireGuards();
+            octopusCountdown -= dt;
+            if (octopusCountdown <= 0.0f) SpawnOctopus();
         }
     }
+    TickAnimals();
+    TickFish();
 }
 
 // --- drawing ---
