@@ -27,6 +27,7 @@
 #include "framework/ui/engInput.h"
 #include "monsters/MonstersManager.h"
 #include "monsters/MonstersWaves.h"
+#include "monsters/SkeletonSpawner.h"
 #include "objects/ItemEntity.h"
 #include "session/Game.h"
 #include "session/GameSaveFile.h"
@@ -322,10 +323,12 @@ void Game::DebugSpawn(int8_t index) {
     }
     static const char* const CREATURES[9] = {"gargoyley", nullptr, "zombie", "zombie_boss", "spider",
                                               "yak", "sheep", "cave_goblin", "orc_skeleton"};
-    static const char* const SKELETONS[3] = {"skeleton_shielder", "skeleton_builder", "skeleton"};
     if (index < 0 || index > 8) return;
-    const char* name = index == 1 ? SKELETONS[RandomRange(0, 2)] : CREATURES[index];
-    MonstersManager::Instance()->CreateCreature(HashStringBase<32>(name), &pointerCell, 1);
+    if (index == 1) {
+        CreateRandomSkeleton(pointerCell);
+        return;
+    }
+    MonstersManager::Instance()->CreateCreature(HashStringBase<32>(CREATURES[index]), &pointerCell, 1);
 }
 
 void Game::WriteDeveloperSave() {

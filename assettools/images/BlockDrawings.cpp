@@ -195,6 +195,25 @@ void Gravestone(Canvas& c) {
     c.FillRect(kB / 2 - 6, 17, 12, 3, Shade(Stone, -0.45f));
 }
 
+// A bridge of bones: long bones laid side by side over the gap, their
+// knobbed ends lashed together, a lower bone beneath as a brace.
+void BoneBridge(Canvas& c) {
+    using namespace palette;
+    const Rgba bone = Hex(0xe6dcc2);
+    const Rgba shade = Hex(0xb8ab8c);
+    for (int i = 0; i < 3; ++i) {
+        const float y = 4.0f + 5.0f * static_cast<float>(i);
+        c.FillRoundRect(3, y, kB - 6, 3.5f, 1.5f, i == 1 ? shade : bone);
+        c.FillCircle(3.5f, y + 1.0f, 2.2f, bone);
+        c.FillCircle(3.5f, y + 2.5f, 2.2f, bone);
+        c.FillCircle(kB - 3.5f, y + 1.0f, 2.2f, bone);
+        c.FillCircle(kB - 3.5f, y + 2.5f, 2.2f, bone);
+    }
+    c.Line(6, 20, kB - 6, 20, 2.0f, Hex(0x6a5238));
+    c.Line(8, 21, kB / 2, 30, 3.0f, shade);
+    c.Line(kB - 8, 21, kB / 2, 30, 3.0f, shade);
+}
+
 // A wet rock that feeds a spring: rock with dark damp streaks and a
 // bead of water at its lower edge.
 void SpringRock(Canvas& c) {
@@ -425,6 +444,7 @@ std::vector<Drawing> BlockDrawings() {
         {"gfx/level_tiles/blocks/granite", B, B, Drawing::Files, nullptr,
          [](Canvas& c) { Ground(c, Hex(0x4c4850), Hex(0x2c2a30), 45, 6, Hex(0xb0a8b8)); }},
         {"gfx/level_tiles/blocks/gravestone", B, B, Drawing::Files, nullptr, Gravestone},
+        {"gfx/level_tiles/blocks/bone_bridge", B, B, Drawing::Files, nullptr, BoneBridge},
         {"gfx/level_tiles/blocks/pyramid", B, B, Drawing::Files, nullptr, PyramidBricks},
         {"gfx/level_tiles/blocks/spring", B, B, Drawing::Files, nullptr, SpringRock},
         {"gfx/level_tiles/blocks/spring_back", B, B, Drawing::Files, nullptr, SpringBack},

@@ -32,6 +32,7 @@
 #include "data/LevelConfig.h"
 #include "data/PropertyKeywords.h"
 #include "data/XmlLoader.h"
+#include "monsters/SkeletonCreature.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/Worker.h"
 #include "dwarves/WorkerLooks.h"
@@ -1491,13 +1492,17 @@ TEST(ShippedPictures, EveryPictureLooksTheSameInEveryScaleMode) {
 }
 
 // The skeleton creature as its description makes it: every animation it
-// names plays from its skeleton, its sounds are in the bank, its map icon
-// loads and its slot decorations are chosen.
+// names plays from its skeleton (its own walks and shield included), its
+// sounds are in the bank, its map icon loads and its slot decorations are
+// chosen.
 TEST_F(ShippedContent, TheSkeletonCreatureComesWithEverythingItsDescriptionNames) {
     Start();
     Ref<World> level(new World());
     level->blockSize = 40;
-    Ref<AI> skeleton(new AI(level.Get(), "skeleton"));
+    World* const before = CurrentWorld;
+    CurrentWorld = level.Get();
+    Ref<AI> skeleton(new SkeletonCreature(HashStringBase<32>("skeleton"), vec2<int>(2, 2)));
+    CurrentWorld = before;
     engXmlNode element;
     skeleton->LoadParams(element);
     ASSERT_TRUE(element.IsValid());

@@ -275,4 +275,23 @@ TEST_F(MonstersFactoryTest, ANamelessSpawnElementIsSkippedWithALogLine) {
     EXPECT_EQ(log.CountContaining(L"spawn element without a name"), 1u);
 }
 
+TEST_F(MonstersFactoryTest, ANewCreatureIsAnnouncedUnlessAPiranhaOrReceived) {
+    MonstersManager* monsters = Registry(FactoryCreature("ghoul", "zombie") + FactoryCreature("pike", "fish"));
+    StartNetworkGame(true);
+    const auto announced = [&] {
+        size_t n = 0;
+        for (const OutgoingMessage& message : Sent()) n += !message.data.empty() && message.data[0] == 42;
+        return n;
+    };
+    const vec2<int> cell(2, 1);
+    ASSERT_NE(monsters->CreateCreature(HashStringBase<32>("ghoul"), &cell, 0), nullptr);
+    EXPECT_EQ(announced(), 1u);
+    ASSERT_NE(monsters->CreateCreature(HashStringBase<32>("pike"), &cell, 0), nullptr);
+    EXPECT_EQ(announced(), 1u) << "a piranha is not announced";
+    NetSendEnabled = false;
+    ASSERT_NE(monsters->CreateCreature(HashStringBase<32>("ghoul"), &cell, 0), nullptr);
+    EXPECT_EQ(announced(), 1u) << "a change received is not sent back";
+    NetSendEnabled = true;
+}
+
 }  // namespace
