@@ -97,10 +97,6 @@ public:
     // The cells wave monsters march on: home, then each totem's place and
     // the items of its house.
     std::vector<vec2<int>> CollectTargets() const;
-    // A blow of a wave monster left its target without health.
-    void AddVictim() {
-        if (victims < INT32_MAX) ++victims;
-    }
 
     // The block inside the creature section.
     void Save(engFile& stream) const;
@@ -123,6 +119,8 @@ public:
     float countdownTotal = 0.0f;
     // Whole seconds last sent to the HUD; not saved.
     int32_t lastShownSecond = -1;
+    // Targets a blow of a wave monster left without health; the monsters
+    // count them.
     int32_t victims = 0;
     int32_t kills = 0;
     int32_t dwarvesAtLaunch = 0;

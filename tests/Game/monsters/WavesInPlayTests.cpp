@@ -3,6 +3,7 @@
 // developer key that opens a wave at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -14,6 +15,8 @@
 #include "framework/ui/engLayout.h"
 #include "framework/ui/engLayoutBar.h"
 #include "framework/ui/engLayoutText.h"
+#include "creatures/Creature.h"
+#include "monsters/MonstersManager.h"
 #include "monsters/MonstersWaves.h"
 #include "session/GameSaveHeader.h"
 #include "ui/FastPanelDialog.h"
@@ -105,6 +108,23 @@ TEST_F(WavesInPlayTest, TheHudCountsDownInMinutesAndSecondsAndShowsAFullBarOnceL
     EXPECT_TRUE(Visible("wave_bar"));
     EXPECT_FALSE(Visible("wave_timer"));
     EXPECT_FLOAT_EQ(Fill(), 1.0f);
+
+    // The first portal opens at once; its skeletons follow within seconds
+    // and the wave turns to the attack.
+    ASSERT_FALSE(waves->spawnQueue.empty());
+    for (int i = 0; i < 10 * 60 && waves->monsters.empty(); ++i) Step(1);
+    ASSERT_FALSE(waves->monsters.empty());
+    EXPECT_TRUE(waves->portals[0].opened);
+    EXPECT_TRUE(waves->portals[0].object);
+    Step(1);
+    EXPECT_EQ(waves->state, MonstersWaves::ATTACK);
+    for (const Ref<Creature>& monster : waves->monsters) {
+        EXPECT_EQ(std::string(monster->name.text).rfind("skeleton", 0), 0u) << monster->name.text;
+        EXPECT_EQ(monster->speciesFlag, 1);
+        EXPECT_NE(std::find(MonstersManager::Instance()->creatures.begin(),
+                            MonstersManager::Instance()->creatures.end(), monster),
+                  MonstersManager::Instance()->creatures.end());
+    }
 }
 
 TEST_F(WavesInPlayTest, ACountdownWithoutATotalShowsAFullBar) {
