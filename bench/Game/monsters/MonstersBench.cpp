@@ -58,6 +58,9 @@ public:
         // The dwarves stand as targets through every frame.
         for (Worker* dwarf : dwarves) dwarf->health = dwarf->maxHealth = 1.0e9f;
         manager = new MonstersManager();
+        // Night: skeletons leave by day.
+        world.dayPhase = 3;
+        world.phaseTimer = 0.0f;
         // The view on the first dwarf.
         const vec2<int> first = dwarves.front()->GetCell();
         world.scroll = vec2<float>(static_cast<float>(-(first.x * world.blockSize - 960)),
