@@ -81,7 +81,7 @@ int32_t SkeletonCreature::ShieldDownSlot() { return Slots().shieldDown; }
 int32_t SkeletonCreature::MoveSlot(int n) { return n >= 1 && n <= 3 ? Slots().move[n - 1] : ANI_MOVE; }
 
 SkeletonCreature::SkeletonCreature(const HashStringBase<32>& typeName, const vec2<int>& cell_)
-    : Monster(typeName, cell_, KIND) {
+    : Monster(typeName, cell_, KIND), CollisionObject(false) {
     walkAnimation = MoveSlot(1);
     homeCell = cell_;
     // Doors hold it: it digs through them instead.
@@ -270,10 +270,13 @@ Ref<IEnemyBase> SkeletonCreature::FindCandidate() {
     int seen = 0;
     const int sight = radius * radius;
     for (IEnemyBase* other : EnemyManager::Instance()->byIdentifier) {
-        if (!other || !other->IsKindAny({1, 0x8C22, 0x29}) || !other->IsAlive() || other->IsOutOfReach()) continue;
+        if (!other) continue;
+        // The cheap tests first: most targets stand out of sight.
         const vec2<int> at = other->GetCell();
         const int distance = CellDistanceSq(at);
-        if (distance >= sight || !GridLineWalk(world, cell, at) || IsTargetRemembered(other)) continue;
+        if (distance >= sight || !other->IsKindAny({1, 0x8C22, 0x29}) || !other->IsAlive() || other->IsOutOfReach())
+            continue;
+        if (!GridLineWalk(world, cell, at) || IsTargetRemembered(other)) continue;
         ++seen;
         if (!best || distance < bestDistance) {
             best = other;

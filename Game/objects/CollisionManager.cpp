@@ -36,7 +36,7 @@ bool IsCellBlockedFor(const World& world, AI* agent, int x, int y, const vec2<in
 
 }  // namespace
 
-CollisionObject::CollisionObject() { CollisionManager::Instance()->Add(this); }
+CollisionObject::CollisionObject(bool answers_) : answers(answers_) { CollisionManager::Instance()->Add(this); }
 
 CollisionObject::~CollisionObject() {
     if (CollisionManager* registry = CollisionManager::PeekInstance()) registry->Remove(this);
@@ -45,12 +45,17 @@ CollisionObject::~CollisionObject() {
 void CollisionManager::Add(CollisionObject* object) {
     if (!object || std::find(objects.begin(), objects.end(), object) != objects.end()) return;
     objects.push_back(object);
+    if (object->answers) answering.push_back(object);
 }
 
-void CollisionManager::Remove(CollisionObject* object) { RemovePtrSwap(objects, object); }
+void CollisionManager::Remove(CollisionObject* object) {
+    RemovePtrSwap(objects, object);
+    // Keeps the order: the first answer wins.
+    answering.erase(std::remove(answering.begin(), answering.end(), object), answering.end());
+}
 
 CollisionHit CollisionManager::QueryPoint(const vec2<int>& cell) const {
-    for (CollisionObject* object : objects) {
+    for (CollisionObject* object : answering) {
         const CollisionHit& hit = object->TestCell(cell);
         if (hit.words[0] != 0) return hit;
     }

@@ -25,7 +25,9 @@ class CollisionObject {
 public:
     // Joins the current registry (made if there is none). The derived parts
     // are still being built then: nothing they run may query the registry.
-    CollisionObject();
+    // An object that never answers a cell (answers false) is listed but
+    // left out of the questions, which then cost nothing for it.
+    explicit CollisionObject(bool answers = true);
     CollisionObject(const CollisionObject&) = delete;
     CollisionObject& operator=(const CollisionObject&) = delete;
     // Leaves the current registry, so no object outlives its entry.
@@ -37,6 +39,7 @@ public:
     }
 
     CollisionHit hit;
+    const bool answers;
 };
 
 class CollisionManager : public ReferenceCount, public IInstance<CollisionManager> {
@@ -60,6 +63,8 @@ public:
 
     // Not owned: each object leaves as it goes.
     std::vector<CollisionObject*> objects;
+    // Those of the objects that may answer, in the same order.
+    std::vector<CollisionObject*> answering;
 };
 
 // The first word the current registry answers for the cell; 0 without one.
