@@ -22,15 +22,6 @@ vec2<float> CellCentre(const World* world, const vec2<int>& cell) {
     return vec2<float>((static_cast<float>(cell.x) + 0.5f) * size, (static_cast<float>(cell.y) + 0.5f) * size);
 }
 
-bool IsMovingState(int state) {
-    switch (state) {
-    case 4: case 6: case 7: case 8: case 9: case 12: case 18: case 19: case 20:
-        return true;
-    default:
-        return false;
-    }
-}
-
 int Sign(float v) { return v > 0.0f ? 1 : (v < 0.0f ? -1 : 0); }
 
 }  // namespace
@@ -155,7 +146,7 @@ bool AIManager::HasWorker(const Worker* w) const {
 Worker* AIManager::FindStandingWorkerAt(const vec2<int>& cell, const Worker* excluded) const {
     for (const Ref<Worker>& w : workers) {
         if (!w || w.Get() == excluded || w->cell != cell) continue;
-        if (w->job == AIAction::EscapeFromCell || IsMovingState(w->state)) continue;
+        if (w->job == AIAction::EscapeFromCell || AI::IsMovingState(w->state)) continue;
         return w.Get();
     }
     return nullptr;

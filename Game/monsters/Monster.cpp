@@ -27,23 +27,6 @@
 
 namespace {
 
-bool IsTrafficState(int s) {
-    switch (s) {
-        case 4:
-        case 6:
-        case 7:
-        case 8:
-        case 9:
-        case 12:
-        case 18:
-        case 19:
-        case 20:
-            return true;
-        default:
-            return false;
-    }
-}
-
 }  // namespace
 
 Monster::Monster(const HashStringBase<32>& typeName, const vec2<int>& cell_, int32_t kind_)
@@ -89,7 +72,7 @@ void Monster::Update(float dt) {
     if (job == AIAction::None && state == AIAction::Stopped) SetState(AIAction::None);
     if (state == AIAction::None && job == AIAction::Escape) job = AIAction::None;
     Creature::Update(dt);
-    if (IsTrafficState(state) && path && path->PointCount() > 0 && job != AIAction::TimedAction &&
+    if (IsMovingState(state) && path && path->PointCount() > 0 && job != AIAction::TimedAction &&
         job != AIAction::Attack) {
         MonstersManager* monsters = MonstersManager::PeekInstance();
         if (monsters && monsters->IsCrowded(this, KIND_MONSTER)) StartTimedAction(CROWD_PAUSE, job, state, false);

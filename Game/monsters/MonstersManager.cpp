@@ -120,23 +120,6 @@ const FactoryEntry kFactory[] = {
     {"scorpion", &Make<Scorpion>},
 };
 
-bool IsMovingState(int s) {
-    switch (s) {
-        case 4:
-        case 6:
-        case 7:
-        case 8:
-        case 9:
-        case 12:
-        case 18:
-        case 19:
-        case 20:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // Closed intervals on both axes.
 bool BoxesTouch(const BBox& a, const BBox& b) {
     return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y;
@@ -277,7 +260,7 @@ void MonstersManager::NoteFirstSighting(Creature* creature) {
 
 void MonstersManager::CheckStuck(Creature* creature) {
     const int s = creature->state;
-    if (!IsMovingState(s) || s == 0 || s == AIAction::Arrive) return;
+    if (!AI::IsMovingState(s) || s == 0 || s == AIAction::Arrive) return;
     const Config* config = Config::Instance();
     const float f = static_cast<float>(s == AIAction::Walk ? creature->walkSpeed : creature->climbSpeed) * 0.0125f;
     if (creature->moveTimer2 * f > static_cast<float>(config->workerruntotaltimelimit) ||

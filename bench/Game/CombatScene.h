@@ -120,13 +120,7 @@ public:
 
     // The cell steps cells along the run of dwarf j from its place,
     // wrapping at the run's end.
-    vec2<int> AlongDwarfRun(int j, int steps) const {
-        const std::vector<vec2<int>>& run = runwalkers::RunOf(runs, j * 7);
-        const vec2<int> start = runwalkers::StartOf(runs, j * 7);
-        size_t at = 0;
-        while (at < run.size() && run[at] != start) ++at;
-        return run[(at + static_cast<size_t>(steps)) % run.size()];
-    }
+    vec2<int> AlongDwarfRun(int j, int steps) const { return colonybench::AlongDwarfRun(runs, j, steps); }
 
     benchlevel::GeneratedLevel level;
     colonybench::Runs runs;

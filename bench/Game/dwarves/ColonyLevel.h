@@ -58,6 +58,16 @@ inline bool PlaceDwarves(benchmark::State& state, AIManager& board, World& world
     return true;
 }
 
+// The cell steps cells along the run of the j-th dwarf placed by
+// PlaceDwarves, from its place, wrapping at the run's end.
+inline vec2<int> AlongDwarfRun(const Runs& runs, int j, int steps) {
+    const std::vector<vec2<int>>& run = runwalkers::RunOf(runs, j * 7);
+    const vec2<int> start = runwalkers::StartOf(runs, j * 7);
+    size_t at = 0;
+    while (at < run.size() && run[at] != start) ++at;
+    return run[(at + static_cast<size_t>(steps)) % run.size()];
+}
+
 // Dig orders on the blocks below the runs, row by row down; the number made
 // (fewer than asked when the blocks run out).
 inline int PlaceDigOrders(AIManager& board, World& world, const Runs& runs, int count) {

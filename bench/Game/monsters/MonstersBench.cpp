@@ -70,7 +70,7 @@ public:
         if (!allAtColony) far = FarCells();
         for (int k = 0; k < kMonsters; ++k) {
             const bool near = allAtColony || k % 3 == 0 || far.empty();
-            const vec2<int> cell = near ? AlongDwarfRun(k % kDwarves, 2 + (k / kDwarves) % 4)
+            const vec2<int> cell = near ? colonybench::AlongDwarfRun(runs, k % kDwarves, 2 + (k / kDwarves) % 4)
                                         : far[static_cast<size_t>(k) % far.size()];
             if (!manager->CreateCreature(HashStringBase<32>("skeleton"), &cell, 0)) {
                 state.SkipWithError("the factory makes no \"skeleton\" from the shipped creatures");
@@ -92,14 +92,6 @@ public:
         CharLevels::ClearInstance();
         AIManager::ClearInstance();
         EnemyManager::ClearInstance();
-    }
-
-    vec2<int> AlongDwarfRun(int j, int steps) const {
-        const std::vector<vec2<int>>& run = runwalkers::RunOf(runs, j * 7);
-        const vec2<int> start = runwalkers::StartOf(runs, j * 7);
-        size_t at = 0;
-        while (at < run.size() && run[at] != start) ++at;
-        return run[(at + static_cast<size_t>(steps)) % run.size()];
     }
 
     // Run cells more than 12 cells from every dwarf and out of the view.
