@@ -139,10 +139,11 @@ void RunRegistryFrames(benchmark::State& state, bool allAtColony, double budget)
     state.counters["ms"] = ms;
     state.counters["budget_ms"] = budget;
     state.counters["creatures"] = static_cast<double>(scene.manager->creatures.size());
-    std::printf("monsters update: %d skeletons (%s), 50 dwarves, %.3f ms per frame over 6 s (budget %.0f ms), "
-                "%zu left\n",
-                kMonsters, allAtColony ? "all at the colony" : "a third near the view and the dwarves", ms, budget,
-                scene.manager->creatures.size());
+    std::printf(
+        "monsters update: %d skeletons (%s), 50 dwarves, %.3f ms per frame over 6 s (budget %.0f ms), "
+        "%zu left\n",
+        kMonsters, allAtColony ? "all at the colony" : "a third near the view and the dwarves", ms, budget,
+        scene.manager->creatures.size());
 }
 
 void BM_MonstersUpdate300(benchmark::State& state) { RunRegistryFrames(state, false, 1.0); }
@@ -194,9 +195,10 @@ void BM_MonstersWaveLaunch300(benchmark::State& state) {
     state.counters["budget_launch_ms"] = 1.0;
     state.counters["worst_frame_ms"] = worstFrame;
     state.counters["budget_worst_frame_ms"] = 2.0;
-    std::printf("wave of %zu monsters: launch %.3f ms (budget 1 ms), %zu portals, worst spawning frame %.3f ms "
-                "(budget 2 ms), %zu wave monsters\n",
-                made, launchMs, waves->portals.size(), worstFrame, waves->monsters.size());
+    std::printf(
+        "wave of %zu monsters: launch %.3f ms (budget 1 ms), %zu portals, worst spawning frame %.3f ms "
+        "(budget 2 ms), %zu wave monsters\n",
+        made, launchMs, waves->portals.size(), worstFrame, waves->monsters.size());
     waves->Finish();
 }
 BENCHMARK(BM_MonstersWaveLaunch300)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -235,9 +237,10 @@ void BM_MonstersSection300(benchmark::State& state) {
     state.counters["load_ms"] = loadMs;
     state.counters["budget_load_ms"] = 5.0;
     state.counters["bytes"] = static_cast<double>(bytes.size());
-    std::printf("creature section: %zu creatures and every spawner block, %zu bytes, save %.3f ms, load %.3f ms "
-                "(budget 5 ms each)\n",
-                scene.manager->creatures.size(), bytes.size(), saveMs, loadMs);
+    std::printf(
+        "creature section: %zu creatures and every spawner block, %zu bytes, save %.3f ms, load %.3f ms "
+        "(budget 5 ms each)\n",
+        scene.manager->creatures.size(), bytes.size(), saveMs, loadMs);
 }
 BENCHMARK(BM_MonstersSection300)->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -103,8 +103,8 @@ TEST_F(WaveEndToEnd, AWaveComesAtNightMarchesOnTheColonyAndWithdrawsByDay) {
     ASSERT_NE(waves->portals[0].object.Get(), nullptr);
     w.CenterViewOn(portalCentre);
     const std::vector<uint8_t> withPortal = Frame();
-    const float portalShare = ChangedShare(beforePortal, withPortal, portalCentre - vec2<float>(b, b),
-                                           portalCentre + vec2<float>(b, b));
+    const float portalShare =
+        ChangedShare(beforePortal, withPortal, portalCentre - vec2<float>(b, b), portalCentre + vec2<float>(b, b));
     ASSERT_GE(portalShare, 0.0f) << "the portal is not in the window";
     EXPECT_GT(portalShare, 0.2f) << "the open portal barely shows";
 
@@ -132,8 +132,9 @@ TEST_F(WaveEndToEnd, AWaveComesAtNightMarchesOnTheColonyAndWithdrawsByDay) {
     for (const Ref<Creature>& c : MonstersManager::Instance()->creatures) c->active = true;
     const float half = static_cast<float>(skeleton->width) / 2.0f;
     const float tall = static_cast<float>(skeleton->height) / 2.0f;
-    const float skeletonShare = ChangedShare(withSkeleton, withoutSkeleton, vec2<float>(stands.x - half, stands.y - tall),
-                                             vec2<float>(stands.x + half, stands.y + tall));
+    const float skeletonShare =
+        ChangedShare(withSkeleton, withoutSkeleton, vec2<float>(stands.x - half, stands.y - tall),
+                     vec2<float>(stands.x + half, stands.y + tall));
     ASSERT_GE(skeletonShare, 0.0f) << "the skeleton is not in the window";
     EXPECT_GT(skeletonShare, 0.1f) << "the skeleton barely shows";
 
