@@ -45,9 +45,7 @@ struct ClimbView {
     // search reads it, or a cell full of water.
     bool SolidOrLiquid(const vec2<int>& c) const { return w.CanHoldAt(c.x, c.y, true) || w.WaterStateAt(c) >= 5; }
     // The agent's cell is solid or liquid, or the water below it is deep.
-    bool InSolid() const {
-        return SolidOrLiquid(w.cell) || w.WaterStateAt(vec2<int>(w.cell.x, w.cell.y + 1)) > 2;
-    }
+    bool InSolid() const { return SolidOrLiquid(w.cell) || w.WaterStateAt(vec2<int>(w.cell.x, w.cell.y + 1)) > 2; }
     IAnimation* Current() const { return w.AnimationAt(w.animationIndex); }
     bool HasNamedPoints() const {
         IAnimation* a = Current();
@@ -115,8 +113,8 @@ void Worker::UpdateMovement() {
 
     if (state == AIAction::Fall) {
         if (!directControl && timedActionKind == TimedActionKind::kClimbWall && velocity.x != 0.0f) {
-            const float corner = facing >= 0 ? static_cast<float>((R.x + 1) * cs) - w / 2.0f
-                                             : static_cast<float>(R.x * cs) + w / 2.0f;
+            const float corner =
+                facing >= 0 ? static_cast<float>((R.x + 1) * cs) - w / 2.0f : static_cast<float>(R.x * cs) + w / 2.0f;
             if (std::fabs(position.x - corner) < 5.0f || walkStuck >= 10) {
                 position.x = corner;
                 SetState(AIAction::Climb);
@@ -206,8 +204,7 @@ void Worker::UpdateMovement() {
                 cellClearing = 0;
                 velocity.x = 0.0f;
                 const int cornerX = right ? C.x + 1 : C.x;
-                climbTargetPoint =
-                    vec2<float>(static_cast<float>(cornerX * cs), static_cast<float>((C.y + 1) * cs));
+                climbTargetPoint = vec2<float>(static_cast<float>(cornerX * cs), static_cast<float>((C.y + 1) * cs));
                 return;
             }
         }
@@ -241,8 +238,13 @@ void Worker::UpdateMovement() {
         velocity.x = 0.0f;
         dropThrough = 0;
         if (timedActionKind == TimedActionKind::kClimbWall) {
-            position.x = facing < 0 ? static_cast<float>(R.x * cs) + 0.6f * w : static_cast<float>((R.x + 1) * cs) - 0.6f * w;
-            if (!v.Blocked(R.x + (facing < 0 ? -1 : 1), R.y)) {
+            position.x =
+                facing < 0 ? static_cast<float>(R.x * cs) + 0.6f * w : static_cast<float>((R.x + 1) * cs) - 0.6f * w;
+            // Where the path goes over the wall's top, the body reaches the
+            // row above it as it starts that move: the wall ends there by design.
+            const bool overTop = s.waypointAbove && s.secondBeside && N.x - C.x == facing &&
+                                 HasAnimation(kAniUpOverEdge) && v.Blocked(C.x + facing, C.y);
+            if (!overTop && !v.Blocked(R.x + (facing < 0 ? -1 : 1), R.y)) {
                 v.ReplanHere();
                 v.StopClimbing();
                 return;
@@ -320,7 +322,8 @@ void Worker::UpdateMovement() {
             if (!hardLanding && falls && !v.Walkable(C.x, C.y) && v.Walkable(P.x, P.y) && P.x - C.x != facing) {
                 jumpDirection = P.x - C.x;
                 jumpTimer = 0.0f;
-                launch = inWater ? vec2<float>(100.0f, -60.0f * kLaunchScale) : vec2<float>(120.0f, -100.0f * kLaunchScale);
+                launch =
+                    inWater ? vec2<float>(100.0f, -60.0f * kLaunchScale) : vec2<float>(120.0f, -100.0f * kLaunchScale);
                 SetState(AIAction::JumpAcross);
                 pendingState = AIAction::JumpAcross;
             } else {

@@ -41,9 +41,10 @@ public:
 class ClimbTest : public dwarftest::DwarfWorkTest {
 protected:
     ClimbTest() {
-        LoadFixtureBlocks("<block name='ladder' file='gfx/ladder' through='true' properties='ladder'/>"
-                          "<block name='ladder2' file='gfx/ladder' through='true' properties='ladder=2'/>"
-                          "<block name='ladderf' file='gfx/ladder' through='true' properties='ladder=1.5'/>");
+        LoadFixtureBlocks(
+            "<block name='ladder' file='gfx/ladder' through='true' properties='ladder'/>"
+            "<block name='ladder2' file='gfx/ladder' through='true' properties='ladder=2'/>"
+            "<block name='ladderf' file='gfx/ladder' through='true' properties='ladder=1.5'/>");
         legend['H'] = worldtest::MapSymbol{"ladder", "", 0, 0};
         legend['2'] = worldtest::MapSymbol{"ladder2", "", 0, 0};
         legend['f'] = worldtest::MapSymbol{"ladderf", "", 0, 0};
@@ -94,13 +95,7 @@ protected:
 
 // The wall is three cells high; the dwarf climbs it and pulls itself over.
 TEST_F(ClimbTest, DwarfClimbsAThreeCellWallAndPullsOverItsLedge) {
-    Map({"########",
-         "#......#",
-         "#......#",
-         "#..#####",
-         "#..#####",
-         "#..#####",
-         "########"});
+    Map({"########", "#......#", "#......#", "#..#####", "#..#####", "#..#####", "########"});
     Ref<EdgeDwarf> dwarf = EdgeBody({2, 5});
     GivePath(*dwarf, {{2, 5}, {2, 4}, {2, 3}, {2, 2}, {3, 2}, {4, 2}});
     Walking(*dwarf);
@@ -123,12 +118,7 @@ TEST_F(ClimbTest, WallTopUnderABlockedCellReplansInsteadOfPullingUp) {
     };
     for (const Case& c : {Case{"open ledge", false}, Case{"roof over the ledge", true}}) {
         SCOPED_TRACE(c.name);
-        Map({"########",
-             "#......#",
-             c.roofOverLedge ? "#..#####" : "#......#",
-             "#..#####",
-             "#..#####",
-             "########"});
+        Map({"########", "#......#", c.roofOverLedge ? "#..#####" : "#......#", "#..#####", "#..#####", "########"});
         Ref<EdgeDwarf> dwarf = EdgeBody({2, 4});
         // Climbing the wall, the head at the top of the wall's last cell.
         dwarf->state = AIAction::Climb;
@@ -154,6 +144,32 @@ TEST_F(ClimbTest, WallTopUnderABlockedCellReplansInsteadOfPullingUp) {
     }
 }
 
+// The body passes the top line of the wall's last cell in the frame the
+// move over the ledge begins: the open cell beside it there is the ledge
+// itself, not the end of the wall, and the dwarf pulls over.
+TEST_F(ClimbTest, BodyPastTheWallsTopLineStillPullsOverTheLedge) {
+    Map({"########", "#......#", "#......#", "#..#####", "#..#####", "########"});
+    Ref<EdgeDwarf> dwarf = EdgeBody({2, 4});
+    dwarf->state = AIAction::Climb;
+    dwarf->timedActionKind = 13;
+    dwarf->climbFacing = 1;
+    dwarf->facing = 1;
+    GivePath(*dwarf, {{2, 4}, {2, 3}, {2, 2}, {3, 2}, {4, 2}});
+    dwarf->path->index = 2;
+    // Its cell still the wall's last, its middle already in the row above.
+    dwarf->cell = {2, 3};
+    dwarf->rawCell = {2, 2};
+    dwarf->position = {2 * 40 + 28.0f, 3 * 40 - 0.5f};
+    dwarf->RefreshWaypoints();
+    dwarf->nextWaypoint = {2, 2};
+    dwarf->UpdateSensors();
+    dwarf->UpdateMovement();
+    EXPECT_EQ(dwarf->state, AIAction::Climb);
+    EXPECT_EQ(dwarf->timedActionKind, 14);
+    EXPECT_EQ(dwarf->climbTargetCell, vec2<int>(3, 3));
+    EXPECT_EQ(dwarf->climbTargetPoint, vec2<float>(120.0f, 120.0f));
+}
+
 // Upwards a dwarf climbs at 0.85 of its downward speed, on a wall and on a
 // ladder; a ladder's value of 2 (an int) doubles it, 1.5 (a float) is taken
 // as it is, none leaves it.
@@ -165,18 +181,16 @@ TEST_F(ClimbTest, ClimbingSpeedsUpDownAndByTheLaddersValue) {
         float expected;
     };
     const Case cases[] = {
-        {"wall up", '.', -1, -60.0f * 0.85f},
-        {"wall down", '.', 1, 60.0f},
-        {"ladder up", 'H', -1, -60.0f * 0.85f},
-        {"ladder of value 2 up", '2', -1, -120.0f * 0.85f},
-        {"ladder of value 2 down", '2', 1, 120.0f},
-        {"ladder of value 1.5 down", 'f', 1, 90.0f},
+        {"wall up", '.', -1, -60.0f * 0.85f},       {"wall down", '.', 1, 60.0f},
+        {"ladder up", 'H', -1, -60.0f * 0.85f},     {"ladder of value 2 up", '2', -1, -120.0f * 0.85f},
+        {"ladder of value 2 down", '2', 1, 120.0f}, {"ladder of value 1.5 down", 'f', 1, 90.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string column = std::string("#") + c.column + "#####";
         Map({"######", column, column, column, "######"});
-        Ref<testsupport::PlacedWorker> dwarf = Body(Ref<testsupport::PlacedWorker>(new testsupport::PlacedWorker(72, {1, 2}, world.Get())));
+        Ref<testsupport::PlacedWorker> dwarf =
+            Body(Ref<testsupport::PlacedWorker>(new testsupport::PlacedWorker(72, {1, 2}, world.Get())));
         Animation(*dwarf)->skeletal = false;
         dwarf->job = AIAction::Walk;
         dwarf->state = AIAction::Climb;
@@ -211,13 +225,9 @@ TEST_F(ClimbTest, GapJumpsOnLandAndOutOfWaterAndNoneAtALift) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Map({"#######",
-             "#.....#",
-             "#.....#",
-             "#..####",
-             "##.####",
-             "#######"});
-        Ref<testsupport::PlacedWorker> dwarf = Body(Ref<testsupport::PlacedWorker>(new testsupport::PlacedWorker(73, {1, 3}, world.Get())));
+        Map({"#######", "#.....#", "#.....#", "#..####", "##.####", "#######"});
+        Ref<testsupport::PlacedWorker> dwarf =
+            Body(Ref<testsupport::PlacedWorker>(new testsupport::PlacedWorker(73, {1, 3}, world.Get())));
         Animation(*dwarf)->skeletal = false;
         Ref<ElevatorEntity> lift;
         if (c.lift) {
@@ -254,12 +264,9 @@ TEST_F(ClimbTest, GapJumpsOnLandAndOutOfWaterAndNoneAtALift) {
 TEST_F(ClimbTest, ClimbEndingSidewaysLiftsTheBodyAboveTheFloor) {
     for (int phase : {13, 0}) {
         SCOPED_TRACE(phase);
-        Map({"#####",
-             "#...#",
-             "#...#",
-             "##..#",
-             "#####"});
-        Ref<testsupport::PlacedWorker> dwarf = Body(Ref<testsupport::PlacedWorker>(new testsupport::PlacedWorker(74, {2, 3}, world.Get())));
+        Map({"#####", "#...#", "#...#", "##..#", "#####"});
+        Ref<testsupport::PlacedWorker> dwarf =
+            Body(Ref<testsupport::PlacedWorker>(new testsupport::PlacedWorker(74, {2, 3}, world.Get())));
         Animation(*dwarf)->skeletal = false;
         dwarf->job = AIAction::Walk;
         dwarf->state = AIAction::Climb;
@@ -295,14 +302,10 @@ TEST_F(ClimbTest, WallClimbAndEdgeDescentStartUnlessALiftStandsThere) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Map({"######",
-             "#....#",
-             "#.#..#",
-             "#.#..#",
-             "#....#",
-             "######"});
+        Map({"######", "#....#", "#.#..#", "#.#..#", "#....#", "######"});
         const vec2<int> start = c.up ? vec2<int>(1, 4) : vec2<int>(2, 1);
-        Ref<testsupport::PlacedWorker> dwarf = Body(Ref<testsupport::PlacedWorker>(new testsupport::PlacedWorker(75, start, world.Get())));
+        Ref<testsupport::PlacedWorker> dwarf =
+            Body(Ref<testsupport::PlacedWorker>(new testsupport::PlacedWorker(75, start, world.Get())));
         Animation(*dwarf)->skeletal = false;
         const std::vector<vec2<int>> route = c.up ? std::vector<vec2<int>>{{1, 4}, {1, 3}, {1, 2}, {1, 1}, {2, 1}}
                                                   : std::vector<vec2<int>>{{2, 1}, {3, 1}, {3, 2}, {3, 3}, {3, 4}};
@@ -367,11 +370,9 @@ TEST_F(ClimbTest, SteppingOutGrabsTheWallAtTheCorner) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Map({"#####",
-             "#...#",
-             "#...#",
-             "#####"});
-        Ref<testsupport::PlacedWorker> dwarf = Body(Ref<testsupport::PlacedWorker>(new testsupport::PlacedWorker(77, {2, 2}, world.Get())));
+        Map({"#####", "#...#", "#...#", "#####"});
+        Ref<testsupport::PlacedWorker> dwarf =
+            Body(Ref<testsupport::PlacedWorker>(new testsupport::PlacedWorker(77, {2, 2}, world.Get())));
         Animation(*dwarf)->skeletal = false;
         dwarf->job = AIAction::Walk;
         dwarf->state = AIAction::Fall;
@@ -393,7 +394,8 @@ TEST_F(ClimbTest, SteppingOutGrabsTheWallAtTheCorner) {
     }
     // Not moving, or not on its way to a climb: no climb phase is left.
     for (const auto& [phase, vx] : {std::pair<int, float>{13, 0.0f}, std::pair<int, float>{14, 50.0f}}) {
-        Ref<testsupport::PlacedWorker> dwarf = Body(Ref<testsupport::PlacedWorker>(new testsupport::PlacedWorker(77, {2, 2}, world.Get())));
+        Ref<testsupport::PlacedWorker> dwarf =
+            Body(Ref<testsupport::PlacedWorker>(new testsupport::PlacedWorker(77, {2, 2}, world.Get())));
         dwarf->state = AIAction::Fall;
         dwarf->timedActionKind = phase;
         dwarf->velocity.x = vx;
@@ -423,13 +425,10 @@ TEST_F(ClimbTest, AHoleClimbHangsAtTheEdgeAndPullsUpOutOfIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Map({"#######",
-             std::string("#..") + c.above + "..#",
-             "###b###",
-             "###b###",
-             "#######"});
+        Map({"#######", std::string("#..") + c.above + "..#", "###b###", "###b###", "#######"});
         world->horizonRow = 1000;  // open air is sky: only the back wall gives a hold
-        Ref<testsupport::PlacedWorker> dwarf = Body(Ref<testsupport::PlacedWorker>(new testsupport::PlacedWorker(78, {3, 2}, world.Get())));
+        Ref<testsupport::PlacedWorker> dwarf =
+            Body(Ref<testsupport::PlacedWorker>(new testsupport::PlacedWorker(78, {3, 2}, world.Get())));
         Animation(*dwarf);  // skeletal, its points at the body's centre
         dwarf->job = AIAction::Walk;
         dwarf->state = AIAction::Climb;
@@ -453,12 +452,9 @@ TEST_F(ClimbTest, AHoleClimbHangsAtTheEdgeAndPullsUpOutOfIt) {
     }
 
     // The pull-up: held at the edge while it plays, then on foot.
-    Map({"#######",
-         "#.....#",
-         "###b###",
-         "###b###",
-         "#######"});
-    Ref<testsupport::PlacedWorker> dwarf = Body(Ref<testsupport::PlacedWorker>(new testsupport::PlacedWorker(78, {3, 2}, world.Get())));
+    Map({"#######", "#.....#", "###b###", "###b###", "#######"});
+    Ref<testsupport::PlacedWorker> dwarf =
+        Body(Ref<testsupport::PlacedWorker>(new testsupport::PlacedWorker(78, {3, 2}, world.Get())));
     testsupport::ScriptedAnimation* pullUp = Animation(*dwarf);
     dwarf->job = AIAction::Walk;
     dwarf->state = AIAction::Climb;
@@ -487,13 +483,10 @@ TEST_F(ClimbTest, AHoleClimbHangsAtTheEdgeAndPullsUpOutOfIt) {
 // The path graph's wall test: a step without a parent reads its own wall
 // marks only, one whose parent is beside it takes any wall.
 TEST_F(ClimbTest, WallBesideAPathPointAndTheClimbUpStep) {
-    Map({"#####",
-         "#...#",
-         "##..#",
-         "#..b#",
-         "#####"});
+    Map({"#####", "#...#", "##..#", "#..b#", "#####"});
     world->horizonRow = 1000;  // open air is sky: only the back wall gives a hold
-    Ref<testsupport::PlacedWorker> dwarf = Body(Ref<testsupport::PlacedWorker>(new testsupport::PlacedWorker(76, {2, 3}, world.Get())));
+    Ref<testsupport::PlacedWorker> dwarf =
+        Body(Ref<testsupport::PlacedWorker>(new testsupport::PlacedWorker(76, {2, 3}, world.Get())));
     struct Case {
         const char* name;
         int flags;
@@ -501,12 +494,9 @@ TEST_F(ClimbTest, WallBesideAPathPointAndTheClimbUpStep) {
         bool wall;
     };
     const Case cases[] = {
-        {"no parent, held on the left", 1, -1, true},
-        {"no parent, held on the right", 2, -1, false},
-        {"no parent, no marks", 0, -1, false},
-        {"parent below, held on the left", 1, 2, true},
-        {"parent below, no marks", 0, 2, false},
-        {"parent beside, no marks", 0, 3, true},
+        {"no parent, held on the left", 1, -1, true}, {"no parent, held on the right", 2, -1, false},
+        {"no parent, no marks", 0, -1, false},        {"parent below, held on the left", 1, 2, true},
+        {"parent below, no marks", 0, 2, false},      {"parent beside, no marks", 0, 3, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -527,11 +517,7 @@ TEST_F(ClimbTest, WallBesideAPathPointAndTheClimbUpStep) {
     {
         // A closed door beside the point is held from the point's own cell,
         // wherever the dwarf stands now (here right above the door).
-        Map({"#####",
-             "#...#",
-             "#D..#",
-             "#...#",
-             "#####"});
+        Map({"#####", "#...#", "#D..#", "#...#", "#####"});
         dwarf->cell = dwarf->rawCell = {1, 1};
         PathPoint byDoor(2, 2);
         byDoor.moveFlags = 1;

@@ -47,6 +47,8 @@ TEST_F(FishingPixels, ADwarfFishesAtAPond) {
 
     Ref<Worker> dwarf(board->CreateWorker("worker", {x, y}));
     ASSERT_TRUE(dwarf);
+    // The menu's backdrop left the view over a random column: it goes to the pond.
+    w.CenterViewOn(w.CellCenter({x + 2, y}));
     Step(30);
     board->AddFishingOrder({x + 1, y + 1});
     int frames = 0;

@@ -23,9 +23,7 @@ namespace {
 
 class RestEndToEndTest : public gametest::PlayingGameTest {
 protected:
-    ~RestEndToEndTest() override {
-        engInput::Instance()->control = 0;
-    }
+    ~RestEndToEndTest() override { engInput::Instance()->control = 0; }
     // The level from its start until the portal's dwarf stands on the ground.
     Worker* ArrivedDwarf() {
         Load();
@@ -127,6 +125,8 @@ TEST_F(RestEndToEndTest, AWoundedDwarfTakesTheFreeBedAndAsksTheWayToIt) {
 TEST_F(RestEndToEndTest, AWoundedDwarfInAHomeWithNoFreeBedSaysSoOverItsHead) {
     Worker* dwarf = ArrivedDwarf();
     ASSERT_NE(dwarf, nullptr);
+    // The menu's backdrop left the view over a random column: it goes to the dwarf.
+    game->world->CenterViewOn(dwarf->position);
     Ref<House> house(new House());
     house->valid = 1;
     house->checkTimer = 1000.0f;
