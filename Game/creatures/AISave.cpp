@@ -2,6 +2,7 @@
 // slot decorations, three animation flags and the movement history. Older
 // saves are read by their SaveVersion.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -19,6 +20,19 @@ constexpr int32_t SEPARATOR = 0x7FFFFFFF;
 void LogRefused(const std::string& why) {
     engLog::Instance()->Write(engLog::Message(engLog::LEVEL_ERROR, "AI::Load() " + why));
 }
+
+// No level is this many cells wide or high. A cell or a position beyond it
+// is a damaged record's: the agent's distance sums would overflow on it.
+constexpr int kFarthestCell = 1 << 13;
+constexpr float kFarthestPixel = kFarthestCell * 256.0f;
+
+bool IsWithinReach(const vec2<int>& c) {
+    return c.x >= -kFarthestCell && c.x <= kFarthestCell && c.y >= -kFarthestCell && c.y <= kFarthestCell;
+}
+
+// What is not finite passes: the creature registry removes such a creature.
+bool IsWithinReach(float v) { return !std::isfinite(v) || std::fabs(v) <= kFarthestPixel; }
+bool IsWithinReach(const vec2<float>& p) { return IsWithinReach(p.x) && IsWithinReach(p.y); }
 
 bool WriteCell(engFile& stream, const vec2<int>& c) {
     const bool ok = WriteInt32(stream, c.x);
@@ -181,6 +195,22 @@ bool AI::Load(engFile& stream) {
         !ReadInt32(stream, &resumeJob) || !ReadFloat(stream, &timedActionTimer) ||
         !ReadInt32(stream, &animationIndex) || !ReadInt8(stream, facing))
         return false;
+    for (const vec2<int>* c : {&cell, &dropThroughCell, &rawCell, &lastRouteCell, &nextWaypoint, &secondWaypoint,
+                               &thirdWaypoint, &fallTargetCell})
+        if (!IsWithinReach(*c)) {
+            LogRefused("cell " + std::to_string(c->x) + "," + std::to_string(c->y) + " lies beyond any level");
+            return false;
+        }
+    if (!IsWithinReach(position) || !IsWithinReach(velocity) || !IsWithinReach(physicsVelocity)) {
+        LogRefused("position or velocity lies beyond any level");
+        return false;
+    }
+    // The registry looks at the position and the velocity only; the fall's
+    // velocity would carry a number that is none into the position.
+    if (!std::isfinite(physicsVelocity.x) || !std::isfinite(physicsVelocity.y)) {
+        LogRefused("fall velocity is not a number");
+        return false;
+    }
     if (SaveVersion >= 156) {
         if (!ReadFloat(stream, &rotation)) return false;
     } else {
@@ -234,6 +264,11 @@ bool AI::Load(engFile& stream) {
         for (int32_t i = 0; i < count; ++i) {
             vec2<int> c;
             if (!ReadCell(stream, c)) return false;
+            if (!IsWithinReach(c)) {
+                LogRefused("history cell " + std::to_string(c.x) + "," + std::to_string(c.y) +
+                           " lies beyond any level");
+                return false;
+            }
             if (std::find(history.begin(), history.end(), c) == history.end()) history.push_back(c);
         }
     }
