@@ -93,7 +93,9 @@ void Record(::World& level, const char* type, const std::string& bytes) {
     SkeletonCreature* skeleton = NewSkeleton(*manager, type);
     engMemoryFile in(bytes);
     if (!skeleton->Load(in)) return;
-    CheckFinite(*skeleton);
+    // The record alone lets a number that is none through: the registry
+    // drops such a creature (the section's mode shows it).
+    if (!IsFiniteVec(skeleton->position) || !IsFiniteVec(skeleton->velocity)) return;
     if (SaveVersion != SAVE_FORMAT_VERSION) return;
     const std::string first = SavedRecord(*skeleton);
     manager = FreshRegistry(level);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "creatures/AI.h"
+#include "creatures/CellReach.h"
 #include "creatures/PathContainer.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/engLog.h"
@@ -20,19 +21,6 @@ constexpr int32_t SEPARATOR = 0x7FFFFFFF;
 void LogRefused(const std::string& why) {
     engLog::Instance()->Write(engLog::Message(engLog::LEVEL_ERROR, "AI::Load() " + why));
 }
-
-// No level is this many cells wide or high. A cell or a position beyond it
-// is a damaged record's: the agent's distance sums would overflow on it.
-constexpr int kFarthestCell = 1 << 13;
-constexpr float kFarthestPixel = kFarthestCell * 256.0f;
-
-bool IsWithinReach(const vec2<int>& c) {
-    return c.x >= -kFarthestCell && c.x <= kFarthestCell && c.y >= -kFarthestCell && c.y <= kFarthestCell;
-}
-
-// What is not finite passes: the creature registry removes such a creature.
-bool IsWithinReach(float v) { return !std::isfinite(v) || std::fabs(v) <= kFarthestPixel; }
-bool IsWithinReach(const vec2<float>& p) { return IsWithinReach(p.x) && IsWithinReach(p.y); }
 
 bool WriteCell(engFile& stream, const vec2<int>& c) {
     const bool ok = WriteInt32(stream, c.x);

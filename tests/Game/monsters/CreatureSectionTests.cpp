@@ -234,6 +234,8 @@ TEST_F(CreatureSectionTest, ACellPositionOrFallVelocityNoLevelHoldsFailsTheLoad)
         {"a history cell beyond", [](Creature& c) { c.history.push_back(vec2<int>(1 << 25, 1)); }, beyond},
         {"a position beyond", [](Creature& c) { c.position.x = 1e30f; }, beyond},
         {"a velocity beyond", [](Creature& c) { c.velocity.y = -1e20f; }, beyond},
+        {"a path point beyond", [](Creature& c) { c.path->points.push_back(new PathPoint(1 << 20, 3)); }, beyond},
+        {"a path goal beyond", [](Creature& c) { c.path->goal = vec2<int>(-(1 << 16), 3); }, beyond},
         {"a fall velocity that is no number",
          [](Creature& c) { c.physicsVelocity.y = std::numeric_limits<float>::quiet_NaN(); },
          L"fall velocity is not a number"},

@@ -8,6 +8,7 @@
 
 #include "AgentFixtures.h"
 #include "FoeCreature.h"
+#include "LogLines.h"
 #include "PlacedWorker.h"
 #include "creatures/CanDigs.h"
 #include "creatures/PathMan.h"
@@ -684,6 +685,36 @@ TEST_F(SkeletonCreatureTest, ARecordWithAWalkThatIsNoWalkIsRefused) {
     EXPECT_FALSE(loaded->Load(*stream));
     EXPECT_EQ(loaded->walkAnimation, walk);
     EXPECT_EQ(log->CountContaining(L"none of the walks"), 1u);
+}
+
+// A home or goal cell no level holds is a damaged record's: the skeleton's
+// distance sums to it would overflow. The farthest a level reaches loads.
+TEST_F(SkeletonCreatureTest, ARecordWithAHomeOrGoalBeyondAnyLevelIsRefused) {
+    Ground();
+    struct Case {
+        const char* name;
+        vec2<int> home;
+        vec2<int> goal;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"both on the level", {7, 5}, {11, 4}, true},
+        {"both at the farthest a level reaches", {8192, -8192}, {-8192, 8192}, true},
+        {"a home beyond", {-50397194, 5}, {11, 4}, false},
+        {"a goal beyond", {7, 5}, {3, 1 << 20}, false},
+    };
+    for (const Case& c : cases) {
+        Ref<SkeletonCreature> saved = Skeleton("skeleton", 4, 5);
+        saved->homeCell = c.home;
+        saved->goalPoint = c.goal;
+        const std::string bytes = Written([&](engFile& f) { saved->Save(f); });
+        Ref<SkeletonCreature> loaded = Skeleton("skeleton", 4, 5);
+        testsupport::LogLines lines;
+        auto stream = Reading(bytes);
+        EXPECT_EQ(loaded->Load(*stream), c.loads) << c.name;
+        EXPECT_EQ(lines.CountContaining(L"home or goal cell lies beyond any level"), c.loads ? 0u : 1u) << c.name;
+        if (!c.loads) EXPECT_EQ(loaded->homeCell, vec2<int>(4, 5)) << c.name;
+    }
 }
 
 }  // namespace
