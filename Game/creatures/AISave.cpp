@@ -206,6 +206,19 @@ bool AI::Load(engFile& stream) {
         if (!ReadInt32(stream, &degrees)) return false;
         rotation = static_cast<float>(degrees);
     }
+    // The timers are counted in whole seconds and frames: one beyond an int
+    // would be cast into nothing sound.
+    for (const float timer : {fallDistance, idleTime, stoppedTime, timeUnderWater, moveTimer1, moveTimer2,
+                              timedActionTimer})
+        if (!std::isfinite(timer) || std::fabs(timer) > kLongestTimer) {
+            LogRefused("timer " + std::to_string(timer) + " is not a number a creature keeps");
+            return false;
+        }
+    for (const float value : {health, maxHealth, food, age, rotation})
+        if (!std::isfinite(value)) {
+            LogRefused("health, food, age or rotation is not a number");
+            return false;
+        }
     if (!ReadUInt8(stream, &mayBeCrushed) || !ReadUInt8(stream, &collides) || !ReadUInt8(stream, &falls) ||
         !ReadUInt8(stream, &drowningExempt) || !ReadUInt8(stream, &swimCapable) || !ReadUInt8(stream, &diving))
         return false;

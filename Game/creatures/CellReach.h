@@ -9,6 +9,8 @@
 
 constexpr int kFarthestCell = 1 << 13;
 constexpr float kFarthestPixel = kFarthestCell * 256.0f;
+// Seconds a saved timer may hold: well inside an int.
+constexpr float kLongestTimer = 1e9f;
 
 inline bool IsWithinReach(const vec2<int>& c) {
     return c.x >= -kFarthestCell && c.x <= kFarthestCell && c.y >= -kFarthestCell && c.y <= kFarthestCell;

@@ -215,9 +215,10 @@ TEST_F(CreatureSectionTest, ACreatureWhoseRecordNamesAnotherTypeIsDropped) {
 
 // A cell or position no level can hold is a damaged record's: stepping the
 // creature over it would overflow its distance sums; so is a fall velocity
-// that is not a number, which the step carries into the position. The
-// farthest a level may reach still loads.
-TEST_F(CreatureSectionTest, ACellPositionOrFallVelocityNoLevelHoldsFailsTheLoad) {
+// that is not a number, which the step carries into the position, and a
+// timer no int holds, which the step casts. The farthest a level may reach
+// and a long timer still load.
+TEST_F(CreatureSectionTest, ACellPositionFallVelocityOrTimerNoLevelHoldsFailsTheLoad) {
     struct Case {
         const char* name;
         void (*damage)(Creature&);
@@ -239,6 +240,14 @@ TEST_F(CreatureSectionTest, ACellPositionOrFallVelocityNoLevelHoldsFailsTheLoad)
         {"a fall velocity that is no number",
          [](Creature& c) { c.physicsVelocity.y = std::numeric_limits<float>::quiet_NaN(); },
          L"fall velocity is not a number"},
+        {"an idle time no int holds", [](Creature& c) { c.idleTime = 4.45658e30f; }, L"not a number a creature keeps"},
+        {"a move timer that is no number",
+         [](Creature& c) { c.moveTimer2 = std::numeric_limits<float>::infinity(); },
+         L"not a number a creature keeps"},
+        {"a long idle time an int holds", [](Creature& c) { c.idleTime = 3.0e8f; }, nullptr},
+        {"a health that is no number",
+         [](Creature& c) { c.health = std::numeric_limits<float>::quiet_NaN(); },
+         L"health, food, age or rotation is not a number"},
     };
     for (const Case& c : cases) {
         MonstersManager::Instance()->creatures.clear();
@@ -247,7 +256,7 @@ TEST_F(CreatureSectionTest, ACellPositionOrFallVelocityNoLevelHoldsFailsTheLoad)
         testsupport::LogLines log;
         EXPECT_EQ(LoadAt(bytes, SAVE_FORMAT_VERSION), c.log == nullptr) << c.name;
         if (c.log) EXPECT_EQ(log.CountContaining(c.log), 1u) << c.name;
-        EXPECT_EQ(log.CountContaining(beyond) + log.CountContaining(L"fall velocity"), c.log ? 1u : 0u) << c.name;
+        if (!c.log) EXPECT_EQ(log.CountContaining(L"Load()"), 0u) << c.name;
     }
 }
 
