@@ -16,6 +16,7 @@
 #include "GameData.h"
 #include "PictureDecoder.h"
 #include "PictureEncoders.h"
+#include "MonstersLevel.h"
 #include "app/Profile.h"
 #include "creatures/AI.h"
 #include "creatures/AffecterContainer.h"
@@ -36,6 +37,10 @@
 #include "framework/core/engFile.h"
 #include "framework/core/engMemoryFile.h"
 #include "monsters/MonstersWaves.h"
+#include "monsters/CreatureSpawners.h"
+#include "monsters/MonstersManager.h"
+#include "monsters/SkeletonCreature.h"
+#include "monsters/SkeletonSpawner.h"
 #include "net/MultiplayerMaps.h"
 #include "objects/AnimalTrapEntity.h"
 #include "objects/CaveGodEntity.h"
@@ -601,6 +606,69 @@ int main(int argc, char** argv) {
         if (rating.Save()) Put(folder + "/rateApp.xml", *engine.FileContent(L"rateApp.xml"));
         RatePromptSettings::ClearInstance();
         engine.strings[IEngine::STRING_USER_FOLDER] = L"/user/";
+    }
+
+    // What the monsters target reads, behind the byte that picks the reader
+    // and the current version: the creature section of a registry holding
+    // one skeleton of each type, a zombie and a ghost, every spawner block
+    // armed and the skeleton spawner at night; and a skeleton's record of
+    // each type behind its type byte.
+    {
+        SaveVersion = SAVE_FORMAT_VERSION;
+        const Ref<::World> monstersLevel(fuzzsupport::NewMonstersLevel());
+        MonstersManager* manager = new MonstersManager();
+        const uint8_t current = static_cast<uint8_t>((fuzzsupport::kMonsterVersionCount - 1) << 1);
+        std::vector<SkeletonCreature*> skeletons;
+        for (int type = 0; type < 3; ++type) {
+            const vec2<int> cell(4 + 6 * type, 7);
+            Creature* made = manager->CreateCreature(HashStringBase<32>(fuzzsupport::kSkeletonTypes[type]), &cell, 0);
+            if (!made) return 1;
+            auto* skeleton = static_cast<SkeletonCreature*>(made);
+            skeleton->guarding = static_cast<uint8_t>(type == 2);
+            skeleton->homeCell = vec2<int>(3, 7);
+            skeleton->goalPoint = vec2<int>(12 + type, 7);
+            skeletons.push_back(skeleton);
+        }
+        const vec2<int> ghoulCell(8, 7), wispCell(15, 4);
+        if (!manager->CreateCreature(HashStringBase<32>("ghoul"), &ghoulCell, 0) ||
+            !manager->CreateCreature(HashStringBase<32>("wisp"), &wispCell, 0))
+            return 1;
+        CreatureSpawners::zombie = {1, 12.5f};
+        CreatureSpawners::blackFluffy = {1, 4.0f};
+        CreatureSpawners::ghost = {1, 3.0f};
+        CreatureSpawners::animal = {1, 30.0f};
+        CreatureSpawners::slug = {1, 7.5f};
+        CreatureSpawners::goblinRaid = {1, 90.0f};
+        CreatureSpawners::spider = {1, 11.0f};
+        CreatureSpawners::beetle = {1, 6.0f};
+        CreatureSpawners::frostling = {1, 2.0f};
+        CreatureSpawners::caveGoblin = {1, 40.0f};
+        CreatureSpawners::blackFluffyHead = {1, 2, 3, 4, 5, 6, 7, 8};
+        CreatureSpawners::slugTail = {9, 8, 7, 6, 5, 4, 3, 2};
+        CreatureSpawners::animalFirstFillDone = 1;
+        CreatureSpawners::wormCountdown = 44.0f;
+        CreatureSpawners::littleDragonEggCountdown = 6.0f;
+        CreatureSpawners::larvaFlag = 1;
+        CreatureSpawners::octopusCountdown = 99.0f;
+        skeletonSpawner.nightPending = true;
+        skeletonSpawner.countdown = 2.5f;
+        skeletonSpawner.riseCount = 2;
+        engMemoryFile section;
+        section.Write(&current, 1);
+        manager->Save(section);
+        Put(folder + "/monsters_section.sav", section.Bytes());
+        for (int type = 0; type < 3; ++type) {
+            engMemoryFile record;
+            const uint8_t head[] = {static_cast<uint8_t>(current | 1), static_cast<uint8_t>(type)};
+            record.Write(head, 2);
+            skeletons[static_cast<size_t>(type)]->Save(record);
+            Put(folder + "/monsters_skeleton" + std::to_string(type) + ".sav", record.Bytes());
+        }
+        MonstersManager::ClearInstance();
+        MonstersWaves::ClearInstance();
+        CreatureSpawners::ResetAll();
+        skeletonSpawner = SkeletonSpawnerState();
+        CurrentWorld = nullptr;
     }
     return 0;
 }

@@ -2,10 +2,12 @@
 // slot decorations, three animation flags and the movement history. Older
 // saves are read by their SaveVersion.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
 #include "creatures/AI.h"
+#include "creatures/CellReach.h"
 #include "creatures/PathContainer.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/engLog.h"
@@ -181,6 +183,22 @@ bool AI::Load(engFile& stream) {
         !ReadInt32(stream, &resumeJob) || !ReadFloat(stream, &timedActionTimer) ||
         !ReadInt32(stream, &animationIndex) || !ReadInt8(stream, facing))
         return false;
+    for (const vec2<int>* c : {&cell, &dropThroughCell, &rawCell, &lastRouteCell, &nextWaypoint, &secondWaypoint,
+                               &thirdWaypoint, &fallTargetCell})
+        if (!IsWithinReach(*c)) {
+            LogRefused("cell " + std::to_string(c->x) + "," + std::to_string(c->y) + " lies beyond any level");
+            return false;
+        }
+    if (!IsWithinReach(position) || !IsWithinReach(velocity) || !IsWithinReach(physicsVelocity)) {
+        LogRefused("position or velocity lies beyond any level");
+        return false;
+    }
+    // The registry looks at the position and the velocity only; the fall's
+    // velocity would carry a number that is none into the position.
+    if (!std::isfinite(physicsVelocity.x) || !std::isfinite(physicsVelocity.y)) {
+        LogRefused("fall velocity is not a number");
+        return false;
+    }
     if (SaveVersion >= 156) {
         if (!ReadFloat(stream, &rotation)) return false;
     } else {
@@ -188,6 +206,19 @@ bool AI::Load(engFile& stream) {
         if (!ReadInt32(stream, &degrees)) return false;
         rotation = static_cast<float>(degrees);
     }
+    // The timers are counted in whole seconds and frames: one beyond an int
+    // would be cast into nothing sound.
+    for (const float timer : {fallDistance, idleTime, stoppedTime, timeUnderWater, moveTimer1, moveTimer2,
+                              timedActionTimer})
+        if (!std::isfinite(timer) || std::fabs(timer) > kLongestTimer) {
+            LogRefused("timer " + std::to_string(timer) + " is not a number a creature keeps");
+            return false;
+        }
+    for (const float value : {health, maxHealth, food, age, rotation})
+        if (!std::isfinite(value)) {
+            LogRefused("health, food, age or rotation is not a number");
+            return false;
+        }
     if (!ReadUInt8(stream, &mayBeCrushed) || !ReadUInt8(stream, &collides) || !ReadUInt8(stream, &falls) ||
         !ReadUInt8(stream, &drowningExempt) || !ReadUInt8(stream, &swimCapable) || !ReadUInt8(stream, &diving))
         return false;
@@ -234,6 +265,11 @@ bool AI::Load(engFile& stream) {
         for (int32_t i = 0; i < count; ++i) {
             vec2<int> c;
             if (!ReadCell(stream, c)) return false;
+            if (!IsWithinReach(c)) {
+                LogRefused("history cell " + std::to_string(c.x) + "," + std::to_string(c.y) +
+                           " lies beyond any level");
+                return false;
+            }
             if (std::find(history.begin(), history.end(), c) == history.end()) history.push_back(c);
         }
     }

@@ -1,12 +1,15 @@
 #include "creatures/CanDigs.h"
 
 #include <algorithm>
+#include <string>
 
 #include "creatures/AIStateStack.h"
+#include "creatures/CellReach.h"
 #include "creatures/Creature.h"
 #include "data/BlockType.h"
 #include "data/Config.h"
 #include "framework/core/StreamHelpers.h"
+#include "framework/core/engLog.h"
 #include "monsters/MonstersManager.h"
 #include "session/GameSaveHeader.h"
 #include "world/World.h"
@@ -37,6 +40,14 @@ bool CanDigs::Load(engFile& stream) {
     if (!ReadInt32(stream, &value) || !ReadUInt8(stream, &starting) || !ReadInt32(stream, &blockType)) return false;
     if (SaveVersion >= 131 && !ReadUInt8(stream, &flag)) return false;
     if (SaveVersion >= 141 && (!ReadInt32(stream, &digCell.x) || !ReadInt32(stream, &digCell.y))) return false;
+    if (!IsWithinReach(digCell)) {
+        engLog::Instance()->Write(engLog::Message(engLog::LEVEL_ERROR, "CanDigs::Load() dig cell " +
+                                                                           std::to_string(digCell.x) + "," +
+                                                                           std::to_string(digCell.y) +
+                                                                           " lies beyond any level"));
+        digCell = vec2<int>();
+        return false;
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "creatures/CellReach.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/engLog.h"
 #include "session/GameSaveHeader.h"
@@ -111,6 +112,10 @@ bool PathContainer::Load(engFile& stream) {
     if (!ReadInt32(stream, &pointCount)) return false;
     if (!ReadInt32(stream, &goal.x) || !ReadInt32(stream, &goal.y)) return false;
     if (!ReadUInt8(stream, &flags)) return false;
+    if (!IsWithinReach(goal)) {
+        LogRefused("goal " + std::to_string(goal.x) + "," + std::to_string(goal.y) + " lies beyond any level");
+        return false;
+    }
 
     const bool hasVisits = SaveVersion >= 73;
     const bool hasMoveData = SaveVersion >= 113;
@@ -130,6 +135,10 @@ bool PathContainer::Load(engFile& stream) {
     for (int32_t i = 0; i < value; ++i) {
         Ref<PathPoint> point(new PathPoint);
         if (!ReadInt32(stream, &point->x) || !ReadInt32(stream, &point->y)) return false;
+        if (!IsWithinReach(point->Cell())) {
+            LogRefused("point " + std::to_string(point->x) + "," + std::to_string(point->y) + " lies beyond any level");
+            return false;
+        }
         if (hasVisits && !ReadUInt8(stream, &point->visits)) return false;
         if (hasMoveData && !ReadInt32(stream, &point->moveData)) return false;
         uint8_t discarded = 0;

@@ -676,6 +676,14 @@ bool MonstersManager::Load(engFile& stream) {
             continue;
         }
         if (!static_cast<AI&>(*creature).Load(stream)) return RefuseCreatures("creature record is broken");
+        // The agent record carries the type name again; one that differs
+        // would be written back as a type no load can make.
+        if (!(creature->name == HashStringBase<32>(typeName.substr(0, 31)))) {
+            LogSection(engLog::LEVEL_ERROR, "remove creature of type \"" + typeName + "\": its record names \"" +
+                                                std::string(creature->name.text) + "\".");
+            creatures.pop_back();
+            continue;
+        }
         if (!IsFinite(creature->velocity) || !IsFinite(creature->position)) {
             LogSection(engLog::LEVEL_ERROR, "remove NaN creature: " + std::to_string(creature->name.hash) + ".");
             creatures.pop_back();

@@ -6,6 +6,7 @@
 
 #include "creatures/AIStateStack.h"
 #include "creatures/CanDigs.h"
+#include "creatures/CellReach.h"
 #include "creatures/PassRights.h"
 #include "creatures/PathContainer.h"
 #include "creatures/PathMan.h"
@@ -186,6 +187,10 @@ bool SkeletonCreature::Load(engFile& stream) {
     }
     if (!std::isfinite(cooldown)) {
         LogSkeleton("order cooldown is not a number");
+        return false;
+    }
+    if (!IsWithinReach(home) || !IsWithinReach(goal)) {
+        LogSkeleton("home or goal cell lies beyond any level");
         return false;
     }
     guarding = guard ? 1 : 0;

@@ -191,4 +191,73 @@ TEST_F(CreatureSectionTest, ACountOrEndTheFileCannotHoldFailsTheLoad) {
     EXPECT_TRUE(LoadAt(same.data, SAVE_FORMAT_VERSION));
 }
 
+// A record naming another type inside would be written back under a type no
+// load can make: the creature is dropped, its neighbours kept, and what
+// remains saves and loads the same.
+TEST_F(CreatureSectionTest, ACreatureWhoseRecordNamesAnotherTypeIsDropped) {
+    Make("ghoul", 2, 1);
+    Make("bat", 5, 0);
+    std::string bytes = Saved();
+    const size_t head = bytes.find("ghoul");
+    ASSERT_NE(head, std::string::npos);
+    const size_t inner = bytes.find("ghoul", head + 5);
+    ASSERT_NE(inner, std::string::npos);
+    bytes.replace(inner, 5, "g%oul");
+    testsupport::LogLines log;
+    ASSERT_TRUE(LoadAt(bytes, SAVE_FORMAT_VERSION));
+    ASSERT_EQ(MonstersManager::Instance()->creatures.size(), 1u);
+    EXPECT_EQ(MonstersManager::Instance()->creatures[0]->name, HashStringBase<32>("bat"));
+    EXPECT_EQ(log.CountContaining(L"its record names \"g%oul\""), 1u);
+    const std::string kept = Saved();
+    ASSERT_TRUE(LoadAt(kept, SAVE_FORMAT_VERSION));
+    EXPECT_EQ(Saved(), kept);
+}
+
+// A cell or position no level can hold is a damaged record's: stepping the
+// creature over it would overflow its distance sums; so is a fall velocity
+// that is not a number, which the step carries into the position, and a
+// timer no int holds, which the step casts. The farthest a level may reach
+// and a long timer still load.
+TEST_F(CreatureSectionTest, ACellPositionFallVelocityOrTimerNoLevelHoldsFailsTheLoad) {
+    struct Case {
+        const char* name;
+        void (*damage)(Creature&);
+        const wchar_t* log;  // null: loads
+    };
+    const wchar_t* const beyond = L"lies beyond any level";
+    const Case cases[] = {
+        {"no waypoint", [](Creature& c) { c.nextWaypoint = vec2<int>(-1, -1); }, nullptr},
+        {"a far waypoint a level may hold", [](Creature& c) { c.nextWaypoint = vec2<int>(8000, 5); }, nullptr},
+        {"a waypoint beyond", [](Creature& c) { c.nextWaypoint = vec2<int>(1 << 24, 5); }, beyond},
+        {"a third waypoint beyond", [](Creature& c) { c.thirdWaypoint = vec2<int>(3, -(1 << 20)); }, beyond},
+        {"a cell beyond", [](Creature& c) { c.cell = vec2<int>(-16777209, 0); }, beyond},
+        {"a fall target beyond", [](Creature& c) { c.fallTargetCell = vec2<int>(0, 1 << 30); }, beyond},
+        {"a history cell beyond", [](Creature& c) { c.history.push_back(vec2<int>(1 << 25, 1)); }, beyond},
+        {"a position beyond", [](Creature& c) { c.position.x = 1e30f; }, beyond},
+        {"a velocity beyond", [](Creature& c) { c.velocity.y = -1e20f; }, beyond},
+        {"a path point beyond", [](Creature& c) { c.path->points.push_back(new PathPoint(1 << 20, 3)); }, beyond},
+        {"a path goal beyond", [](Creature& c) { c.path->goal = vec2<int>(-(1 << 16), 3); }, beyond},
+        {"a fall velocity that is no number",
+         [](Creature& c) { c.physicsVelocity.y = std::numeric_limits<float>::quiet_NaN(); },
+         L"fall velocity is not a number"},
+        {"an idle time no int holds", [](Creature& c) { c.idleTime = 4.45658e30f; }, L"not a number a creature keeps"},
+        {"a move timer that is no number",
+         [](Creature& c) { c.moveTimer2 = std::numeric_limits<float>::infinity(); },
+         L"not a number a creature keeps"},
+        {"a long idle time an int holds", [](Creature& c) { c.idleTime = 3.0e8f; }, nullptr},
+        {"a health that is no number",
+         [](Creature& c) { c.health = std::numeric_limits<float>::quiet_NaN(); },
+         L"health, food, age or rotation is not a number"},
+    };
+    for (const Case& c : cases) {
+        MonstersManager::Instance()->creatures.clear();
+        c.damage(*Make("ghoul", 2, 1));
+        const std::string bytes = Saved();
+        testsupport::LogLines log;
+        EXPECT_EQ(LoadAt(bytes, SAVE_FORMAT_VERSION), c.log == nullptr) << c.name;
+        if (c.log) EXPECT_EQ(log.CountContaining(c.log), 1u) << c.name;
+        if (!c.log) EXPECT_EQ(log.CountContaining(L"Load()"), 0u) << c.name;
+    }
+}
+
 }  // namespace

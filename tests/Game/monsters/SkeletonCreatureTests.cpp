@@ -8,6 +8,7 @@
 
 #include "AgentFixtures.h"
 #include "FoeCreature.h"
+#include "LogLines.h"
 #include "PlacedWorker.h"
 #include "creatures/CanDigs.h"
 #include "creatures/PathMan.h"
@@ -684,6 +685,67 @@ TEST_F(SkeletonCreatureTest, ARecordWithAWalkThatIsNoWalkIsRefused) {
     EXPECT_FALSE(loaded->Load(*stream));
     EXPECT_EQ(loaded->walkAnimation, walk);
     EXPECT_EQ(log->CountContaining(L"none of the walks"), 1u);
+}
+
+// A home or goal cell no level holds is a damaged record's: the skeleton's
+// distance sums to it would overflow. The farthest a level reaches loads.
+TEST_F(SkeletonCreatureTest, ARecordWithAHomeOrGoalBeyondAnyLevelIsRefused) {
+    Ground();
+    struct Case {
+        const char* name;
+        vec2<int> home;
+        vec2<int> goal;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"both on the level", {7, 5}, {11, 4}, true},
+        {"a home beyond", {-50397194, 5}, {11, 4}, false},
+        {"a goal beyond", {7, 5}, {3, 1 << 20}, false},
+    };
+    for (const Case& c : cases) {
+        std::string bytes;
+        {
+            // Gone before the load: two live creatures never share the identifier.
+            Ref<SkeletonCreature> saved = Skeleton("skeleton", 4, 5);
+            saved->homeCell = c.home;
+            saved->goalPoint = c.goal;
+            bytes = Written([&](engFile& f) { saved->Save(f); });
+        }
+        Ref<SkeletonCreature> loaded = Skeleton("skeleton", 4, 5);
+        testsupport::LogLines lines;
+        auto stream = Reading(bytes);
+        EXPECT_EQ(loaded->Load(*stream), c.loads) << c.name;
+        EXPECT_EQ(lines.CountContaining(L"home or goal cell lies beyond any level"), c.loads ? 0u : 1u) << c.name;
+        if (!c.loads) EXPECT_EQ(loaded->homeCell, vec2<int>(4, 5)) << c.name;
+    }
+}
+
+// The digging state older records carry: a dig cell no level holds is
+// refused before the skeleton could dig at it. Only the skeleton's own
+// fields are given, so the load fails either way; the log tells which.
+TEST_F(SkeletonCreatureTest, AnOldRecordWithADigCellBeyondAnyLevelIsRefused) {
+    Ground();
+    std::string fields("\x00\x01\x00\x00\x00", 5);
+    fields.append(std::string(4 + 16, '\0'));
+    const std::string dig("\x00\x00\x00\x00\x00\xff\xff\xff\xff\x00", 10);
+    const std::string tail("\x2a\x00\x00\x00\x02\x00\x00\x00", 8);
+    struct Case {
+        const char* name;
+        std::string cell;
+        size_t lines;
+    } cases[] = {
+        {"a cell on the level", std::string("\x07\x00\x00\x00\x05\x00\x00\x00", 8), 0},
+        {"a cell beyond", std::string("\x00\x00\x00\x01\x05\x00\x00\x00", 8), 1},
+    };
+    SaveVersion = 163;
+    for (const Case& c : cases) {
+        Ref<SkeletonCreature> loaded(new SkeletonCreature(HashStringBase<32>("skeleton"), {4, 5}));
+        testsupport::LogLines lines;
+        auto stream = Reading(fields + dig + c.cell + tail);
+        EXPECT_FALSE(loaded->Load(*stream)) << c.name;
+        EXPECT_EQ(lines.CountContaining(L"dig cell 16777216,5 lies beyond any level"), c.lines) << c.name;
+        EXPECT_EQ(lines.CountContaining(L"short digging record"), c.lines) << c.name;
+    }
 }
 
 }  // namespace
