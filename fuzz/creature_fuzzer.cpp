@@ -83,7 +83,9 @@ void Affects(const uint8_t* data, size_t size, int32_t version) {
 struct Level {
     Level() {
         fuzzsupport::World().world.engine.PutFile(
-            L"data/creatures.xml", "<creatures><creature name='skeleton'/><creature name='zombie'/></creatures>");
+            L"data/creatures.xml",
+            "<creatures><creature name='skeleton'><params><ai value='skeleton'/></params></creature>"
+            "<creature name='zombie'><params><ai value='zombie'/></params></creature></creatures>");
         XmlLoader::ClearInstance();
         world = new ::World();
         world->blockSize = 40;

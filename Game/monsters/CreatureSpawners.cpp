@@ -65,6 +65,21 @@ void LoadArmed(SpawnerSwitch& spawner, const engXmlNode& element) {
     if (element.IsValid()) spawner.armed = 1;
 }
 
+void TickBlackFluffy() {}
+void TickSlug() {}
+void TickZombie() {}
+void TickCaveGoblins(float dt) { (void)dt; }
+void TickElfWitch() {}
+void TickGhost() {}
+void TickGoblinRaid() {}
+void TickSpider() {}
+void TickBeetle(float dt) { (void)dt; }
+void TickLittleDragon(float dt) { (void)dt; }
+void TickFrostling() {}
+void TickLarva() {}
+void TickAnimals() {}
+void TickFish() {}
+
 void PlaceVampireGuards() {
     // The guards come with their species; the placement runs once a level.
     vampireGuardEnabled = false;

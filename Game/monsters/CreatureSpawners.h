@@ -79,6 +79,23 @@ void LoadScorpion(const engXmlNode& element);
 // The kinds whose spawners come with their species: the element arms them.
 void LoadArmed(SpawnerSwitch& spawner, const engXmlNode& element);
 
+// The per-frame ticks of the kinds whose spawners come with their species;
+// until then they do nothing.
+void TickBlackFluffy();
+void TickSlug();
+void TickZombie();
+void TickCaveGoblins(float dt);
+void TickElfWitch();
+void TickGhost();
+void TickGoblinRaid();
+void TickSpider();
+void TickBeetle(float dt);
+void TickLittleDragon(float dt);
+void TickFrostling();
+void TickLarva();
+void TickAnimals();
+void TickFish();
+
 // The placement of the vampire guards; it runs once while enabled.
 void PlaceVampireGuards();
 // Moves the portal recipes onto the guards still alive after a load.

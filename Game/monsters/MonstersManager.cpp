@@ -359,19 +359,32 @@ void MonstersManager::CullCrowd(std::vector<Creature*>& list, int maxDistanceSq)
 }
 
 void MonstersManager::UpdateSpawners(float dt) {
+    using namespace CreatureSpawners;
     if (spawnerSwitch) {
-        // The kinds whose spawners come with their species tick here once
-        // they are built: black fluffy, slug, zombie, cave goblins, elf witch.
+        TickBlackFluffy();
+        TickSlug();
+        TickZombie();
+        TickCaveGoblins(dt);
+        TickElfWitch();
         if (!IsLevelBiome()) {
             UpdateSkeletonSpawner(dt);
-            CreatureSpawners::miteCountdown -= dt;
-            CreatureSpawners::wormCountdown -= dt;
-            CreatureSpawners::scorpionCountdown -= dt;
-            if (CreatureSpawners::vampireGuardEnabled) CreatureSpawners::PlaceVampireGuards();
-            CreatureSpawners::octopusCountdown -= dt;
-            if (CreatureSpawners::octopusCountdown <= 0.0f) CreatureSpawners::SpawnOctopus();
+            TickGhost();
+            miteCountdown -= dt;
+            TickGoblinRaid();
+            wormCountdown -= dt;
+            TickSpider();
+            TickBeetle(dt);
+            TickLittleDragon(dt);
+            TickFrostling();
+            TickLarva();
+            scorpionCountdown -= dt;
+            if (vampireGuardEnabled) PlaceVampireGuards();
+            octopusCountdown -= dt;
+            if (octopusCountdown <= 0.0f) SpawnOctopus();
         }
     }
+    TickAnimals();
+    TickFish();
 }
 
 // --- drawing ---
@@ -396,8 +409,15 @@ void MonstersManager::DrawCreatures(int layer) {
             light = DynamicLighting::LightColorAt(*w, point, c ? c->flags : 0, c ? static_cast<int>(c->fg) : -1);
         }
         if (light.r <= 1 && light.g <= 1 && light.b <= 1) continue;
-        if (g_Engine) g_Engine->SetColor(light.r, light.g, light.b, 255);
+        // The light is the creature's alone: what is drawn next keeps the
+        // colour it had.
+        uint8_t before[4] = {255, 255, 255, 255};
+        if (g_Engine) {
+            g_Engine->GetColor(&before[0], &before[1], &before[2], &before[3]);
+            g_Engine->SetColor(light.r, light.g, light.b, 255);
+        }
         creature->DrawEffects(w->scroll);
+        if (g_Engine) g_Engine->SetColor(before[0], before[1], before[2], before[3]);
     }
 }
 
@@ -444,7 +464,8 @@ Creature* MonstersManager::FindOtherOfKindAt(const vec2<int>& cell, int kindMask
 
 Creature* MonstersManager::FindTouchingMonster(AI* dwarf) const {
     if (!dwarf) return nullptr;
-    const BBox dwarfBox = dwarf->box;
+    IEnemyBase* target = dynamic_cast<IEnemyBase*>(dwarf);
+    const BBox dwarfBox = target ? target->GetBoundingBox() : dwarf->box;
     for (const Ref<Creature>& creature : creatures) {
         if (!creature || !(creature->GetKind() & KIND_MONSTER) || creature->IsInactive()) continue;
         if (creature->CellDistanceSq(dwarf->cell) > 1) continue;

@@ -492,4 +492,22 @@ TEST_F(MonsterRegistryTest, AWalkingMonsterPausesBehindACrowdingOne) {
     EXPECT_EQ(back->resumeJob, AIAction::Approach);
 }
 
+TEST_F(MonsterRegistryTest, ATouchingMonsterIsOnTheDwarfsCellOrBesideIt) {
+    Ref<testsupport::PlacedWorker> dwarf(new testsupport::PlacedWorker(600, vec2<int>(4, 2)));
+    struct Case {
+        vec2<int> cell;
+        int kind;
+        bool touching;
+    };
+    const Case cases[] = {{{4, 2}, 0x8C03, true},  {{5, 2}, 0x8C03, true},  {{4, 1}, 0x8C0A, true},
+                          {{5, 1}, 0x8C03, false}, {{6, 2}, 0x8C03, false}, {{4, 2}, 0x4C05, false}};
+    MonstersManager* monsters = MonstersManager::Instance();
+    EXPECT_EQ(monsters->FindTouchingMonster(nullptr), nullptr);
+    for (const Case& c : cases) {
+        RegistryProbe* probe = Listed(c.cell.x, c.cell.y, c.kind);
+        EXPECT_EQ(monsters->FindTouchingMonster(dwarf.Get()) == probe, c.touching) << c.cell.x << "," << c.cell.y;
+        monsters->creatures.clear();
+    }
+}
+
 }  // namespace

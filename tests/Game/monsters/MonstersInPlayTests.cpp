@@ -44,4 +44,20 @@ TEST_F(MonstersInPlayTest, ALoadedGameGetsAFreshRegistryWithTheSavedCreatures) {
     EXPECT_EQ(MonstersManager::PeekInstance(), after);
 }
 
+TEST_F(MonstersInPlayTest, ANewMapStartsWithoutTheLastLevelsCreatures) {
+    Load();
+    Play();
+    MonstersManager* before = MonstersManager::PeekInstance();
+    ASSERT_NE(before, nullptr);
+    const vec2<int> cell = game->world->trackedCell;
+    ASSERT_NE(before->CreateCreature(HashStringBase<32>("zombie"), &cell, 0), nullptr);
+    before->waveSwitch = false;
+    game->NewMap(false, false);
+    MonstersManager* after = MonstersManager::PeekInstance();
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after, before);
+    EXPECT_TRUE(after->waveSwitch) << "both switches start on";
+    for (const Ref<Creature>& c : after->creatures) EXPECT_FALSE(c->GetKind() == 0x8C03 && c->GetCell() == cell);
+}
+
 }  // namespace
