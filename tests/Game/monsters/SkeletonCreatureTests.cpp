@@ -397,6 +397,22 @@ TEST_F(SkeletonCreatureTest, AFoundZombiePathMakesItFollowThatZombie) {
     EXPECT_LT(end.x, 12);
 }
 
+// A zombie that left the target registry while the search ran is not
+// followed; the found path is walked all the same.
+TEST_F(SkeletonCreatureTest, AZombieGoneFromTheRegistryIsNotFollowed) {
+    Ground();
+    Ref<FoeCreature> zombie = FoeCreature::Listed(31, {12, 5});
+    Ref<SkeletonCreature> skeleton = Skeleton("skeleton", 3, 5);
+    skeleton->FollowNearestZombie();
+    ASSERT_EQ(skeleton->GetState(), AIAction::WaitForPath);
+    EnemyManager::Instance()->RemoveTarget(zombie.Get());
+    for (int frame = 0; frame < 30 && skeleton->GetState() == AIAction::WaitForPath; ++frame) Step(*skeleton);
+    EXPECT_EQ(skeleton->followedZombie.Get(), nullptr);
+    EXPECT_EQ(skeleton->GetJob(), AIAction::Walk);
+    EXPECT_GT(skeleton->path->PointCount(), 0);
+    EnemyManager::Instance()->AddTarget(zombie.Get());
+}
+
 // With no active house and no revealed warehouse there is nowhere to go: it
 // leaves.
 TEST_F(SkeletonCreatureTest, WithNowhereToGoItLeaves) {
