@@ -7,7 +7,9 @@
 #include <string>
 
 #include "FuzzSupport.h"
+#include "creatures/Creature.h"
 #include "framework/core/engFile.h"
+#include "monsters/MonstersManager.h"
 #include "monsters/MonstersWaves.h"
 #include "world/World.h"
 
@@ -29,6 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto* made = new World();
         made->InitGrid(40, 16);
         made->trackedCell = vec2<int>(20, 7);
+        CurrentWorld = made;
+        // The registry the waves belong to; it outlives every input.
+        new MonstersManager();
         return made;
     }();
     if (size < 2) return 0;
@@ -62,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     level->dayPhase = 0;
     MonstersWaves::Instance()->Update(0.5f);
     MonstersWaves::ClearInstance();
+    MonstersManager::Instance()->creatures.clear();
     level->objects.clear();
     return 0;
 }

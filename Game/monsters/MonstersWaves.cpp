@@ -163,10 +163,12 @@ void MonstersWaves::UpdateQueue(float dt) {
         const vec2<int> target = entry.target;
         const HashStringBase<32> kind(entry.kind.substr(0, 31).c_str());
         const int count = entry.count;
-        for (int n = 0; n < count; ++n) {
-            Creature* made = kind == HashStringBase<32>("skeleton")
-                                 ? CreateRandomSkeleton(cell)
-                                 : MonstersManager::Instance()->CreateCreature(kind, &cell, 0);
+        // Only the registry that runs these waves makes their monsters; a
+        // new one would start new waves.
+        MonstersManager* manager = MonstersManager::PeekInstance();
+        for (int n = 0; n < count && manager; ++n) {
+            Creature* made = kind == HashStringBase<32>("skeleton") ? CreateRandomSkeleton(cell)
+                                                                    : manager->CreateCreature(kind, &cell, 0);
             if (made) AddWaveMonster(made, target);
         }
         Effecter::Instance()->Spawn("portal_telep", CentreOf(cell), 0, 0, 2.0f, kEffectLayer, 0.0f, 1, 1, 0.0f, 0.0f);

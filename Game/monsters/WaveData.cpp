@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <limits>
 
-#include "creatures/Creature.h"
 #include "data/GameSettings.h"
 #include "data/LevelConfig.h"
 #include "data/ValueRange.h"
@@ -160,10 +159,11 @@ void MonstersWaves::Compose(int size) {
     const CharLevels* clan = CharLevels::PeekInstance();
     const int clanLevel = clan ? clan->level : 1;
     const int planet = LevelConfig::Instance()->planetId;
-    MonstersManager* manager = MonstersManager::Instance();
+    // Looked up, never made here: a new registry starts new waves.
+    const MonstersManager* manager = MonstersManager::PeekInstance();
     std::vector<WaveCandidate> candidates;
     for (const WaveRatio& ratio : ratios) {
-        if (clanLevel < ratio.level || !manager->IsCreatureEnabled(ratio.monster)) continue;
+        if (clanLevel < ratio.level || (manager && !manager->IsCreatureEnabled(ratio.monster))) continue;
         if (std::find(ratio.disabledPlanets.begin(), ratio.disabledPlanets.end(), planet) !=
             ratio.disabledPlanets.end())
             continue;

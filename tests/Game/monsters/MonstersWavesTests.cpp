@@ -621,6 +621,27 @@ TEST_F(WaveTest, QueuedMonstersComeOutOnlyAtDuskAndNight) {
     }
 }
 
+TEST_F(WaveTest, WavesWithoutTheirRegistryMakeNoneAndStayTheCurrentOnes) {
+    MonstersWaves* waves = Fresh("<ratio monster='zombie' value='1'/>");
+    // A new registry would start new waves and let these go.
+    MonstersManager::ClearInstance();
+    Phase(3);
+    WaveSpawn entry;
+    entry.kind = "zombie";
+    entry.spawnCell = vec2<int>(25, 7);
+    waves->spawnQueue = {entry};
+    waves->Update(kWaveFrame);
+    EXPECT_TRUE(waves->spawnQueue.empty());
+    WavePortal portal;
+    portal.cell = vec2<int>(25, 7);
+    waves->portals = {portal};
+    waves->Compose(3);
+    EXPECT_EQ(waves->spawnQueue.size(), 3u);
+    EXPECT_EQ(MonstersManager::PeekInstance(), nullptr);
+    EXPECT_EQ(MonstersWaves::PeekInstance(), waves);
+    EXPECT_TRUE(waves->monsters.empty());
+}
+
 TEST_F(WaveTest, AWaveMonsterTakesTheColumnsSpeedsUnlessItIsABeholder) {
     MonstersWaves* waves = Fresh();
     waves->avgWalkSpeed = 33;
