@@ -488,3 +488,7 @@ public:
     // step then only plays it.
     uint8_t speciesChose = 0;
 };
+
+// A line of text at a point of the view (scroll included), in the first
+// font, at the view's zoom: the debug labels over agents.
+void DrawAgentLabel(const std::string& text, const vec2<float>& at);

@@ -6,6 +6,8 @@
 #include "data/Config.h"
 #include "data/Scale.h"
 #include "framework/core/DrawHelper.h"
+#include "framework/media/FontRegistry.h"
+#include "framework/media/engFont.h"
 #include "framework/media/IAnimation.h"
 #include "framework/media/SpineAniWrapper.h"
 #include "framework/media/engOBB.h"
@@ -161,4 +163,13 @@ void AI::DrawMarker(const vec2<float>& offset) {
     marker->SetPosition(vec2<float>(position.x + offset.x, position.y + offset.y));
     marker->SetScale(0.6f);
     marker->Draw(true);
+}
+
+void DrawAgentLabel(const std::string& text, const vec2<float>& at) {
+    FontRegistry* fonts = FontRegistry::PeekInstance();
+    if (text.empty() || !fonts || fonts->GetFontCount() < 1) return;
+    engFont* font = fonts->GetFontAt(0);
+    if (!font) return;
+    const float zoom = Scale::Instance()->GetZoom();
+    font->DrawTransformed(vec2<float>(at.x * zoom, at.y * zoom), text.c_str(), 0.0f, vec2<float>(zoom, zoom));
 }

@@ -78,15 +78,6 @@ void DrawBanOverCell(const World& world, const vec2<int>& cell, bool held) {
               static_cast<float>(cell.y) * b + world.scroll.y, b, b, true);
 }
 
-void DrawLabel(const std::string& text, const vec2<float>& at) {
-    FontRegistry* fonts = FontRegistry::PeekInstance();
-    if (text.empty() || !fonts || fonts->GetFontCount() < 1) return;
-    engFont* font = fonts->GetFontAt(0);
-    if (!font) return;
-    const float zoom = Scale::Instance()->GetZoom();
-    font->DrawTransformed(vec2<float>(at.x * zoom, at.y * zoom), text.c_str(), 0.0f, vec2<float>(zoom, zoom));
-}
-
 // What a build or replace order will make, in the preview colour.
 void DrawBuildPreview(World& world, const CharTask& order) {
     const BlockType* type = world.BlockTypeOfResource(order.param1);
@@ -142,7 +133,7 @@ void AIManager::DrawOrderMarks(int layer) {
             std::string label;
             if (order->active) label += "v";
             if (order->keepWhenSuspended) label += "w";
-            DrawLabel(label, corner + w.scroll);
+            DrawAgentLabel(label, corner + w.scroll);
         }
 
         const BlockType* target = w.GetBlockType(order->param2);
@@ -235,8 +226,8 @@ void AIManager::DrawOverlays() {
             if (!dwarf || !Visible(view, dwarf->position)) continue;
             dwarf->DrawOverlay(scroll.x, scroll.y);
             if (debug)
-                DrawLabel(dwarf->GetDebugText(),
-                          dwarf->position + scroll - vec2<float>(0.0f, static_cast<float>(dwarf->height)));
+                DrawAgentLabel(dwarf->GetDebugText(),
+                               dwarf->position + scroll - vec2<float>(0.0f, static_cast<float>(dwarf->height)));
         }
         for (const Ref<Worker>& ref : remoteWorkers) {
             Worker* dwarf = ref.Get();

@@ -54,6 +54,7 @@
 #include "monsters/Worm.h"
 #include "monsters/YetiNew.h"
 #include "monsters/Zombie.h"
+#include "session/DebugDisplay.h"
 #include "session/EventsManager.h"
 #include "session/Game.h"
 #include "session/GameSaveHeader.h"
@@ -415,6 +416,9 @@ void MonstersManager::DrawCreatureOverlays() {
         if (c && (c->flags & CELL_UNREVEALED)) continue;
         if (view && !view->IsPointVisible(creature->position)) continue;
         creature->DrawOverlay(w->scroll.x, w->scroll.y);
+        if ((DebugDisplay && creature->state != 0) || creature->debug)
+            DrawAgentLabel(creature->GetDebugText(),
+                           creature->position + w->scroll - vec2<float>(0.0f, static_cast<float>(creature->height)));
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "LabelFont.h"
 #include "DwarfWorkFixtures.h"
 #include "data/Scale.h"
 #include "framework/core/GlobalObjects.h"
@@ -22,19 +23,6 @@ using dwarftest::DwarfWorkTest;
 const char* const kEffects[] = {"tile_breaking",          "tile_highlight",      "tile_highlight_fishing",
                                 "tile_highlight_harvest", "tile_highlight_water", "tile_building"};
 const vec2<float> kAway(-5000.0f, -5000.0f);
-
-// Keeps the narrow texts it is asked to draw.
-class TextFont : public engFont {
-public:
-    bool DrawTransformed(const vec2<float>& pos, const char* text, float angle, const vec2<float>& scale) override {
-        (void)pos;
-        (void)angle;
-        (void)scale;
-        texts.push_back(text);
-        return true;
-    }
-    std::vector<std::string> texts;
-};
 
 // A dwarf that notes which of its drawing operations ran, with the offset
 // given and the engine colour each one found.
@@ -343,7 +331,7 @@ TEST_F(BoardDrawTest, BuildPreviewsDrawTheObjectOrTheBlockPictureFitted) {
 TEST_F(BoardDrawTest, DebugLabelsAndOrdersOutOfViewOnlyWhereAsked) {
     Map({"##",
          "##"});
-    auto* font = new TextFont();
+    auto* font = new testsupport::LabelFont();
     FontRegistry::Instance()->fonts.push_back(font);
     Ref<CharTask> order = Order({1, 1}, CharTaskKind::Dig, -1, TypeIndex("stone"));
     const struct {
@@ -497,7 +485,7 @@ TEST_F(BoardDrawTest, APeersDwarfIsTintedByItsLightOrShowsOnlyItsDarkMarker) {
 TEST_F(BoardDrawTest, TheOverlayPassDrawsEveryVisibleDwarfAndDebugTextForOwnOnes) {
     Map({"....",
          "####"});
-    auto* font = new TextFont();
+    auto* font = new testsupport::LabelFont();
     FontRegistry::Instance()->fonts.push_back(font);
     Ref<DrawnWorker> own(new DrawnWorker(70, vec2<int>(1, 0), world.Get()));
     Ref<DrawnWorker> peer(new DrawnWorker(90, vec2<int>(2, 0), world.Get()));

@@ -9,10 +9,12 @@
 
 #include "AgentFixtures.h"
 #include "FoeCreature.h"
+#include "LabelFont.h"
 #include "PlacedWorker.h"
 #include "ScriptedAnimation.h"
 #include "creatures/Creature.h"
 #include "data/XmlLoader.h"
+#include "framework/media/FontRegistry.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/CharLevels.h"
 #include "monsters/CreatureSpawners.h"
@@ -22,6 +24,7 @@
 #include "net/CGogAchievements.h"
 #include "data/Scale.h"
 #include "session/Game.h"
+#include "session/DebugDisplay.h"
 #include "session/EventsManager.h"
 #include "session/ProfileAccess.h"
 
@@ -472,6 +475,39 @@ TEST_F(MonsterRegistryTest, ReducedDetailHidesFishAnimalsAndSlugsButNotTheOctopu
         EXPECT_EQ(probes[i]->draws, cases[i].drawnReduced ? 2 : 1) << std::hex << cases[i].kind;
     scale->index = 0;
     NoLightingSwitch = false;
+}
+
+TEST_F(MonsterRegistryTest, TheOverlayPassLabelsBusyCreaturesWhileDebuggingAndThoseMarkedForIt) {
+    world->viewportSize = vec2<int>(2000, 2000);
+    world->scroll = vec2<float>();
+    auto* font = new testsupport::LabelFont();
+    FontRegistry::Instance()->fonts.push_back(font);
+    MonstersManager* monsters = MonstersManager::Instance();
+    RegistryProbe* creature = Listed(2, 2);
+    const struct {
+        bool display;
+        int state;
+        uint8_t own;
+        bool labelled;
+    } cases[] = {
+        {false, AIAction::Walk, 0, false},
+        {true, AIAction::Walk, 0, true},
+        {true, 0, 0, false},
+        {false, 0, 1, true},
+        {true, 0, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.display) + " " + std::to_string(c.state) + " " + std::to_string(c.own));
+        DebugDisplay = c.display;
+        creature->state = c.state;
+        creature->debug = c.own;
+        font->texts.clear();
+        monsters->DrawCreatureOverlays();
+        ASSERT_EQ(font->texts.size(), c.labelled ? 1u : 0u);
+        if (c.labelled) EXPECT_EQ(font->texts[0], creature->GetDebugText());
+    }
+    DebugDisplay = false;
+    FontRegistry::ClearInstance();
 }
 
 TEST_F(MonsterRegistryTest, AWalkingMonsterPausesBehindACrowdingOne) {
