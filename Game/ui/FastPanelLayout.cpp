@@ -26,6 +26,7 @@
 #include "framework/ui/engLayoutRequest.h"
 #include "net/Lobby.h"
 #include "net/LobbyInstance.h"
+#include "session/EventsManager.h"
 #include "session/Game.h"
 #include "ui/FastPanelDialog.h"
 #include "ui/FastPanelParts.h"
@@ -155,6 +156,9 @@ FastPanelDialog::~FastPanelDialog() {
     // So do the skeleton buttons it opened, when a panel goes without being
     // hidden; a later panel's buttons under the same keys stay.
     if (SpineLayoutManager* spines = SpineLayoutManager::PeekInstance()) spines->RemoveOwnedBy(this);
+    // The events list shows itself on this panel's layout without owning it.
+    if (EventsManager* events = EventsManager::PeekInstance())
+        if (layout && events->panel == layout) events->panel = nullptr;
 }
 
 // ---- Open and hide

@@ -18,6 +18,7 @@
 #include "framework/ui/engInput.h"
 #include "framework/ui/engLayout.h"
 #include "framework/ui/engLayoutObject.h"
+#include "session/EventsManager.h"
 #include "ui/FastPanelDialog.h"
 #include "ui/LayoutHintInGameObj.h"
 #include "ui/MiniMap.h"
@@ -346,6 +347,28 @@ TEST_F(FastPanelTest, APanelThatGoesUnhiddenTakesOnlyItsOwnButtonsAlong) {
     last.Reset();
     for (const char* name : kSpineNames) EXPECT_EQ(spines->Find(HashStringBase<32>(name)), nullptr) << name;
     spines->Update(10.0f);
+}
+
+// The events list draws on the panel's layout without owning it: a panel
+// that goes first leaves it without a layout, never with a freed one, and
+// a later panel's layout stays.
+TEST_F(FastPanelTest, APanelThatGoesLeavesTheEventsListWithoutItsLayout) {
+    Ref<FastPanelDialog> gone(new FastPanelDialog());
+    gone->Open();
+    ASSERT_NE(gone->GetLayout(), nullptr);
+    EventsManager* events = new EventsManager(gone->GetLayout());
+    events->enabled = true;
+    gone.Reset();
+    EXPECT_EQ(events->panel, nullptr);
+    events->panelUpToDate = false;
+    events->Update(0.1f);
+
+    new EventsManager(panel->GetLayout());
+    Ref<FastPanelDialog> other(new FastPanelDialog());
+    other->Open();
+    other.Reset();
+    EXPECT_EQ(EventsManager::Instance()->panel, panel->GetLayout());
+    EventsManager::ClearInstance();
 }
 
 TEST_F(FastPanelTest, SiegeButtonAndPushAnimationsEndInTheirIdles) {
