@@ -244,8 +244,9 @@ void MonstersManager::NoteFirstSighting(Creature* creature) {
     std::vector<int32_t>* met = g_ProfileAccess.metCreatures ? g_ProfileAccess.metCreatures() : nullptr;
     if (!met) return;
     // The boss counts as the kind it leads.
-    HashStringBase<32> name = creature->name;
-    if (name == HashStringBase<32>("orc_boss")) name = HashStringBase<32>("orc");
+    static constexpr HashStringBase<32> kBoss{"orc_boss"};
+    static constexpr HashStringBase<32> kLed{"orc"};
+    const HashStringBase<32>& name = creature->name == kBoss ? kLed : creature->name;
     const int32_t hash = static_cast<int32_t>(name.hash);
     if (std::find(met->begin(), met->end(), hash) != met->end()) return;
     const AIManager* board = AIManager::PeekInstance();

@@ -167,7 +167,8 @@ void MonstersWaves::UpdateQueue(float dt) {
         // new one would start new waves.
         MonstersManager* manager = MonstersManager::PeekInstance();
         for (int n = 0; n < count && manager; ++n) {
-            Creature* made = kind == HashStringBase<32>("skeleton") ? CreateRandomSkeleton(cell)
+            static constexpr HashStringBase<32> kSkeleton{"skeleton"};
+            Creature* made = kind == kSkeleton ? CreateRandomSkeleton(cell)
                                                                     : manager->CreateCreature(kind, &cell, 0);
             if (made) AddWaveMonster(made, target);
         }
