@@ -41,7 +41,7 @@ void AI::LoadParams(engXmlNode& element) {
     if (icon.empty()) icon = name.ToString();
     const std::string iconPath = "gfx/level_tiles/map_obj/mini/" + icon;
     FileSystemHelper* files = FileSystemHelper::Instance();
-    if (files->FileExists(iconPath.c_str()) || files->FileExists((iconPath + ".png").c_str())) {
+    if (files->FileExists((iconPath + ".png").c_str()) || files->FileExists(iconPath.c_str())) {
         marker = new Sprite();
         if (!marker->SetImageFile(iconPath) || !marker->Load()) marker.Reset();
     }

@@ -299,15 +299,28 @@ engXmlNode engXmlNode::NextSiblingElement(const char* name) const {
 
 engXmlNode engXmlNode::FindElement(const char* path) const {
     if (!element) return engXmlNode();
-    std::string steps = path ? path : "";
-    for (char& c : steps)
-        if (c == '\\') c = '/';
-    std::vector<std::string> names;
-    SplitStringSkipEmpty(steps, '/', names, 0);
+    // Walked in place: descriptions are read this way for every creature
+    // made, so the path is never copied or split.
+    const auto isSeparator = [](char c) { return c == '/' || c == '\\'; };
     TiXmlElement* at = element;
-    for (const std::string& name : names) {
-        at = at->FirstChildElement(name.c_str());
-        if (!at) return engXmlNode();
+    const char* step = path ? path : "";
+    while (*step) {
+        if (isSeparator(*step)) {
+            ++step;
+            continue;
+        }
+        const char* end = step;
+        while (*end && !isSeparator(*end)) ++end;
+        const size_t length = static_cast<size_t>(end - step);
+        TiXmlElement* child = at->FirstChildElement();
+        while (child) {
+            const char* name = child->Value();
+            if (name[0] == step[0] && std::strncmp(name, step, length) == 0 && name[length] == 0) break;
+            child = child->NextSiblingElement();
+        }
+        if (!child) return engXmlNode();
+        at = child;
+        step = end;
     }
     return engXmlNode(at);
 }

@@ -65,15 +65,7 @@ bool SpineAnimationEntity::EnsureCreated() {
     skeleton = std::make_unique<skel::Skeleton>(data);
     skeleton->flipX = skeleton->flipY = false;
     skel::SetYDown(true);
-    stateData = std::make_unique<skel::AnimationStateData>(data);
-    if (entry->mixAll) {
-        for (const auto& from : data.animations)
-            for (const auto& to : data.animations)
-                if (from != to) stateData->SetMix(from.get(), to.get(), entry->mixTime);
-    } else {
-        for (const auto& mix : entry->mixes)
-            stateData->SetMixByName(mix.first.c_str(), mix.second.c_str(), entry->mixTime);
-    }
+    stateData = entry->GetMixTable();
     state = std::make_unique<skel::AnimationState>(*stateData);
     state->rendererObject = this;
     created = true;
@@ -103,34 +95,39 @@ void SpineAnimationEntity::ReleaseCreated() {
     stateData.reset();
     skeleton.reset();
     // They point into the old skeleton data.
-    events.clear();
+    events.reset();
     pendingEvents.clear();
     lastFrame = currentFrame = -1;
     created = false;
 }
 
 void SpineAnimationEntity::BuildEvents() {
-    if (!events.empty()) return;
-    const skel::SkeletonData& data = skeleton->data;
-    for (const SpineEventDef& def : entry->events) {
-        SpineEventInstance event;
-        event.forAnimation = def.forAnimation.empty() ? nullptr : data.FindAnimation(def.forAnimation);
-        event.forMissing = !def.forAnimation.empty() && !event.forAnimation;
-        event.frame = def.frame;
-        event.name = def.name;
-        events.push_back(event);
-    }
-    for (const auto& animation : data.animations) {
-        const skel::EventTimeline* timeline = animation->GetEventTimeline();
-        if (!timeline) continue;
-        for (const skel::EventKey& key : timeline->keys) {
+    if (events) return;
+    if (!entry->eventTable) {
+        auto table = std::make_shared<std::vector<SpineEventInstance>>();
+        const skel::SkeletonData& data = skeleton->data;
+        for (const SpineEventDef& def : entry->events) {
             SpineEventInstance event;
-            event.forAnimation = animation.get();
-            event.frame = static_cast<int32_t>(key.time * FRAMES_PER_SECOND);
-            event.name = key.data ? key.data->name : std::string();
-            events.push_back(event);
+            event.forAnimation = def.forAnimation.empty() ? nullptr : data.FindAnimation(def.forAnimation);
+            event.forMissing = !def.forAnimation.empty() && !event.forAnimation;
+            event.frame = def.frame;
+            event.name = def.name;
+            table->push_back(event);
         }
+        for (const auto& animation : data.animations) {
+            const skel::EventTimeline* timeline = animation->GetEventTimeline();
+            if (!timeline) continue;
+            for (const skel::EventKey& key : timeline->keys) {
+                SpineEventInstance event;
+                event.forAnimation = animation.get();
+                event.frame = static_cast<int32_t>(key.time * FRAMES_PER_SECOND);
+                event.name = key.data ? key.data->name : std::string();
+                table->push_back(event);
+            }
+        }
+        entry->eventTable = std::move(table);
     }
+    events = entry->eventTable;
 }
 
 bool SpineAnimationEntity::FiresFor(const SpineEventInstance& event, const skel::Animation* animation) const {
@@ -167,9 +164,10 @@ void SpineAnimationEntity::Update(bool force, float dt) {
     const int32_t frame = static_cast<int32_t>(track->time * FRAMES_PER_SECOND);
     currentFrame = frame;
     if (frame != lastFrame && track->animation) {
-        for (const SpineEventInstance& event : events)
-            if (event.frame > lastFrame && event.frame <= frame && FiresFor(event, track->animation))
-                pendingEvents.push_back(event.name);
+        if (events)
+            for (const SpineEventInstance& event : *events)
+                if (event.frame > lastFrame && event.frame <= frame && FiresFor(event, track->animation))
+                    pendingEvents.push_back(event.name);
         lastFrame = frame;
     }
     if (!pendingEvents.empty()) {

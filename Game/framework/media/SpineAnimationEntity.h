@@ -142,7 +142,8 @@ public:
     bool hasEntry = false;
     std::vector<SpineSlotSettings> slotSettings;
     std::vector<SpineSlotHandler> slotHandlers;
-    std::vector<SpineEventInstance> events;
+    // Shared with every entity of the entry: bound to its skeleton data.
+    std::shared_ptr<const std::vector<SpineEventInstance>> events;
     int32_t lastFrame = -1;
     int32_t currentFrame = -1;
     // The event delivered by the last update.
@@ -170,7 +171,7 @@ private:
 
     Ref<SpineAnimation> entry;
     std::unique_ptr<skel::Skeleton> skeleton;
-    std::unique_ptr<skel::AnimationStateData> stateData;
+    std::shared_ptr<skel::AnimationStateData> stateData;
     std::unique_ptr<skel::AnimationState> state;
     float scale = 1.0f;
     std::vector<IAnimation*> users;

@@ -8,6 +8,7 @@
 #include "framework/media/SpineAniWrapper.h"
 #include "framework/media/SpineAnimationEntity.h"
 #include "framework/media/SpineRuntime.h"
+#include "skeleton/AnimationState.h"
 #include "skeleton/SkeletonData.h"
 #include "skeleton/SkeletonJson.h"
 
@@ -95,6 +96,20 @@ bool SpineAnimation::EnsureLoaded() {
     }
     loaded = true;
     return true;
+}
+
+std::shared_ptr<skel::AnimationStateData> SpineAnimation::GetMixTable() {
+    if (mixTable || !EnsureLoaded()) return mixTable;
+    skel::SkeletonData& data = *skeletonData;
+    mixTable = std::make_shared<skel::AnimationStateData>(data);
+    if (mixAll) {
+        for (const auto& from : data.animations)
+            for (const auto& to : data.animations)
+                if (from != to) mixTable->SetMix(from.get(), to.get(), mixTime);
+    } else {
+        for (const auto& mix : mixes) mixTable->SetMixByName(mix.first.c_str(), mix.second.c_str(), mixTime);
+    }
+    return mixTable;
 }
 
 SpineAnimationSettings& SpineAnimation::GetSettings(const char* animationName) {

@@ -16,8 +16,9 @@
 #include "framework/core/vec2.h"
 
 namespace skel {
+class AnimationStateData;
 class SkeletonData;
-}
+}  // namespace skel
 class engXmlNode;
 class SpineAnimationEntity;
 
@@ -55,6 +56,9 @@ public:
     // "path" trimmed of "/" then "\" at both ends, "/" and "json".
     std::string SkeletonFileName() const;
     skel::SkeletonData* GetSkeletonData() const { return skeletonData.get(); }
+    // The mix times between the entry's animations, built on first use and
+    // shared by every entity of the entry: they never change once loaded.
+    std::shared_ptr<skel::AnimationStateData> GetMixTable();
 
     HashStringBase<32> name;
     float scale = 1.0f;
@@ -69,6 +73,9 @@ public:
     bool mixAll = false;
     float mixTime = 0.2f;
     std::unique_ptr<skel::SkeletonData> skeletonData;
+    std::shared_ptr<skel::AnimationStateData> mixTable;
+    // The events every entity of the entry listens for, made by the first.
+    std::shared_ptr<const std::vector<struct SpineEventInstance>> eventTable;
     bool loaded = false;
     bool exists = false;
     std::string path;

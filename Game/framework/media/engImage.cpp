@@ -41,7 +41,9 @@ void engImage::Init() {
     CutAtLast(base, L".png");
     CutAtLast(base, L".jpg");
     CutAtLast(base, L".tga");
-    if (ExistsWithAny(base, {L"", L".png", L".jpg", L".tga"})) {
+    // Pictures are nearly always PNGs in an archive: asking for that first
+    // spares the disk lookups a bare name costs.
+    if (ExistsWithAny(base, {L".png", L"", L".jpg", L".tga"})) {
         valid = true;
         return;
     }
@@ -51,7 +53,7 @@ void engImage::Init() {
         if (c == L'\\') c = L'/';
     const size_t slash = base.rfind(L'/');
     base.insert(slash == std::wstring::npos ? 0 : slash + 1, L"_");
-    valid = ExistsWithAny(base, {L"", L".png", L".tga"});
+    valid = ExistsWithAny(base, {L".png", L"", L".tga"});
 }
 
 bool engImage::Load() {

@@ -224,6 +224,9 @@ void BM_MonstersSection300(benchmark::State& state) {
         saveTotal += MsSince(begin);
         benchmark::DoNotOptimize(out.Bytes().size());
         engMemoryFile in(bytes);
+        // A game loads into the fresh manager a new map gets: the old
+        // creatures go before the clock starts.
+        scene.manager->creatures.clear();
         begin = Clock::now();
         ok = scene.manager->Load(in) && ok;
         loadTotal += MsSince(begin);

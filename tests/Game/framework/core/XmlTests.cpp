@@ -131,6 +131,10 @@ TEST_F(XmlOverFake, FindElementAcceptsEverySeparatorSpelling) {
     EXPECT_FALSE(xml.root.FindElement("item/nope/leaf"));
     EXPECT_FALSE(xml.root.FindElement("Item/sub/leaf"));
     EXPECT_FALSE(xml.root.FindElement("item/sub/leaf/more"));
+    // A step names a whole element, never the start or an extension of one.
+    EXPECT_FALSE(xml.root.FindElement("ite/sub/leaf"));
+    EXPECT_FALSE(xml.root.FindElement("items/sub/leaf"));
+    EXPECT_FALSE(xml.root.FindElement("item/sub/lea"));
 }
 
 // A root whose one attribute "v" holds the given text.

@@ -40,17 +40,17 @@ struct LookupCase {
 
 TEST_F(MediaImage, LookupCutsKnownExtensionsAndNeverTriesTheCompanionAsJpeg) {
     const LookupCase cases[] = {
-        {"gfx/a", {}, false,
-         {"gfx/a", "gfx/a.png", "gfx/a.jpg", "gfx/a.tga", "gfx/_a", "gfx/_a.png", "gfx/_a.tga"}},
-        {"gfx/a.png", {L"gfx/a.png"}, true, {"gfx/a", "gfx/a.png"}},
-        {"a.png.jpg", {L"a.tga"}, true, {"a", "a.png", "a.jpg", "a.tga"}},
-        {"x.jpg.png", {L"x.jpg"}, true, {"x", "x.png", "x.jpg"}},
-        {"x.tga", {L"x"}, true, {"x"}},
-        {"dir/a", {L"dir/_a.jpg"}, false,
-         {"dir/a", "dir/a.png", "dir/a.jpg", "dir/a.tga", "dir/_a", "dir/_a.png", "dir/_a.tga"}},
-        {"dir\\b", {L"dir/_b.png"}, true,
-         {"dir\\b", "dir\\b.png", "dir\\b.jpg", "dir\\b.tga", "dir/_b", "dir/_b.png"}},
-        {"c", {L"_c.tga"}, true, {"c", "c.png", "c.jpg", "c.tga", "_c", "_c.png", "_c.tga"}},
+        {"gfx/a", {}, false, {"gfx/a.png", "gfx/a", "gfx/a.jpg", "gfx/a.tga", "gfx/_a.png", "gfx/_a", "gfx/_a.tga"}},
+        {"gfx/a.png", {L"gfx/a.png"}, true, {"gfx/a.png"}},
+        {"a.png.jpg", {L"a.tga"}, true, {"a.png", "a", "a.jpg", "a.tga"}},
+        {"x.jpg.png", {L"x.jpg"}, true, {"x.png", "x", "x.jpg"}},
+        {"x.tga", {L"x"}, true, {"x.png", "x"}},
+        {"dir/a",
+         {L"dir/_a.jpg"},
+         false,
+         {"dir/a.png", "dir/a", "dir/a.jpg", "dir/a.tga", "dir/_a.png", "dir/_a", "dir/_a.tga"}},
+        {"dir\\b", {L"dir/_b.png"}, true, {"dir\\b.png", "dir\\b", "dir\\b.jpg", "dir\\b.tga", "dir/_b.png"}},
+        {"c", {L"_c.tga"}, true, {"c.png", "c", "c.jpg", "c.tga", "_c.png", "_c", "_c.tga"}},
     };
     for (const LookupCase& c : cases) {
         SCOPED_TRACE(c.name);
