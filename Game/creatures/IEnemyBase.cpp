@@ -171,6 +171,7 @@ Sprite* EnemyManager::GetMarkerSprite(int index) const {
 
 void EnemyManager::AddTarget(IEnemyBase* target) {
     if (!target) return;
+    ++generation;
     byIdentifier.insert(std::upper_bound(byIdentifier.begin(), byIdentifier.end(), target, IdentifierLess),
                         target);
     byAddress.insert(std::upper_bound(byAddress.begin(), byAddress.end(), target, std::less<IEnemyBase*>()),
@@ -179,13 +180,17 @@ void EnemyManager::AddTarget(IEnemyBase* target) {
 
 void EnemyManager::RemoveTarget(IEnemyBase* target) {
     if (!target) return;
+    ++generation;
     auto listed = std::find(byIdentifier.begin(), byIdentifier.end(), target);
     if (listed != byIdentifier.end()) byIdentifier.erase(listed);
     auto placed = std::lower_bound(byAddress.begin(), byAddress.end(), target, std::less<IEnemyBase*>());
     if (placed != byAddress.end() && *placed == target) byAddress.erase(placed);
 }
 
-void EnemyManager::SortTargets() { std::stable_sort(byIdentifier.begin(), byIdentifier.end(), IdentifierLess); }
+void EnemyManager::SortTargets() {
+    ++generation;
+    std::stable_sort(byIdentifier.begin(), byIdentifier.end(), IdentifierLess);
+}
 
 IEnemyBase* EnemyManager::FindTarget(uint32_t identifier) const {
     if (identifier == 0) return nullptr;

@@ -206,6 +206,8 @@ public:
     static constexpr int MARKER_SPRITE_COUNT = 6;
     std::vector<IEnemyBase*> byIdentifier;
     std::vector<IEnemyBase*> byAddress;
+    // Changes whenever a list above does: searches filed by cell file anew.
+    uint32_t generation = 0;
     Ref<Sprite> markerSprites[MARKER_SPRITE_COUNT];
     // Drained each frame by the network's world sender.
     std::vector<OutgoingMessage> OutgoingMessages;

@@ -5,6 +5,7 @@
 #include "creatures/CanDigs.h"
 #include "creatures/PathContainer.h"
 #include "creatures/PathMakers.h"
+#include "creatures/TargetSearchGrid.h"
 #include "data/BlockType.h"
 #include "data/Properties.h"
 #include "data/PropertyKeywords.h"
@@ -136,19 +137,46 @@ void Monster::AttackStep() {
         }
     }
     IEnemyBase* candidate = nullptr;
-    for (IEnemyBase* t : enemies->byIdentifier) {
-        if (!t || t == this) continue;
+    const auto fits = [&](IEnemyBase* t) {
+        if (!t || t == this) return false;
         const vec2<int> at = t->GetCell();
-        if (at != cell && !(hasNext && at == next)) continue;
-        if (t->GetSide() == SIDE_PLAYER || (GetKind() == 0x8C2B && t->GetKind() == 0x8C1E)) {
-            candidate = t;
-            break;
-        }
+        if (at != cell && !(hasNext && at == next)) return false;
+        return t->GetSide() == SIDE_PLAYER || (GetKind() == 0x8C2B && t->GetKind() == 0x8C1E);
+    };
+    TargetSearchGrid* grid = TargetSearchGrid::Open();
+    static std::vector<IEnemyBase*> found;
+    if (grid) {
+        const vec2<int> to = hasNext ? next : cell;
+        grid->CollectTargets(vec2<int>(std::min(cell.x, to.x), std::min(cell.y, to.y)),
+                             vec2<int>(std::max(cell.x, to.x), std::max(cell.y, to.y)), found);
+        for (IEnemyBase* t : found)
+            if (fits(t)) {
+                candidate = t;
+                break;
+            }
+    } else {
+        for (IEnemyBase* t : enemies->byIdentifier)
+            if (fits(t)) {
+                candidate = t;
+                break;
+            }
     }
     if (!candidate) return;
     if (playerAllied && (candidate->GetKind() == KIND_WORKER || candidate->GetSide() == SIDE_PLAYER)) return;
     if (IsTargetRemembered(candidate) || ranged) return;
-    if (enemies->CountAttackersOnSide(candidate, position) >= 3) return;
+    int attackers = 0;
+    if (grid) {
+        // Those attacking it from our side of it, as the registry counts them.
+        const float x = candidate->GetPosition().x;
+        const auto sign = [](float v) { return (v > 0.0f) - (v < 0.0f); };
+        const int side = sign(position.x - x);
+        grid->CollectAttackers(candidate, found);
+        for (IEnemyBase* t : found)
+            if (t->GetTarget() == candidate && sign(t->GetPosition().x - x) == side) ++attackers;
+    } else {
+        attackers = enemies->CountAttackersOnSide(candidate, position);
+    }
+    if (attackers >= 3) return;
     if (!candidate->IsAlive() || candidate == target.Get()) return;
     if (!GridLineWalk(world, cell, candidate->GetCell())) return;
     target = candidate;

@@ -8,6 +8,7 @@
 
 #include "creatures/BattleMessages.h"
 #include "creatures/Creature.h"
+#include "creatures/TargetSearchGrid.h"
 #include "data/BlockType.h"
 #include "data/Config.h"
 #include "data/LevelConfig.h"
@@ -135,6 +136,12 @@ int Sign(float v) { return (v > 0.0f) - (v < 0.0f); }
 
 void LogSection(int level, const std::string& text) { engLog::Instance()->Write(engLog::Message(level, text)); }
 
+// The searches run one at a time and never nest: one list serves them all.
+std::vector<Creature*>& SearchScratch() {
+    static std::vector<Creature*> list;
+    return list;
+}
+
 }  // namespace
 
 MonstersManager::MonstersManager() : world(CurrentWorld) {
@@ -167,6 +174,7 @@ Creature* MonstersManager::CreateCreature(const HashStringBase<32>& typeNameIn, 
     Ref<Creature> creature(make(typeName));
     creature->LoadParams(node);
     creatures.push_back(creature);
+    if (TargetSearchGrid* grid = TargetSearchGrid::Open()) grid->CreaturesChanged();
     if (NetSendEnabled && creature->GetKind() != KIND_PIRANHA) creature->SendSpawnOrRemove(true, false);
     const vec2<int> at = cell ? *cell : vec2<int>();
     creature->SetCell(at.x, at.y);
@@ -214,6 +222,7 @@ Creature* MonstersManager::ReceiveCreatureSpawn(const NetMessage& message) {
 void MonstersManager::RemoveAt(size_t i) {
     creatures[i] = creatures.back();
     creatures.pop_back();
+    if (TargetSearchGrid* grid = TargetSearchGrid::Open()) grid->CreaturesChanged();
 }
 
 bool MonstersManager::IsCreatureActive(Creature* creature, size_t i) {
@@ -279,6 +288,9 @@ void MonstersManager::Update(float dt) {
     if (updateTurn >= static_cast<int32_t>(creatures.size())) updateTurn = 0;
     frameSlugs.clear();
     frameFluffies.clear();
+    // The creatures' searches look only at the cells around them while
+    // they step.
+    const TargetSearchGrid::Steps steps(world, creatures);
     for (size_t i = 0; i < creatures.size();) {
         Ref<Creature> held = creatures[i];
         Creature* creature = held.Get();
@@ -312,6 +324,7 @@ void MonstersManager::Update(float dt) {
             creature->UpdateCombat(dt);
         else
             creature->Update(dt);
+        if (TargetSearchGrid* grid = TargetSearchGrid::Open()) grid->Refile(creature);
         NoteFirstSighting(creature);
         CheckStuck(creature);
     }
@@ -426,6 +439,13 @@ void MonstersManager::DrawCreatureOverlays() {
 // --- queries ---
 
 Creature* MonstersManager::FindCreatureAt(const vec2<int>& cell) const {
+    if (TargetSearchGrid* grid = TargetSearchGrid::Open()) {
+        std::vector<Creature*>& near = SearchScratch();
+        grid->CollectCreatures(cell, cell, near);
+        for (Creature* creature : near)
+            if (!creature->IsInactive() && creature->GetCell() == cell) return creature;
+        return nullptr;
+    }
     for (const Ref<Creature>& creature : creatures)
         if (creature && !creature->IsInactive() && creature->GetCell() == cell) return creature.Get();
     return nullptr;
@@ -527,14 +547,29 @@ int MonstersManager::CountCloserAttackers(Battle* attacker) const {
     const int mySide = side(attacker->position);
     const float mine = target->PixelDistanceSq(attacker->position);
     int count = 0;
-    for (const Ref<Creature>& other : creatures) {
-        if (!other || other.Get() == attacker || other->state == AIAction::Dead || other->dead ||
+    const auto consider = [&](Creature* other) {
+        if (!other || other == attacker || other->state == AIAction::Dead || other->dead ||
             other->target.Get() != target)
-            continue;
-        if (side(other->position) != mySide) continue;
+            return;
+        if (side(other->position) != mySide) return;
         const float theirs = target->PixelDistanceSq(other->position);
         if (theirs < mine || (theirs == mine && other->state == AIAction::Attack)) ++count;
+    };
+    TargetSearchGrid* grid = TargetSearchGrid::Open();
+    const float size = world ? static_cast<float>(world->blockSize) : 0.0f;
+    if (grid && size > 0.0f && mine < 1.0e12f) {
+        // Only those no farther from the target than the attacker count.
+        const float reach = std::sqrt(mine) + 1.0f;
+        const vec2<int> low(static_cast<int>(std::floor((at.x - reach) / size)) - 1,
+                            static_cast<int>(std::floor((at.y - reach) / size)) - 1);
+        const vec2<int> high(static_cast<int>(std::floor((at.x + reach) / size)) + 1,
+                             static_cast<int>(std::floor((at.y + reach) / size)) + 1);
+        std::vector<Creature*>& near = SearchScratch();
+        grid->CollectCreatures(low, high, near, false);
+        for (Creature* other : near) consider(other);
+        return count;
     }
+    for (const Ref<Creature>& other : creatures) consider(other.Get());
     return count;
 }
 
@@ -553,6 +588,13 @@ bool MonstersManager::IsCreatureBlockingCell(const vec2<int>& cell) const {
 }
 
 bool MonstersManager::IsSupportCreatureAt(const vec2<int>& cell) const {
+    if (TargetSearchGrid* grid = TargetSearchGrid::Open()) {
+        std::vector<Creature*>& near = SearchScratch();
+        grid->CollectCreatures(cell, cell, near, false);
+        for (Creature* creature : near)
+            if (creature->standOn && creature->GetCell() == cell) return true;
+        return false;
+    }
     for (const Ref<Creature>& creature : creatures)
         if (creature && creature->standOn && creature->GetCell() == cell) return true;
     return false;
@@ -566,16 +608,33 @@ bool MonstersManager::IsCrowded(Creature* creature, int kindMask) {
     const int dx = Sign(creature->velocity.x);
     const int dy = Sign(creature->velocity.y);
     const BBox mine = creature->GetBoundingBox();
-    for (const Ref<Creature>& ref : creatures) {
-        Creature* other = ref.Get();
-        if (!other || other == creature || !KindMatches(kindMask, other->GetKind())) continue;
-        if (other->velocity.x == 0.0f && other->velocity.y == 0.0f) continue;
-        if (other->state != AIAction::Climb && other->state != AIAction::Walk) continue;
-        if (Sign(other->velocity.x) != dx || Sign(other->velocity.y) != dy) continue;
+    const auto crowds = [&](Creature* other) {
+        if (!other || other == creature || !KindMatches(kindMask, other->GetKind())) return false;
+        if (other->velocity.x == 0.0f && other->velocity.y == 0.0f) return false;
+        if (other->state != AIAction::Climb && other->state != AIAction::Walk) return false;
+        if (Sign(other->velocity.x) != dx || Sign(other->velocity.y) != dy) return false;
         const bool ahead = (other->position.x - creature->position.x) * static_cast<float>(dx) >= 0.0f ||
                            (other->position.y - creature->position.y) * static_cast<float>(dy) >= 0.0f;
-        if (ahead && BoxesTouch(other->GetBoundingBox(), mine)) return true;
+        return ahead && BoxesTouch(other->GetBoundingBox(), mine);
+    };
+    TargetSearchGrid* grid = TargetSearchGrid::Open();
+    const float size = world ? static_cast<float>(world->blockSize) : 0.0f;
+    if (grid && size > 0.0f) {
+        // A box that touches ours lies within the largest creature's size
+        // of it; a cell more covers a box not centred on its cell.
+        const vec2<int> largest = grid->LargestCreature();
+        const vec2<int> low(static_cast<int>(std::floor((mine.min.x - static_cast<float>(largest.x)) / size)) - 1,
+                            static_cast<int>(std::floor((mine.min.y - static_cast<float>(largest.y)) / size)) - 1);
+        const vec2<int> high(static_cast<int>(std::floor((mine.max.x + static_cast<float>(largest.x)) / size)) + 1,
+                             static_cast<int>(std::floor((mine.max.y + static_cast<float>(largest.y)) / size)) + 1);
+        std::vector<Creature*>& near = SearchScratch();
+        grid->CollectCreatures(low, high, near, false);
+        for (Creature* other : near)
+            if (crowds(other)) return true;
+        return false;
     }
+    for (const Ref<Creature>& ref : creatures)
+        if (crowds(ref.Get())) return true;
     return false;
 }
 

@@ -10,6 +10,7 @@
 #include "creatures/PassRights.h"
 #include "creatures/PathContainer.h"
 #include "creatures/PathMan.h"
+#include "creatures/TargetSearchGrid.h"
 #include "data/BlockType.h"
 #include "data/Config.h"
 #include "data/ParamReaders.h"
@@ -274,19 +275,29 @@ Ref<IEnemyBase> SkeletonCreature::FindCandidate() {
     int bestDistance = 0;
     int seen = 0;
     const int sight = radius * radius;
-    for (IEnemyBase* other : EnemyManager::Instance()->byIdentifier) {
-        if (!other) continue;
+    const auto consider = [&](IEnemyBase* other) {
+        if (!other) return;
         // The cheap tests first: most targets stand out of sight.
         const vec2<int> at = other->GetCell();
         const int distance = CellDistanceSq(at);
         if (distance >= sight || !other->IsKindAny({1, 0x8C22, 0x29}) || !other->IsAlive() || other->IsOutOfReach())
-            continue;
-        if (!GridLineWalk(world, cell, at) || IsTargetRemembered(other)) continue;
+            return;
+        if (!GridLineWalk(world, cell, at) || IsTargetRemembered(other)) return;
         ++seen;
         if (!best || distance < bestDistance) {
             best = other;
             bestDistance = distance;
         }
+    };
+    if (TargetSearchGrid* grid = TargetSearchGrid::Open()) {
+        if (sight > 0) {
+            static std::vector<IEnemyBase*> near;
+            const int reach = radius < 0 ? -radius : radius;
+            grid->CollectTargets(cell - vec2<int>(reach, reach), cell + vec2<int>(reach, reach), near);
+            for (IEnemyBase* other : near) consider(other);
+        }
+    } else {
+        for (IEnemyBase* other : EnemyManager::Instance()->byIdentifier) consider(other);
     }
     candidateCounter = seen;
     return best;

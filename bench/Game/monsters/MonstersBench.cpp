@@ -3,7 +3,11 @@
 // - the registry's frame (`MonstersManager::Update`) with 300 skeletons made
 //   by the factory, a third beside the dwarves and in view, the rest on runs
 //   far from both, averaged over 6 s of game time (budget 1 ms a frame);
-//   then with all 300 beside the dwarves (budget 2 ms);
+//   then with all 300 beside the dwarves (budget 2 ms). Each runs twice from
+//   the same seed, with the creatures' searches filed by cell and with the
+//   whole lists scanned: the figures side by side, every frame's choices
+//   compared, and the searches alone timed on the last frame's state (goal
+//   2x faster);
 // - the launch of a 300-monster wave (size, portal cells, composition;
 //   budget 1 ms) and the worst frame of the waves while its monsters come
 //   out of the portals (budget 2 ms);
@@ -14,17 +18,24 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "../dwarves/ColonyLevel.h"
 #include "creatures/Creature.h"
+#include "creatures/PathMaker.h"
+#include "creatures/TargetSearchGrid.h"
 #include "data/LevelConfig.h"
+#include "data/PropertyKeywords.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/CharLevels.h"
 #include "dwarves/Worker.h"
+#include "framework/core/Random.h"
 #include "framework/core/engMemoryFile.h"
 #include "monsters/MonstersManager.h"
 #include "monsters/MonstersWaves.h"
+#include "monsters/SkeletonCreature.h"
 #include "session/GameSaveHeader.h"
 #include "world/World.h"
 
@@ -122,28 +133,151 @@ public:
     std::vector<Worker*> dwarves;
 };
 
-void RunRegistryFrames(benchmark::State& state, bool allAtColony, double budget) {
-    MonsterScene scene;
-    if (!scene.Make(state, allAtColony)) return;
-    // The waves stay out of the registry's figure.
-    scene.manager->waveSwitch = false;
-    double total = 0.0;
-    long long frames = 0;
-    for (auto _ : state) {
-        const auto begin = Clock::now();
-        for (int frame = 0; frame < kFrames; ++frame) scene.manager->Update(kFrame);
-        total += MsSince(begin);
-        frames += kFrames;
+// What every creature chose after a frame: its cell, position, state, job
+// and its target's cell.
+uint64_t ChoicesDigest(const MonstersManager& manager) {
+    uint64_t digest = 1469598103934665603ull;
+    const auto mix = [&digest](uint64_t value) {
+        digest ^= value;
+        digest *= 1099511628211ull;
+    };
+    mix(manager.creatures.size());
+    for (const Ref<Creature>& ref : manager.creatures) {
+        Creature* creature = ref.Get();
+        if (!creature) continue;
+        const vec2<int> cell = creature->GetCell();
+        uint32_t x = 0;
+        uint32_t y = 0;
+        std::memcpy(&x, &creature->position.x, sizeof x);
+        std::memcpy(&y, &creature->position.y, sizeof y);
+        mix((static_cast<uint64_t>(static_cast<uint32_t>(cell.x)) << 32) | static_cast<uint32_t>(cell.y));
+        mix((static_cast<uint64_t>(x) << 32) | y);
+        mix((static_cast<uint64_t>(static_cast<uint32_t>(creature->state)) << 32) |
+            static_cast<uint32_t>(creature->job));
+        const vec2<int> aim = creature->target ? creature->target->GetCell() : vec2<int>(-1, -1);
+        mix((static_cast<uint64_t>(static_cast<uint32_t>(aim.x)) << 32) | static_cast<uint32_t>(aim.y));
     }
-    const double ms = total / static_cast<double>(std::max<long long>(frames, 1));
-    state.counters["ms"] = ms;
+    return digest;
+}
+
+struct RegistryRun {
+    bool made = false;
+    double ms = 0.0;
+    size_t left = 0;
+    std::vector<uint64_t> digests;
+    // The searches alone on the last frame's state.
+    double searchUs = 0.0;
+    std::vector<int64_t> answers;
+};
+
+// Every creature asks each search in turn, as its step does, on the state
+// the frames left: the time of one round and the answers.
+double TimeSearches(MonsterScene& scene, std::vector<int64_t>& answers) {
+    constexpr int kRounds = 20;
+    MonstersManager& manager = *scene.manager;
+    const TargetSearchGrid::Steps steps(scene.level.world.Get(), manager.creatures);
+    const std::vector<Ref<Creature>> list = manager.creatures;
+    const auto indexOf = [&](const void* found) -> int64_t {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].Get() == found) return static_cast<int64_t>(i);
+        return found ? -2 : -1;
+    };
+    double total = 0.0;
+    for (int round = 0; round < kRounds; ++round) {
+        answers.clear();
+        for (const Ref<Creature>& ref : list) {
+            Creature* creature = ref.Get();
+            const float cooldown = creature->crowdCooldown;
+            const vec2<int> cell = creature->GetCell();
+            const auto begin = Clock::now();
+            Ref<IEnemyBase> candidate;
+            if (auto* skeleton = dynamic_cast<SkeletonCreature*>(creature)) candidate = skeleton->FindCandidate();
+            Creature* there = manager.FindCreatureAt(cell);
+            const bool support = manager.IsSupportCreatureAt(vec2<int>(cell.x, cell.y + 1));
+            const int closer = manager.CountCloserAttackers(creature);
+            creature->crowdCooldown = 0.0f;
+            const bool crowded = manager.IsCrowded(creature, KIND_MONSTER);
+            total += MsSince(begin);
+            creature->crowdCooldown = cooldown;
+            const vec2<int> aim = candidate ? candidate->GetCell() : vec2<int>(-1, -1);
+            answers.insert(answers.end(), {aim.x, aim.y, indexOf(there), support, closer, crowded});
+        }
+    }
+    return total * 1000.0 / kRounds;
+}
+
+// The frames from a fresh scene and a fixed seed, with the searches filed by
+// cell or scanning their whole lists.
+RegistryRun RunRegistry(benchmark::State& state, bool allAtColony, bool linear) {
+    RegistryRun run;
+    SeedRandom(20261217);
+    TargetSearchGrid::linearScans = linear;
+    {
+        MonsterScene scene;
+        if (scene.Make(state, allAtColony)) {
+            run.made = true;
+            // The waves stay out of the registry's figure.
+            scene.manager->waveSwitch = false;
+            PathMaker::searchesThisFrame = PathMaker::searchesLastFrame = 0;
+            double total = 0.0;
+            for (int frame = 0; frame < kFrames; ++frame) {
+                const auto begin = Clock::now();
+                // As the session does: the searches share a quota per frame.
+                PathMaker::StartFrame();
+                scene.manager->Update(kFrame);
+                total += MsSince(begin);
+                run.digests.push_back(ChoicesDigest(*scene.manager));
+            }
+            run.ms = total / kFrames;
+            run.left = scene.manager->creatures.size();
+            run.searchUs = TimeSearches(scene, run.answers);
+        }
+    }
+    TargetSearchGrid::linearScans = false;
+    return run;
+}
+
+void RunRegistryFrames(benchmark::State& state, bool allAtColony, double budget) {
+    RegistryRun byCell;
+    RegistryRun linear;
+    for (auto _ : state) {
+        // The first run pays for what the level loads once; the linear
+        // scans go first so that neither figure carries it.
+        linear = RunRegistry(state, allAtColony, true);
+        if (!linear.made) return;
+        byCell = RunRegistry(state, allAtColony, false);
+        if (!byCell.made) return;
+    }
+    size_t firstDiffering = byCell.digests.size();
+    for (size_t i = 0; i < byCell.digests.size() && i < linear.digests.size(); ++i)
+        if (byCell.digests[i] != linear.digests[i]) {
+            firstDiffering = i;
+            break;
+        }
+    const bool identical = byCell.digests == linear.digests;
+    const bool sameAnswers = byCell.answers == linear.answers;
+    const double searchSpeedup = byCell.searchUs > 0.0 ? linear.searchUs / byCell.searchUs : 0.0;
+    state.counters["ms"] = byCell.ms;
     state.counters["budget_ms"] = budget;
-    state.counters["creatures"] = static_cast<double>(scene.manager->creatures.size());
+    state.counters["linear_ms"] = linear.ms;
+    state.counters["speedup"] = byCell.ms > 0.0 ? linear.ms / byCell.ms : 0.0;
+    state.counters["identical"] = identical && sameAnswers ? 1.0 : 0.0;
+    state.counters["search_us"] = byCell.searchUs;
+    state.counters["linear_search_us"] = linear.searchUs;
+    state.counters["search_speedup"] = searchSpeedup;
+    state.counters["creatures"] = static_cast<double>(byCell.left);
     std::printf(
         "monsters update: %d skeletons (%s), 50 dwarves, %.3f ms per frame over 6 s (budget %.0f ms), "
-        "%zu left\n",
-        kMonsters, allAtColony ? "all at the colony" : "a third near the view and the dwarves", ms, budget,
-        scene.manager->creatures.size());
+        "%zu left; the same frames with linear scans %.3f ms: searches by cell %.2fx faster (goal 2x), "
+        "choices %s\n",
+        kMonsters, allAtColony ? "all at the colony" : "a third near the view and the dwarves", byCell.ms, budget,
+        byCell.left, linear.ms, byCell.ms > 0.0 ? linear.ms / byCell.ms : 0.0,
+        identical ? "identical in every frame" : ("differ from frame " + std::to_string(firstDiffering + 1)).c_str());
+    std::printf(
+        "  the searches alone on the last frame's state, every creature asking each once: by cell %.1f us, "
+        "linear scans %.1f us, %.2fx faster (goal 2x), answers %s\n",
+        byCell.searchUs, linear.searchUs, searchSpeedup, sameAnswers ? "identical" : "differ");
+    if (!identical || !sameAnswers) state.SkipWithError("the searches by cell chose otherwise than the linear scans");
 }
 
 void BM_MonstersUpdate300(benchmark::State& state) { RunRegistryFrames(state, false, 1.0); }
@@ -208,7 +342,10 @@ void BM_MonstersSection300(benchmark::State& state) {
     if (!scene.Make(state, false)) return;
     scene.manager->waveSwitch = false;
     // Paths and targets as a running game has them.
-    for (int frame = 0; frame < 60; ++frame) scene.manager->Update(kFrame);
+    for (int frame = 0; frame < 60; ++frame) {
+        PathMaker::StartFrame();
+        scene.manager->Update(kFrame);
+    }
     engMemoryFile probe;
     scene.manager->Save(probe);
     const std::string bytes = probe.Bytes();

@@ -13,6 +13,7 @@
 #include "PlacedWorker.h"
 #include "ScriptedAnimation.h"
 #include "creatures/Creature.h"
+#include "creatures/TargetSearchGrid.h"
 #include "data/XmlLoader.h"
 #include "framework/media/FontRegistry.h"
 #include "dwarves/AIManager.h"
@@ -269,6 +270,97 @@ TEST_F(MonsterRegistryTest, QueriesKeepListOrderAndTheKindMaskRule) {
     first->dead = 1;
     EXPECT_EQ(monsters->CountByKind(KIND_MONSTER), 2) << "inactive ones count too";
     EXPECT_EQ(monsters->FindCreatureAt(vec2<int>(4, 1)), second);
+}
+
+// Every answer of the registry's searches over a block of cells, asked with
+// the grid of a step open or with the whole lists scanned.
+std::vector<int> RegistryAnswers(MonstersManager& monsters, const std::vector<RegistryProbe*>& probes, bool grid) {
+    TargetSearchGrid::linearScans = !grid;
+    std::vector<int> answers;
+    {
+        const TargetSearchGrid::Steps steps(CurrentWorld, monsters.creatures);
+        EXPECT_EQ(TargetSearchGrid::Open() != nullptr, grid);
+        const auto indexOf = [&](const Creature* c) {
+            for (size_t i = 0; i < probes.size(); ++i)
+                if (probes[i] == c) return static_cast<int>(i);
+            return c ? -2 : -1;
+        };
+        for (int y = -2; y <= 6; ++y)
+            for (int x = -3; x <= 15; ++x) {
+                answers.push_back(indexOf(monsters.FindCreatureAt(vec2<int>(x, y))));
+                answers.push_back(monsters.IsSupportCreatureAt(vec2<int>(x, y)));
+            }
+        for (RegistryProbe* probe : probes) {
+            answers.push_back(monsters.CountCloserAttackers(probe));
+            probe->crowdCooldown = 0.0f;
+            answers.push_back(monsters.IsCrowded(probe, KIND_MONSTER));
+        }
+    }
+    TargetSearchGrid::linearScans = false;
+    return answers;
+}
+
+TEST_F(MonsterRegistryTest, TheSearchesByCellAnswerAsTheWholeListsDo) {
+    MonstersManager* monsters = MonstersManager::Instance();
+    Ref<testsupport::PlacedWorker> dwarf(new testsupport::PlacedWorker(700, vec2<int>(5, 2)));
+    // On both sides of the squares' edges, off the map on every side, and
+    // several to a cell, in list order.
+    const vec2<int> cells[] = {{3, 2},  {4, 2},  {4, 2}, {7, 1}, {8, 1}, {0, 0}, {11, 3}, {-2, 1},
+                               {13, 2}, {5, -1}, {6, 5}, {5, 2}, {6, 2}, {2, 2}, {9, 2}};
+    std::vector<RegistryProbe*> probes;
+    for (size_t i = 0; i < std::size(cells); ++i) {
+        RegistryProbe* probe = Listed(cells[i].x, cells[i].y, i % 4 == 3 ? 0x2407 : 0x8C03);
+        probe->PlaceBox();
+        probe->standOn = i % 3 == 0 ? 1 : 0;
+        probe->state = i % 2 ? AIAction::Walk : AIAction::Attack;
+        probe->velocity = vec2<float>(i % 2 ? 40.0f : -40.0f, 0.0f);
+        if (i % 5 != 4) probe->target = dwarf.Get();
+        probes.push_back(probe);
+    }
+    probes[5]->dead = 1;
+    EXPECT_EQ(RegistryAnswers(*monsters, probes, true), RegistryAnswers(*monsters, probes, false));
+
+    // Moved after they were filed: a cell, as others' steps may push them,
+    // and far, with the creature filed anew after its own step.
+    TargetSearchGrid::Steps steps(CurrentWorld, monsters->creatures);
+    TargetSearchGrid* grid = TargetSearchGrid::Open();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(monsters->FindCreatureAt(vec2<int>(9, 2)), probes[14]);
+    probes[14]->SetCell(10, 2);
+    probes[13]->SetCell(11, 0);
+    grid->Refile(probes[13]);
+    EXPECT_EQ(monsters->FindCreatureAt(vec2<int>(10, 2)), probes[14]) << "a cell from where it was filed";
+    EXPECT_EQ(monsters->FindCreatureAt(vec2<int>(9, 2)), nullptr);
+    EXPECT_EQ(monsters->FindCreatureAt(vec2<int>(11, 0)), probes[13]) << "filed anew far off";
+    EXPECT_EQ(monsters->FindCreatureAt(vec2<int>(2, 2)), nullptr);
+}
+
+TEST_F(MonsterRegistryTest, TheSearchesByCellSeeCreaturesAndTargetsComeAndGoInTheStep) {
+    MonstersManager* monsters = MonstersManager::Instance();
+    RegistryProbe* first = Listed(4, 2);
+    TargetSearchGrid::Steps steps(CurrentWorld, monsters->creatures);
+    TargetSearchGrid* grid = TargetSearchGrid::Open();
+    ASSERT_NE(grid, nullptr);
+    std::vector<IEnemyBase*> near;
+    grid->CollectTargets(vec2<int>(4, 2), vec2<int>(4, 2), near);
+    EXPECT_EQ(near, (std::vector<IEnemyBase*>{first}));
+    {
+        // A dwarf made in the step is found; once gone, never answered.
+        Ref<testsupport::PlacedWorker> dwarf(new testsupport::PlacedWorker(701, vec2<int>(4, 2)));
+        grid->CollectTargets(vec2<int>(4, 2), vec2<int>(4, 2), near);
+        EXPECT_EQ(near.size(), 2u);
+    }
+    grid->CollectTargets(vec2<int>(4, 2), vec2<int>(4, 2), near);
+    EXPECT_EQ(near, (std::vector<IEnemyBase*>{first}));
+    // The registry's own removal is seen at once.
+    monsters->RemoveAllMonsters();
+    EXPECT_EQ(monsters->FindCreatureAt(vec2<int>(4, 2)), nullptr);
+    grid->CollectTargets(vec2<int>(4, 2), vec2<int>(4, 2), near);
+    EXPECT_TRUE(near.empty());
+    // And a creature the factory adds.
+    const vec2<int> at(6, 2);
+    Creature* made = monsters->CreateCreature(HashStringBase<32>("zombie"), &at, 0);
+    if (made) EXPECT_EQ(monsters->FindCreatureAt(made->GetCell()), made);
 }
 
 TEST_F(MonsterRegistryTest, OffScreenCrowdsOfSlugsAndFluffiesAreThinnedOnceASecond) {

@@ -5,9 +5,12 @@
 
 #include "PlayingGameFixture.h"
 #include "creatures/Creature.h"
+#include "creatures/TargetSearchGrid.h"
+#include "framework/core/Random.h"
 #include "framework/core/engMemoryFile.h"
 #include "monsters/MonstersManager.h"
 #include "monsters/MonstersWaves.h"
+#include "world/World.h"
 
 namespace {
 
@@ -58,6 +61,59 @@ TEST_F(MonstersInPlayTest, ANewMapStartsWithoutTheLastLevelsCreatures) {
     EXPECT_NE(after, before);
     EXPECT_TRUE(after->waveSwitch) << "both switches start on";
     for (const Ref<Creature>& c : after->creatures) EXPECT_FALSE(c->GetKind() == 0x8C03 && c->GetCell() == cell);
+}
+
+// What every creature chose after a frame: cell, state, job, target cell.
+std::vector<int> MonsterChoices() {
+    std::vector<int> out;
+    for (const Ref<Creature>& ref : MonstersManager::Instance()->creatures) {
+        Creature* c = ref.Get();
+        const vec2<int> aim = c->target ? c->target->GetCell() : vec2<int>(-1, -1);
+        out.insert(out.end(), {c->GetCell().x, c->GetCell().y, c->state, c->job, aim.x, aim.y});
+    }
+    return out;
+}
+
+TEST_F(MonstersInPlayTest, MonstersAtTheColonyChooseAlikeWithTheSearchesByCellOrTheWholeLists) {
+    Load();
+    Play();
+    Step(30);
+    World& world = *game->world;
+    const vec2<int> home = world.trackedCell;
+    int made = 0;
+    // Skeletons follow zombies about when there is no house to go for.
+    for (int dx = -12; dx <= 12; dx += 2) {
+        const vec2<int> cell(home.x + dx, home.y - 1);
+        const char* type = (dx / 2) % 2 ? "zombie" : "skeleton";
+        if (MonstersManager::Instance()->CreateCreature(HashStringBase<32>(type), &cell, 0)) ++made;
+    }
+    ASSERT_GT(made, 8);
+    engMemoryFile out;
+    ASSERT_TRUE(game->Save(out));
+    const std::string bytes = out.Bytes();
+    const auto run = [&](bool linear) {
+        engMemoryFile in(bytes);
+        EXPECT_TRUE(game->Load(in));
+        SeedRandom(4242u);
+        GameClock = 100.0f;
+        game->world->dayPhase = 3;
+        TargetSearchGrid::linearScans = linear;
+        std::vector<std::vector<int>> frames;
+        for (int i = 0; i < 240; ++i) {
+            Step(1);
+            frames.push_back(MonsterChoices());
+        }
+        TargetSearchGrid::linearScans = false;
+        return frames;
+    };
+    const std::vector<std::vector<int>> byCell = run(false);
+    const std::vector<std::vector<int>> linear = run(true);
+    ASSERT_EQ(byCell.size(), linear.size());
+    for (size_t i = 0; i < byCell.size(); ++i) ASSERT_EQ(byCell[i], linear[i]) << "frame " << i;
+    bool targeted = false;
+    for (const std::vector<int>& frame : byCell)
+        for (size_t k = 0; k + 5 < frame.size(); k += 6) targeted = targeted || frame[k + 4] != -1;
+    EXPECT_TRUE(targeted) << "some skeleton went for a dwarf";
 }
 
 }  // namespace

@@ -1,0 +1,221 @@
+#include "creatures/TargetSearchGrid.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "creatures/Creature.h"
+#include "creatures/IEnemyBase.h"
+#include "world/World.h"
+
+namespace {
+
+TargetSearchGrid* g_open = nullptr;
+
+int FloorDiv(int value, int by) { return value >= 0 ? value / by : -((-value + by - 1) / by); }
+
+}  // namespace
+
+bool TargetSearchGrid::linearScans = false;
+
+TargetSearchGrid* TargetSearchGrid::Open() { return linearScans ? nullptr : g_open; }
+
+TargetSearchGrid::Steps::Steps(const World* world, const std::vector<Ref<Creature>>& creatures) {
+    if (!world || g_open || linearScans) return;
+    // One grid for every frame: its squares keep their room.
+    static TargetSearchGrid shared;
+    shared.Begin(*world, creatures);
+    opened_ = true;
+}
+
+TargetSearchGrid::Steps::~Steps() {
+    if (opened_ && g_open) g_open->End();
+}
+
+void TargetSearchGrid::Squares::Clear() {
+    for (size_t square : used) lists[square].clear();
+    used.clear();
+    filed.clear();
+}
+
+void TargetSearchGrid::Begin(const World& world, const std::vector<Ref<Creature>>& creatures) {
+    world_ = &world;
+    creatures_ = &creatures;
+    columns_ = std::max(1, FloorDiv(world.width + SQUARE - 1, SQUARE));
+    rows_ = std::max(1, FloorDiv(world.height + SQUARE - 1, SQUARE));
+    targetsBuilt_ = creaturesBuilt_ = false;
+    open_ = true;
+    g_open = this;
+}
+
+void TargetSearchGrid::End() {
+    if (g_open == this) g_open = nullptr;
+    open_ = false;
+    targetsBuilt_ = creaturesBuilt_ = false;
+    // Nothing is kept past the step: the objects may go before the next.
+    targets_.Clear();
+    creatureSquares_.Clear();
+    attackers_.clear();
+    enemies_ = nullptr;
+}
+
+size_t TargetSearchGrid::SquareOf(const vec2<int>& cell) const {
+    const int column = std::clamp(FloorDiv(cell.x, SQUARE), 0, columns_ - 1);
+    const int row = std::clamp(FloorDiv(cell.y, SQUARE), 0, rows_ - 1);
+    return static_cast<size_t>(row) * static_cast<size_t>(columns_) + static_cast<size_t>(column);
+}
+
+void TargetSearchGrid::Prepare(Squares& squares) {
+    squares.Clear();
+    squares.lists.resize(static_cast<size_t>(columns_) * static_cast<size_t>(rows_));
+}
+
+void TargetSearchGrid::File(Squares& squares, void* object, int32_t order, const vec2<int>& cell) {
+    const size_t square = SquareOf(cell);
+    std::vector<Entry>& list = squares.lists[square];
+    if (list.empty()) squares.used.push_back(square);
+    list.push_back({object, order, cell});
+    Filing& filing = squares.filed[object];
+    filing.square = square;
+    filing.cell = cell;
+}
+
+void TargetSearchGrid::BuildTargets() {
+    Prepare(targets_);
+    attackers_.clear();
+    enemies_ = EnemyManager::PeekInstance();
+    targetsBuilt_ = true;
+    if (!enemies_) return;
+    targetsGeneration_ = enemies_->generation;
+    const std::vector<IEnemyBase*>& listed = enemies_->byIdentifier;
+    for (size_t i = 0; i < listed.size(); ++i) {
+        IEnemyBase* target = listed[i];
+        if (!target) continue;
+        File(targets_, target, static_cast<int32_t>(i), target->GetCell());
+    }
+    for (IEnemyBase* target : enemies_->byAddress) {
+        if (!target) continue;
+        IEnemyBase* victim = target->GetTarget();
+        targets_.filed[target].victim = victim;
+        if (victim) attackers_[victim].push_back(target);
+    }
+}
+
+void TargetSearchGrid::BuildCreatures() {
+    Prepare(creatureSquares_);
+    creaturesBuilt_ = true;
+    largest_ = vec2<int>();
+    if (!creatures_) return;
+    for (size_t i = 0; i < creatures_->size(); ++i) {
+        Creature* creature = (*creatures_)[i].Get();
+        if (!creature) continue;
+        File(creatureSquares_, creature, static_cast<int32_t>(i), creature->GetCell());
+        largest_.x = std::max(largest_.x, creature->width);
+        largest_.y = std::max(largest_.y, creature->height);
+    }
+}
+
+void TargetSearchGrid::Move(Squares& squares, const void* object, const vec2<int>& cell) {
+    auto found = squares.filed.find(object);
+    if (found == squares.filed.end() || found->second.cell == cell) return;
+    std::vector<Entry>& list = squares.lists[found->second.square];
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i].object != object) continue;
+        Entry entry = list[i];
+        list[i] = list.back();
+        list.pop_back();
+        entry.cell = cell;
+        const size_t square = SquareOf(cell);
+        if (squares.lists[square].empty()) squares.used.push_back(square);
+        squares.lists[square].push_back(entry);
+        found->second.square = square;
+        found->second.cell = cell;
+        return;
+    }
+}
+
+bool TargetSearchGrid::TargetsCurrent() const {
+    return targetsBuilt_ && enemies_ == EnemyManager::PeekInstance() &&
+           (!enemies_ || enemies_->generation == targetsGeneration_);
+}
+
+void TargetSearchGrid::Refile(Creature* creature) {
+    if (!open_ || !creature) return;
+    const vec2<int> cell = creature->GetCell();
+    if (creaturesBuilt_) {
+        Move(creatureSquares_, creature, cell);
+        largest_.x = std::max(largest_.x, creature->width);
+        largest_.y = std::max(largest_.y, creature->height);
+    }
+    if (!TargetsCurrent()) return;
+    IEnemyBase* target = creature;
+    Move(targets_, target, cell);
+    auto found = targets_.filed.find(target);
+    if (found == targets_.filed.end()) return;
+    IEnemyBase* victim = creature->GetTarget();
+    IEnemyBase*& filedVictim = found->second.victim;
+    if (victim == filedVictim) return;
+    if (filedVictim) {
+        std::vector<IEnemyBase*>& list = attackers_[filedVictim];
+        list.erase(std::remove(list.begin(), list.end(), target), list.end());
+    }
+    filedVictim = victim;
+    if (victim) {
+        std::vector<IEnemyBase*>& list = attackers_[victim];
+        list.insert(std::upper_bound(list.begin(), list.end(), target, std::less<IEnemyBase*>()), target);
+    }
+}
+
+template <class T>
+void TargetSearchGrid::Collect(Squares& squares, const vec2<int>& low, const vec2<int>& high, std::vector<T*>& out,
+                               bool ordered) {
+    out.clear();
+    const vec2<int> from(std::min(low.x, high.x) - SLACK, std::min(low.y, high.y) - SLACK);
+    const vec2<int> to(std::max(low.x, high.x) + SLACK, std::max(low.y, high.y) + SLACK);
+    const int firstColumn = std::clamp(FloorDiv(from.x, SQUARE), 0, columns_ - 1);
+    const int lastColumn = std::clamp(FloorDiv(to.x, SQUARE), 0, columns_ - 1);
+    const int firstRow = std::clamp(FloorDiv(from.y, SQUARE), 0, rows_ - 1);
+    const int lastRow = std::clamp(FloorDiv(to.y, SQUARE), 0, rows_ - 1);
+    if (!ordered) {
+        for (int row = firstRow; row <= lastRow; ++row)
+            for (int column = firstColumn; column <= lastColumn; ++column)
+                for (const Entry& e :
+                     squares
+                         .lists[static_cast<size_t>(row) * static_cast<size_t>(columns_) + static_cast<size_t>(column)])
+                    if (e.cell.x >= from.x && e.cell.x <= to.x && e.cell.y >= from.y && e.cell.y <= to.y)
+                        out.push_back(static_cast<T*>(e.object));
+        return;
+    }
+    scratch_.clear();
+    for (int row = firstRow; row <= lastRow; ++row)
+        for (int column = firstColumn; column <= lastColumn; ++column)
+            for (const Entry& e :
+                 squares.lists[static_cast<size_t>(row) * static_cast<size_t>(columns_) + static_cast<size_t>(column)])
+                if (e.cell.x >= from.x && e.cell.x <= to.x && e.cell.y >= from.y && e.cell.y <= to.y)
+                    scratch_.push_back(e);
+    std::sort(scratch_.begin(), scratch_.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
+    for (const Entry& e : scratch_) out.push_back(static_cast<T*>(e.object));
+}
+
+void TargetSearchGrid::CollectTargets(const vec2<int>& low, const vec2<int>& high, std::vector<IEnemyBase*>& out,
+                                      bool ordered) {
+    if (!TargetsCurrent()) BuildTargets();
+    Collect(targets_, low, high, out, ordered);
+}
+
+void TargetSearchGrid::CollectCreatures(const vec2<int>& low, const vec2<int>& high, std::vector<Creature*>& out,
+                                        bool ordered) {
+    if (!creaturesBuilt_) BuildCreatures();
+    Collect(creatureSquares_, low, high, out, ordered);
+}
+
+void TargetSearchGrid::CollectAttackers(IEnemyBase* victim, std::vector<IEnemyBase*>& out) {
+    out.clear();
+    if (!TargetsCurrent()) BuildTargets();
+    auto found = attackers_.find(victim);
+    if (found != attackers_.end()) out = found->second;
+}
+
+vec2<int> TargetSearchGrid::LargestCreature() {
+    if (!creaturesBuilt_) BuildCreatures();
+    return largest_;
+}

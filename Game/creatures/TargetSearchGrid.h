@@ -1,0 +1,122 @@
+// The registry's targets and the monsters registry's creatures filed in
+// squares of cells while the monsters take their steps, so that the searches
+// each creature makes every frame (who to attack, who stands in a cell, who
+// crowds the way, who else attacks the same target) look at the squares
+// around it instead of at every target.
+//
+// The answers are the linear scans' exactly. Each entry keeps its place in
+// the list it comes from, so the first of equals is the same one; callers
+// test every answer again on live cells and positions, and an area asked for
+// is widened by a cell for an object that moved a little since it was filed.
+// A creature is filed anew after its own step; a change to either list (a
+// target made or gone, a creature added or removed) files everything again
+// at the next question, so nothing gone is ever answered.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "framework/core/ReferenceCount.h"
+#include "framework/core/vec2.h"
+
+class Creature;
+class EnemyManager;
+class IEnemyBase;
+class World;
+
+class TargetSearchGrid {
+public:
+    // Squares of this many cells on a side.
+    static constexpr int SQUARE = 4;
+    // How far an object may have moved since it was filed.
+    static constexpr int SLACK = 1;
+
+    // The grid of the monsters' step running now; null outside it, or when
+    // linear scans are asked for.
+    static TargetSearchGrid* Open();
+
+    // Opens the shared grid for the steps in its scope, unless one is open
+    // already or linear scans are asked for.
+    class Steps {
+    public:
+        Steps(const World* world, const std::vector<Ref<Creature>>& creatures);
+        ~Steps();
+        Steps(const Steps&) = delete;
+        Steps& operator=(const Steps&) = delete;
+
+    private:
+        bool opened_ = false;
+    };
+    // Set to compare: every search scans its whole list as without a grid.
+    static bool linearScans;
+
+    // Opens the grid over the world's targets and the registry's creatures
+    // for the steps that follow; nothing is filed before the first question.
+    void Begin(const World& world, const std::vector<Ref<Creature>>& creatures);
+    void End();
+    // After the creature's own step.
+    void Refile(Creature* creature);
+    // The creatures list changed: a creature added, removed or reordered.
+    void CreaturesChanged() { creaturesBuilt_ = false; }
+
+    // Targets filed within the cells (both corners included, widened by the
+    // slack); in the registry's identifier-list order when ordered, for a
+    // search that takes the first of equals.
+    void CollectTargets(const vec2<int>& low, const vec2<int>& high, std::vector<IEnemyBase*>& out,
+                        bool ordered = true);
+    // Creatures filed within the cells (widened); in the registry's list
+    // order when ordered.
+    void CollectCreatures(const vec2<int>& low, const vec2<int>& high, std::vector<Creature*>& out,
+                          bool ordered = true);
+    // Targets whose target was the victim when filed, in address order;
+    // callers test GetTarget() again.
+    void CollectAttackers(IEnemyBase* victim, std::vector<IEnemyBase*>& out);
+    // The widest and tallest creature filed, in pixels.
+    vec2<int> LargestCreature();
+
+private:
+    struct Entry {
+        void* object;
+        int32_t order;
+        vec2<int> cell;
+    };
+    struct Filing {
+        size_t square;
+        vec2<int> cell;
+        IEnemyBase* victim;
+    };
+    struct Squares {
+        std::vector<std::vector<Entry>> lists;
+        std::vector<size_t> used;
+        std::unordered_map<const void*, Filing> filed;
+        void Clear();
+    };
+
+    size_t SquareOf(const vec2<int>& cell) const;
+    void File(Squares& squares, void* object, int32_t order, const vec2<int>& cell);
+    void Move(Squares& squares, const void* object, const vec2<int>& cell);
+    bool TargetsCurrent() const;
+    void Prepare(Squares& squares);
+    void BuildTargets();
+    void BuildCreatures();
+    template <class T>
+    void Collect(Squares& squares, const vec2<int>& low, const vec2<int>& high, std::vector<T*>& out, bool ordered);
+
+    const World* world_ = nullptr;
+    const std::vector<Ref<Creature>>* creatures_ = nullptr;
+    EnemyManager* enemies_ = nullptr;
+    bool open_ = false;
+    bool targetsBuilt_ = false;
+    bool creaturesBuilt_ = false;
+    uint32_t targetsGeneration_ = 0;
+    int columns_ = 0;
+    int rows_ = 0;
+    Squares targets_;
+    Squares creatureSquares_;
+    // By victim: the targets attacking it when filed, in address order.
+    std::unordered_map<IEnemyBase*, std::vector<IEnemyBase*>> attackers_;
+    vec2<int> largest_;
+    std::vector<Entry> scratch_;
+};
