@@ -175,23 +175,20 @@ void TargetSearchGrid::Collect(Squares& squares, const vec2<int>& low, const vec
     const int lastColumn = std::clamp(FloorDiv(to.x, SQUARE), 0, columns_ - 1);
     const int firstRow = std::clamp(FloorDiv(from.y, SQUARE), 0, rows_ - 1);
     const int lastRow = std::clamp(FloorDiv(to.y, SQUARE), 0, rows_ - 1);
-    if (!ordered) {
+    const auto each = [&](auto&& take) {
         for (int row = firstRow; row <= lastRow; ++row)
             for (int column = firstColumn; column <= lastColumn; ++column)
                 for (const Entry& e :
                      squares
                          .lists[static_cast<size_t>(row) * static_cast<size_t>(columns_) + static_cast<size_t>(column)])
-                    if (e.cell.x >= from.x && e.cell.x <= to.x && e.cell.y >= from.y && e.cell.y <= to.y)
-                        out.push_back(static_cast<T*>(e.object));
+                    if (e.cell.x >= from.x && e.cell.x <= to.x && e.cell.y >= from.y && e.cell.y <= to.y) take(e);
+    };
+    if (!ordered) {
+        each([&](const Entry& e) { out.push_back(static_cast<T*>(e.object)); });
         return;
     }
     scratch_.clear();
-    for (int row = firstRow; row <= lastRow; ++row)
-        for (int column = firstColumn; column <= lastColumn; ++column)
-            for (const Entry& e :
-                 squares.lists[static_cast<size_t>(row) * static_cast<size_t>(columns_) + static_cast<size_t>(column)])
-                if (e.cell.x >= from.x && e.cell.x <= to.x && e.cell.y >= from.y && e.cell.y <= to.y)
-                    scratch_.push_back(e);
+    each([&](const Entry& e) { scratch_.push_back(e); });
     std::sort(scratch_.begin(), scratch_.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
     for (const Entry& e : scratch_) out.push_back(static_cast<T*>(e.object));
 }

@@ -185,6 +185,8 @@ std::wstring SoundManager::SampleKey(const std::wstring& name) {
 }
 
 engSound* SoundManager::CreateSound(const std::string& utf8Name) {
+    // Silent voices are made often (every step sound): no name to convert.
+    if (SoundOff()) return new engSound();
     return CreateSound(TextConverter::Instance()->Utf8ToWide(utf8Name.c_str()));
 }
 
