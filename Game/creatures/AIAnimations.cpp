@@ -3,6 +3,7 @@
 // sounds and its name.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -300,14 +301,28 @@ void ParseSpineElements(const engXmlNode& element, std::vector<AISpineElement>& 
     }
 }
 
+bool NameBefore(const TiXmlElement* a, const TiXmlElement* b) { return std::strcmp(a->Value(), b->Value()) < 0; }
+
 std::shared_ptr<const AIDescription> ParseAIDescription(const engXmlNode& element) {
     auto description = std::make_shared<AIDescription>();
     ParseAnimations(element, description->animations);
     ParseSpineElements(element, description->spineElements);
+    const engXmlNode params = element.FindElement("params");
+    for (engXmlNode child = params.FirstChildElement(); child; child = child.NextSiblingElement())
+        description->params.push_back(child.element);
+    std::stable_sort(description->params.begin(), description->params.end(), NameBefore);
     return description;
 }
 
 }  // namespace
+
+engXmlNode AIDescription::Param(const char* name) const {
+    const auto found = std::lower_bound(params.begin(), params.end(), name, [](const TiXmlElement* e, const char* n) {
+        return std::strcmp(e->Value(), n) < 0;
+    });
+    if (found == params.end() || std::strcmp((*found)->Value(), name) != 0) return engXmlNode();
+    return engXmlNode(*found);
+}
 
 std::shared_ptr<const AIDescription> DescribeAI(const engXmlNode& element) {
     XmlLoader* loader = XmlLoader::PeekInstance();

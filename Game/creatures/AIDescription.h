@@ -1,4 +1,4 @@
-// What the animation loaders take from one creature description, read once
+// What the creature loaders take from one creature description, read once
 // per description element: every creature of a kind makes the same table and
 // decorations from it, so only the per-creature work is left for each one.
 #pragma once
@@ -9,8 +9,7 @@
 
 #include "framework/core/Colors.h"
 #include "framework/core/HashStringBase.h"
-
-class engXmlNode;
+#include "framework/core/engXml.h"
 
 // One "animations/ani" element.
 struct AIAnimationEntry {
@@ -41,8 +40,15 @@ struct AISpineElement {
 };
 
 struct AIDescription {
+    // The element "params/<name>" finds, found without walking the list:
+    // creatures read dozens of them each. Null when there is none.
+    engXmlNode Param(const char* name) const;
+
     std::vector<AIAnimationEntry> animations;
     std::vector<AISpineElement> spineElements;
+    // The children of the first "params", ordered by name, the first of a
+    // name ahead of its namesakes.
+    std::vector<TiXmlElement*> params;
 };
 
 // The parsed form of a creature description. Those of the loader's document
