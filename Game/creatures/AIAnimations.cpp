@@ -165,6 +165,7 @@ void AI::LoadAnimations(const engXmlNode& element) {
             SpineAnimator* animator = SpineAnimator::Instance();
             entity = animator->CreateEntity(animator->FindAnimation(ani.key));
             if (!entity) continue;
+            entity->ReserveUsers(description->animations.size());
             keyedAnimations.emplace_back(ani.key, Ref<SpineAnimationEntity>(entity));
         }
         SpineAniWrapper* wrapper = nullptr;
