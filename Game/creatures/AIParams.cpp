@@ -42,9 +42,15 @@ void AI::LoadParams(engXmlNode& element) {
 
     std::string icon = ReadChildValueString(d.Param("ico"), "", "");
     if (icon.empty()) icon = name.ToString();
-    const std::string iconPath = "gfx/level_tiles/map_obj/mini/" + icon;
+    // One buffer for both names looked up: every creature made asks.
+    std::string iconPath = "gfx/level_tiles/map_obj/mini/";
+    iconPath.reserve(iconPath.size() + icon.size() + 4);
+    iconPath += icon;
+    iconPath += ".png";
     FileSystemHelper* files = FileSystemHelper::Instance();
-    if (files->FileExists((iconPath + ".png").c_str()) || files->FileExists(iconPath.c_str())) {
+    const bool iconExists = files->FileExists(iconPath.c_str());
+    iconPath.resize(iconPath.size() - 4);
+    if (iconExists || files->FileExists(iconPath.c_str())) {
         marker = new Sprite();
         if (!marker->SetImageFile(iconPath) || !marker->Load()) marker.Reset();
     }
@@ -58,8 +64,9 @@ void AI::LoadParams(engXmlNode& element) {
         {"sounds/battle", SOUND_BATTLE},   {"sounds/dig", SOUND_DIG}};
     Sounds* bank = Sounds::Instance();
     for (const auto& entry : kSounds) {
-        const std::string soundName = ReadChildValueString(element, entry.first, "");
-        sounds[entry.second] = bank->CreateInstance(bank->GetSound(soundName.c_str()));
+        const engXmlNode found = element.FindElement(entry.first);
+        const char* soundName = found ? found.element->Attribute("value") : nullptr;
+        sounds[entry.second] = bank->CreateInstance(bank->GetSound(soundName ? soundName : ""));
     }
 
     FillAnimationNames();
