@@ -101,6 +101,10 @@ TEST_F(AgentSaveTest, ParametersFollowTheReaderRules) {
         // Present without "value": 0, not the default.
         {"<walk_speed/>", 0.0f, 0, 0, 0.0f, 0, false},
         {"<walk_speed value='75'/>", 0.0f, 0, 0, 0.0f, 75, false},
+        // The first of namesakes counts, wherever the others stand; only the
+        // first params element is read.
+        {"<walk_speed value='75'/><climbs_speed value='60'/><walk_speed value='20'/>", 0.0f, 60, 0, 0.0f, 75, false},
+        {"<height value='32'/></params><params><walk_speed value='33'/>", 1.0f, 0, 0, 0.0f, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.params);
