@@ -231,19 +231,22 @@ bool Creature::IsNearWorker(int radius) {
 
 namespace {
 
-std::string Trim(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return std::string();
-    const size_t last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// The parts between separators without their blanks; every creature made
+// splits its drop lists, so each part is copied once, into a list sized once.
 std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> parts;
+    parts.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), separator)) + 1);
     size_t start = 0;
     for (;;) {
         const size_t end = text.find(separator, start);
-        parts.push_back(Trim(text.substr(start, end == std::string::npos ? std::string::npos : end - start)));
+        const size_t stop = end == std::string::npos ? text.size() : end;
+        size_t first = start;
+        while (first < stop && IsBlank(text[first])) ++first;
+        size_t last = stop;
+        while (last > first && IsBlank(text[last - 1])) --last;
+        parts.emplace_back(text, first, last - first);
         if (end == std::string::npos) return parts;
         start = end + 1;
     }
