@@ -411,8 +411,11 @@ bool EngineImplWin32::copyFile(const std::wstring& from, const std::wstring& to)
 
 int EngineImplWin32::utf8ToWide(const char* text, wchar_t* buffer, int size) {
     if (!text || !buffer || size <= 0) return 0;
+    const size_t length = std::strlen(text);
+    // Never more characters than bytes: one allocation.
     std::wstring wide;
-    if (!DecodeUtf8(text, std::strlen(text), wide, false)) return 0;
+    wide.reserve(length);
+    if (!DecodeUtf8(text, length, wide, false)) return 0;
     if (wide.size() >= static_cast<size_t>(size)) return 0;
     std::copy(wide.begin(), wide.end(), buffer);
     buffer[wide.size()] = 0;
@@ -421,8 +424,11 @@ int EngineImplWin32::utf8ToWide(const char* text, wchar_t* buffer, int size) {
 
 int EngineImplWin32::wideToUtf8(const wchar_t* text, char* buffer, int size) {
     if (!text || !buffer || size <= 0) return 0;
+    const size_t length = std::wcslen(text);
+    // At least a byte a character: mostly one allocation.
     std::string bytes;
-    if (!EncodeUtf8(text, std::wcslen(text), bytes, false)) return 0;
+    bytes.reserve(length);
+    if (!EncodeUtf8(text, length, bytes, false)) return 0;
     if (bytes.size() >= static_cast<size_t>(size)) return 0;
     std::copy(bytes.begin(), bytes.end(), buffer);
     buffer[bytes.size()] = 0;
