@@ -59,8 +59,7 @@ bool DecodeUtf8(const char* text, size_t length, std::wstring& out, bool lenient
         size_t k = 1;
         for (; extra != 0 && k <= extra && i + k < length && (s[i + k] & 0xC0) == 0x80; ++k)
             c = (c << 6) | (s[i + k] & 0x3F);
-        bool valid = extra != 0 && k > extra && c >= least && c <= 0x10FFFF &&
-                     (c < 0xD800 || c > 0xDFFF);
+        bool valid = extra != 0 && k > extra && c >= least && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
         if (!valid) {
             if (!lenient) return false;
             c = 0xFFFD;
@@ -134,8 +133,8 @@ bool CopyContent(int in, int out) {
 bool StartsWithFolder(const std::wstring& path, const std::wstring& folder) {
     if (folder.empty() || path.compare(0, folder.size(), folder) != 0) return false;
     // "/opt/tolvane" is no prefix of "/opt/tolvane2/x".
-    return folder.back() == L'/' || path.size() == folder.size() ||
-           path[folder.size()] == L'/' || path[folder.size()] == L'\\';
+    return folder.back() == L'/' || path.size() == folder.size() || path[folder.size()] == L'/' ||
+           path[folder.size()] == L'\\';
 }
 
 bool IsWebOrMailUrl(const char* text) {
@@ -150,8 +149,7 @@ std::string FirstLine(const std::filesystem::path& file) {
     std::ifstream in(file);
     std::string line;
     std::getline(in, line);
-    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
-        line.pop_back();
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
     return line;
 }
 
@@ -225,7 +223,10 @@ std::wstring EngineImplWin32::normalizePath(const std::wstring& path) {
     for (const std::wstring* folder : {&userFolder_, &programFolder_}) {
         if (folder->size() > keep && StartsWithFolder(cut, *folder)) keep = folder->size();
     }
-    std::wstring out = cut.substr(0, keep);
+    std::wstring out;
+    // Paths are normalised for every existence check: one allocation each.
+    out.reserve(cut.size());
+    out.assign(cut, 0, keep);
     bool afterSlash = keep > 0 && out.back() == L'/';
     for (size_t i = keep; i < cut.size(); ++i) {
         wchar_t c = cut[i] == L'\\' ? L'/' : static_cast<wchar_t>(std::towlower(cut[i]));
@@ -305,8 +306,7 @@ void EngineImplWin32::openUrl(const char* url) {
     if (posix_spawn_file_actions_init(&actions) != 0) return;
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     pid_t child = 0;
-    if (posix_spawnp(&child, program, &actions, nullptr, arguments, environ) == 0)
-        children_.push_back(child);
+    if (posix_spawnp(&child, program, &actions, nullptr, arguments, environ) == 0) children_.push_back(child);
     posix_spawn_file_actions_destroy(&actions);
 }
 
@@ -400,8 +400,7 @@ bool EngineImplWin32::copyFile(const std::wstring& from, const std::wstring& to)
     // O_EXCL after the unlink: a link left in its place is never followed.
     unlink(temporary.c_str());
     int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    ok = out >= 0 && CopyContent(in, out) && fchmod(out, sourceInfo.st_mode & 0777) == 0 &&
-         fsync(out) == 0;
+    ok = out >= 0 && CopyContent(in, out) && fchmod(out, sourceInfo.st_mode & 0777) == 0 && fsync(out) == 0;
     if (out >= 0 && close(out) != 0) ok = false;
     close(in);
     if (ok && rename(temporary.c_str(), target.c_str()) != 0) ok = false;
@@ -412,8 +411,11 @@ bool EngineImplWin32::copyFile(const std::wstring& from, const std::wstring& to)
 
 int EngineImplWin32::utf8ToWide(const char* text, wchar_t* buffer, int size) {
     if (!text || !buffer || size <= 0) return 0;
+    const size_t length = std::strlen(text);
+    // Never more characters than bytes: one allocation.
     std::wstring wide;
-    if (!DecodeUtf8(text, std::strlen(text), wide, false)) return 0;
+    wide.reserve(length);
+    if (!DecodeUtf8(text, length, wide, false)) return 0;
     if (wide.size() >= static_cast<size_t>(size)) return 0;
     std::copy(wide.begin(), wide.end(), buffer);
     buffer[wide.size()] = 0;
@@ -422,8 +424,11 @@ int EngineImplWin32::utf8ToWide(const char* text, wchar_t* buffer, int size) {
 
 int EngineImplWin32::wideToUtf8(const wchar_t* text, char* buffer, int size) {
     if (!text || !buffer || size <= 0) return 0;
+    const size_t length = std::wcslen(text);
+    // At least a byte a character: mostly one allocation.
     std::string bytes;
-    if (!EncodeUtf8(text, std::wcslen(text), bytes, false)) return 0;
+    bytes.reserve(length);
+    if (!EncodeUtf8(text, length, bytes, false)) return 0;
     if (bytes.size() >= static_cast<size_t>(size)) return 0;
     std::copy(bytes.begin(), bytes.end(), buffer);
     buffer[bytes.size()] = 0;
@@ -460,8 +465,7 @@ bool EngineImplWin32::getBatteryStatus(bool* onMains, int* percent) {
     namespace fs = std::filesystem;
     std::error_code error;
     std::vector<fs::path> supplies;
-    for (fs::directory_iterator it(powerSupplyFolder_, error), end; !error && it != end;
-         it.increment(error))
+    for (fs::directory_iterator it(powerSupplyFolder_, error), end; !error && it != end; it.increment(error))
         supplies.push_back(it->path());
     // BAT0 before BAT1, whatever order the folder lists them in.
     std::sort(supplies.begin(), supplies.end());
@@ -471,13 +475,11 @@ bool EngineImplWin32::getBatteryStatus(bool* onMains, int* percent) {
         std::string type = FirstLine(supply / "type");
         if (type == "Battery" && capacity < 0) {
             // A mouse or a pad reports its own battery; it does not power us.
-            if (FirstLine(supply / "scope") == "Device" || FirstLine(supply / "present") == "0")
-                continue;
+            if (FirstLine(supply / "scope") == "Device" || FirstLine(supply / "present") == "0") continue;
             std::string text = FirstLine(supply / "capacity");
             int value = -1;
             auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
-            if (parsed.ec == std::errc() && parsed.ptr == text.data() + text.size() && value >= 0)
-                capacity = value;
+            if (parsed.ec == std::errc() && parsed.ptr == text.data() + text.size() && value >= 0) capacity = value;
         } else if ((type == "Mains" || type == "USB") && FirstLine(supply / "online") == "1") {
             mains = true;
         }
@@ -577,8 +579,8 @@ namespace {
 // swap-interval request with an error although drawing works: report it and
 // go on.
 int ReportXError(Display*, XErrorEvent* error) {
-    std::fprintf(stderr, "X error ignored: request %d.%d, code %d\n", error->request_code,
-                 error->minor_code, error->error_code);
+    std::fprintf(stderr, "X error ignored: request %d.%d, code %d\n", error->request_code, error->minor_code,
+                 error->error_code);
     return 0;
 }
 
@@ -587,8 +589,7 @@ int ReportXError(Display*, XErrorEvent* error) {
 void* EngineImplWin32::openDisplayConnection() { return XOpenDisplay(nullptr); }
 
 void EngineImplWin32::waitForDisplay(uint32_t milliseconds) {
-    timespec pause{static_cast<time_t>(milliseconds / 1000),
-                   static_cast<long>(milliseconds % 1000) * 1000000L};
+    timespec pause{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
     while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
     }
 }
@@ -614,8 +615,7 @@ void* EngineImplWin32::connectDisplay() {
     return nullptr;
 }
 
-irr::IrrlichtDevice* EngineImplWin32::createGraphicsDevice(
-    const irr::SIrrlichtCreationParameters& p) {
+irr::IrrlichtDevice* EngineImplWin32::createGraphicsDevice(const irr::SIrrlichtCreationParameters& p) {
     XSetErrorHandler(ReportXError);
     // The graphics library opens a connection of its own and gives up at the
     // first refusal: it is asked only once a connection of ours was granted,
@@ -656,15 +656,14 @@ void CursorSizeLimit(Display* display, Window window, unsigned* width, unsigned*
 
 // A full-colour cursor with alpha from the image's pixels, through the X
 // Render extension; 0 when the server (or the build) cannot make one.
-Cursor MakeImageCursor(Display* display, Window window, irr::video::IImage* image, int hotX,
-                       int hotY) {
+Cursor MakeImageCursor(Display* display, Window window, irr::video::IImage* image, int hotX, int hotY) {
 #if TOLVANE_HAVE_XRENDER
     int eventBase = 0;
     int errorBase = 0;
     int major = 0;
     int minor = 0;
-    if (!XRenderQueryExtension(display, &eventBase, &errorBase) ||
-        !XRenderQueryVersion(display, &major, &minor) || (major == 0 && minor < 5))
+    if (!XRenderQueryExtension(display, &eventBase, &errorBase) || !XRenderQueryVersion(display, &major, &minor) ||
+        (major == 0 && minor < 5))
         return 0;
     XRenderPictFormat* format = XRenderFindStandardFormat(display, PictStandardARGB32);
     if (!format) return 0;
@@ -676,17 +675,14 @@ Cursor MakeImageCursor(Display* display, Window window, irr::video::IImage* imag
             const irr::video::SColor c = image->getPixel(x, y);
             const uint32_t a = c.getAlpha();
             pixels[static_cast<size_t>(y) * size.Width + x] =
-                (a << 24) | ((c.getRed() * a / 255) << 16) | ((c.getGreen() * a / 255) << 8) |
-                (c.getBlue() * a / 255);
+                (a << 24) | ((c.getRed() * a / 255) << 16) | ((c.getGreen() * a / 255) << 8) | (c.getBlue() * a / 255);
         }
     }
-    XImage* ximage = XCreateImage(display, nullptr, 32, ZPixmap, 0,
-                                  reinterpret_cast<char*>(pixels.data()), size.Width,
+    XImage* ximage = XCreateImage(display, nullptr, 32, ZPixmap, 0, reinterpret_cast<char*>(pixels.data()), size.Width,
                                   size.Height, 32, static_cast<int>(size.Width * 4));
     if (!ximage) return 0;
     const uint32_t probe = 1;
-    ximage->byte_order =
-        *reinterpret_cast<const unsigned char*>(&probe) == 1 ? LSBFirst : MSBFirst;
+    ximage->byte_order = *reinterpret_cast<const unsigned char*>(&probe) == 1 ? LSBFirst : MSBFirst;
     const Pixmap pixmap = XCreatePixmap(display, window, size.Width, size.Height, 32);
     GC gc = XCreateGC(display, pixmap, 0, nullptr);
     XPutImage(display, pixmap, gc, ximage, 0, 0, 0, 0, size.Width, size.Height);
@@ -759,8 +755,7 @@ bool EngineImplWin32::setSystemCursor(irr::video::IImage* image, int hotX, int h
             unsigned maxWidth = 0;
             unsigned maxHeight = 0;
             CursorSizeLimit(display, window, &maxWidth, &maxHeight);
-            if (size.Width == 0 || size.Height == 0 || size.Width > maxWidth ||
-                size.Height > maxHeight) {
+            if (size.Width == 0 || size.Height == 0 || size.Width > maxWidth || size.Height > maxHeight) {
                 // Refused: the window keeps the cursor it has.
                 currentCursor_ = shown;
                 return false;

@@ -3,12 +3,16 @@
 // sounds and its name.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <memory>
 
 #include "creatures/AI.h"
+#include "creatures/AIDescription.h"
 #include "creatures/AISlots.h"
 #include "creatures/PathContainer.h"
 #include "data/BlockType.h"
+#include "data/XmlLoader.h"
 #include "data/Scale.h"
 #include "dwarves/AIManager.h"
 #include "framework/core/Random.h"
@@ -30,18 +34,40 @@
 namespace {
 
 constexpr const char* kAnimationNames[] = {
-    "move", "stop", "cantdo", "climb", "climb_down", "climb_ladder", "climb_ladder_down", "action",
-    "attack_above", "attack_stab", "jump", "jump_end", "dies", "dies_end", "eat", "idle", "idle1", "idle2",
-    "sleep", "fall", "fall_fast", "fall_end", "bow", "escape", "run", "fishing", "fish_catch", "rodad",
-    "rodad_short", "swim", "rodad_back", "rodad_back2", "rodad_back3", "dance", "dance1", "pleasure", "pain",
-    "action_up", "action_down"};
+    "move",        "stop",         "cantdo",      "climb",       "climb_down",  "climb_ladder", "climb_ladder_down",
+    "action",      "attack_above", "attack_stab", "jump",        "jump_end",    "dies",         "dies_end",
+    "eat",         "idle",         "idle1",       "idle2",       "sleep",       "fall",         "fall_fast",
+    "fall_end",    "bow",          "escape",      "run",         "fishing",     "fish_catch",   "rodad",
+    "rodad_short", "swim",         "rodad_back",  "rodad_back2", "rodad_back3", "dance",        "dance1",
+    "pleasure",    "pain",         "action_up",   "action_down"};
 
 // Animation indices the per-frame choice names.
 enum : int {
-    ANI_MOVE = 1, ANI_STOP = 2, ANI_CANTDO = 3, ANI_CLIMB = 4, ANI_CLIMB_DOWN = 5, ANI_CLIMB_LADDER = 6,
-    ANI_CLIMB_LADDER_DOWN = 7, ANI_ACTION = 8, ANI_JUMP = 11, ANI_JUMP_END = 12, ANI_DIES = 13, ANI_DIES_END = 14,
-    ANI_EAT = 15, ANI_IDLE = 16, ANI_IDLE1 = 17, ANI_IDLE2 = 18, ANI_SLEEP = 19, ANI_FALL = 20, ANI_FALL_FAST = 21,
-    ANI_FALL_END = 22, ANI_ESCAPE = 24, ANI_RUN = 25, ANI_RODAD = 28, ANI_SWIM = 30, ANI_PAIN = 37,
+    ANI_MOVE = 1,
+    ANI_STOP = 2,
+    ANI_CANTDO = 3,
+    ANI_CLIMB = 4,
+    ANI_CLIMB_DOWN = 5,
+    ANI_CLIMB_LADDER = 6,
+    ANI_CLIMB_LADDER_DOWN = 7,
+    ANI_ACTION = 8,
+    ANI_JUMP = 11,
+    ANI_JUMP_END = 12,
+    ANI_DIES = 13,
+    ANI_DIES_END = 14,
+    ANI_EAT = 15,
+    ANI_IDLE = 16,
+    ANI_IDLE1 = 17,
+    ANI_IDLE2 = 18,
+    ANI_SLEEP = 19,
+    ANI_FALL = 20,
+    ANI_FALL_FAST = 21,
+    ANI_FALL_END = 22,
+    ANI_ESCAPE = 24,
+    ANI_RUN = 25,
+    ANI_RODAD = 28,
+    ANI_SWIM = 30,
+    ANI_PAIN = 37,
     TABLE_SIZE = 40
 };
 
@@ -114,52 +140,40 @@ bool AI::AnimationFinished(int index) const {
 }
 
 void AI::LoadAnimations(const engXmlNode& element) {
-    const engXmlNode animations = element.FindElement("animations");
-    for (engXmlNode ani = animations.FirstChildElement("ani"); ani; ani = ani.NextSiblingElement("ani")) {
-        std::string slotName, source;
-        ani.GetAttribute("name", slotName);
-        ani.GetAttribute("ani", source);
-        const int32_t index = AnimationIndexOf(HashStringBase<32>(slotName.c_str()));
+    const std::shared_ptr<const AIDescription> description = DescribeAI(element);
+    heldAnimations.reserve(heldAnimations.size() + description->animations.size());
+    for (const AIAnimationEntry& ani : description->animations) {
+        const int32_t index = AnimationIndexOf(ani.slotName);
         // A species with more slots grows its table before it loads.
         if (index < 0 || index >= std::max<int>(TABLE_SIZE, static_cast<int>(animationTable.size()))) continue;
         if (static_cast<int>(animationTable.size()) <= index) animationTable.resize(static_cast<size_t>(index) + 1);
         if (animationTable[static_cast<size_t>(index)]) continue;
 
-        const size_t split = source.find('\\');
-        if (split == std::string::npos) {
-            AnimationEntity* frames = Animator::Instance()->CreateEntity(HashStringBase<32>(source.c_str()));
+        if (!ani.skeletal) {
+            AnimationEntity* frames = Animator::Instance()->CreateEntity(ani.key);
             if (!frames) continue;
             heldAnimations.push_back(Ref<ReferenceCount>(frames));
             animationTable[static_cast<size_t>(index)] = frames;
             continue;
         }
-        const std::string file = source.substr(0, split);
-        std::vector<std::string> names;
-        SplitStringSkipEmpty(source.substr(split + 1), ',', names, 4);
-        bool random = false;
-        if (names.size() == 1) {
-            const std::string single = names.front();
-            names.clear();
-            SplitStringSkipEmpty(single, '|', names, 4);
-            random = names.size() > 1;
-        }
-        if (names.empty()) continue;
+        if (ani.names.empty()) continue;
 
-        const HashStringBase<32> key(file.c_str());
         SpineAnimationEntity* entity = nullptr;
         for (auto& keyed : keyedAnimations)
-            if (keyed.first == key) entity = keyed.second.Get();
+            if (keyed.first == ani.key) entity = keyed.second.Get();
         if (!entity) {
             SpineAnimator* animator = SpineAnimator::Instance();
-            entity = animator->CreateEntity(animator->FindAnimation(key));
+            entity = animator->CreateEntity(animator->FindAnimation(ani.key));
             if (!entity) continue;
-            keyedAnimations.emplace_back(key, Ref<SpineAnimationEntity>(entity));
+            entity->ReserveUsers(description->animations.size());
+            keyedAnimations.emplace_back(ani.key, Ref<SpineAnimationEntity>(entity));
         }
         SpineAniWrapper* wrapper = nullptr;
-        if (names.size() >= 2)
-            wrapper = new SpineAniWrapperMulti(entity, names, random, std::vector<int32_t>(names.size(), 1));
+        if (ani.names.size() >= 2)
+            wrapper =
+                new SpineAniWrapperMulti(entity, ani.names, ani.random, std::vector<int32_t>(ani.names.size(), 1));
         else
-            wrapper = new SpineAniWrapper(entity, names.front());
+            wrapper = new SpineAniWrapper(entity, ani.names.front());
         heldAnimations.push_back(Ref<ReferenceCount>(wrapper));
         animationTable[static_cast<size_t>(index)] = wrapper;
     }
@@ -227,76 +241,178 @@ std::vector<std::string> ReadSlotList(const engXmlNode& node) {
     return slots;
 }
 
-}  // namespace
+void ParseAnimations(const engXmlNode& element, std::vector<AIAnimationEntry>& out) {
+    const engXmlNode animations = element.FindElement("animations");
+    for (engXmlNode ani = animations.FirstChildElement("ani"); ani; ani = ani.NextSiblingElement("ani")) {
+        std::string slotName, source;
+        ani.GetAttribute("name", slotName);
+        ani.GetAttribute("ani", source);
+        AIAnimationEntry entry;
+        entry.slotName = HashStringBase<32>(slotName.c_str());
+        const size_t split = source.find('\\');
+        if (split == std::string::npos) {
+            entry.key = HashStringBase<32>(source.c_str());
+            out.push_back(std::move(entry));
+            continue;
+        }
+        entry.skeletal = true;
+        entry.key = HashStringBase<32>(source.substr(0, split).c_str());
+        SplitStringSkipEmpty(source.substr(split + 1), ',', entry.names, 4);
+        if (entry.names.size() == 1) {
+            const std::string single = entry.names.front();
+            entry.names.clear();
+            SplitStringSkipEmpty(single, '|', entry.names, 4);
+            entry.random = entry.names.size() > 1;
+        }
+        out.push_back(std::move(entry));
+    }
+}
 
-void AI::LoadAnimationSlots(const engXmlNode& element) {
-    if (keyedAnimations.empty()) return;
-    // Slot visibility and tints live on a created skeleton.
-    for (auto& keyed : keyedAnimations) keyed.second->EnsureCreated();
+void ParseSpineElements(const engXmlNode& element, std::vector<AISpineElement>& out) {
     const engXmlNode list = element.FindElement("spine_elements");
     int number = 0;
     for (engXmlNode child = list.FirstChildElement(); child; child = child.NextSiblingElement()) {
         ++number;
         const std::string kind = child.GetName();
-        AISlotRecord record;
+        AISpineElement parsed;
         std::string name = std::to_string(number);
         child.GetAttribute("name", name);
-        record.name.AssignString(name.c_str());
-        record.slots = ReadSlotList(child);
-
+        parsed.name.AssignString(name.c_str());
+        parsed.slots = ReadSlotList(child);
         if (kind == "random") {
-            int count = 0;
-            if (!child.GetAttributeInt("attach_count", count) || count <= 0) continue;
-            const int choices = count + (ReadAttributeBool(child, "can_hide", false) ? 1 : 0);
-            record.pick = RandomRange(0, choices - 1);
-            for (const std::string& slot : record.slots)
-                for (auto& keyed : keyedAnimations) {
-                    SpineAnimationEntity* entity = keyed.second.Get();
-                    const std::vector<std::string> names = entity->GetAttachmentNames(slot);
-                    const HashStringBase<32> slotKey(slot.c_str());
-                    if (record.pick < static_cast<int>(names.size())) {
-                        entity->SetAttachment(slot, names[static_cast<size_t>(record.pick)]);
-                        entity->SetSlotVisible(slotKey, true);
-                    } else if (names.empty()) {
-                        entity->SetSlotVisible(slotKey, false);
-                    } else {
-                        entity->SetAttachment(slot, names[static_cast<size_t>(record.pick) % names.size()]);
-                        entity->SetSlotVisible(slotKey, true);
-                    }
-                }
-            animationSlots[0].push_back(record);
+            parsed.kind = AISpineElement::RANDOM;
+            parsed.hasCount = child.GetAttributeInt("attach_count", parsed.count);
+            parsed.canHide = ReadAttributeBool(child, "can_hide", false);
         } else if (kind == "hide" || kind == "show") {
+            parsed.kind = kind == "show" ? AISpineElement::SHOW : AISpineElement::HIDE;
             std::string extra;
-            if (child.GetAttribute("slot", extra) && !extra.empty()) record.slots.push_back(extra);
-            child.GetAttribute("attach", record.attachment);
-            record.pick = -1;
-            record.flag = kind == "show" ? 1 : 0;
-            for (const std::string& slot : record.slots)
-                for (auto& keyed : keyedAnimations) {
-                    keyed.second->SetSlotVisible(HashStringBase<32>(slot.c_str()), record.flag != 0);
-                    if (record.flag && !record.attachment.empty()) keyed.second->SetAttachment(slot, record.attachment);
-                }
-            animationSlots[2].push_back(record);
-            animationSlots[0].push_back(record);
+            if (child.GetAttribute("slot", extra) && !extra.empty()) parsed.slots.push_back(extra);
+            child.GetAttribute("attach", parsed.attachment);
         } else if (kind == "show_hide") {
-            float hit = 50.0f;
-            child.GetAttributeFloat("random_hit", hit);
-            record.flag = static_cast<float>(RandomRange(0, 100)) < hit ? 1 : 0;
-            for (const std::string& slot : record.slots)
-                for (auto& keyed : keyedAnimations)
-                    keyed.second->SetSlotVisible(HashStringBase<32>(slot.c_str()), record.flag != 0);
-            animationSlots[2].push_back(record);
+            parsed.kind = AISpineElement::SHOW_HIDE;
+            child.GetAttributeFloat("random_hit", parsed.hit);
         } else if (kind == "random_color") {
+            parsed.kind = AISpineElement::RANDOM_COLOR;
             std::string text;
             child.GetAttribute("colors", text);
-            record.colors = ParseColorList(text);
-            if (!record.colors.empty()) {
-                record.color = record.colors[static_cast<size_t>(RandomBelow(static_cast<int>(record.colors.size())))];
-                for (const std::string& slot : record.slots)
-                    for (auto& keyed : keyedAnimations)
-                        keyed.second->SetSlotColor(HashStringBase<32>(slot.c_str()), record.color);
+            parsed.colors = ParseColorList(text);
+        }
+        for (const std::string& slot : parsed.slots) parsed.slotKeys.emplace_back(slot.c_str());
+        out.push_back(std::move(parsed));
+    }
+}
+
+bool NameBefore(const TiXmlElement* a, const TiXmlElement* b) { return std::strcmp(a->Value(), b->Value()) < 0; }
+
+std::shared_ptr<const AIDescription> ParseAIDescription(const engXmlNode& element) {
+    auto description = std::make_shared<AIDescription>();
+    ParseAnimations(element, description->animations);
+    ParseSpineElements(element, description->spineElements);
+    const engXmlNode params = element.FindElement("params");
+    for (engXmlNode child = params.FirstChildElement(); child; child = child.NextSiblingElement())
+        description->params.push_back(child.element);
+    std::stable_sort(description->params.begin(), description->params.end(), NameBefore);
+    return description;
+}
+
+}  // namespace
+
+engXmlNode AIDescription::Param(const char* name) const {
+    const auto found = std::lower_bound(params.begin(), params.end(), name, [](const TiXmlElement* e, const char* n) {
+        return std::strcmp(e->Value(), n) < 0;
+    });
+    if (found == params.end() || std::strcmp((*found)->Value(), name) != 0) return engXmlNode();
+    return engXmlNode(*found);
+}
+
+std::shared_ptr<const AIDescription> DescribeAI(const engXmlNode& element) {
+    XmlLoader* loader = XmlLoader::PeekInstance();
+    if (!loader || !element.element || element.element->GetDocument() != &loader->creatures.document)
+        return ParseAIDescription(element);
+    std::shared_ptr<const AIDescription>& kept = loader->aiDescriptions[element.element];
+    if (!kept) kept = ParseAIDescription(element);
+    return kept;
+}
+
+void AI::LoadAnimationSlots(const engXmlNode& element) {
+    if (keyedAnimations.empty()) return;
+    // Slot visibility and tints live on a created skeleton.
+    for (auto& keyed : keyedAnimations) keyed.second->EnsureCreated();
+    const std::shared_ptr<const AIDescription> description = DescribeAI(element);
+    for (const AISpineElement& parsed : description->spineElements) {
+        const auto makeRecord = [&parsed]() {
+            AISlotRecord record;
+            record.name = parsed.name;
+            record.slots = parsed.slots;
+            return record;
+        };
+        const size_t slotCount = parsed.slots.size();
+        switch (parsed.kind) {
+            case AISpineElement::RANDOM: {
+                if (!parsed.hasCount || parsed.count <= 0) continue;
+                AISlotRecord record = makeRecord();
+                const int choices = parsed.count + (parsed.canHide ? 1 : 0);
+                record.pick = RandomRange(0, choices - 1);
+                for (size_t i = 0; i < slotCount; ++i) {
+                    const std::string& slot = parsed.slots[i];
+                    const HashStringBase<32>& slotKey = parsed.slotKeys[i];
+                    for (auto& keyed : keyedAnimations) {
+                        SpineAnimationEntity* entity = keyed.second.Get();
+                        const std::vector<std::string> names = entity->GetAttachmentNames(slot);
+                        if (record.pick < static_cast<int>(names.size())) {
+                            entity->SetAttachment(slot, names[static_cast<size_t>(record.pick)]);
+                            entity->SetSlotVisible(slotKey, true);
+                        } else if (names.empty()) {
+                            entity->SetSlotVisible(slotKey, false);
+                        } else {
+                            entity->SetAttachment(slot, names[static_cast<size_t>(record.pick) % names.size()]);
+                            entity->SetSlotVisible(slotKey, true);
+                        }
+                    }
+                }
+                animationSlots[0].push_back(std::move(record));
+                break;
             }
-            animationSlots[1].push_back(record);
+            case AISpineElement::HIDE:
+            case AISpineElement::SHOW: {
+                AISlotRecord record = makeRecord();
+                record.attachment = parsed.attachment;
+                record.pick = -1;
+                record.flag = parsed.kind == AISpineElement::SHOW ? 1 : 0;
+                for (size_t i = 0; i < slotCount; ++i)
+                    for (auto& keyed : keyedAnimations) {
+                        keyed.second->SetSlotVisible(parsed.slotKeys[i], record.flag != 0);
+                        if (record.flag && !record.attachment.empty())
+                            keyed.second->SetAttachment(parsed.slots[i], record.attachment);
+                    }
+                animationSlots[2].push_back(record);
+                animationSlots[0].push_back(std::move(record));
+                break;
+            }
+            case AISpineElement::SHOW_HIDE: {
+                AISlotRecord record = makeRecord();
+                record.flag = static_cast<float>(RandomRange(0, 100)) < parsed.hit ? 1 : 0;
+                for (size_t i = 0; i < slotCount; ++i)
+                    for (auto& keyed : keyedAnimations)
+                        keyed.second->SetSlotVisible(parsed.slotKeys[i], record.flag != 0);
+                animationSlots[2].push_back(std::move(record));
+                break;
+            }
+            case AISpineElement::RANDOM_COLOR: {
+                AISlotRecord record = makeRecord();
+                record.colors = parsed.colors;
+                if (!record.colors.empty()) {
+                    record.color =
+                        record.colors[static_cast<size_t>(RandomBelow(static_cast<int>(record.colors.size())))];
+                    for (size_t i = 0; i < slotCount; ++i)
+                        for (auto& keyed : keyedAnimations)
+                            keyed.second->SetSlotColor(parsed.slotKeys[i], record.color);
+                }
+                animationSlots[1].push_back(std::move(record));
+                break;
+            }
+            case AISpineElement::OTHER:
+                break;
         }
     }
 }
@@ -419,7 +535,6 @@ void AI::OnAnimationEvent(float dt) {
     IAnimation* jump = AnimationAt(ANI_JUMP);
     if (landed && IsJumping() && jump && jump->IsStopped() && jumpVelocity.y >= 0.0f) landing = 1;
 
-
     if (hardLanding) {
         if (HasAnimation(ANI_FALL_END)) {
             if (animationIndex == ANI_FALL_FAST) {
@@ -497,114 +612,114 @@ void AI::ChooseAnimation() {
         return;
     }
     switch (s) {
-    case AIAction::Walk:
-    case AIAction::AlignToCell:
-    case AIAction::StepLeft:
-    case AIAction::StepRight:
-        if (velocity.x == 0.0f) {
-            SetAnimationIndex(ANI_STOP);
-        } else if (animationIndex == ANI_MOVE || animationIndex == ANI_ESCAPE || animationIndex == ANI_RUN) {
-            // A running walk cycle is kept.
-        } else if (job == AIAction::Escape && HasAnimation(ANI_ESCAPE)) {
-            PlayAnimation(ANI_ESCAPE, true);
-        } else if (GetSpeed() > 1.1f && HasAnimation(ANI_RUN)) {
-            PlayAnimation(ANI_RUN, true);
-        } else {
-            PlayAnimation(ANI_MOVE, true);
-        }
-        return;
-    case AIAction::Jump:
-    case AIAction::JumpAcross:
-    case AIAction::JumpUpAcross:
-        if (animationIndex != ANI_JUMP) PlayAnimation(ANI_JUMP, false);
-        return;
-    case AIAction::FishingWait:
-        return;
-    case AIAction::Leave:
-        SetAnimationIndex(ANI_MOVE);
-        return;
-    case AIAction::Sleep:
-        SetAnimationIndex(ANI_SLEEP);
-        return;
-    case AIAction::Build:
-        SetAnimationIndex(HasAnimation(ANI_RODAD) ? ANI_RODAD : ANI_ACTION);
-        return;
-    case AIAction::Climb:
-    case AIAction::Hang: {
-        const int dy = sensors.delta.y;
-        const bool ladder = IsLadderAt(cell.x, cell.y);
-        if (dy < 0 && animationIndex != ANI_CLIMB && animationIndex != ANI_CLIMB_LADDER) {
-            PlayAnimation(ladder && HasAnimation(ANI_CLIMB_LADDER) ? ANI_CLIMB_LADDER : ANI_CLIMB, true);
-        } else if (dy > 0 && animationIndex != ANI_CLIMB_DOWN && animationIndex != ANI_CLIMB_LADDER_DOWN) {
-            if (ladder && HasAnimation(ANI_CLIMB_LADDER_DOWN))
-                PlayAnimation(ANI_CLIMB_LADDER_DOWN, true);
-            else if (HasAnimation(ANI_CLIMB_DOWN))
-                PlayAnimation(ANI_CLIMB_DOWN, true);
-            else
-                StartAnimation(true);
-        }
-        return;
-    }
-    case AIAction::Dig:
-    case AIAction::Attack:
-        SetAnimationIndex(ANI_ACTION);
-        if (AnimationFinished(ANI_ACTION)) StartAnimation(true);
-        return;
-    case AIAction::CantDo:
-        if (animationIndex != ANI_CANTDO) {
-            PlayAnimation(ANI_CANTDO, false);
-        } else if (AnimationFinished(ANI_CANTDO)) {
-            SetState(AIAction::None);
-        }
-        return;
-    case AIAction::Eating:
-        if (animationIndex != ANI_EAT) {
-            PlayAnimation(ANI_EAT, false);
-        } else if (AnimationFinished(ANI_EAT)) {
-            SetState(AIAction::None);
-        }
-        return;
-    case AIAction::None:
-    case AIAction::WaitForPath: {
-        const bool variant = animationIndex == ANI_IDLE1 || animationIndex == ANI_IDLE2;
-        if (static_cast<int>(idleTime) % 15 == 14 && !variant) {
-            std::vector<int> present;
-            if (HasAnimation(ANI_IDLE1)) present.push_back(ANI_IDLE1);
-            if (HasAnimation(ANI_IDLE2)) present.push_back(ANI_IDLE2);
-            if (!present.empty())
-                PlayAnimation(present[static_cast<size_t>(RandomBelow(static_cast<int>(present.size())))], false);
-            else
-                SetAnimationIndex(HasAnimation(ANI_IDLE) ? ANI_IDLE : ANI_STOP);
-        } else if (idleTime < 5.0f) {
-            SetAnimationIndex(ANI_STOP);
-        } else if (idleVariantDone) {
-            SetAnimationIndex(ANI_IDLE);
-        } else if (HasAnimation(ANI_IDLE) && animationIndex != ANI_IDLE && !variant) {
-            PlayAnimation(ANI_IDLE, true);
-        }
-        return;
-    }
-    case AIAction::Fall:
-        if (velocity.x == 0.0f && waterDepth < 2) {
-            const float fallen = fallDistance / static_cast<float>(CellSize());
-            if (fallen > 2.0f && HasAnimation(ANI_FALL_FAST)) {
-                if (animationIndex != ANI_FALL_FAST) {
-                    PlayAnimation(ANI_FALL_FAST, true);
-                    if (sounds[SOUND_SCARY]) {
-                        sounds[SOUND_SCARY]->position = position;
-                        sounds[SOUND_SCARY]->Start(0.0f, false);
-                    }
-                }
-            } else if (fallen > 1.0f && HasAnimation(ANI_FALL)) {
-                if (animationIndex != ANI_FALL) PlayAnimation(ANI_FALL, true);
-            } else {
+        case AIAction::Walk:
+        case AIAction::AlignToCell:
+        case AIAction::StepLeft:
+        case AIAction::StepRight:
+            if (velocity.x == 0.0f) {
                 SetAnimationIndex(ANI_STOP);
+            } else if (animationIndex == ANI_MOVE || animationIndex == ANI_ESCAPE || animationIndex == ANI_RUN) {
+                // A running walk cycle is kept.
+            } else if (job == AIAction::Escape && HasAnimation(ANI_ESCAPE)) {
+                PlayAnimation(ANI_ESCAPE, true);
+            } else if (GetSpeed() > 1.1f && HasAnimation(ANI_RUN)) {
+                PlayAnimation(ANI_RUN, true);
+            } else {
+                PlayAnimation(ANI_MOVE, true);
+            }
+            return;
+        case AIAction::Jump:
+        case AIAction::JumpAcross:
+        case AIAction::JumpUpAcross:
+            if (animationIndex != ANI_JUMP) PlayAnimation(ANI_JUMP, false);
+            return;
+        case AIAction::FishingWait:
+            return;
+        case AIAction::Leave:
+            SetAnimationIndex(ANI_MOVE);
+            return;
+        case AIAction::Sleep:
+            SetAnimationIndex(ANI_SLEEP);
+            return;
+        case AIAction::Build:
+            SetAnimationIndex(HasAnimation(ANI_RODAD) ? ANI_RODAD : ANI_ACTION);
+            return;
+        case AIAction::Climb:
+        case AIAction::Hang: {
+            const int dy = sensors.delta.y;
+            const bool ladder = IsLadderAt(cell.x, cell.y);
+            if (dy < 0 && animationIndex != ANI_CLIMB && animationIndex != ANI_CLIMB_LADDER) {
+                PlayAnimation(ladder && HasAnimation(ANI_CLIMB_LADDER) ? ANI_CLIMB_LADDER : ANI_CLIMB, true);
+            } else if (dy > 0 && animationIndex != ANI_CLIMB_DOWN && animationIndex != ANI_CLIMB_LADDER_DOWN) {
+                if (ladder && HasAnimation(ANI_CLIMB_LADDER_DOWN))
+                    PlayAnimation(ANI_CLIMB_LADDER_DOWN, true);
+                else if (HasAnimation(ANI_CLIMB_DOWN))
+                    PlayAnimation(ANI_CLIMB_DOWN, true);
+                else
+                    StartAnimation(true);
             }
             return;
         }
-        break;
-    default:
-        break;
+        case AIAction::Dig:
+        case AIAction::Attack:
+            SetAnimationIndex(ANI_ACTION);
+            if (AnimationFinished(ANI_ACTION)) StartAnimation(true);
+            return;
+        case AIAction::CantDo:
+            if (animationIndex != ANI_CANTDO) {
+                PlayAnimation(ANI_CANTDO, false);
+            } else if (AnimationFinished(ANI_CANTDO)) {
+                SetState(AIAction::None);
+            }
+            return;
+        case AIAction::Eating:
+            if (animationIndex != ANI_EAT) {
+                PlayAnimation(ANI_EAT, false);
+            } else if (AnimationFinished(ANI_EAT)) {
+                SetState(AIAction::None);
+            }
+            return;
+        case AIAction::None:
+        case AIAction::WaitForPath: {
+            const bool variant = animationIndex == ANI_IDLE1 || animationIndex == ANI_IDLE2;
+            if (static_cast<int>(idleTime) % 15 == 14 && !variant) {
+                std::vector<int> present;
+                if (HasAnimation(ANI_IDLE1)) present.push_back(ANI_IDLE1);
+                if (HasAnimation(ANI_IDLE2)) present.push_back(ANI_IDLE2);
+                if (!present.empty())
+                    PlayAnimation(present[static_cast<size_t>(RandomBelow(static_cast<int>(present.size())))], false);
+                else
+                    SetAnimationIndex(HasAnimation(ANI_IDLE) ? ANI_IDLE : ANI_STOP);
+            } else if (idleTime < 5.0f) {
+                SetAnimationIndex(ANI_STOP);
+            } else if (idleVariantDone) {
+                SetAnimationIndex(ANI_IDLE);
+            } else if (HasAnimation(ANI_IDLE) && animationIndex != ANI_IDLE && !variant) {
+                PlayAnimation(ANI_IDLE, true);
+            }
+            return;
+        }
+        case AIAction::Fall:
+            if (velocity.x == 0.0f && waterDepth < 2) {
+                const float fallen = fallDistance / static_cast<float>(CellSize());
+                if (fallen > 2.0f && HasAnimation(ANI_FALL_FAST)) {
+                    if (animationIndex != ANI_FALL_FAST) {
+                        PlayAnimation(ANI_FALL_FAST, true);
+                        if (sounds[SOUND_SCARY]) {
+                            sounds[SOUND_SCARY]->position = position;
+                            sounds[SOUND_SCARY]->Start(0.0f, false);
+                        }
+                    }
+                } else if (fallen > 1.0f && HasAnimation(ANI_FALL)) {
+                    if (animationIndex != ANI_FALL) PlayAnimation(ANI_FALL, true);
+                } else {
+                    SetAnimationIndex(ANI_STOP);
+                }
+                return;
+            }
+            break;
+        default:
+            break;
     }
     if (idleVariantDone) {
         SetAnimationIndex(ANI_IDLE);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "creatures/AI.h"
+#include "creatures/AIDescription.h"
 #include "data/ParamReaders.h"
 #include "data/XmlLoader.h"
 #include "framework/core/FileSystemHelper.h"
@@ -15,33 +16,41 @@
 void AI::LoadParams(engXmlNode& element) {
     element = XmlLoader::Instance()->GetCreatureNode(name);
     if (!element) return;
+    const std::shared_ptr<const AIDescription> description = DescribeAI(element);
+    const AIDescription& d = *description;
 
-    height = ReadChildValueInt(element, "params/height", 0);
-    width = ReadChildValueInt(element, "params/width", 0);
-    drawScale = ReadParamFloat(element, "params/scale", 0.0f);
+    height = ReadChildValueInt(d.Param("height"), "", 0);
+    width = ReadChildValueInt(d.Param("width"), "", 0);
+    drawScale = ReadParamFloat(d.Param("scale"), "", 0.0f);
     // None: the body's height in cells.
     if (drawScale == 0.0f) drawScale = static_cast<float>(height) / static_cast<float>(CellSize());
-    capacity = ReadChildValueInt(element, "params/capacity", 0);
-    fallHeight = ReadChildValueInt(element, "params/fall_height", 100);
-    walkSpeed = ReadChildValueInt(element, "params/walk_speed", 0);
-    climbSpeed = ReadChildValueInt(element, "params/climbs_speed", 0);
-    ladderClimbSpeed = ReadChildValueInt(element, "params/climbs_ladder_speed", climbSpeed);
-    maxHealth = ReadParamFloat(element, "params/healt", 0.0f);
-    satiety = ReadChildValueInt(element, "params/satiety", 0);
+    capacity = ReadChildValueInt(d.Param("capacity"), "", 0);
+    fallHeight = ReadChildValueInt(d.Param("fall_height"), "", 100);
+    walkSpeed = ReadChildValueInt(d.Param("walk_speed"), "", 0);
+    climbSpeed = ReadChildValueInt(d.Param("climbs_speed"), "", 0);
+    ladderClimbSpeed = ReadChildValueInt(d.Param("climbs_ladder_speed"), "", climbSpeed);
+    maxHealth = ReadParamFloat(d.Param("healt"), "", 0.0f);
+    satiety = ReadChildValueInt(d.Param("satiety"), "", 0);
     if (satiety < 0) satiety = 0;
     health = maxHealth;
     food = 0.8f * static_cast<float>(satiety);
-    radius = ReadChildValueInt(element, "params/radius", 0);
-    shotTime = ReadParamFloat(element, "params/shot_time", 1.3f);
-    drowningTime = ReadParamFloat(element, "params/water_die_time", 30.0f);
+    radius = ReadChildValueInt(d.Param("radius"), "", 0);
+    shotTime = ReadParamFloat(d.Param("shot_time"), "", 1.3f);
+    drowningTime = ReadParamFloat(d.Param("water_die_time"), "", 30.0f);
     // Present at all sets it, whatever its value.
-    useJumpBegin = element.FindElement("params/use_jump_begin") ? 1 : 0;
+    useJumpBegin = d.Param("use_jump_begin") ? 1 : 0;
 
-    std::string icon = ReadChildValueString(element, "params/ico", "");
+    std::string icon = ReadChildValueString(d.Param("ico"), "", "");
     if (icon.empty()) icon = name.ToString();
-    const std::string iconPath = "gfx/level_tiles/map_obj/mini/" + icon;
+    // One buffer for both names looked up: every creature made asks.
+    std::string iconPath = "gfx/level_tiles/map_obj/mini/";
+    iconPath.reserve(iconPath.size() + icon.size() + 4);
+    iconPath += icon;
+    iconPath += ".png";
     FileSystemHelper* files = FileSystemHelper::Instance();
-    if (files->FileExists((iconPath + ".png").c_str()) || files->FileExists(iconPath.c_str())) {
+    const bool iconExists = files->FileExists(iconPath.c_str());
+    iconPath.resize(iconPath.size() - 4);
+    if (iconExists || files->FileExists(iconPath.c_str())) {
         marker = new Sprite();
         if (!marker->SetImageFile(iconPath) || !marker->Load()) marker.Reset();
     }
@@ -49,13 +58,15 @@ void AI::LoadParams(engXmlNode& element) {
     // Read in this order; the slots are ordered die, scary, extreme fall,
     // attack, ambient, step, battle, dig.
     static const std::pair<const char*, int> kSounds[] = {
-        {"sounds/ambient", SOUND_AMBIENT}, {"sounds/extreme_fall", SOUND_EXTREME_FALL}, {"sounds/scary", SOUND_SCARY},
-        {"sounds/die", SOUND_DIE},         {"sounds/attack", SOUND_ATTACK},             {"sounds/step", SOUND_STEP},
+        {"sounds/ambient", SOUND_AMBIENT}, {"sounds/extreme_fall", SOUND_EXTREME_FALL},
+        {"sounds/scary", SOUND_SCARY},     {"sounds/die", SOUND_DIE},
+        {"sounds/attack", SOUND_ATTACK},   {"sounds/step", SOUND_STEP},
         {"sounds/battle", SOUND_BATTLE},   {"sounds/dig", SOUND_DIG}};
     Sounds* bank = Sounds::Instance();
     for (const auto& entry : kSounds) {
-        const std::string soundName = ReadChildValueString(element, entry.first, "");
-        sounds[entry.second] = bank->CreateInstance(bank->GetSound(soundName.c_str()));
+        const engXmlNode found = element.FindElement(entry.first);
+        const char* soundName = found ? found.element->Attribute("value") : nullptr;
+        sounds[entry.second] = bank->CreateInstance(bank->GetSound(soundName ? soundName : ""));
     }
 
     FillAnimationNames();

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <vector>
 
 #include "creatures/PathContainer.h"
 #include "framework/core/ReferenceCount.h"
@@ -24,8 +24,10 @@ public:
     void RestorePath();
 
     AI* owner = nullptr;
-    std::deque<int32_t> jobs;
-    std::deque<int32_t> states;
+    // Vectors: every creature has a stack and most never use it, so it
+    // allocates nothing until it does.
+    std::vector<int32_t> jobs;
+    std::vector<int32_t> states;
     // Copies of paths pushed by the requester.
-    std::deque<PathContainer> paths;
+    std::vector<PathContainer> paths;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "creatures/AIDescription.h"
 #include "creatures/CanDigs.h"
 #include "creatures/PathMakers.h"
 #include "creatures/PathMan.h"
@@ -230,19 +231,22 @@ bool Creature::IsNearWorker(int radius) {
 
 namespace {
 
-std::string Trim(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return std::string();
-    const size_t last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// The parts between separators without their blanks; every creature made
+// splits its drop lists, so each part is copied once, into a list sized once.
 std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> parts;
+    parts.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), separator)) + 1);
     size_t start = 0;
     for (;;) {
         const size_t end = text.find(separator, start);
-        parts.push_back(Trim(text.substr(start, end == std::string::npos ? std::string::npos : end - start)));
+        const size_t stop = end == std::string::npos ? text.size() : end;
+        size_t first = start;
+        while (first < stop && IsBlank(text[first])) ++first;
+        size_t last = stop;
+        while (last > first && IsBlank(text[last - 1])) --last;
+        parts.emplace_back(text, first, last - first);
         if (end == std::string::npos) return parts;
         start = end + 1;
     }
@@ -275,24 +279,26 @@ void ReadDrops(const engXmlNode& element, const char* path, size_t minParts, std
 void Creature::LoadParams(engXmlNode& element) {
     AI::LoadParams(element);
     if (!element.IsValid()) return;
-    const std::string effectName = ParamText(element, "params/effect");
+    const std::shared_ptr<const AIDescription> description = DescribeAI(element);
+    const AIDescription& d = *description;
+    const std::string effectName = ParamText(d.Param("effect"), "");
     if (!effectName.empty())
         effectSlot = Effecter::Instance()->Spawn(effectName, position, 1, 1, -1.0f, 93, 0.0f, 0, 0, 0.0f, 0.0f);
-    ReadDrops(element, "params/resources", 1, drops);
-    const float days = ReadParamFloat(element, "params/life_time", -1.0f);
+    ReadDrops(d.Param("resources"), "", 1, drops);
+    const float days = ReadParamFloat(d.Param("life_time"), "", -1.0f);
     if (days != -1.0f) {
         const float dayLength = Config::Instance()->dayLength;
         lifeTime = (static_cast<float>(RandomSign()) * RandomUnit() * 60.0f + dayLength) * days;
     }
-    coldBreath = ParamText(element, "params/cold_breath");
-    attack = ReadParamFloat(element, "params/attack", 0.0f);
-    independent = ReadParamBool(element, "params/independent", false) ? 1 : 0;
-    canCut = ReadParamBool(element, "params/can_cut", false) ? 1 : 0;
-    canCatch = ReadParamBool(element, "params/can_catch", false) ? 1 : 0;
-    const std::string skinList = ParamText(element, "params/skins");
+    coldBreath = ParamText(d.Param("cold_breath"), "");
+    attack = ReadParamFloat(d.Param("attack"), "", 0.0f);
+    independent = ReadParamBool(d.Param("independent"), "", false) ? 1 : 0;
+    canCut = ReadParamBool(d.Param("can_cut"), "", false) ? 1 : 0;
+    canCatch = ReadParamBool(d.Param("can_catch"), "", false) ? 1 : 0;
+    const std::string skinList = ParamText(d.Param("skins"), "");
     if (!skinList.empty()) skins = Split(skinList, ',');
-    if (canCut) ReadDrops(element, "params/cut_resources", 2, cutDrops);
-    const std::string piecesName = ParamText(element, "params/pieces");
+    if (canCut) ReadDrops(d.Param("cut_resources"), "", 2, cutDrops);
+    const std::string piecesName = ParamText(d.Param("pieces"), "");
     if (!piecesName.empty()) {
         Ref<Sprite> first = new Sprite();
         if (first->SetImageFile(piecesName)) pieces.push_back(first);

@@ -1,11 +1,15 @@
 #include "data/XmlLoader.h"
 
+#include "creatures/AIDescription.h"
 #include "framework/core/XmlAttributeReaders.h"
 #include "session/Messager.h"
 
 XmlLoader::XmlLoader() { LoadTemplates(); }
 
+XmlLoader::~XmlLoader() = default;
+
 void XmlLoader::LoadTemplates() {
+    aiDescriptions.clear();
     templates.LoadFile("data/templates.xml");
     if (!creatures.LoadFile("data/creatures.xml")) {
         Messager::Instance()->AddMessage(-1, "ERROR: Loading creatures.xml.", 2);
@@ -28,8 +32,7 @@ void XmlLoader::LoadTemplates() {
 
 engXmlNode XmlLoader::GetCreatureNode(const HashStringBase<32>& name) {
     auto it = creatureIndex.find(name.hash);
-    if (it != creatureIndex.end() && it->second >= 0 &&
-        static_cast<size_t>(it->second) < creatureNodes.size())
+    if (it != creatureIndex.end() && it->second >= 0 && static_cast<size_t>(it->second) < creatureNodes.size())
         return creatureNodes[static_cast<size_t>(it->second)];
     creatureIndex[name.hash] = static_cast<int32_t>(creatureNodes.size());
     creatureNodes.push_back(engXmlNode());

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -14,10 +16,13 @@
 #include "framework/core/ReferenceCount.h"
 #include "framework/core/engXml.h"
 
+struct AIDescription;
+
 class XmlLoader : public ReferenceCount, public IInstance<XmlLoader> {
 public:
     // Loads both files.
     XmlLoader();
+    ~XmlLoader() override;
     XmlLoader(const XmlLoader&) = delete;
     XmlLoader& operator=(const XmlLoader&) = delete;
 
@@ -34,10 +39,12 @@ public:
     std::vector<engXmlNode> creatureNodes;
     std::map<uint32_t, int32_t> creatureIndex;
     engXmlNode emptyNode;
+    // The parsed creature descriptions by element; dropped whenever the
+    // document is read again, since a new element may take an old address.
+    std::unordered_map<const TiXmlElement*, std::shared_ptr<const AIDescription>> aiDescriptions;
 };
 
 // Whether a world size of the templates ("sizes" child) is offered on the
 // planet: not excluded by name or "all", and, when it has an include list,
 // included by name or "all". Both menus that offer sizes ask this.
 bool SizeOffersPlanet(const engXmlNode& size, const std::string& planet);
-

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "creatures/AIDescription.h"
 #include "creatures/CanDigs.h"
 #include "creatures/PathContainer.h"
 #include "creatures/PathMakers.h"
@@ -26,9 +27,7 @@
 #include "world/GridAlgorithms.h"
 #include "world/World.h"
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 Monster::Monster(const HashStringBase<32>& typeName, const vec2<int>& cell_, int32_t kind_)
     : Creature(typeName, cell_, kind_) {
@@ -40,10 +39,12 @@ Monster::~Monster() = default;
 void Monster::LoadParams(engXmlNode& element) {
     Creature::LoadParams(element);
     if (element.IsValid()) {
-        escapeDistance = ReadChildValueInt(element, "params/escape_distance", 0);
-        fearRadius = ReadChildValueInt(element, "params/fear_radius", 4);
+        const std::shared_ptr<const AIDescription> description = DescribeAI(element);
+        const AIDescription& d = *description;
+        escapeDistance = ReadChildValueInt(d.Param("escape_distance"), "", 0);
+        fearRadius = ReadChildValueInt(d.Param("fear_radius"), "", 4);
         hitSound = ReadChildValueString(element, "sounds/hit", "hit_body_body");
-        attackPush = ReadParamBool(element, "params/attack_push", false);
+        attackPush = ReadParamBool(d.Param("attack_push"), "", false);
     }
     EnergyUI::Create("gfx/characters/extra/heart_green");
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "creatures/AIDescription.h"
 #include "creatures/AIStateStack.h"
 #include "creatures/CanDigs.h"
 #include "creatures/CellReach.h"
@@ -115,15 +116,17 @@ void SkeletonCreature::LoadParams(engXmlNode& element) {
         animationTable.resize(static_cast<size_t>(slots.highest) + 1);
     Monster::LoadParams(element);
     if (!element.IsValid()) return;
-    const FloatRange reach = ReadParamRange(element, "params/distance", FloatRange{});
+    const std::shared_ptr<const AIDescription> description = DescribeAI(element);
+    const AIDescription& d = *description;
+    const FloatRange reach = ReadParamRange(d.Param("distance"), "", FloatRange{});
     zombieReachRange = IntRange{TruncateToInt(reach.low), TruncateToInt(reach.high)};
-    tourDistanceRange = RoundRange(ReadParamRange(element, "params/tour_distance", FloatRange{}));
-    noGuardStance = ReadParamBool(element, "params/no_static", false);
-    bridgeBudget = ReadChildValueInt(element, "params/builder", 0);
-    widestHole = ReadChildValueInt(element, "params/max_hole", 10);
-    armorTesla = ReadParamFloat(element, "params/armor_tesla", 1.0f);
-    armorArrow = ReadParamFloat(element, "params/armor_arrow", 1.0f);
-    armorFireball = ReadParamFloat(element, "params/armor_fireball", 1.0f);
+    tourDistanceRange = RoundRange(ReadParamRange(d.Param("tour_distance"), "", FloatRange{}));
+    noGuardStance = ReadParamBool(d.Param("no_static"), "", false);
+    bridgeBudget = ReadChildValueInt(d.Param("builder"), "", 0);
+    widestHole = ReadChildValueInt(d.Param("max_hole"), "", 10);
+    armorTesla = ReadParamFloat(d.Param("armor_tesla"), "", 1.0f);
+    armorArrow = ReadParamFloat(d.Param("armor_arrow"), "", 1.0f);
+    armorFireball = ReadParamFloat(d.Param("armor_fireball"), "", 1.0f);
 
     int32_t defined[4];
     int count = 0;

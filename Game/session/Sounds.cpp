@@ -159,8 +159,15 @@ void Sounds::LoadBank() {
 Sound* Sounds::GetSound(const char* name) {
     if (!loaded_) LoadBank();
     const HashStringBase<32> wanted(name ? name : "");
-    for (const Ref<Sound>& sound : sounds)
-        if (SameName(*sound, wanted)) return sound.Get();
+    if (indexed_ != sounds.size()) {
+        byHash_.clear();
+        for (size_t i = 0; i < sounds.size(); ++i) byHash_[sounds[i]->name.hash].push_back(static_cast<uint32_t>(i));
+        indexed_ = sounds.size();
+    }
+    const auto found = byHash_.find(wanted.hash);
+    if (found == byHash_.end()) return nullptr;
+    for (uint32_t i : found->second)
+        if (i < sounds.size() && SameName(*sounds[i], wanted)) return sounds[i].Get();
     return nullptr;
 }
 
@@ -209,8 +216,7 @@ SoundInstance* Sounds::CreateInstance(Sound* sound) {
     return instance.Get();
 }
 
-SoundInstance* Sounds::PlayByName(const char* name, const vec2<float>& position, float hearingBoxX,
-                                  float hearingBoxY) {
+SoundInstance* Sounds::PlayByName(const char* name, const vec2<float>& position, float hearingBoxX, float hearingBoxY) {
     return Play(GetSound(name), position, hearingBoxX, hearingBoxY);
 }
 
@@ -305,7 +311,8 @@ void Sounds::Update(float dt) {
                 instance.timer -= dt;
                 if (instance.timer <= 0.0f) instance.state = SoundInstance::PLAYING;
                 break;
-            default: break;
+            default:
+                break;
         }
         if (instance.state == SoundInstance::PLAYING || instance.state == SoundInstance::FADING_OUT ||
             instance.state == SoundInstance::FADING_IN) {
@@ -331,7 +338,8 @@ float Sounds::ComputeVolume(SoundInstance& instance) {
     if (!instance.position.IsZero()) {
         const bool loops = sound && sound->Has(PROPERTY_LOOP);
         if (!Scale::Instance()->ShowFineDetail() || ((loops || ambient) && !InPlay())) {
-            instance.smoothedVolume = instance.smoothedVolume == -1.0f ? 0.0f : Approach(instance.smoothedVolume, 0.0f, dt);
+            instance.smoothedVolume =
+                instance.smoothedVolume == -1.0f ? 0.0f : Approach(instance.smoothedVolume, 0.0f, dt);
             return instance.smoothedVolume;
         }
         vec2<float> view;
@@ -345,7 +353,8 @@ float Sounds::ComputeVolume(SoundInstance& instance) {
         if (instance.state == SoundInstance::FADING_IN && instance.fadeInTime > 0.0f)
             base *= 1.0f - instance.timer / instance.fadeInTime;
         if (ambient) {
-            const vec2<float> box = instance.hearingBox.IsZero() ? vec2<float>(view.x / 2, view.y / 2) : instance.hearingBox;
+            const vec2<float> box =
+                instance.hearingBox.IsZero() ? vec2<float>(view.x / 2, view.y / 2) : instance.hearingBox;
             if (dx <= box.x && dy <= box.y) {
                 target = base;
             } else {

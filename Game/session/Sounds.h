@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "data/Properties.h"
@@ -100,8 +101,7 @@ public:
     // muted, in the start-up silence (but for ambient sounds), no sound or
     // no file, or its "count" of live voices reached ("replace" fades them
     // out instead).
-    SoundInstance* Play(Sound* sound, const vec2<float>& position, float hearingBoxX = 0.0f,
-                        float hearingBoxY = 0.0f);
+    SoundInstance* Play(Sound* sound, const vec2<float>& position, float hearingBoxX = 0.0f, float hearingBoxY = 0.0f);
     // A new voice of the sound, listed but not started and not positional;
     // null for a null sound. Once stopped it leaves the list when nobody
     // else holds it.
@@ -137,4 +137,9 @@ private:
     bool Listed(const SoundInstance* instance) const;
 
     bool loaded_ = false;
+    // The positions in sounds by name hash, in list order: every creature
+    // made looks its sounds up by name. Made again whenever the list has
+    // grown or shrunk since.
+    std::unordered_map<uint32_t, std::vector<uint32_t>> byHash_;
+    size_t indexed_ = 0;
 };

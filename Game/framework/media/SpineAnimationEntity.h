@@ -125,6 +125,8 @@ public:
     // The wrappers that show this entity; it is advanced only while one of
     // them is active.
     void AddUser(IAnimation* user);
+    // Room for that many users, for a loader that knows how many wrappers it makes.
+    void ReserveUsers(size_t count) { users.reserve(count); }
     void RemoveUser(IAnimation* user);
 
     // Null until created.

@@ -1,5 +1,6 @@
 #include "framework/media/engImage.h"
 
+#include <cwchar>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -15,9 +16,17 @@ namespace {
 bool Exists(const std::wstring& path) { return g_Engine && g_Engine->FileExists(path.c_str()); }
 
 // Cuts the last occurrence of the extension and everything after it.
+// Every picture set up asks this three times: the first character is tried
+// before the whole extension.
 void CutAtLast(std::wstring& name, const wchar_t* extension) {
-    const size_t at = name.rfind(extension);
-    if (at != std::wstring::npos) name.erase(at);
+    const size_t length = std::wcslen(extension);
+    if (length > name.size()) return;
+    for (size_t at = name.size() - length + 1; at-- > 0;) {
+        if (name[at] == extension[0] && name.compare(at, length, extension) == 0) {
+            name.erase(at);
+            return;
+        }
+    }
 }
 
 bool ExistsWithAny(const std::wstring& base, std::initializer_list<const wchar_t*> extensions) {
@@ -119,8 +128,8 @@ int engImage::GetTexture() {
     return texture;
 }
 
-void engImage::PlaceQuad(QuadVertices& out, const Matrix3& m, const vec2<float>& c, float w,
-                         float h, float u0, float v0, float u1, float v1, int flags) {
+void engImage::PlaceQuad(QuadVertices& out, const Matrix3& m, const vec2<float>& c, float w, float h, float u0,
+                         float v0, float u1, float v1, int flags) {
     if (flags & 1) std::swap(u0, u1);
     if (flags & 2) std::swap(v0, v1);
     const float hw = w * 0.5f;
@@ -138,8 +147,7 @@ void engImage::PlaceQuad(QuadVertices& out, const Matrix3& m, const vec2<float>&
 }
 
 bool engImage::BuildQuad(const Matrix3& m, const vec2<float>& c, QuadVertices& out, int flags) {
-    PlaceQuad(out, m, c, static_cast<float>(size.x), static_cast<float>(size.y), 0.0f, 0.0f, 1.0f,
-              1.0f, flags);
+    PlaceQuad(out, m, c, static_cast<float>(size.x), static_cast<float>(size.y), 0.0f, 0.0f, 1.0f, 1.0f, flags);
     out.texture = texture;
     return true;
 }
@@ -155,13 +163,9 @@ bool engImage::Draw(float x, float y, int flags) {
     return true;
 }
 
-bool engImage::Draw(int x, int y, int flags) {
-    return Draw(static_cast<float>(x), static_cast<float>(y), flags);
-}
+bool engImage::Draw(int x, int y, int flags) { return Draw(static_cast<float>(x), static_cast<float>(y), flags); }
 
-bool engImage::DrawRotated(const vec2<float>& p, float angle, int flags) {
-    return DrawRotated(p.x, p.y, angle, flags);
-}
+bool engImage::DrawRotated(const vec2<float>& p, float angle, int flags) { return DrawRotated(p.x, p.y, angle, flags); }
 
 bool engImage::DrawRotated(float x, float y, float angle, int flags) {
     if (!Load()) return false;
@@ -169,26 +173,23 @@ bool engImage::DrawRotated(float x, float y, float angle, int flags) {
     return true;
 }
 
-bool engImage::DrawTransformed(const vec2<float>& p, float angle, const vec2<float>& scale,
-                               const vec2<float>& pivot, int flags) {
+bool engImage::DrawTransformed(const vec2<float>& p, float angle, const vec2<float>& scale, const vec2<float>& pivot,
+                               int flags) {
     return DrawTransformed(p.x, p.y, angle, scale, pivot, flags);
 }
 
-bool engImage::DrawRotatedScaled(const vec2<float>& p, float angle, const vec2<float>& scale,
-                                 int flags) {
+bool engImage::DrawRotatedScaled(const vec2<float>& p, float angle, const vec2<float>& scale, int flags) {
     return DrawRotatedScaled(p.x, p.y, angle, scale, flags);
 }
 
-bool engImage::DrawTransformed(float x, float y, float angle, const vec2<float>& scale,
-                               const vec2<float>& pivot, int flags) {
+bool engImage::DrawTransformed(float x, float y, float angle, const vec2<float>& scale, const vec2<float>& pivot,
+                               int flags) {
     if (!Load()) return false;
-    g_Engine->DrawTextureTransformed(texture, x, y, angle, scale.x, scale.y, pivot.x, pivot.y,
-                                     flags);
+    g_Engine->DrawTextureTransformed(texture, x, y, angle, scale.x, scale.y, pivot.x, pivot.y, flags);
     return true;
 }
 
-bool engImage::DrawRotatedScaled(float x, float y, float angle, const vec2<float>& scale,
-                                 int flags) {
+bool engImage::DrawRotatedScaled(float x, float y, float angle, const vec2<float>& scale, int flags) {
     if (!Load()) return false;
     g_Engine->DrawTextureRotated(texture, x, y, angle, scale.x, scale.y, flags);
     return true;
@@ -212,15 +213,13 @@ bool engImage::DrawRegion(int x, int y, const ImageRect& rect, int flags) {
     return DrawRegion(static_cast<float>(x), static_cast<float>(y), rect, flags);
 }
 
-bool engImage::DrawRegionRotated(const vec2<float>& p, float angle, const ImageRect& rect,
-                                 int flags) {
+bool engImage::DrawRegionRotated(const vec2<float>& p, float angle, const ImageRect& rect, int flags) {
     return DrawRegionRotated(p.x, p.y, angle, rect, flags);
 }
 
 bool engImage::DrawRegionRotated(float x, float y, float angle, const ImageRect& r, int flags) {
     if (!Load()) return false;
-    g_Engine->DrawTextureRegionRotated(texture, x, y, angle, 1.0f, 1.0f, r.x, r.y, r.width,
-                                       r.height, flags);
+    g_Engine->DrawTextureRegionRotated(texture, x, y, angle, 1.0f, 1.0f, r.x, r.y, r.width, r.height, flags);
     return true;
 }
 
@@ -234,26 +233,25 @@ bool engImage::DrawRegionRotatedScaled(const vec2<float>& p, float angle, const 
     return DrawRegionRotatedScaled(p.x, p.y, angle, scale, rect, flags);
 }
 
-bool engImage::DrawRegionTransformed(float x, float y, float angle, const vec2<float>& scale,
-                                     const vec2<float>& pivot, const ImageRect& r, int flags) {
+bool engImage::DrawRegionTransformed(float x, float y, float angle, const vec2<float>& scale, const vec2<float>& pivot,
+                                     const ImageRect& r, int flags) {
     if (!Load()) return false;
-    g_Engine->DrawTextureRegionTransformed(texture, x, y, angle, scale.x, scale.y, pivot.x,
-                                           pivot.y, r.x, r.y, r.width, r.height, flags);
+    g_Engine->DrawTextureRegionTransformed(texture, x, y, angle, scale.x, scale.y, pivot.x, pivot.y, r.x, r.y, r.width,
+                                           r.height, flags);
     return true;
 }
 
-bool engImage::DrawRegionRotatedScaled(float x, float y, float angle, const vec2<float>& scale,
-                                       const ImageRect& r, int flags) {
+bool engImage::DrawRegionRotatedScaled(float x, float y, float angle, const vec2<float>& scale, const ImageRect& r,
+                                       int flags) {
     if (!Load()) return false;
-    g_Engine->DrawTextureRegionRotated(texture, x, y, angle, scale.x, scale.y, r.x, r.y, r.width,
-                                       r.height, flags);
+    g_Engine->DrawTextureRegionRotated(texture, x, y, angle, scale.x, scale.y, r.x, r.y, r.width, r.height, flags);
     return true;
 }
 
 bool engImage::Draw(const engTransform& t, int flags) {
     if (!Load()) return false;
-    g_Engine->DrawTextureRotated(texture, t.GetPosition().x, t.GetPosition().y, t.GetAngle(),
-                                 t.GetScale().x, t.GetScale().y, flags);
+    g_Engine->DrawTextureRotated(texture, t.GetPosition().x, t.GetPosition().y, t.GetAngle(), t.GetScale().x,
+                                 t.GetScale().y, flags);
     return true;
 }
 

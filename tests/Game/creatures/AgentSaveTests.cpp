@@ -10,7 +10,9 @@
 #include "SaveTestKit.h"
 #include "SpineFixtures.h"
 #include "creatures/AISlots.h"
+#include "framework/core/Random.h"
 #include "framework/core/engMemoryFile.h"
+#include "framework/media/SpineAniWrapper.h"
 #include "framework/media/SpineAnimationEntity.h"
 #include "framework/media/SpineAnimator.h"
 #include "session/GameSaveHeader.h"
@@ -44,9 +46,7 @@ const char* const kImp =
 class AgentSaveTest : public agenttest::AgentTest {
 protected:
     AgentSaveTest() {
-        Map({"........",
-             "........",
-             "########"});
+        Map({"........", "........", "########"});
         PutFile("anim/imp/imp.json", kImpJson);
         spinetest::PutRegistry(engine.engine, "<imp path='anim/imp' json='imp.json'/>");
     }
@@ -101,6 +101,10 @@ TEST_F(AgentSaveTest, ParametersFollowTheReaderRules) {
         // Present without "value": 0, not the default.
         {"<walk_speed/>", 0.0f, 0, 0, 0.0f, 0, false},
         {"<walk_speed value='75'/>", 0.0f, 0, 0, 0.0f, 75, false},
+        // The first of namesakes counts, wherever the others stand; only the
+        // first params element is read.
+        {"<walk_speed value='75'/><climbs_speed value='60'/><walk_speed value='20'/>", 0.0f, 60, 0, 0.0f, 75, false},
+        {"<height value='32'/></params><params><walk_speed value='33'/>", 1.0f, 0, 0, 0.0f, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.params);
@@ -162,6 +166,95 @@ TEST_F(AgentSaveTest, RandomAttachmentsPickWithinTheCountAndHideOnlyFromASave) {
     third->ApplySlotPick(HashStringBase<32>("hat").hash, 1);
     EXPECT_EQ(Attachment(*third, "hat"), "hat_b");
     EXPECT_TRUE(Visible(*third, "hat"));
+}
+
+// Every agent of a kind is made from one parsed description: the same
+// table, decorations and draws in the same order, each with skeletons of its
+// own; a description read again is what the next agent is made from.
+TEST_F(AgentSaveTest, AgentsOfAKindAreMadeAlikeFromTheDescriptionAsLastRead) {
+    Describe(
+        "<animations><ani name='stop' ani='imp\\stand'/><ani name='move' ani='imp\\stand'/>"
+        "<ani name='idle' ani='imp\\stand|stand'/></animations>"
+        "<spine_elements>"
+        "<random name='hat' attach_count='3' can_hide='true' slots='hat, bare'/>"
+        "<show_hide random_hit='40' slots='bare'/>"
+        "<show name='cap' slot='hat' attach='hat_c'/>"
+        "<random_color name='tint' colors='10,20,30, 40,50,60, 70,80,90' slots='hat'/>"
+        "</spine_elements>");
+    const int32_t stop = AI::AnimationIndexOf(HashStringBase<32>("stop"));
+    const int32_t move = AI::AnimationIndexOf(HashStringBase<32>("move"));
+    const int32_t idle = AI::AnimationIndexOf(HashStringBase<32>("idle"));
+    const TBaseColor3<int> colors[] = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}};
+    std::vector<Ref<agenttest::TestAgent>> made;
+    for (uint32_t seed : {7u, 7u, 12345u}) {
+        SCOPED_TRACE(seed);
+        Ref<agenttest::TestAgent> agent = Agent(3, 1);
+        SeedRandom(seed);
+        engXmlNode element;
+        agent->LoadParams(element);
+        // The draws in their order: the pick, the shown-or-hidden, the tint.
+        SeedRandom(seed);
+        const int pick = RandomRange(0, 3);
+        const bool shown = static_cast<float>(RandomRange(0, 100)) < 40.0f;
+        const TBaseColor3<int> tint = colors[RandomBelow(3)];
+
+        ASSERT_EQ(agent->keyedAnimations.size(), 1u);
+        SpineAnimationEntity* entity = agent->keyedAnimations[0].second.Get();
+        auto* stopAni = dynamic_cast<SpineAniWrapper*>(agent->AnimationAt(stop));
+        auto* moveAni = dynamic_cast<SpineAniWrapper*>(agent->AnimationAt(move));
+        auto* idleAni = dynamic_cast<SpineAniWrapperMulti*>(agent->AnimationAt(idle));
+        ASSERT_TRUE(stopAni && moveAni && idleAni);
+        EXPECT_NE(stopAni, moveAni);
+        EXPECT_EQ(stopAni->entity.Get(), entity);
+        EXPECT_EQ(idleAni->entity.Get(), entity);
+        EXPECT_TRUE(idleAni->randomMode);
+        EXPECT_EQ(idleAni->names, (std::vector<std::string>{"stand", "stand"}));
+        for (const Ref<agenttest::TestAgent>& other : made) {
+            EXPECT_NE(other->keyedAnimations[0].second.Get(), entity);
+            EXPECT_NE(other->AnimationAt(stop), agent->AnimationAt(stop));
+        }
+
+        ASSERT_EQ(agent->animationSlots[0].size(), 2u);
+        const AISlotRecord& hat = agent->animationSlots[0][0];
+        EXPECT_EQ(hat.name, HashStringBase<32>("hat"));
+        EXPECT_EQ(hat.pick, pick);
+        EXPECT_EQ(hat.slots, (std::vector<std::string>{"hat", "bare"}));
+        const AISlotRecord& cap = agent->animationSlots[0][1];
+        EXPECT_EQ(cap.name, HashStringBase<32>("cap"));
+        EXPECT_EQ(cap.pick, -1);
+        EXPECT_EQ(cap.flag, 1);
+        EXPECT_EQ(cap.slots, (std::vector<std::string>{"hat"}));
+        EXPECT_EQ(cap.attachment, "hat_c");
+        ASSERT_EQ(agent->animationSlots[2].size(), 2u);
+        EXPECT_EQ(agent->animationSlots[2][0].name, HashStringBase<32>("2"));
+        EXPECT_EQ(agent->animationSlots[2][0].flag != 0, shown);
+        EXPECT_EQ(agent->animationSlots[2][1].name, HashStringBase<32>("cap"));
+        ASSERT_EQ(agent->animationSlots[1].size(), 1u);
+        EXPECT_EQ(agent->animationSlots[1][0].colors.size(), 3u);
+        EXPECT_EQ(agent->animationSlots[1][0].color.g, tint.g);
+        // The shown cap outdoes the pick; the bare slot shows as drawn.
+        EXPECT_EQ(Attachment(*agent, "hat"), "hat_c");
+        EXPECT_TRUE(Visible(*agent, "hat"));
+        EXPECT_EQ(Visible(*agent, "bare"), shown);
+        made.push_back(agent);
+    }
+
+    // Read again in place, the same kind now hides its hat and walks not.
+    PutFile("data/creatures.xml",
+            "<creatures><creature name='test_agent'><animations><ani name='stop' ani='imp\\stand'/></animations>"
+            "<spine_elements><hide name='bald' slots='hat'/></spine_elements></creature></creatures>");
+    XmlLoader::Instance()->LoadTemplates();
+    // A new element may take an old one's address: nothing parsed before
+    // may be left to be found by it.
+    EXPECT_TRUE(XmlLoader::Instance()->aiDescriptions.empty());
+    Ref<agenttest::TestAgent> after = Loaded();
+    EXPECT_TRUE(after->AnimationAt(stop));
+    EXPECT_FALSE(after->AnimationAt(move));
+    EXPECT_FALSE(after->AnimationAt(idle));
+    ASSERT_EQ(after->animationSlots[0].size(), 1u);
+    EXPECT_EQ(after->animationSlots[0][0].name, HashStringBase<32>("bald"));
+    EXPECT_TRUE(after->animationSlots[1].empty());
+    EXPECT_FALSE(Visible(*after, "hat"));
 }
 
 TEST_F(AgentSaveTest, SameVersionRoundTripIsByteExactAndLooksTheSame) {
@@ -230,8 +323,8 @@ TEST_F(AgentSaveTest, OlderVersionsReadTheirOwnForms) {
         uint8_t carriedOff;
         uint8_t freezePose;
     };
-    const Case cases[] = {{SAVE_FORMAT_VERSION, 1, 1}, {156, 1, 1}, {155, 1, 1}, {153, 0, 1}, {110, 0, 1},
-                          {104, 0, 0}, {101, 0, 0}};
+    const Case cases[] = {
+        {SAVE_FORMAT_VERSION, 1, 1}, {156, 1, 1}, {155, 1, 1}, {153, 0, 1}, {110, 0, 1}, {104, 0, 0}, {101, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
         SaveVersion = c.version;
@@ -365,9 +458,9 @@ TEST(AgentColorList, ThreeNumbersAColour) {
 
 TEST_F(AgentSaveTest, SlotAliasesGroupByAlias) {
     engXml doc;
-    ASSERT_TRUE(doc.Parse(
-        "<d><ani_tools><slot value='hand'><tool ani='pick' alias='dig'/><tool ani='axe' alias='chop'/></slot>"
-        "<slot value='belt'><tool ani='pick_belt' alias='dig'/></slot></ani_tools></d>"));
+    ASSERT_TRUE(
+        doc.Parse("<d><ani_tools><slot value='hand'><tool ani='pick' alias='dig'/><tool ani='axe' alias='chop'/></slot>"
+                  "<slot value='belt'><tool ani='pick_belt' alias='dig'/></slot></ani_tools></d>"));
     SlotAliasTable table;
     table.groups.resize(5);
     std::vector<HashStringBase<32>> slots;

@@ -31,10 +31,7 @@ protected:
         CurrentWorld = world.Get();
         Config::Instance()->doagaintime = 4.0f;
         PathMaker::searchesThisFrame = PathMaker::searchesLastFrame = 0;
-        Map({"##############",
-             "#............#",
-             "#............#",
-             "##############"});
+        Map({"##############", "#............#", "#............#", "##############"});
     }
     ~CreatureWalkTest() override { CurrentWorld = nullptr; }
 
@@ -170,10 +167,7 @@ class CreatureBaseTest : public agenttest::AgentTest {
 protected:
     CreatureBaseTest() {
         CurrentWorld = world.Get();
-        Map({"############",
-             "#..........#",
-             "#..........#",
-             "############"});
+        Map({"############", "#..........#", "#..........#", "############"});
         CGogAchievements::ResetStatistics();
         CGogAchievements::unlocked.clear();
     }
@@ -223,6 +217,40 @@ TEST_F(CreatureBaseTest, ALifeTimeWithoutValueEndsInTheFirstUpdate) {
     EXPECT_FALSE(old->IsAlive());
 }
 
+TEST_F(CreatureBaseTest, DropListsAndSkinsAreReadItemByItemWithoutTheirBlanks) {
+    LoadTables("<resource name='bone'/><resource name='moss'/>");
+    PutFile("data/creatures.xml",
+            "<creatures><creature name='ghoul'><params>"
+            "<resources value=' bone-2-100 ,moss, -3, ,bone - 1 -\t50\n'/><can_cut value='true'/>"
+            "<cut_resources value='moss-4-25, bone ,moss-1'/><skins value='pale , dark,,'/>"
+            "</params></creature></creatures>");
+    XmlLoader::ClearInstance();
+    Ref<Creature> ghoul(new Creature(HashStringBase<32>("ghoul"), {4, 2}, 0x8C03));
+    engXmlNode description;
+    ghoul->LoadParams(description);
+    const int bone = Resource("bone");
+    const int moss = Resource("moss");
+    ASSERT_GE(bone, 0);
+    ASSERT_GE(moss, 0);
+    struct Drop {
+        int type, count, chance;
+    };
+    const auto expect = [](const std::vector<ResourceDrop>& got, const std::vector<Drop>& wanted) {
+        ASSERT_EQ(got.size(), wanted.size());
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(got[i].type, wanted[i].type);
+            EXPECT_EQ(got[i].count, wanted[i].count);
+            EXPECT_EQ(got[i].chance, wanted[i].chance);
+        }
+    };
+    // Items without a name are skipped; a missing count or chance stays 1 and 100.
+    expect(ghoul->drops, {{bone, 2, 100}, {moss, 1, 100}, {bone, 1, 50}});
+    // Cut drops need a count.
+    expect(ghoul->cutDrops, {{moss, 4, 25}, {moss, 1, 100}});
+    EXPECT_EQ(ghoul->skins, (std::vector<std::string>{"pale", "dark", "", ""}));
+}
+
 TEST_F(CreatureBaseTest, FatalBlowsTellWhoKilled) {
     LoadTables("<resource name='bone'/>");
     const int bone = Resource("bone");
@@ -233,12 +261,8 @@ TEST_F(CreatureBaseTest, FatalBlowsTellWhoKilled) {
         uint8_t byPlayer;
         int32_t godsPenalty;
     } cases[] = {
-        {"arrow tower", 0x101B, 182, 1, 0},
-        {"tesla tower", 0x1019, 230, 1, 0},
-        {"a dwarf", 1, 0, 1, 0},
-        {"another monster", 0x8C03, 0, 0, 0},
-        {"no attacker, kind 0", 0, 0, 1, 0},
-        {"no attacker, kind 5", 0, 5, 1, 1},
+        {"arrow tower", 0x101B, 182, 1, 0},   {"tesla tower", 0x1019, 230, 1, 0},  {"a dwarf", 1, 0, 1, 0},
+        {"another monster", 0x8C03, 0, 0, 0}, {"no attacker, kind 0", 0, 0, 1, 0}, {"no attacker, kind 5", 0, 5, 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -307,10 +331,7 @@ TEST_F(CreatureBaseTest, DeathFadesAfterFiveSecondsAndWaitsSeven) {
 TEST_F(CreatureBaseTest, LavaAndSeaWaterKillAtOnce) {
     LoadFixtureBlocks(std::string(agenttest::kAgentBlocks) + "<block name='lava' file='gfx/lava' through='true'/>");
     legend['L'] = worldtest::MapSymbol{"lava", "", 0, 0};
-    Map({"############",
-         "#.L..s..s..#",
-         "#.L..s.....#",
-         "############"});
+    Map({"############", "#.L..s..s..#", "#.L..s.....#", "############"});
     world->lavaType = Block("lava")->index;
     // The sea lies below the horizon outside the level's prism (row 2, left
     // of column 6); elsewhere water stands at its own level.
@@ -450,7 +471,8 @@ TEST_F(CreatureBaseTest, TheSectionKeepsItsVersionGates) {
     engMemoryFile out;
     saved->SaveCreature(out);
     const std::string digging = Bytes().I32(0).U8(0).I32(-1).U8(0).I32(3).I32(4).data;
-    const std::string head = Bytes().U8(1).I32(5).I32(6).I32(0).I32(0).F32(0.0f).F32(-1.0f).U8(0).F32(0.0f).I32(0x7FFFFFFF).U8(0).data;
+    const std::string head =
+        Bytes().U8(1).I32(5).I32(6).I32(0).I32(0).F32(0.0f).F32(-1.0f).U8(0).F32(0.0f).I32(0x7FFFFFFF).U8(0).data;
     EXPECT_EQ(out.Bytes(), Bytes().U8(1).Raw(digging).Raw(head).F32(40.0f).U8(1).I32(7).I32(8).U8(0).data);
 
     const struct {
@@ -466,8 +488,14 @@ TEST_F(CreatureBaseTest, TheSectionKeepsItsVersionGates) {
         {"current", SAVE_FORMAT_VERSION, out.Bytes(), true, 40.0f, 1, {7, 8}, 0},
         {"188: no digging record", 188, Bytes().Raw(head).F32(40.0f).data, false, 40.0f, 0, {0, 0}, 1},
         {"256: no cell pair", 256, Bytes().U8(0).Raw(head).F32(40.0f).U8(1).data, false, 40.0f, 1, {0, 0}, 1},
-        {"266: the first-update flag", 266, Bytes().U8(0).Raw(head).F32(40.0f).U8(1).I32(7).I32(8).U8(0).data,
-         false, 40.0f, 1, {7, 8}, 0},
+        {"266: the first-update flag",
+         266,
+         Bytes().U8(0).Raw(head).F32(40.0f).U8(1).I32(7).I32(8).U8(0).data,
+         false,
+         40.0f,
+         1,
+         {7, 8},
+         0},
         {"144: no life time", 144, Bytes().Raw(head).data, false, -1.0f, 0, {0, 0}, 1},
     };
     for (const auto& c : cases) {

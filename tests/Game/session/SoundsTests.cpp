@@ -63,6 +63,24 @@ TEST_F(SoundsTest, TheBankListsNumberedVariantsAndSkipsDisabledSounds) {
     EXPECT_EQ(Messages(), (std::vector<std::string>{"Error loading xml: data/sounds.xml corrupt."}));
 }
 
+TEST_F(SoundsTest, ANameFindsTheFirstSoundOfItInTheListAsItNowIs) {
+    PutFile("data/sounds.xml",
+            "<sounds><sound name='echo' file='sfx/echo_a.ogg'/><sound name='Echo' file='sfx/echo_b.ogg'/>"
+            "<sound name='step' file='sfx/step.ogg'/></sounds>");
+    ASSERT_NE(bank->GetSound("ECHO"), nullptr);
+    EXPECT_EQ(bank->GetSound("echo")->files, (std::vector<std::string>{"sfx/echo_a.ogg"}));
+    EXPECT_EQ(bank->GetSound("late"), nullptr);
+    // A sound listed after the first look-ups is found too; one taken out is not.
+    Ref<Sound> late(new Sound());
+    late->name = HashStringBase<32>("late");
+    bank->sounds.push_back(late);
+    EXPECT_EQ(bank->GetSound("late"), late.Get());
+    bank->sounds.erase(bank->sounds.begin());
+    EXPECT_EQ(bank->GetSound("echo")->files, (std::vector<std::string>{"sfx/echo_b.ogg"}));
+    EXPECT_EQ(bank->GetSound("step")->files, (std::vector<std::string>{"sfx/step.ogg"}));
+    EXPECT_EQ(bank->GetSound("late"), late.Get());
+}
+
 TEST_F(SoundsTest, OnlyAmbientSoundsStartInTheFirstTwoSecondsAndNoneWhileMuted) {
     EXPECT_EQ(Play("step"), nullptr);
     SoundInstance* wind = Play("wind");
