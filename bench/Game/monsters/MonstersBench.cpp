@@ -241,8 +241,10 @@ void RunRegistryFrames(benchmark::State& state, bool allAtColony, double budget)
     RegistryRun byCell;
     RegistryRun linear;
     for (auto _ : state) {
-        // The first run pays for what the level loads once; the linear
-        // scans go first so that neither figure carries it.
+        // The first run of a process pays for what is loaded once: a run
+        // before both keeps it out of either figure.
+        const RegistryRun warm = RunRegistry(state, allAtColony, true);
+        if (!warm.made) return;
         linear = RunRegistry(state, allAtColony, true);
         if (!linear.made) return;
         byCell = RunRegistry(state, allAtColony, false);
