@@ -165,32 +165,37 @@ void TargetSearchGrid::Refile(Creature* creature) {
     }
 }
 
-template <class T>
-void TargetSearchGrid::Collect(Squares& squares, const vec2<int>& low, const vec2<int>& high, std::vector<T*>& out,
-                               bool ordered) {
-    out.clear();
+void TargetSearchGrid::CollectEntries(const Squares& squares, const vec2<int>& low, const vec2<int>& high,
+                                      std::vector<Entry>& into) const {
+    into.clear();
     const vec2<int> from(std::min(low.x, high.x) - SLACK, std::min(low.y, high.y) - SLACK);
     const vec2<int> to(std::max(low.x, high.x) + SLACK, std::max(low.y, high.y) + SLACK);
     const int firstColumn = std::clamp(FloorDiv(from.x, SQUARE), 0, columns_ - 1);
     const int lastColumn = std::clamp(FloorDiv(to.x, SQUARE), 0, columns_ - 1);
     const int firstRow = std::clamp(FloorDiv(from.y, SQUARE), 0, rows_ - 1);
     const int lastRow = std::clamp(FloorDiv(to.y, SQUARE), 0, rows_ - 1);
-    const auto each = [&](auto&& take) {
-        for (int row = firstRow; row <= lastRow; ++row)
-            for (int column = firstColumn; column <= lastColumn; ++column)
-                for (const Entry& e :
-                     squares
-                         .lists[static_cast<size_t>(row) * static_cast<size_t>(columns_) + static_cast<size_t>(column)])
-                    if (e.cell.x >= from.x && e.cell.x <= to.x && e.cell.y >= from.y && e.cell.y <= to.y) take(e);
-    };
-    if (!ordered) {
-        each([&](const Entry& e) { out.push_back(static_cast<T*>(e.object)); });
-        return;
-    }
-    scratch_.clear();
-    each([&](const Entry& e) { scratch_.push_back(e); });
-    std::sort(scratch_.begin(), scratch_.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
+    for (int row = firstRow; row <= lastRow; ++row)
+        for (int column = firstColumn; column <= lastColumn; ++column)
+            for (const Entry& e :
+                 squares.lists[static_cast<size_t>(row) * static_cast<size_t>(columns_) + static_cast<size_t>(column)])
+                if (e.cell.x >= from.x && e.cell.x <= to.x && e.cell.y >= from.y && e.cell.y <= to.y) into.push_back(e);
+}
+
+void TargetSearchGrid::SortEntries(std::vector<Entry>& entries) {
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
+}
+
+template <class T>
+void TargetSearchGrid::Collect(Squares& squares, const vec2<int>& low, const vec2<int>& high, std::vector<T*>& out,
+                               bool ordered) {
+    CollectEntries(squares, low, high, scratch_);
+    if (ordered) SortEntries(scratch_);
+    out.clear();
     for (const Entry& e : scratch_) out.push_back(static_cast<T*>(e.object));
+}
+
+void TargetSearchGrid::PrepareTargets() {
+    if (!TargetsCurrent()) BuildTargets();
 }
 
 void TargetSearchGrid::CollectTargets(const vec2<int>& low, const vec2<int>& high, std::vector<IEnemyBase*>& out,

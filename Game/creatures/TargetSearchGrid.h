@@ -66,6 +66,21 @@ public:
     // search that takes the first of equals.
     void CollectTargets(const vec2<int>& low, const vec2<int>& high, std::vector<IEnemyBase*>& out,
                         bool ordered = true);
+    // The targets CollectTargets would give in order, less those the test
+    // refuses: the test is asked of each in no set order, so it must change
+    // nothing; only those kept are put in order.
+    template <class Accept>
+    void CollectTargetsIf(const vec2<int>& low, const vec2<int>& high, std::vector<IEnemyBase*>& out, Accept accept) {
+        PrepareTargets();
+        CollectEntries(targets_, low, high, scratch_);
+        size_t kept = 0;
+        for (const Entry& e : scratch_)
+            if (accept(static_cast<IEnemyBase*>(e.object))) scratch_[kept++] = e;
+        scratch_.resize(kept);
+        SortEntries(scratch_);
+        out.clear();
+        for (const Entry& e : scratch_) out.push_back(static_cast<IEnemyBase*>(e.object));
+    }
     // Creatures filed within the cells (widened); in the registry's list
     // order when ordered.
     void CollectCreatures(const vec2<int>& low, const vec2<int>& high, std::vector<Creature*>& out,
@@ -97,6 +112,10 @@ private:
     size_t SquareOf(const vec2<int>& cell) const;
     void File(Squares& squares, void* object, int32_t order, const vec2<int>& cell);
     void Move(Squares& squares, const void* object, const vec2<int>& cell);
+    void CollectEntries(const Squares& squares, const vec2<int>& low, const vec2<int>& high,
+                        std::vector<Entry>& into) const;
+    static void SortEntries(std::vector<Entry>& entries);
+    void PrepareTargets();
     bool TargetsCurrent() const;
     void Prepare(Squares& squares);
     void BuildTargets();

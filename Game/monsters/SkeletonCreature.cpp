@@ -278,15 +278,18 @@ Ref<IEnemyBase> SkeletonCreature::FindCandidate() {
     int bestDistance = 0;
     int seen = 0;
     const int sight = radius * radius;
+    // The cheap tests first: most targets stand out of sight. They change
+    // nothing, so the grid may ask them in any order.
+    const auto inSight = [&](IEnemyBase* other) {
+        return other && CellDistanceSq(other->GetCell()) < sight && other->IsKindAny({1, 0x8C22, 0x29}) &&
+               other->IsAlive() && !other->IsOutOfReach();
+    };
+    // Those in sight in the registry's order: the first of equals wins.
     const auto consider = [&](IEnemyBase* other) {
-        if (!other) return;
-        // The cheap tests first: most targets stand out of sight.
         const vec2<int> at = other->GetCell();
-        const int distance = CellDistanceSq(at);
-        if (distance >= sight || !other->IsKindAny({1, 0x8C22, 0x29}) || !other->IsAlive() || other->IsOutOfReach())
-            return;
         if (!GridLineWalk(world, cell, at) || IsTargetRemembered(other)) return;
         ++seen;
+        const int distance = CellDistanceSq(at);
         if (!best || distance < bestDistance) {
             best = other;
             bestDistance = distance;
@@ -296,11 +299,12 @@ Ref<IEnemyBase> SkeletonCreature::FindCandidate() {
         if (sight > 0) {
             static std::vector<IEnemyBase*> near;
             const int reach = radius < 0 ? -radius : radius;
-            grid->CollectTargets(cell - vec2<int>(reach, reach), cell + vec2<int>(reach, reach), near);
+            grid->CollectTargetsIf(cell - vec2<int>(reach, reach), cell + vec2<int>(reach, reach), near, inSight);
             for (IEnemyBase* other : near) consider(other);
         }
     } else {
-        for (IEnemyBase* other : EnemyManager::Instance()->byIdentifier) consider(other);
+        for (IEnemyBase* other : EnemyManager::Instance()->byIdentifier)
+            if (inSight(other)) consider(other);
     }
     candidateCounter = seen;
     return best;
