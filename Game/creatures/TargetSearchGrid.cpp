@@ -165,20 +165,26 @@ void TargetSearchGrid::Refile(Creature* creature) {
     }
 }
 
+TargetSearchGrid::Window TargetSearchGrid::WindowOf(const vec2<int>& low, const vec2<int>& high) const {
+    Window window;
+    window.from = vec2<int>(std::min(low.x, high.x) - SLACK, std::min(low.y, high.y) - SLACK);
+    window.to = vec2<int>(std::max(low.x, high.x) + SLACK, std::max(low.y, high.y) + SLACK);
+    window.firstColumn = std::clamp(FloorDiv(window.from.x, SQUARE), 0, columns_ - 1);
+    window.lastColumn = std::clamp(FloorDiv(window.to.x, SQUARE), 0, columns_ - 1);
+    window.firstRow = std::clamp(FloorDiv(window.from.y, SQUARE), 0, rows_ - 1);
+    window.lastRow = std::clamp(FloorDiv(window.to.y, SQUARE), 0, rows_ - 1);
+    return window;
+}
+
 void TargetSearchGrid::CollectEntries(const Squares& squares, const vec2<int>& low, const vec2<int>& high,
                                       std::vector<Entry>& into) const {
     into.clear();
-    const vec2<int> from(std::min(low.x, high.x) - SLACK, std::min(low.y, high.y) - SLACK);
-    const vec2<int> to(std::max(low.x, high.x) + SLACK, std::max(low.y, high.y) + SLACK);
-    const int firstColumn = std::clamp(FloorDiv(from.x, SQUARE), 0, columns_ - 1);
-    const int lastColumn = std::clamp(FloorDiv(to.x, SQUARE), 0, columns_ - 1);
-    const int firstRow = std::clamp(FloorDiv(from.y, SQUARE), 0, rows_ - 1);
-    const int lastRow = std::clamp(FloorDiv(to.y, SQUARE), 0, rows_ - 1);
-    for (int row = firstRow; row <= lastRow; ++row)
-        for (int column = firstColumn; column <= lastColumn; ++column)
+    const Window window = WindowOf(low, high);
+    for (int row = window.firstRow; row <= window.lastRow; ++row)
+        for (int column = window.firstColumn; column <= window.lastColumn; ++column)
             for (const Entry& e :
                  squares.lists[static_cast<size_t>(row) * static_cast<size_t>(columns_) + static_cast<size_t>(column)])
-                if (e.cell.x >= from.x && e.cell.x <= to.x && e.cell.y >= from.y && e.cell.y <= to.y) into.push_back(e);
+                if (window.Holds(e.cell)) into.push_back(e);
 }
 
 void TargetSearchGrid::SortEntries(std::vector<Entry>& entries) {
@@ -202,12 +208,6 @@ void TargetSearchGrid::CollectTargets(const vec2<int>& low, const vec2<int>& hig
                                       bool ordered) {
     if (!TargetsCurrent()) BuildTargets();
     Collect(targets_, low, high, out, ordered);
-}
-
-void TargetSearchGrid::CollectCreatures(const vec2<int>& low, const vec2<int>& high, std::vector<Creature*>& out,
-                                        bool ordered) {
-    if (!creaturesBuilt_) BuildCreatures();
-    Collect(creatureSquares_, low, high, out, ordered);
 }
 
 void TargetSearchGrid::CollectAttackers(IEnemyBase* victim, std::vector<IEnemyBase*>& out) {

@@ -81,10 +81,20 @@ public:
         out.clear();
         for (const Entry& e : scratch_) out.push_back(static_cast<IEnemyBase*>(e.object));
     }
-    // Creatures filed within the cells (widened); in the registry's list
-    // order when ordered.
-    void CollectCreatures(const vec2<int>& low, const vec2<int>& high, std::vector<Creature*>& out,
-                          bool ordered = true);
+    // Calls visit(creature, place in the registry's list) for each creature
+    // filed within the cells (widened), in no set order, until it answers
+    // false: for questions that need no list of them.
+    template <class Visit>
+    void VisitCreatures(const vec2<int>& low, const vec2<int>& high, Visit visit) {
+        if (!creaturesBuilt_) BuildCreatures();
+        const Window window = WindowOf(low, high);
+        for (int row = window.firstRow; row <= window.lastRow; ++row)
+            for (int column = window.firstColumn; column <= window.lastColumn; ++column)
+                for (const Entry& e :
+                     creatureSquares_
+                         .lists[static_cast<size_t>(row) * static_cast<size_t>(columns_) + static_cast<size_t>(column)])
+                    if (window.Holds(e.cell) && !visit(static_cast<Creature*>(e.object), e.order)) return;
+    }
     // Targets whose target was the victim when filed, in address order;
     // callers test GetTarget() again.
     void CollectAttackers(IEnemyBase* victim, std::vector<IEnemyBase*>& out);
@@ -97,6 +107,14 @@ private:
         int32_t order;
         vec2<int> cell;
     };
+    // The cells asked for, widened, and the squares that hold them.
+    struct Window {
+        vec2<int> from;
+        vec2<int> to;
+        int firstColumn, lastColumn, firstRow, lastRow;
+        bool Holds(const vec2<int>& c) const { return c.x >= from.x && c.x <= to.x && c.y >= from.y && c.y <= to.y; }
+    };
+    Window WindowOf(const vec2<int>& low, const vec2<int>& high) const;
     struct Filing {
         size_t square;
         vec2<int> cell;

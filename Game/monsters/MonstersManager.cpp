@@ -136,12 +136,6 @@ int Sign(float v) { return (v > 0.0f) - (v < 0.0f); }
 
 void LogSection(int level, const std::string& text) { engLog::Instance()->Write(engLog::Message(level, text)); }
 
-// The searches run one at a time and never nest: one list serves them all.
-std::vector<Creature*>& SearchScratch() {
-    static std::vector<Creature*> list;
-    return list;
-}
-
 }  // namespace
 
 MonstersManager::MonstersManager() : world(CurrentWorld) {
@@ -440,11 +434,17 @@ void MonstersManager::DrawCreatureOverlays() {
 
 Creature* MonstersManager::FindCreatureAt(const vec2<int>& cell) const {
     if (TargetSearchGrid* grid = TargetSearchGrid::Open()) {
-        std::vector<Creature*>& near = SearchScratch();
-        grid->CollectCreatures(cell, cell, near);
-        for (Creature* creature : near)
-            if (!creature->IsInactive() && creature->GetCell() == cell) return creature;
-        return nullptr;
+        // The first in list order of those there.
+        Creature* first = nullptr;
+        int32_t firstPlace = 0;
+        grid->VisitCreatures(cell, cell, [&](Creature* creature, int32_t place) {
+            if ((!first || place < firstPlace) && !creature->IsInactive() && creature->GetCell() == cell) {
+                first = creature;
+                firstPlace = place;
+            }
+            return true;
+        });
+        return first;
     }
     for (const Ref<Creature>& creature : creatures)
         if (creature && !creature->IsInactive() && creature->GetCell() == cell) return creature.Get();
@@ -564,9 +564,10 @@ int MonstersManager::CountCloserAttackers(Battle* attacker) const {
                             static_cast<int>(std::floor((at.y - reach) / size)) - 1);
         const vec2<int> high(static_cast<int>(std::floor((at.x + reach) / size)) + 1,
                              static_cast<int>(std::floor((at.y + reach) / size)) + 1);
-        std::vector<Creature*>& near = SearchScratch();
-        grid->CollectCreatures(low, high, near, false);
-        for (Creature* other : near) consider(other);
+        grid->VisitCreatures(low, high, [&](Creature* other, int32_t) {
+            consider(other);
+            return true;
+        });
         return count;
     }
     for (const Ref<Creature>& other : creatures) consider(other.Get());
@@ -589,11 +590,12 @@ bool MonstersManager::IsCreatureBlockingCell(const vec2<int>& cell) const {
 
 bool MonstersManager::IsSupportCreatureAt(const vec2<int>& cell) const {
     if (TargetSearchGrid* grid = TargetSearchGrid::Open()) {
-        std::vector<Creature*>& near = SearchScratch();
-        grid->CollectCreatures(cell, cell, near, false);
-        for (Creature* creature : near)
-            if (creature->standOn && creature->GetCell() == cell) return true;
-        return false;
+        bool found = false;
+        grid->VisitCreatures(cell, cell, [&](Creature* creature, int32_t) {
+            found = creature->standOn && creature->GetCell() == cell;
+            return !found;
+        });
+        return found;
     }
     for (const Ref<Creature>& creature : creatures)
         if (creature && creature->standOn && creature->GetCell() == cell) return true;
@@ -627,11 +629,12 @@ bool MonstersManager::IsCrowded(Creature* creature, int kindMask) {
                             static_cast<int>(std::floor((mine.min.y - static_cast<float>(largest.y)) / size)) - 1);
         const vec2<int> high(static_cast<int>(std::floor((mine.max.x + static_cast<float>(largest.x)) / size)) + 1,
                              static_cast<int>(std::floor((mine.max.y + static_cast<float>(largest.y)) / size)) + 1);
-        std::vector<Creature*>& near = SearchScratch();
-        grid->CollectCreatures(low, high, near, false);
-        for (Creature* other : near)
-            if (crowds(other)) return true;
-        return false;
+        bool crowded = false;
+        grid->VisitCreatures(low, high, [&](Creature* other, int32_t) {
+            crowded = crowds(other);
+            return !crowded;
+        });
+        return crowded;
     }
     for (const Ref<Creature>& ref : creatures)
         if (crowds(ref.Get())) return true;
