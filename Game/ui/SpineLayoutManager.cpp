@@ -149,8 +149,7 @@ void SpineLayoutManager::ReloadSkeletons() {
                 if (other->created && other->GetEntry() == entry) inUse = true;
         }
         if (inUse || !entry->loaded) continue;
-        entry->skeletonData.reset();
-        entry->loaded = false;
+        entry->Unload();
     }
     for (const Ref<SpineButton>& button : buttons) {
         if (!button->skeleton) continue;

@@ -98,6 +98,13 @@ bool SpineAnimation::EnsureLoaded() {
     return true;
 }
 
+void SpineAnimation::Unload() {
+    eventTable.reset();
+    mixTable.reset();
+    skeletonData.reset();
+    loaded = false;
+}
+
 std::shared_ptr<skel::AnimationStateData> SpineAnimation::GetMixTable() {
     if (mixTable || !EnsureLoaded()) return mixTable;
     skel::SkeletonData& data = *skeletonData;

@@ -48,6 +48,9 @@ public:
     // Loads the skeleton data once. False for good once the file is missing
     // or fails to read.
     bool EnsureLoaded();
+    // Drops the skeleton data with everything made from it (the shared mix
+    // table and event list), so the next use reads the file again.
+    void Unload();
     // The animation's settings; a zeroed record is added for an unknown name.
     SpineAnimationSettings& GetSettings(const char* animationName);
     // The settings when the entry has some for the name, else null.

@@ -328,10 +328,16 @@ TEST_F(SpineButtons, ReloadingReadsTheSkeletonsAgainAndRestartsTheirAnimations) 
         // The new language's skeleton has one more animation.
         spinetest::PutTimedSkeleton(world.engine, "anim/beat", "beat",
                                     {{"raise", 1.0f}, {"walk", 1.0f}, {"jump", 1.0f}});
+        // Held here, the old mixes cannot give their address to new ones.
+        const std::shared_ptr<skel::AnimationStateData> mixesBefore = first->skeleton->GetEntry()->GetMixTable();
         manager->ReloadSkeletons();
 
         EXPECT_EQ(first->skeleton->GetSkeletonData(), second->skeleton->GetSkeletonData());
         EXPECT_EQ(first->skeleton->GetAnimationNames().size(), heldOutside ? 2u : 3u);
+        if (heldOutside)
+            EXPECT_EQ(first->skeleton->GetEntry()->GetMixTable(), mixesBefore);
+        else
+            EXPECT_NE(first->skeleton->GetEntry()->GetMixTable(), mixesBefore) << "the mixes of the data read again";
         EXPECT_STREQ(first->skeleton->GetCurrentAnimationName().c_str(), "walk");
         EXPECT_FLOAT_EQ(Track(first)->time, 0.0f);
         EXPECT_TRUE(first->skeleton->IsLooping());
