@@ -38,7 +38,6 @@ void TargetSearchGrid::Squares::Clear() {
 }
 
 void TargetSearchGrid::Begin(const World& world, const std::vector<Ref<Creature>>& creatures) {
-    world_ = &world;
     creatures_ = &creatures;
     columns_ = std::max(1, FloorDiv(world.width + SQUARE - 1, SQUARE));
     rows_ = std::max(1, FloorDiv(world.height + SQUARE - 1, SQUARE));
@@ -54,7 +53,6 @@ void TargetSearchGrid::End() {
     // Nothing is kept past the step: the objects may go before the next.
     targets_.Clear();
     creatureSquares_.Clear();
-    attackers_.clear();
     enemies_ = nullptr;
 }
 
@@ -81,7 +79,6 @@ void TargetSearchGrid::File(Squares& squares, void* object, int32_t order, const
 
 void TargetSearchGrid::BuildTargets() {
     Prepare(targets_);
-    attackers_.clear();
     enemies_ = EnemyManager::PeekInstance();
     targetsBuilt_ = true;
     if (!enemies_) return;
@@ -91,12 +88,6 @@ void TargetSearchGrid::BuildTargets() {
         IEnemyBase* target = listed[i];
         if (!target) continue;
         File(targets_, target, static_cast<int32_t>(i), target->GetCell());
-    }
-    for (IEnemyBase* target : enemies_->byAddress) {
-        if (!target) continue;
-        IEnemyBase* victim = target->GetTarget();
-        targets_.filed[target].victim = victim;
-        if (victim) attackers_[victim].push_back(target);
     }
 }
 
@@ -149,20 +140,6 @@ void TargetSearchGrid::Refile(Creature* creature) {
     if (!TargetsCurrent()) return;
     IEnemyBase* target = creature;
     Move(targets_, target, cell);
-    auto found = targets_.filed.find(target);
-    if (found == targets_.filed.end()) return;
-    IEnemyBase* victim = creature->GetTarget();
-    IEnemyBase*& filedVictim = found->second.victim;
-    if (victim == filedVictim) return;
-    if (filedVictim) {
-        std::vector<IEnemyBase*>& list = attackers_[filedVictim];
-        list.erase(std::remove(list.begin(), list.end(), target), list.end());
-    }
-    filedVictim = victim;
-    if (victim) {
-        std::vector<IEnemyBase*>& list = attackers_[victim];
-        list.insert(std::upper_bound(list.begin(), list.end(), target, std::less<IEnemyBase*>()), target);
-    }
 }
 
 TargetSearchGrid::Window TargetSearchGrid::WindowOf(const vec2<int>& low, const vec2<int>& high) const {
@@ -191,30 +168,8 @@ void TargetSearchGrid::SortEntries(std::vector<Entry>& entries) {
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
 }
 
-template <class T>
-void TargetSearchGrid::Collect(Squares& squares, const vec2<int>& low, const vec2<int>& high, std::vector<T*>& out,
-                               bool ordered) {
-    CollectEntries(squares, low, high, scratch_);
-    if (ordered) SortEntries(scratch_);
-    out.clear();
-    for (const Entry& e : scratch_) out.push_back(static_cast<T*>(e.object));
-}
-
 void TargetSearchGrid::PrepareTargets() {
     if (!TargetsCurrent()) BuildTargets();
-}
-
-void TargetSearchGrid::CollectTargets(const vec2<int>& low, const vec2<int>& high, std::vector<IEnemyBase*>& out,
-                                      bool ordered) {
-    if (!TargetsCurrent()) BuildTargets();
-    Collect(targets_, low, high, out, ordered);
-}
-
-void TargetSearchGrid::CollectAttackers(IEnemyBase* victim, std::vector<IEnemyBase*>& out) {
-    out.clear();
-    if (!TargetsCurrent()) BuildTargets();
-    auto found = attackers_.find(victim);
-    if (found != attackers_.end()) out = found->second;
 }
 
 vec2<int> TargetSearchGrid::LargestCreature() {

@@ -1,7 +1,7 @@
 // The registry's targets and the monsters registry's creatures filed in
 // squares of cells while the monsters take their steps, so that the searches
 // each creature makes every frame (who to attack, who stands in a cell, who
-// crowds the way, who else attacks the same target) look at the squares
+// crowds the way) look at the squares
 // around it instead of at every target.
 //
 // The answers are the linear scans' exactly. Each entry keeps its place in
@@ -62,13 +62,9 @@ public:
     void CreaturesChanged() { creaturesBuilt_ = false; }
 
     // Targets filed within the cells (both corners included, widened by the
-    // slack); in the registry's identifier-list order when ordered, for a
-    // search that takes the first of equals.
-    void CollectTargets(const vec2<int>& low, const vec2<int>& high, std::vector<IEnemyBase*>& out,
-                        bool ordered = true);
-    // The targets CollectTargets would give in order, less those the test
-    // refuses: the test is asked of each in no set order, so it must change
-    // nothing; only those kept are put in order.
+    // slack) that the test accepts, in the registry's identifier-list order
+    // for a search that takes the first of equals: the test is asked of each
+    // in no set order, so it must change nothing; only those kept are sorted.
     template <class Accept>
     void CollectTargetsIf(const vec2<int>& low, const vec2<int>& high, std::vector<IEnemyBase*>& out, Accept accept) {
         PrepareTargets();
@@ -95,9 +91,6 @@ public:
                          .lists[static_cast<size_t>(row) * static_cast<size_t>(columns_) + static_cast<size_t>(column)])
                     if (window.Holds(e.cell) && !visit(static_cast<Creature*>(e.object), e.order)) return;
     }
-    // Targets whose target was the victim when filed, in address order;
-    // callers test GetTarget() again.
-    void CollectAttackers(IEnemyBase* victim, std::vector<IEnemyBase*>& out);
     // The widest and tallest creature filed, in pixels.
     vec2<int> LargestCreature();
 
@@ -118,7 +111,6 @@ private:
     struct Filing {
         size_t square;
         vec2<int> cell;
-        IEnemyBase* victim;
     };
     struct Squares {
         std::vector<std::vector<Entry>> lists;
@@ -138,10 +130,7 @@ private:
     void Prepare(Squares& squares);
     void BuildTargets();
     void BuildCreatures();
-    template <class T>
-    void Collect(Squares& squares, const vec2<int>& low, const vec2<int>& high, std::vector<T*>& out, bool ordered);
 
-    const World* world_ = nullptr;
     const std::vector<Ref<Creature>>* creatures_ = nullptr;
     EnemyManager* enemies_ = nullptr;
     bool open_ = false;
@@ -152,8 +141,6 @@ private:
     int rows_ = 0;
     Squares targets_;
     Squares creatureSquares_;
-    // By victim: the targets attacking it when filed, in address order.
-    std::unordered_map<IEnemyBase*, std::vector<IEnemyBase*>> attackers_;
     vec2<int> largest_;
     std::vector<Entry> scratch_;
 };

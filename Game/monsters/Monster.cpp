@@ -27,8 +27,6 @@
 #include "world/GridAlgorithms.h"
 #include "world/World.h"
 
-namespace {}  // namespace
-
 Monster::Monster(const HashStringBase<32>& typeName, const vec2<int>& cell_, int32_t kind_)
     : Creature(typeName, cell_, kind_) {
     expiryDelay = static_cast<float>(static_cast<double>(GlobalRandom.Next()) * (1.0 / 4294967296.0) * 3.0);
@@ -144,17 +142,11 @@ void Monster::AttackStep() {
         if (at != cell && !(hasNext && at == next)) return false;
         return t->GetSide() == SIDE_PLAYER || (GetKind() == 0x8C2B && t->GetKind() == 0x8C1E);
     };
-    TargetSearchGrid* grid = TargetSearchGrid::Open();
-    static std::vector<IEnemyBase*> found;
-    if (grid) {
+    if (TargetSearchGrid* grid = TargetSearchGrid::Open()) {
+        static std::vector<IEnemyBase*> found;
         const vec2<int> to = hasNext ? next : cell;
-        grid->CollectTargets(vec2<int>(std::min(cell.x, to.x), std::min(cell.y, to.y)),
-                             vec2<int>(std::max(cell.x, to.x), std::max(cell.y, to.y)), found);
-        for (IEnemyBase* t : found)
-            if (fits(t)) {
-                candidate = t;
-                break;
-            }
+        grid->CollectTargetsIf(cell, to, found, fits);
+        if (!found.empty()) candidate = found.front();
     } else {
         for (IEnemyBase* t : enemies->byIdentifier)
             if (fits(t)) {
@@ -165,19 +157,7 @@ void Monster::AttackStep() {
     if (!candidate) return;
     if (playerAllied && (candidate->GetKind() == KIND_WORKER || candidate->GetSide() == SIDE_PLAYER)) return;
     if (IsTargetRemembered(candidate) || ranged) return;
-    int attackers = 0;
-    if (grid) {
-        // Those attacking it from our side of it, as the registry counts them.
-        const float x = candidate->GetPosition().x;
-        const auto sign = [](float v) { return (v > 0.0f) - (v < 0.0f); };
-        const int side = sign(position.x - x);
-        grid->CollectAttackers(candidate, found);
-        for (IEnemyBase* t : found)
-            if (t->GetTarget() == candidate && sign(t->GetPosition().x - x) == side) ++attackers;
-    } else {
-        attackers = enemies->CountAttackersOnSide(candidate, position);
-    }
-    if (attackers >= 3) return;
+    if (enemies->CountAttackersOnSide(candidate, position) >= 3) return;
     if (!candidate->IsAlive() || candidate == target.Get()) return;
     if (!GridLineWalk(world, cell, candidate->GetCell())) return;
     target = candidate;

@@ -136,6 +136,26 @@ int Sign(float v) { return (v > 0.0f) - (v < 0.0f); }
 
 void LogSection(int level, const std::string& text) { engLog::Instance()->Write(engLog::Message(level, text)); }
 
+// The cells of a pixel box, and one more on each side.
+void CellsAround(const vec2<float>& min, const vec2<float>& max, float size, vec2<int>& low, vec2<int>& high) {
+    low = vec2<int>(static_cast<int>(std::floor(min.x / size)) - 1, static_cast<int>(std::floor(min.y / size)) - 1);
+    high = vec2<int>(static_cast<int>(std::floor(max.x / size)) + 1, static_cast<int>(std::floor(max.y / size)) + 1);
+}
+
+// Calls visit(creature, its place in the list), until it answers false, for
+// the creatures the grid filed within the cells, or without a grid for every
+// creature of the list in order: the callers test each one themselves.
+template <class Visit>
+void ForCreaturesNear(const std::vector<Ref<Creature>>& list, TargetSearchGrid* grid, const vec2<int>& low,
+                      const vec2<int>& high, Visit visit) {
+    if (grid) {
+        grid->VisitCreatures(low, high, visit);
+        return;
+    }
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] && !visit(list[i].Get(), static_cast<int32_t>(i))) return;
+}
+
 }  // namespace
 
 MonstersManager::MonstersManager() : world(CurrentWorld) {
@@ -433,22 +453,17 @@ void MonstersManager::DrawCreatureOverlays() {
 // --- queries ---
 
 Creature* MonstersManager::FindCreatureAt(const vec2<int>& cell) const {
-    if (TargetSearchGrid* grid = TargetSearchGrid::Open()) {
-        // The first in list order of those there.
-        Creature* first = nullptr;
-        int32_t firstPlace = 0;
-        grid->VisitCreatures(cell, cell, [&](Creature* creature, int32_t place) {
-            if ((!first || place < firstPlace) && !creature->IsInactive() && creature->GetCell() == cell) {
-                first = creature;
-                firstPlace = place;
-            }
-            return true;
-        });
-        return first;
-    }
-    for (const Ref<Creature>& creature : creatures)
-        if (creature && !creature->IsInactive() && creature->GetCell() == cell) return creature.Get();
-    return nullptr;
+    // The first in list order of those there.
+    Creature* first = nullptr;
+    int32_t firstPlace = 0;
+    ForCreaturesNear(creatures, TargetSearchGrid::Open(), cell, cell, [&](Creature* creature, int32_t place) {
+        if ((!first || place < firstPlace) && !creature->IsInactive() && creature->GetCell() == cell) {
+            first = creature;
+            firstPlace = place;
+        }
+        return true;
+    });
+    return first;
 }
 
 Creature* MonstersManager::FindOtherMonsterAt(const vec2<int>& cell, const Creature* excluded) const {
@@ -557,20 +572,18 @@ int MonstersManager::CountCloserAttackers(Battle* attacker) const {
     };
     TargetSearchGrid* grid = TargetSearchGrid::Open();
     const float size = world ? static_cast<float>(world->blockSize) : 0.0f;
-    if (grid && size > 0.0f && mine < 1.0e12f) {
+    vec2<int> low, high;
+    if (size > 0.0f && mine < 1.0e12f) {
         // Only those no farther from the target than the attacker count.
         const float reach = std::sqrt(mine) + 1.0f;
-        const vec2<int> low(static_cast<int>(std::floor((at.x - reach) / size)) - 1,
-                            static_cast<int>(std::floor((at.y - reach) / size)) - 1);
-        const vec2<int> high(static_cast<int>(std::floor((at.x + reach) / size)) + 1,
-                             static_cast<int>(std::floor((at.y + reach) / size)) + 1);
-        grid->VisitCreatures(low, high, [&](Creature* other, int32_t) {
-            consider(other);
-            return true;
-        });
-        return count;
+        CellsAround(at - vec2<float>(reach, reach), at + vec2<float>(reach, reach), size, low, high);
+    } else {
+        grid = nullptr;
     }
-    for (const Ref<Creature>& other : creatures) consider(other.Get());
+    ForCreaturesNear(creatures, grid, low, high, [&](Creature* other, int32_t) {
+        consider(other);
+        return true;
+    });
     return count;
 }
 
@@ -589,17 +602,12 @@ bool MonstersManager::IsCreatureBlockingCell(const vec2<int>& cell) const {
 }
 
 bool MonstersManager::IsSupportCreatureAt(const vec2<int>& cell) const {
-    if (TargetSearchGrid* grid = TargetSearchGrid::Open()) {
-        bool found = false;
-        grid->VisitCreatures(cell, cell, [&](Creature* creature, int32_t) {
-            found = creature->standOn && creature->GetCell() == cell;
-            return !found;
-        });
-        return found;
-    }
-    for (const Ref<Creature>& creature : creatures)
-        if (creature && creature->standOn && creature->GetCell() == cell) return true;
-    return false;
+    bool found = false;
+    ForCreaturesNear(creatures, TargetSearchGrid::Open(), cell, cell, [&](Creature* creature, int32_t) {
+        found = creature->standOn && creature->GetCell() == cell;
+        return !found;
+    });
+    return found;
 }
 
 bool MonstersManager::IsCrowded(Creature* creature, int kindMask) {
@@ -621,24 +629,22 @@ bool MonstersManager::IsCrowded(Creature* creature, int kindMask) {
     };
     TargetSearchGrid* grid = TargetSearchGrid::Open();
     const float size = world ? static_cast<float>(world->blockSize) : 0.0f;
+    vec2<int> low, high;
     if (grid && size > 0.0f) {
         // A box that touches ours lies within the largest creature's size
         // of it; a cell more covers a box not centred on its cell.
-        const vec2<int> largest = grid->LargestCreature();
-        const vec2<int> low(static_cast<int>(std::floor((mine.min.x - static_cast<float>(largest.x)) / size)) - 1,
-                            static_cast<int>(std::floor((mine.min.y - static_cast<float>(largest.y)) / size)) - 1);
-        const vec2<int> high(static_cast<int>(std::floor((mine.max.x + static_cast<float>(largest.x)) / size)) + 1,
-                             static_cast<int>(std::floor((mine.max.y + static_cast<float>(largest.y)) / size)) + 1);
-        bool crowded = false;
-        grid->VisitCreatures(low, high, [&](Creature* other, int32_t) {
-            crowded = crowds(other);
-            return !crowded;
-        });
-        return crowded;
+        const vec2<float> largest(static_cast<float>(grid->LargestCreature().x),
+                                  static_cast<float>(grid->LargestCreature().y));
+        CellsAround(mine.min - largest, mine.max + largest, size, low, high);
+    } else {
+        grid = nullptr;
     }
-    for (const Ref<Creature>& ref : creatures)
-        if (crowds(ref.Get())) return true;
-    return false;
+    bool crowded = false;
+    ForCreaturesNear(creatures, grid, low, high, [&](Creature* other, int32_t) {
+        crowded = crowds(other);
+        return !crowded;
+    });
+    return crowded;
 }
 
 void MonstersManager::RemoveAllMonsters() {

@@ -17,6 +17,7 @@
 #include "framework/core/Random.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/engLog.h"
+#include "monsters/Beholder.h"
 #include "monsters/MonstersManager.h"
 #include "monsters/SkeletonSpawner.h"
 #include "net/CGogAchievements.h"
@@ -36,16 +37,10 @@ namespace {
 
 constexpr int32_t kMarker = 0x7fffffff;
 constexpr int kEffectLayer = 93;
-constexpr int kBeholderKind = 0x8C0E;
 // Far beyond any wave the data can make.
 constexpr int32_t kMaxSpawnCount = 1000;
 
-int RunningDifficulty() {
-    const LevelConfig* config = LevelConfig::Instance();
-    return config->header ? config->header->difficulty : 2;
-}
-
-bool IsVeryEasy() { return RunningDifficulty() == 0; }
+bool IsVeryEasy() { return MonstersWaves::RunningDifficulty() == 0; }
 
 bool IsMultiplayer() {
     const Game* game = Game::PeekInstance();
@@ -57,11 +52,7 @@ int LivingDwarves() {
     return board ? board->CountLivingWorkers() : 0;
 }
 
-vec2<float> CentreOf(const vec2<int>& cell) {
-    const World* world = CurrentWorld;
-    const float b = world ? static_cast<float>(world->blockSize) : 40.0f;
-    return vec2<float>(static_cast<float>(cell.x) * b + b * 0.5f, static_cast<float>(cell.y) * b + b * 0.5f);
-}
+vec2<float> CentreOf(const vec2<int>& cell) { return CurrentWorld ? CurrentWorld->CellCenter(cell) : vec2<float>(); }
 
 int StartFog(const vec2<int>& cell, float countdown) {
     return Effecter::Instance()->Spawn("fog", CentreOf(cell), 0, 0, countdown + 5.0f, kEffectLayer, 0.0f, 1, 1, 0.0f,
@@ -254,7 +245,7 @@ void MonstersWaves::RetargetArrived() {
     std::vector<vec2<int>> targets;
     bool collected = false;
     for (const Ref<Creature>& monster : monsters) {
-        if (!monster || monster->job != 39 || monster->state != 11) continue;
+        if (!monster || monster->job != AIAction::Roam || monster->state != AIAction::Stopped) continue;
         if (!collected) {
             targets = CollectTargets();
             collected = true;
@@ -368,7 +359,7 @@ void MonstersWaves::Finish() {
 void MonstersWaves::AddWaveMonster(Creature* creature, const vec2<int>& target) {
     if (!creature || creature->independent) return;
     if (creature->lifeTime == -1.0f) creature->lifeTime = Config::Instance()->dayLength + 60.0f * RandomUnit();
-    if (creature->GetKind() != kBeholderKind) {
+    if (creature->GetKind() != Beholder::KIND) {
         creature->walkSpeed = avgWalkSpeed;
         creature->climbSpeed = avgClimbSpeed;
     }

@@ -111,6 +111,8 @@ public:
     vec2<int> FindPortalCell() const;
     void Compose(int size);
     static WaveCandidate PickRatio(const std::vector<WaveCandidate>& candidates);
+    // The running game's difficulty; Normal (2) without a header.
+    static int RunningDifficulty();
     static WaveCandidate PickWeighted(std::vector<WaveCandidate> candidates);
 
     bool active = false;

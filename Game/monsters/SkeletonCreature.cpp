@@ -28,6 +28,7 @@
 #include "monsters/MonstersManager.h"
 #include "monsters/SkeletonPaths.h"
 #include "monsters/SkeletonSpawner.h"
+#include "monsters/Zombie.h"
 #include "session/EventsManager.h"
 #include "session/Game.h"
 #include "session/GameSaveHeader.h"
@@ -492,9 +493,9 @@ void SkeletonCreature::FollowNearestZombie() {
     pathMan = new PathMan(this);
     if (MonstersManager* monsters = MonstersManager::PeekInstance()) {
         std::vector<Ref<Creature>> zombies;
-        monsters->CollectByKind(ZOMBIE_KIND, zombies);
+        monsters->CollectByKind(Zombie::KIND, zombies);
         for (const Ref<Creature>& zombie : zombies)
-            if (zombie && zombie.Get() != this && zombie->GetKind() == ZOMBIE_KIND && zombie->job != AIAction::Walk)
+            if (zombie && zombie.Get() != this && zombie->GetKind() == Zombie::KIND && zombie->job != AIAction::Walk)
                 AddZombieRequest(*pathMan, cell, zombie.Get());
     }
     pathMan->SortByDistance();

@@ -17,8 +17,6 @@ class PathMaker;
 class SkeletonCreature : public Monster, public CollisionObject {
 public:
     static constexpr int32_t KIND = 0x8C0A;
-    // Kinds it never follows or takes for a dwarf.
-    static constexpr int32_t ZOMBIE_KIND = 0x8C03;
     // An idle skeleton looks for zombies this long before it heads for the
     // colony.
     static constexpr float ZOMBIE_SEARCH_TIME = 20.0f;

@@ -16,7 +16,9 @@
 #include "framework/core/XmlAttributeReaders.h"
 #include "framework/core/engLog.h"
 #include "framework/core/engXml.h"
+#include "monsters/CreatureSpawners.h"
 #include "monsters/MonstersManager.h"
+#include "monsters/SkeletonCreature.h"
 #include "session/GameSaveHeader.h"
 #include "session/Messager.h"
 #include "world/World.h"
@@ -26,9 +28,7 @@ SkeletonSpawnerState skeletonSpawner;
 
 namespace {
 
-constexpr int32_t kMarker = 0x7fffffff;
 constexpr int kCountdownMessageId = 9;
-constexpr int kRiseLayer = 78;
 
 void LogSpawner(const std::string& text) { engLog::Instance()->Write(engLog::Message(engLog::LEVEL_ERROR, text)); }
 
@@ -98,7 +98,7 @@ void StartRiseFromGrave(Creature* skeleton, const vec2<int>& grave, bool single)
     skeleton->StartTimedAction(2.0f, 0, 0, false);
     skeleton->falls = 0;
     if (single)
-        skeleton->drawLayer = kRiseLayer;
+        skeleton->drawLayer = SkeletonCreature::LAYER_RISING;
     else
         skeleton->movesByVelocity = 0;
 }
@@ -148,7 +148,7 @@ void SaveSkeletonSpawnerState(engFile& stream) {
     WriteUInt8(stream, skeletonSpawner.nightPending ? 1 : 0);
     WriteFloat(stream, skeletonSpawner.countdown);
     WriteInt32(stream, skeletonSpawner.riseCount);
-    if (stream.IsValid()) WriteInt32(stream, kMarker);
+    if (stream.IsValid()) WriteInt32(stream, CreatureSpawners::MARKER);
 }
 
 bool LoadSkeletonSpawnerState(engFile& stream) {

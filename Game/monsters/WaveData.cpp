@@ -9,6 +9,7 @@
 #include "data/LevelConfig.h"
 #include "data/ValueRange.h"
 #include "data/XmlLoader.h"
+#include "data/BlockType.h"
 #include "dwarves/CharLevels.h"
 #include "framework/core/Random.h"
 #include "framework/core/XmlAttributeReaders.h"
@@ -23,18 +24,6 @@
 
 namespace {
 
-// Difficulty of the running game; Normal without a header.
-int RunningDifficulty() {
-    const LevelConfig* config = LevelConfig::Instance();
-    return config->header ? config->header->difficulty : 2;
-}
-
-int IntAttribute(const engXmlNode& node, const char* name, int fallback) {
-    int value = fallback;
-    node.GetAttributeInt(name, value);
-    return value;
-}
-
 // A uniformly drawn place in [0, n).
 size_t RandomIndex(size_t n) { return static_cast<size_t>(RandomRange(0, static_cast<int>(n) - 1)); }
 
@@ -45,6 +34,11 @@ void Shuffle(std::vector<T>& list) {
 
 }  // namespace
 
+int MonstersWaves::RunningDifficulty() {
+    const LevelConfig* config = LevelConfig::Instance();
+    return config->header ? config->header->difficulty : 2;
+}
+
 void MonstersWaves::LoadWaves() {
     ratios.clear();
     engXml document;
@@ -52,10 +46,10 @@ void MonstersWaves::LoadWaves() {
     for (engXmlNode e = document.root.FindElement("ratios/ratio"); e.IsValid(); e = e.NextSiblingElement()) {
         WaveRatio ratio;
         ratio.monster = HashStringBase<32>(ReadAttributeString(e, "monster", "").substr(0, 31));
-        ratio.value = IntAttribute(e, "value", 0);
+        ratio.value = ReadAttributeInt(e, "value", 0);
         ratio.necessarily = ReadAttributeBool(e, "necessarily", false);
-        ratio.count = IntAttribute(e, "count", 1);
-        ratio.level = IntAttribute(e, "level", 1);
+        ratio.count = ReadAttributeInt(e, "count", 1);
+        ratio.level = ReadAttributeInt(e, "level", 1);
         for (const std::string& planet : ReadAttributeList(e, "disable_planets", ','))
             ratio.disabledPlanets.push_back(PlanetTypes::Instance()->FindByName(HashStringBase<32>(planet)));
         ratios.push_back(ratio);

@@ -395,9 +395,10 @@ uint32_t BodyKey(const WorldCell& cell) {
            static_cast<uint32_t>(cell.flags & CELL_MIRRORED ? 1 : 0) << 22;
 }
 
+// Only objects that answer cell questions change what the water collects.
 size_t RegisteredCollisionObjects() {
     const CollisionManager* collisions = CollisionManager::PeekInstance();
-    return collisions ? collisions->objects.size() : 0;
+    return collisions ? collisions->answering.size() : 0;
 }
 
 }  // namespace

@@ -342,20 +342,20 @@ TEST_F(MonsterRegistryTest, TheSearchesByCellSeeCreaturesAndTargetsComeAndGoInTh
     TargetSearchGrid* grid = TargetSearchGrid::Open();
     ASSERT_NE(grid, nullptr);
     std::vector<IEnemyBase*> near;
-    grid->CollectTargets(vec2<int>(4, 2), vec2<int>(4, 2), near);
+    grid->CollectTargetsIf(vec2<int>(4, 2), vec2<int>(4, 2), near, [](IEnemyBase*) { return true; });
     EXPECT_EQ(near, (std::vector<IEnemyBase*>{first}));
     {
         // A dwarf made in the step is found; once gone, never answered.
         Ref<testsupport::PlacedWorker> dwarf(new testsupport::PlacedWorker(701, vec2<int>(4, 2)));
-        grid->CollectTargets(vec2<int>(4, 2), vec2<int>(4, 2), near);
+        grid->CollectTargetsIf(vec2<int>(4, 2), vec2<int>(4, 2), near, [](IEnemyBase*) { return true; });
         EXPECT_EQ(near.size(), 2u);
     }
-    grid->CollectTargets(vec2<int>(4, 2), vec2<int>(4, 2), near);
+    grid->CollectTargetsIf(vec2<int>(4, 2), vec2<int>(4, 2), near, [](IEnemyBase*) { return true; });
     EXPECT_EQ(near, (std::vector<IEnemyBase*>{first}));
     // The registry's own removal is seen at once.
     monsters->RemoveAllMonsters();
     EXPECT_EQ(monsters->FindCreatureAt(vec2<int>(4, 2)), nullptr);
-    grid->CollectTargets(vec2<int>(4, 2), vec2<int>(4, 2), near);
+    grid->CollectTargetsIf(vec2<int>(4, 2), vec2<int>(4, 2), near, [](IEnemyBase*) { return true; });
     EXPECT_TRUE(near.empty());
     // And a creature the factory adds.
     const vec2<int> at(6, 2);
