@@ -363,8 +363,8 @@ TEST_F(WaterFlowTest, JoinedAndDrainedLakesEndAsPinned) {
 // The set-up's collection made ahead against the plain schedule, in which
 // the first frame collects for itself: the same level, the same frames,
 // with nothing changed before the first frame, with a block or water
-// changed in between (the collection ahead is then not taken), and with
-// blocking objects placed in between.
+// changed in between (the collection ahead is then not taken), with
+// blocking objects placed in between, and with an object that answers no cell.
 class WaterAheadTest : public WaterFlowTest {
 protected:
     ~WaterAheadTest() override { Water::collectAhead = true; }
@@ -395,6 +395,9 @@ protected:
         if (change == 3)
             blocker = std::make_unique<collisiontest::CellObject>(std::vector<vec2<int>>{{7, 4}},
                                                                   CollisionManager::KIND_BLOCKING);
+        // Listed but never asked, as a skeleton: the collection ahead stands.
+        std::unique_ptr<CollisionObject> silent;
+        if (change == 4) silent = std::make_unique<CollisionObject>(false);
         uint32_t hash = 2166136261u;
         auto mix = [&hash](uint32_t value) { hash = (hash ^ value) * 16777619u; };
         for (int frame = 0; frame < 400; ++frame) {
@@ -419,7 +422,7 @@ protected:
 };
 
 TEST_F(WaterAheadTest, TheCollectionMadeAheadEndsAsThePlainSchedule) {
-    for (int change : {0, 1, 2, 3}) {
+    for (int change : {0, 1, 2, 3, 4}) {
         SCOPED_TRACE(change);
         const uint32_t plain = Run(false, change);
         EXPECT_EQ(Run(true, change), plain);
