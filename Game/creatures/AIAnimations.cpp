@@ -16,7 +16,9 @@
 #include "data/Scale.h"
 #include "dwarves/AIManager.h"
 #include "framework/core/Random.h"
+#include "framework/core/FileSystemHelper.h"
 #include "framework/core/StringHelpers.h"
+#include "framework/core/TextConverter.h"
 #include "framework/core/XmlAttributeReaders.h"
 #include "framework/core/engXml.h"
 #include "framework/media/SpineAniWrapper.h"
@@ -312,6 +314,19 @@ std::shared_ptr<const AIDescription> ParseAIDescription(const engXmlNode& elemen
     for (engXmlNode child = params.FirstChildElement(); child; child = child.NextSiblingElement())
         description->params.push_back(child.element);
     std::stable_sort(description->params.begin(), description->params.end(), NameBefore);
+
+    std::string icon = ReadChildValueString(description->Param("ico"), "", "");
+    if (icon.empty()) element.GetAttribute("name", icon);
+    std::string iconPath = "gfx/level_tiles/map_obj/mini/" + icon;
+    FileSystemHelper* files = FileSystemHelper::Instance();
+    if (files->FileExists((iconPath + ".png").c_str()) || files->FileExists(iconPath.c_str()))
+        description->mapIcon = TextConverter::Instance()->Utf8ToWide(iconPath.c_str());
+
+    for (size_t i = 0; i < kAISoundCount; ++i) {
+        const engXmlNode found = element.FindElement(kAISoundPaths[i]);
+        const char* soundName = found ? found.element->Attribute("value") : nullptr;
+        description->soundNames[i] = HashStringBase<32>(soundName ? soundName : "");
+    }
     return description;
 }
 
@@ -358,16 +373,14 @@ void AI::LoadAnimationSlots(const engXmlNode& element) {
                     const HashStringBase<32>& slotKey = parsed.slotKeys[i];
                     for (auto& keyed : keyedAnimations) {
                         SpineAnimationEntity* entity = keyed.second.Get();
-                        const std::vector<std::string> names = entity->GetAttachmentNames(slot);
-                        if (record.pick < static_cast<int>(names.size())) {
-                            entity->SetAttachment(slot, names[static_cast<size_t>(record.pick)]);
-                            entity->SetSlotVisible(slotKey, true);
-                        } else if (names.empty()) {
+                        const int count = entity->CountAttachmentNames(slot);
+                        if (count == 0) {
                             entity->SetSlotVisible(slotKey, false);
-                        } else {
-                            entity->SetAttachment(slot, names[static_cast<size_t>(record.pick) % names.size()]);
-                            entity->SetSlotVisible(slotKey, true);
+                            continue;
                         }
+                        // A pick past the list wraps round it.
+                        entity->SetAttachment(slot, *entity->AttachmentNameAt(slot, record.pick % count));
+                        entity->SetSlotVisible(slotKey, true);
                     }
                 }
                 animationSlots[0].push_back(std::move(record));
@@ -428,10 +441,10 @@ void AI::ApplySlotPick(uint32_t nameHash, int32_t pick) {
                     entity->SetAttachment(slot, record.attachment);
                     continue;
                 }
-                const std::vector<std::string> names = entity->GetAttachmentNames(slot);
                 const HashStringBase<32> slotKey(slot.c_str());
-                if (pick >= 0 && pick < static_cast<int>(names.size())) {
-                    entity->SetAttachment(slot, names[static_cast<size_t>(pick)]);
+                const std::string* name = pick >= 0 ? entity->AttachmentNameAt(slot, pick) : nullptr;
+                if (name) {
+                    entity->SetAttachment(slot, *name);
                     entity->SetSlotVisible(slotKey, true);
                 } else {
                     entity->SetSlotVisible(slotKey, false);

@@ -3,6 +3,7 @@
 // decorations from it, so only the per-creature work is left for each one.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,11 @@ struct AISpineElement {
     std::vector<TBaseColor3<int>> colors;
 };
 
+// The sound names a description gives, in the order of this list.
+inline constexpr const char* kAISoundPaths[] = {"sounds/ambient", "sounds/extreme_fall", "sounds/scary",  "sounds/die",
+                                                "sounds/attack",  "sounds/step",         "sounds/battle", "sounds/dig"};
+inline constexpr size_t kAISoundCount = sizeof(kAISoundPaths) / sizeof(kAISoundPaths[0]);
+
 struct AIDescription {
     // The element "params/<name>" finds, found without walking the list:
     // creatures read dozens of them each. Null when there is none.
@@ -49,6 +55,11 @@ struct AIDescription {
     // The children of the first "params", ordered by name, the first of a
     // name ahead of its namesakes.
     std::vector<TiXmlElement*> params;
+    // The map icon's file ("params/ico", else the creature's name), looked
+    // for once: empty when the picture is missing.
+    std::wstring mapIcon;
+    // One per kAISoundPaths entry; empty where the description names none.
+    HashStringBase<32> soundNames[kAISoundCount];
 };
 
 // The parsed form of a creature description. Those of the loader's document

@@ -6,7 +6,6 @@
 #include "creatures/AIDescription.h"
 #include "data/ParamReaders.h"
 #include "data/XmlLoader.h"
-#include "framework/core/FileSystemHelper.h"
 #include "framework/core/XmlAttributeReaders.h"
 #include "framework/core/engXml.h"
 #include "session/Sounds.h"
@@ -40,34 +39,18 @@ void AI::LoadParams(engXmlNode& element) {
     // Present at all sets it, whatever its value.
     useJumpBegin = d.Param("use_jump_begin") ? 1 : 0;
 
-    std::string icon = ReadChildValueString(d.Param("ico"), "", "");
-    if (icon.empty()) icon = name.ToString();
-    // One buffer for both names looked up: every creature made asks.
-    std::string iconPath = "gfx/level_tiles/map_obj/mini/";
-    iconPath.reserve(iconPath.size() + icon.size() + 4);
-    iconPath += icon;
-    iconPath += ".png";
-    FileSystemHelper* files = FileSystemHelper::Instance();
-    const bool iconExists = files->FileExists(iconPath.c_str());
-    iconPath.resize(iconPath.size() - 4);
-    if (iconExists || files->FileExists(iconPath.c_str())) {
+    if (!d.mapIcon.empty()) {
         marker = new Sprite();
-        if (!marker->SetImageFile(iconPath) || !marker->Load()) marker.Reset();
+        if (!marker->SetImageFile(d.mapIcon) || !marker->Load()) marker.Reset();
     }
 
-    // Read in this order; the slots are ordered die, scary, extreme fall,
-    // attack, ambient, step, battle, dig.
-    static const std::pair<const char*, int> kSounds[] = {
-        {"sounds/ambient", SOUND_AMBIENT}, {"sounds/extreme_fall", SOUND_EXTREME_FALL},
-        {"sounds/scary", SOUND_SCARY},     {"sounds/die", SOUND_DIE},
-        {"sounds/attack", SOUND_ATTACK},   {"sounds/step", SOUND_STEP},
-        {"sounds/battle", SOUND_BATTLE},   {"sounds/dig", SOUND_DIG}};
+    // The slots are ordered die, scary, extreme fall, attack, ambient, step,
+    // battle, dig; the description lists the names apart.
+    static const int kSlots[kAISoundCount] = {SOUND_AMBIENT, SOUND_EXTREME_FALL, SOUND_SCARY,  SOUND_DIE,
+                                              SOUND_ATTACK,  SOUND_STEP,         SOUND_BATTLE, SOUND_DIG};
     Sounds* bank = Sounds::Instance();
-    for (const auto& entry : kSounds) {
-        const engXmlNode found = element.FindElement(entry.first);
-        const char* soundName = found ? found.element->Attribute("value") : nullptr;
-        sounds[entry.second] = bank->CreateInstance(bank->GetSound(soundName ? soundName : ""));
-    }
+    for (size_t i = 0; i < kAISoundCount; ++i)
+        sounds[kSlots[i]] = bank->CreateInstance(bank->GetSound(d.soundNames[i]));
 
     FillAnimationNames();
     if (loadAnimations) {

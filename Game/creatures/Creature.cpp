@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 #include "creatures/AIDescription.h"
 #include "creatures/CanDigs.h"
@@ -233,45 +235,71 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// The parts between separators without their blanks; every creature made
-// splits its drop lists, so each part is copied once, into a list sized once.
+// Calls visit with each part between separators, its blanks cut, empty
+// parts included.
+template <class Visit>
+void ForEachPart(std::string_view text, char separator, Visit&& visit) {
+    for (;;) {
+        const size_t end = text.find(separator);
+        std::string_view part = text.substr(0, end);
+        while (!part.empty() && IsBlank(part.front())) part.remove_prefix(1);
+        while (!part.empty() && IsBlank(part.back())) part.remove_suffix(1);
+        visit(part);
+        if (end == std::string_view::npos) return;
+        text.remove_prefix(end + 1);
+    }
+}
+
 std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> parts;
     parts.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), separator)) + 1);
-    size_t start = 0;
-    for (;;) {
-        const size_t end = text.find(separator, start);
-        const size_t stop = end == std::string::npos ? text.size() : end;
-        size_t first = start;
-        while (first < stop && IsBlank(text[first])) ++first;
-        size_t last = stop;
-        while (last > first && IsBlank(text[last - 1])) --last;
-        parts.emplace_back(text, first, last - first);
-        if (end == std::string::npos) return parts;
-        start = end + 1;
-    }
+    ForEachPart(text, separator, [&parts](std::string_view part) { parts.emplace_back(part); });
+    return parts;
 }
 
-std::string ParamText(const engXmlNode& element, const char* path) {
+// The "value" of the element at path; empty for none.
+std::string_view ParamView(const engXmlNode& element, const char* path) {
     const engXmlNode child = element.FindElement(path);
-    std::string value;
-    if (child.IsValid()) child.GetAttribute("value", value);
-    return value;
+    const char* value = child ? child.element->Attribute("value") : nullptr;
+    return value ? std::string_view(value) : std::string_view();
+}
+
+std::string ParamText(const engXmlNode& element, const char* path) { return std::string(ParamView(element, path)); }
+
+// read called with the part as a terminated text (the view is not one);
+// longer parts are cut, past anything a name or number here holds.
+template <class Read>
+auto WithTerminated(std::string_view part, Read read) {
+    char text[64];
+    const size_t length = std::min(part.size(), sizeof(text) - 1);
+    part.copy(text, length);
+    text[length] = 0;
+    return read(text);
 }
 
 // name-count-chance items; minParts: the parts an item needs to be kept.
+// Every creature made reads its lists, so the parts are not copied out.
 void ReadDrops(const engXmlNode& element, const char* path, size_t minParts, std::vector<ResourceDrop>& out) {
-    const std::string list = ParamText(element, path);
+    const std::string_view list = ParamView(element, path);
     if (list.empty()) return;
-    for (const std::string& item : Split(list, ',')) {
-        const std::vector<std::string> parts = Split(item, '-');
-        if (parts.empty() || parts[0].empty() || parts.size() < minParts) continue;
+    ForEachPart(list, ',', [&](std::string_view item) {
+        std::string_view parts[3];
+        size_t count = 0;
+        ForEachPart(item, '-', [&](std::string_view part) {
+            if (count < 3) parts[count] = part;
+            ++count;
+        });
+        if (parts[0].empty() || count < minParts) return;
         ResourceDrop drop;
-        drop.type = CurrentWorld ? CurrentWorld->FindResourceIndex(HashStringBase<32>(parts[0])) : -1;
-        if (parts.size() > 1) drop.count = std::atoi(parts[1].c_str());
-        if (parts.size() > 2) drop.chance = static_cast<int32_t>(std::atof(parts[2].c_str()));
+        const HashStringBase<32> name =
+            WithTerminated(parts[0], [](const char* text) { return HashStringBase<32>(text); });
+        drop.type = CurrentWorld ? CurrentWorld->FindResourceIndex(name) : -1;
+        if (count > 1) drop.count = WithTerminated(parts[1], [](const char* text) { return std::atoi(text); });
+        if (count > 2)
+            drop.chance =
+                static_cast<int32_t>(WithTerminated(parts[2], [](const char* text) { return std::atof(text); }));
         out.push_back(drop);
-    }
+    });
 }
 
 }  // namespace

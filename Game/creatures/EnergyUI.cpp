@@ -23,8 +23,16 @@ void HeartSprite::Update(float dt) {
 }
 
 void EnergyUI::Create(const std::string& image) {
-    sprite = new HeartSprite();
-    sprite->SetImage(image);
+    imageName = image;
+    sprite.Reset();
+}
+
+HeartSprite* EnergyUI::GetHeartSprite() {
+    if (!sprite && !imageName.empty()) {
+        sprite = new HeartSprite();
+        sprite->SetImage(imageName);
+    }
+    return sprite.Get();
 }
 
 void EnergyUI::Update(float dt, float health) {
@@ -57,7 +65,7 @@ std::vector<EnergyUI::Heart> EnergyUI::Layout(float x, float y, float health, fl
 }
 
 void EnergyUI::Draw(float x, float y, float health, float maximumHealth) {
-    if (!sprite) return;
+    if (!GetHeartSprite()) return;
     if (!enabled) {
         sprite->SetColor(TBaseColor<int>(255, 255, 255, 0));
         enabled = true;

@@ -29,8 +29,11 @@ public:
         float size = 0.0f;
     };
 
-    // A new heart sprite with the image replaces the held one.
+    // The hearts take this image from now on. The sprite is made at the
+    // first draw: most creatures of a big map are never on screen.
     void Create(const std::string& image);
+    // The heart sprite, made now if it is still due; null before Create.
+    HeartSprite* GetHeartSprite();
     // Every frame with the owner's health.
     void Update(float dt, float health);
     // The row centred on (x, y) in screen pixels. The first draw makes the
@@ -40,6 +43,7 @@ public:
     static std::vector<Heart> Layout(float x, float y, float health, float maximumHealth);
 
     Ref<HeartSprite> sprite;
+    std::string imageName;
     // The health last shown; -1 until the first update.
     float lastValue = -1.0f;
     bool enabled = false;

@@ -9,17 +9,18 @@
 #include "framework/core/Random.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/core/XmlAttributeReaders.h"
-#include "framework/core/engLocal.h"
 #include "framework/core/engXml.h"
 #include "framework/media/SoundManager.h"
 #include "session/Game.h"
 #include "session/Messager.h"
 #include "world/World.h"
 
+#include <Platform.h>
+
 namespace {
 
 bool SameName(const Sound& sound, const HashStringBase<32>& name) {
-    return sound.name.hash == name.hash && StringCompareNoCase(sound.name.text, name.text) == 0;
+    return sound.name.hash == name.hash && Platform::string_compare(sound.name.text, name.text, false) == 0;
 }
 
 // Moves value toward target by at most step, without passing it.
@@ -156,9 +157,10 @@ void Sounds::LoadBank() {
     }
 }
 
-Sound* Sounds::GetSound(const char* name) {
+Sound* Sounds::GetSound(const char* name) { return GetSound(HashStringBase<32>(name ? name : "")); }
+
+Sound* Sounds::GetSound(const HashStringBase<32>& wanted) {
     if (!loaded_) LoadBank();
-    const HashStringBase<32> wanted(name ? name : "");
     if (indexed_ != sounds.size()) {
         byHash_.clear();
         for (size_t i = 0; i < sounds.size(); ++i) byHash_[sounds[i]->name.hash].push_back(static_cast<uint32_t>(i));

@@ -97,6 +97,7 @@ public:
 
     // The sound of that name (hash, then text ignoring case); null when none.
     Sound* GetSound(const char* name);
+    Sound* GetSound(const HashStringBase<32>& name);
     // A new voice of the sound at the position (world pixels), or null:
     // muted, in the start-up silence (but for ambient sounds), no sound or
     // no file, or its "count" of live voices reached ("replace" fades them

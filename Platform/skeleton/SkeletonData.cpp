@@ -35,6 +35,19 @@ std::vector<std::string> Skin::GetAttachmentNames(int slotIndex) const {
     return names;
 }
 
+int Skin::CountAttachments(int slotIndex) const {
+    int count = 0;
+    for (const Entry& entry : entries_)
+        if (entry.slotIndex == slotIndex) ++count;
+    return count;
+}
+
+const std::string* Skin::AttachmentNameAt(int slotIndex, int n) const {
+    for (const Entry& entry : entries_)
+        if (entry.slotIndex == slotIndex && n-- == 0) return &entry.name;
+    return nullptr;
+}
+
 SkeletonData::SkeletonData() = default;
 SkeletonData::~SkeletonData() = default;
 

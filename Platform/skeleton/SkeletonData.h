@@ -51,6 +51,9 @@ public:
     const std::string* FindName(int slotIndex, const Attachment* attachment) const;
     // Names of the slot's attachments in the order they were added.
     std::vector<std::string> GetAttachmentNames(int slotIndex) const;
+    // That list's length and its n-th name (null past the end), uncopied.
+    int CountAttachments(int slotIndex) const;
+    const std::string* AttachmentNameAt(int slotIndex, int n) const;
 
     const std::string name;
 

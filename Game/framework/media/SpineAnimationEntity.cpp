@@ -354,19 +354,36 @@ std::vector<std::string> SpineAnimationEntity::GetSlotNames() {
     return names;
 }
 
+const skel::Skin* SpineAnimationEntity::NamingSkin(int slot) {
+    if (!EnsureCreated() || slot < 0 || static_cast<size_t>(slot) >= skeleton->slots.size()) return nullptr;
+    // The skeleton's own skin names the slot's attachments unless it has
+    // none there.
+    if (skeleton->skin && skeleton->skin->CountAttachments(slot) > 0) return skeleton->skin;
+    return skeleton->data.defaultSkin;
+}
+
 std::vector<std::string> SpineAnimationEntity::GetAttachmentNames(int slot) {
-    if (!EnsureCreated() || slot < 0 || static_cast<size_t>(slot) >= skeleton->slots.size()) return {};
-    if (skeleton->skin) {
-        std::vector<std::string> names = skeleton->skin->GetAttachmentNames(slot);
-        if (!names.empty()) return names;
-    }
-    const skel::Skin* fallback = skeleton->data.defaultSkin;
-    return fallback ? fallback->GetAttachmentNames(slot) : std::vector<std::string>();
+    const skel::Skin* skin = NamingSkin(slot);
+    return skin ? skin->GetAttachmentNames(slot) : std::vector<std::string>();
 }
 
 std::vector<std::string> SpineAnimationEntity::GetAttachmentNames(const std::string& slot) {
     if (!EnsureCreated()) return {};
     return GetAttachmentNames(skeleton->data.FindSlotIndex(slot));
+}
+
+int SpineAnimationEntity::CountAttachmentNames(const std::string& slot) {
+    if (!EnsureCreated()) return 0;
+    const int index = skeleton->data.FindSlotIndex(slot);
+    const skel::Skin* skin = NamingSkin(index);
+    return skin ? skin->CountAttachments(index) : 0;
+}
+
+const std::string* SpineAnimationEntity::AttachmentNameAt(const std::string& slot, int n) {
+    if (!EnsureCreated()) return nullptr;
+    const int index = skeleton->data.FindSlotIndex(slot);
+    const skel::Skin* skin = NamingSkin(index);
+    return skin ? skin->AttachmentNameAt(index, n) : nullptr;
 }
 
 int SpineAnimationEntity::GetDrawIndex(const std::string& slot) {

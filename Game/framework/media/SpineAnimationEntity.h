@@ -21,6 +21,7 @@ class AnimationState;
 class AnimationStateData;
 class Skeleton;
 class SkeletonData;
+class Skin;
 struct TrackEntry;
 }  // namespace skel
 class IAnimation;
@@ -115,6 +116,10 @@ public:
     std::vector<std::string> GetSlotNames();
     std::vector<std::string> GetAttachmentNames(int slot);
     std::vector<std::string> GetAttachmentNames(const std::string& slot);
+    // The length of that list and its n-th name (null past the end), for
+    // callers that would only index it: creatures ask for every slot.
+    int CountAttachmentNames(const std::string& slot);
+    const std::string* AttachmentNameAt(const std::string& slot, int n);
     int GetDrawIndex(const std::string& slot);
     vec2<float> GetBonePosition(const std::string& bone, int direction, float scale);
     // A new listed entity on the same entry with the same slot settings,
@@ -167,6 +172,8 @@ public:
 
 private:
     void BuildEvents();
+    // Where the slot's attachment names come from; null for no slot.
+    const skel::Skin* NamingSkin(int slot);
     bool FiresFor(const SpineEventInstance& event, const skel::Animation* animation) const;
     struct DrawFrame;
     void DrawSlot(const DrawFrame& frame, int position);

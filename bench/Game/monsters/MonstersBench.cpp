@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "../AllocationCounter.h"
 #include "../dwarves/ColonyLevel.h"
 #include "creatures/Creature.h"
 #include "creatures/PathMaker.h"
@@ -354,6 +355,7 @@ void BM_MonstersSection300(benchmark::State& state) {
     double saveTotal = 0.0;
     double loadTotal = 0.0;
     long long runs = 0;
+    long allocations = 0;
     bool ok = true;
     for (auto _ : state) {
         auto begin = Clock::now();
@@ -366,9 +368,11 @@ void BM_MonstersSection300(benchmark::State& state) {
         // A game loads into the fresh manager a new map gets: the old
         // creatures go before the clock starts.
         scene.manager->creatures.clear();
+        benchalloc::Start();
         begin = Clock::now();
         ok = scene.manager->Load(in) && ok;
         loadTotal += MsSince(begin);
+        allocations = benchalloc::Stop();
         ++runs;
     }
     if (!ok) state.SkipWithError("the creature section failed to load");
@@ -379,10 +383,11 @@ void BM_MonstersSection300(benchmark::State& state) {
     state.counters["load_ms"] = loadMs;
     state.counters["budget_load_ms"] = 5.0;
     state.counters["bytes"] = static_cast<double>(bytes.size());
+    state.counters["load_allocations"] = static_cast<double>(allocations);
     std::printf(
         "creature section: %zu creatures and every spawner block, %zu bytes, save %.3f ms, load %.3f ms "
-        "(budget 5 ms each)\n",
-        scene.manager->creatures.size(), bytes.size(), saveMs, loadMs);
+        "(budget 5 ms each), %ld allocations a load\n",
+        scene.manager->creatures.size(), bytes.size(), saveMs, loadMs, allocations);
 }
 BENCHMARK(BM_MonstersSection300)->Unit(benchmark::kMillisecond)->Iterations(20);
 

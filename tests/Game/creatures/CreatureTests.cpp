@@ -251,6 +251,29 @@ TEST_F(CreatureBaseTest, DropListsAndSkinsAreReadItemByItemWithoutTheirBlanks) {
     EXPECT_EQ(ghoul->skins, (std::vector<std::string>{"pale", "dark", "", ""}));
 }
 
+TEST_F(CreatureBaseTest, TheMapIconIsTheNamedPictureOrTheCreaturesOwnAndNoneWhenMissing) {
+    PutFile("gfx/level_tiles/map_obj/mini/bone_pile.png", "png");
+    PutFile("gfx/level_tiles/map_obj/mini/ghoul", "png");
+    PutFile("data/creatures.xml",
+            "<creatures><creature name='lich'><params><ico value='bone_pile'/></params></creature>"
+            "<creature name='ghoul'><params/></creature>"
+            "<creature name='wraith'><params><ico value='nothing_here'/></params></creature>"
+            "<creature name='imp'><params/></creature></creatures>");
+    XmlLoader::ClearInstance();
+    const struct {
+        const char* name;
+        bool marked;
+    } cases[] = {{"lich", true}, {"ghoul", true}, {"wraith", false}, {"imp", false}};
+    // Twice: the second creature of a kind takes what the first looked up.
+    for (int round = 0; round < 2; ++round)
+        for (const auto& c : cases) {
+            Ref<Creature> creature(new Creature(HashStringBase<32>(c.name), {4, 2}, 0x8C03));
+            engXmlNode description;
+            creature->LoadParams(description);
+            EXPECT_EQ(static_cast<bool>(creature->marker), c.marked) << c.name << " round " << round;
+        }
+}
+
 TEST_F(CreatureBaseTest, FatalBlowsTellWhoKilled) {
     LoadTables("<resource name='bone'/>");
     const int bone = Resource("bone");

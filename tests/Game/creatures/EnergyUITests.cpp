@@ -15,7 +15,7 @@ protected:
         PutFile("gfx/characters/extra/heart.png", "png");
         Scale::Instance()->index = 0;
     }
-    int Alpha() const { return ui.sprite->AnimationContainer::color.a; }
+    int Alpha() { return ui.GetHeartSprite()->AnimationContainer::color.a; }
     // Steps of 0.05 s with an unchanged health.
     void Run(float seconds, float health) {
         for (float t = 0.0f; t < seconds - 1e-4f; t += 0.05f) ui.Update(0.05f, health);
@@ -60,10 +60,10 @@ TEST_F(EnergyUITest, DrawsEachHeartOnlyOnceTheRowShows) {
     EXPECT_EQ(Alpha(), 0) << "hidden until the health changes";
     EXPECT_EQ(engine.engine.CountOf("SetColor"), 0u);
 
-    ui.sprite->SetColor(TBaseColor<int>(255, 255, 255, 255));
+    ui.GetHeartSprite()->SetColor(TBaseColor<int>(255, 255, 255, 255));
     ui.Draw(100.0f, 50.0f, 25.0f, 30.0f);
     EXPECT_EQ(engine.engine.CountOf("SetColor"), 3u);
-    EXPECT_FLOAT_EQ(ui.sprite->scale.x, 8.0f / 34.0f) << "the last, half heart";
+    EXPECT_FLOAT_EQ(ui.GetHeartSprite()->scale.x, 8.0f / 34.0f) << "the last, half heart";
     engine.engine.ClearCalls();
     for (float maximum : {0.0f, -1.0f}) ui.Draw(100.0f, 50.0f, 25.0f, maximum);
     ui.Draw(100.0f, 50.0f, 0.0f, 30.0f);
@@ -104,12 +104,12 @@ TEST_F(EnergyUITest, ANoticeableChangeShowsTheRowForFiveSecondsThenFadesIt) {
 
 TEST_F(EnergyUITest, AShowingHeartWithNothingLeftToRunFadesItselfOut) {
     ui.Create("gfx/characters/extra/heart");
-    ui.sprite->SetColor(TBaseColor<int>(255, 255, 255, 255));
-    ui.sprite->Update(0.0f);
-    ASSERT_EQ(ui.sprite->animations.size(), 1u);
-    for (int i = 0; i < 21; ++i) ui.sprite->Update(0.1f);
+    ui.GetHeartSprite()->SetColor(TBaseColor<int>(255, 255, 255, 255));
+    ui.GetHeartSprite()->Update(0.0f);
+    ASSERT_EQ(ui.GetHeartSprite()->animations.size(), 1u);
+    for (int i = 0; i < 21; ++i) ui.GetHeartSprite()->Update(0.1f);
     EXPECT_EQ(Alpha(), 0);
-    EXPECT_TRUE(ui.sprite->animations.empty());
+    EXPECT_TRUE(ui.GetHeartSprite()->animations.empty());
 }
 
 }  // namespace

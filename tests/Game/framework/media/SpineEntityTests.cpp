@@ -370,10 +370,26 @@ TEST_F(SpineEntity, QueriesSkinsAttachmentsAndPerAnimationSettings) {
     EXPECT_EQ(hero->GetSlotNames(), (std::vector<std::string>{"body", "arm", "cape", "box"}));
     EXPECT_EQ(hero->GetDrawIndex("cape"), 2);
     EXPECT_EQ(hero->GetAttachmentNames("arm"), (std::vector<std::string>{"arm"}));
+    // The count and the name at an index answer as the list does.
+    const auto sameAsList = [&hero]() {
+        for (const char* slot : {"body", "arm", "cape", "box", "no such slot"}) {
+            const std::vector<std::string> names = hero->GetAttachmentNames(slot);
+            ASSERT_EQ(hero->CountAttachmentNames(slot), static_cast<int>(names.size())) << slot;
+            for (size_t i = 0; i < names.size(); ++i) {
+                const std::string* name = hero->AttachmentNameAt(slot, static_cast<int>(i));
+                ASSERT_NE(name, nullptr) << slot << " #" << i;
+                EXPECT_EQ(*name, names[i]) << slot << " #" << i;
+            }
+            EXPECT_EQ(hero->AttachmentNameAt(slot, static_cast<int>(names.size())), nullptr) << slot;
+            EXPECT_EQ(hero->AttachmentNameAt(slot, -1), nullptr) << slot;
+        }
+    };
+    sameAsList();
     EXPECT_FALSE(hero->SetSkin(""));
     ASSERT_TRUE(hero->SetSkin("red"));
     EXPECT_EQ(hero->GetAttachmentNames(1), (std::vector<std::string>{"arm"}));  // the red skin's key
     EXPECT_EQ(hero->GetAttachmentNames("body"), (std::vector<std::string>{"torso"}));  // from the default
+    sameAsList();
     EXPECT_TRUE(hero->SetAttachment("arm", ""));
     EXPECT_EQ(hero->GetSkeleton()->slots[1].attachment, nullptr);
 
