@@ -54,6 +54,8 @@
 #include "objects/TotemEntity.h"
 #include "objects/PyramidSpawnerEntity.h"
 #include "objects/TrapEntity.h"
+#include "objects/TrolleyEntity.h"
+#include "objects/TrolleySwitchEntity.h"
 #include "net/NetworkParamsManager.h"
 #include "session/GameSaves.h"
 #include "world/World.h"
@@ -261,6 +263,24 @@ int main(int argc, char** argv) {
         totem->health = 41.5f;
         totem->SetCell(6, 8);
         versioned("totem.sav", *totem, 35);
+    }
+
+    // A trolley rolling right with its wheels waiting (kind 0) and a switch
+    // pointing left (kind 1).
+    {
+        Ref<Item> type(new Item());
+        Ref<TrolleyEntity> trolley(new TrolleyEntity(type.Get()));
+        trolley->SetCell(6, 4);
+        trolley->busy = true;
+        trolley->target = vec2<int>(15, 4);
+        trolley->state = 2;
+        trolley->column = trolley->lastColumn = 6;
+        trolley->startDelay = 0.25f;
+        versioned("trolley.sav", *trolley, 0);
+        Ref<TrolleySwitchEntity> lever(new TrolleySwitchEntity(type.Get()));
+        lever->SetCell(9, 4);
+        lever->direction = 1;
+        versioned("switch.sav", *lever, 1);
     }
 
     // Waves under way: an open portal and one to come, a queued entry.

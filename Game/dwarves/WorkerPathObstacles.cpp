@@ -55,7 +55,8 @@ bool IsPathObstacleResource(const World& w, int resource) {
 // The rail's first trolley no dwarf holds.
 ItemEntity* FreeTrolley(const Rails& rail) {
     const AIManager* board = AIManager::PeekInstance();
-    for (ItemEntity* trolley : rail.trolleys) {
+    for (const Ref<TrolleyEntity>& listed : rail.trolleys) {
+        ItemEntity* trolley = listed.Get();
         if (!trolley) continue;
         bool taken = false;
         if (board)
@@ -201,7 +202,7 @@ void Worker::HandlePathObstacles() {
     const RailManager* network = RailManager::PeekInstance();
     if (next.y != cell.y || next.x == cell.x || !network) return;
     Rails* rail = network->FindRail(cell);
-    if (!rail || (cell.x != rail->first && cell.x != rail->last)) return;
+    if (!rail || !network->IsStopCell(cell)) return;
     for (int i = 0; i < kTrolleyRun; ++i) {
         const PathPoint* point = path->PointAt(i);
         if (!point || point->y != cell.y) return;

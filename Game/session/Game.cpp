@@ -44,6 +44,7 @@
 #include "net/LobbyInstance.h"
 #include "net/NetworkHelper.h"
 #include "objects/CollisionManager.h"
+#include "objects/RailManager.h"
 #include "objects/SpellEffect.h"
 #include "quests/PrizeManager.h"
 #include "quests/QuestsManager.h"
@@ -336,7 +337,11 @@ void Game::NewMap(bool atStartup, bool customLevel) {
     }
     GameClock = 0.0f;
     new Water();
+    // The rail network is the level's: the last level's rail blocks let go
+    // of theirs, then the new level's lay a fresh one.
+    RailManager::ClearInstance();
     new BlocksManager();
+    new RailManager();
     new CollisionManager();
     new CrashVisitHistory();
     new EnemyManager();
@@ -382,7 +387,11 @@ void Game::InitLevel(bool generate) {
     multiplayer = 1;
     GameClock = 0.0f;
     new Water();
+    // The rail network is the level's: the last level's rail blocks let go
+    // of theirs, then the new level's lay a fresh one.
+    RailManager::ClearInstance();
     new BlocksManager();
+    new RailManager();
     new CollisionManager();
     new CrashVisitHistory();
     new EnemyManager();

@@ -23,6 +23,7 @@
 #include "framework/media/engParticleEmitterRef.h"
 #include "net/CGogAchievements.h"
 #include "objects/CollisionManager.h"
+#include "objects/RailManager.h"
 #include "objects/DwarfGhost.h"
 #include "quests/PrizeManager.h"
 #include "quests/QuestsManager.h"
@@ -208,7 +209,10 @@ bool Game::Load(engFile& stream) {
     new Effecter();
     new NotifyManager();
     new Water();
+    // The rail network is the level's: the loaded rail blocks lay it afresh.
+    RailManager::ClearInstance();
     new BlocksManager();
+    new RailManager();
     new Helper();
     new QuestsManager();
     new Reciper();

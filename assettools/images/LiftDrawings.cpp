@@ -1,6 +1,6 @@
 // The lift: its winch head three cells wide standing over the shaft, the
 // platform that rides the shaft, a cell of cable and the anchor bolted into
-// the shaft's floor.
+// the shaft's floor; and the rail switch with the trolley wheels' spark.
 #include "Drawing.h"
 
 namespace assets {
@@ -56,6 +56,26 @@ void LiftAnchor(Canvas& c) {
 // A chevron pointing up: the arrows that run up a lift's shaft.
 void LiftArrow(Canvas& c) { c.FillPolygon({{1, 12}, {8, 3}, {15, 12}, {11, 14}, {8, 10}, {5, 14}}, palette::White); }
 
+// A rail switch: an iron post on a base plate with its lever upright (no
+// call), leaning left or right after a trolley was called that way, a lamp
+// on the lever's tip lit for a set direction.
+void RailSwitch(Canvas& c, int direction) {
+    c.FillRect(8, kB - 8, kB - 16, 6, palette::RockDark);
+    c.FillRect(kB / 2 - 3, kB - 20, 6, 14, palette::Iron);
+    const float tipX = direction == 1 ? 8.0f : direction == 2 ? kB - 8.0f : kB / 2;
+    const float tipY = direction == 0 ? 6.0f : 10.0f;
+    c.Line(kB / 2, kB - 18, tipX, tipY, 3, palette::WoodDark);
+    c.FillCircle(tipX, tipY, 4, direction == 0 ? palette::RockDark : palette::GoldDark);
+    if (direction == 1) c.FillPolygon({{4, kB - 26}, {12, kB - 31}, {12, kB - 21}}, palette::GoldDark);
+    if (direction == 2) c.FillPolygon({{kB - 4, kB - 26}, {kB - 12, kB - 31}, {kB - 12, kB - 21}}, palette::GoldDark);
+}
+
+// A hot spark thrown off a wheel on the rail.
+void WheelSpark(Canvas& c) {
+    c.FillCircle(4, 4, 3.5f, palette::GoldDark);
+    c.FillCircle(4, 4, 2, palette::White);
+}
+
 }  // namespace
 
 std::vector<Drawing> LiftDrawings() {
@@ -65,6 +85,13 @@ std::vector<Drawing> LiftDrawings() {
         {"gfx/items/elevator_cable", kBlockSize, kBlockSize, Drawing::Files, nullptr, LiftCable},
         {"gfx/items/elevator_anchor", kBlockSize, kBlockSize, Drawing::Files, nullptr, LiftAnchor},
         {"gfx/particles/lift_arrow", 16, 16, Drawing::Files, nullptr, LiftArrow},
+        {"gfx/items/trolley_switch", kBlockSize, kBlockSize, Drawing::Files, nullptr,
+         [](Canvas& c) { RailSwitch(c, 0); }},
+        {"gfx/items/trolley_switch_left", kBlockSize, kBlockSize, Drawing::Files, nullptr,
+         [](Canvas& c) { RailSwitch(c, 1); }},
+        {"gfx/items/trolley_switch_right", kBlockSize, kBlockSize, Drawing::Files, nullptr,
+         [](Canvas& c) { RailSwitch(c, 2); }},
+        {"gfx/particles/wheelspark", 8, 8, Drawing::Files, nullptr, WheelSpark},
     };
 }
 

@@ -1099,6 +1099,26 @@ Sound LiftWinch() {
     return FoldLoop(std::move(s), kLength);
 }
 
+// A trolley rolling on its rails, looping: a low rumble of iron wheels with
+// a double clack at every rail joint and a thin squeal riding on top.
+Sound TrolleyRoll() {
+    constexpr float kLength = 2.0f;
+    Sound s = Silence(kLength + 1.0f);
+    Noise grit(457, 0.5f);
+    float clack = 0;
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        // A joint every half second: front wheels, then back wheels.
+        const float phase = std::fmod(t, 0.5f);
+        if (std::fabs(phase) < 1.0f / kRate || std::fabs(phase - 0.12f) < 0.5f / kRate) clack = 1.0f;
+        clack *= 0.997f;
+        const float rumble = std::sin(2 * kPi * 55.0f * t) + 0.5f * std::sin(2 * kPi * 83.0f * t + 0.7f);
+        const float squeal = 0.06f * std::sin(2 * kPi * (1250.0f + 40.0f * std::sin(2 * kPi * t / 0.7f)) * t);
+        s.samples[i] = 0.35f * rumble * (0.8f + 0.2f * grit.Next()) + 0.5f * clack * grit.Next() + squeal;
+    }
+    return FoldLoop(std::move(s), kLength);
+}
+
 // ---- Weather and ambience ---------------------------------------------------------
 // Loops: each is made a second longer than its length and its last second
 // folded onto its start (FoldLoop), so that the ends meet.
@@ -1398,6 +1418,7 @@ int main(int argc, char** argv) {
         {"sounds/hit_metall_metall.ogg", HitMetallMetall, Format::Ogg, 0.6f},
         {"sounds/bow.ogg", BowTwang, Format::Ogg, 0.6f},
         {"sounds/elevator.ogg", LiftWinch, Format::Ogg, 0.45f},
+        {"sounds/trolley.ogg", TrolleyRoll, Format::Ogg, 0.45f},
         {"sounds/pistol_shot.ogg", PistolShot, Format::Ogg, 0.8f},
         {"sounds/rifle_shot.ogg", RifleShot, Format::Ogg, 0.85f},
         {"sounds/heavy_rifle_shot.ogg", HeavyRifleShot, Format::Ogg, 0.9f},

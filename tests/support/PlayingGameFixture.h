@@ -23,6 +23,7 @@
 #include "dwarves/Worker.h"
 #include "framework/ui/DialogManager.h"
 #include "net/LobbyInstance.h"
+#include "objects/RailManager.h"
 #include "session/Effecter.h"
 #include "session/EventsManager.h"
 #include "session/Game.h"
@@ -81,6 +82,7 @@ protected:
         GameSaves::ClearInstance();
         LobbyInstance::ClearInstance();
         BlocksManager::ClearInstance();
+        RailManager::ClearInstance();
         Weather::ClearInstance();
         Water::ClearInstance();
         LevelPrism::ClearInstance();

@@ -22,6 +22,8 @@ protected:
     RideTest() {
         LoadFixtureBlocks("<block name='rail' file='gfx/rail' through='true' properties='rail'/>");
         legend['r'] = worldtest::MapSymbol{"rail", "", 0, 0};
+        PutFile("data/items.xml", "<items><item name='trolley' size='40' properties='trolley'/></items>");
+        world->LoadItems("data/items.xml");
     }
     ~RideTest() override {
         AIManager::Instance()->workers.clear();
@@ -36,7 +38,9 @@ protected:
 
     // A trolley standing on the rail; moving when sent to a far column.
     Ref<TrolleyEntity> Trolley(int x, int movingTo = -1) {
-        Ref<TrolleyEntity> trolley(new TrolleyEntity(nullptr));
+        Ref<TrolleyEntity> trolley(new TrolleyEntity(world->FindItem(HashStringBase<32>("trolley"))));
+        // Placed as the World holds it: its rail lists it.
+        world->objects.push_back(Ref<ItemEntity>(trolley.Get()));
         trolley->SetCell(x, 1);
         trolley->Update(0.0f);
         if (movingTo >= 0) trolley->MoveTo({movingTo, 1}, 1.0f);
