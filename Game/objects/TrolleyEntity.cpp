@@ -100,9 +100,11 @@ void TrolleyEntity::SetState(int32_t value) {
         return;
     }
     StopSparks();
+    // Floored, so that snapping a trolley off the grid's left edge twice
+    // leaves it where the first snap put it.
     const float size = CellSize();
-    const int x = static_cast<int>(position.x) / static_cast<int>(size);
-    SetPosition(static_cast<float>(x) * size + size * 0.5f, position.y);
+    const float x = std::floor(position.x / size);
+    SetPosition(x * size + size * 0.5f, position.y);
 }
 
 bool TrolleyEntity::Update(float dt) {

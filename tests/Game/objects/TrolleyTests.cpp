@@ -111,6 +111,21 @@ TEST_F(TrolleyTest, ATrolleySentToItsOwnColumnStopsAtOnceAndIsFreeOnTheNextUpdat
     EXPECT_EQ(Network()->CallTrolley({4, 1}), trolley.Get());
 }
 
+// A loaded record may put a trolley off the grid's left edge: stopping it
+// there again must not move it on (its record would change on every save).
+TEST_F(TrolleyTest, AStopSnapsToTheSameCellCentreWhereverTheTrolleyStands) {
+    RailRow(10, 1, 8);
+    Ref<TrolleyEntity> trolley = Trolley(4);
+    for (float x : {187.0f, 20.0f, -70.0f, -2679301.0f}) {
+        trolley->SetPosition(x, 60.0f);
+        trolley->SetState(0);
+        const float once = trolley->position.x;
+        EXPECT_LE(std::fabs(once - x), 20.0f) << x;
+        trolley->SetState(0);
+        EXPECT_FLOAT_EQ(trolley->position.x, once) << x;
+    }
+}
+
 TEST_F(TrolleyTest, AfterEveryStopTheWheelsWaitHalfASecondAndTheSwitchesTurnBack) {
     RailRow(16, 1, 14);
     Ref<TrolleyEntity> trolley = Trolley(2);
