@@ -42,6 +42,8 @@ TrolleyEntity::TrolleyEntity(const Item* type) : ItemEntity(type) {
 
 TrolleyEntity::~TrolleyEntity() {
     StopRollingSound();
+    // Looping sparks would burn on with no wheel under them.
+    StopSparks();
     params.clear();
 }
 

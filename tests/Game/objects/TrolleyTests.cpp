@@ -187,6 +187,31 @@ TEST_F(TrolleyTest, AMovingTrolleyThrowsSparksFromBothWheelsAndRumbles) {
     EXPECT_FALSE(trolley->rollingSound);
 }
 
+// A trolley blown off its rail while it rolls goes with its sparks and its
+// sound: nothing of it keeps burning or rumbling.
+TEST_F(TrolleyTest, ATrolleyGoneWhileRollingLeavesNoSparksOrSoundBehind) {
+    PutEffect("wheelspark");
+    PutFile("data/sounds.xml", "<sounds><sound name='trolley' file='sfx/trolley.ogg'/></sounds>");
+    Sounds::Instance()->startupSilence = 0.0f;
+    Effecter* effects = Effecter::Instance();
+    RailRow(16, 1, 14);
+    Ref<TrolleyEntity> trolley = Trolley(2, "fast_trolley");
+    trolley->MoveTo({12, 1}, 1.0f);
+    Run(*trolley, 0.3f);
+    const int left = trolley->leftSpark, right = trolley->rightSpark;
+    ASSERT_GE(left, 0);
+    ASSERT_EQ(Voices("trolley"), 1);
+    Network()->RemoveRail(trolley->GetCell());
+    ASSERT_EQ(trolley->removed, 1);
+    trolley->Update(0.02f);
+    EXPECT_EQ(trolley->segment, nullptr) << "its segment dropped it";
+    world->objects.clear();
+    trolley.Reset();
+    EXPECT_TRUE(effects->slots[static_cast<size_t>(left)].stopping);
+    EXPECT_TRUE(effects->slots[static_cast<size_t>(right)].stopping);
+    EXPECT_EQ(Voices("trolley"), 0);
+}
+
 TEST_F(TrolleyTest, AWorkOrderMarkStopsTheTrolleyAndHoldsItBusy) {
     RailRow(16, 1, 14);
     Ref<TrolleyEntity> trolley = Trolley(2);
