@@ -221,7 +221,13 @@ bool TrolleyEntity::Load(engFile& stream) {
     busy = flag != 0;
     target = to;
     startDelay = delay;
-    const bool ok = ItemEntity::Load(stream);
+    bool ok = ItemEntity::Load(stream);
+    // Its column is taken from its position as an int.
+    constexpr float kFar = 1.0e9f;
+    if (ok && !(std::fabs(position.x) < kFar && std::fabs(position.y) < kFar)) {
+        LogTrolleyLoad("the position lies past any level");
+        ok = false;
+    }
     // Sparks, sound and motion start again from the loaded state.
     {
         ReceivedChange quiet;

@@ -326,6 +326,24 @@ TEST_F(TrolleyTest, TheRecordsAreByteExactAndAShortOrBrokenOneIsRefused) {
     }
 }
 
+// Its column is taken from its position as an int: a record putting it past
+// any level is refused.
+TEST_F(TrolleyTest, ARecordPuttingTheTrolleyPastAnyLevelIsRefused) {
+    SaveVersion = 300;
+    RailRow(10, 1, 8);
+    Ref<TrolleyEntity> trolley = Trolley(3);
+    for (float x : {5.0e9f, -3.0e10f}) {
+        trolley->position.x = x;
+        engMemoryFile out;
+        ASSERT_TRUE(trolley->Save(out));
+        savetest::LogErrors errors;
+        Ref<TrolleyEntity> read(new TrolleyEntity(Type("trolley")));
+        engMemoryFile in(out.Bytes());
+        EXPECT_FALSE(read->Load(in)) << x;
+        EXPECT_FALSE(errors.lines.empty());
+    }
+}
+
 TEST_F(TrolleyTest, ALoadedMovingTrolleyStartsItsSparksSoundAndRunAfterItsSavedDelay) {
     SaveVersion = 300;
     PutEffect("wheelspark");
