@@ -126,4 +126,28 @@ TEST_F(TrolleyGameTest, ALoadedGameLaysItsRailNetworkAfresh) {
     EXPECT_EQ(segment->trolleys[0]->GetCell(), vec2<int>(first + 3, row));
 }
 
+// Every way a level begins drops the last level's network before its rail
+// blocks register.
+TEST_F(TrolleyGameTest, EveryNewLevelStartsWithoutTheLastLevelsRails) {
+    Load();
+    Play();
+    const struct {
+        const char* what;
+        void (*begin)(Game&);
+    } cases[] = {
+        {"a new map", [](Game& g) { g.NewMap(false, false); }},
+        {"a network level", [](Game& g) { g.InitLevel(false); }},
+        {"a generated network level", [](Game& g) { g.InitLevel(true); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const vec2<int> stray(1, game->world->height - 1);
+        RailManager::Instance()->AddRail(stray);
+        c.begin(*game);
+        RailManager* after = RailManager::PeekInstance();
+        if (after) EXPECT_EQ(after->FindRail(stray), nullptr) << "the old network is gone";
+        game->multiplayer = 0;
+    }
+}
+
 }  // namespace
