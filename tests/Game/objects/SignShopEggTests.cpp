@@ -23,6 +23,7 @@
 #include "framework/media/FontRegistry.h"
 #include "framework/media/SpineAnimationEntity.h"
 #include "framework/media/SpineAnimator.h"
+#include "framework/media/SpineStateWrapper.h"
 #include "framework/ui/engLayout.h"
 #include "framework/ui/engLayoutSpine.h"
 #include "framework/ui/engLayoutText.h"
@@ -30,6 +31,7 @@
 #include "monsters/MonstersManager.h"
 #include "monsters/MonstersWaves.h"
 #include "objects/DragonEgg.h"
+#include "objects/ItemLooks.h"
 #include "objects/ShopEntity.h"
 #include "objects/SignEntity.h"
 #include "session/GameSaveHeader.h"
@@ -394,7 +396,24 @@ TEST_F(ShopTest, TheFirstCheckComesThreeSecondsAfterCreationOrLoadAndSetsOnlyACh
     EXPECT_FLOAT_EQ(plain->checkTimer, ShopEntity::CHECK_INTERVAL);
 }
 
-// ---- Dragon eggs ----------------------------------------------------------------------
+TEST_F(ShopTest, ItsOwnSkeletonPlaysOnInALoopOnceAnAnimationRanOut) {
+    spinetest::PutRegistry(engine.engine, "<awning path='anim/stall' json='stall.json'/>");
+    PutFile("data/items.xml", "<items><item name='awning' spine='awning' size='80' properties='shop'/></items>");
+    world->LoadItems("data/items.xml");
+    Ref<ShopEntity> shop = Shop(vec2<int>(1, 1), "awning");
+    shop->skeletalAnimation = MakeItemSpine(shop->item.Get());
+    ASSERT_TRUE(shop->skeletalAnimation);
+    shop->skeletalAnimation->SetAnimationByName("idle", false);
+    shop->Update(0.5f);
+    EXPECT_FALSE(shop->skeletalAnimation->IsLooping()) << "still running";
+    shop->skeletalAnimation->Update(true, 1.0f);
+    ASSERT_TRUE(shop->skeletalAnimation->IsFinished());
+    shop->Update(0.1f);
+    EXPECT_TRUE(shop->skeletalAnimation->IsLooping());
+    EXPECT_EQ(shop->skeletalAnimation->GetCurrentAnimationName(), "idle");
+}
+
+// ---- Dragon eggs ---// ---- Dragon eggs ----------------------------------------------------------------------
 
 class DragonEggTest : public worldtest::WorldTest {
 protected:
@@ -682,6 +701,32 @@ TEST_F(SignEggInPlayTest, ASignPlacedAndWrittenShowsItsLabelAndItsHintInThePanel
     sign->removed = 1;
     Step(30);
     EXPECT_LT(hints.EntryAt(at), 0) << "the removed sign takes its hint along";
+}
+
+TEST_F(SignEggInPlayTest, TheShopOfTheGeneratedLevelShowsTheTimeOfDayAfterItsFirstCheck) {
+    Load();
+    Play();
+    World& world = *game->world;
+    ShopEntity* shop = nullptr;
+    for (const Ref<ItemEntity>& object : world.objects)
+        if (auto* found = dynamic_cast<ShopEntity*>(object.Get())) shop = found;
+    ASSERT_NE(shop, nullptr) << "the level generator places a shop";
+    if (!shop->item->layout.empty()) {
+        shop->Precache();
+        auto* spine = dynamic_cast<engLayoutSpine*>(shop->layout.Get()->FindObject("spine"));
+        ASSERT_NE(spine, nullptr) << "the shipped shop layout holds a \"spine\"";
+        const std::vector<std::string> wanted = {"main_day", "main_day_without_cat", "main_without_orc", "main_night",
+                                                 "main_night_without_cat"};
+        ASSERT_NE(spine->GetInstance(), nullptr) << "the shipped shop skeleton loads";
+        for (const std::string& name : wanted) EXPECT_TRUE(spine->GetInstance()->SetAnimation(name, true)) << name;
+    }
+    shop->checkTimer = 0.5f;
+    world.dayPhase = 3;
+    Step(40);
+    EXPECT_EQ(shop->variant, ShopEntity::VariantFor(false, Water::Instance()->StateAt(shop->cell)));
+    world.dayPhase = 0;
+    Step(60 * 3 + 5);
+    EXPECT_EQ(shop->variant, ShopEntity::VariantFor(true, Water::Instance()->StateAt(shop->cell)));
 }
 
 TEST_F(SignEggInPlayTest, AnEggInALoadedGameHatchesALittleDragonAfterItsTime) {
