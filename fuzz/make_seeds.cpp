@@ -52,6 +52,8 @@
 #include "objects/MainWarehouseEntity.h"
 #include "objects/OctopusNestBuildingEntity.h"
 #include "objects/TotemEntity.h"
+#include "objects/SignEntity.h"
+#include "objects/DragonEgg.h"
 #include "objects/PyramidSpawnerEntity.h"
 #include "objects/TrapEntity.h"
 #include "objects/TrolleyEntity.h"
@@ -281,6 +283,21 @@ int main(int argc, char** argv) {
         lever->SetCell(9, 4);
         lever->direction = 1;
         versioned("switch.sav", *lever, 1);
+    }
+
+    // A sign read often, with a text past the label's length, and a dragon
+    // egg half way through its incubation (kinds 0 and 1).
+    {
+        Ref<Item> type(new Item());
+        Ref<SignEntity> sign(new SignEntity(type.Get()));
+        sign->SetText(L"Gold below, dig left \u2192");
+        sign->useCount = 4;
+        sign->SetCell(3, 5);
+        versioned("sign.sav", *sign, 0);
+        Ref<DragonEgg> egg(new DragonEgg(type.Get()));
+        egg->hatchTimeLeft = 45.0f;
+        egg->SetCell(7, 9);
+        versioned("egg.sav", *egg, 1);
     }
 
     // Waves under way: an open portal and one to come, a queued entry.

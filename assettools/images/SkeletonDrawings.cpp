@@ -14,8 +14,9 @@
 // "anim/elf_tower/elf_tower" and "anim/biome1_crystal/biome1_crystal" and
 // the steam pump's "anim/steam_pump_back/steam_pump_back" and
 // "anim/steam_pump_front/steam_pump_front", the cave god's
-// "anim/cave_god/cave_god", the god altar's "anim/god_altar/god_altar" and
-// the totem's "anim/totem/totem")
+// "anim/cave_god/cave_god", the god altar's "anim/god_altar/god_altar",
+// the totem's "anim/totem/totem", the shop's "anim/shop/shop" and the
+// dragon egg's "anim/dragon_egg/dragon_egg")
 // that holds them all at the places its ".atlas" gives.
 // Parts are drawn along
 // their bone: arms and legs run from the joint (left) to the hand or foot
@@ -976,6 +977,75 @@ constexpr Part kTotemParts[] = {
     {"totem_face4", 26, 34, 20, 16, TotemFace4},
 };
 
+// The trader's shop: a stall under a striped awning, a window that glows at
+// night, the trader behind the counter and the cat on its end.
+void ShopStall(Canvas& c) {
+    c.FillRect(4, 18, 68, 38, palette::Ink);
+    c.FillRect(5, 19, 66, 36, palette::Wood);
+    for (float x : {18.0f, 38.0f, 58.0f}) c.Line(x, 20, x, 54, 1.0f, palette::WoodDark);
+    c.FillRect(2, 40, 72, 6, palette::WoodDark);
+    c.FillRoundRect(8, 24, 16, 12, 1.5f, palette::Coal);
+    for (int i = 0; i < 8; ++i)
+        c.FillPolygon({{static_cast<float>(i) * 9.5f, 4}, {static_cast<float>(i + 1) * 9.5f, 4},
+                       {static_cast<float>(i + 1) * 9.5f - 1, 16}, {static_cast<float>(i) * 9.5f + 1, 16}},
+                      i % 2 ? palette::Light : palette::Warning);
+    c.FillRect(0, 0, 76, 4, palette::Ink);
+}
+void ShopGlow(Canvas& c) {
+    c.FillRoundRect(0, 0, 20, 14, 3, palette::GoldDark);
+    c.FillRoundRect(3, 2, 14, 10, 2, palette::Gold);
+}
+void ShopCat(Canvas& c) {
+    c.FillEllipse(9, 8, 6, 4, palette::Ink);
+    c.FillCircle(4, 5, 3.5f, palette::Ink);
+    c.FillPolygon({{1, 3}, {2, 0}, {4, 2}}, palette::Ink);
+    c.FillPolygon({{5, 2}, {7, 0}, {7.5f, 3}}, palette::Ink);
+    c.Line(14, 8, 16, 2, 1.2f, palette::Ink);
+    c.FillCircle(3, 5, 0.8f, palette::Gold);
+}
+void ShopTrader(Canvas& c) {
+    c.FillRoundRect(2, 12, 14, 16, 3, palette::GrassDark);
+    c.FillCircle(9, 7, 6, palette::Ink);
+    c.FillCircle(9, 7, 5, palette::Grass);
+    c.FillCircle(11, 6, 1, palette::Ink);
+    c.FillPolygon({{3, 4}, {0, 1}, {4, 6}}, palette::Grass);
+    c.FillPolygon({{15, 4}, {18, 1}, {14, 6}}, palette::Grass);
+}
+
+constexpr Part kShopParts[] = {
+    {"stall", 0, 0, 76, 56, ShopStall},
+    {"glow", 80, 0, 20, 14, ShopGlow},
+    {"cat", 80, 16, 16, 12, ShopCat},
+    {"trader", 100, 0, 18, 28, ShopTrader},
+};
+
+// The dragon egg: a speckled shell and the cracks it shows as it ripens.
+void EggShell(Canvas& c) {
+    c.FillEllipse(11, 14, 10.5f, 13.5f, palette::Ink);
+    c.FillEllipse(11, 14, 9.5f, 12.5f, palette::Crystal);
+    const Point spots[] = {{7, 9}, {14, 12}, {9, 19}, {15, 21}};
+    for (const Point& spot : spots) c.FillCircle(spot.x, spot.y, 1.6f, palette::Accent);
+    c.FillEllipse(7, 8, 2, 3.5f, palette::White);
+}
+void EggCrackSmall(Canvas& c) {
+    c.Line(0, 5, 4, 2, 1.0f, palette::Ink);
+    c.Line(4, 2, 8, 7, 1.0f, palette::Ink);
+    c.Line(8, 7, 13, 3, 1.0f, palette::Ink);
+}
+void EggCrackWide(Canvas& c) {
+    c.Line(0, 7, 4, 2, 1.2f, palette::Ink);
+    c.Line(4, 2, 8, 11, 1.2f, palette::Ink);
+    c.Line(8, 11, 12, 3, 1.2f, palette::Ink);
+    c.Line(12, 3, 17, 9, 1.2f, palette::Ink);
+    c.Line(8, 11, 9, 13, 1.0f, palette::Ink);
+}
+
+constexpr Part kEggParts[] = {
+    {"shell", 0, 0, 22, 28, EggShell},
+    {"crack_small", 24, 0, 14, 10, EggCrackSmall},
+    {"crack_wide", 24, 12, 18, 14, EggCrackWide},
+};
+
 
 // Names live as long as the program: the table keeps pointers to them.
 const char* KeptName(const std::string& name) {
@@ -1027,6 +1097,8 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/cave_god/", kCaveGodParts, 256, 128, PageOf<kCaveGodParts>);
     AddSkeleton(list, "anim/god_altar/", kGodAltarParts, 128, 32, PageOf<kGodAltarParts>);
     AddSkeleton(list, "anim/totem/", kTotemParts, 128, 80, PageOf<kTotemParts>);
+    AddSkeleton(list, "anim/shop/", kShopParts, 128, 64, PageOf<kShopParts>);
+    AddSkeleton(list, "anim/dragon_egg/", kEggParts, 64, 32, PageOf<kEggParts>);
     return list;
 }
 

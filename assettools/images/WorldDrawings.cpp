@@ -193,6 +193,20 @@ void BannerCloth(Canvas& c) {
     c.FillCircle(kB * 0.7f, 24, 4, palette::Gold);
 }
 
+// A sign: a post with its foot, and the plank its label is written on.
+void SignPost(Canvas& c) {
+    c.FillRect(kB / 2 - 2.5f, 10, 5, kB * 2 - 14, palette::WoodDark);
+    c.FillRect(kB / 2 - 7, kB * 2 - 6, 14, 4, palette::RockDark);
+}
+
+void SignBoard(Canvas& c) {
+    c.FillRoundRect(1, 1, 62, 22, 3, palette::Ink);
+    c.FillRoundRect(2, 2, 60, 20, 2.5f, palette::Wood);
+    c.Line(4, 8, 60, 8, 0.6f, palette::WoodDark);
+    c.Line(4, 16, 60, 16, 0.6f, palette::WoodDark);
+    for (float x : {5.0f, 59.0f}) c.FillCircle(x, 12, 1.2f, palette::Iron);
+}
+
 // A wide stone monument: the cells around it and above stay free.
 void Monument(Canvas& c) {
     c.FillRect(8, kB * 2 - 10, kB * 3 - 16, 10, palette::RockDark);
@@ -406,6 +420,8 @@ std::vector<Drawing> WorldDrawings() {
         {"gfx/items/banner_pole", B, B * 2, Drawing::Files, nullptr, BannerPole},
         {"gfx/items/banner_cloth", B, B, Drawing::Files, nullptr, BannerCloth},
         {"gfx/items/monument", B * 3, B * 2, Drawing::Files, nullptr, Monument},
+        {"gfx/items/sign_post", B, B * 2, Drawing::Files, nullptr, SignPost},
+        {"gfx/items/sign_board", 64, 24, Drawing::Files, nullptr, SignBoard},
         {"gfx/items/pyramid_guardian", B, B, Drawing::Files, nullptr, Sarcophagus},
         {"gfx/items/octopus_nest", B * 3 / 2, B, Drawing::Files, nullptr, [](Canvas& c) { OctopusNest(c, false); }},
         {"gfx/items/octopus_nest_eggs", B * 3 / 2, B, Drawing::Files, nullptr,

@@ -197,7 +197,8 @@ TEST_F(GameServicesTest, ASignFromThePeerIsCutAndCannotCarryMarkup) {
     } cases[] = {
         {L"Hello", L"Hello"},
         {L"<red>boo</red>", L"\u2039red\u203Aboo\u2039/red\u203A"},
-        {std::wstring(1500, L'a'), std::wstring(1000, L'a')},
+        // The byte limit lets 1000 through; the sign keeps what a save holds.
+        {std::wstring(1500, L'a'), std::wstring(999, L'a')},
         // Two-byte characters are never split: 499 of them, then nothing.
         {L"x" + std::wstring(600, L'\u00e9'), L"x" + std::wstring(499, L'\u00e9')},
     };
