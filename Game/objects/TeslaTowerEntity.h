@@ -56,7 +56,6 @@ public:
     int GetKind() override { return remote ? KIND_TESLA_TOWER_PEER : KIND_TESLA_TOWER; }
     int GetThreatClass() override { return 2; }
     int GetSide() override;
-    int GetState() override { return state; }
     vec2<int> GetSize() override { return vec2<int>(60, 60 * level); }
 
     vec2<int> GetLightCell() const override;
