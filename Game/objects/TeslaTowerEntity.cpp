@@ -29,8 +29,9 @@ int BlockSize() { return CurrentWorld ? CurrentWorld->blockSize : 40; }
 int32_t RadiusOf(float value) { return static_cast<int32_t>(std::clamp(value, -10000.0f, 10000.0f)); }
 
 // The value of the type's "tesla_tower" word, truncated; 1 without one.
+// Bounded so that the cells the tower stands on stay a column of the level.
 int LevelOfType(const Item& type) {
-    return static_cast<int>(std::clamp(type.GetFloat(PROPERTY_TESLA_TOWER, 0.0f, 1.0f), -1.0e6f, 1.0e6f));
+    return static_cast<int>(std::clamp(type.GetFloat(PROPERTY_TESLA_TOWER, 0.0f, 1.0f), -1000.0f, 1000.0f));
 }
 
 }  // namespace
