@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "PlayingGameFixture.h"
+#include "PlayingGamePixelFixture.h"
 #include "creatures/Creature.h"
 #include "monsters/MonstersManager.h"
 #include "objects/MSpark.h"
@@ -132,6 +133,39 @@ TEST_F(PlayingGameTest, TheColonysTeslaBlocksBuildATowerAndASecondOnTopRaisesIt)
     EXPECT_EQ(tower->level, 1);
     EXPECT_FALSE(tower->removed);
     EXPECT_GT(world.dynamicObjects.size(), loose);
+}
+
+using TeslaTowerPixels = gametest::PlayingGamePixelTest;
+
+TEST_F(TeslaTowerPixels, TheTowerIsDrawnOnItsCellAndACellTallerAtLevelTwo) {
+    Load();
+    Play();
+    World& world = *game->world;
+    const vec2<int> cell = ClearTeslaGround(world);
+    Step(30);
+    NoLightingSwitch = true;
+    const float b = static_cast<float>(world.blockSize);
+    const vec2<float> centre = world.CellCenter(cell);
+    world.CenterViewOn(centre);
+    const float floor = centre.y + b / 2.0f;
+    // The column's middle in its own cell, and in the cell above.
+    const vec2<float> lowFrom(centre.x - 7.0f, floor - 28.0f), lowTo(centre.x + 7.0f, floor - 6.0f);
+    const vec2<float> highFrom(centre.x - 7.0f, floor - 70.0f), highTo(centre.x + 7.0f, floor - 52.0f);
+    const std::vector<uint8_t> empty = Frame();
+
+    ASSERT_NE(PlaceTesla(world, cell), nullptr);
+    Step(2);
+    const std::vector<uint8_t> one = Frame();
+    const float low = ChangedShare(empty, one, lowFrom, lowTo);
+    ASSERT_GE(low, 0.0f) << "the tower is not in the window";
+    EXPECT_GT(low, 0.6f) << "the column stands on its cell";
+    EXPECT_LT(ChangedShare(empty, one, highFrom, highTo), 0.5f) << "and no higher at level 1";
+
+    PlaceTesla(world, vec2<int>(cell.x, cell.y - 1));
+    Step(2);
+    const std::vector<uint8_t> two = Frame();
+    EXPECT_GT(ChangedShare(empty, two, lowFrom, lowTo), 0.6f);
+    EXPECT_GT(ChangedShare(empty, two, highFrom, highTo), 0.6f) << "level 2 rises through the cell above";
 }
 
 }  // namespace
