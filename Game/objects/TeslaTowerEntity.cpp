@@ -186,9 +186,11 @@ IEnemyBase* TeslaTowerEntity::FindTarget() {
     if (!enemies || !world) return nullptr;
     const int reach = std::abs(radius);
     const int64_t side = 2 * static_cast<int64_t>(reach) + 3;
-    // A wide radius over few targets: walking the targets is cheaper than
-    // asking every cell.
-    if (side * side > 4 * static_cast<int64_t>(enemies->byIdentifier.size()) + 64) return FindTargetLinear();
+    // A wide radius over few targets, or no frame to keep the index built:
+    // walking the targets is cheaper than asking every cell.
+    TargetCellIndex& index = TargetCellIndex::Shared();
+    if (!index.FrameOpen() || side * side > 4 * static_cast<int64_t>(enemies->byIdentifier.size()) + 64)
+        return FindTargetLinear();
 
     struct Found {
         IEnemyBase* target;
@@ -202,7 +204,6 @@ IEnemyBase* TeslaTowerEntity::FindTarget() {
     // the disc is a cell wider, and each target is measured again.
     const int window = reach + 1;
     const int64_t limit = static_cast<int64_t>(window) * window;
-    TargetCellIndex& index = TargetCellIndex::Shared();
     const std::vector<IEnemyBase*>& listed = enemies->byIdentifier;
     for (int dy = -window; dy <= window; ++dy)
         for (int dx = -window; dx <= window; ++dx) {

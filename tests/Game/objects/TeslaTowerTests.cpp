@@ -90,6 +90,13 @@ protected:
         for (const Ref<ItemEntity>& object : world->objects) n += dynamic_cast<MSpark*>(object.Get()) != nullptr;
         return n;
     }
+    // The choice inside a frame of targets, as the World's update makes it.
+    static IEnemyBase* IndexedChoice(TeslaTowerEntity& tower) {
+        TargetCellIndex::Shared().BeginFrame();
+        IEnemyBase* chosen = tower.FindTarget();
+        TargetCellIndex::Shared().EndFrame();
+        return chosen;
+    }
     // The view far away from the level's left part.
     void LookAway() { world->scroll = vec2<float>(-100000.0f, 0.0f); }
 
@@ -209,7 +216,7 @@ TEST_F(TeslaTowerTest, ItChoosesTheNearestHostileFighterInClearLineAndNeverOneBe
         p->threat = c.threat;
         p->side = c.side;
         p->alive = c.alive;
-        EXPECT_EQ(tower->FindTarget() == p, c.chosen);
+        EXPECT_EQ(IndexedChoice(*tower) == p, c.chosen);
         EXPECT_EQ(tower->FindTargetLinear() == p, c.chosen);
         prey.clear();
     }
@@ -217,12 +224,13 @@ TEST_F(TeslaTowerTest, ItChoosesTheNearestHostileFighterInClearLineAndNeverOneBe
     // Behind the rock it is never chosen, not even as the first of equals.
     PreyAt(10, vec2<int>(14, 6));
     PreyAt(900, vec2<int>(6, 6));
-    EXPECT_EQ(tower->FindTarget()->id, 900u) << "16 and 16, the smaller identifier hidden";
+    EXPECT_EQ(IndexedChoice(*tower)->id, 900u) << "16 and 16, the smaller identifier hidden";
     PreyAt(300, vec2<int>(10, 3));
     PreyAt(100, vec2<int>(7, 6));
-    EXPECT_EQ(tower->FindTarget()->id, 100u) << "three cells away: of 9 and 9 the smaller identifier";
+    EXPECT_EQ(IndexedChoice(*tower)->id, 100u) << "three cells away: of 9 and 9 the smaller identifier";
+    EXPECT_EQ(tower->FindTarget()->id, 100u) << "outside the world's frame of targets";
     PreyAt(50, vec2<int>(11, 5));
-    EXPECT_EQ(tower->FindTarget()->id, 50u) << "the nearest";
+    EXPECT_EQ(IndexedChoice(*tower)->id, 50u) << "the nearest";
     prey.clear();
     EXPECT_EQ(tower->FindTarget(), nullptr);
 }
