@@ -51,6 +51,7 @@
 #include "objects/MPortalBiome.h"
 #include "objects/MainWarehouseEntity.h"
 #include "objects/OctopusNestBuildingEntity.h"
+#include "objects/TeslaTowerEntity.h"
 #include "objects/TotemEntity.h"
 #include "objects/SignEntity.h"
 #include "objects/DragonEgg.h"
@@ -299,6 +300,22 @@ int main(int argc, char** argv) {
         egg->SetCell(7, 9);
         versioned("egg.sav", *egg, 1);
     }
+
+    // A tesla tower hit once (any first byte from 128 reads the current
+    // version); and a record of version 65, two old ints.
+    {
+        Ref<Item> type(new Item());
+        Ref<TeslaTowerEntity> tower(new TeslaTowerEntity(type.Get()));
+        tower->SetCell(6, 8);
+        tower->health = 33.5f;
+        versioned("tesla.sav", *tower, 200);
+        engFile out(L"tesla_65.sav", engFile::MODE_WRITE);
+        const uint8_t head[3] = {5, 0, 0};
+        out.Write(head, sizeof head);
+        WriteInt32(out, 7);
+        WriteInt32(out, 9);
+    }
+    Put(folder + "/tesla_65.sav", *engine.FileContent(L"tesla_65.sav"));
 
     // Waves under way: an open portal and one to come, a queued entry.
     {

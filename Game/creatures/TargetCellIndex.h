@@ -26,6 +26,9 @@ public:
     // opens the frame before its objects' update and closes it after.
     void BeginFrame();
     void EndFrame();
+    // Outside a frame every question builds the index anew: a caller asking
+    // many cells then walks the registry instead.
+    bool FrameOpen() const { return frameOpen_; }
 
     // The registry's targets filed under the cell, in the registry's address
     // order; none for a cell outside the grid. A caller tests the target's

@@ -144,6 +144,7 @@ constexpr Look kLooks[] = {
     {"table", Shape::Bench, palette::Wood, palette::Clear},
     {"chest", Shape::Chest, palette::Wood, palette::Iron},
     {"lamp", Shape::Lamp, palette::Iron, kSun},
+    {"tesla_tower", Shape::Lamp, kCopper, palette::Crystal},
     {"axe", Shape::Axe, kBlade, palette::Wood},
     {"pickaxe", Shape::Pick, kBlade, palette::Wood},
     {"shovel", Shape::Shovel, kBlade, palette::Wood},

@@ -15,8 +15,9 @@
 // the steam pump's "anim/steam_pump_back/steam_pump_back" and
 // "anim/steam_pump_front/steam_pump_front", the cave god's
 // "anim/cave_god/cave_god", the god altar's "anim/god_altar/god_altar",
-// the totem's "anim/totem/totem", the shop's "anim/shop/shop" and the
-// dragon egg's "anim/dragon_egg/dragon_egg")
+// the totem's "anim/totem/totem", the shop's "anim/shop/shop", the
+// dragon egg's "anim/dragon_egg/dragon_egg" and the tesla towers'
+// "anim/tesla_tower1/tesla_tower1" to "anim/tesla_tower3/tesla_tower3")
 // that holds them all at the places its ".atlas" gives.
 // Parts are drawn along
 // their bone: arms and legs run from the joint (left) to the hand or foot
@@ -544,6 +545,30 @@ constexpr Part kArrowTowerParts[] = {
     {"tower", 0, 0, 40, 56, ArrowTowerBody},
     {"bow", 42, 0, 22, 8, ArrowTowerBow},
 };
+
+// The tesla tower: an iron column banded with copper, a cell taller at each
+// level, and the crystal coil that crowns it on its "barrel" bone.
+template <int Height>
+void TeslaColumn(Canvas& c) {
+    c.FillRect(2, 0, 20, Height, palette::Ink);
+    c.FillRect(3, 1, 18, Height - 2, palette::RockDark);
+    c.FillRect(5, 1, 4, Height - 2, Shade(palette::Rock, 0.2f));
+    for (int y = 6; y < Height - 4; y += 8) c.FillRect(2, static_cast<float>(y), 20, 3, palette::Iron);
+    c.FillRect(0, static_cast<float>(Height - 5), 24, 5, palette::Ink);
+    c.FillRect(1, static_cast<float>(Height - 4), 22, 3, palette::Stone);
+}
+
+void TeslaCoil(Canvas& c) {
+    c.FillEllipse(14, 7, 13, 6.5f, palette::Ink);
+    c.FillEllipse(14, 7, 11.5f, 5, palette::Iron);
+    for (float x : {6.0f, 11.0f, 17.0f, 22.0f}) c.Line(x, 2.5f, x, 11.5f, 1.0f, Shade(palette::Iron, -0.4f));
+    c.FillCircle(14, 7, 3.5f, palette::Crystal);
+    c.FillCircle(13, 6, 1.2f, palette::Light);
+}
+
+constexpr Part kTesla1Parts[] = {{"column", 0, 0, 24, 32, TeslaColumn<32>}, {"coil", 26, 0, 28, 14, TeslaCoil}};
+constexpr Part kTesla2Parts[] = {{"column", 0, 0, 24, 72, TeslaColumn<72>}, {"coil", 26, 0, 28, 14, TeslaCoil}};
+constexpr Part kTesla3Parts[] = {{"column", 0, 0, 24, 112, TeslaColumn<112>}, {"coil", 26, 0, 28, 14, TeslaCoil}};
 
 constexpr Part kTrapParts[] = {
     {"plate", 0, 0, 20, 8, TrapPlate},
@@ -1082,6 +1107,9 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/idol/", kIdolParts, 64, 32, PageOf<kIdolParts>);
     AddSkeleton(list, "anim/main_portal/", kWarehouseParts, 128, 64, PageOf<kWarehouseParts>);
     AddSkeleton(list, "anim/arrow_tower/", kArrowTowerParts, 64, 64, PageOf<kArrowTowerParts>);
+    AddSkeleton(list, "anim/tesla_tower1/", kTesla1Parts, 64, 64, PageOf<kTesla1Parts>);
+    AddSkeleton(list, "anim/tesla_tower2/", kTesla2Parts, 64, 128, PageOf<kTesla2Parts>);
+    AddSkeleton(list, "anim/tesla_tower3/", kTesla3Parts, 64, 128, PageOf<kTesla3Parts>);
     AddSkeleton(list, "anim/main_menu/", kMainMenuParts, 512, 320, PageOf<kMainMenuParts>);
     AddSkeleton(list, "anim/menu_goblin/", kGoblinParts, 128, 96, PageOf<kGoblinParts>);
     AddSkeleton(list, "anim/menu_twit_face/", kSocialParts, 128, 64, PageOf<kSocialParts>);
