@@ -11,6 +11,7 @@
 
 #include "WorldFixtures.h"
 #include "data/LevelConfig.h"
+#include "data/Scale.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/engLocal.h"
 #include "framework/media/engParticleEmitterRef.h"
@@ -364,20 +365,29 @@ TEST_F(LevelPortalTest, FilledPartsSwingThreePixelsAlongALineAndPickANewLineEach
     const vec2<float> next = portal->anchors[0].direction;
     EXPECT_FALSE(next == line) << "a new line after the swing";
 
-    // Off the view, or once complete, the parts rest.
+    // Off the view, or once complete, the parts rest. The view test takes
+    // the scroll without the zoom: at zoom 1.5 a portal drawn past the
+    // right edge still swings while its unzoomed place is in the view.
     const struct Case {
         const char* name;
         vec2<float> scroll;
+        int zoomIndex;
         bool complete;
-    } cases[] = {{"view far away", {-5000.0f, 0.0f}, false}, {"complete", {0.0f, 0.0f}, true}};
+        bool swings;
+    } cases[] = {{"view far away", {-5000.0f, 0.0f}, 0, false, false},
+                 {"complete", {0.0f, 0.0f}, 0, true, false},
+                 {"unzoomed place in the view", {480.0f, 0.0f}, 1, false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         left->SetPosition(rest);
         world->scroll = c.scroll;
+        portal->scrollSeen = c.scroll;
+        Scale::Instance()->index = c.zoomIndex;
         portal->complete = c.complete;
         for (int frame = 0; frame < 5; ++frame) portal->Update(0.1f);
-        EXPECT_EQ(left->GetPosition(), rest);
+        EXPECT_EQ(left->GetPosition() != rest, c.swings);
     }
+    Scale::Instance()->index = 0;
 }
 
 TEST_F(LevelPortalTest, ItIsDiscoveredOnceItsCellIsRevealedOrOutsideTheGrid) {
