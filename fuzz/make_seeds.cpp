@@ -55,6 +55,8 @@
 #include "objects/TotemEntity.h"
 #include "objects/SignEntity.h"
 #include "objects/DragonEgg.h"
+#include "objects/LevelPortal.h"
+#include "data/ResourceType.h"
 #include "objects/PyramidSpawnerEntity.h"
 #include "objects/TrapEntity.h"
 #include "objects/TrolleyEntity.h"
@@ -316,6 +318,27 @@ int main(int argc, char** argv) {
         WriteInt32(out, 9);
     }
     Put(folder + "/tesla_65.sav", *engine.FileContent(L"tesla_65.sav"));
+
+    // A level portal with its two crystal parts in, found by the player; its
+    // type's gold part waits and a fourth names a resource the level lacks.
+    {
+        Ref<World> level(new World());
+        for (const char* name : {"crystal", "gold"}) {
+            ResourceType resource;
+            resource.name = HashStringBase<32>(name);
+            level->resources.push_back(resource);
+        }
+        CurrentWorld = level.Get();
+        Ref<Item> type(new Item());
+        type->partsComplete = "gate";
+        type->parts = {{"left", 0, false}, {"right", 0, false}, {"top", 1, false}, {"lost", -1, false}};
+        Ref<LevelPortal> portal(new LevelPortal(type.Get()));
+        portal->parts[0].inserted = portal->parts[1].inserted = true;
+        portal->discovered = true;
+        portal->SetCell(6, 8);
+        versioned("levelportal.sav", *portal, -1);
+        CurrentWorld = nullptr;
+    }
 
     // Waves under way: an open portal and one to come, a queued entry.
     {

@@ -437,13 +437,14 @@ bool Game::DeliverPortalItems() {
     if (!portal) return false;
     bool delivered = false;
     for (const int item : inventoryDialog->finishedItems) {
-        if (!portal->NeedsItem(item)) continue;
+        if (!portal->NeedsResource(item)) continue;
         if (!delivered) {
             world->SetScroll(static_cast<float>(world->viewportSize.x) * 0.5f - portal->position.x,
                              static_cast<float>(world->viewportSize.y) * 0.5f - portal->position.y);
             delivered = true;
         }
-        portal->AddItem(item);
+        // It flies in from where the craft panel shows it.
+        portal->InsertResource(item, inventoryDialog->dragPoint);
         inventoryDialog->product = -1;
         // The portal took it: no second one is crafted.
         for (Recipe& recipe : world->recipes) {

@@ -137,7 +137,7 @@ void Game::FocusLevelPortal() {
     const float block = static_cast<float>(world->blockSize);
     world->SetScroll(std::floor(world->viewSizeWorld.x * 0.5f + 0.5f) - cell.x * block,
                      std::floor(world->viewSizeWorld.y * 0.5f + 0.5f) - cell.y * block);
-    if (auto* level = dynamic_cast<LevelPortal*>(portal)) level->Open();
+    if (auto* level = dynamic_cast<LevelPortal*>(portal)) level->CompleteAllParts();
 }
 
 bool Game::CastFireballAt(const vec2<float>& point, const Item* type) {

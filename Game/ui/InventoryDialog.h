@@ -6,6 +6,7 @@
 
 #include "framework/core/HashStringBase.h"
 #include "framework/core/iqArray.h"
+#include "framework/core/vec2.h"
 #include "framework/ui/Dialog.h"
 
 class InventoryDialog : public Dialog {
@@ -27,6 +28,9 @@ public:
     // shows (-1 none).
     std::vector<int32_t> finishedItems;
     int32_t product = -1;
+    // Where the panel shows the dragged picture of its product, in screen
+    // pixels; the origin when it shows none.
+    vec2<float> dragPoint;
     // The list entry to select when the inventory opens again; -1 none.
     static inline int32_t rememberedSelection = -1;
 

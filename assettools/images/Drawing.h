@@ -63,6 +63,7 @@ std::vector<Drawing> ResourceDrawings();
 std::vector<Drawing> LiftDrawings();
 std::vector<Drawing> SpellDrawings();
 std::vector<Drawing> ParcelDrawings();
+std::vector<Drawing> LevelPortalDrawings();
 
 inline std::vector<Drawing> AllDrawings() {
     std::vector<Drawing> all;
@@ -74,6 +75,8 @@ inline std::vector<Drawing> AllDrawings() {
         std::vector<Drawing> part = list();
         all.insert(all.end(), part.begin(), part.end());
     }
+    const std::vector<Drawing> portal = LevelPortalDrawings();
+    all.insert(all.end(), portal.begin(), portal.end());
     return all;
 }
 

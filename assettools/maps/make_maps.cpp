@@ -69,6 +69,7 @@ const std::map<char, Symbol> kLegend = {
     {'t', {"torch_holder", "", 0, 0, "", SEEN}},
     {'C', {"", "", 0, 0, "chest", SEEN}},
     {'H', {"", "stone_wall", 0, 0, "chest", SEEN}},  // a chest in front of a built wall
+    {'P', {"", "stone_wall", 0, 0, "level_portal", SEEN}},  // the level's exit portal before a built wall
 };
 
 // Ids of the cave walls, in the order the underground layers of

@@ -198,7 +198,7 @@ TEST_F(GameOperationsTest, PaintingTogglesDigOrdersOnOneLayer) {
     EXPECT_NE(board->FindTaskAt(top, 4095), nullptr) << "nothing outside play";
 }
 
-TEST_F(GameOperationsTest, TheLevelPortalKeyRevealsCentresAndOpensIt) {
+TEST_F(GameOperationsTest, TheLevelPortalKeyRevealsCentresAndCompletesIt) {
     LoadFixtureBlocks();
     Items("<item name='gate' properties='level_portal'/><item name='fire' properties='magic_fireball'/>");
     std::vector<std::string> rows(30, std::string(40, '?'));
@@ -213,7 +213,7 @@ TEST_F(GameOperationsTest, TheLevelPortalKeyRevealsCentresAndOpensIt) {
     ASSERT_NE(portal, nullptr);
     game->FocusLevelPortal();
     EXPECT_EQ(world->scroll, vec2<float>(201.0f - 20 * 40.0f, 150.0f - 15 * 40.0f));
-    EXPECT_TRUE(portal->opened);
+    EXPECT_TRUE(portal->complete);
     EXPECT_FALSE(world->CellAt(20, 15)->flags & CELL_UNREVEALED);
     EXPECT_FALSE(world->CellAt(26, 15)->flags & CELL_UNREVEALED);
     EXPECT_TRUE(world->CellAt(20, 25)->flags & CELL_UNREVEALED);

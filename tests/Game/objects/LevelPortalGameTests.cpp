@@ -1,0 +1,163 @@
+// The shipped level portal in the real Game (1/60 s frames of Game::Update on
+// the generated level, the portal made there by the World's factory):
+// crafted pieces handed over from the craft panel fly into their parts, the
+// developer key Y completes it, and a click on the complete portal finishes
+// the level once. On a real OpenGL device (skipped without a display) the
+// game's own frame shows a filled part in its socket, and the hint over the
+// portal counts it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "PlayingGameFixture.h"
+#include "PlayingGamePixelFixture.h"
+#include "data/LevelConfig.h"
+#include "framework/ui/engInput.h"
+#include "framework/ui/engLayout.h"
+#include "framework/ui/engLayoutObject.h"
+#include "objects/LevelPortal.h"
+#include "session/GameSaveHeader.h"
+#include "ui/FastPanelDialog.h"
+#include "ui/InventoryDialog.h"
+#include "ui/LayoutHintInGameObj.h"
+
+namespace {
+
+using LevelPortalGameTest = gametest::PlayingGameTest;
+
+std::wstring PortalGameHint(const Game& game, const vec2<int>& cell) {
+    if (!game.hud || !game.hud->objectHints) return L"-";
+    for (const ObjectHintEntry& entry : game.hud->objectHints->entries)
+        if (entry.x == cell.x && entry.y == cell.y) return entry.text;
+    return L"-";
+}
+
+// The shipped portal made by the World's factory on open, floored ground
+// eight cells left of the home: the cell it stands on.
+vec2<int> PlaceShippedPortal(Game& game) {
+    World& world = *game.world;
+    const vec2<int> home = world.trackedCell;
+    const vec2<int> cell(home.x - 8, home.y);
+    const int floor = world.GetBlockIndexAt(home.x, home.y + 1);
+    for (int x = cell.x - 2; x <= cell.x + 2; ++x) {
+        for (int y = cell.y - 3; y <= cell.y; ++y) world.SetBlock(x, y, -1, false);
+        if (floor >= 0) world.SetBlock(x, cell.y + 1, floor, false);
+    }
+    Item* type = world.FindItem(HashStringBase<32>("level_portal"));
+    EXPECT_NE(type, nullptr) << "the portal is shipped";
+    if (type) world.CreateEntity(type, cell);
+    return cell;
+}
+
+bool PortalGameShown(LevelPortal& portal, const char* var) {
+    engLayoutObject* object = portal.layout.Get() ? portal.layout.Get()->FindObject(var) : nullptr;
+    EXPECT_NE(object, nullptr) << var;
+    return object && object->GetFlag(engLayoutObject::FLAG_VISIBLE);
+}
+
+TEST_F(LevelPortalGameTest, DeliveredPiecesFillThePortalKeyYCompletesItAndAClickFinishesTheLevelOnce) {
+    Load();
+    Play();
+    Step(30);
+    EXPECT_EQ(FindLevelPortal(), nullptr);
+    PlaceShippedPortal(*game);
+    LevelPortal* portal = FindLevelPortal();
+    ASSERT_NE(portal, nullptr) << "the factory makes the shipped type a LevelPortal";
+    EXPECT_EQ(portal->drawLayer, 74);
+    EXPECT_EQ(portal->GetName(), "level_portal");
+    ASSERT_EQ(portal->parts.size(), 3u);
+    const int crystal = ResourceNamed("crystal");
+    const int gold = ResourceNamed("gold");
+    ASSERT_GE(crystal, 0);
+    ASSERT_GE(gold, 0);
+    Step(2);
+    ASSERT_NE(portal->layout.Get(), nullptr) << "its layout is shipped";
+    EXPECT_EQ(PortalGameHint(*game, portal->GetCell()), L"Portal pieces in place: 0 of 3");
+
+    // The craft panel hands over a crystal and a stone; only the
+    // crystal is needed, and it fills both crystal sockets.
+    game->inventoryDialog = new InventoryDialog();
+    game->inventoryDialog->finishedItems = {ResourceNamed("stone"), crystal};
+    game->inventoryDialog->dragPoint = vec2<float>(200.0f, 300.0f);
+    EXPECT_TRUE(game->DeliverPortalItems());
+    EXPECT_TRUE(game->inventoryDialog->finishedItems.empty());
+    EXPECT_TRUE(portal->parts[0].inserted);
+    EXPECT_TRUE(portal->parts[1].inserted);
+    EXPECT_FALSE(portal->parts[2].inserted);
+    EXPECT_EQ(portal->flightStart, vec2<float>(200.0f, 300.0f)) << "from the craft panel's dragged picture";
+    game->inventoryDialog.Reset();
+    Step(120);
+    EXPECT_FALSE(portal->flying) << "the flight ended in the running game";
+    EXPECT_TRUE(PortalGameShown(*portal, "shard_left"));
+    EXPECT_TRUE(PortalGameShown(*portal, "shard_right"));
+    EXPECT_FALSE(PortalGameShown(*portal, "keystone"));
+    EXPECT_EQ(PortalGameHint(*game, portal->GetCell()), L"Portal pieces in place: 2 of 3");
+
+    // An incomplete portal takes no click.
+    const vec2<int> cell = portal->GetCell();
+    World& world = *game->world;
+    const vec2<float> point = world.WorldToScreen(portal->GetDrawAnchor());
+    game->OnWorldClick(static_cast<int>(point.x), static_cast<int>(point.y));
+    Step(2);
+    EXPECT_EQ(game->mode, GameMode::Play);
+
+    // The developer key Y reveals it, centres the view on it and completes it.
+    DeveloperMode = true;
+    engInput::Instance()->control = 1;
+    game->OnKey('Y', true);  // key code 89
+    engInput::Instance()->control = 0;
+    EXPECT_TRUE(portal->complete);
+    EXPECT_TRUE(portal->parts[2].inserted);
+    EXPECT_FALSE(world.TestCellFlag(cell.x, cell.y, CELL_UNREVEALED));
+    EXPECT_TRUE(PortalGameShown(*portal, "gate"));
+    Step(2);
+    EXPECT_TRUE(portal->selectable);
+
+    LevelConfig::Instance()->header->singleLevel = 0;
+    const vec2<float> centre = world.WorldToScreen(portal->GetDrawAnchor());
+    game->OnWorldClick(static_cast<int>(centre.x), static_cast<int>(centre.y));
+    Step(1);
+    EXPECT_EQ(game->mode, GameMode::LevelFinished) << "the click on the complete portal finishes the level";
+    EXPECT_FALSE(portal->selected);
+    game->mode = GameMode::Play;
+    game->paused = false;
+    Step(2);
+    EXPECT_EQ(game->mode, GameMode::Play) << "once";
+}
+
+using LevelPortalPixels = gametest::PlayingGamePixelTest;
+
+TEST_F(LevelPortalPixels, AFilledPartShowsInItsSocketAndTheHintCountsIt) {
+    Load();
+    Play();
+    Step(30);
+    const vec2<int> cell = PlaceShippedPortal(*game);
+    LevelPortal* portal = FindLevelPortal();
+    ASSERT_NE(portal, nullptr);
+    World& world = *game->world;
+    world.RevealAround(cell, 7);
+    NoLightingSwitch = true;
+    const vec2<float> anchor = portal->GetDrawAnchor();
+    world.CenterViewOn(anchor);
+    Step(2);
+    const std::vector<uint8_t> empty = Frame();
+
+    portal->InsertResource(ResourceNamed("gold"), world.WorldToScreen(anchor));
+    Step(120);
+    ASSERT_FALSE(portal->flying);
+    const std::vector<uint8_t> filled = Frame();
+    // The layout is 120 pixels square around the anchor; the keystone's
+    // socket is 46 above its centre, the shards' 40 to each side.
+    const float keystone = ChangedShare(empty, filled, vec2<float>(anchor.x - 7.0f, anchor.y - 53.0f),
+                                        vec2<float>(anchor.x + 7.0f, anchor.y - 39.0f));
+    ASSERT_GE(keystone, 0.0f) << "the portal is not in the window";
+    EXPECT_GT(keystone, 0.5f) << "the keystone fills its socket";
+    EXPECT_LT(ChangedShare(empty, filled, vec2<float>(anchor.x - 46.0f, anchor.y - 16.0f),
+                           vec2<float>(anchor.x - 34.0f, anchor.y - 4.0f)),
+              0.1f)
+        << "the shard sockets stay empty";
+    EXPECT_EQ(PortalGameHint(*game, cell), L"Portal pieces in place: 1 of 3");
+}
+
+}  // namespace
