@@ -77,3 +77,13 @@ void NetPositionSync::Interpolate(float dt) {
         Snap(target);
     }
 }
+
+bool ReadNetPositionMessage(const NetMessage& message, const char* kind, NetPositionMessage& out) {
+    if (!NetMessageHasSize(message, NET_MSG_PLATFORM_POSITION_SIZE, kind)) return false;
+    out.identifier = static_cast<uint32_t>(GetNetInt32(message.data, 4));
+    out.at = vec2<float>(GetNetFloat(message.data, 8), GetNetFloat(message.data, 12));
+    out.time = GetNetFloat(message.data, 16);
+    if (!std::isfinite(out.at.x) || !std::isfinite(out.at.y) || !std::isfinite(out.time))
+        return RefuseNetMessage(kind, "a value is not finite");
+    return true;
+}

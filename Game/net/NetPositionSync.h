@@ -14,6 +14,15 @@ class BaseIdentifierItem;
 constexpr uint8_t NET_MSG_PLATFORM_POSITION = 34;
 constexpr size_t NET_MSG_PLATFORM_POSITION_SIZE = 20;
 
+// A position message's fields as sent; refused with a log line when the
+// message is short or a number is not finite.
+struct NetPositionMessage {
+    uint32_t identifier = 0;
+    vec2<float> at;
+    float time = 0.0f;
+};
+bool ReadNetPositionMessage(const NetMessage& message, const char* kind, NetPositionMessage& out);
+
 class NetPositionSync {
 public:
     explicit NetPositionSync(BaseIdentifierItem* owner_) : owner(owner_) {}

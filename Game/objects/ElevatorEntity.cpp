@@ -512,12 +512,10 @@ bool ElevatorEntity::Load(engFile& stream) {
 
 bool ApplyPlatformPositionMessage(const NetMessage& message) {
     const char* kind = "NetMsgPlatformPosition";
-    if (!NetMessageHasSize(message, NET_MSG_PLATFORM_POSITION_SIZE, kind)) return false;
-    const uint32_t identifier = static_cast<uint32_t>(GetNetInt32(message.data, 4));
-    const float x = GetNetFloat(message.data, 8), y = GetNetFloat(message.data, 12);
-    const float time = GetNetFloat(message.data, 16);
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(time))
-        return RefuseNetMessage(kind, "a value is not finite");
+    NetPositionMessage position;
+    if (!ReadNetPositionMessage(message, kind, position)) return false;
+    const uint32_t identifier = position.identifier;
+    const float x = position.at.x, y = position.at.y;
     ElevatorEntity* lift = nullptr;
     for (auto* listed : ElevatorEntity::GetCacheList()) {
         auto* candidate = static_cast<ElevatorEntity*>(listed);

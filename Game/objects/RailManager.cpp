@@ -169,3 +169,13 @@ TrolleyEntity* RailManager::CallTrolley(const vec2<int>& cell) {
     for (const Ref<TrolleySwitchEntity>& s : segment->switches) s->SetDirection(direction);
     return nearest;
 }
+
+void RailManager::RebuildAt(const vec2<int>& cell) {
+    if (RailManager* network = PeekInstance())
+        if (Rails* rail = network->FindRail(cell)) rail->Rebuild();
+}
+
+void RailManager::Join(const ItemEntity* object) {
+    if (object->removed || !ItemEntity::IsObjectAtCell(object->cell, object)) return;
+    RebuildAt(object->cell);
+}

@@ -67,6 +67,14 @@ public:
     // points the segment's switches its way; null when none is free.
     TrolleyEntity* CallTrolley(const vec2<int>& cell);
 
+    // The current network's segment of the cell lists its objects again;
+    // nothing without a network or a segment there. A trolley or switch
+    // placed on a cell calls it.
+    static void RebuildAt(const vec2<int>& cell);
+    // A trolley or switch on no segment yet joins that of its cell once it
+    // stands in the World's list (made by the factory, or loaded).
+    static void Join(const ItemEntity* object);
+
     // In creation order.
     std::vector<Ref<Rails>> rails;
 };

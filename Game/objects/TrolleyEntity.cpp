@@ -68,16 +68,12 @@ void TrolleyEntity::StopRollingSound() {
 }
 
 void TrolleyEntity::JoinRail() {
-    if (segment || removed) return;
-    RailManager* network = RailManager::PeekInstance();
-    Rails* rail = network ? network->FindRail(cell) : nullptr;
-    if (rail && IsObjectAtCell(cell, this)) rail->Rebuild();
+    if (!segment) RailManager::Join(this);
 }
 
 void TrolleyEntity::SetCell(int x, int y) {
     ItemEntity::SetCell(x, y);
-    if (RailManager* network = RailManager::PeekInstance())
-        if (Rails* rail = network->FindRail(cell)) rail->Rebuild();
+    RailManager::RebuildAt(cell);
 }
 
 void TrolleyEntity::OnWorldLoaded() { JoinRail(); }
@@ -310,20 +306,17 @@ bool ApplyRailObjectParamMessage(const NetMessage& message) {
 
 bool ApplyTrolleyPositionMessage(const NetMessage& message) {
     const char* kind = "NetMsgTrolleyPosition";
-    if (!NetMessageHasSize(message, NET_MSG_PLATFORM_POSITION_SIZE, kind)) return false;
-    const uint32_t identifier = static_cast<uint32_t>(GetNetInt32(message.data, 4));
-    const float x = GetNetFloat(message.data, 8), y = GetNetFloat(message.data, 12);
-    const float time = GetNetFloat(message.data, 16);
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(time))
-        return RefuseNetMessage(kind, "a value is not finite");
-    auto* trolley = dynamic_cast<TrolleyEntity*>(FindRailObject(identifier));
-    if (!trolley) return RefuseNetMessage(kind, "no trolley " + std::to_string(identifier));
+    NetPositionMessage position;
+    if (!ReadNetPositionMessage(message, kind, position)) return false;
+    auto* trolley = dynamic_cast<TrolleyEntity*>(FindRailObject(position.identifier));
+    if (!trolley) return RefuseNetMessage(kind, "no trolley " + std::to_string(position.identifier));
     if (!trolley->remote || trolley->ownerKey != message.sender)
         return RefuseNetMessage(kind, "the trolley is not the sender's");
     const World* world = CurrentWorld;
+    if (!world) return RefuseNetMessage(kind, "no level");
     const float size = static_cast<float>(world->blockSize > 0 ? world->blockSize : 1);
-    if (x < 0.0f || y < 0.0f || x >= static_cast<float>(world->width) * size ||
-        y >= static_cast<float>(world->height) * size)
+    if (position.at.x < 0.0f || position.at.y < 0.0f || position.at.x >= static_cast<float>(world->width) * size ||
+        position.at.y >= static_cast<float>(world->height) * size)
         return RefuseNetMessage(kind, "the position lies outside the level");
     if (!trolley->positionSync)
         trolley->positionSync = std::make_unique<TrolleyEntity::NetPositionSyncTrolley>(trolley);

@@ -22,16 +22,12 @@ void TrolleySwitchEntity::SetDirection(int32_t value) {
 }
 
 void TrolleySwitchEntity::JoinRail() {
-    if (segment || removed) return;
-    RailManager* network = RailManager::PeekInstance();
-    Rails* rail = network ? network->FindRail(cell) : nullptr;
-    if (rail && IsObjectAtCell(cell, this)) rail->Rebuild();
+    if (!segment) RailManager::Join(this);
 }
 
 void TrolleySwitchEntity::SetCell(int x, int y) {
     ItemEntity::SetCell(x, y);
-    if (RailManager* network = RailManager::PeekInstance())
-        if (Rails* rail = network->FindRail(cell)) rail->Rebuild();
+    RailManager::RebuildAt(cell);
 }
 
 void TrolleySwitchEntity::OnWorldLoaded() { JoinRail(); }
