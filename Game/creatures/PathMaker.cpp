@@ -24,6 +24,8 @@ void PathMaker::StartFrame() {
     searchesThisFrame = 0;
 }
 
+void PathMaker::ResetFrames() { searchesLastFrame = searchesThisFrame = 0; }
+
 int PathMaker::FrameQuota() {
     // The budget divides by the quota: below 1 it would divide by zero or
     // turn the budgets upside down. Said once each time it goes wrong.

@@ -71,6 +71,9 @@ public:
     static int32_t searchesThisFrame;
     static int32_t searchesLastFrame;
     static void StartFrame();
+    // A new or loaded level starts with no searches counted: counts left
+    // from the last level's frames would decide which searches run first.
+    static void ResetFrames();
     // "pathcalccount", at least 1.
     static int FrameQuota();
 

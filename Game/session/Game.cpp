@@ -348,6 +348,7 @@ void Game::NewMap(bool atStartup, bool customLevel) {
     aiManager = new AIManager();
     // The level's creatures, spawners and waves start afresh.
     new MonstersManager();
+    PathMaker::ResetFrames();
     // The slots named the last level's resources and its dwarves are gone;
     // the start kit fills the slots afresh.
     if (hud) hud->ClearPanelSlots();
@@ -399,6 +400,7 @@ void Game::InitLevel(bool generate) {
     aiManager = new AIManager();
     // The level's creatures, spawners and waves start afresh.
     new MonstersManager();
+    PathMaker::ResetFrames();
     // The slots named the last level's resources and its dwarves are gone;
     // the start kit fills the slots afresh.
     if (hud) hud->ClearPanelSlots();

@@ -6,6 +6,7 @@
 
 #include "IEngine.h"
 #include "creatures/IEnemyBase.h"
+#include "creatures/PathMaker.h"
 #include "data/Config.h"
 #include "data/CrashVisitHistory.h"
 #include "data/LevelConfig.h"
@@ -205,6 +206,7 @@ bool Game::Load(engFile& stream) {
     // The loaded level's creatures, spawners and waves, read by the board's
     // section.
     new MonstersManager();
+    PathMaker::ResetFrames();
     new TaskManager();
     new Effecter();
     new NotifyManager();

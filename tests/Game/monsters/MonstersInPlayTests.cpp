@@ -5,6 +5,7 @@
 
 #include "PlayingGameFixture.h"
 #include "creatures/Creature.h"
+#include "creatures/PathMaker.h"
 #include "creatures/TargetSearchGrid.h"
 #include "framework/core/Random.h"
 #include "framework/core/engMemoryFile.h"
@@ -61,6 +62,29 @@ TEST_F(MonstersInPlayTest, ANewMapStartsWithoutTheLastLevelsCreatures) {
     EXPECT_NE(after, before);
     EXPECT_TRUE(after->waveSwitch) << "both switches start on";
     for (const Ref<Creature>& c : after->creatures) EXPECT_FALSE(c->GetKind() == 0x8C03 && c->GetCell() == cell);
+}
+
+// The path searches' frame quota: counts left from the frames before would
+// hold back the first searches of the next level, so two runs from one save
+// could choose apart.
+TEST_F(MonstersInPlayTest, ALoadedOrNewLevelStartsWithNoPathSearchesCounted) {
+    Load();
+    Play();
+    Step(5);
+    engMemoryFile out;
+    ASSERT_TRUE(game->Save(out));
+    const auto busyFrames = [] { PathMaker::searchesThisFrame = PathMaker::searchesLastFrame = 40; };
+    const auto expectNoneCounted = [](const char* what) {
+        EXPECT_EQ(PathMaker::searchesThisFrame, 0) << what;
+        EXPECT_EQ(PathMaker::searchesLastFrame, 0) << what;
+    };
+    busyFrames();
+    engMemoryFile in(out.Bytes());
+    ASSERT_TRUE(game->Load(in));
+    expectNoneCounted("after a load");
+    busyFrames();
+    game->NewMap(false, false);
+    expectNoneCounted("after a new map");
 }
 
 // What every creature chose after a frame: cell, state, job, target cell.
