@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "creatures/CellReach.h"
 #include "data/PropertyKeywords.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/engLog.h"
@@ -218,9 +219,9 @@ bool TrolleyEntity::Load(engFile& stream) {
     target = to;
     startDelay = delay;
     bool ok = ItemEntity::Load(stream);
-    // Its column is taken from its position as an int.
-    constexpr float kFar = 1.0e9f;
-    if (ok && !(std::fabs(position.x) < kFar && std::fabs(position.y) < kFar)) {
+    // Its column is taken from its position as an int, and its stop snaps
+    // the position to a cell centre, which far out a float cannot hold.
+    if (ok && !(std::isfinite(position.x) && std::isfinite(position.y) && IsWithinReach(position))) {
         LogTrolleyLoad("the position lies past any level");
         ok = false;
     }

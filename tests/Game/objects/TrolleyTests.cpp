@@ -326,13 +326,15 @@ TEST_F(TrolleyTest, TheRecordsAreByteExactAndAShortOrBrokenOneIsRefused) {
     }
 }
 
-// Its column is taken from its position as an int: a record putting it past
-// any level is refused.
+// Its column is taken from its position as an int and a stop snaps it to a
+// cell centre: a record putting it past any level is refused, also where a
+// float still holds the number but no longer a cell's centre (-4.3e8 snapped
+// twice moved it a cell).
 TEST_F(TrolleyTest, ARecordPuttingTheTrolleyPastAnyLevelIsRefused) {
     SaveVersion = 300;
     RailRow(10, 1, 8);
     Ref<TrolleyEntity> trolley = Trolley(3);
-    for (float x : {5.0e9f, -3.0e10f}) {
+    for (float x : {5.0e9f, -3.0e10f, -4.316e8f, 3.0e6f}) {
         trolley->position.x = x;
         engMemoryFile out;
         ASSERT_TRUE(trolley->Save(out));
