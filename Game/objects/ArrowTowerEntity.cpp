@@ -8,8 +8,6 @@
 #include "framework/core/engLog.h"
 #include "framework/media/SpineAnimationEntity.h"
 #include "framework/media/SpineAnimator.h"
-#include "net/Lobby.h"
-#include "net/LobbyInstance.h"
 #include "net/NetMessage.h"
 #include "net/NetworkHelper.h"
 #include "objects/MissileWeapon.h"
@@ -48,11 +46,7 @@ SpineAnimationEntity* ArrowTowerEntity::Spine() {
     return LazyItemSpine(spine, spineTried_, item.Get());
 }
 
-int ArrowTowerEntity::GetSide() {
-    if (!remote) return SIDE_PLAYER;
-    const Lobby* lobby = LobbyInstance::Instance()->GetLobby();
-    return lobby && (lobby->GetOptions() & 1) ? SIDE_PLAYER : SIDE_HOSTILE;
-}
+int ArrowTowerEntity::GetSide() { return PlayerBuildingSide(); }
 
 bool ArrowTowerEntity::IsHostileTo(IEnemyBase* other) {
     if (!other || other == TargetInterface()) return false;

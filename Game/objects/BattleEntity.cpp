@@ -10,6 +10,8 @@
 #include "framework/core/MathHelpers.h"
 #include "framework/core/Random.h"
 #include "framework/core/StreamHelpers.h"
+#include "net/Lobby.h"
+#include "net/LobbyInstance.h"
 #include "net/NetMessage.h"
 #include "net/NetworkHelper.h"
 #include "objects/MissileCellIndex.h"
@@ -125,6 +127,12 @@ void BattleEntity::ApplySyncData(const void* data, unsigned size) {
     if (!data || size < 4) return;
     const auto* bytes = static_cast<const uint8_t*>(data);
     health = GetNetFloat(bytes, 0);
+}
+
+int BattleEntity::PlayerBuildingSide() const {
+    if (!remote) return SIDE_PLAYER;
+    const Lobby* lobby = LobbyInstance::Instance()->GetLobby();
+    return lobby && (lobby->GetOptions() & 1) ? SIDE_PLAYER : SIDE_HOSTILE;
 }
 
 int BattleEntity::GetSyncData(std::vector<uint8_t>& out, unsigned maxSize) {

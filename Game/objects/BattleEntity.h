@@ -99,6 +99,9 @@ public:
     virtual int GetKind() { return KIND_BUILDING; }
     virtual int GetThreatClass() { return 8; }
     virtual int GetSide() { return SIDE_NEUTRAL; }
+    // The side of a building a player raised: the local player's; the
+    // peer's in a co-operative match too, else hostile.
+    int PlayerBuildingSide() const;
     virtual int GetState() { return 0; }
     // Pixels; every kind of building answers its own.
     virtual vec2<int> GetSize() = 0;

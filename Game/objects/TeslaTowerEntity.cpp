@@ -14,8 +14,6 @@
 #include "framework/core/engLog.h"
 #include "framework/media/SpineAnimationEntity.h"
 #include "framework/media/engParticleEmitterRef.h"
-#include "net/Lobby.h"
-#include "net/LobbyInstance.h"
 #include "objects/MSpark.h"
 #include "session/GameSaveHeader.h"
 #include "world/GridAlgorithms.h"
@@ -126,11 +124,7 @@ bool TeslaTowerEntity::OnBreak() {
     return true;
 }
 
-int TeslaTowerEntity::GetSide() {
-    if (!remote) return SIDE_PLAYER;
-    const Lobby* lobby = LobbyInstance::Instance()->GetLobby();
-    return lobby && (lobby->GetOptions() & 1) ? SIDE_PLAYER : SIDE_HOSTILE;
-}
+int TeslaTowerEntity::GetSide() { return PlayerBuildingSide(); }
 
 bool TeslaTowerEntity::Precache() {
     if (!ItemEntity::Precache()) return false;

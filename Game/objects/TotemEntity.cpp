@@ -7,8 +7,6 @@
 #include "framework/core/StringHelpers.h"
 #include "framework/core/engLog.h"
 #include "framework/media/SpineAnimationEntity.h"
-#include "net/Lobby.h"
-#include "net/LobbyInstance.h"
 #include "session/Effecter.h"
 #include "session/Game.h"
 #include "ui/FastPanelDialog.h"
@@ -51,9 +49,7 @@ void TotemEntity::GetCellSpan(vec2<int>& first, vec2<int>& last) const {
 int TotemEntity::GetSide() {
     const Game* game = Game::PeekInstance();
     if (!game || game->multiplayer != 1) return SIDE_NEUTRAL;
-    if (!remote) return SIDE_PLAYER;
-    const Lobby* lobby = LobbyInstance::Instance()->GetLobby();
-    return lobby && (lobby->GetOptions() & 1) ? SIDE_PLAYER : SIDE_HOSTILE;
+    return PlayerBuildingSide();
 }
 
 int TotemEntity::MoodOf(float percent) {
