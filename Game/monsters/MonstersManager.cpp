@@ -660,7 +660,6 @@ void MonstersManager::RemoveAllMonsters() {
 
 namespace {
 
-constexpr int32_t kMarker = 0x7fffffff;
 // End offset and the type name's length field.
 constexpr int kMinCreatureBytes = 4 + 4;
 
@@ -695,18 +694,18 @@ void MonstersManager::Save(engFile& stream) const {
     WriteUInt8(stream, animal.armed);
     WriteFloat(stream, animal.countdown);
     WriteUInt8(stream, animalFirstFillDone);
-    WriteInt32(stream, kMarker);
+    WriteInt32(stream, CreatureSpawners::MARKER);
     SaveSwitchBlock(stream, ghost);
     WriteUInt8(stream, slug.armed);
     WriteFloat(stream, slug.countdown);
     stream.Write(slugTail.data(), static_cast<unsigned>(slugTail.size()));
-    WriteInt32(stream, kMarker);
+    WriteInt32(stream, CreatureSpawners::MARKER);
     SaveSkeletonSpawnerState(stream);
     SaveSwitchBlock(stream, goblinRaid);
     WriteUInt8(stream, wormReserved);
     WriteFloat(stream, wormCountdown);
-    WriteInt32(stream, kMarker);
-    WriteInt32(stream, kMarker);
+    WriteInt32(stream, CreatureSpawners::MARKER);
+    WriteInt32(stream, CreatureSpawners::MARKER);
     SaveSwitchBlock(stream, spider);
     SaveSwitchBlock(stream, beetle);
     WriteFloat(stream, littleDragonCheckTimer);
@@ -718,7 +717,7 @@ void MonstersManager::Save(engFile& stream) const {
     SaveSwitchBlock(stream, caveGoblin);
     WriteFloat(stream, octopusCountdown);
     if (MonstersWaves* waves = MonstersWaves::Instance()) waves->Save(stream);
-    WriteInt32(stream, kMarker);
+    WriteInt32(stream, CreatureSpawners::MARKER);
 }
 
 bool MonstersManager::Load(engFile& stream) {

@@ -18,6 +18,7 @@
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/engLog.h"
 #include "monsters/Beholder.h"
+#include "monsters/CreatureSpawners.h"
 #include "monsters/MonstersManager.h"
 #include "monsters/SkeletonSpawner.h"
 #include "net/CGogAchievements.h"
@@ -35,7 +36,6 @@
 
 namespace {
 
-constexpr int32_t kMarker = 0x7fffffff;
 constexpr int kEffectLayer = 93;
 // Far beyond any wave the data can make.
 constexpr int32_t kMaxSpawnCount = 1000;
@@ -439,7 +439,7 @@ void MonstersWaves::Save(engFile& stream) const {
         WriteFloat(stream, portal.openTimer);
         WriteUInt8(stream, portal.opened ? 1 : 0);
     }
-    WriteInt32(stream, kMarker);
+    WriteInt32(stream, CreatureSpawners::MARKER);
 }
 
 bool MonstersWaves::Load(engFile& stream) {

@@ -530,6 +530,6 @@ bool ApplyPlatformPositionMessage(const NetMessage& message) {
     if (std::fabs(x - lift->position.x) > size * 0.5f || down < 0.0f || down > bottom)
         return RefuseNetMessage(kind, "the position lies outside the shaft");
     if (!lift->positionSync) lift->positionSync = std::make_unique<ElevatorEntity::NetPositionSyncElevator>(lift);
-    lift->positionSync->OnMessage(NET_MSG_PLATFORM_POSITION, &message);
+    lift->positionSync->ReceivePosition(position.time, position.at);
     return true;
 }

@@ -250,7 +250,7 @@ bool TeslaTowerEntity::Update(float dt) {
         if (IsNearView()) {
             shoot = skeletalAnimation && skeletalAnimation->currentEvent == "attack";
         } else {
-            shoot = attackTimer > (item ? item->GetFloat(PROPERTY_TIME, 0.0f, 1.0f) : 1.0f);
+            shoot = attackTimer > shotInterval;
         }
         if (shoot) {
             Shoot();

@@ -271,13 +271,8 @@ void TrolleyEntity::OnParamReceived(int key, const EntityMessage& value) {
 namespace {
 
 ItemEntity* FindRailObject(uint32_t identifier) {
-    const World* world = CurrentWorld;
-    if (!world || identifier == 0) return nullptr;
-    for (const Ref<ItemEntity>& object : world->objects)
-        if (object && object->id == identifier &&
-            (dynamic_cast<TrolleyEntity*>(object.Get()) || dynamic_cast<TrolleySwitchEntity*>(object.Get())))
-            return object.Get();
-    return nullptr;
+    ItemEntity* object = CurrentWorld ? CurrentWorld->FindEntityById(static_cast<int>(identifier)) : nullptr;
+    return dynamic_cast<TrolleyEntity*>(object) || dynamic_cast<TrolleySwitchEntity*>(object) ? object : nullptr;
 }
 
 }  // namespace
@@ -321,6 +316,6 @@ bool ApplyTrolleyPositionMessage(const NetMessage& message) {
         return RefuseNetMessage(kind, "the position lies outside the level");
     if (!trolley->positionSync)
         trolley->positionSync = std::make_unique<TrolleyEntity::NetPositionSyncTrolley>(trolley);
-    trolley->positionSync->OnMessage(NET_MSG_PLATFORM_POSITION, &message);
+    trolley->positionSync->ReceivePosition(position.time, position.at);
     return true;
 }

@@ -433,7 +433,7 @@ void Game::OnTasksCompleted(const iqArray<Ref<QuestInstance>>& quests) {
 
 bool Game::DeliverPortalItems() {
     if (!inventoryDialog) return false;
-    auto* portal = dynamic_cast<LevelPortal*>(world->FindEntityWithProperty(PROPERTY_LEVEL_PORTAL));
+    LevelPortal* portal = FindLevelPortal();
     if (!portal) return false;
     bool delivered = false;
     for (const int item : inventoryDialog->finishedItems) {

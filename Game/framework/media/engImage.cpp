@@ -16,17 +16,9 @@ namespace {
 bool Exists(const std::wstring& path) { return g_Engine && g_Engine->FileExists(path.c_str()); }
 
 // Cuts the last occurrence of the extension and everything after it.
-// Every picture set up asks this three times: the first character is tried
-// before the whole extension.
 void CutAtLast(std::wstring& name, const wchar_t* extension) {
-    const size_t length = std::wcslen(extension);
-    if (length > name.size()) return;
-    for (size_t at = name.size() - length + 1; at-- > 0;) {
-        if (name[at] == extension[0] && name.compare(at, length, extension) == 0) {
-            name.erase(at);
-            return;
-        }
-    }
+    const size_t at = name.rfind(extension);
+    if (at != std::wstring::npos) name.erase(at);
 }
 
 bool ExistsWithAny(const std::wstring& base, std::initializer_list<const wchar_t*> extensions) {
