@@ -202,7 +202,7 @@ void Worker::HandlePathObstacles() {
     const RailManager* network = RailManager::PeekInstance();
     if (next.y != cell.y || next.x == cell.x || !network) return;
     Rails* rail = network->FindRail(cell);
-    if (!rail || !network->IsStopCell(cell)) return;
+    if (!rail || !rail->IsStop(cell)) return;
     for (int i = 0; i < kTrolleyRun; ++i) {
         const PathPoint* point = path->PointAt(i);
         if (!point || point->y != cell.y) return;

@@ -132,13 +132,17 @@ Rails* RailManager::FindRail(const vec2<int>& cell) const {
     return nullptr;
 }
 
-bool RailManager::IsStopCell(const vec2<int>& cell) const {
-    const Rails* segment = FindRail(cell);
-    if (!segment) return false;
-    if (cell.x == segment->first || cell.x == segment->last) return true;
-    for (const Ref<TrolleySwitchEntity>& s : segment->switches)
+bool Rails::IsStop(const vec2<int>& cell) const {
+    if (!Contains(cell)) return false;
+    if (cell.x == first || cell.x == last) return true;
+    for (const Ref<TrolleySwitchEntity>& s : switches)
         if (s->GetCell() == cell) return true;
     return false;
+}
+
+bool RailManager::IsStopCell(const vec2<int>& cell) const {
+    const Rails* segment = FindRail(cell);
+    return segment && segment->IsStop(cell);
 }
 
 bool RailManager::HasTrolleyAt(const vec2<int>& cell) const {

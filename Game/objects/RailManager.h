@@ -31,6 +31,8 @@ public:
     // Every listed trolley and switch forgets the segment.
     void DetachAll();
     bool Contains(const vec2<int>& cell) const { return cell.y == row && cell.x >= first && cell.x <= last; }
+    // A cell of the segment at one of its ends or under one of its switches.
+    bool IsStop(const vec2<int>& cell) const;
 
     int32_t row = 0;
     int32_t first = 0;

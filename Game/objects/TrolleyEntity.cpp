@@ -18,18 +18,6 @@ void LogTrolleyLoad(const char* why) {
     engLog::Instance()->Write(engLog::Message(engLog::LEVEL_ERROR, std::string("TrolleyEntity::Load() ") + why));
 }
 
-// Applies a received change without sending it back.
-class ReceivedChange {
-public:
-    ReceivedChange() : was_(NetSendEnabled) { NetSendEnabled = false; }
-    ~ReceivedChange() { NetSendEnabled = was_; }
-    ReceivedChange(const ReceivedChange&) = delete;
-    ReceivedChange& operator=(const ReceivedChange&) = delete;
-
-private:
-    bool was_;
-};
-
 bool SendingToPeer() { return NetSendEnabled && Game::InNetworkGame(); }
 
 }  // namespace
@@ -227,7 +215,7 @@ bool TrolleyEntity::Load(engFile& stream) {
     }
     // Sparks, sound and motion start again from the loaded state.
     {
-        ReceivedChange quiet;
+        QuietNet quiet;
         SetState(loadedState);
     }
     return ok;
@@ -257,7 +245,7 @@ bool TrolleyEntity::IsAcceptableParam(int key, const EntityMessage& value) {
 void TrolleyEntity::OnParamReceived(int key, const EntityMessage& value) {
     const uint32_t k = static_cast<uint32_t>(key);
     if (k == KEY_STATE) {
-        ReceivedChange quiet;
+        QuietNet quiet;
         SetState(value.GetInt(state));
     } else if (k == KEY_BUSY) {
         if (value.kind == EntityMessage::KIND_BOOL) busy = value.GetBool();

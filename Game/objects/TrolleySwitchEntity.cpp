@@ -80,8 +80,6 @@ bool TrolleySwitchEntity::IsAcceptableParam(int key, const EntityMessage& value)
 
 void TrolleySwitchEntity::OnParamReceived(int key, const EntityMessage& value) {
     if (static_cast<uint32_t>(key) != KEY_STATE) return;
-    const bool was = NetSendEnabled;
-    NetSendEnabled = false;
+    QuietNet quiet;
     SetDirection(value.GetInt(direction));
-    NetSendEnabled = was;
 }

@@ -692,6 +692,19 @@ extern World* CurrentWorld;
 // Cell changes go to the network peer while set; cleared while a change
 // that came from the peer is applied.
 extern bool NetSendEnabled;
+// Holds NetSendEnabled off while it lives: what is done meanwhile is not
+// sent (a change that came from the peer, or one the peer makes itself).
+// The previous value comes back, not true.
+class QuietNet {
+public:
+    QuietNet() : saved_(NetSendEnabled) { NetSendEnabled = false; }
+    ~QuietNet() { NetSendEnabled = saved_; }
+    QuietNet(const QuietNet&) = delete;
+    QuietNet& operator=(const QuietNet&) = delete;
+
+private:
+    bool saved_;
+};
 // Set around block changes the world makes by itself (falls, expiry).
 extern uint8_t SystemBlockChange;
 // Set around the block changes of a falling block's landing.

@@ -44,19 +44,6 @@ const BlockType* BaseOf(const World& world, const BlockType* type) {
     return parent ? parent : type;
 }
 
-// Block changes made here are not sent one by one: the peer applies the
-// destruction message itself. The previous value comes back, not true.
-class QuietNet {
-public:
-    QuietNet() : saved_(NetSendEnabled) { NetSendEnabled = false; }
-    ~QuietNet() { NetSendEnabled = saved_; }
-    QuietNet(const QuietNet&) = delete;
-    QuietNet& operator=(const QuietNet&) = delete;
-
-private:
-    bool saved_;
-};
-
 // The blocks (cell and layer) a chain is destroying: one already going is
 // not destroyed again, so blocks that take each other along cannot recurse
 // without end. Emptied when the outermost destruction returns.

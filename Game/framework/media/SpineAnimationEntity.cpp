@@ -358,7 +358,7 @@ const skel::Skin* SpineAnimationEntity::NamingSkin(int slot) {
     if (!EnsureCreated() || slot < 0 || static_cast<size_t>(slot) >= skeleton->slots.size()) return nullptr;
     // The skeleton's own skin names the slot's attachments unless it has
     // none there.
-    if (skeleton->skin && skeleton->skin->CountAttachments(slot) > 0) return skeleton->skin;
+    if (skeleton->skin && skeleton->skin->AttachmentNameAt(slot, 0)) return skeleton->skin;
     return skeleton->data.defaultSkin;
 }
 
