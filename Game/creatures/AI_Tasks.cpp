@@ -363,7 +363,7 @@ int AI_TaskCaveGodConvertToDirtAndTrees::OnUpdate(float) {
     }
     if (elapsed < duration) return 0;
     if (at)
-        if (const Item* forest = at->FindItem(HashStringBase<32>("god_forest"))) MForest::Cast(cell, forest);
+        if (const Item* forest = at->FindItem(HashStringBase<32>("god_forest"))) MForest::Cast(forest, cell, true);
     return 1;
 }
 

@@ -7,4 +7,9 @@
 class MExplosion : public MTimeredSpell {
 public:
     explicit MExplosion(const Item* type) : MTimeredSpell(type) {}
+
+    // The cast on a cell; true when the spell took effect.
+    static bool Cast(const vec2<int>& cell, const Item* type) {
+        return SpellCast::Create<MExplosion>(type, cell) != nullptr;
+    }
 };

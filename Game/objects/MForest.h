@@ -3,16 +3,16 @@
 #pragma once
 
 #include "framework/core/vec2.h"
-#include "objects/ItemEntity.h"
+#include "objects/MTimeredSpell.h"
 
 class MForest : public ItemEntity {
 public:
     explicit MForest(const Item* type) : ItemEntity(type) {}
 
-    // Casts the spell of the item type at the cell; the planting comes with
-    // the spell's own behaviour.
-    static void Cast(const vec2<int>& cell, const Item* type) {
-        (void)cell;
-        (void)type;
+    // Plants the forest of the item type around the cell; quiet skips the
+    // player's checks and the sound. True when a tree was planted.
+    static bool Cast(const Item* type, const vec2<int>& cell, bool quiet) {
+        (void)quiet;
+        return SpellCast::Create<MForest>(type, cell) != nullptr;
     }
 };

@@ -5,11 +5,16 @@
 #include <algorithm>
 #include <vector>
 
-#include "objects/ItemEntity.h"
+#include "objects/MTimeredSpell.h"
 
 class MHorn : public ItemEntity {
 public:
     explicit MHorn(const Item* type) : ItemEntity(type) { live.push_back(this); }
+
+    // The cast on a cell; true when the spell took effect.
+    static bool Cast(const vec2<int>& cell, const Item* type) {
+        return SpellCast::Create<MHorn>(type, cell) != nullptr;
+    }
     ~MHorn() override { live.erase(std::remove(live.begin(), live.end(), this), live.end()); }
     MHorn(const MHorn&) = delete;
     MHorn& operator=(const MHorn&) = delete;

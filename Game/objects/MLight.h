@@ -2,9 +2,14 @@
 // its behaviour comes with its own subsystem.
 #pragma once
 
-#include "objects/ItemEntity.h"
+#include "objects/MTimeredSpell.h"
 
 class MLight : public ItemEntity {
 public:
     explicit MLight(const Item* type) : ItemEntity(type) {}
+
+    // The cast on a cell; true when the spell took effect.
+    static bool Cast(const vec2<int>& cell, const Item* type) {
+        return SpellCast::Create<MLight>(type, cell) != nullptr;
+    }
 };

@@ -7,13 +7,18 @@
 #include <vector>
 
 #include "framework/core/CacheContainer.h"
-#include "objects/ItemEntity.h"
+#include "objects/MTimeredSpell.h"
 
 class AI;
 
 class MPortal : public ItemEntity, public CacheContainer<MPortal> {
 public:
     explicit MPortal(const Item* type) : ItemEntity(type) {}
+
+    // The cast on a cell; true when the spell took effect.
+    static bool Cast(const vec2<int>& cell, const Item* type) {
+        return SpellCast::Create<MPortal>(type, cell) != nullptr;
+    }
 
     // Someone goes through; the spell's own reaction comes with it.
     virtual void OnPass(AI* passer) { (void)passer; }

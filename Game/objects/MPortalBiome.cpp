@@ -20,7 +20,6 @@
 #include "session/Helper.h"
 #include "session/Sounds.h"
 #include "ui/FastPanelDialog.h"
-#include "world/GridAlgorithms.h"
 #include "world/World.h"
 #include "world/WorldCell.h"
 
@@ -30,18 +29,6 @@ MPortalBiome* g_current = nullptr;
 
 bool IsBiomePortalType(const Item* type) {
     return type && (type->bits.Has(PROPERTY_MAGIC_PORTAL_BIOME) || type->bits.Has(PROPERTY_MAGIC_PORTAL_BIOME_GREEN));
-}
-
-// Far from what the colony has seen: an unrevealed cell with nothing revealed
-// within the radius. Cells off the grid count as seen.
-bool OutOfSight(const World& world, const vec2<int>& cell, int radius) {
-    if (!world.IsInGrid(cell.x, cell.y) || !world.TestCellFlag(cell.x, cell.y, CELL_UNREVEALED)) return false;
-    if (radius <= 0) return true;
-    std::vector<vec2<int>> disc;
-    GetDiscCells(cell, radius, disc);
-    for (const vec2<int>& at : disc)
-        if (!world.IsInGrid(at.x, at.y) || !world.TestCellFlag(at.x, at.y, CELL_UNREVEALED)) return false;
-    return true;
 }
 
 void RefuseAtPointer(Game& game, const char* key, int count) {
@@ -81,7 +68,7 @@ bool MPortalBiome::Cast(const vec2<int>& cell, const Item* type) {
     const vec2<float> centre = world->CellCenter(cell);
 
     const int radius = type ? static_cast<int>(type->GetFloat(PROPERTY_RADIUS, 0.0f, DEFAULT_RADIUS)) : DEFAULT_RADIUS;
-    if (world->IsBlocked(cell.x, cell.y, false, false, vec2<int>()) || OutOfSight(*world, cell, radius)) {
+    if (world->IsBlocked(cell.x, cell.y, false, false, vec2<int>()) || SpellCast::IsOutOfSight(*world, cell, radius)) {
         if (game) game->ShowRefusalHint("TooFar", centre);
         return false;
     }

@@ -14,6 +14,13 @@
 #include "objects/FlyAwayer.h"
 #include "objects/ImpSummoning.h"
 #include "objects/ItemEntity.h"
+#include "objects/MCollect.h"
+#include "objects/MCompas.h"
+#include "objects/MExplosion.h"
+#include "objects/MForest.h"
+#include "objects/MHorn.h"
+#include "objects/MLight.h"
+#include "objects/MPortal.h"
 #include "objects/MPortalBiome.h"
 #include "objects/PyramidSpawnerEntity.h"
 #include "quests/QuestsManager.h"
@@ -25,11 +32,6 @@ namespace {
 
 // The mana a cast took rises beside the cell in the mana bar's blue.
 const TBaseColor<int> MANA_TEXT_COLOR(90, 170, 255, 255);
-
-// The spell's own object does its work; it comes with the world objects.
-bool CastObject(World& world, const vec2<int>& cell, const Item* type) {
-    return world.CreateEntity(type, cell) != nullptr;
-}
 
 }  // namespace
 
@@ -87,7 +89,7 @@ void Game::CastSpell(const vec2<int>& cell, int resource) {
     bool cast = false;
     switch (kind) {
         case PROPERTY_MAGIC_PORTAL:
-            cast = !w.IsBlocked(cell.x, cell.y, false, false, vec2<int>()) && CastObject(w, cell, type);
+            cast = MPortal::Cast(cell, type);
             break;
         case PROPERTY_MAGIC_PORTAL_BIOME:
         case PROPERTY_MAGIC_PORTAL_BIOME_GREEN: cast = MPortalBiome::Cast(w.trackedCell, type); break;
@@ -95,11 +97,23 @@ void Game::CastSpell(const vec2<int>& cell, int resource) {
         case PROPERTY_MAGIC_ICEARROW: cast = CastIceArrowAt(centre, type); break;
         case PROPERTY_MAGIC_RAIN: cast = Weather::Instance()->Thunder(centre); break;
         case PROPERTY_MAGIC_LIGHT:
+            cast = MLight::Cast(cell, type);
+            break;
         case PROPERTY_MAGIC_FOREST:
+            cast = MForest::Cast(type, cell, false);
+            break;
         case PROPERTY_MAGIC_COMPAS:
+            cast = MCompas::Cast(cell, type);
+            break;
         case PROPERTY_MAGIC_HORN:
+            cast = MHorn::Cast(cell, type);
+            break;
         case PROPERTY_MAGIC_COLLECT:
-        case PROPERTY_MAGIC_EXPLOSION: cast = CastObject(w, cell, type); break;
+            cast = MCollect::Cast(cell, type);
+            break;
+        case PROPERTY_MAGIC_EXPLOSION:
+            cast = MExplosion::Cast(cell, type);
+            break;
         case PROPERTY_MAGIC_IMP: cast = CastImps(cell, type); break;
         default: break;
     }

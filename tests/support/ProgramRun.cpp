@@ -41,6 +41,9 @@ pid_t Spawn(const std::vector<std::string>& arguments, const SpawnOptions& optio
 }
 
 PrivateDisplay::PrivateDisplay(const std::string& screen, bool publish) {
+    // The server runs with -noreset: by default it resets when its last
+    // client leaves, and a program opening its window in that moment (the
+    // next run of a test) is refused.
     // A server that is shutting down may have given up its socket but not
     // yet its lock file: a new server can choose that number and then end
     // without reporting one. The next try chooses again.
@@ -71,7 +74,8 @@ void PrivateDisplay::Start(const std::string& screen) {
     options.closeInChild = ready[0];
     options.errorsTo = fileno(errors);
     const pid_t pid =
-        Spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", screen, "-nolisten", "tcp"}, options);
+        Spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
+              options);
     close(ready[1]);
     std::string number;
     char c;

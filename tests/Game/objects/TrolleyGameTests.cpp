@@ -145,7 +145,9 @@ TEST_F(TrolleyGameTest, EveryNewLevelStartsWithoutTheLastLevelsRails) {
         RailManager::Instance()->AddRail(stray);
         c.begin(*game);
         RailManager* after = RailManager::PeekInstance();
-        if (after) EXPECT_EQ(after->FindRail(stray), nullptr) << "the old network is gone";
+        if (after) {
+            EXPECT_EQ(after->FindRail(stray), nullptr) << "the old network is gone";
+        }
         game->multiplayer = 0;
     }
 }
