@@ -150,9 +150,10 @@ TEST_F(RestEndToEndTest, OffScreenTheDwarfWithNoFreeBedShowsNoSpeechBubble) {
     Worker* dwarf = ArrivedDwarf();
     ASSERT_NE(dwarf, nullptr);
     World& w = *game->world;
-    // The view goes to the far end of the level, where it stays.
+    // The view goes 40 cells from the dwarf, towards the wider side of the
+    // level, where it stays.
     const float far = static_cast<float>(w.blockSize) * 40.0f;
-    w.SetScroll(w.scroll.x + (dwarf->GetCell().x * w.blockSize > w.blockSize * 100 ? far : -far), w.scroll.y);
+    w.CenterViewOn(vec2<float>(dwarf->position.x + (dwarf->GetCell().x > w.width / 2 ? -far : far), dwarf->position.y));
     Step(1);
     ASSERT_FALSE(Frustum::Instance()->IsCellVisible(dwarf->GetCell())) << "the view did not move away";
     Ref<House> house(new House());

@@ -3,6 +3,7 @@
 // saved game brings its creatures back.
 #include <gtest/gtest.h>
 
+#include "Platform.h"
 #include "PlayingGameFixture.h"
 #include "creatures/Creature.h"
 #include "creatures/PathMaker.h"
@@ -117,8 +118,11 @@ TEST_F(MonstersInPlayTest, MonstersAtTheColonyChooseAlikeWithTheSearchesByCellOr
     const std::string bytes = out.Bytes();
     const auto run = [&](bool linear) {
         engMemoryFile in(bytes);
-        EXPECT_TRUE(game->Load(in));
+        // A load draws numbers of both generators too (fresh identifiers,
+        // attachments): both runs start them alike before it.
         SeedRandom(4242u);
+        Platform::rand_seed(4242u);
+        EXPECT_TRUE(game->Load(in));
         GameClock = 100.0f;
         game->world->dayPhase = 3;
         TargetSearchGrid::linearScans = linear;

@@ -193,6 +193,9 @@ TEST_F(LevelObjectPixels, TheLevelsObjectsAreDrawnWhereTheyStandTintedByTheLight
             // Half a cell around it, where its picture may reach.
             const vec2<float> near(from.x - b / 2, from.y - b / 2);
             const vec2<float> nearTo(to.x + b / 2, to.y + b / 2);
+            // A crystal or mushroom the level grew in its cell would stand
+            // in front of it.
+            if (w.GetBlockTypeAt(cell.x, cell.y)) w.SetBlock(cell.x, cell.y, -1, false);
             Show(at);
             ASSERT_GE(Change(Frame(), Frame(), from, to).area, 1) << "not in the window";
 

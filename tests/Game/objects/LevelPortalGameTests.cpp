@@ -1,5 +1,6 @@
 // The shipped level portal in the real Game (1/60 s frames of Game::Update on
-// the generated level, the portal made there by the World's factory):
+// the generated level, the portal made there by the World's factory from
+// the level's vault):
 // crafted pieces handed over from the craft panel fly into their parts, the
 // developer key Y completes it, and a click on the complete portal finishes
 // the level once. On a real OpenGL device (skipped without a display) the
@@ -33,21 +34,13 @@ std::wstring PortalGameHint(const Game& game, const vec2<int>& cell) {
     return L"-";
 }
 
-// The shipped portal made by the World's factory on open, floored ground
-// eight cells left of the home: the cell it stands on.
-vec2<int> PlaceShippedPortal(Game& game) {
-    World& world = *game.world;
-    const vec2<int> home = world.trackedCell;
-    const vec2<int> cell(home.x - 8, home.y);
-    const int floor = world.GetBlockIndexAt(home.x, home.y + 1);
-    for (int x = cell.x - 2; x <= cell.x + 2; ++x) {
-        for (int y = cell.y - 3; y <= cell.y; ++y) world.SetBlock(x, y, -1, false);
-        if (floor >= 0) world.SetBlock(x, cell.y + 1, floor, false);
-    }
-    Item* type = world.FindItem(HashStringBase<32>("level_portal"));
-    EXPECT_NE(type, nullptr) << "the portal is shipped";
-    if (type) world.CreateEntity(type, cell);
-    return cell;
+// The generated level's own portal, made by the World's factory from the
+// vault room every level of the usual planet gets: the cell it stands on,
+// (-1, -1) when the level has none.
+vec2<int> GeneratedPortalCell() {
+    LevelPortal* portal = FindLevelPortal();
+    EXPECT_NE(portal, nullptr) << "the generated level places the shipped portal";
+    return portal ? portal->GetCell() : vec2<int>(-1, -1);
 }
 
 bool PortalGameShown(LevelPortal& portal, const char* var) {
@@ -60,10 +53,9 @@ TEST_F(LevelPortalGameTest, DeliveredPiecesFillThePortalKeyYCompletesItAndAClick
     Load();
     Play();
     Step(30);
-    EXPECT_EQ(FindLevelPortal(), nullptr);
-    PlaceShippedPortal(*game);
     LevelPortal* portal = FindLevelPortal();
-    ASSERT_NE(portal, nullptr) << "the factory makes the shipped type a LevelPortal";
+    ASSERT_NE(portal, nullptr) << "the generated level places the shipped portal";
+    EXPECT_GE(GeneratedPortalCell().x, 0);
     EXPECT_EQ(portal->drawLayer, 74);
     EXPECT_EQ(portal->GetName(), "level_portal");
     ASSERT_EQ(portal->parts.size(), 3u);
@@ -132,7 +124,7 @@ TEST_F(LevelPortalPixels, AFilledPartShowsInItsSocketAndTheHintCountsIt) {
     Load();
     Play();
     Step(30);
-    const vec2<int> cell = PlaceShippedPortal(*game);
+    const vec2<int> cell = GeneratedPortalCell();
     LevelPortal* portal = FindLevelPortal();
     ASSERT_NE(portal, nullptr);
     World& world = *game->world;
