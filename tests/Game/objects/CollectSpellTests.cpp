@@ -13,6 +13,8 @@
 #include "PlacedWorker.h"
 #include "WorldFixtures.h"
 #include "creatures/AI.h"
+#include "data/Config.h"
+#include "data/Scale.h"
 #include "framework/core/engLocal.h"
 #include "framework/core/engMemoryFile.h"
 #include "framework/media/engParticleEmitterRef.h"
@@ -212,6 +214,38 @@ TEST_F(CollectSpellTest, IconsSpiralIntoTheSpellTurningAndFadeOverTheLastSecond)
         EXPECT_GE(std::fabs(icon.GetAngle()), 360.0f);
         EXPECT_LE(std::fabs(icon.GetAngle()), 1800.0f);
     }
+}
+
+// Drawn over the view's offset at the zoom, sized to "resourcesize", its own
+// place kept; a faded icon is not drawn.
+TEST_F(CollectSpellTest, IconsAreDrawnWhereTheyFlyInTheViewAtTheResourceSize) {
+    Config::Instance()->resourcesize = 32;
+    Drop("log", {12, 17});
+    ASSERT_TRUE(MCollect::Cast({10, 17}, Type("collect")));
+    MCollect* spell = Spell();
+    ASSERT_NE(spell, nullptr);
+    ASSERT_EQ(spell->icons.size(), 1u);
+    Sprite& icon = *spell->icons[0].sprite;
+    Step(*spell, 0.5f);
+    const vec2<float> at = icon.GetPosition();
+    const float zoom = Scale::Instance()->GetZoom();
+    engine.engine.ClearCalls();
+    spell->Render(vec2<float>(15.0f, -7.0f));
+    const std::vector<testsupport::EngineCall> draws = engine.engine.CallsNamed("DrawTextureTransformed");
+    ASSERT_EQ(draws.size(), 1u);
+    ASSERT_GE(draws[0].numbers.size(), 6u);
+    EXPECT_NEAR(draws[0].numbers[1], (at.x + 15.0f) * zoom, 0.01);
+    EXPECT_NEAR(draws[0].numbers[2], (at.y - 7.0f) * zoom, 0.01);
+    // The fixture's pictures are 64 pixels square.
+    EXPECT_NEAR(draws[0].numbers[4], 32.0f * zoom / 64.0f, 1e-4);
+    EXPECT_NEAR(draws[0].numbers[5], 32.0f * zoom / 64.0f, 1e-4);
+    EXPECT_EQ(icon.GetPosition(), at) << "its place is kept";
+
+    Step(*spell, 2.0f);
+    ASSERT_EQ(Alpha(icon), 0);
+    engine.engine.ClearCalls();
+    spell->Render(vec2<float>(15.0f, -7.0f));
+    EXPECT_TRUE(engine.engine.CallsNamed("DrawTextureTransformed").empty());
 }
 
 TEST_F(CollectSpellTest, AnExpiredCollectionGoesOnceItsEffectHasNothingLeftToFade) {
