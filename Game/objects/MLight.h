@@ -1,15 +1,22 @@
-// The light spell. For now it is built from its item type;
-// its behaviour comes with its own subsystem.
+// The light spell: an object whose type carries a light, standing on a cell
+// for a while. The light itself is the World's, made from the type as for
+// any lit object; the spell places the object and ends it.
 #pragma once
 
 #include "objects/MTimeredSpell.h"
 
-class MLight : public ItemEntity {
+class MLight : public MTimeredSpell {
 public:
-    explicit MLight(const Item* type) : ItemEntity(type) {}
+    static constexpr float DEFAULT_LIFETIME = 60.0f;
+    static constexpr int DEFAULT_RADIUS = 5;
 
-    // The cast on a cell; true when the spell took effect.
-    static bool Cast(const vec2<int>& cell, const Item* type) {
-        return SpellCast::Create<MLight>(type, cell) != nullptr;
-    }
+    explicit MLight(const Item* type);
+
+    // The cast on a cell; false (with the "TooFar" hint) on a blocked cell
+    // or one with nothing revealed within the type's "radius", unless in
+    // developer mode.
+    static bool Cast(const vec2<int>& cell, const Item* type);
+
+    // Gone once its lifetime has run out.
+    bool Update(float dt) override;
 };

@@ -68,6 +68,37 @@ void PortalPage(Canvas& c) {
     }
 }
 
+// The horn spell's skeleton part "horn" (a copper hunting horn, mouthpiece
+// on the left, bell on the right) and its atlas page
+// "anim/magic_horn/magic_horn".
+constexpr Rgba kHornCopper = Hex(0xd08a40);
+constexpr Rgba kHornBell = Hex(0x5a3418);
+
+void HornPicture(Canvas& c) {
+    // The tube bends down from the mouthpiece and widens towards the bell.
+    const Point tube[] = {{4, 9}, {9, 15}, {15, 19}, {22, 20}, {29, 18}};
+    for (int i = 0; i + 1 < 5; ++i) {
+        const float w = 3.0f + 0.8f * static_cast<float>(i);
+        c.Line(tube[i].x, tube[i].y, tube[i + 1].x, tube[i + 1].y, w + 2.0f, palette::Ink);
+    }
+    for (int i = 0; i + 1 < 5; ++i) {
+        const float w = 3.0f + 0.8f * static_cast<float>(i);
+        c.Line(tube[i].x, tube[i].y, tube[i + 1].x, tube[i + 1].y, w, kHornCopper);
+    }
+    c.FillEllipse(33, 16, 6, 12, palette::Ink);
+    c.FillEllipse(33, 16, 5, 11, Shade(kHornCopper, 0.15f));
+    c.FillEllipse(34, 16, 2.5f, 8, kHornBell);
+    c.FillRect(14, 16, 2, 6, palette::Gold);
+    c.FillCircle(4, 9, 3, palette::Ink);
+    c.FillCircle(4, 9, 2, palette::Gold);
+}
+
+void HornPage(Canvas& c) {
+    Canvas picture(40, 32, c.Scale());
+    HornPicture(picture);
+    c.Paste(picture, 0, 0);
+}
+
 }  // namespace
 
 std::vector<Drawing> SpellDrawings() {
@@ -75,6 +106,8 @@ std::vector<Drawing> SpellDrawings() {
     for (const PortalPart& part : kPortalParts)
         list.push_back({part.name, part.width, part.height, Drawing::Plain, nullptr, part.draw});
     list.push_back({"anim/biome_portal/biome_portal", 112, 96, Drawing::Plain, nullptr, PortalPage});
+    list.push_back({"anim/magic_horn/horn", 40, 32, Drawing::Plain, nullptr, HornPicture});
+    list.push_back({"anim/magic_horn/magic_horn", 40, 32, Drawing::Plain, nullptr, HornPage});
     return list;
 }
 
