@@ -21,6 +21,18 @@
 
 namespace {
 
+// A registered object that makes one cell solid ground, as a lift's
+// platform does.
+class PortalSolidPlatform : public CollisionObject {
+public:
+    explicit PortalSolidPlatform(const vec2<int>& at_) : at(at_) {}
+    CollisionHit& TestCell(const vec2<int>& cell) override {
+        hit.words[0] = cell == at ? CollisionManager::KIND_SOLID : 0;
+        return hit;
+    }
+    vec2<int> at;
+};
+
 // A dwarf that only counts how often the board makes it re-plan.
 class PortalReplanCounter : public testsupport::PlacedWorker {
 public:
@@ -397,13 +409,20 @@ TEST_F(MagicPortalTest, StandableCellsHaveAFloorAndKeepWithinTheRadius) {
     world->CreateEntity(Type("shelf"), {14, 6});
     world->CreateEntity(Type("crate"), {16, 6});
     world->CellAt(18, 9)->fg = static_cast<int16_t>(TypeIndex("stone"));
+    PortalSolidPlatform platform({22, 4});
     const struct {
         const char* name;
         vec2<int> cell;
         bool standable;
     } cases[] = {
-        {"on the floor", {8, 9}, true},        {"in the air", {8, 5}, false},  {"on a stayon block", {12, 5}, true},
-        {"on a stayon object", {14, 5}, true}, {"on a crate", {16, 5}, false}, {"in a block", {18, 9}, false},
+        {"on a solid object's cell", {22, 4}, true},
+        {"above it", {22, 3}, false},
+        {"on the floor", {8, 9}, true},
+        {"in the air", {8, 5}, false},
+        {"on a stayon block", {12, 5}, true},
+        {"on a stayon object", {14, 5}, true},
+        {"on a crate", {16, 5}, false},
+        {"in a block", {18, 9}, false},
         {"on a block", {18, 8}, true},
     };
     for (const auto& c : cases) EXPECT_EQ(MPortal::IsStandableCell(c.cell), c.standable) << c.name;
