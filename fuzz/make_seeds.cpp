@@ -48,6 +48,7 @@
 #include "objects/ParcelEntity.h"
 #include "objects/GodAltarEntity.h"
 #include "objects/ItemEntity.h"
+#include "objects/MPortal.h"
 #include "objects/MPortalBiome.h"
 #include "objects/MainWarehouseEntity.h"
 #include "objects/OctopusNestBuildingEntity.h"
@@ -286,6 +287,32 @@ int main(int argc, char** argv) {
         lever->SetCell(9, 4);
         lever->direction = 1;
         versioned("switch.sav", *lever, 1);
+    }
+
+    // A timed spell with 12.5 s left (kind 0), and a magic portal linked to
+    // the first and third portals of the fuzzer's level (indices 0 and 3)
+    // with its passing flag set (kind 1).
+    {
+        Ref<Item> type(new Item());
+        Ref<MTimeredSpell> spell(new MTimeredSpell(type.Get(), 12.5f));
+        spell->SetCell(4, 6);
+        versioned("spell.sav", *spell, 0);
+        Ref<MPortal> portal(new MPortal(type.Get()));
+        portal->SetCell(12, 6);
+        portal->lifetime = 95.0f;
+        {
+            engFile out(L"portal.sav", engFile::MODE_WRITE);
+            const uint8_t kind = 1;
+            out.Write(&kind, sizeof kind);
+            out.Write(&version, sizeof version);
+            WriteInt32(out, 2);
+            WriteInt32(out, 0);
+            WriteInt32(out, 3);
+            WriteUInt8(out, 1);
+            WriteInt32(out, SAVE_END_MARKER);
+            static_cast<const MTimeredSpell&>(*portal).MTimeredSpell::Save(out);
+        }
+        Put(folder + "/portal.sav", *engine.FileContent(L"portal.sav"));
     }
 
     // A sign read often, with a text past the label's length, and a dragon

@@ -70,7 +70,7 @@ void Worker::UpdateDirectControl(float dt) {
                      {TimedActionKind::kClimbHole, TimedActionKind::kClimbEdge, TimedActionKind::kPortal})) {
             MPortal* portal = MPortal::FindAt(aimCell);
             if (portal && portal->IsUsable()) {
-                PassPortal(portal, portal->GetExit());
+                PassPortal(portal, portal->GetExitCell());
                 return;
             }
         }

@@ -278,7 +278,7 @@ void Worker::FleeTornado() {
 void Worker::PassPortal(MPortal* portal, const vec2<int>& exit) {
     if (!portal || timedActionKind == TimedActionKind::kPortal) return;
     nextWaypoint = exit;
-    portal->OnPass(this);
+    portal->OnPass(exit);
     velocity.x = 0.0f;
     timedActionKind = TimedActionKind::kPortal;
     cellChanged = 1;

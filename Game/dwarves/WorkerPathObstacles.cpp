@@ -37,10 +37,7 @@ constexpr int kTrolleyRun = 5;
 
 // The portal at the link's start takes passers to the cell.
 bool PortalLeadsTo(const MPortal* portal, const vec2<int>& to) {
-    if (!portal || !portal->IsUsable()) return false;
-    for (const vec2<int>& exit : portal->GetExitCells())
-        if (exit == to) return true;
-    return false;
+    return portal && portal->IsUsable() && portal->IsExitUsable(to);
 }
 
 bool IsPlantBlock(const BlockType* type) {

@@ -35,11 +35,13 @@ struct FontSpec {
 
 // Font 0 comes first because callers that take "the first font" draw
 // developer and status texts with it; the fifth (index 4) draws the texts
-// that float up from the world.
+// that float up from the world; "mainText" the countdowns over the world, at
+// half scale.
 const FontSpec kFonts[] = {
-    {0, "system", "DejaVuSans.ttf", 16},       {1, "small", "DejaVuSans.ttf", 12},
-    {2, "medium", "DejaVuSans.ttf", 20},       {3, "large", "DejaVuSans-Bold.ttf", 28},
-    {4, "bold", "DejaVuSans-Bold.ttf", 18},    {5, "title", "DejaVuSerif-Bold.ttf", 40},
+    {0, "system", "DejaVuSans.ttf", 16},        {1, "small", "DejaVuSans.ttf", 12},
+    {2, "medium", "DejaVuSans.ttf", 20},        {3, "large", "DejaVuSans-Bold.ttf", 28},
+    {4, "bold", "DejaVuSans-Bold.ttf", 18},     {5, "title", "DejaVuSerif-Bold.ttf", 40},
+    {6, "mainText", "DejaVuSans-Bold.ttf", 32},
 };
 
 // Characters the font draws without a glyph, or never draws.

@@ -242,9 +242,18 @@ TEST_F(PathWorkersTest, PortalsShortenTheDwarfsEstimate) {
            "##############################"});
     GridAgent dwarf(world.Get());
     dwarf.cell = {1, 1};
-    Object<MPortal>("portal", {4, 1})->exitCells = {{20, 1}, {26, 1}};
-    Object<MPortal>("sign", {6, 1})->exitCells = {{27, 1}};  // not a portal type
-    Object("portal", {8, 1});                                // not a portal object
+    // The far ends stay off the World's list: only the portals listed count.
+    const auto end = [](const vec2<int>& at) {
+        Ref<MPortal> made(new MPortal(nullptr));
+        made->cell = at;
+        return made;
+    };
+    const Ref<MPortal> ends[] = {end({20, 1}), end({26, 1}), end({27, 1})};
+    MPortal* portal = Object<MPortal>("portal", {4, 1});
+    MPortal::Link(portal, ends[0].Get());
+    MPortal::Link(portal, ends[1].Get());
+    MPortal::Link(Object<MPortal>("sign", {6, 1}), ends[2].Get());  // not a portal type
+    Object("portal", {8, 1});                                       // not a portal object
     Ref<PathWorker> search(new PathWorker(&dwarf, new PathContainer, 10.0f));
     ASSERT_EQ(search->portals.size(), 1u);
     PathPoint goal(27, 1);

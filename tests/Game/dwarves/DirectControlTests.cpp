@@ -241,7 +241,7 @@ TEST_F(DirectControlTest, AMagicPyramidTakesTheControlAway) {
 }
 
 // A side key into a linked, open portal takes the dwarf through it to the
-// other end; a closing or unlinked one, a diagonal input, a key away from
+// other end; a removed or unlinked one, a diagonal input, a key away from
 // it or a climb over an edge leave the dwarf steering as usual.
 TEST_F(DirectControlTest, ASideKeyIntoAnOpenPortalPassesIt) {
     const struct {
@@ -252,7 +252,7 @@ TEST_F(DirectControlTest, ASideKeyIntoAnOpenPortalPassesIt) {
         bool passes;
     } cases[] = {
         {"right into the portal", {1, 0}, false, true, 0, true},
-        {"into a closing portal", {1, 0}, true, true, 0, false},
+        {"into a removed portal", {1, 0}, true, true, 0, false},
         {"into an unlinked portal", {1, 0}, false, false, 0, false},
         {"up and right: no single aim cell", {1, -1}, false, true, 0, false},
         {"left, away from it", {-1, 0}, false, true, 0, false},
@@ -262,8 +262,10 @@ TEST_F(DirectControlTest, ASideKeyIntoAnOpenPortalPassesIt) {
         SCOPED_TRACE(c.name);
         Ref<MPortal> portal(new MPortal(nullptr));
         portal->cell = {7, 4};
-        if (c.linked) portal->exitCells.push_back({2, 1});
-        portal->closing = c.closing;
+        Ref<MPortal> exit(new MPortal(nullptr));
+        exit->cell = {2, 1};
+        if (c.linked) MPortal::Link(portal.Get(), exit.Get());
+        portal->removed = c.closing;
         Ref<Worker> dwarf = Steered({6, 4});
         dwarf->timedActionKind = c.phase;
         dwarf->wantedDirection = c.input;

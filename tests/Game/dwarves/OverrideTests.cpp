@@ -25,16 +25,6 @@ protected:
     }
 };
 
-class CountingPortal : public MPortal {
-public:
-    CountingPortal() : MPortal(nullptr) {}
-    void OnPass(AI* passer) override {
-        (void)passer;
-        ++passes;
-    }
-    int passes = 0;
-};
-
 // A living known enemy keeps the path three cells off (squared distance 9),
 // except while the dwarf escapes or holds; a dead one leaves the list.
 TEST_F(OverrideTest, KnownEnemiesKeepThePathThreeCellsOff) {
@@ -278,9 +268,15 @@ TEST_F(OverrideTest, PassingAPortalIsATwoSecondTimedActionWithFadeOut) {
     dwarf->velocity.x = 80.0f;
     dwarf->PassPortal(nullptr, {9, 1});
     EXPECT_EQ(dwarf->timedActionKind, 0);
-    Ref<CountingPortal> portal(new CountingPortal());
+    // A linked pair: the passage costs both ends once.
+    Ref<MPortal> portal(new MPortal(nullptr));
+    Ref<MPortal> exit(new MPortal(nullptr));
+    portal->cell = {3, 1};
+    exit->cell = {9, 1};
+    MPortal::Link(portal.Get(), exit.Get());
     dwarf->PassPortal(portal.Get(), {9, 1});
-    EXPECT_EQ(portal->passes, 1);
+    EXPECT_FLOAT_EQ(portal->drainTotal, -MPortal::MIN_DECREASE_TIME);
+    EXPECT_FLOAT_EQ(exit->drainTotal, -MPortal::MIN_DECREASE_TIME);
     EXPECT_EQ(dwarf->timedActionKind, 11);
     EXPECT_EQ(dwarf->job, AIAction::TimedAction);
     EXPECT_EQ(dwarf->state, AIAction::TimedAction);
@@ -294,7 +290,7 @@ TEST_F(OverrideTest, PassingAPortalIsATwoSecondTimedActionWithFadeOut) {
     for (const EffectSlot& slot : Effecter::Instance()->slots) effect |= slot.emitter && slot.layer == 93;
     EXPECT_TRUE(effect);
     dwarf->PassPortal(portal.Get(), {9, 1});
-    EXPECT_EQ(portal->passes, 1);
+    EXPECT_FLOAT_EQ(portal->drainTotal, -MPortal::MIN_DECREASE_TIME) << "no second passage";
     // Half way the fade has taken the dwarf out of sight.
     for (int i = 0; i < 60; ++i) dwarf->UpdateAnimations(dwarftest::kStep);
     EXPECT_LT(dwarf->GetColor().a, 10);

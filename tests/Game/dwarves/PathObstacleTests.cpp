@@ -194,9 +194,24 @@ class PathObstaclePortalTest : public PathObstacleTest {
 protected:
     PathObstaclePortalTest() {
         Map({"............", "............", "............", "............", "............", "############"});
-        portal = new MPortal(nullptr);
-        portal->cell = {3, 4};
-        portal->exitCells = {{8, 4}};
+        portal = Portal({3, 4});
+        exit = Portal({8, 4});
+        elsewhere = Portal({10, 1});
+        Wire(exit.Get());
+    }
+    static Ref<MPortal> Portal(const vec2<int>& at) {
+        Ref<MPortal> made(new MPortal(nullptr));
+        made->cell = at;
+        return made;
+    }
+    // The portal at column 3 linked to that end alone (none for null), all
+    // of them open.
+    void Wire(MPortal* end) {
+        for (MPortal* each : {portal.Get(), exit.Get(), elsewhere.Get()}) {
+            each->links.clear();
+            each->removed = 0;
+        }
+        if (end) MPortal::Link(portal.Get(), end);
     }
     // Walking from column 1 through the portal at column 3 to column 9.
     Ref<Worker> Traveller() {
@@ -205,24 +220,27 @@ protected:
         return dwarf;
     }
     Ref<MPortal> portal;
+    Ref<MPortal> exit;
+    Ref<MPortal> elsewhere;
 };
 
 TEST_F(PathObstaclePortalTest, APortalClosedAfterPlanningMakesTheDwarfReplanOnItsFirstMove) {
+    enum Link { NONE, EXIT, ELSEWHERE };
     const struct {
         const char* name;
-        uint8_t closing;
-        std::vector<vec2<int>> exits;
+        Link link;
+        bool removed, exitRemoved;
         bool replans;
     } cases[] = {
-        {"open", 0, {{8, 4}}, false},
-        {"closing", 1, {{8, 4}}, true},
-        {"linked elsewhere", 0, {{10, 1}}, true},
-        {"without an exit", 0, {}, true},
+        {"open", EXIT, false, false, false},           {"removed", EXIT, true, false, true},
+        {"its exit removed", EXIT, false, true, true}, {"linked elsewhere", ELSEWHERE, false, false, true},
+        {"without an exit", NONE, false, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        portal->closing = c.closing;
-        portal->exitCells = c.exits;
+        Wire(c.link == EXIT ? exit.Get() : c.link == ELSEWHERE ? elsewhere.Get() : nullptr);
+        portal->removed = c.removed;
+        exit->removed = c.exitRemoved;
         Ref<Worker> dwarf = Traveller();
         dwarf->HandlePathObstacles();
         EXPECT_EQ(dwarf->state == AIAction::WaitForPath, c.replans);
@@ -230,26 +248,30 @@ TEST_F(PathObstaclePortalTest, APortalClosedAfterPlanningMakesTheDwarfReplanOnIt
         AIManager::Instance()->workers.clear();
     }
     // With the portal gone altogether.
+    Wire(exit.Get());
     portal = nullptr;
+    EXPECT_TRUE(exit->links.empty()) << "the destroyed portal left its link";
     Ref<Worker> dwarf = Traveller();
     dwarf->HandlePathObstacles();
     EXPECT_EQ(dwarf->state, AIAction::WaitForPath);
 }
 
 TEST_F(PathObstaclePortalTest, AtThePortalTheDwarfPassesOrReplans) {
-    for (const uint8_t closing : {0, 1}) {
-        SCOPED_TRACE(closing ? "closing" : "open");
-        portal->closing = closing;
+    for (const bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "removed" : "open");
+        Wire(exit.Get());
+        portal->removed = removed;
         Ref<Worker> dwarf = Traveller();
         dwarf->cell = dwarf->rawCell = vec2<int>(3, 4);
         Advance(*dwarf, 3);
         dwarf->HandlePathObstacles();
-        if (closing) {
+        if (removed) {
             EXPECT_EQ(dwarf->state, AIAction::WaitForPath);
         } else {
             EXPECT_EQ(dwarf->job, AIAction::TimedAction);
             EXPECT_EQ(dwarf->timedActionKind, 11);
             EXPECT_EQ(dwarf->nextWaypoint, vec2<int>(8, 4));
+            EXPECT_FLOAT_EQ(exit->drainTotal, -MPortal::MIN_DECREASE_TIME) << "the far end paid for the passage";
         }
         AIManager::Instance()->workers.clear();
     }
@@ -535,7 +557,8 @@ TEST_F(PathObstacleLiftTest, TheDwarfsFrameCallsTheLiftAsItWalksIntoTheShaft) {
 }
 
 TEST_F(PathObstaclePortalTest, TheDwarfsFrameReplansWhenThePortalAheadClosed) {
-    portal->closing = 1;
+    portal->Close(true);
+    EXPECT_TRUE(exit->links.empty());
     Ref<Worker> dwarf = Traveller();
     dwarf->Update(dwarftest::kStep);
     // An idle walker's new search runs within the frame: the new path keeps
