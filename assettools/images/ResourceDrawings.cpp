@@ -168,6 +168,7 @@ constexpr Look kLooks[] = {
     {"rain_scroll", Shape::Scroll, kParchment, kRain},
     {"imp_scroll", Shape::Scroll, kParchment, Hex(0xc04040)},
     {"biome_portal_scroll", Shape::Scroll, kParchment, Hex(0x9050d0)},
+    {"forest_scroll", Shape::Scroll, kParchment, palette::Grass},
     // A staff's spells: jars of what they cast.
     {"fireball_elixir", Shape::Jar, kGlass, kFire},
     {"ice_arrow_elixir", Shape::Jar, kGlass, Hex(0xa8dcff)},
