@@ -52,6 +52,7 @@ protected:
                 "<item name='crash2' properties='magic_fireball,crash_blocks,radius=2.7'/>"
                 "<item name='crash' properties='magic_fireball,crash_blocks'/>"
                 "<item name='tent' properties='nodig_under=1'/>"
+                "<item name='seeker' properties='magic_fireball,creature=monster,radius=2,healt=12'/>"
                 "</items>");
         world->LoadItems("data/items.xml");
         LoadFixtureBlocks();
@@ -180,6 +181,26 @@ TEST_F(FireballImpactTest, TheRealVampireGuardIsBurntButNotThrown) {
     EXPECT_FLOAT_EQ(guard->health + guard->PendingValue(), 88.0f);
     EXPECT_GT(beast->velocity.x, 100.0f);
     EXPECT_FLOAT_EQ(beast->health + beast->PendingValue(), 88.0f);
+}
+
+TEST_F(FireballImpactTest, ALaunchedFireballBurnsAndThrowsTheMonstersWhereItLands) {
+    Ref<BurnTarget> caster(new BurnTarget());
+    Ref<Creature> beast(new Creature(HashStringBase<32>("beast"), {8, 5}, 0x8C03));
+    beast->health = beast->maxHealth = 100.0f;
+    beast->position = vec2<float>(world->CellCenter({8, 5}).x + 15.0f, world->CellCenter({8, 5}).y);
+    // Out of the radius of 2 cells.
+    Ref<Creature> far(new Creature(HashStringBase<32>("beast"), {11, 5}, 0x8C03));
+    far->health = far->maxHealth = 100.0f;
+    ASSERT_TRUE(
+        LaunchFireball(world->CellCenter({2, 5}), world->CellCenter({8, 5}), Type("seeker"), caster.Get(), 1.0f));
+    auto* ball = dynamic_cast<MFireball*>(world->objects.back().Get());
+    ASSERT_NE(ball, nullptr);
+    for (int frame = 0; frame < 100 && ball->lifetime == -1.0f; ++frame) ball->Update(0.05f);
+    EXPECT_EQ(ball->ItemEntity::cell, vec2<int>(8, 5));
+    EXPECT_FLOAT_EQ(beast->health + beast->PendingValue(), 88.0f);
+    EXPECT_GT(beast->velocity.x, 100.0f);
+    EXPECT_FLOAT_EQ(far->health + far->PendingValue(), 100.0f);
+    EXPECT_EQ(far->velocity, vec2<float>());
 }
 
 TEST_F(FireballImpactTest, KindsThatCrashBlocksBurnTheBuiltCellsOfTheirCircle) {
