@@ -172,6 +172,7 @@ constexpr Look kLooks[] = {
     {"horn_scroll", Shape::Scroll, kParchment, kCopper},
     {"collect_scroll", Shape::Scroll, kParchment, palette::Gold},
     {"portal_scroll", Shape::Scroll, kParchment, Hex(0x40a0c0)},
+    {"forest_scroll", Shape::Scroll, kParchment, palette::Grass},
     // A staff's spells: jars of what they cast.
     {"fireball_elixir", Shape::Jar, kGlass, kFire},
     {"ice_arrow_elixir", Shape::Jar, kGlass, Hex(0xa8dcff)},

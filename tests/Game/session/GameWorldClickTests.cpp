@@ -382,7 +382,7 @@ TEST_F(WorldClickTest, NoMagicWorksCloseToTheCrystalOrWithoutMana) {
         SCOPED_TRACE(c.name);
         Helper::ClearInstance();
         game->mana = c.mana;
-        game->CastSpell(c.cell, Resource("forest_scroll"));
+        game->CastSpell(c.cell, Resource("horn_scroll"));
         EXPECT_EQ(Hint(), *c.hint ? std::string("text of ") + c.hint : "");
         EXPECT_FLOAT_EQ(game->mana, *c.hint ? c.mana : c.mana - 10.0f);
         if (!*c.hint) continue;
