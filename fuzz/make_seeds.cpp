@@ -301,7 +301,7 @@ int main(int argc, char** argv) {
         portal->SetCell(12, 6);
         portal->lifetime = 95.0f;
         {
-            engFile out(L"portal.sav", engFile::MODE_WRITE);
+            engFile out(L"magicportal.sav", engFile::MODE_WRITE);
             const uint8_t kind = 1;
             out.Write(&kind, sizeof kind);
             out.Write(&version, sizeof version);
@@ -312,7 +312,7 @@ int main(int argc, char** argv) {
             WriteInt32(out, SAVE_END_MARKER);
             static_cast<const MTimeredSpell&>(*portal).MTimeredSpell::Save(out);
         }
-        Put(folder + "/portal.sav", *engine.FileContent(L"portal.sav"));
+        Put(folder + "/magicportal.sav", *engine.FileContent(L"magicportal.sav"));
     }
 
     // A sign read often, with a text past the label's length, and a dragon
