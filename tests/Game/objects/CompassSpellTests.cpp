@@ -96,6 +96,8 @@ TEST_F(CompassTest, AnAreaIsUnexploredWhenMoreThanFourFifthsOfItsFlaggedCellsAre
         {"an unflagged gap splits the areas", {"eee..h", "....h.", "......"}, {5, 0}, true},
         {"a cell with no flag", {"hhhh..", "......"}, {5, 1}, false},
         {"outside the grid", {"hhhh..", "......"}, {-1, 0}, false},
+        // The row's last cell does not reach into the next row's first.
+        {"at the row's end", {".....h", "ee....", "......"}, {5, 0}, true},
         {"hidden cells without the flag do not count", {"??????", "?e????"}, {1, 1}, false},
     };
     for (const auto& c : cases) {

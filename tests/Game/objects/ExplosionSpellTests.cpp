@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -157,7 +158,7 @@ TEST_F(ExplosionTest, RemovableObjectsBreakHardenedOnesOnlyLoseHealthOthersStay)
 }
 
 TEST_F(ExplosionTest, OnlyWhatThisBlastDroppedFliesOutwardAt130) {
-    Map({"...........", "...sss.....", "...s.s.....", "...sss.....", "..........."});
+    Map({"...........", "...sss.....", "...sss.....", "...sss.....", "..........."});
     const int dirt = Resource("dirt");
     DynamicEntity* lying = world->CreateDroppedResource(dirt, -1);
     ASSERT_NE(lying, nullptr);
@@ -169,17 +170,42 @@ TEST_F(ExplosionTest, OnlyWhatThisBlastDroppedFliesOutwardAt130) {
     MExplosion* blast = Blast("blast", {4, 2});
     ASSERT_NE(blast, nullptr);
     blast->Explode();
-    ASSERT_GE(world->dynamicObjects.size(), before + 8);
+    ASSERT_GE(world->dynamicObjects.size(), before + 9);
     EXPECT_EQ(lying->velocity, vec2<float>(5.0f, -7.0f));
     const vec2<float> centre = world->CellCenter({4, 2});
+    int stayed = 0;
     for (size_t i = before; i < world->dynamicObjects.size(); ++i) {
         const DynamicEntity& item = *world->dynamicObjects[i];
         const vec2<float> away(item.position.x - centre.x, item.position.y - centre.y);
         const float distance = std::sqrt(away.x * away.x + away.y * away.y);
-        ASSERT_GT(distance, 0.0f);
+        // Dropped on the centre itself there is no way out: it stays rather
+        // than flying off at a speed of NaN.
+        if (distance == 0.0f) {
+            EXPECT_EQ(item.velocity, vec2<float>());
+            ++stayed;
+            continue;
+        }
         EXPECT_NEAR(std::sqrt(item.velocity.x * item.velocity.x + item.velocity.y * item.velocity.y), 130.0f, 1e-3f);
         EXPECT_NEAR(item.velocity.x, away.x / distance * 130.0f, 1e-3f);
         EXPECT_NEAR(item.velocity.y, away.y / distance * 130.0f, 1e-3f);
+    }
+    EXPECT_EQ(stayed, 1);
+}
+
+TEST_F(ExplosionTest, ABlastAtTheLevelsEdgeLeavesTheOtherSideWhole) {
+    const std::vector<std::string> rows(7, "wwwwwwwwww");
+    for (const vec2<int>& centre : {vec2<int>(0, 3), vec2<int>(9, 3), vec2<int>(4, 0), vec2<int>(4, 6)}) {
+        SCOPED_TRACE(std::to_string(centre.x) + "," + std::to_string(centre.y));
+        Map(rows);
+        MExplosion* blast = Blast("blast", centre);
+        ASSERT_NE(blast, nullptr);
+        blast->Explode();
+        // Only cells within two of the centre lose their blocks; the row
+        // before or after is not reached across the grid's edge.
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 10; ++x)
+                if (std::abs(x - centre.x) > 2 || std::abs(y - centre.y) > 2)
+                    EXPECT_TRUE(HasBlocks(x, y)) << x << "," << y;
     }
 }
 
