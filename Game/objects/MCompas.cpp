@@ -40,8 +40,8 @@ MCompas::MCompas(const Item* type) : MTimeredSpell(type), arrow(new Sprite()) {
         const std::string& file = SpellParam(type, "arrow");
         if (!file.empty()) arrow->SetImage(file);
     }
-    // The arrow turns about a point a sixth of its height below its top
-    // centre, so its tip swings round the compass's cell.
+    // The picture's centre hangs a sixth of its height below the point the
+    // arrow turns about, a third of the way down from its tail.
     arrow->pivot = vec2<float>(0.0f, static_cast<float>(arrow->GetSize().y) / 6.0f);
     arrow->SetColor(TBaseColor<int>(255, 255, 255, 0));
     arrow->AddAnimation(new AniFade(static_cast<float>(ARROW_ALPHA), 6.0f), 1.0f, false);
