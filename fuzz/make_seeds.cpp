@@ -49,6 +49,7 @@
 #include "objects/GodAltarEntity.h"
 #include "objects/ItemEntity.h"
 #include "objects/MPortal.h"
+#include "objects/MCompas.h"
 #include "objects/MPortalBiome.h"
 #include "objects/MainWarehouseEntity.h"
 #include "objects/OctopusNestBuildingEntity.h"
@@ -345,6 +346,23 @@ int main(int argc, char** argv) {
         WriteInt32(out, 9);
     }
     Put(folder + "/tesla_65.sav", *engine.FileContent(L"tesla_65.sav"));
+
+    // A compass aimed down and to the left (an even first byte reads the
+    // current version), and one still spinning with half its time left.
+    {
+        Ref<Item> type(new Item());
+        Ref<MCompas> compass(new MCompas(type.Get()));
+        compass->SetCell(9, 3);
+        compass->targetFound = true;
+        compass->angle = 45;
+        compass->lifetime = 120.0f;
+        versioned("compass.sav", *compass, 0);
+        Ref<MCompas> spinning(new MCompas(type.Get()));
+        spinning->SetCell(12, 6);
+        spinning->angle = -217;
+        spinning->lifetime = 90.0f;
+        versioned("compass_spinning.sav", *spinning, 2);
+    }
 
     // A level portal with its two crystal parts in, found by the player; its
     // type's gold part waits and a fourth names a resource the level lacks.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "monsters/Monster.h"
 
@@ -11,4 +12,8 @@ public:
     static constexpr int32_t KIND = 0x8C1A;
 
     VampireGuard(const HashStringBase<32>& typeName, const vec2<int>& cell) : Monster(typeName, cell, KIND) {}
+
+    // Name hashes of the recipes handed to this guard; the compass points at
+    // a guard that still holds some.
+    std::vector<int32_t> carriedRecipes;
 };

@@ -180,6 +180,9 @@ constexpr Look kLooks[] = {
     {"slug_elixir", Shape::Jar, kGlass, Hex(0x78c850)},
     {"soul_stone", Shape::Gem, kSoul, kSoul},
     {"skill_scroll", Shape::Scroll, kParchment, palette::Positive},
+    // The compass and explosion scrolls.
+    {"compas_scroll", Shape::Scroll, kParchment, palette::Gold},
+    {"explosion_scroll", Shape::Scroll, kParchment, palette::Coal},
     {"recipe", Shape::Scroll, kParchment, palette::Ink},
     // Drinks and elixirs: jars of what they hold.
     {"beer", Shape::Jar, kGlass, Hex(0xd8a030)},

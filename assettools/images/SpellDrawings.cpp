@@ -1,6 +1,6 @@
-// The pictures of the summoning spells: the biome portal's skeleton parts
-// "frame" (a stone arch with violet runes) and "swirl" (the gate's glowing
-// whirl), and their atlas page "anim/biome_portal/biome_portal".
+// The pictures of the spells: the biome portal's skeleton parts "frame" (a
+// stone arch with violet runes) and "swirl" (the gate's glowing whirl), their
+// atlas page "anim/biome_portal/biome_portal", and the compass's arrow.
 #include <cmath>
 
 #include "Drawing.h"
@@ -99,6 +99,19 @@ void HornPage(Canvas& c) {
     c.Paste(picture, 0, 0);
 }
 
+// The compass arrow: a pale shaft hanging down from its tail to a golden
+// head, so that the picture points straight down unturned. The arrow turns
+// about a point a third of its height from the top.
+void CompassArrow(Canvas& c) {
+    c.FillRoundRect(8, 2, 8, 8, 3, palette::Ink);
+    c.FillRoundRect(9, 3, 6, 6, 2, palette::Light);
+    c.FillRect(10, 8, 4, 58, palette::Ink);
+    c.FillRect(11, 8, 2, 58, palette::Light);
+    c.FillPolygon({{1, 62}, {23, 62}, {12, 94}}, palette::Ink);
+    c.FillPolygon({{4, 64}, {20, 64}, {12, 89}}, palette::Gold);
+    c.FillPolygon({{12, 64}, {20, 64}, {12, 89}}, palette::GoldDark);
+}
+
 }  // namespace
 
 std::vector<Drawing> SpellDrawings() {
@@ -108,6 +121,8 @@ std::vector<Drawing> SpellDrawings() {
     list.push_back({"anim/biome_portal/biome_portal", 112, 96, Drawing::Plain, nullptr, PortalPage});
     list.push_back({"anim/magic_horn/horn", 40, 32, Drawing::Plain, nullptr, HornPicture});
     list.push_back({"anim/magic_horn/magic_horn", 40, 32, Drawing::Plain, nullptr, HornPage});
+    // The compass spell's arrow.
+    list.push_back({"gfx/spells/compas_arrow", 24, 96, Drawing::Files, nullptr, CompassArrow});
     return list;
 }
 
