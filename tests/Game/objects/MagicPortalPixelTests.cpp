@@ -35,7 +35,8 @@ TEST_F(MagicPortalPixels, APortalPairShowsItsCountdownAboveEachEnd) {
     MPortal* far = portal->links[0];
     Step(2);
     const float b = static_cast<float>(w.blockSize);
-    w.CenterViewOn(vec2<float>((static_cast<float>(room.x) + 4.5f) * b, (static_cast<float>(room.y) + 0.5f) * b));
+    // Both ends in the view, whatever room the level gave.
+    w.CenterViewOn(vec2<float>((portal->position.x + far->position.x) * 0.5f, portal->position.y));
     // The box the countdown takes above a portal, and the portal's own
     // floor below it.
     const auto above = [b](const MPortal* end) {
