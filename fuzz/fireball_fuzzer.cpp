@@ -15,11 +15,6 @@
 
 namespace {
 
-class SyncTarget : public EnemyStub {
-public:
-    explicit SyncTarget(uint32_t identifier) : BaseIdentifierItem(identifier) {}
-};
-
 bool IsWithinRecordBounds(const MFireball& ball, const World& level) {
     const float w = static_cast<float>(level.width * level.blockSize);
     const float h = static_cast<float>(level.height * level.blockSize);
@@ -32,8 +27,8 @@ bool IsWithinRecordBounds(const MFireball& ball, const World& level) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static World* level = fuzzsupport::NewSmallLevel();
-    static Ref<SyncTarget> first(new SyncTarget(1));
-    static Ref<SyncTarget> second(new SyncTarget(0x01020304));
+    static Ref<IdentifiedEnemyStub> first(new IdentifiedEnemyStub(1));
+    static Ref<IdentifiedEnemyStub> second(new IdentifiedEnemyStub(0x01020304));
     static bool sorted = (EnemyManager::Instance()->SortTargets(), true);
     (void)sorted;
     Ref<MFireball> ball(new MFireball(nullptr));

@@ -13,19 +13,10 @@
 #include "objects/MSpark.h"
 #include "world/World.h"
 
-namespace {
-
-class SyncTarget : public EnemyStub {
-public:
-    explicit SyncTarget(uint32_t identifier) : BaseIdentifierItem(identifier) {}
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static World* level = fuzzsupport::NewSmallLevel();
-    static Ref<SyncTarget> first(new SyncTarget(1));
-    static Ref<SyncTarget> second(new SyncTarget(0x01020304));
+    static Ref<IdentifiedEnemyStub> first(new IdentifiedEnemyStub(1));
+    static Ref<IdentifiedEnemyStub> second(new IdentifiedEnemyStub(0x01020304));
     static bool sorted = (EnemyManager::Instance()->SortTargets(), true);
     (void)level;
     (void)sorted;

@@ -117,23 +117,15 @@ bool MForest::Cast(const Item* type, const vec2<int>& cell, bool quiet) {
         }
         const auto& [typeIndex, maxHeight] =
             place.kinds[static_cast<size_t>(RandomRange(0, static_cast<int>(place.kinds.size()) - 1))];
-        Tree tree;
+        TreeRecord tree;
         tree.x = place.cell.x;
         tree.y = place.cell.y;
-        tree.targetHeight = RandomRange(std::min(maxHeight, 2), maxHeight);
-        tree.grownHeight = 1;
+        tree.maxHeight = RandomRange(std::min(maxHeight, 2), maxHeight);
+        tree.height = 1;
         tree.typeIndex = typeIndex;
         places.erase(places.begin() + static_cast<std::ptrdiff_t>(pick));
         forest->trees.push_back(tree);
-        if (world->trees) {
-            TreeRecord record;
-            record.x = tree.x;
-            record.y = tree.y;
-            record.maxHeight = tree.targetHeight;
-            record.height = tree.grownHeight;
-            record.typeIndex = tree.typeIndex;
-            world->trees->AddTree(record);
-        }
+        if (world->trees) world->trees->AddTree(tree);
         // The instance first: the tree's first stage then plays its growth.
         if (blocks) blocks->GetOrCreate(vec2<int>(tree.x, tree.y), tree.typeIndex, false);
         world->PlaceBlock(tree.x, tree.y, tree.typeIndex, true);
@@ -167,19 +159,19 @@ void MForest::Grow() {
     expired = 1;
     World* world = CurrentWorld;
     if (!world) return;
-    for (Tree& tree : trees) {
-        if (tree.grownHeight >= tree.targetHeight || !world->GetBlockType(tree.typeIndex)) continue;
+    for (TreeRecord& tree : trees) {
+        if (tree.height >= tree.maxHeight || !world->GetBlockType(tree.typeIndex)) continue;
         expired = 0;
-        const int row = tree.y - tree.grownHeight;
+        const int row = tree.y - tree.height;
         if (HasAnyBlock(*world, tree.x, row)) {
             // Something was built above: the tree stays as it is.
-            tree.targetHeight = tree.grownHeight;
+            tree.maxHeight = tree.height;
             continue;
         }
         WorldCell* top = world->IsInGrid(tree.x, row) ? world->CellAt(tree.x, row) : nullptr;
         const WorldCell* below = world->IsInGrid(tree.x, row + 1) ? world->CellAt(tree.x, row + 1) : nullptr;
         if (top && below) top->variants = below->variants;
         world->PlaceBlock(tree.x, row, tree.typeIndex, false);
-        ++tree.grownHeight;
+        ++tree.height;
     }
 }

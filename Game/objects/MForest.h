@@ -9,6 +9,7 @@
 
 #include "framework/core/vec2.h"
 #include "objects/MTimeredSpell.h"
+#include "world/nature/Trees.h"
 
 class MForest : public MTimeredSpell {
 public:
@@ -21,15 +22,6 @@ public:
     // The scan of a column starts this many rows above the cast.
     static constexpr int SCAN_ABOVE = 10;
 
-    // One planted tree: its lowest cell, the height it grows to and has
-    // reached (in blocks) and its block type.
-    struct Tree {
-        int32_t x = 0;
-        int32_t y = 0;
-        int32_t targetHeight = 0;
-        int32_t grownHeight = 1;
-        int32_t typeIndex = -1;
-    };
     // A free cell over ground some tree kinds accept, with those kinds as
     // (block type, maximum height), each type once.
     struct Place {
@@ -49,7 +41,9 @@ public:
 
     bool Update(float dt) override;
 
-    std::vector<Tree> trees;
+    // The trees it planted, as the World's tree list keeps them: the
+    // lowest cell, the height to reach, the height reached, the type.
+    std::vector<TreeRecord> trees;
     float growthTimer = GROWTH_INTERVAL;
 
 private:

@@ -37,3 +37,9 @@ public:
     float health = 1.0f;
     float maxHealth = 1.0f;
 };
+
+// A stub with a fixed identifier, for a peer's records that name it.
+class IdentifiedEnemyStub : public EnemyStub {
+public:
+    explicit IdentifiedEnemyStub(uint32_t identifier) : BaseIdentifierItem(identifier) {}
+};

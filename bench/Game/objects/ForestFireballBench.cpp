@@ -58,7 +58,7 @@ void BM_ForestCastFullHdView(benchmark::State& state) {
         auto* forest = world.objects.empty() ? nullptr : dynamic_cast<MForest*>(world.objects.back().Get());
         if (forest) {
             planted = forest->trees.size();
-            for (const MForest::Tree& tree : forest->trees) world.SetBlock(tree.x, tree.y, -1, false);
+            for (const TreeRecord& tree : forest->trees) world.SetBlock(tree.x, tree.y, -1, false);
             world.objects.erase(world.objects.end() - 1);
         }
         if (world.trees && world.trees->records.size() > records) world.trees->records.resize(records);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "HintText.h"
 #include "WorldFixtures.h"
 #include "data/XmlLoader.h"
 #include "framework/core/Random.h"
@@ -67,12 +68,7 @@ protected:
         compass.searchTime = MCompas::SEARCH_DELAY + 0.5f;
         compass.arrow->animations.clear();
     }
-    std::string Hint() const {
-        const std::vector<Ref<HelpItem>>& items = Helper::Instance()->items;
-        if (items.empty()) return "";
-        auto* text = dynamic_cast<engLayoutText*>(items.front()->textObject);
-        return text ? testsupport::Narrow(text->GetText()) : "(no text object)";
-    }
+    std::string Hint() const { return testsupport::FirstHintText(); }
     VampireGuard* Guard(const vec2<int>& cell, std::vector<int32_t> recipes) {
         Ref<VampireGuard> guard(new VampireGuard(HashStringBase<32>("vampire_guard"), cell));
         guard->carriedRecipes = std::move(recipes);

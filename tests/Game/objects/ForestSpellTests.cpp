@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "HintText.h"
 #include "ShippedWorldFixture.h"
 #include "creatures/AI_Tasks.h"
 #include "WorldFixtures.h"
@@ -120,12 +121,7 @@ protected:
             if (auto* forest = dynamic_cast<MForest*>(object.Get())) out.push_back(forest);
         return out;
     }
-    std::string Hint() const {
-        const std::vector<Ref<HelpItem>>& items = Helper::Instance()->items;
-        if (items.empty()) return "";
-        auto* text = dynamic_cast<engLayoutText*>(items.front()->textObject);
-        return text ? testsupport::Narrow(text->GetText()) : "(no text object)";
-    }
+    std::string Hint() const { return testsupport::FirstHintText(); }
     // The tree blocks in the column from the cell up.
     int Height(const vec2<int>& base) const {
         int h = 0;
@@ -222,12 +218,12 @@ TEST_F(ForestSpellTest, AFullCastPlantsCountTreesAtRandomPlacesAndPlaysItsSound)
         ASSERT_EQ(Forests().size(), 1u);
         EXPECT_EQ(Forests()[0]->trees.size(), c.trees);
         EXPECT_EQ(world->trees->records.size(), c.trees);
-        for (const MForest::Tree& tree : Forests()[0]->trees) {
+        for (const TreeRecord& tree : Forests()[0]->trees) {
             EXPECT_EQ(tree.y, 5);
-            EXPECT_EQ(tree.grownHeight, 1);
+            EXPECT_EQ(tree.height, 1);
             // Kinds of height 3 grow 2 or 3 blocks.
-            EXPECT_GE(tree.targetHeight, 2);
-            EXPECT_LE(tree.targetHeight, 3);
+            EXPECT_GE(tree.maxHeight, 2);
+            EXPECT_LE(tree.maxHeight, 3);
         }
         ASSERT_EQ(Sounds::Instance()->instances.size(), 1u);
         EXPECT_EQ(Sounds::Instance()->instances[0]->sound->name.c_str(), std::string("spell_forest_long"));
@@ -331,8 +327,8 @@ TEST_F(ForestSpellTest, TreesGrowABlockEveryTwoAndAHalfSecondsUpToTheirHeight) {
         Ref<MForest> forest(Forests()[0]);
         ASSERT_EQ(forest->trees.size(), 1u);
         // A kind of 4 grows 2 to 4 blocks: the most here.
-        EXPECT_LE(forest->trees[0].targetHeight, c.maxHeight);
-        forest->trees[0].targetHeight = c.maxHeight;
+        EXPECT_LE(forest->trees[0].maxHeight, c.maxHeight);
+        forest->trees[0].maxHeight = c.maxHeight;
         EXPECT_EQ(Height({10, 5}), 1);
         int steps = 0;
         for (int step = 0; step < 5; ++step) {
@@ -343,7 +339,7 @@ TEST_F(ForestSpellTest, TreesGrowABlockEveryTwoAndAHalfSecondsUpToTheirHeight) {
             EXPECT_EQ(Height({10, 5}), before);
             forest->Update(1.26f);
             EXPECT_EQ(Height({10, 5}), c.heights[static_cast<size_t>(step)]);
-            EXPECT_EQ(forest->trees[0].grownHeight, c.heights[static_cast<size_t>(step)]);
+            EXPECT_EQ(forest->trees[0].height, c.heights[static_cast<size_t>(step)]);
             if (forest->removed && steps == 0) steps = step + 1;
         }
         EXPECT_EQ(steps, c.steps);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "HintText.h"
 #include "WorldFixtures.h"
 #include "framework/core/engLocal.h"
 #include "framework/ui/engLayout.h"
@@ -70,12 +71,7 @@ struct LightHornSpellTest : worldtest::WorldTest {
                 if (!spell->removed) out.push_back(spell);
         return out;
     }
-    std::string Hint() const {
-        const std::vector<Ref<HelpItem>>& items = Helper::Instance()->items;
-        if (items.empty()) return "";
-        auto* text = dynamic_cast<engLayoutText*>(items.front()->textObject);
-        return text ? testsupport::Narrow(text->GetText()) : "(no text object)";
-    }
+    std::string Hint() const { return testsupport::FirstHintText(); }
     // The refusal bubble: "TooFar" over the cell's centre for 3 s.
     void ExpectTooFarAt(const vec2<int>& cell) const {
         EXPECT_EQ(Hint(), "text of TooFar");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "HintText.h"
 #include "Platform.h"
 #include "PlacedWorker.h"
 #include "SaveTestKit.h"
@@ -119,12 +120,7 @@ struct MagicPortalTest : worldtest::WorldTest {
     void Step(float seconds, float dt = 0.05f) {
         for (float t = 0.0f; t < seconds - 1e-4f; t += dt) world->Update(dt);
     }
-    std::string Hint() const {
-        const std::vector<Ref<HelpItem>>& items = Helper::Instance()->items;
-        if (items.empty()) return "";
-        auto* text = dynamic_cast<engLayoutText*>(items.front()->textObject);
-        return text ? testsupport::Narrow(text->GetText()) : "(no text object)";
-    }
+    std::string Hint() const { return testsupport::FirstHintText(); }
     int DistanceSq(const vec2<int>& a, const vec2<int>& b) const {
         return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "HintText.h"
 #include "ButtonIds.h"
 #include "EnemyStub.h"
 #include "LobbyFixtures.h"
@@ -126,12 +127,7 @@ struct SummonSpellTest : worldtest::WorldTest {
             roster.push_back(dwarf);
         }
     }
-    std::string Hint() const {
-        const std::vector<Ref<HelpItem>>& items = Helper::Instance()->items;
-        if (items.empty()) return "";
-        auto* text = dynamic_cast<engLayoutText*>(items.front()->textObject);
-        return text ? testsupport::Narrow(text->GetText()) : "(no text object)";
-    }
+    std::string Hint() const { return testsupport::FirstHintText(); }
     std::vector<MPortalBiome*> Portals() const {
         std::vector<MPortalBiome*> out;
         for (const Ref<ItemEntity>& object : world->objects)

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "HintText.h"
 #include "WorldFixtures.h"
 #include "creatures/Creature.h"
 #include "data/Farms.h"
@@ -146,12 +147,7 @@ struct WorldClickTest : worldtest::WorldTest {
     }
     void Select(const char* resource) { game->hud->armed = Resource(resource); }
     // The refusal bubble's text, "" while none is shown.
-    std::string Hint() const {
-        const std::vector<Ref<HelpItem>>& items = Helper::Instance()->items;
-        if (items.empty()) return "";
-        auto* text = dynamic_cast<engLayoutText*>(items.front()->textObject);
-        return text ? testsupport::Narrow(text->GetText()) : "(no text object)";
-    }
+    std::string Hint() const { return testsupport::FirstHintText(); }
 
     Game* game = nullptr;
 };
