@@ -142,6 +142,22 @@ void ItemEntity::MarkRemoved() {
     effectStopTime = 0.0f;
 }
 
+bool ItemEntity::EffectFadedOut() {
+    if (!effect) return true;
+    switch (effect->GetState()) {
+        case engParticleEmitterRef::IDLE:
+            return true;
+        case engParticleEmitterRef::STOPPING:
+            return effect->GetLiveCount() < 2 &&
+                   static_cast<float>(effect->GetStepCounter()) * engParticleEmitterRef::STEP_SECONDS > 1.0f;
+        default:
+            effect->Stop(g_Engine ? g_Engine->GetIntValue(IEngine::VALUE_FPS) : 0);
+            removalPending = true;
+            effectStopTime = 0.0f;
+            return false;
+    }
+}
+
 bool ItemEntity::IsNearView() const {
     const World* world = CurrentWorld;
     if (!world) return false;

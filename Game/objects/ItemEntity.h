@@ -35,6 +35,11 @@ public:
     std::string GetName() const;
     // Asks for removal; an effect is let fade out first.
     virtual void MarkRemoved();
+    // For an object that goes once its effect is gone: true when nothing is
+    // left to fade (no effect, an idle one, or a stopping one down to its
+    // last particle after a second of running); otherwise the effect is
+    // asked to stop, and the drawing no longer starts it again.
+    bool EffectFadedOut();
     virtual std::string GetLabel() const { return std::string(); }
     virtual void SetLabel(const std::string& text) { (void)text; }
     // State for the network peer; none by default.

@@ -89,17 +89,7 @@ bool MCollect::Update(float dt) {
     MTimeredSpell::Update(dt);
     for (const Icon& icon : icons) icon.sprite->Update(dt);
     if (removed || !expired) return true;
-    if (!effect) {
-        removed = 1;
-    } else if (effect->GetState() == engParticleEmitterRef::IDLE) {
-        // An effect that has already ended has nothing left to fade.
-        removed = 1;
-    } else if (effect->GetState() != engParticleEmitterRef::STOPPING) {
-        effect->Stop(g_Engine ? g_Engine->GetIntValue(IEngine::VALUE_FPS) : 0);
-    } else if (effect->GetLiveCount() < 2 &&
-               static_cast<float>(effect->GetStepCounter()) * engParticleEmitterRef::STEP_SECONDS > 1.0f) {
-        removed = 1;
-    }
+    if (EffectFadedOut()) removed = 1;
     return true;
 }
 

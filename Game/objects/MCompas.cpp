@@ -26,12 +26,6 @@ bool Fail(const char* why) {
     return false;
 }
 
-int SquaredDistance(const vec2<int>& a, const vec2<int>& b) {
-    const int dx = a.x - b.x;
-    const int dy = a.y - b.y;
-    return dx * dx + dy * dy;
-}
-
 }  // namespace
 
 MCompas::MCompas(const Item* type) : MTimeredSpell(type), arrow(new Sprite()) {
@@ -47,6 +41,8 @@ MCompas::MCompas(const Item* type) : MTimeredSpell(type), arrow(new Sprite()) {
     arrow->AddAnimation(new AniFade(static_cast<float>(ARROW_ALPHA), 6.0f), 1.0f, false);
     arrowScale = static_cast<float>(std::atof(SpellParam(type, "arrow_scale").c_str()));
     if (arrowScale == 0.0f || !std::isfinite(arrowScale)) arrowScale = 1.0f;
+    effectScale = static_cast<float>(std::atof(SpellParam(type, "effect_scale").c_str()));
+    if (!std::isfinite(effectScale)) effectScale = 0.0f;
 }
 
 bool MCompas::Cast(const vec2<int>& cell, const Item* type) {
@@ -94,7 +90,7 @@ std::optional<vec2<int>> MCompas::FindTarget() {
     const vec2<int> own = GetCell();
     std::vector<vec2<int>> nearest = world->compassTargets;
     std::stable_sort(nearest.begin(), nearest.end(), [&own](const vec2<int>& a, const vec2<int>& b) {
-        return SquaredDistance(a, own) < SquaredDistance(b, own);
+        return (a - own).LengthSquared() < (b - own).LengthSquared();
     });
     std::vector<vec2<int>>& points = world->compassTargets;
     for (const vec2<int>& point : nearest) {
@@ -171,8 +167,6 @@ void MCompas::Render(const vec2<float>& scroll) {
     ItemEntity::Render(scroll);
     const float zoom = Scale::Instance()->GetZoom();
     arrow->position = vec2<float>((scroll.x + position.x) * zoom, (scroll.y + position.y) * zoom);
-    float effectScale = item ? static_cast<float>(std::atof(SpellParam(item.Get(), "effect_scale").c_str())) : 0.0f;
-    if (!std::isfinite(effectScale)) effectScale = 0.0f;
     const float s = effectScale * arrowScale * zoom;
     arrow->scale = vec2<float>(s, s);
     arrow->Draw(false);

@@ -48,6 +48,10 @@ public:
     float arrowScale = 1.0f;
 
 private:
+    // The type's "effect_scale", read once: the arrow draws at it times
+    // arrowScale.
+    float effectScale = 0.0f;
+
     // Starts the arrow's turn to the angle.
     void Turn();
     // Aims at the cell; a cell on the compass's own keeps the angle.

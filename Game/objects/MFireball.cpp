@@ -10,6 +10,7 @@
 #include "framework/core/Random.h"
 #include "framework/core/ValueAnimations.h"
 #include "monsters/VampireGuard.h"
+#include "objects/MExplosion.h"
 #include "net/NetMessage.h"
 #include "world/World.h"
 
@@ -59,23 +60,15 @@ void MFireball::BurnCircle(const vec2<int>& centre, int radius) {
     World* world = CurrentWorld;
     if (!world) return;
     const std::vector<vec2<int>> cells = CircleCells(centre, radius);
-    // Objects guard the row below their own cell: only those whose row lies
-    // just above the circle's rows can guard any of its cells.
-    const int reach = std::max(radius, 1);
-    std::vector<Ref<ItemEntity>> guards;
-    for (const Ref<ItemEntity>& object : world->objects) {
-        if (!object || !object->HasProperty(PROPERTY_NODIG_UNDER)) continue;
-        const int row = object->GetCell().y;
-        if (row >= centre.y - reach - 1 && row <= centre.y + reach - 1) guards.push_back(object);
-    }
+    // Objects that forbid digging under them guard the row below, found by
+    // cell as the explosion finds them.
+    const int reach = MExplosion::ShieldReach(*world);
     std::vector<int> burnt;
     for (const vec2<int>& cell : cells) {
         if (!world->IsInGrid(cell.x, cell.y) || !world->TestCellFlag(cell.x, cell.y, CELL_BUILT)) continue;
         const int index = world->CellIndex(cell.x, cell.y);
         if (std::find(burnt.begin(), burnt.end(), index) != burnt.end()) continue;
-        const bool guarded = std::any_of(guards.begin(), guards.end(),
-                                         [&cell](const Ref<ItemEntity>& g) { return g->BlocksDigBelow(cell); });
-        if (guarded) continue;
+        if (MExplosion::IsShielded(*world, cell, reach)) continue;
         burnt.push_back(index);
         world->DestroyBlock(cell.x, cell.y, -1, 0, 0, false, true);
     }

@@ -142,16 +142,7 @@ bool MForest::Update(float dt) {
         growthTimer = GROWTH_INTERVAL;
         Grow();
     }
-    if (!expired) return true;
-    if (effect) {
-        const auto state = effect->GetState();
-        if (state == engParticleEmitterRef::PLAYING || state == engParticleEmitterRef::PAUSED) {
-            effect->Stop(g_Engine ? g_Engine->GetIntValue(IEngine::VALUE_FPS) : 0);
-            return true;
-        }
-        if (effect->GetLiveCount() > 1) return true;
-    }
-    removed = 1;
+    if (expired && EffectFadedOut()) removed = 1;
     return true;
 }
 

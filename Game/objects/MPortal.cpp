@@ -33,11 +33,7 @@ const TBaseColor<float> WHITE(1.0f, 1.0f, 1.0f, 1.0f);
 constexpr float FLASH_RETURN_DELAY = 0.6f;
 constexpr char COUNTDOWN_FONT[] = "mainText";
 
-int DistanceSq(const vec2<int>& a, const vec2<int>& b) {
-    const int dx = a.x - b.x;
-    const int dy = a.y - b.y;
-    return dx * dx + dy * dy;
-}
+int DistanceSq(const vec2<int>& a, const vec2<int>& b) { return (a - b).LengthSquared(); }
 
 float DecreaseTimeOf(const Item* type) {
     const std::string& text = SpellParam(type, "decrease_time");
@@ -80,7 +76,7 @@ bool MPortal::IsUsable() const { return !removed && !links.empty(); }
 
 bool MPortal::IsExitUsable(const vec2<int>& cell) const {
     const MPortal* exit = FindLinkAt(cell);
-    return exit && !exit->removed && !exit->links.empty();
+    return exit && exit->IsUsable();
 }
 
 std::vector<vec2<int>> MPortal::GetExitCells() const {
@@ -267,28 +263,7 @@ bool MPortal::Update(float dt) {
             if (const Config* config = Config::PeekInstance())
                 lifetime = static_cast<float>(config->defaultmagicportaltime);
     } else if (links.empty()) {
-        if (!IsNearView()) {
-            removed = 1;
-        } else if (!effect) {
-            removed = 1;
-        } else {
-            switch (effect->GetState()) {
-                case engParticleEmitterRef::IDLE:
-                    removed = 1;
-                    break;
-                case engParticleEmitterRef::STOPPING:
-                    if (effect->GetLiveCount() < 2 &&
-                        static_cast<float>(effect->GetStepCounter()) * engParticleEmitterRef::STEP_SECONDS > 1.0f)
-                        removed = 1;
-                    break;
-                default:
-                    effect->Stop(g_Engine ? g_Engine->GetIntValue(IEngine::VALUE_FPS) : 0);
-                    // The drawing would start it again.
-                    removalPending = true;
-                    effectStopTime = 0.0f;
-                    break;
-            }
-        }
+        if (!IsNearView() || EffectFadedOut()) removed = 1;
     } else {
         Close(false);
     }
@@ -300,8 +275,7 @@ void MPortal::Render(const vec2<float>& offset) {
     FontRegistry* fonts = FontRegistry::PeekInstance();
     const World* world = CurrentWorld;
     if (!fonts || !g_Engine || !world) return;
-    if (fonts->nameIndex.find(HashStringBase<32>(COUNTDOWN_FONT)) == fonts->nameIndex.end()) return;
-    engFont* font = fonts->GetFont(COUNTDOWN_FONT);
+    engFont* font = fonts->FindFont(COUNTDOWN_FONT);
     if (!font) return;
     const float seconds = CountdownSeconds();
     const std::string text = CountdownText(seconds);

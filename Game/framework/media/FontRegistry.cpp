@@ -87,8 +87,13 @@ void FontRegistry::LoadTags() {
 }
 
 engFont* FontRegistry::GetFont(const char* name) {
+    engFont* font = FindFont(name);
+    return font ? font : defaultFont;
+}
+
+engFont* FontRegistry::FindFont(const char* name) {
     auto it = nameIndex.find(HashStringBase<32>(name ? name : ""));
-    if (it == nameIndex.end()) return defaultFont;
+    if (it == nameIndex.end()) return nullptr;
     engFont* font = fonts[static_cast<size_t>(it->second)];
     font->Load();
     return font;

@@ -45,6 +45,8 @@ public:
     // The font so described (letter case ignored), loaded; an unknown name
     // gives the default font, not loaded by this call.
     engFont* GetFont(const char* name);
+    // The named font, loaded; null when there is none of that name.
+    engFont* FindFont(const char* name);
     engFont* GetDefaultFont() const { return defaultFont; }
     int GetFontCount() const { return static_cast<int>(fonts.size()); }
     engFont* GetFontAt(int index) const;

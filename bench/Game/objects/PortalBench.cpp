@@ -115,20 +115,26 @@ struct Snapshot {
     std::vector<Entry> state;
 };
 
-void BM_PortalCast50Portals10Warehouses(benchmark::State& state) {
-    benchlevel::GeneratedLevel level;
+// The objects' scene with its portals and warehouses; false (the benchmark
+// skipped, the scene left) when either cannot be made.
+bool MakeScene(benchlevel::GeneratedLevel& level, benchmark::State& state, PortalScene& scene) {
     const objectsscene::Scene objects = objectsscene::Make(level, state);
     if (!objects.error.empty()) {
         if (level.world) objectsscene::Leave(*level.world);
-        return;
+        return false;
     }
+    scene = MakePortals(*level.world);
+    if (scene.error.empty()) return true;
+    state.SkipWithError(scene.error.c_str());
+    objectsscene::Leave(*level.world);
+    return false;
+}
+
+void BM_PortalCast50Portals10Warehouses(benchmark::State& state) {
+    benchlevel::GeneratedLevel level;
+    PortalScene scene;
+    if (!MakeScene(level, state, scene)) return;
     World& world = *level.world;
-    const PortalScene scene = MakePortals(world);
-    if (!scene.error.empty()) {
-        state.SkipWithError(scene.error.c_str());
-        objectsscene::Leave(world);
-        return;
-    }
     const Snapshot snapshot(scene);
     const size_t before = world.objects.size();
     const vec2<int> besideWarehouse(scene.warehouses[0]->GetCell().x + 2, scene.warehouses[0]->GetCell().y);
@@ -163,20 +169,11 @@ BENCHMARK(BM_PortalCast50Portals10Warehouses)->UseManualTime()->Unit(benchmark::
 void BM_Portals50UpdateAndCountdown(benchmark::State& state) {
     benchlevel::GeneratedLevel level;
     level.shipped.StartScreen();
-    const objectsscene::Scene objects = objectsscene::Make(level, state);
-    if (!objects.error.empty()) {
-        if (level.world) objectsscene::Leave(*level.world);
-        return;
-    }
+    PortalScene scene;
+    if (!MakeScene(level, state, scene)) return;
     World& world = *level.world;
-    const PortalScene scene = MakePortals(world);
-    if (!scene.error.empty()) {
-        state.SkipWithError(scene.error.c_str());
-        objectsscene::Leave(world);
-        return;
-    }
     FontRegistry::Instance()->Load();
-    const bool font = FontRegistry::Instance()->nameIndex.count(HashStringBase<32>("mainText")) > 0;
+    const bool font = FontRegistry::Instance()->FindFont("mainText") != nullptr;
     for (auto _ : state) {
         const double start = ThreadSeconds();
         for (const Ref<MPortal>& portal : scene.portals) portal->Update(1.0f / 60.0f);

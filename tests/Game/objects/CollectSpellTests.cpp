@@ -295,6 +295,28 @@ TEST_F(CollectSpellTest, AnExpiredCollectionGoesOnceItsEffectHasNothingLeftToFad
     }
 }
 
+// Drawn between its updates, as in play: the drawing must not start the
+// fading effect again, or the spell would never go while it is on screen.
+TEST_F(CollectSpellTest, AnExpiredCollectionOnScreenStillFadesOutAndGoes) {
+    ASSERT_TRUE(MCollect::Cast({10, 17}, Type("glowing_collect")));
+    Ref<MCollect> spell(Spell());
+    ASSERT_TRUE(spell);
+    spell->Update(0.5f);
+    spell->Render(vec2<float>());
+    ASSERT_TRUE(spell->effect) << "the type's effect";
+    ASSERT_EQ(spell->effect->GetState(), engParticleEmitterRef::PLAYING);
+    spell->Update(1.6f);
+    ASSERT_TRUE(spell->expired);
+    int frames = 0;
+    while (!spell->removed && frames < 400) {
+        spell->Render(vec2<float>());
+        EXPECT_NE(spell->effect->GetState(), engParticleEmitterRef::PLAYING) << "started again at frame " << frames;
+        spell->Update(1.0f / 30.0f);
+        ++frames;
+    }
+    EXPECT_TRUE(spell->removed);
+}
+
 // Saving stores the spell finished: it and the copy read back end at their
 // next update.
 TEST_F(CollectSpellTest, ASavedCollectionIsStoredFinishedAndEndsAtTheNextUpdate) {
