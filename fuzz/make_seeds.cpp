@@ -54,6 +54,7 @@
 #include "objects/MainWarehouseEntity.h"
 #include "objects/OctopusNestBuildingEntity.h"
 #include "objects/TeslaTowerEntity.h"
+#include "objects/GoblinsCampEntity.h"
 #include "objects/TotemEntity.h"
 #include "objects/SignEntity.h"
 #include "objects/DragonEgg.h"
@@ -384,6 +385,23 @@ int main(int argc, char** argv) {
         versioned("levelportal.sav", *portal, -1);
         CurrentWorld = nullptr;
     }
+
+    // A goblins' camp hit once with its camp value (any first byte from 128
+    // reads the current version); and a record of version 80, the building's
+    // record without the camp value (first byte 20).
+    {
+        Ref<Item> type(new Item());
+        Ref<GoblinsCampEntity> camp(new GoblinsCampEntity(type.Get()));
+        camp->SetCell(7, 9);
+        camp->health = 28.5f;
+        camp->campValue = 3;
+        versioned("goblinscamp.sav", *camp, 200);
+        engFile out(L"goblinscamp_80.sav", engFile::MODE_WRITE);
+        const uint8_t head[3] = {20, 0, 0};
+        out.Write(head, sizeof head);
+        camp->BattleEntity::Save(out);
+    }
+    Put(folder + "/goblinscamp_80.sav", *engine.FileContent(L"goblinscamp_80.sav"));
 
     // Waves under way: an open portal and one to come, a queued entry.
     {

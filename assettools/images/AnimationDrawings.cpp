@@ -72,6 +72,42 @@ void BeetleNestDie(Canvas& c) {
     }
 }
 
+// The goblins' camp, each layer on the same 80 x 56 picture: the hide
+// tent, an empty sack, a heap of loot and a goblin sitting on watch.
+constexpr Rgba kHide = Hex(0x8a6a44);
+constexpr Rgba kHideDark = Hex(0x5e4428);
+constexpr Rgba kGoblin = Hex(0x6f9a3c);
+
+void CampTent(Canvas& c) {
+    c.FillPolygon({{6, 54}, {34, 8}, {62, 54}}, palette::Ink);
+    c.FillPolygon({{8.5f, 52.5f}, {34, 11}, {59.5f, 52.5f}}, kHide);
+    c.FillPolygon({{26, 52.5f}, {34, 34}, {42, 52.5f}}, palette::Ink);
+    c.FillRect(44, 30, 8, 7, Hex(0xa88458));
+    c.Line(30, 8, 38, 14, 1.5f, palette::WoodDark);
+    c.Line(38, 8, 30, 14, 1.5f, palette::WoodDark);
+}
+void CampEmpty(Canvas& c) {
+    c.FillEllipse(70, 50, 7, 4, palette::Ink);
+    c.FillEllipse(70, 49.5f, 6, 3, kHideDark);
+}
+void CampFull(Canvas& c) {
+    c.FillEllipse(70, 46, 9, 9, palette::Ink);
+    c.FillEllipse(70, 46, 8, 8, kHide);
+    c.FillCircle(66, 39, 2.5f, palette::Gold);
+    c.FillCircle(72, 38, 2, palette::Crystal);
+    c.FillRect(67, 36, 2, 4, palette::Rock);
+    c.Line(62, 44, 78, 44, 1.0f, kHideDark);
+}
+void CampGoblin(Canvas& c) {
+    c.FillEllipse(14, 46, 6, 8, palette::Ink);
+    c.FillEllipse(14, 46, 5, 7, kHideDark);
+    c.FillCircle(14, 35, 5, palette::Ink);
+    c.FillCircle(14, 35, 4, kGoblin);
+    c.FillPolygon({{10, 34}, {5, 30}, {11, 32}}, kGoblin);
+    c.FillPolygon({{18, 34}, {23, 30}, {17, 32}}, kGoblin);
+    c.FillCircle(16, 35, 0.9f, palette::Ink);
+}
+
 }  // namespace
 
 std::vector<Drawing> AnimationDrawings() {
@@ -79,7 +115,12 @@ std::vector<Drawing> AnimationDrawings() {
         {"gfx/animations/crystal", static_cast<int>(kB) * 4, static_cast<int>(kB), Drawing::Files, nullptr, Crystal},
         {"gfx/animations/crystal_mask", static_cast<int>(kB) * 4, static_cast<int>(kB), Drawing::Files, nullptr,
          CrystalMask},
-        {"gfx/animations/crystal_spark", static_cast<int>(kB), static_cast<int>(kB) / 2, Drawing::Files, nullptr, Spark},
+        {"gfx/animations/crystal_spark", static_cast<int>(kB), static_cast<int>(kB) / 2, Drawing::Files, nullptr,
+         Spark},
+        {"gfx/animations/goblins_camp_tent", 80, 56, Drawing::Files, nullptr, CampTent},
+        {"gfx/animations/goblins_camp_empty", 80, 56, Drawing::Files, nullptr, CampEmpty},
+        {"gfx/animations/goblins_camp_full", 80, 56, Drawing::Files, nullptr, CampFull},
+        {"gfx/animations/goblins_camp_goblin", 80, 56, Drawing::Files, nullptr, CampGoblin},
         {"gfx/animations/beetle_nest_die", static_cast<int>(kB) * 6, static_cast<int>(kB), Drawing::Files, nullptr,
          BeetleNestDie},
     };

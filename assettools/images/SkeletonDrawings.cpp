@@ -1071,6 +1071,83 @@ constexpr Part kEggParts[] = {
     {"crack_wide", 24, 12, 18, 14, EggCrackWide},
 };
 
+// The goblin shaman: a hunched green goblin in a hide cloak, a bone mask on
+// its face and a staff of bone topped by a glowing crystal.
+constexpr Rgba kGoblinSkin = Hex(0x6f9a3c);
+constexpr Rgba kGoblinSkinDark = Hex(0x4a6a26);
+constexpr Rgba kHide = Hex(0x8a6a44);
+constexpr Rgba kHideDark = Hex(0x5e4428);
+
+void ShamanBody(Canvas& c) {
+    c.FillPolygon({{2, 24}, {5, 4}, {11, 0}, {17, 4}, {20, 24}}, palette::Ink);
+    c.FillPolygon({{3.5f, 22.5f}, {6.5f, 5}, {11, 1.5f}, {15.5f, 5}, {18.5f, 22.5f}}, kHide);
+    for (float x : {7.0f, 11.0f, 15.0f}) c.Line(x, 8, x - 1, 22, 0.8f, kHideDark);
+    c.FillRect(4, 14, 14, 2, kHideDark);
+}
+void ShamanHead(Canvas& c) {
+    c.FillEllipse(10, 10, 8, 7, palette::Ink);
+    c.FillEllipse(10, 10, 7, 6, kGoblinSkin);
+    // The long ears.
+    c.FillPolygon({{3, 8}, {0, 3}, {5, 6}}, kGoblinSkinDark);
+    c.FillPolygon({{17, 8}, {20, 3}, {15, 6}}, kGoblinSkinDark);
+    c.FillCircle(13, 12, 1.2f, palette::Ink);
+}
+void ShamanMask(Canvas& c) {
+    c.FillRoundRect(0, 0, 14, 10, 3, palette::Ink);
+    c.FillRoundRect(1, 1, 12, 8, 2.5f, kBone);
+    c.FillCircle(4.5f, 4, 1.6f, palette::Ink);
+    c.FillCircle(9.5f, 4, 1.6f, palette::Ink);
+    c.Line(4, 7.5f, 10, 7.5f, 0.8f, kBoneShade);
+}
+void ShamanArm(Canvas& c) {
+    c.FillRoundRect(0, 0, 6, 14, 3, palette::Ink);
+    c.FillRoundRect(1, 1, 4, 12, 2, kGoblinSkin);
+}
+void ShamanStaff(Canvas& c) {
+    c.FillRect(2, 6, 2, 34, kBoneShade);
+    c.FillRect(2.5f, 6, 1, 34, kBone);
+    c.FillCircle(3, 4, 3, palette::Crystal);
+    c.FillCircle(2.2f, 3.2f, 1, palette::White);
+}
+void ShamanLeg(Canvas& c) {
+    c.FillRoundRect(1, 0, 6, 12, 2.5f, kGoblinSkinDark);
+    c.FillRoundRect(0, 10, 8, 4, 1.5f, kHideDark);
+}
+
+constexpr Part kShamanParts[] = {
+    {"shaman_body", 0, 0, 22, 24, ShamanBody}, {"shaman_head", 24, 0, 20, 18, ShamanHead},
+    {"shaman_arm", 46, 0, 6, 14, ShamanArm},   {"shaman_staff", 54, 0, 6, 40, ShamanStaff},
+    {"shaman_leg", 0, 26, 8, 14, ShamanLeg},   {"shaman_mask", 24, 20, 14, 10, ShamanMask},
+};
+
+// The goblins' camp: a patched hide tent on poles, and the logs and stone
+// ring of its fire.
+void CampTent(Canvas& c) {
+    c.FillPolygon({{0, 44}, {28, 0}, {56, 44}}, palette::Ink);
+    c.FillPolygon({{2.5f, 42.5f}, {28, 3}, {53.5f, 42.5f}}, kHide);
+    c.FillPolygon({{10, 42.5f}, {28, 14}, {40, 42.5f}}, kHideDark);
+    c.FillPolygon({{20, 42.5f}, {28, 26}, {34, 42.5f}}, palette::Ink);
+    c.FillRect(36, 22, 8, 7, Hex(0xa88458));
+    c.Line(24, 0, 32, 6, 1.5f, palette::WoodDark);
+    c.Line(32, 0, 24, 6, 1.5f, palette::WoodDark);
+}
+void CampLogs(Canvas& c) {
+    c.FillRoundRect(0, 2, 26, 5, 2.5f, palette::WoodDark);
+    c.FillRoundRect(3, 4, 20, 5, 2.5f, palette::Wood);
+    c.FillCircle(3, 6.5f, 2, Hex(0xc8a070));
+}
+void CampStones(Canvas& c) {
+    for (float x : {3.0f, 9.0f, 15.0f, 21.0f, 27.0f}) {
+        c.FillEllipse(x, 4, 3, 3.5f, palette::RockDark);
+        c.FillEllipse(x - 0.5f, 3.5f, 2, 2.5f, palette::Rock);
+    }
+}
+
+constexpr Part kCampParts[] = {
+    {"camp_tent", 0, 0, 56, 44, CampTent},
+    {"camp_logs", 0, 46, 26, 10, CampLogs},
+    {"camp_stones", 28, 46, 30, 8, CampStones},
+};
 
 // Names live as long as the program: the table keeps pointers to them.
 const char* KeptName(const std::string& name) {
@@ -1127,6 +1204,8 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/totem/", kTotemParts, 128, 80, PageOf<kTotemParts>);
     AddSkeleton(list, "anim/shop/", kShopParts, 128, 64, PageOf<kShopParts>);
     AddSkeleton(list, "anim/dragon_egg/", kEggParts, 64, 32, PageOf<kEggParts>);
+    AddSkeleton(list, "anim/goblin_shaman/", kShamanParts, 64, 48, PageOf<kShamanParts>);
+    AddSkeleton(list, "anim/goblins_camp/", kCampParts, 64, 64, PageOf<kCampParts>);
     return list;
 }
 
