@@ -14,6 +14,7 @@
 #include "data/Item.h"
 #include "framework/core/engFile.h"
 #include "monsters/GoblinCommander.h"
+#include "objects/DynamicEntity.h"
 #include "objects/GoblinsCampEntity.h"
 #include "world/World.h"
 
