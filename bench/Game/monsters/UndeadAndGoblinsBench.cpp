@@ -3,7 +3,8 @@
 // - the camp searches of a raid: the flat dry runs on both sides of the start
 //   cell (`FindFlatCampRuns`, budget 2 ms) and the levelled site scanned from
 //   the camp distance to the level's edge (`FindCampSite` with its
-//   levelling, budget 2 ms), each averaged over 20 calls;
+//   levelling, budget 2 ms), each averaged over 20 calls, beside the ground
+//   rows of every column, which a scan finding no even ground reads;
 // - the registry's frame (`MonstersManager::Update`, dormancy as built) with
 //   100 zombies, 50 skeletons, 20 goblins, a goblin shaman at the camp and 3
 //   vampire guards made by the factory from their type names, averaged over
@@ -132,11 +133,21 @@ void BM_FindCampSite(benchmark::State& state) {
         }
         ms = total / kCalls;
     }
+    // A scan that meets no even ground reads the ground rows of every
+    // column it passes: the whole level's width, each column once.
+    const auto begin = Clock::now();
+    int64_t sum = 0;
+    for (int x = 0; x < world.width; ++x) sum += GroundRowAt(x);
+    const double fullScanMs = MsSince(begin);
+    benchmark::DoNotOptimize(sum);
     state.counters["ms"] = ms;
     state.counters["budget_ms"] = 2.0;
+    state.counters["full_width_ms"] = fullScanMs;
     state.counters["sites"] = static_cast<double>(sites);
-    std::printf("FindCampSite with its levelling: %.4f ms a search (budget 2 ms), %zu of %d searches levelled a site\n",
-                ms, sites, kCalls);
+    std::printf(
+        "FindCampSite with its levelling: %.4f ms a search (budget 2 ms), %zu of %d searches levelled a site; "
+        "the ground rows of all %d columns, a scan that finds no even ground: %.4f ms (budget 2 ms)\n",
+        ms, sites, kCalls, world.width, fullScanMs);
 }
 BENCHMARK(BM_FindCampSite)->Unit(benchmark::kMillisecond)->Iterations(1);
 

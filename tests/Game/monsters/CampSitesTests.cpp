@@ -279,6 +279,18 @@ TEST_F(CampSitesTest, LevellingOpensThreeRowsOfFourColumnsAndFillsTheRowBelow) {
     GameClock = 0.0f;
 }
 
+// A site by the grid's left edge levels only the columns the grid has: the
+// cells before column 0 would be those of the row above's end.
+TEST_F(CampSitesTest, LevellingAtTheGridsEdgeStaysInsideIt) {
+    Ground();
+    world->shopCell = vec2<int>(30, 5);
+    for (int y = 2; y <= 6; ++y) Put(39, y, "stone");
+    Put(0, 6, "");
+    ASSERT_EQ(FindCampSite(1, 10), (std::vector<vec2<int>>{{1, 5}}));
+    for (int y = 2; y <= 6; ++y) EXPECT_EQ(world->CellAt(39, y)->fg, TypeIndex("stone")) << y;
+    EXPECT_EQ(world->CellAt(0, 6)->fg, 0);
+}
+
 // The filled cells' water marks go to the peers from the host only.
 TEST_F(CampSitesTest, OnlyTheHostMarksTheFilledCellsForThePeers) {
     for (const bool server : {true, false}) {
