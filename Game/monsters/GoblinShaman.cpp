@@ -5,7 +5,6 @@
 
 #include "creatures/AIDescription.h"
 #include "creatures/PathContainer.h"
-#include "data/ParamReaders.h"
 #include "data/PropertyKeywords.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/Worker.h"

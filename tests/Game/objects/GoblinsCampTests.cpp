@@ -26,7 +26,7 @@
 namespace {
 
 // One root bone and the "fire" bone 12 pixels right of it.
-const char* const kCampSkeleton =
+const char* const kGoblinsCampTestSkeleton =
     "{ \"bones\": [ { \"name\": \"root\" }, { \"name\": \"fire\", \"parent\": \"root\", \"x\": 12, \"y\": 30 } ],"
     " \"slots\": [ { \"name\": \"body\", \"bone\": \"root\", \"attachment\": \"torso\" } ],"
     " \"skins\": { \"default\": { \"body\": { \"torso\": { \"width\": 20, \"height\": 10 } } } },"
@@ -41,7 +41,7 @@ protected:
         world->horizonRow = 3;
         CurrentWorld = world.Get();
         spinetest::PutRegistry(engine.engine, "<camp path='anim/camp' json='camp.json'/>");
-        engine.engine.PutFile(L"anim/camp/camp.json", kCampSkeleton);
+        engine.engine.PutFile(L"anim/camp/camp.json", kGoblinsCampTestSkeleton);
         engine.engine.PutFile(L"anim/camp/torso.png", "png");
         PutFile("data/items.xml",
                 "<items><item name='goblins_camp' spine='camp' size='80' properties='goblins_camp,healt=70'><params>"
