@@ -20,6 +20,8 @@
 #include "monsters/MonstersManager.h"
 #include "monsters/MonstersWaves.h"
 #include "monsters/VampireGuard.h"
+#include "objects/MFireball.h"
+#include "objects/MSpark.h"
 #include "session/Game.h"
 #include "session/GameSaveHeader.h"
 
@@ -330,6 +332,43 @@ TEST_F(VampireGuardTest, ItGoesRangedOnlyAtMiddleDistanceAndNeverAsADeadLord) {
         EXPECT_EQ(guard->ranged, c.ranged);
         EXPECT_EQ(guard->GetJob(), AIAction::Attack);
     }
+}
+
+// Ranged, three strokes in ten are sparks of "vampire_spark", the others
+// fireballs of "vampire_fire", each flying at the target.
+TEST_F(VampireGuardTest, RangedStrokesAreSparksBelowADrawOf30AndFireballsOtherwise) {
+    PutFile("data/items.xml",
+            "<items><item name='vampire_spark' properties='magic_spark,healt=10'/>"
+            "<item name='vampire_fire' properties='magic_fireball,creature=worker,radius=1'/></items>");
+    world->LoadItems("data/items.xml");
+    int sparks = 0;
+    int fireballs = 0;
+    for (uint32_t seed = 1; seed <= 60; ++seed) {
+        SeedRandom(seed);
+        world->objects.clear();
+        VampireGuard* guard = Guard();
+        ASSERT_NE(guard, nullptr);
+        guard->sleeping = 0;
+        Ref<Worker> dwarf = Dwarf({15, 5});
+        dwarf->health = 1000.0f;
+        guard->target = dwarf.Get();
+        guard->ranged = 1;
+        guard->state = AIAction::Attack;
+        guard->animationIndex = VampireGuard::ANI_MELEE;
+        guard->AttackBuilding();
+        int made = 0;
+        for (const Ref<ItemEntity>& object : world->objects) {
+            if (!object || object->removed) continue;
+            ++made;
+            if (dynamic_cast<MSpark*>(object.Get())) ++sparks;
+            if (dynamic_cast<MFireball*>(object.Get())) ++fireballs;
+        }
+        EXPECT_EQ(made, 1) << seed;
+    }
+    world->objects.clear();
+    EXPECT_EQ(sparks + fireballs, 60);
+    EXPECT_GE(sparks, 8);
+    EXPECT_LE(sparks, 30);
 }
 
 TEST_F(VampireGuardTest, TheRecordKeepsRecipesCooldownRaisePointAndSleep) {

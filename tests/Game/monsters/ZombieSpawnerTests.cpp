@@ -251,7 +251,8 @@ TEST_F(ZombieSpawnerTest, ANetworkGameDropsWhatAPeerSeesAndTheCellsNearAmbushPoi
     // comes back.
     Frustum::Instance()->world = world.Get();
     world->scroll = vec2<float>();
-    world->viewportSize = vec2<int>(8 * world->blockSize, 4 * world->blockSize);
+    // Only the first three columns in view.
+    world->viewportSize = vec2<int>(2 * world->blockSize, 4 * world->blockSize);
     const float b = static_cast<float>(world->blockSize);
     NetworkHelper::Instance()->peerViews.push_back(
         PeerView{vec2<float>(32.5f * b, 2.5f * b), vec2<float>(4.0f * b, 4.0f * b)});
@@ -264,8 +265,8 @@ TEST_F(ZombieSpawnerTest, ANetworkGameDropsWhatAPeerSeesAndTheCellsNearAmbushPoi
         int x;
         bool kept;
     } cases[] = {
-        {0, 13, true},  {0, 31, true},  {1, 13, false}, {1, 9, false}, {1, 16, false},
-        {1, 30, false}, {1, 34, false}, {1, 29, true},  {1, 35, true}, {1, 24, true},
+        {0, 13, true}, {0, 31, true},  {0, 5, true},   {1, 13, false}, {1, 9, false}, {1, 16, false}, {1, 5, false},
+        {1, 4, true},  {1, 30, false}, {1, 34, false}, {1, 29, true},  {1, 35, true}, {1, 24, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.multiplayer) + " column " + std::to_string(c.x));
