@@ -163,7 +163,10 @@ TEST_F(VampireGuardTest, TheDeadLordWakesForADwarfBelowSquaredThirtySeven) {
         Ref<Worker> dwarf = Dwarf(c.dwarfCell);
         game->selectedCreature = dwarf.Get();
         lord->facing = 1;
+        game->cameraOffsetAnimation.animations.clear();
         lord->Update(0.1f);
+        // Waking, it centres the camera on itself: the view glides there.
+        EXPECT_EQ(!game->cameraOffsetAnimation.animations.empty(), c.wakes);
         EXPECT_EQ(lord->sleeping == 0, c.wakes);
         EXPECT_EQ(Revealed(14, 5), c.wakes);
         EXPECT_EQ(Revealed(10, 1), c.wakes);
@@ -175,6 +178,35 @@ TEST_F(VampireGuardTest, TheDeadLordWakesForADwarfBelowSquaredThirtySeven) {
             EXPECT_EQ(lord->facing, -1);
             EXPECT_FLOAT_EQ(lord->position.y, 6.0f * 32.0f - 14.0f);
         }
+    }
+}
+
+// Awake, the dead lord's earthquake pose shakes the camera at its
+// "earthquake" event and seeks no target meanwhile; a guard in the same
+// slot does neither.
+TEST_F(VampireGuardTest, TheDeadLordsEarthquakeShakesTheCameraAndSeeksNoTarget) {
+    struct Case {
+        const char* type;
+        bool shakes;
+    } cases[] = {{"vampire_lord", true}, {"vampire_guard", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        EnemyManager::ClearInstance();
+        AIManager::ClearInstance();
+        Game::ClearInstance();
+        dwarves.clear();
+        Game* game = StartPlaying();
+        VampireGuard* guard = Guard(c.type);
+        ASSERT_NE(guard, nullptr);
+        guard->sleeping = 0;
+        testsupport::ScriptedAnimation* quake = agenttest::GiveAnimation(*guard, VampireGuard::ANI_EARTHQUAKE);
+        guard->animationIndex = VampireGuard::ANI_EARTHQUAKE;
+        quake->event = "earthquake";
+        Ref<Worker> dwarf = Dwarf({12, 5});
+        EXPECT_EQ(guard->FindCandidate().Get() == nullptr, c.shakes);
+        game->cameraOffsetAnimation.animations.clear();
+        guard->Update(0.01f);
+        EXPECT_EQ(!game->cameraOffsetAnimation.animations.empty(), c.shakes);
     }
 }
 
