@@ -17,6 +17,7 @@
 #include "PictureDecoder.h"
 #include "PictureEncoders.h"
 #include "MonstersLevel.h"
+#include "VampireGuardLevel.h"
 #include "app/Profile.h"
 #include "creatures/AI.h"
 #include "creatures/AffecterContainer.h"
@@ -41,6 +42,8 @@
 #include "monsters/MonstersManager.h"
 #include "monsters/SkeletonCreature.h"
 #include "monsters/SkeletonSpawner.h"
+#include "monsters/VampireGuard.h"
+#include "monsters/ZombieSpawner.h"
 #include "net/MultiplayerMaps.h"
 #include "objects/AnimalTrapEntity.h"
 #include "objects/CaveGodEntity.h"
@@ -101,6 +104,46 @@ std::string Tga(const picture::Picture& p, bool coded) {
         i += run;
     }
     return bytes;
+}
+
+// What the vampire guard target reads, behind the byte that picks the reader
+// and the current version: a section holding a sleeping guard with two
+// portal recipes and an awake dead lord carrying none; and each guard's
+// record behind its type byte.
+bool WriteVampireGuardSeeds(const std::string& folder) {
+    SaveVersion = SAVE_FORMAT_VERSION;
+    ::World* level = fuzzsupport::NewVampireGuardLevel();
+    MonstersManager* manager = new MonstersManager();
+    const uint8_t current = static_cast<uint8_t>((fuzzsupport::kGuardVersionCount - 1) << 1);
+    VampireGuard* guards[2] = {nullptr, nullptr};
+    for (int type = 0; type < 2; ++type) {
+        const vec2<int> cell(4 + 10 * type, 7);
+        guards[type] = dynamic_cast<VampireGuard*>(
+            manager->CreateCreature(HashStringBase<32>(fuzzsupport::kGuardTypes[type]), &cell, 0));
+        if (!guards[type]) return false;
+    }
+    guards[0]->carriedRecipes = {static_cast<int32_t>(HashStringBase<32>("gate1").hash),
+                                 static_cast<int32_t>(HashStringBase<32>("gate2").hash)};
+    guards[0]->raiseCooldown = 4.0f;
+    guards[0]->raisePoint = vec2<int>(6, 7);
+    guards[1]->sleeping = 0;
+    engMemoryFile section;
+    section.Write(&current, 1);
+    manager->Save(section);
+    Put(folder + "/vampireguard_section.sav", section.Bytes());
+    for (int type = 0; type < 2; ++type) {
+        engMemoryFile record;
+        const uint8_t head[] = {static_cast<uint8_t>(current | 1), static_cast<uint8_t>(type)};
+        record.Write(head, 2);
+        guards[type]->Save(record);
+        Put(folder + "/vampireguard_record" + std::to_string(type) + ".sav", record.Bytes());
+    }
+    MonstersManager::ClearInstance();
+    MonstersWaves::ClearInstance();
+    CreatureSpawners::ResetAll();
+    CurrentWorld = nullptr;
+    (void)level;
+    return true;
 }
 
 }  // namespace
@@ -773,7 +816,8 @@ int main(int argc, char** argv) {
         if (!manager->CreateCreature(HashStringBase<32>("ghoul"), &ghoulCell, 0) ||
             !manager->CreateCreature(HashStringBase<32>("wisp"), &wispCell, 0))
             return 1;
-        CreatureSpawners::zombie = {1, 12.5f};
+        zombieSpawner.nightPending = true;
+        zombieSpawner.countdown = 12.5f;
         CreatureSpawners::blackFluffy = {1, 4.0f};
         CreatureSpawners::ghost = {1, 3.0f};
         CreatureSpawners::animal = {1, 30.0f};
@@ -810,5 +854,6 @@ int main(int argc, char** argv) {
         skeletonSpawner = SkeletonSpawnerState();
         CurrentWorld = nullptr;
     }
+    if (!WriteVampireGuardSeeds(folder)) return 1;
     return 0;
 }

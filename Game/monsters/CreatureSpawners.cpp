@@ -8,6 +8,7 @@
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/XmlAttributeReaders.h"
 #include "framework/core/engXml.h"
+#include "monsters/ZombieSpawner.h"
 
 namespace CreatureSpawners {
 
@@ -28,7 +29,8 @@ void ResetAll() {
     littleDragonFlag = 0;
     vampireGuardEnabled = true;
     larvaFlag = 0;
-    zombie = ghost = spider = blackFluffy = animal = slug = SpawnerSwitch();
+    zombieSpawner = ZombieSpawnerState();
+    ghost = spider = blackFluffy = animal = slug = SpawnerSwitch();
     goblinRaid = beetle = frostling = caveGoblin = SpawnerSwitch();
     blackFluffyHead.fill(0);
     slugTail.fill(0);
@@ -67,7 +69,6 @@ void LoadArmed(SpawnerSwitch& spawner, const engXmlNode& element) {
 
 void TickBlackFluffy() {}
 void TickSlug() {}
-void TickZombie() {}
 void TickCaveGoblins(float dt) { (void)dt; }
 void TickElfWitch() {}
 void TickGhost() {}
@@ -79,13 +80,6 @@ void TickFrostling() {}
 void TickLarva() {}
 void TickAnimals() {}
 void TickFish() {}
-
-void PlaceVampireGuards() {
-    // The guards come with their species; the placement runs once a level.
-    vampireGuardEnabled = false;
-}
-
-void RedistributePortalRecipes() {}
 
 void SpawnOctopus() { octopusCountdown = OCTOPUS_DELAY; }
 

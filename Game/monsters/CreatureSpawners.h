@@ -8,8 +8,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
+#include "framework/core/vec2.h"
+
+class World;
 class engFile;
 class engXmlNode;
 
@@ -50,7 +55,6 @@ inline bool vampireGuardEnabled = true;
 inline uint8_t larvaFlag = 0;
 
 // The kinds' blocks as the section stores them.
-inline SpawnerSwitch zombie;
 inline SpawnerSwitch ghost;
 inline SpawnerSwitch spider;
 // Black fluffy: 8 bytes of its own, its switch and its countdown.
@@ -83,7 +87,6 @@ void LoadArmed(SpawnerSwitch& spawner, const engXmlNode& element);
 // until then they do nothing.
 void TickBlackFluffy();
 void TickSlug();
-void TickZombie();
 void TickCaveGoblins(float dt);
 void TickElfWitch();
 void TickGhost();
@@ -96,9 +99,15 @@ void TickLarva();
 void TickAnimals();
 void TickFish();
 
-// The placement of the vampire guards; it runs once while enabled.
+// The placement of the vampire guards; it runs once while enabled. One
+// sleeping guard per "portal_block" recipe: the first on the level portal,
+// the others in rooms not joined to it, farthest from home first; the last
+// guard placed carries the recipes left without a place.
 void PlaceVampireGuards();
-// Moves the portal recipes onto the guards still alive after a load.
+// Where the guards go, at most wanted cells.
+std::vector<vec2<int>> ChooseVampireGuardCells(World& world, size_t wanted);
+// After a load, guards that carry nothing get the portal recipes that are
+// still locked, never crafted and carried by no one.
 void RedistributePortalRecipes();
 // The octopus spawn, when its clock ran out; it sets the clock again.
 void SpawnOctopus();

@@ -55,6 +55,7 @@
 #include "monsters/Worm.h"
 #include "monsters/YetiNew.h"
 #include "monsters/Zombie.h"
+#include "monsters/ZombieSpawner.h"
 #include "session/DebugDisplay.h"
 #include "session/EventsManager.h"
 #include "session/Game.h"
@@ -375,7 +376,7 @@ void MonstersManager::UpdateSpawners(float dt) {
     if (spawnerSwitch) {
         TickBlackFluffy();
         TickSlug();
-        TickZombie();
+        UpdateZombieSpawner(dt);
         TickCaveGoblins(dt);
         TickElfWitch();
         if (!IsLevelBiome()) {
@@ -688,7 +689,7 @@ void MonstersManager::Save(engFile& stream) const {
             stream.Seek(end, engFile::SEEK_FROM_START);
         }
     }
-    SaveSwitchBlock(stream, zombie);
+    SaveZombieSpawnerState(stream);
     stream.Write(blackFluffyHead.data(), static_cast<unsigned>(blackFluffyHead.size()));
     SaveSwitchBlock(stream, blackFluffy);
     WriteUInt8(stream, animal.armed);
@@ -762,7 +763,7 @@ bool MonstersManager::Load(engFile& stream) {
         }
     }
     int32_t marker = 0;
-    bool ok = ReadUInt8(stream, &zombie.armed) && ReadFloat(stream, &zombie.countdown) && ReadInt32(stream, &marker);
+    bool ok = LoadZombieSpawnerState(stream);
     ok = ok && stream.Read(blackFluffyHead.data(), 8) == 8 && LoadSwitchBlock(stream, blackFluffy);
     ok = ok && ReadUInt8(stream, &animal.armed) && ReadFloat(stream, &animal.countdown) &&
          ReadUInt8(stream, &animalFirstFillDone) && ReadInt32(stream, &marker);
@@ -914,7 +915,7 @@ void MonstersManager::LoadSpawnerParams() {
         else if (nameText == "cave_goblin")
             LoadArmed(caveGoblin, element);
         else if (nameText == "zombie")
-            LoadArmed(zombie, element);
+            LoadZombieSpawnerParams(element);
         else if (nameText == "ghost")
             LoadArmed(ghost, element);
         else if (nameText == "slug")

@@ -259,7 +259,9 @@ void World::CollectHiddenSurfaceCells(int distance, std::vector<vec2<int>>& out)
     const float b = static_cast<float>(blockSize);
     const Frustum* frustum = Frustum::Instance();
     const int64_t d2 = int64_t{distance} * distance;
-    for (int y = 0; y < height; ++y)
+    // No stand cell lies more than one row below the surface.
+    const int lastRow = std::min(height - 1, horizonRow + 1);
+    for (int y = 0; y <= lastRow; ++y)
         for (int x = 0; x < width; ++x) {
             const vec2<int> cell(x, y);
             if (!IsOpenStandCell(cell)) continue;

@@ -1156,6 +1156,57 @@ const char* KeptName(const std::string& name) {
     return names.back().c_str();
 }
 
+// The vampire guard: a pale head with red eyes and swept black hair, a
+// high-collared dark red coat, a black cloak, sleeves, boots and a claw.
+constexpr Rgba kVampireSkin = Hex(0xd8e0d0);
+constexpr Rgba kVampireCoat = Hex(0x5a1422);
+constexpr Rgba kVampireCloak = Hex(0x18121e);
+constexpr Rgba kVampireEye = Hex(0xff3030);
+
+void VampireHead(Canvas& c) {
+    c.FillEllipse(7, 7, 6, 6.8f, palette::Ink);
+    c.FillEllipse(7, 7.4f, 5.1f, 5.8f, kVampireSkin);
+    c.FillPolygon({{1, 5}, {7, 0}, {13, 5}, {10, 3.5f}, {7, 5.5f}, {4, 3.5f}}, kVampireCloak);
+    c.FillCircle(9.5f, 7, 1.1f, kVampireEye);
+    c.FillCircle(5.5f, 7, 1.0f, kVampireEye);
+    c.Line(5.5f, 10.5f, 9.5f, 10.5f, 0.6f, palette::Ink);
+    c.FillPolygon({{6, 10.6f}, {6.6f, 12.2f}, {7.2f, 10.6f}}, palette::White);
+}
+
+void VampireTorso(Canvas& c) {
+    c.FillRoundRect(1, 1, 14, 19, 2, palette::Ink);
+    c.FillRoundRect(2, 2, 12, 17, 1.5f, kVampireCoat);
+    c.FillPolygon({{1, 0}, {5, 6}, {8, 2}, {11, 6}, {15, 0}}, kVampireCloak);
+    for (int i = 0; i < 3; ++i) c.FillCircle(8, 8 + 3.5f * static_cast<float>(i), 0.8f, palette::GoldDark);
+}
+
+void VampireCloak(Canvas& c) {
+    c.FillPolygon({{3, 0}, {17, 0}, {20, 28}, {13, 25}, {10, 28}, {7, 25}, {0, 28}}, palette::Ink);
+    c.FillPolygon({{4, 1}, {16, 1}, {18.5f, 26}, {13, 23.5f}, {10, 26}, {7, 23.5f}, {1.5f, 26}}, kVampireCloak);
+    c.Line(10, 3, 10, 22, 0.6f, kVampireCoat);
+}
+
+void VampireSleeve(Canvas& c) {
+    const float w = c.LogicalWidth();
+    const float h = c.LogicalHeight();
+    c.FillRoundRect(0, 0, w, h, h / 2, palette::Ink);
+    c.FillRoundRect(0.8f, 0.8f, w - 1.6f, h - 1.6f, h / 2 - 0.8f, kVampireCloak);
+}
+
+void VampireClaw(Canvas& c) {
+    c.FillEllipse(3, 3, 3, 2.6f, palette::Ink);
+    c.FillEllipse(3, 3, 2.2f, 1.8f, kVampireSkin);
+    c.FillPolygon({{5, 1}, {8, 0.5f}, {5.5f, 2.2f}}, palette::Ink);
+    c.FillPolygon({{5, 3}, {8, 3}, {5.5f, 4}}, palette::Ink);
+    c.FillPolygon({{5, 4.8f}, {8, 5.5f}, {5.5f, 5.8f}}, palette::Ink);
+}
+
+constexpr Part kVampireParts[] = {
+    {"head", 0, 0, 14, 14, VampireHead},    {"torso", 14, 0, 16, 20, VampireTorso},
+    {"cloak", 30, 0, 20, 28, VampireCloak}, {"arm", 0, 30, 14, 6, VampireSleeve},
+    {"leg", 14, 30, 20, 6, VampireSleeve},  {"claw", 34, 30, 8, 6, VampireClaw},
+};
+
 // The parts of a skeleton under its folder, then its page.
 template <size_t N>
 void AddSkeleton(std::vector<Drawing>& list, const std::string& folder, const Part (&parts)[N], int pageWidth,
@@ -1206,6 +1257,7 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/dragon_egg/", kEggParts, 64, 32, PageOf<kEggParts>);
     AddSkeleton(list, "anim/goblin_shaman/", kShamanParts, 64, 48, PageOf<kShamanParts>);
     AddSkeleton(list, "anim/goblins_camp/", kCampParts, 64, 64, PageOf<kCampParts>);
+    AddSkeleton(list, "anim/vampire_guard/", kVampireParts, 64, 64, PageOf<kVampireParts>);
     return list;
 }
 

@@ -19,6 +19,7 @@
 #include "monsters/CreatureSpawners.h"
 #include "monsters/MonstersManager.h"
 #include "monsters/MonstersWaves.h"
+#include "monsters/ZombieSpawner.h"
 #include "session/GameSaveHeader.h"
 
 namespace {
@@ -71,7 +72,8 @@ protected:
 TEST_F(CreatureSectionTest, TwoCreaturesAndEverySpawnerRowSaveLoadAndSaveAgainByteExact) {
     Make("ghoul", 2, 1)->health = 17.0f;
     Make("bat", 5, 0);
-    CreatureSpawners::zombie = {1, 12.5f};
+    zombieSpawner.nightPending = true;
+    zombieSpawner.countdown = 12.5f;
     CreatureSpawners::ghost = {1, 3.0f};
     CreatureSpawners::blackFluffyHead = {1, 2, 3, 4, 5, 6, 7, 8};
     CreatureSpawners::slugTail = {9, 8, 7, 6, 5, 4, 3, 2};

@@ -72,6 +72,9 @@ protected:
     VampireGuard* Guard(const vec2<int>& cell, std::vector<int32_t> recipes) {
         Ref<VampireGuard> guard(new VampireGuard(HashStringBase<32>("vampire_guard"), cell));
         guard->carriedRecipes = std::move(recipes);
+        // A sleeping guard is inactive, and the registry's kind query leaves
+        // inactive creatures out: these guards are awake.
+        guard->sleeping = 0;
         MonstersManager::Instance()->creatures.push_back(Ref<Creature>(guard.Get()));
         return guard.Get();
     }

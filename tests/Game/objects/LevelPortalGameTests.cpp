@@ -17,6 +17,7 @@
 #include "framework/ui/engInput.h"
 #include "framework/ui/engLayout.h"
 #include "framework/ui/engLayoutObject.h"
+#include "monsters/MonstersManager.h"
 #include "objects/LevelPortal.h"
 #include "session/GameSaveHeader.h"
 #include "ui/FastPanelDialog.h"
@@ -53,6 +54,9 @@ TEST_F(LevelPortalGameTest, DeliveredPiecesFillThePortalKeyYCompletesItAndAClick
     Load();
     Play();
     Step(30);
+    // The vampire guard placed on the portal's cell would take the clicks
+    // meant for the portal: this test is about the portal alone.
+    if (MonstersManager* monsters = MonstersManager::PeekInstance()) monsters->RemoveAllMonsters();
     LevelPortal* portal = FindLevelPortal();
     ASSERT_NE(portal, nullptr) << "the generated level places the shipped portal";
     EXPECT_GE(GeneratedPortalCell().x, 0);
