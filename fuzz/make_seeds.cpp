@@ -41,6 +41,7 @@
 #include "monsters/MonstersManager.h"
 #include "monsters/SkeletonCreature.h"
 #include "monsters/SkeletonSpawner.h"
+#include "monsters/Zombie.h"
 #include "net/MultiplayerMaps.h"
 #include "objects/AnimalTrapEntity.h"
 #include "objects/CaveGodEntity.h"
@@ -100,6 +101,36 @@ std::string Tga(const picture::Picture& p, bool coded) {
         i += run;
     }
     return bytes;
+}
+
+// The zombie target's seeds: the level's zombie kind's record under the
+// current version (the last entry of the target's version table), with its
+// colours, and the same record under version 88.
+void ZombieSeeds(const std::string& folder) {
+    SaveVersion = SAVE_FORMAT_VERSION;
+    const Ref<::World> level(fuzzsupport::NewMonstersLevel());
+    MonstersManager* manager = new MonstersManager();
+    const vec2<int> cell(6, 7);
+    auto* zombie = dynamic_cast<Zombie*>(manager->CreateCreature(HashStringBase<32>("ghoul"), &cell, 0));
+    if (zombie) {
+        zombie->firstColour = TBaseColor3<int>(90, 140, 80);
+        zombie->secondColour = TBaseColor3<int>(60, 50, 70);
+        const struct {
+            uint8_t pick;
+            const char* name;
+        } seeds[] = {{13, "zombie_current.sav"}, {3, "zombie_v88.sav"}};
+        for (const auto& seed : seeds) {
+            engMemoryFile record;
+            record.Write(&seed.pick, 1);
+            zombie->Save(record);
+            Put(folder + "/" + seed.name, record.Bytes());
+        }
+    }
+    MonstersManager::ClearInstance();
+    MonstersWaves::ClearInstance();
+    CreatureSpawners::ResetAll();
+    skeletonSpawner = SkeletonSpawnerState();
+    CurrentWorld = nullptr;
 }
 
 }  // namespace
@@ -792,5 +823,6 @@ int main(int argc, char** argv) {
         skeletonSpawner = SkeletonSpawnerState();
         CurrentWorld = nullptr;
     }
+    ZombieSeeds(folder);
     return 0;
 }
