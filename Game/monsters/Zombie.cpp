@@ -534,13 +534,14 @@ bool Zombie::CanMoveTo(const vec2<int>& cand, const vec2<int>& cur) {
 bool Zombie::CanJumpTo(const vec2<int>& cand, const vec2<int>& cur) {
     const NeighbourContext& n = neighbourContext;
     if (height >= CellSize() && IsCellBlocked(cur.x, cur.y - 1, true, cur)) return false;
+    // A swimmer in water swims on into water, or anywhere while deep in it.
     if (drowningExempt && inWater) {
-        if (WaterStateAt(vec2<int>(cand.x, cand.y + 1)) > 0) return true;
+        if (WaterStateAt(cand) > 0 && WaterStateAt(vec2<int>(cand.x, cand.y + 1)) > 0) return true;
         if (n.currentWater > 2) return true;
     }
     if (n.currentLadder || n.currentHoldable) {
         const BlockType* below = world ? world->GetBlockTypeAt(cand.x, cand.y + 1) : nullptr;
-        return !ZombieTypeHas(below, PROPERTY_DIAGONAL);
+        if (!ZombieTypeHas(below, PROPERTY_DIAGONAL)) return true;
     }
     return IsWalkableCell(cur.x, cur.y, true, true);
 }

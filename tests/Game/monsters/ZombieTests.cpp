@@ -375,6 +375,49 @@ TEST_F(ZombieTest, ItHeadsForItsWaveTargetOrTheColonyOrToursAbout) {
     }
 }
 
+// Its path rules: a door the colony built is open to it unless it attacks
+// (it digs through), a path_permeable block always; anything else is the
+// World's to say. Walking into such a door, it starts digging it.
+TEST_F(ZombieTest, ItPlansThroughBuiltDoorsAndDigsThemOnItsWay) {
+    LoadFixtureBlocks(std::string(agenttest::kAgentBlocks) +
+                      "<block name='door' file='gfx/door' properties='door'/>"
+                      "<block name='hedge' file='gfx/hedge' properties='path_permeable'/>");
+    legend['D'] = worldtest::MapSymbol{"door", "", CELL_BUILT, 0};
+    legend['d'] = worldtest::MapSymbol{"door", "", 0, 0};
+    legend['P'] = worldtest::MapSymbol{"hedge", "", 0, 0};
+    legend['W'] = worldtest::MapSymbol{"stone", "", CELL_BUILT, 0};
+    Map({"..........", "..D.d.P.W.", "##########"});
+    Ref<Zombie> zombie = MakeZombie("zombie", 0, 1);
+    const struct Case {
+        const char* name;
+        int x;
+        int job;
+        bool blocked;
+    } cases[] = {
+        {"built door", 2, AIAction::None, false}, {"built door, attacking", 2, AIAction::Attack, true},
+        {"wild door", 4, AIAction::None, true},   {"path_permeable", 6, AIAction::Attack, false},
+        {"built stone", 8, AIAction::None, true}, {"open air", 1, AIAction::None, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zombie->job = c.job;
+        EXPECT_EQ(zombie->IsCellBlocked(c.x, 1, true, vec2<int>(c.x - 1, 1)), c.blocked);
+    }
+    // The built door is the next waypoint of its walk: it digs it.
+    zombie->job = AIAction::GoHome;
+    zombie->SetCell(1, 1);
+    zombie->PlaceBox();
+    agenttest::GivePath(*zombie, {{1, 1}, {2, 1}, {3, 1}});
+    zombie->state = AIAction::Walk;
+    zombie->nextWaypoint = vec2<int>(2, 1);
+    zombie->UpdateMovement();
+    EXPECT_EQ(zombie->canDigs->digCell, vec2<int>(2, 1));
+    // Leaving the dig drops the cell from its queue.
+    zombie->SetState(AIAction::Dig);
+    zombie->SetState(AIAction::None);
+    EXPECT_EQ(zombie->canDigs->digCell, vec2<int>(0, 0));
+}
+
 // The record: the two colours and a marker before the creature record,
 // read from version 88; before that the colours stay black.
 TEST_F(ZombieTest, TheRecordKeepsItsColoursFromVersion88) {
