@@ -36,6 +36,9 @@ const char* kParachuteCreatures =
     "</params></creature>"
     "<creature name='walker'><params><ai value='zombie'/><height value='28'/><width value='20'/>"
     "<healt value='100'/><walk_speed value='40'/><fall_height value='50'/></params></creature>"
+    "<creature name='climber'><params><height value='28'/></params><animations>"
+    "<ani name='move' ani='parashute\\main'/><ani name='rock_climb' ani='parashute\\main'/>"
+    "<ani name='bclimb_down1' ani='parashute\\landing'/></animations></creature>"
     "</creatures>";
 
 // The parachute's skeleton for the tests: the creature hangs 3 pixels right
@@ -332,6 +335,18 @@ TEST_F(ParachuteTest, TheClimbingAnimationsTakeTheirOwnSlots) {
     engXmlNode none;
     climber->LoadClimbAnimations(none);
     EXPECT_LT(climber->animationTable.size(), 52u);
+
+    // A description with two of them: each in its slot, the table grown to
+    // hold all twelve, the rest empty.
+    WithParachuteSkeleton();
+    const engXmlNode description = XmlLoader::Instance()->GetCreatureNode(HashStringBase<32>("climber"));
+    ASSERT_TRUE(description.IsValid());
+    climber->LoadClimbAnimations(description);
+    ASSERT_EQ(climber->animationTable.size(), 52u);
+    EXPECT_NE(climber->AnimationAt(40), nullptr);
+    EXPECT_NE(climber->AnimationAt(51), nullptr);
+    for (int slot = 41; slot < 51; ++slot) EXPECT_EQ(climber->AnimationAt(slot), nullptr) << slot;
+    EXPECT_EQ(AI::FindAnimationIndex(HashStringBase<32>("rock_climb")), -1);
 }
 
 // --- the imps' flight ---
