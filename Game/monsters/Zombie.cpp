@@ -98,7 +98,8 @@ Zombie::Zombie(const HashStringBase<32>& typeName, const vec2<int>& cell_)
 
 Zombie::~Zombie() {
     skeleton.Reset();
-    if (burnSound) burnSound->Stop(0.0f);
+    // A bank gone first took its voices with it.
+    if (burnSound && Sounds::PeekInstance()) burnSound->Stop(0.0f);
 }
 
 // --- the description ---
@@ -291,7 +292,7 @@ void Zombie::FinishBurning() {
     AI::Die();
     jumpVelocity = vec2<float>();
     if (burnSound) {
-        burnSound->Stop(0.0f);
+        if (Sounds::PeekInstance()) burnSound->Stop(0.0f);
         burnSound.Reset();
     }
 }
