@@ -418,6 +418,38 @@ TEST_F(ZombieTest, ItPlansThroughBuiltDoorsAndDigsThemOnItsWay) {
     EXPECT_EQ(zombie->canDigs->digCell, vec2<int>(0, 0));
 }
 
+// Roaming to the surface: a holder looks around its own column, others
+// around home; either heads for the open cell over the first covered one.
+TEST_F(ZombieTest, RoamingToTheSurfaceHeadsForTheCellOverTheGround) {
+    // Ground with its back wall: covered cells.
+    legend['G'] = worldtest::MapSymbol{"stone", "stone", 0, 0};
+    std::vector<std::string> rows(6, std::string(100, '.'));
+    rows[3].replace(10, 4, "GGGG");
+    rows.push_back(std::string(100, 'G'));
+    rows.push_back(std::string(100, 'G'));
+    Map(rows);
+    world->horizonRow = 5;
+    world->trackedCell = vec2<int>(80, 5);
+    for (const char* type : {"zombie_boss", "zombie"}) {
+        SCOPED_TRACE(type);
+        for (int i = 0; i < 20; ++i) {
+            Ref<Zombie> zombie = MakeZombie(type, 4, 5);
+            zombie->RoamToSurface();
+            EXPECT_EQ(zombie->GetJob(), AIAction::Roam);
+            ASSERT_TRUE(zombie->pathMan);
+            ASSERT_EQ(zombie->pathMan->requests.size(), 1u);
+            const vec2<int> goal = zombie->pathMan->requests.front()->goal;
+            // Over the ledge on row 3, or the ground on row 6.
+            const bool overLedge = goal.x >= 10 && goal.x < 14;
+            EXPECT_EQ(goal.y, overLedge ? 2 : 5) << goal.x;
+            if (std::string(type) == "zombie_boss")
+                EXPECT_LE(goal.x, 4 + Zombie::ROAM_COLUMNS);
+            else
+                EXPECT_GE(goal.x, 80 - Zombie::ROAM_COLUMNS);
+        }
+    }
+}
+
 // The record: the two colours and a marker before the creature record,
 // read from version 88; before that the colours stay black.
 TEST_F(ZombieTest, TheRecordKeepsItsColoursFromVersion88) {
