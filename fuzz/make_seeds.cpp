@@ -44,6 +44,7 @@
 #include "monsters/SkeletonSpawner.h"
 #include "monsters/VampireGuard.h"
 #include "monsters/ZombieSpawner.h"
+#include "monsters/Zombie.h"
 #include "net/MultiplayerMaps.h"
 #include "objects/AnimalTrapEntity.h"
 #include "objects/CaveGodEntity.h"
@@ -137,6 +138,28 @@ bool WriteVampireGuardSeeds(const std::string& folder) {
         record.Write(head, 2);
         guards[type]->Save(record);
         Put(folder + "/vampireguard_record" + std::to_string(type) + ".sav", record.Bytes());
+// The zombie target's seeds: the level's zombie kind's record under the
+// current version (the last entry of the target's version table), with its
+// colours, and the same record under version 88.
+void ZombieSeeds(const std::string& folder) {
+    SaveVersion = SAVE_FORMAT_VERSION;
+    const Ref<::World> level(fuzzsupport::NewMonstersLevel());
+    MonstersManager* manager = new MonstersManager();
+    const vec2<int> cell(6, 7);
+    auto* zombie = dynamic_cast<Zombie*>(manager->CreateCreature(HashStringBase<32>("ghoul"), &cell, 0));
+    if (zombie) {
+        zombie->firstColour = TBaseColor3<int>(90, 140, 80);
+        zombie->secondColour = TBaseColor3<int>(60, 50, 70);
+        const struct {
+            uint8_t pick;
+            const char* name;
+        } seeds[] = {{13, "zombie_current.sav"}, {3, "zombie_v88.sav"}};
+        for (const auto& seed : seeds) {
+            engMemoryFile record;
+            record.Write(&seed.pick, 1);
+            zombie->Save(record);
+            Put(folder + "/" + seed.name, record.Bytes());
+        }
     }
     MonstersManager::ClearInstance();
     MonstersWaves::ClearInstance();
@@ -144,6 +167,8 @@ bool WriteVampireGuardSeeds(const std::string& folder) {
     CurrentWorld = nullptr;
     (void)level;
     return true;
+    skeletonSpawner = SkeletonSpawnerState();
+    CurrentWorld = nullptr;
 }
 
 }  // namespace
@@ -855,5 +880,6 @@ int main(int argc, char** argv) {
         CurrentWorld = nullptr;
     }
     if (!WriteVampireGuardSeeds(folder)) return 1;
+    ZombieSeeds(folder);
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "creatures/EnergyUI.h"
@@ -446,6 +447,11 @@ public:
     // Gives the name the slot unless it has one; answers the name's slot.
     static int32_t RegisterAnimationName(const HashStringBase<32>& name, int32_t slot);
     void LoadAnimations(const engXmlNode& element);
+    // A species' own names and their slots, looked up before the shared table.
+    using AnimationNameTable = std::vector<std::pair<HashStringBase<32>, int32_t>>;
+    // The same with the species' table: its names take its slots and never
+    // join the shared table.
+    void LoadAnimations(const engXmlNode& element, const AnimationNameTable& own);
     void ApplySlotPick(uint32_t nameHash, int32_t pick);
     void ApplySlotColor(uint32_t nameHash, const TBaseColor3<int>& color);
     void ApplySlotFlag(uint32_t nameHash, bool flag);

@@ -141,11 +141,16 @@ bool AI::AnimationFinished(int index) const {
     return animation && animation->IsFinished();
 }
 
-void AI::LoadAnimations(const engXmlNode& element) {
+void AI::LoadAnimations(const engXmlNode& element) { LoadAnimations(element, AnimationNameTable()); }
+
+void AI::LoadAnimations(const engXmlNode& element, const AnimationNameTable& own) {
     const std::shared_ptr<const AIDescription> description = DescribeAI(element);
     heldAnimations.reserve(heldAnimations.size() + description->animations.size());
     for (const AIAnimationEntry& ani : description->animations) {
-        const int32_t index = AnimationIndexOf(ani.slotName);
+        int32_t index = -1;
+        for (const auto& entry : own)
+            if (entry.first.hash == ani.slotName.hash) index = entry.second;
+        if (index < 0) index = AnimationIndexOf(ani.slotName);
         // A species with more slots grows its table before it loads.
         if (index < 0 || index >= std::max<int>(TABLE_SIZE, static_cast<int>(animationTable.size()))) continue;
         if (static_cast<int>(animationTable.size()) <= index) animationTable.resize(static_cast<size_t>(index) + 1);

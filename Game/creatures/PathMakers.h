@@ -56,6 +56,10 @@ public:
     PathPoint* PickFallback() override;
 };
 
+// The escape searches' estimate: the water standing in the node's cell (0 to
+// 5 sub-levels), so that drier cells come first; 0 for no node.
+int EscapeWaterHeuristic(const PathPoint* node);
+
 // Leaves a cell the agent is stuck in for the nearest free, dry one.
 class PathEscapeFromCell : public PathMaker {
 public:

@@ -82,9 +82,11 @@ PathPoint* PathEscapeToDark::PickFallback() {
 PathEscapeFromCell::PathEscapeFromCell(AI* owner, PathContainer* container, AI* ignored)
     : PathMaker(owner, container), ignoredWorker(ignored) {}
 
+int EscapeWaterHeuristic(const PathPoint* node) { return node ? Water::Instance()->StateAt(node->Cell()) : 0; }
+
 int PathEscapeFromCell::Heuristic(PathPoint* node, PathPoint* goal) {
     (void)goal;
-    return node ? Water::Instance()->StateAt(node->Cell()) : 0;
+    return EscapeWaterHeuristic(node);
 }
 
 PathPoint* PathEscapeFromCell::CheckGoal(PathPoint* node, PathPoint* goal) {

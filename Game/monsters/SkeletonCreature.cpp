@@ -28,6 +28,7 @@
 #include "monsters/MonstersManager.h"
 #include "monsters/SkeletonPaths.h"
 #include "monsters/SkeletonSpawner.h"
+#include "monsters/UndeadCommon.h"
 #include "monsters/Zombie.h"
 #include "session/EventsManager.h"
 #include "session/Game.h"
@@ -210,21 +211,10 @@ bool SkeletonCreature::Load(engFile& stream) {
 
 // --- digging ---
 
-void SkeletonCreature::CancelDig() {
-    if (!canDigs) return;
-    if (state == AIAction::Dig) {
-        canDigs->StopDig();
-        return;
-    }
-    history.erase(std::remove(history.begin(), history.end(), canDigs->digCell), history.end());
-    canDigs->digCell = vec2<int>(0, 0);
-}
+void SkeletonCreature::CancelDig() { undead::CancelDig(*this); }
 
 void SkeletonCreature::SetState(int value) {
-    if (state == AIAction::Dig && value != AIAction::Dig && canDigs) {
-        history.erase(std::remove(history.begin(), history.end(), canDigs->digCell), history.end());
-        canDigs->digCell = vec2<int>(0, 0);
-    }
+    if (state == AIAction::Dig && value != AIAction::Dig) undead::ClearDigQueue(*this);
     Monster::SetState(value);
 }
 
@@ -386,19 +376,7 @@ void SkeletonCreature::Update(float dt) {
         return;
     }
     if (job == AIAction::Wander && state == AIAction::Stopped && orderCooldown <= 0.0f) ChooseTourTarget();
-    if (canDigs) {
-        canDigs->DigStep();
-        IAnimation* current = AnimationAt(animationIndex);
-        if (state == AIAction::Dig && current && current->GetEvent() == "attack") {
-            const vec2<int> dug = canDigs->digCell;
-            const Game* game = Game::PeekInstance();
-            if (world && world->TestCellFlag(dug.x, dug.y, CELL_BUILT) && (!game || game->IsCellAccessible(dug)) &&
-                !IsOnScreen())
-                if (EventsManager* events = EventsManager::PeekInstance())
-                    events->AddEvent(new BuildingAttackEvent(dug));
-            canDigs->Update(attack);
-        }
-    }
+    undead::DigStep(*this);
     Monster::Update(dt);
     if (IsInactive()) return;
     if (world && (world->dayPhase == 0 || world->dayPhase == 5)) Expire();
@@ -512,17 +490,7 @@ void SkeletonCreature::FollowNearestZombie() {
 void SkeletonCreature::ChooseTourTarget() {
     if (orderCooldown > 0.0f) return;
     orderCooldown = Config::Instance()->doagaintime;
-    std::vector<vec2<int>> goals;
-    if (world) {
-        if (world->houses)
-            for (const Ref<House>& house : world->houses->houses)
-                if (house && house->QueryFlag(1)) goals.push_back(GridFloodFill(*world, house->start));
-        for (const ItemEntity* store : world->warehouses) {
-            if (!store || store->removed) continue;
-            const vec2<int> at = store->GetCell();
-            if (!world->TestCellFlag(at.x, at.y, CELL_UNREVEALED)) goals.push_back(at);
-        }
-    }
+    const std::vector<vec2<int>> goals = undead::ColonyPlaces(world);
     pathMan = new PathMan(this);
     for (const vec2<int>& goal : goals) AddSkeletonRequest(*pathMan, cell, goal);
     pathMan->SortByDistance();

@@ -115,3 +115,11 @@ void NetworkParamsManager::SetReceivedParam(int key, const EntityMessage& value)
     p->received = 1;
     OnParamReceived(key, value);
 }
+
+bool NetworkParamsManager::TakeReceivedParam(int key, EntityMessage& out) {
+    Param* p = Find(key);
+    if (!p || !p->received) return false;
+    p->received = 0;
+    out = p->value;
+    return true;
+}

@@ -45,6 +45,9 @@ public:
     // Ignored while the stored value is equal or a local change is unsent;
     // else stored as received and handed to the hook.
     void SetReceivedParam(int key, const EntityMessage& value);
+    // The value received under the key since the last take, once; false
+    // when nothing new came.
+    bool TakeReceivedParam(int key, EntityMessage& out);
 
     struct Param {
         int32_t key = 0;

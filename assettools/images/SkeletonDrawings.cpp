@@ -16,8 +16,9 @@
 // "anim/steam_pump_front/steam_pump_front", the cave god's
 // "anim/cave_god/cave_god", the god altar's "anim/god_altar/god_altar",
 // the totem's "anim/totem/totem", the shop's "anim/shop/shop", the
-// dragon egg's "anim/dragon_egg/dragon_egg" and the tesla towers'
-// "anim/tesla_tower1/tesla_tower1" to "anim/tesla_tower3/tesla_tower3")
+// dragon egg's "anim/dragon_egg/dragon_egg", the tesla towers'
+// "anim/tesla_tower1/tesla_tower1" to "anim/tesla_tower3/tesla_tower3", the
+// zombie's "anim/zombie/zombie" and the parachute's "anim/parashute/parashute")
 // that holds them all at the places its ".atlas" gives.
 // Parts are drawn along
 // their bone: arms and legs run from the joint (left) to the hand or foot
@@ -1147,6 +1148,65 @@ constexpr Part kCampParts[] = {
     {"camp_tent", 0, 0, 56, 44, CampTent},
     {"camp_logs", 0, 46, 26, 10, CampLogs},
     {"camp_stones", 28, 46, 30, 8, CampStones},
+// The zombie: a grey-green head with a torn shirt over it, green arms and
+// patched trousers, on the undead rig.
+constexpr Rgba kZombieSkin = Hex(0x8aa86a);
+constexpr Rgba kZombieShade = Hex(0x5e7a48);
+constexpr Rgba kZombieRag = Hex(0x6a5a7a);
+constexpr Rgba kZombieRagDark = Hex(0x463a52);
+
+void ZombieHead(Canvas& c) {
+    c.FillEllipse(7, 7.5f, 6.8f, 7.3f, palette::Ink);
+    c.FillEllipse(7, 7.5f, 5.9f, 6.4f, kZombieSkin);
+    c.FillEllipse(5, 3, 3.5f, 1.6f, kZombieShade);  // sunken brow
+    c.FillCircle(9.6f, 6.5f, 1.5f, palette::Ink);   // eye, facing right
+    c.FillCircle(9.6f, 6.5f, 0.6f, palette::Warning);
+    c.FillRect(7.5f, 10.5f, 4.5f, 1.3f, palette::Ink);  // mouth
+}
+void ZombieBody(Canvas& c) {
+    c.FillRoundRect(0.5f, 0.5f, 15, 19, 3, palette::Ink);
+    c.FillRoundRect(1.5f, 1.5f, 13, 17, 2.4f, kZombieRag);
+    c.FillPolygon({{1.5f, 14}, {4, 18.5f}, {6.5f, 15}, {9, 18.5f}, {11.5f, 15}, {14.5f, 18.5f}, {14.5f, 14}},
+                  kZombieRagDark);
+    c.FillEllipse(10, 6, 2.2f, 1.6f, kZombieSkin);  // skin through a tear
+}
+void ZombieArm(Canvas& c) {
+    c.FillRoundRect(0, 0.5f, 14, 5, 2.4f, palette::Ink);
+    c.FillRoundRect(1, 1.3f, 12, 3.4f, 1.7f, kZombieSkin);
+    c.FillCircle(12, 3, 1.6f, kZombieShade);
+}
+void ZombieLeg(Canvas& c) {
+    c.FillRoundRect(0, 0.5f, 20, 6, 2.5f, palette::Ink);
+    c.FillRoundRect(1, 1.3f, 18, 4.4f, 2, kZombieRagDark);
+    c.FillRect(7, 1.5f, 3, 4, kZombieRag);                     // patch
+    c.FillRoundRect(16, 0.5f, 4, 6, 1.5f, palette::WoodDark);  // shoe
+}
+
+constexpr Part kZombieParts[] = {
+    {"head", 0, 0, 14, 15, ZombieHead},
+    {"body", 14, 0, 16, 20, ZombieBody},
+    {"arm", 30, 0, 14, 6, ZombieArm},
+    {"leg", 30, 8, 20, 7, ZombieLeg},
+};
+
+// The parachute: a striped canopy and the lines that meet under it.
+void Canopy(Canvas& c) {
+    c.FillEllipse(24, 20, 23.5f, 19.5f, palette::Ink);
+    c.FillEllipse(24, 20, 22, 18, palette::Light);
+    c.FillEllipse(24, 20, 13, 18, palette::Warning);
+    c.FillEllipse(24, 20, 5, 18, palette::Light);
+    c.FillRect(0, 18.5f, 48, 1.5f, palette::Ink);
+}
+void Lines(Canvas& c) {
+    c.Line(1, 0.5f, 18, 31, 0.8f, palette::Ink);
+    c.Line(12, 0.5f, 18, 31, 0.8f, palette::Ink);
+    c.Line(24, 0.5f, 18, 31, 0.8f, palette::Ink);
+    c.Line(35, 0.5f, 18, 31, 0.8f, palette::Ink);
+}
+
+constexpr Part kParachuteParts[] = {
+    {"canopy", 0, 0, 48, 20, Canopy},
+    {"lines", 0, 22, 36, 32, Lines},
 };
 
 // Names live as long as the program: the table keeps pointers to them.
@@ -1258,6 +1318,8 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/goblin_shaman/", kShamanParts, 64, 48, PageOf<kShamanParts>);
     AddSkeleton(list, "anim/goblins_camp/", kCampParts, 64, 64, PageOf<kCampParts>);
     AddSkeleton(list, "anim/vampire_guard/", kVampireParts, 64, 64, PageOf<kVampireParts>);
+    AddSkeleton(list, "anim/zombie/", kZombieParts, 64, 32, PageOf<kZombieParts>);
+    AddSkeleton(list, "anim/parashute/", kParachuteParts, 64, 64, PageOf<kParachuteParts>);
     return list;
 }
 

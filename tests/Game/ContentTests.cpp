@@ -33,6 +33,7 @@
 #include "data/PropertyKeywords.h"
 #include "data/XmlLoader.h"
 #include "monsters/SkeletonCreature.h"
+#include "monsters/Zombie.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/Worker.h"
 #include "dwarves/WorkerLooks.h"
@@ -342,24 +343,27 @@ const std::vector<Named> kNamedByTheGame = {
     {EntryKind::Sound, "sounds/rodad_metall"},      // work at the stations
     {EntryKind::Sound, "sounds/rodad_food"},
     {EntryKind::Sound, "sounds/rodad_wood"},
-    {EntryKind::Sound, "sounds/gnome_fishing"},     // a line cast
-    {EntryKind::Sound, "sounds/gnome_catch_fish"},  // a fish pulled out
-    {EntryKind::Sound, "sounds/haircut"},           // a sheep shorn
+    {EntryKind::Sound, "sounds/gnome_fishing"},           // a line cast
+    {EntryKind::Sound, "sounds/gnome_catch_fish"},        // a fish pulled out
+    {EntryKind::Sound, "sounds/haircut"},                 // a sheep shorn
     {EntryKind::Image, "gfx/resources/release_process"},  // over a dwarf freeing a captive
-    {EntryKind::File, "gfx/particles/work_eff.xml"},  // the smithy's sparks
+    {EntryKind::File, "gfx/particles/work_eff.xml"},      // the smithy's sparks
     {EntryKind::Image, "gfx/level_tiles/blocks/workbench"},
     {EntryKind::Image, "gfx/level_tiles/blocks/workshop"},
     {EntryKind::Image, "gfx/level_tiles/blocks/anvil"},
     {EntryKind::Image, "gfx/level_tiles/blocks/millstone"},
     {EntryKind::Image, "gfx/level_tiles/blocks/stove"},
     {EntryKind::Image, "gfx/level_tiles/blocks/lab_table"},
-    {EntryKind::Image, "gfx/particles/lightining"},  // a spark's stroke
-    {EntryKind::Sound, "sounds/tesla"},              // a spark's discharge
-    {EntryKind::File, "data/wave.xml"},                     // MonstersWaves::LoadWaves
-    {EntryKind::Image, "gfx/items/hell_portal"},            // a wave's portal
-    {EntryKind::File, "gfx/particles/portal_telep.xml"},    // a monster out of a portal
+    {EntryKind::Image, "gfx/particles/lightining"},       // a spark's stroke
+    {EntryKind::Sound, "sounds/tesla"},                   // a spark's discharge
+    {EntryKind::File, "data/wave.xml"},                   // MonstersWaves::LoadWaves
+    {EntryKind::Image, "gfx/items/hell_portal"},          // a wave's portal
+    {EntryKind::File, "gfx/particles/portal_telep.xml"},  // a monster out of a portal
+    {EntryKind::File, "gfx/particles/fire_death.xml"},    // a zombie burning at dawn
+    {EntryKind::File, "anim/zombie/zombie.json"},         // the zombie
+    {EntryKind::File, "anim/parashute/parashute.json"},   // the parachute monsters come down by
     {EntryKind::Sound, "sounds/monster_teleport"},
-    {EntryKind::Sound, "sounds/monster_portal"},            // a portal opening
+    {EntryKind::Sound, "sounds/monster_portal"},  // a portal opening
 };
 
 // The font numbers of "fonts/_fonts.txt" as the registry reads them (to the
@@ -1699,6 +1703,64 @@ TEST_F(ShippedContent, EveryShippedWishLoadsWithItsIcon) {
     board.Reset();
     AIManager::ClearInstance();
     EXPECT_EQ(errors->Problems(), std::vector<std::string>());
+}
+
+// Both zombies as their descriptions make them: every animation they name
+// plays from the zombie's skeleton (its own walks, kick, flight and landing
+// at its own slots), their sounds are in the bank, they come down by
+// parachute, whose skeleton floats, lands and has the point they hang from,
+// and the fire they burn with is there.
+TEST_F(ShippedContent, TheZombiesComeWithEverythingTheirDescriptionsName) {
+    Start();
+    Ref<World> level(new World());
+    level->blockSize = 40;
+    SpineAnimator* animator = SpineAnimator::Instance();
+    contenttest::ExpectSkeletonWhole(*animator, "parashute", {"main", "landing"});
+    for (const char* type : {"zombie", "zombie_boss"}) {
+        SCOPED_TRACE(type);
+        World* const before = CurrentWorld;
+        CurrentWorld = level.Get();
+        Ref<Zombie> zombie(new Zombie(HashStringBase<32>(type), vec2<int>(2, 2)));
+        CurrentWorld = before;
+        engXmlNode element;
+        zombie->LoadParams(element);
+        ASSERT_TRUE(element.IsValid());
+        EXPECT_TRUE(zombie->inUse);
+        EXPECT_GT(zombie->healthRegen, 0.0f);
+        EXPECT_EQ(zombie->GetKind(), std::string(type) == "zombie" ? 0x8C03 : 0x8C2B);
+        for (int i = 0; i < AI::SOUND_COUNT; ++i) EXPECT_TRUE(zombie->sounds[i].IsValid()) << "sound " << i;
+        for (int slot : {1, 2, 8, Zombie::SLOT_MOVE1, Zombie::SLOT_MOVE2, Zombie::SLOT_MOVE3, Zombie::SLOT_KICK,
+                         Zombie::SLOT_FLY, Zombie::SLOT_LANDING})
+            EXPECT_NE(zombie->AnimationAt(slot), nullptr) << slot;
+        ASSERT_EQ(zombie->keyedAnimations.size(), 1u);
+        SpineAnimationEntity* entity = zombie->keyedAnimations[0].second.Get();
+        ASSERT_TRUE(entity->EnsureCreated());
+        const std::vector<std::string> names = entity->GetAnimationNames();
+        for (engXmlNode ani = element.FindElement("animations").FirstChildElement("ani"); ani;
+             ani = ani.NextSiblingElement("ani")) {
+            std::string slot, source;
+            ani.GetAttribute("name", slot);
+            ani.GetAttribute("ani", source);
+            std::vector<std::string> wanted;
+            SplitString(source.substr(source.find('\\') + 1), '|', wanted, 2, false);
+            for (const std::string& name : wanted)
+                EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << slot << " " << name;
+        }
+        // The parachute hangs from the zombie's "end" point.
+        vec2<float> hands;
+        zombie->GetAnimationPoint(hands, "end", 2);
+        EXPECT_NE(hands, vec2<float>());
+        Ref<SpineAnimationEntity> chute(animator->CreateEntity(animator->FindAnimation("parashute")));
+        ASSERT_NE(chute.Get(), nullptr);
+        ASSERT_TRUE(chute->EnsureCreated());
+        EXPECT_GE(chute->GetSkeletonData()->FindBoneIndex("end"), 0);
+    }
+    EXPECT_NE(Sounds::Instance()->GetSound("fire"), nullptr);
+    EXPECT_EQ(errors->Problems(), std::vector<std::string>());
+    XmlLoader::ClearInstance();
+    Sounds::ClearInstance();
+    Animator::ClearInstance();
+    SpineAnimator::ClearInstance();
 }
 
 }  // namespace

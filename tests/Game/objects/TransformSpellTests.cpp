@@ -17,6 +17,7 @@
 #include "framework/core/Random.h"
 #include "framework/core/engMemoryFile.h"
 #include "monsters/MonstersManager.h"
+#include "monsters/Zombie.h"
 #include "net/CGogAchievements.h"
 #include "objects/TransformSpell.h"
 #include "quests/TaskManager.h"
@@ -261,6 +262,8 @@ protected:
         if (!creature) return nullptr;
         creature->kind = 0x8C03;
         creature->health = creature->maxHealth = 5.0f;
+        // Zombies burn by day; this one must live until it is taken.
+        if (auto* zombie = dynamic_cast<Zombie*>(creature)) zombie->notKilledByDay = true;
         EnemyManager::Instance()->SortTargets();
         return creature;
     }

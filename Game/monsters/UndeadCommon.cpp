@@ -1,0 +1,61 @@
+#include "monsters/UndeadCommon.h"
+
+#include <algorithm>
+
+#include "creatures/CanDigs.h"
+#include "creatures/Creature.h"
+#include "framework/media/IAnimation.h"
+#include "objects/ItemEntity.h"
+#include "session/EventsManager.h"
+#include "session/Game.h"
+#include "world/GridAlgorithms.h"
+#include "world/World.h"
+#include "world/houses/Houses.h"
+
+namespace undead {
+
+void ClearDigQueue(Creature& digger) {
+    if (!digger.canDigs) return;
+    const vec2<int> dug = digger.canDigs->digCell;
+    digger.history.erase(std::remove(digger.history.begin(), digger.history.end(), dug), digger.history.end());
+    digger.canDigs->digCell = vec2<int>(0, 0);
+}
+
+void CancelDig(Creature& digger) {
+    if (!digger.canDigs) return;
+    if (digger.state == AIAction::Dig) {
+        digger.canDigs->StopDig();
+        return;
+    }
+    ClearDigQueue(digger);
+}
+
+void DigStep(Creature& digger) {
+    if (!digger.canDigs) return;
+    digger.canDigs->DigStep();
+    IAnimation* current = digger.AnimationAt(digger.animationIndex);
+    if (digger.state != AIAction::Dig || !current || current->GetEvent() != "attack") return;
+    const vec2<int> dug = digger.canDigs->digCell;
+    const Game* game = Game::PeekInstance();
+    const World* world = digger.world;
+    if (world && world->TestCellFlag(dug.x, dug.y, CELL_BUILT) && (!game || game->IsCellAccessible(dug)) &&
+        !digger.IsOnScreen())
+        if (EventsManager* events = EventsManager::PeekInstance()) events->AddEvent(new BuildingAttackEvent(dug));
+    digger.canDigs->Update(digger.attack);
+}
+
+std::vector<vec2<int>> ColonyPlaces(const World* world) {
+    std::vector<vec2<int>> places;
+    if (!world) return places;
+    if (world->houses)
+        for (const Ref<House>& house : world->houses->houses)
+            if (house && house->QueryFlag(1)) places.push_back(GridFloodFill(*world, house->start));
+    for (const ItemEntity* store : world->warehouses) {
+        if (!store || store->removed) continue;
+        const vec2<int> at = store->GetCell();
+        if (!world->TestCellFlag(at.x, at.y, CELL_UNREVEALED)) places.push_back(at);
+    }
+    return places;
+}
+
+}  // namespace undead
