@@ -8,6 +8,7 @@
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/XmlAttributeReaders.h"
 #include "framework/core/engXml.h"
+#include "monsters/Goblin.h"
 
 namespace CreatureSpawners {
 
@@ -29,7 +30,8 @@ void ResetAll() {
     vampireGuardEnabled = true;
     larvaFlag = 0;
     zombie = ghost = spider = blackFluffy = animal = slug = SpawnerSwitch();
-    goblinRaid = beetle = frostling = caveGoblin = SpawnerSwitch();
+    beetle = frostling = caveGoblin = SpawnerSwitch();
+    Goblin::ResetSpawner();
     blackFluffyHead.fill(0);
     slugTail.fill(0);
     animalFirstFillDone = 0;
@@ -71,7 +73,6 @@ void TickZombie() {}
 void TickCaveGoblins(float dt) { (void)dt; }
 void TickElfWitch() {}
 void TickGhost() {}
-void TickGoblinRaid() {}
 void TickSpider() {}
 void TickBeetle(float dt) { (void)dt; }
 void TickLittleDragon(float dt) { (void)dt; }
