@@ -90,7 +90,6 @@ void Goblin::LoadParams(engXmlNode& element) {
     const IntRange tour = RoundRange(ReadParamRange(d.Param("tour_distance"), "", FloatRange{}));
     tourMin = tour.low;
     tourMax = tour.high;
-    LoadAnimationSlots(element);
 }
 
 // --- the frame ---

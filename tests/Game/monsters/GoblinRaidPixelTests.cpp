@@ -1,10 +1,12 @@
 // A goblin of the raid as the player sees it: the real game over the shipped
 // archives on a real OpenGL device, on the level its loading steps made. A
-// goblin takes one unit of the colony's stock at the start cell and carries
-// it home to its camp in a bag drawn over its shoulder. Needs a display;
-// skipped without one.
+// goblin takes one unit of the colony's stock and carries it home to its
+// camp in a bag drawn over its shoulder, then puts it in the raid's stash.
+// Needs a display; skipped without one, and without a camp item in the
+// shipped data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -33,6 +35,17 @@ protected:
                 return y;
         return -1;
     }
+    // The first column from x on where n columns in a row stand on one row;
+    // -1 when none within 80 columns.
+    static int FlatRun(const World& w, int x, int n, int& row) {
+        for (int first = std::max(x, 1); first < x + 80 && first + n < w.width; ++first) {
+            row = StandingRow(w, first);
+            bool flat = row >= 0;
+            for (int k = 1; k < n && flat; ++k) flat = StandingRow(w, first + k) == row;
+            if (flat) return first;
+        }
+        return -1;
+    }
     template <class Test>
     bool StepUntil(int frames, Test test) {
         for (int i = 0; i < frames; ++i) {
@@ -53,11 +66,13 @@ TEST_F(GoblinRaidPixels, AGoblinCarriesItsLootHomeInABag) {
     const Item* campType = w.FindItemWithProperty(PROPERTY_GOBLINS_CAMP);
     if (!campType) GTEST_SKIP() << "the shipped items hold no goblins' camp";
 
-    // The camp a few columns from the start, on the ground.
+    // A stretch of flat ground beside the start: the goblin at one end, its
+    // camp at the other.
     const vec2<int> start = w.trackedCell;
-    vec2<int> campCell(start.x + 7, -1);
-    campCell.y = StandingRow(w, campCell.x);
-    ASSERT_GE(campCell.y, 0);
+    int row = -1;
+    const int first = FlatRun(w, start.x - 40, 5, row);
+    ASSERT_GE(first, 0) << "no flat ground beside the start";
+    const vec2<int> campCell(first + 4, row);
     ASSERT_NE(w.CreateEntity(campType, campCell), nullptr);
     GoblinCommander::Instance()->campCell = campCell;
 
@@ -72,8 +87,8 @@ TEST_F(GoblinRaidPixels, AGoblinCarriesItsLootHomeInABag) {
         }
     ASSERT_GE(ordinary, 0);
 
-    // A raiding goblin at the start steals and heads home.
-    vec2<int> from(start.x + 1, StandingRow(w, start.x + 1));
+    // A raiding goblin steals and heads home.
+    vec2<int> from(first, row);
     auto* goblin =
         dynamic_cast<Goblin*>(MonstersManager::Instance()->CreateCreature(HashStringBase<32>("goblin"), &from, 1));
     ASSERT_NE(goblin, nullptr);
@@ -89,17 +104,23 @@ TEST_F(GoblinRaidPixels, AGoblinCarriesItsLootHomeInABag) {
     // frame without it.
     const vec2<float> at = goblin->position;
     const float b = static_cast<float>(w.blockSize);
-    w.CenterViewOn(at + vec2<float>(-5.0f * b, 4.0f * b));
+    w.CenterViewOn(at + vec2<float>(-2.0f * b, 2.0f * b));
     const std::vector<uint8_t> withBag = Frame();
     const std::vector<int32_t> loot = goblin->loot;
     goblin->loot.clear();
     const std::vector<uint8_t> withoutBag = Frame();
     goblin->loot = loot;
-    const float tall = static_cast<float>(goblin->height);
-    const float share = ChangedShare(withBag, withoutBag, vec2<float>(at.x - tall, at.y - 1.5f * tall),
-                                     vec2<float>(at.x + tall, at.y + 0.5f * tall));
-    ASSERT_GE(share, 0.0f) << "the goblin is not in the window";
-    EXPECT_GT(share, 0.03f) << "the bag barely shows";
+    // Around the bag's point, as wide as the icon drawn there.
+    vec2<float> bagPoint;
+    goblin->GetAnimationPoint(bagPoint, "bag", goblin->animationIndex);
+    const vec2<float> bag = at + bagPoint;
+    const float reach = 0.55f * static_cast<float>(goblin->height) / 2.0f;
+    const float share =
+        ChangedShare(withBag, withoutBag, bag - vec2<float>(reach, reach), bag + vec2<float>(reach, reach));
+    ASSERT_GE(share, 0.0f) << "the goblin is not in the window: " << InWindow(at).x << "," << InWindow(at).y << " of "
+                           << width << "x" << height;
+    // Much of the bag hangs behind the body.
+    EXPECT_GT(share, 0.1f) << "the bag barely shows";
 
     // At the camp it delivers into the raid's stash.
     ASSERT_TRUE(StepUntil(60 * 10, [&] { return goblin->loot.empty(); }));
