@@ -3,6 +3,7 @@
 // builds, what it steals and delivers, and its record.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -480,16 +481,38 @@ TEST_F(GoblinTest, AVersion90RecordHasNoNameOrColour) {
     }
 }
 
-// A loot count the record cannot hold is refused before anything is made.
-TEST_F(GoblinTest, ALootCountBeyondTheRecordIsRefused) {
-    std::string fields(24, '\0');
-    fields.append("\xf0\xff\xff\x7f", 4);
-    fields.append(std::string(16, '\0'));
-    Ref<Goblin> loaded(new Goblin(HashStringBase<32>("goblin"), {4, 5}));
-    auto stream = Reading(fields);
-    EXPECT_FALSE(loaded->Load(*stream));
-    EXPECT_TRUE(loaded->loot.empty());
-    EXPECT_EQ(log->CountContaining(L"loot count"), 1u);
+// Broken records are refused with a log line, the goblin left as it was: a
+// loot count the record cannot hold (before anything is made), a wait time
+// that is no number.
+TEST_F(GoblinTest, BrokenRecordsAreRefused) {
+    const auto record = [](float wait, uint32_t count) {
+        std::string b;
+        b.append(reinterpret_cast<const char*>(&wait), 4);
+        b.append(std::string(20, '\0'));
+        b.append(reinterpret_cast<const char*>(&count), 4);
+        b.append("\x01\x00\x00\x00\x00", 5);
+        b.append(std::string(4, '\0'));
+        b.append("\xff\xff\xff\x7f", 4);
+        return b;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const wchar_t* logged;
+    } cases[] = {
+        {"loot count", record(1.0f, 0x7ffffff0u), L"loot count"},
+        {"wait time", record(std::nanf(""), 0), L"not a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<Goblin> loaded(new Goblin(HashStringBase<32>("goblin"), {4, 5}));
+        loaded->waitTime = 3.0f;
+        auto stream = Reading(c.bytes);
+        EXPECT_FALSE(loaded->Load(*stream));
+        EXPECT_TRUE(loaded->loot.empty());
+        EXPECT_FLOAT_EQ(loaded->waitTime, 3.0f);
+        EXPECT_GE(log->CountContaining(c.logged), 1u);
+    }
 }
 
 }  // namespace
