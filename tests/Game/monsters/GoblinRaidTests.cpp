@@ -398,6 +398,38 @@ TEST_F(GoblinRaidTest, TheSpawnerBlockHoldsTheRaidBlockAndBothMarkers) {
     EXPECT_TRUE(Raid().newDay);
 }
 
+// Through the whole creature section: the goblin's record with its loot,
+// then the raid's block, whose band is the loaded registry's goblins.
+TEST_F(GoblinRaidTest, TheSectionBringsBackTheGoblinsAndTheirBand) {
+    Goblin* goblin = ListedGoblin({10, 5});
+    goblin->loot = {Resource("wood")};
+    goblin->waitTime = 6.0f;
+    Raid().CollectGoblins();
+    Raid().raidState = GoblinCommander::Returning;
+    Raid().stash = {Resource("stone_r")};
+    engMemoryFile out;
+    MonstersManager::Instance()->Save(out);
+    const std::string bytes = out.Bytes();
+
+    MonstersManager::ClearInstance();
+    MonstersManager::Instance();
+    ASSERT_TRUE(Raid().goblins.empty());
+    engMemoryFile in(bytes);
+    ASSERT_TRUE(MonstersManager::Instance()->Load(in));
+    ASSERT_EQ(MonstersManager::Instance()->creatures.size(), 1u);
+    auto* loaded = dynamic_cast<Goblin*>(MonstersManager::Instance()->creatures[0].Get());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->loot, std::vector<int32_t>{Resource("wood")});
+    EXPECT_FLOAT_EQ(loaded->waitTime, 6.0f);
+    ASSERT_EQ(Raid().goblins.size(), 1u);
+    EXPECT_EQ(Raid().goblins[0].Get(), loaded);
+    EXPECT_EQ(Raid().raidState, GoblinCommander::Returning);
+    EXPECT_EQ(Raid().stash, std::vector<int32_t>{Resource("stone_r")});
+    engMemoryFile again;
+    MonstersManager::Instance()->Save(again);
+    EXPECT_EQ(again.Bytes(), bytes);
+}
+
 // Before version 146 the stash holds the resource indices themselves.
 TEST_F(GoblinRaidTest, OldStashesHoldRawIndices) {
     std::string block;
