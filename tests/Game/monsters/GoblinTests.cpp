@@ -268,12 +268,27 @@ TEST_F(GoblinTest, TheTenthAndFiftiethGoblinDeathsUnlockTheAchievements) {
     }
 }
 
-TEST_F(GoblinTest, DyingItDropsItsLoot) {
-    Ref<Goblin> goblin = MakeGoblin(4, 5);
-    goblin->loot = {Resource("wood")};
-    const size_t before = world->dynamicObjects.size();
-    goblin->Die();
-    EXPECT_EQ(world->dynamicObjects.size(), before + 1);
+// Dying or fleeing it drops its loot where it stands, an entry naming no
+// resource left out; fleeing it also empties its bag and heads home.
+TEST_F(GoblinTest, DyingOrFleeingItDropsItsLoot) {
+    PutFile("data/items.xml", "<items><item name='goblins_camp' properties='goblins_camp'/></items>");
+    world->LoadItems("data/items.xml");
+    world->CreateEntity(world->FindItem(HashStringBase<32>("goblins_camp")), vec2<int>(15, 5));
+    for (bool dies : {true, false}) {
+        SCOPED_TRACE(dies ? "dies" : "flees");
+        Ref<Goblin> goblin = MakeGoblin(4, 5);
+        goblin->loot = {Resource("wood"), 77};
+        const size_t before = world->dynamicObjects.size();
+        if (dies)
+            goblin->Die();
+        else
+            goblin->HandleNonEnemy(nullptr);
+        EXPECT_EQ(world->dynamicObjects.size(), before + 1);
+        if (!dies) {
+            EXPECT_TRUE(goblin->loot.empty());
+            EXPECT_EQ(goblin->job, Goblin::JOB_GO_HOME);
+        }
+    }
 }
 
 // Climbing a free column it builds its own ladder at the next waypoint;
