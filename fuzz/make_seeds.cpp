@@ -18,6 +18,7 @@
 #include "PictureEncoders.h"
 #include "MonstersLevel.h"
 #include "VampireGuardLevel.h"
+#include "GoblinLevel.h"
 #include "app/Profile.h"
 #include "creatures/AI.h"
 #include "creatures/AffecterContainer.h"
@@ -39,6 +40,8 @@
 #include "framework/core/engMemoryFile.h"
 #include "monsters/MonstersWaves.h"
 #include "monsters/CreatureSpawners.h"
+#include "monsters/Goblin.h"
+#include "monsters/GoblinCommander.h"
 #include "monsters/MonstersManager.h"
 #include "monsters/SkeletonCreature.h"
 #include "monsters/SkeletonSpawner.h"
@@ -168,6 +171,39 @@ void ZombieSeeds(const std::string& folder) {
     (void)level;
     return true;
     skeletonSpawner = SkeletonSpawnerState();
+    CurrentWorld = nullptr;
+// The goblin targets' seeds: a goblin's record with loot, a name and a
+// colour, and the spawner block of a returning raid with a stash; each
+// behind the byte that picks the current version.
+void GoblinSeeds(const std::string& folder) {
+    fuzzsupport::NewGoblinLevel();
+    const uint8_t current = static_cast<uint8_t>(fuzzsupport::kGoblinVersionCount - 1);
+    MonstersManager* manager = new MonstersManager();
+    const vec2<int> cell(6, 7);
+    auto* goblin = dynamic_cast<Goblin*>(manager->CreateCreature(HashStringBase<32>("goblin"), &cell, 0));
+    if (goblin) {
+        goblin->loot = {0};
+        goblin->goblinName = "Snik";
+        goblin->colour = TBaseColor3<int>{40, 120, 30};
+        engMemoryFile record;
+        record.Write(&current, 1);
+        goblin->Save(record);
+        Put(folder + "/goblin_record.sav", record.Bytes());
+    }
+    GoblinCommander* raid = GoblinCommander::Instance();
+    raid->raidState = GoblinCommander::Returning;
+    raid->raidTimer = 30.0f;
+    raid->campCell = vec2<int>(18, 7);
+    raid->stash = {0, 1, 1};
+    raid->recheckTimer = 2.0f;
+    Goblin::campLostCountdown = 5.0f;
+    engMemoryFile block;
+    block.Write(&current, 1);
+    Goblin::SaveSpawner(block);
+    Put(folder + "/goblinraid_block.sav", block.Bytes());
+    MonstersManager::ClearInstance();
+    GoblinCommander::ClearInstance();
+    CreatureSpawners::ResetAll();
     CurrentWorld = nullptr;
 }
 
@@ -847,7 +883,7 @@ int main(int argc, char** argv) {
         CreatureSpawners::ghost = {1, 3.0f};
         CreatureSpawners::animal = {1, 30.0f};
         CreatureSpawners::slug = {1, 7.5f};
-        CreatureSpawners::goblinRaid = {1, 90.0f};
+        Goblin::spawnerSwitch = 1;
         CreatureSpawners::spider = {1, 11.0f};
         CreatureSpawners::beetle = {1, 6.0f};
         CreatureSpawners::frostling = {1, 2.0f};
@@ -881,5 +917,6 @@ int main(int argc, char** argv) {
     }
     if (!WriteVampireGuardSeeds(folder)) return 1;
     ZombieSeeds(folder);
+    GoblinSeeds(folder);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "framework/core/XmlAttributeReaders.h"
 #include "framework/core/engXml.h"
 #include "monsters/ZombieSpawner.h"
+#include "monsters/Goblin.h"
 
 namespace CreatureSpawners {
 
@@ -31,7 +32,8 @@ void ResetAll() {
     larvaFlag = 0;
     zombieSpawner = ZombieSpawnerState();
     ghost = spider = blackFluffy = animal = slug = SpawnerSwitch();
-    goblinRaid = beetle = frostling = caveGoblin = SpawnerSwitch();
+    beetle = frostling = caveGoblin = SpawnerSwitch();
+    Goblin::ResetSpawner();
     blackFluffyHead.fill(0);
     slugTail.fill(0);
     animalFirstFillDone = 0;
@@ -72,7 +74,6 @@ void TickSlug() {}
 void TickCaveGoblins(float dt) { (void)dt; }
 void TickElfWitch() {}
 void TickGhost() {}
-void TickGoblinRaid() {}
 void TickSpider() {}
 void TickBeetle(float dt) { (void)dt; }
 void TickLittleDragon(float dt) { (void)dt; }

@@ -67,7 +67,6 @@ inline uint8_t animalFirstFillDone = 0;
 inline SpawnerSwitch slug;
 inline std::array<uint8_t, 8> slugTail{};
 // The blocks the kinds write themselves: switch, countdown, marker.
-inline SpawnerSwitch goblinRaid;
 inline SpawnerSwitch beetle;
 inline SpawnerSwitch frostling;
 inline SpawnerSwitch caveGoblin;
@@ -90,7 +89,6 @@ void TickSlug();
 void TickCaveGoblins(float dt);
 void TickElfWitch();
 void TickGhost();
-void TickGoblinRaid();
 void TickSpider();
 void TickBeetle(float dt);
 void TickLittleDragon(float dt);

@@ -383,7 +383,7 @@ void MonstersManager::UpdateSpawners(float dt) {
             UpdateSkeletonSpawner(dt);
             TickGhost();
             miteCountdown -= dt;
-            TickGoblinRaid();
+            Goblin::UpdateSpawner(dt);
             wormCountdown -= dt;
             TickSpider();
             TickBeetle(dt);
@@ -702,7 +702,7 @@ void MonstersManager::Save(engFile& stream) const {
     stream.Write(slugTail.data(), static_cast<unsigned>(slugTail.size()));
     WriteInt32(stream, CreatureSpawners::MARKER);
     SaveSkeletonSpawnerState(stream);
-    SaveSwitchBlock(stream, goblinRaid);
+    Goblin::SaveSpawner(stream);
     WriteUInt8(stream, wormReserved);
     WriteFloat(stream, wormCountdown);
     WriteInt32(stream, CreatureSpawners::MARKER);
@@ -771,7 +771,7 @@ bool MonstersManager::Load(engFile& stream) {
     ok = ok && ReadUInt8(stream, &slug.armed) && ReadFloat(stream, &slug.countdown) &&
          stream.Read(slugTail.data(), 8) == 8 && ReadInt32(stream, &marker);
     ok = ok && LoadSkeletonSpawnerState(stream);
-    ok = ok && LoadSwitchBlock(stream, goblinRaid);
+    ok = ok && Goblin::LoadSpawner(stream);
     ok = ok && ReadUInt8(stream, &wormReserved) && ReadFloat(stream, &wormCountdown) && ReadInt32(stream, &marker);
     ok = ok && ReadInt32(stream, &marker);
     ok = ok && LoadSwitchBlock(stream, spider);
@@ -925,7 +925,7 @@ void MonstersManager::LoadSpawnerParams() {
         else if (nameText == "mite")
             LoadMite(element);
         else if (nameText == "goblin")
-            LoadArmed(goblinRaid, element);
+            Goblin::LoadSpawnerParams(element);
         else if (nameText == "worm")
             wormReserved = 0;
         else if (nameText == "spider")

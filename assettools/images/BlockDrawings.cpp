@@ -195,6 +195,24 @@ void Gravestone(Canvas& c) {
     c.FillRect(kB / 2 - 6, 17, 12, 3, Shade(Stone, -0.45f));
 }
 
+// The goblins' ladder: two crooked poles with rungs of sticks lashed on
+// with rope, rougher than the dwarves' ladder.
+void GoblinLadder(Canvas& c) {
+    using namespace palette;
+    const Rgba pole = Hex(0x6a4a2a);
+    const Rgba rung = Hex(0x8a6a3a);
+    const Rgba rope = Hex(0xb8a070);
+    c.Line(7, 0, 9, kB, 3.0f, pole);
+    c.Line(kB - 8, 0, kB - 10, kB, 3.0f, pole);
+    for (int i = 0; i < 4; ++i) {
+        const float y = 4.0f + 8.0f * static_cast<float>(i);
+        const float tilt = (i % 2 == 0) ? 1.5f : -1.5f;
+        c.Line(5, y - tilt, kB - 5, y + tilt, 2.2f, rung);
+        c.FillCircle(8, y, 1.3f, rope);
+        c.FillCircle(kB - 9, y, 1.3f, rope);
+    }
+}
+
 // A bridge of bones: long bones laid side by side over the gap, their
 // knobbed ends lashed together, a lower bone beneath as a brace.
 void BoneBridge(Canvas& c) {
@@ -445,6 +463,7 @@ std::vector<Drawing> BlockDrawings() {
          [](Canvas& c) { Ground(c, Hex(0x4c4850), Hex(0x2c2a30), 45, 6, Hex(0xb0a8b8)); }},
         {"gfx/level_tiles/blocks/gravestone", B, B, Drawing::Files, nullptr, Gravestone},
         {"gfx/level_tiles/blocks/bone_bridge", B, B, Drawing::Files, nullptr, BoneBridge},
+        {"gfx/level_tiles/blocks/goblin_ladder", B, B, Drawing::Files, nullptr, GoblinLadder},
         {"gfx/level_tiles/blocks/pyramid", B, B, Drawing::Files, nullptr, PyramidBricks},
         {"gfx/level_tiles/blocks/spring", B, B, Drawing::Files, nullptr, SpringRock},
         {"gfx/level_tiles/blocks/spring_back", B, B, Drawing::Files, nullptr, SpringBack},

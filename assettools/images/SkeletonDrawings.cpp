@@ -7,7 +7,8 @@
 // "anim/idol/idol", the home
 // warehouse's "anim/main_portal/main_portal", the arrow tower's
 // "anim/arrow_tower/arrow_tower", the main menu's
-// "anim/main_menu/main_menu", "anim/menu_goblin/menu_goblin",
+// "anim/main_menu/main_menu", "anim/menu_goblin/menu_goblin", the raiding
+// goblin's "anim/goblin/goblin",
 // "anim/menu_twit_face/menu_twit_face" and the animal bag's
 // "anim/animal_bag/animal_bag", "anim/animal_bag_back/animal_bag_back" and
 // the chest's "anim/chest/chest", the elf camps' "anim/elf_hut/elf_hut",
@@ -395,6 +396,45 @@ void GoblinArm(Canvas& c) {
     c.FillRoundRect(1.5f, 1.5f, 25, 9, 4.5f, kGoblin);
 }
 
+// The raiding goblin's parts: a big-eared head looking right, a ragged
+// body, thin green limbs and a knotted club.
+void RaiderHead(Canvas& c) {
+    c.FillPolygon({{0, 4}, {7, 7}, {5, 11}}, palette::Ink);  // back ear
+    c.FillPolygon({{1.5f, 5}, {7, 7.5f}, {5.5f, 10}}, kGoblinDark);
+    c.FillEllipse(11, 9, 7.5f, 6.5f, palette::Ink);
+    c.FillEllipse(11, 9, 6.5f, 5.5f, kGoblin);
+    c.FillPolygon({{16, 8}, {20, 10}, {16, 11}}, kGoblinDark);  // nose
+    c.FillCircle(14, 7.5f, 1.6f, palette::Light);
+    c.FillCircle(14.4f, 7.6f, 0.8f, palette::Ink);
+    c.Line(11, 12.5f, 15, 12, 0.6f, palette::Ink);  // grin
+}
+
+void RaiderBody(Canvas& c) {
+    c.FillRoundRect(1, 0, 14, 16, 4, palette::Ink);
+    c.FillRoundRect(2, 1, 12, 14, 3, kRag);
+    c.FillRect(2, 9, 12, 2, palette::WoodDark);  // belt
+    c.Line(4, 13, 6, 15, 0.6f, palette::Ink);    // torn hem
+    c.Line(10, 13, 12, 15, 0.6f, palette::Ink);
+}
+
+void RaiderArm(Canvas& c) {
+    c.FillRoundRect(0, 0, 12, 6, 3, palette::Ink);
+    c.FillRoundRect(1, 1, 10, 4, 2, kGoblin);
+}
+
+void RaiderLeg(Canvas& c) {
+    c.FillRoundRect(0, 0, 14, 7, 3, palette::Ink);
+    c.FillRoundRect(1, 1, 9, 5, 2, kGoblin);
+    c.FillRoundRect(9, 0.5f, 5, 6, 2, kGoblinDark);  // foot
+}
+
+void RaiderClub(Canvas& c) {
+    c.FillRoundRect(0, 2.5f, 10, 3, 1.5f, palette::WoodDark);
+    c.FillEllipse(12, 4, 4, 3.8f, palette::Ink);
+    c.FillEllipse(12, 4, 3, 2.8f, palette::Wood);
+    c.FillCircle(13, 3, 0.8f, palette::WoodDark);  // knot
+}
+
 // A board with a door drawn on it: the way out.
 void GoblinSign(Canvas& c) {
     c.FillRoundRect(0, 0, 56, 36, 5, palette::Ink);
@@ -716,6 +756,11 @@ constexpr Part kGoblinParts[] = {
     {"head", 44, 0, 40, 34, GoblinHead},
     {"arm", 84, 0, 28, 12, GoblinArm},
     {"sign", 0, 52, 56, 36, GoblinSign},
+};
+
+constexpr Part kRaiderParts[] = {
+    {"head", 0, 0, 20, 16, RaiderHead}, {"body", 20, 0, 16, 16, RaiderBody}, {"arm", 36, 0, 12, 6, RaiderArm},
+    {"leg", 36, 6, 14, 7, RaiderLeg},   {"club", 0, 16, 16, 8, RaiderClub},
 };
 
 constexpr Part kSocialParts[] = {
@@ -1300,6 +1345,7 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/tesla_tower3/", kTesla3Parts, 64, 128, PageOf<kTesla3Parts>);
     AddSkeleton(list, "anim/main_menu/", kMainMenuParts, 512, 320, PageOf<kMainMenuParts>);
     AddSkeleton(list, "anim/menu_goblin/", kGoblinParts, 128, 96, PageOf<kGoblinParts>);
+    AddSkeleton(list, "anim/goblin/", kRaiderParts, 64, 32, PageOf<kRaiderParts>);
     AddSkeleton(list, "anim/menu_twit_face/", kSocialParts, 128, 64, PageOf<kSocialParts>);
     AddSkeleton(list, "anim/animal_bag/", kBagSideParts, 32, 32, PageOf<kBagSideParts>);
     AddSkeleton(list, "anim/animal_bag_back/", kBagBackParts, 32, 32, PageOf<kBagBackParts>);

@@ -23,7 +23,9 @@ inline std::string SpawnerRows(int version) {
     switchBlock();                                             // ghost
     b.U8(0).F32(0.0f).Raw(std::string(8, '\0')).I32(kMarker);  // slug
     b.U8(0).F32(0.0f).I32(0).I32(kMarker);                     // skeleton
-    switchBlock();                                             // goblin raid
+    // Goblin raid: switch and camp countdown, the raid block (timer, state
+    // Waiting, camp cell, empty stash, recheck timer, marker), marker.
+    b.U8(0).F32(0.0f).F32(0.0f).I32(2).I32(0).I32(0).I32(0).F32(0.0f).I32(kMarker).I32(kMarker);
     switchBlock();                                             // worm
     b.I32(kMarker);
     switchBlock();                                   // spider
