@@ -52,6 +52,8 @@ ItemEntity* CreateCamp(World& world, const vec2<int>& at) {
 
 }  // namespace
 
+GoblinCommander::GoblinCommander() = default;
+
 GoblinCommander::~GoblinCommander() {
     goblins.clear();
     stash.clear();

@@ -25,7 +25,7 @@ public:
     static constexpr int32_t START_GUARD_COLUMNS = 5;
     static constexpr int32_t COUNTDOWN_MESSAGE_ID = 10;
 
-    GoblinCommander() = default;
+    GoblinCommander();
     ~GoblinCommander() override;
 
     void Update(float dt);

@@ -1193,6 +1193,8 @@ constexpr Part kCampParts[] = {
     {"camp_tent", 0, 0, 56, 44, CampTent},
     {"camp_logs", 0, 46, 26, 10, CampLogs},
     {"camp_stones", 28, 46, 30, 8, CampStones},
+};
+
 // The zombie: a grey-green head with a torn shirt over it, green arms and
 // patched trousers, on the undead rig.
 constexpr Rgba kZombieSkin = Hex(0x8aa86a);

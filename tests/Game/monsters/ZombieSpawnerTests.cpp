@@ -37,7 +37,7 @@
 
 namespace {
 
-const char* kZombieCreatures =
+const char* kSpawnerZombieCreatures =
     "<creatures>"
     "<creature name='zombie'><params><ai value='zombie'/><height value='28'/><width value='20'/>"
     "<healt value='30'/></params></creature>"
@@ -49,7 +49,7 @@ const char* kZombieCreatures =
     "</creatures>";
 
 std::string ZombieXml(const std::string& spawn) {
-    std::string xml = kZombieCreatures;
+    std::string xml = kSpawnerZombieCreatures;
     xml.replace(xml.find("%SPAWN%"), 7, spawn);
     return xml;
 }
