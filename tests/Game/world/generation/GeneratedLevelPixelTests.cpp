@@ -213,13 +213,22 @@ TEST_P(GeneratedLevelCaves, ACaveShowsItsHollowAgainstTheRockAroundIt) {
     // the camp's own shades, so its rock is no measure: there the hollow is
     // set against its own backgrounds drawn as solid blocks at full light.
     if (cave->nameHash == HashStringBase<32>("elfCave").hash) {
+        // Where the hollow has no background (how much it has depends on
+        // the level's draw) the cave's own rock fills it.
+        int rockType = -1;
         std::vector<vec2<int>> openCells;
         for (int sy = 0; sy < 15; ++sy)
             for (int sx = 0; sx < 20; ++sx) {
                 const vec2<int> c(origin.x + sx, origin.y + sy);
-                if (world->IsInGrid(c.x, c.y) && hollow(c.x, c.y) && Cell(c.x, c.y).bg >= 0) openCells.push_back(c);
+                if (!world->IsInGrid(c.x, c.y)) continue;
+                if (hollow(c.x, c.y)) openCells.push_back(c);
+                if (rockType < 0 && rock(c.x, c.y)) rockType = Cell(c.x, c.y).fg;
             }
-        for (const vec2<int>& c : openCells) world->CellAt(c.x, c.y)->fg = Cell(c.x, c.y).bg;
+        ASSERT_GE(rockType, 0);
+        for (const vec2<int>& c : openCells) {
+            const int bg = Cell(c.x, c.y).bg;
+            world->CellAt(c.x, c.y)->fg = static_cast<decltype(world->CellAt(c.x, c.y)->fg)>(bg >= 0 ? bg : rockType);
+        }
         DrawAround(vec2<int>(static_cast<int>(cave->box.centre.x), static_cast<int>(cave->box.centre.y)));
         const Region lit = Measure([&](int x, int y) {
             return std::find(openCells.begin(), openCells.end(), vec2<int>(x, y)) != openCells.end();
