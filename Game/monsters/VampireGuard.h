@@ -61,6 +61,10 @@ public:
     // Name hashes of the recipes handed to this guard; the compass points at
     // a guard that still holds some.
     std::vector<int32_t> carriedRecipes;
+    // Asleep and not gone: inactive, yet it lives.
+    bool Sleeps() const { return sleeping && !removed && !dead; }
+    // It still carries recipes and is not gone, asleep or awake.
+    bool HoldsTreasure() { return !carriedRecipes.empty() && (Sleeps() || !IsInactive()); }
     float raiseCooldown = 10.0f;
     vec2<int> raisePoint;
     uint8_t sleeping = 1;

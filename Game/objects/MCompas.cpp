@@ -132,13 +132,14 @@ bool MCompas::Update(float dt) {
     if (searchTime > SEARCH_DELAY && arrow->animations.empty()) {
         std::optional<vec2<int>> target = FindTarget();
         if (!target) {
-            std::vector<Ref<Creature>> guards;
+            // Guards sleep until found, and the registry's kind query leaves
+            // sleepers out: the compass would only ever find the guards
+            // already fighting. It looks at the whole list instead.
             if (MonstersManager* monsters = MonstersManager::PeekInstance())
-                monsters->CollectByKind(VampireGuard::KIND, guards);
-            for (const Ref<Creature>& creature : guards) {
-                const auto* guard = dynamic_cast<const VampireGuard*>(creature.Get());
-                if (guard && !guard->carriedRecipes.empty()) target = creature->GetCell();
-            }
+                for (const Ref<Creature>& creature : monsters->creatures) {
+                    auto* guard = dynamic_cast<VampireGuard*>(creature.Get());
+                    if (guard && guard->HoldsTreasure()) target = creature->GetCell();
+                }
         }
         if (target) {
             PointAt(*target);

@@ -12,6 +12,7 @@
 #include "framework/core/StreamHelpers.h"
 #include "framework/media/SpineAnimationEntity.h"
 #include "monsters/MonstersManager.h"
+#include "monsters/VampireGuard.h"
 #include "session/GameSaveHeader.h"
 #include "session/Render.h"
 #include "world/GridAlgorithms.h"
@@ -113,7 +114,9 @@ void PyramidSpawnerEntity::TickSecond(float dt) {
         }
     }
     for (size_t i = 0; i < creatures.size();) {
-        if (creatures[i] && creatures[i]->IsAlive()) {
+        // The guard sleeps until found: inactive, it still holds its place.
+        const auto* guard = dynamic_cast<const VampireGuard*>(creatures[i].Get());
+        if (creatures[i] && ((guard && guard->Sleeps()) || creatures[i]->IsAlive())) {
             ++i;
             continue;
         }

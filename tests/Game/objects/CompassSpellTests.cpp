@@ -69,12 +69,10 @@ protected:
         compass.arrow->animations.clear();
     }
     std::string Hint() const { return testsupport::FirstHintText(); }
-    VampireGuard* Guard(const vec2<int>& cell, std::vector<int32_t> recipes) {
+    VampireGuard* Guard(const vec2<int>& cell, std::vector<int32_t> recipes, bool asleep = false) {
         Ref<VampireGuard> guard(new VampireGuard(HashStringBase<32>("vampire_guard"), cell));
         guard->carriedRecipes = std::move(recipes);
-        // A sleeping guard is inactive, and the registry's kind query leaves
-        // inactive creatures out: these guards are awake.
-        guard->sleeping = 0;
+        guard->sleeping = asleep ? 1 : 0;
         MonstersManager::Instance()->creatures.push_back(Ref<Creature>(guard.Get()));
         return guard.Get();
     }
@@ -207,12 +205,16 @@ TEST_F(CompassTest, WithoutAnUnexploredPointTheArrowTurnsToAGuardHoldingRecipes)
         std::vector<std::vector<int32_t>> guards;
         bool found;
         int angle;
+        bool asleep = false;
+        bool dead = false;
     } cases[] = {
         {"a guard with recipes", false, {{0x1234}}, true, -90},
         {"a guard without recipes", false, {{}}, false, 0},
         {"the last guard holding recipes wins", false, {{0x1234}, {}, {0x55, 0x66}}, true, 90},
         {"an unexplored point comes first", true, {{0x1234}}, true, 0},
         {"nothing at all", false, {}, false, 0},
+        {"a sleeping guard with recipes", false, {{0x1234}}, true, -90, true},
+        {"a dead guard with recipes", false, {{0x1234}}, false, 0, false, true},
     };
     Map(std::vector<std::string>(11, std::string(21, '.')));
     const vec2<int> guardCells[] = {{15, 5}, {10, 0}, {4, 5}};
@@ -225,7 +227,7 @@ TEST_F(CompassTest, WithoutAnUnexploredPointTheArrowTurnsToAGuardHoldingRecipes)
             world->compassTargets = {{10, 9}};
             world->SetCellFlags(10, 9, CELL_UNREVEALED | CELL_GEN_MARK);
         }
-        for (size_t i = 0; i < c.guards.size(); ++i) Guard(guardCells[i], c.guards[i]);
+        for (size_t i = 0; i < c.guards.size(); ++i) Guard(guardCells[i], c.guards[i], c.asleep)->dead = c.dead;
         MCompas* compass = Place({10, 5});
         ASSERT_NE(compass, nullptr);
         Due(*compass);

@@ -70,12 +70,9 @@ TEST_F(PyramidSpawnerTest, MagicIsRefusedNearItsBlocksInsideAStandingSpawnersBox
 class PyramidGarrisonTest : public PyramidSpawnerTest {
 protected:
     PyramidGarrisonTest() {
-        // The garrison's count is the subject here: a vampire guard sleeps
-        // until found, and asleep it is not alive, so it would leave the
-        // garrison at once. The fixture's guard is a plain undead.
         PutFile("data/creatures.xml",
                 "<creatures><creature name='vampire_guard'><params><ai "
-                "value='skeleton'/></params></creature><creature name='skeleton'><params><ai "
+                "value='vampire_guard'/></params></creature><creature name='skeleton'><params><ai "
                 "value='skeleton'/></params></creature>"
                 "<creature name='skeleton_boss'><params><ai value='skeleton'/></params></creature><creature "
                 "name='mummy'><params><ai value='zombie'/></params></creature><creature name='mummy_boss'><params><ai "
