@@ -8,8 +8,34 @@
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/XmlAttributeReaders.h"
 #include "framework/core/engXml.h"
+#include "framework/core/engLog.h"
+#include "framework/core/StringHelpers.h"
+#include "session/Messager.h"
+#include "world/World.h"
 #include "monsters/ZombieSpawner.h"
 #include "monsters/Goblin.h"
+
+bool NightClock::Run(float dt, const char* countdownLine, int messageId, const char* quietLine) {
+    if (!(period > 0.0f)) {
+        if (!quietReported) {
+            engLog::Instance()->Write(engLog::Message(engLog::LEVEL_ERROR, quietLine));
+            quietReported = true;
+        }
+        return false;
+    }
+    const World* world = CurrentWorld;
+    if (world && world->dayPhase == 3) {
+        if (world->phaseTimer < 1.0f) nightPending = true;
+        if (nightPending) {
+            countdown -= dt;
+            std::string line = countdownLine;
+            Messager::Instance()->AddMessage(messageId, FormatArgInt(line, static_cast<int>(countdown)), 1);
+        }
+    }
+    if (countdown > 0.0f) return false;
+    countdown = period;
+    return true;
+}
 
 namespace CreatureSpawners {
 

@@ -18,6 +18,26 @@ class World;
 class engFile;
 class engXmlNode;
 
+// The night clock of the undead spawners: armed when a night begins, it
+// counts down with a line in the message log and starts again from its
+// period when it runs out. A period of 0 or less would run out every frame:
+// the spawner then stays quiet and the log says so once.
+struct NightClock {
+    // A night has begun and its creatures have not come yet.
+    bool nightPending = false;
+    // Seconds until they come.
+    float countdown = 0.0f;
+    // "params/spawn_time"; the countdown restarts from it.
+    float period = 0.0f;
+    // The quiet spawner was reported once.
+    bool quietReported = false;
+
+    // True when the countdown ran out this tick (it then restarted).
+    // countdownLine holds "%1" for the whole seconds left; quietLine is
+    // logged once while the period keeps the spawner quiet.
+    bool Run(float dt, const char* countdownLine, int messageId, const char* quietLine);
+};
+
 // A spawner armed or not, and the seconds until its next attempt.
 struct SpawnerSwitch {
     uint8_t armed = 0;

@@ -113,23 +113,9 @@ void UpdateSkeletonSpawner(float dt) {
     World* world = CurrentWorld;
     if (!world || world->horizonRow <= 0 || !SkeletonsEnabled()) return;
     SkeletonSpawnerState& s = skeletonSpawner;
-    if (!(s.period > 0.0f)) {
-        if (!s.quietReported) {
-            LogSpawner("Skeleton spawner: no positive \"spawn_time\", the graves stay quiet.");
-            s.quietReported = true;
-        }
+    if (!s.Run(dt, "To spawn skeletons remains: %1 sec", kCountdownMessageId,
+               "Skeleton spawner: no positive \"spawn_time\", the graves stay quiet."))
         return;
-    }
-    if (world->dayPhase == 3) {
-        if (world->phaseTimer < 1.0f) s.nightPending = true;
-        if (s.nightPending) {
-            s.countdown -= dt;
-            std::string line = "To spawn skeletons remains: %1 sec";
-            Post(kCountdownMessageId, FormatArgInt(line, static_cast<int>(s.countdown)), 1);
-        }
-    }
-    if (s.countdown > 0.0f) return;
-    s.countdown = s.period;
     const std::vector<vec2<int>> graves = CollectGravesByHomeDistance();
     AIManager* board = AIManager::PeekInstance();
     const int living = board ? board->CountLivingWorkers() : 0;

@@ -8,27 +8,19 @@
 #include <vector>
 
 #include "framework/core/vec2.h"
+#include "monsters/CreatureSpawners.h"
 
 class Creature;
 class engFile;
 class engXmlNode;
 
-struct SkeletonSpawnerState {
-    // A night has begun and its skeletons have not risen yet.
-    bool nightPending = false;
-    // Seconds until the skeletons rise.
-    float countdown = 0.0f;
-    // "params/spawn_time"; the countdown restarts from it. Graves stay
-    // quiet while it is 0 or less.
-    float period = 0.0f;
+struct SkeletonSpawnerState : NightClock {
     // Rises that guard stances caused so far, and their most.
     int32_t riseCount = 0;
     int32_t riseMax = 50;
     // Per cent.
     float shielderChance = 20.0f;
     float builderChance = 30.0f;
-    // The quiet graves were reported once.
-    bool quietReported = false;
 };
 
 extern SkeletonSpawnerState skeletonSpawner;

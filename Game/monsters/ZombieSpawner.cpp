@@ -99,23 +99,9 @@ void UpdateZombieSpawner(float dt) {
     const bool bosses = IsEnabled(monsters, "zombie_boss");
     if (!zombies && !bosses) return;
     ZombieSpawnerState& s = zombieSpawner;
-    if (!(s.period > 0.0f)) {
-        if (!s.quietReported) {
-            LogSpawner("Zombie spawner: no positive \"spawn_time\", no zombies come.");
-            s.quietReported = true;
-        }
+    if (!s.Run(dt, "To spawn zombies remains: %1 sec", kCountdownMessageId,
+               "Zombie spawner: no positive \"spawn_time\", no zombies come."))
         return;
-    }
-    if (world->dayPhase == 3) {
-        if (world->phaseTimer < 1.0f) s.nightPending = true;
-        if (s.nightPending) {
-            s.countdown -= dt;
-            std::string line = "To spawn zombies remains: %1 sec";
-            Post(kCountdownMessageId, FormatArgInt(line, static_cast<int>(s.countdown)), 1);
-        }
-    }
-    if (s.countdown > 0.0f) return;
-    s.countdown = s.period;
     static std::vector<vec2<int>> cells;
     cells.clear();
     CollectZombieSpawnCells(cells);

@@ -8,25 +8,17 @@
 #include <vector>
 
 #include "framework/core/vec2.h"
+#include "monsters/CreatureSpawners.h"
 
 class engFile;
 class engXmlNode;
 
-struct ZombieSpawnerState {
-    // A night has begun and its zombies have not come yet.
-    bool nightPending = false;
-    // Seconds until the zombies come.
-    float countdown = 0.0f;
-    // "params/spawn_time"; the countdown restarts from it. The spawner stays
-    // quiet while it is 0 or less.
-    float period = 0.0f;
+struct ZombieSpawnerState : NightClock {
     // Least distance in cells of a spawn cell from the home cell, and the
     // margin around houses.
     int32_t spawnRadius = 0;
     // Every boss-ratio-th member of a group is a boss; none while 0 or less.
     int32_t bossRatio = 5;
-    // The quiet spawner was reported once.
-    bool quietReported = false;
 };
 
 extern ZombieSpawnerState zombieSpawner;
