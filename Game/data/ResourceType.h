@@ -64,6 +64,13 @@ public:
     // The block type at buildBlockIndex of the current World; null outside it.
     BlockType* GetBuildBlockType() const;
     bool IsInfinite() const { return properties.bits.Has(PROPERTY_INFINITY_COUNT); }
+    // The picture of a unit carried or shown loose: a glowing resource's
+    // second image (its lit look), else its first, else its main image.
+    MaskSprite* CarriedPicture() const {
+        if (properties.bits.Has(PROPERTY_LIGHT) && images.size() > 1) return images[1].Get();
+        if (!images.empty()) return images[0].Get();
+        return mainImage.Get();
+    }
     // The stock; 999 for a positive stock of an infinite resource.
     int GetStockCount() const;
     void SetStockCount(int count) { stock = count; }

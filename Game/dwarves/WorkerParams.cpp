@@ -305,13 +305,7 @@ void Worker::DrawCarriedResources(float x, float y, float angle) {
         if (!IsValidTypeIndex(world->resources, index)) continue;
         const ResourceType& type = world->resources[static_cast<size_t>(index)];
         const int stack = k++;
-        MaskSprite* picture = nullptr;
-        if (type.properties.bits.Has(PROPERTY_LIGHT) && type.images.size() > 1)
-            picture = type.images[1].Get();
-        else if (!type.images.empty())
-            picture = type.images[0].Get();
-        else
-            picture = type.mainImage.Get();
+        MaskSprite* picture = type.CarriedPicture();
         if (!picture) continue;
         const int texture = picture->GetImageHandle();
         const vec2<int> size = picture->GetSize();

@@ -418,13 +418,7 @@ void Goblin::DrawLoot(const vec2<float>& offset) {
         // A record may name a resource this level does not have.
         if (!IsValidTypeIndex(world->resources, index)) continue;
         const ResourceType& type = world->resources[static_cast<size_t>(index)];
-        MaskSprite* picture = nullptr;
-        if (type.properties.bits.Has(PROPERTY_LIGHT) && type.images.size() > 1)
-            picture = type.images[1].Get();
-        else if (!type.images.empty())
-            picture = type.images[0].Get();
-        else
-            picture = type.mainImage.Get();
+        MaskSprite* picture = type.CarriedPicture();
         if (!picture) continue;
         float x = offset.x + position.x + bag.x;
         float y = offset.y + position.y + bag.y;
