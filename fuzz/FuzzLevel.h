@@ -1,18 +1,60 @@
-// A small level for the fuzz targets of readers that act on a world: 24 x 16
-// empty cells, made current, over the quiet engine. Never destroyed.
+// Small levels for the fuzz targets of readers that act on a world, made
+// current over the quiet engine. Never destroyed.
 #pragma once
 
 #include "FuzzSupport.h"
+#include "data/XmlLoader.h"
 #include "world/World.h"
 
 namespace fuzzsupport {
 
+// 24 x 16 empty cells.
 inline ::World* NewSmallLevel() {
     World();
     auto* level = new ::World();
     CurrentWorld = level;
     level->InitGrid(24, 16);
     return level;
+}
+
+// The creature targets' level: 24 x 12 cells of 32 pixels, the horizon on
+// row 7, over the creatures and blocks data given; its ground is laid by
+// LayCreatureGround.
+inline ::World* NewCreatureLevel(const char* creatures, const char* blocks) {
+    QuietWorld& quiet = World();
+    quiet.world.engine.PutFile(L"data/creatures.xml", creatures);
+    quiet.world.engine.PutFile(L"data/templates.xml", "<templates><planets/></templates>");
+    quiet.world.engine.PutFile(L"data/blocks.xml", blocks);
+    XmlLoader::ClearInstance();
+    XmlLoader::Instance();
+    auto* level = new ::World();
+    CurrentWorld = level;
+    level->blockSize = 32;
+    level->LoadBlocks("data/blocks.xml");
+    level->InitGrid(24, 12);
+    level->horizonRow = 7;
+    return level;
+}
+
+// Every cell of the creature level emptied, stone where stoneAt(x, y)
+// holds, then what place(level) puts on it; the shapes follow.
+template <class StoneAt, class Place>
+void LayCreatureGround(::World& level, StoneAt&& stoneAt, Place&& place) {
+    const int stone = level.FindBlockTypeIndex(HashStringBase<32>("stone"));
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 24; ++x) {
+            WorldCell& cell = *level.CellAt(x, y);
+            cell = WorldCell();
+            if (stoneAt(x, y)) cell.fg = static_cast<int16_t>(stone);
+        }
+    place(level);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 24; ++x) level.CellAt(x, y)->shape = level.ComputeShapeAt(x, y);
+}
+
+template <class StoneAt>
+void LayCreatureGround(::World& level, StoneAt&& stoneAt) {
+    LayCreatureGround(level, stoneAt, [](::World&) {});
 }
 
 }  // namespace fuzzsupport

@@ -39,6 +39,12 @@ inline void PutInput(const std::wstring& path, const uint8_t* data, size_t size)
 // The save version two bytes of the input choose: one of 200 from the oldest
 // the object readers know, some newer than the game writes.
 inline int32_t ChosenVersion(const uint8_t* bytes) { return 150 + (bytes[0] | (bytes[1] << 8)) % 200; }
+// The save version the first three bytes choose: a first byte below 128
+// one of the oldCount versions from 60 on, any other the version the next
+// two bytes choose.
+inline int32_t OldOrChosenVersion(const uint8_t* bytes, int oldCount) {
+    return bytes[0] < 128 ? 60 + bytes[0] % oldCount : ChosenVersion(bytes + 1);
+}
 // The two bytes, as a seed writes them, that choose the version.
 inline uint16_t VersionChoice(int32_t version) { return static_cast<uint16_t>((version - 150 + 200) % 200); }
 

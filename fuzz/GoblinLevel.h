@@ -34,33 +34,15 @@ constexpr size_t kGoblinVersionCount = sizeof(kGoblinVersions) / sizeof(kGoblinV
 // Stone from row 8 down, the air above. Laid again before each input: a
 // goblin may build its ladders.
 inline void LayGoblinGround(::World& level) {
-    const int stone = level.FindBlockTypeIndex(HashStringBase<32>("stone"));
-    for (int y = 0; y < 12; ++y)
-        for (int x = 0; x < 24; ++x) {
-            WorldCell& cell = *level.CellAt(x, y);
-            cell = WorldCell();
-            if (y >= 8) cell.fg = static_cast<int16_t>(stone);
-        }
-    for (int y = 0; y < 12; ++y)
-        for (int x = 0; x < 24; ++x) level.CellAt(x, y)->shape = level.ComputeShapeAt(x, y);
+    LayCreatureGround(level, [](int, int y) { return y >= 8; });
 }
 
 inline ::World* NewGoblinLevel() {
-    QuietWorld& quiet = World();
-    quiet.world.engine.PutFile(L"data/creatures.xml", kGoblinKinds);
-    quiet.world.engine.PutFile(L"data/templates.xml", "<templates><planets/></templates>");
-    quiet.world.engine.PutFile(L"data/blocks.xml",
-                               "<blocks><block name='stone' file='gfx/stone'/>"
-                               "<block name='goblin_ladder' file='gfx/ladder' through='true' properties='ladder'/>"
-                               "</blocks>");
-    XmlLoader::ClearInstance();
-    XmlLoader::Instance();
-    auto* level = new ::World();
-    CurrentWorld = level;
-    level->blockSize = 32;
-    level->LoadBlocks("data/blocks.xml");
-    level->InitGrid(24, 12);
-    level->horizonRow = 7;
+    ::World* level =
+        NewCreatureLevel(kGoblinKinds,
+                         "<blocks><block name='stone' file='gfx/stone'/>"
+                         "<block name='goblin_ladder' file='gfx/ladder' through='true' properties='ladder'/>"
+                         "</blocks>");
     level->trackedCell = vec2<int>(3, 7);
     for (const char* name : {"wood", "stone_block"}) {
         ResourceType type;

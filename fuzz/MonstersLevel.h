@@ -44,36 +44,21 @@ constexpr size_t kMonsterVersionCount = sizeof(kMonsterVersions) / sizeof(kMonst
 // Stone from row 8 down with a three-cell hole, a grave on each side; the
 // air above. Laid again before each input: a run may build or dig.
 inline void LayMonstersGround(::World& level) {
-    const int stone = level.FindBlockTypeIndex(HashStringBase<32>("stone"));
-    const int grave = level.FindBlockTypeIndex(HashStringBase<32>("grave"));
-    for (int y = 0; y < 12; ++y)
-        for (int x = 0; x < 24; ++x) {
-            WorldCell& cell = *level.CellAt(x, y);
-            cell = WorldCell();
-            if (y >= 8 && !(y == 8 && x >= 10 && x < 13)) cell.fg = static_cast<int16_t>(stone);
-        }
-    level.CellAt(3, 7)->fg = static_cast<int16_t>(grave);
-    level.CellAt(19, 7)->fg = static_cast<int16_t>(grave);
-    for (int y = 0; y < 12; ++y)
-        for (int x = 0; x < 24; ++x) level.CellAt(x, y)->shape = level.ComputeShapeAt(x, y);
+    LayCreatureGround(
+        level, [](int x, int y) { return y >= 8 && !(y == 8 && x >= 10 && x < 13); },
+        [](::World& at) {
+            const int grave = at.FindBlockTypeIndex(HashStringBase<32>("grave"));
+            at.CellAt(3, 7)->fg = static_cast<int16_t>(grave);
+            at.CellAt(19, 7)->fg = static_cast<int16_t>(grave);
+        });
 }
 
 inline ::World* NewMonstersLevel() {
-    QuietWorld& quiet = World();
-    quiet.world.engine.PutFile(L"data/creatures.xml", kMonsterKinds);
-    quiet.world.engine.PutFile(L"data/templates.xml", "<templates><planets/></templates>");
-    quiet.world.engine.PutFile(L"data/blocks.xml",
-                               "<blocks><block name='stone' file='gfx/stone'/>"
-                               "<block name='grave' file='gfx/grave' stayon='true' properties='grave'/>"
-                               "<block name='bone_bridge' file='gfx/bones' through='true' stayon='true'/></blocks>");
-    XmlLoader::ClearInstance();
-    XmlLoader::Instance();
-    auto* level = new ::World();
-    CurrentWorld = level;
-    level->blockSize = 32;
-    level->LoadBlocks("data/blocks.xml");
-    level->InitGrid(24, 12);
-    level->horizonRow = 7;
+    ::World* level =
+        NewCreatureLevel(kMonsterKinds,
+                         "<blocks><block name='stone' file='gfx/stone'/>"
+                         "<block name='grave' file='gfx/grave' stayon='true' properties='grave'/>"
+                         "<block name='bone_bridge' file='gfx/bones' through='true' stayon='true'/></blocks>");
     LayMonstersGround(*level);
     return level;
 }

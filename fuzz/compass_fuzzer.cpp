@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "FuzzSupport.h"
+#include "FuzzLevel.h"
 #include "data/Item.h"
 #include "framework/core/engFile.h"
 #include "objects/MCompas.h"
@@ -27,9 +27,7 @@ bool SameCompass(const MCompas& a, const MCompas& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static World* level = [] {
-        fuzzsupport::World();
-        auto* made = new World();
-        made->InitGrid(24, 16);
+        World* made = fuzzsupport::NewSmallLevel();
         for (int y = 2; y < 5; ++y)
             for (int x = 3; x < 7; ++x) made->SetCellFlags(x, y, CELL_GEN_MARK | CELL_UNREVEALED);
         return made;

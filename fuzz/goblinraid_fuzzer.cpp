@@ -8,28 +8,19 @@
 #include <cstdlib>
 #include <string>
 
+#include "CreatureRecords.h"
 #include "GoblinLevel.h"
 #include "dwarves/AIManager.h"
-#include "framework/core/Random.h"
 #include "framework/core/engMemoryFile.h"
-#include "monsters/CreatureSpawners.h"
 #include "monsters/Goblin.h"
 #include "monsters/GoblinCommander.h"
 #include "monsters/MonstersManager.h"
-#include "monsters/MonstersWaves.h"
 
 namespace {
 
+// A fresh registry with a goblin listed.
 MonstersManager* FreshRegistry(::World& level) {
-    MonstersManager::ClearInstance();
-    MonstersWaves::ClearInstance();
-    EnemyManager::ClearInstance();
-    GoblinCommander::ClearInstance();
-    CreatureSpawners::ResetAll();
-    CurrentWorld = &level;
-    fuzzsupport::LayGoblinGround(level);
-    SeedRandom(7);
-    MonstersManager* manager = new MonstersManager();
+    MonstersManager* manager = fuzzsupport::FreshGoblinRegistry(level);
     const vec2<int> cell(12, 7);
     manager->CreateCreature(HashStringBase<32>("goblin"), &cell, 0);
     return manager;

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "FuzzSupport.h"
+#include "FuzzLevel.h"
 #include "data/Item.h"
 #include "framework/core/engFile.h"
 #include "monsters/GoblinCommander.h"
@@ -29,16 +29,11 @@ bool SameCamp(const GoblinsCampEntity& a, const GoblinsCampEntity& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static World* level = [] {
-        fuzzsupport::World();
-        auto* made = new World();
-        made->InitGrid(24, 16);
-        return made;
-    }();
+    static World* level = fuzzsupport::NewSmallLevel();
     static const Ref<Item> type(new Item());
     if (size < 3) return 0;
     CurrentWorld = level;
-    SaveVersion = data[0] < 128 ? 60 + data[0] % 40 : fuzzsupport::ChosenVersion(data + 1);
+    SaveVersion = fuzzsupport::OldOrChosenVersion(data, 40);
     fuzzsupport::PutInput(L"saves/goblinscamp.sav", data + 3, size - 3);
     const Ref<GoblinsCampEntity> camp = fuzzsupport::LoadWriteReload<GoblinsCampEntity>(
         L"saves/goblinscamp.sav", [] { return new GoblinsCampEntity(type.Get()); }, SameCamp);

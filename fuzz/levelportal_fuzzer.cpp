@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "FuzzSupport.h"
+#include "FuzzLevel.h"
 #include "data/Item.h"
 #include "data/ResourceType.h"
 #include "framework/core/engFile.h"
@@ -29,9 +29,7 @@ bool SameParts(const LevelPortal& a, const LevelPortal& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static World* level = [] {
-        fuzzsupport::World();
-        auto* made = new World();
-        made->InitGrid(24, 16);
+        World* made = fuzzsupport::NewSmallLevel();
         for (const char* name : {"crystal", "gold"}) {
             ResourceType resource;
             resource.name = HashStringBase<32>(name);

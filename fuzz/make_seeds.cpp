@@ -141,6 +141,15 @@ bool WriteVampireGuardSeeds(const std::string& folder) {
         record.Write(head, 2);
         guards[type]->Save(record);
         Put(folder + "/vampireguard_record" + std::to_string(type) + ".sav", record.Bytes());
+    }
+    MonstersManager::ClearInstance();
+    MonstersWaves::ClearInstance();
+    CreatureSpawners::ResetAll();
+    CurrentWorld = nullptr;
+    (void)level;
+    return true;
+}
+
 // The zombie target's seeds: the level's zombie kind's record under the
 // current version (the last entry of the target's version table), with its
 // colours, and the same record under version 88.
@@ -167,11 +176,10 @@ void ZombieSeeds(const std::string& folder) {
     MonstersManager::ClearInstance();
     MonstersWaves::ClearInstance();
     CreatureSpawners::ResetAll();
-    CurrentWorld = nullptr;
-    (void)level;
-    return true;
     skeletonSpawner = SkeletonSpawnerState();
     CurrentWorld = nullptr;
+}
+
 // The goblin targets' seeds: a goblin's record with loot, a name and a
 // colour, and the spawner block of a returning raid with a stash; each
 // behind the byte that picks the current version.

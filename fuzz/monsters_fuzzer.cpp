@@ -9,104 +9,29 @@
 // into a fresh registry (or skeleton) and written again: the two writes
 // must agree. The loaded creatures then run a few frames, and none may
 // reach a position or a velocity that is not a number.
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
+#include "CreatureRecords.h"
 #include "MonstersLevel.h"
-#include "creatures/Creature.h"
-#include "creatures/IEnemyBase.h"
 #include "dwarves/AIManager.h"
-#include "framework/core/Random.h"
-#include "framework/core/engMemoryFile.h"
-#include "monsters/CreatureSpawners.h"
 #include "monsters/MonstersManager.h"
-#include "monsters/MonstersWaves.h"
 #include "monsters/SkeletonCreature.h"
-#include "monsters/SkeletonSpawner.h"
 #include "session/GameSaveHeader.h"
 
 namespace {
 
-// A fresh registry with the spawners at their start, the level's ground as
-// it was laid (a run may have built bridges or dug).
-MonstersManager* FreshRegistry(::World& level) {
-    MonstersManager::ClearInstance();
-    MonstersWaves::ClearInstance();
-    EnemyManager::ClearInstance();
-    CreatureSpawners::ResetAll();
-    skeletonSpawner = SkeletonSpawnerState();
-    CurrentWorld = &level;
-    fuzzsupport::LayMonstersGround(level);
-    // The same input runs the same frames.
-    SeedRandom(7);
-    return new MonstersManager();
-}
-
-std::string SavedSection(const MonstersManager& manager) {
-    engMemoryFile out;
-    manager.Save(out);
-    return out.Bytes();
-}
-
-bool IsFiniteVec(const vec2<float>& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
-
-void CheckFinite(const Creature& creature) {
-    if (!IsFiniteVec(creature.position) || !IsFiniteVec(creature.velocity)) std::abort();
-}
+MonstersManager* Fresh(::World& level) { return fuzzsupport::FreshMonstersRegistry(level); }
 
 void Section(::World& level, const std::string& bytes) {
-    MonstersManager* manager = FreshRegistry(level);
-    engMemoryFile in(bytes);
-    if (!manager->Load(in)) return;
-    for (const Ref<Creature>& creature : manager->creatures) CheckFinite(*creature);
-    if (SaveVersion != SAVE_FORMAT_VERSION) return;
-    const std::string first = SavedSection(*manager);
-    manager = FreshRegistry(level);
-    engMemoryFile back(first);
-    if (!manager->Load(back)) std::abort();
-    if (SavedSection(*manager) != first) std::abort();
-    for (int frame = 0; frame < 6; ++frame) {
-        manager->Update(0.1f);
-        for (const Ref<Creature>& creature : manager->creatures) CheckFinite(*creature);
-    }
-}
-
-// A skeleton of the type made by the registry on the ground, as a load
-// finds it.
-SkeletonCreature* NewSkeleton(MonstersManager& manager, const char* type) {
-    const vec2<int> cell(6, 7);
-    Creature* made = manager.CreateCreature(HashStringBase<32>(type), &cell, 0);
-    if (!made) std::abort();
-    return static_cast<SkeletonCreature*>(made);
-}
-
-std::string SavedRecord(SkeletonCreature& skeleton) {
-    engMemoryFile out;
-    skeleton.Save(out);
-    return out.Bytes();
+    if (MonstersManager* manager = fuzzsupport::ReloadedSection(bytes, [&] { return Fresh(level); }))
+        fuzzsupport::RunFinite(*manager);
 }
 
 void Record(::World& level, const char* type, const std::string& bytes) {
-    MonstersManager* manager = FreshRegistry(level);
-    SkeletonCreature* skeleton = NewSkeleton(*manager, type);
-    engMemoryFile in(bytes);
-    if (!skeleton->Load(in)) return;
-    // The record alone lets a number that is none through: the registry
-    // drops such a creature (the section's mode shows it).
-    if (!IsFiniteVec(skeleton->position) || !IsFiniteVec(skeleton->velocity)) return;
-    if (SaveVersion != SAVE_FORMAT_VERSION) return;
-    const std::string first = SavedRecord(*skeleton);
-    manager = FreshRegistry(level);
-    SkeletonCreature* again = NewSkeleton(*manager, type);
-    engMemoryFile back(first);
-    if (!again->Load(back)) std::abort();
-    if (SavedRecord(*again) != first) std::abort();
-    for (int frame = 0; frame < 6; ++frame) {
-        manager->Update(0.1f);
-        for (const Ref<Creature>& creature : manager->creatures) CheckFinite(*creature);
-    }
+    if (MonstersManager* manager = fuzzsupport::ReloadedRecord<SkeletonCreature>(
+            bytes, [&] { return Fresh(level); }, type))
+        fuzzsupport::RunFinite(*manager);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "FuzzSupport.h"
+#include "FuzzLevel.h"
 #include "data/Item.h"
 #include "framework/core/engFile.h"
 #include "framework/ui/engLayout.h"
@@ -43,12 +43,7 @@ size_t SavedUnits(const std::wstring& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static World* level = [] {
-        fuzzsupport::World();
-        auto* made = new World();
-        made->InitGrid(24, 16);
-        return made;
-    }();
+    static World* level = fuzzsupport::NewSmallLevel();
     static engLayout* layout = new engLayout();
     static const Ref<Item> type(new Item());
     if (size < 3) return 0;

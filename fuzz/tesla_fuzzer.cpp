@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "EnemyStub.h"
-#include "FuzzSupport.h"
+#include "FuzzLevel.h"
 #include "data/Item.h"
 #include "framework/core/engFile.h"
 #include "objects/TeslaTowerEntity.h"
@@ -30,16 +30,11 @@ class FuzzTeslaPrey : public EnemyStub {};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static World* level = [] {
-        fuzzsupport::World();
-        auto* made = new World();
-        made->InitGrid(24, 16);
-        return made;
-    }();
+    static World* level = fuzzsupport::NewSmallLevel();
     static const Ref<Item> type(new Item());
     if (size < 3) return 0;
     CurrentWorld = level;
-    SaveVersion = data[0] < 128 ? 60 + data[0] % 16 : fuzzsupport::ChosenVersion(data + 1);
+    SaveVersion = fuzzsupport::OldOrChosenVersion(data, 16);
     fuzzsupport::PutInput(L"saves/tesla.sav", data + 3, size - 3);
     const Ref<TeslaTowerEntity> tower = fuzzsupport::LoadWriteReload<TeslaTowerEntity>(
         L"saves/tesla.sav", [] { return new TeslaTowerEntity(type.Get()); }, SameTower);

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "FuzzSupport.h"
+#include "FuzzLevel.h"
 #include "data/Item.h"
 #include "framework/core/engFile.h"
 #include "framework/ui/engLayout.h"
@@ -27,9 +27,7 @@ bool SameHealth(const TotemEntity& a, const TotemEntity& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static World* level = [] {
-        fuzzsupport::World();
-        auto* made = new World();
-        made->InitGrid(24, 16);
+        World* made = fuzzsupport::NewSmallLevel();
         made->houses = new Houses(made);
         return made;
     }();

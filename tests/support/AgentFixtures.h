@@ -9,6 +9,7 @@
 #include "creatures/AI.h"
 #include "creatures/PathContainer.h"
 #include "data/Config.h"
+#include "framework/core/engXml.h"
 
 namespace agenttest {
 
@@ -84,8 +85,33 @@ protected:
         for (float t = 0.0f; t < seconds; t += dt) agent.Update(dt);
     }
 
+    // Frames of the agent's update at 60 frames a second.
+    static void Step(AI& agent, int frames = 1) {
+        for (int i = 0; i < frames; ++i) agent.Update(1.0f / 60.0f);
+    }
+
     static void GivePath(AI& agent, const std::vector<vec2<int>>& cells, uint8_t flags = 1) {
         agenttest::GivePath(agent, cells, flags);
+    }
+
+    // Open ground: the surface row is 5, the floor row 6.
+    void Ground() {
+        Map({"....................", "....................", "....................", "....................",
+             "....................", "....................", "####################", "####################",
+             "####################", "####################"});
+        world->horizonRow = 5;
+    }
+
+    // A creature of the type standing on the ground of the cell, its
+    // description read (an empty one: the creatures data gives the rest).
+    template <class T>
+    static Ref<T> Standing(const char* type, int x, int y) {
+        Ref<T> creature(new T(HashStringBase<32>(type), {x, y}));
+        engXmlNode description;
+        creature->LoadParams(description);
+        creature->landed = 1;
+        creature->PlaceBox();
+        return creature;
     }
 };
 

@@ -12,42 +12,29 @@
 #include <cstdio>
 #include <vector>
 
-#include "../dwarves/ColonyLevel.h"
-#include "data/LevelConfig.h"
-#include "dwarves/AIManager.h"
-#include "dwarves/CharLevels.h"
-#include "dwarves/Worker.h"
+#include "ColonyScene.h"
 #include "framework/core/Random.h"
 #include "monsters/Goblin.h"
 #include "monsters/GoblinCommander.h"
-#include "monsters/MonstersManager.h"
-#include "monsters/MonstersWaves.h"
-#include "session/GameSaveHeader.h"
-#include "world/World.h"
 
 namespace {
 
-constexpr int kRaidDwarves = 50;
+constexpr int kRaidDwarves = monsterbench::kDwarves;
 constexpr int kGoblins = 20;
 constexpr float kRaidFrame = 1.0f / 60.0f;
 constexpr int kRaidFrames = 360;
 
-class RaidScene {
+// The colony by day with 20 goblins of the raid beside the dwarves and the
+// raid's camp along the first dwarf's run.
+class RaidScene : public monsterbench::ColonyScene {
 public:
     bool Make(benchmark::State& state) {
-        if (!colonybench::MakeLevel(state, level, runs)) return false;
+        const auto clanLevel = [] {
+            SeedRandom(21);
+            CharLevels::Instance()->level = 20;
+        };
+        if (!ColonyScene::Make(state, monsterbench::kHeaderDifficulty, clanLevel)) return false;
         World& world = *level.world;
-        LevelConfig* config = LevelConfig::Instance();
-        if (!config->header) config->header = new GameSaveHeader();
-        SaveVersion = SAVE_FORMAT_VERSION;
-        SeedRandom(21);
-        (new CharLevels())->level = 20;
-        board = AIManager::Instance();
-        std::vector<Worker*> dwarves;
-        if (!colonybench::PlaceDwarves(state, *board, world, runs, kRaidDwarves, &dwarves)) return false;
-        // The dwarves stand as targets through every frame.
-        for (Worker* dwarf : dwarves) dwarf->health = dwarf->maxHealth = 1.0e9f;
-        manager = new MonstersManager();
         world.dayPhase = 0;
         world.phaseTimer = 10.0f;
         GoblinCommander* raid = GoblinCommander::Instance();
@@ -64,24 +51,7 @@ public:
         EnemyManager::Instance()->SortTargets();
         return true;
     }
-    ~RaidScene() {
-        if (board) {
-            board->candidates.clear();
-            board->orders.clear();
-            board->workers.clear();
-        }
-        GoblinCommander::ClearInstance();
-        MonstersWaves::ClearInstance();
-        MonstersManager::ClearInstance();
-        CharLevels::ClearInstance();
-        AIManager::ClearInstance();
-        EnemyManager::ClearInstance();
-    }
-
-    benchlevel::GeneratedLevel level;
-    colonybench::Runs runs;
-    AIManager* board = nullptr;
-    MonstersManager* manager = nullptr;
+    ~RaidScene() { GoblinCommander::ClearInstance(); }
 };
 
 void BM_GoblinRaidStep(benchmark::State& state) {

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "../AllocationCounter.h"
-#include "../dwarves/ColonyLevel.h"
+#include "ColonyScene.h"
 #include "creatures/Creature.h"
 #include "creatures/PathMaker.h"
 #include "creatures/TargetSearchGrid.h"
@@ -42,42 +42,21 @@
 
 namespace {
 
-constexpr int kDwarves = 50;
+using monsterbench::kDwarves;
 constexpr int kMonsters = 300;
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kFrames = 360;
 
-using Clock = std::chrono::steady_clock;
+using monsterbench::Clock;
+using monsterbench::MsSince;
 
-double MsSince(Clock::time_point begin) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
-}
-
-class MonsterScene {
+class MonsterScene : public monsterbench::ColonyScene {
 public:
     // False (the benchmark skipped with the reason) when the level, the
     // dwarves or the skeletons cannot be made.
     bool Make(benchmark::State& state, bool allAtColony) {
-        if (!colonybench::MakeLevel(state, level, runs)) return false;
-        World& world = *level.world;
-        LevelConfig* config = LevelConfig::Instance();
-        if (!config->header) config->header = new GameSaveHeader();
-        config->header->difficulty = 5;
-        SaveVersion = SAVE_FORMAT_VERSION;
-        new CharLevels();
-        board = AIManager::Instance();
-        if (!colonybench::PlaceDwarves(state, *board, world, runs, kDwarves, &dwarves)) return false;
-        // The dwarves stand as targets through every frame.
-        for (Worker* dwarf : dwarves) dwarf->health = dwarf->maxHealth = 1.0e9f;
-        manager = new MonstersManager();
-        // Night: skeletons leave by day.
-        world.dayPhase = 3;
-        world.phaseTimer = 0.0f;
-        // The view on the first dwarf.
-        const vec2<int> first = dwarves.front()->GetCell();
-        world.scroll = vec2<float>(static_cast<float>(-(first.x * world.blockSize - 960)),
-                                   static_cast<float>(-(first.y * world.blockSize - 540)));
-        world.UpdateViewport();
+        if (!ColonyScene::Make(state)) return false;
+        AtNight();
         std::vector<vec2<int>> far;
         if (!allAtColony) far = FarCells();
         for (int k = 0; k < kMonsters; ++k) {
@@ -91,19 +70,6 @@ public:
         }
         EnemyManager::Instance()->SortTargets();
         return true;
-    }
-    ~MonsterScene() {
-        if (board) {
-            board->candidates.clear();
-            board->orders.clear();
-            board->workers.clear();
-        }
-        dwarves.clear();
-        MonstersWaves::ClearInstance();
-        MonstersManager::ClearInstance();
-        CharLevels::ClearInstance();
-        AIManager::ClearInstance();
-        EnemyManager::ClearInstance();
     }
 
     // Run cells more than 12 cells from every dwarf and out of the view.
@@ -126,12 +92,6 @@ public:
             }
         return out;
     }
-
-    benchlevel::GeneratedLevel level;
-    colonybench::Runs runs;
-    AIManager* board = nullptr;
-    MonstersManager* manager = nullptr;
-    std::vector<Worker*> dwarves;
 };
 
 // What every creature chose after a frame: its cell, position, state, job
@@ -220,16 +180,8 @@ RegistryRun RunRegistry(benchmark::State& state, bool allAtColony, bool linear) 
             // The waves stay out of the registry's figure.
             scene.manager->waveSwitch = false;
             PathMaker::searchesThisFrame = PathMaker::searchesLastFrame = 0;
-            double total = 0.0;
-            for (int frame = 0; frame < kFrames; ++frame) {
-                const auto begin = Clock::now();
-                // As the session does: the searches share a quota per frame.
-                PathMaker::StartFrame();
-                scene.manager->Update(kFrame);
-                total += MsSince(begin);
-                run.digests.push_back(ChoicesDigest(*scene.manager));
-            }
-            run.ms = total / kFrames;
+            run.ms = monsterbench::MeanFrameMs(*scene.manager, kFrames, kFrame,
+                                               [&] { run.digests.push_back(ChoicesDigest(*scene.manager)); });
             run.left = scene.manager->creatures.size();
             run.searchUs = TimeSearches(scene, run.answers);
         }

@@ -12,83 +12,36 @@
 //   not describe yet is named in the output and left out of the figure.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "../dwarves/ColonyLevel.h"
+#include "ColonyScene.h"
 #include "creatures/Creature.h"
-#include "creatures/PathMaker.h"
-#include "data/LevelConfig.h"
 #include "data/PropertyKeywords.h"
-#include "dwarves/AIManager.h"
-#include "dwarves/CharLevels.h"
-#include "dwarves/Worker.h"
 #include "framework/core/Random.h"
 #include "monsters/CampSites.h"
-#include "monsters/MonstersManager.h"
-#include "monsters/MonstersWaves.h"
-#include "session/GameSaveHeader.h"
 #include "world/LevelPrism.h"
-#include "world/World.h"
 
 namespace {
 
-constexpr int kDwarves = 50;
+using monsterbench::kDwarves;
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kFrames = 360;
 constexpr int kCalls = 20;
 // The raid's default distance of its camp from the start cell.
 constexpr int kCampDistance = 20;
 
-using Clock = std::chrono::steady_clock;
+using monsterbench::Clock;
+using monsterbench::MsSince;
 
-double MsSince(Clock::time_point begin) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
-}
-
-class NightScene {
-public:
+// The colony at night, the registry empty.
+struct NightScene : monsterbench::ColonyScene {
     bool Make(benchmark::State& state) {
-        if (!colonybench::MakeLevel(state, level, runs)) return false;
-        World& world = *level.world;
-        LevelConfig* config = LevelConfig::Instance();
-        if (!config->header) config->header = new GameSaveHeader();
-        config->header->difficulty = 5;
-        SaveVersion = SAVE_FORMAT_VERSION;
-        new CharLevels();
-        board = AIManager::Instance();
-        if (!colonybench::PlaceDwarves(state, *board, world, runs, kDwarves, &dwarves)) return false;
-        for (Worker* dwarf : dwarves) dwarf->health = dwarf->maxHealth = 1.0e9f;
-        manager = new MonstersManager();
-        world.dayPhase = 3;
-        world.phaseTimer = 0.0f;
-        const vec2<int> first = dwarves.front()->GetCell();
-        world.scroll = vec2<float>(static_cast<float>(-(first.x * world.blockSize - 960)),
-                                   static_cast<float>(-(first.y * world.blockSize - 540)));
-        world.UpdateViewport();
+        if (!ColonyScene::Make(state)) return false;
+        AtNight();
         return true;
     }
-    ~NightScene() {
-        if (board) {
-            board->candidates.clear();
-            board->orders.clear();
-            board->workers.clear();
-        }
-        dwarves.clear();
-        MonstersWaves::ClearInstance();
-        MonstersManager::ClearInstance();
-        CharLevels::ClearInstance();
-        AIManager::ClearInstance();
-        EnemyManager::ClearInstance();
-    }
-
-    benchlevel::GeneratedLevel level;
-    colonybench::Runs runs;
-    AIManager* board = nullptr;
-    MonstersManager* manager = nullptr;
-    std::vector<Worker*> dwarves;
 };
 
 void BM_FindFlatCampRuns(benchmark::State& state) {
@@ -198,14 +151,7 @@ void BM_UndeadAndGoblinsStep(benchmark::State& state) {
         }
         EnemyManager::Instance()->SortTargets();
         PathMaker::searchesThisFrame = PathMaker::searchesLastFrame = 0;
-        double total = 0.0;
-        for (int frame = 0; frame < kFrames; ++frame) {
-            const auto begin = Clock::now();
-            PathMaker::StartFrame();
-            manager.Update(kFrame);
-            total += MsSince(begin);
-        }
-        ms = total / kFrames;
+        ms = monsterbench::MeanFrameMs(manager, kFrames, kFrame);
         left = manager.creatures.size();
     }
     std::string made;

@@ -11,15 +11,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "../dwarves/ColonyLevel.h"
+#include "ColonyScene.h"
 #include "LobbyFixtures.h"
 #include "creatures/Creature.h"
-#include "dwarves/AIManager.h"
-#include "dwarves/CharLevels.h"
-#include "dwarves/Worker.h"
 #include "framework/core/Random.h"
-#include "monsters/MonstersManager.h"
-#include "monsters/MonstersWaves.h"
 #include "monsters/ZombieSpawner.h"
 #include "net/LobbyInstance.h"
 #include "net/NetworkHelper.h"
@@ -30,23 +25,17 @@
 
 namespace {
 
-constexpr int kDwarves = 50;
+using monsterbench::kDwarves;
 constexpr double kBudgetMs = 2.0;
 
-using Clock = std::chrono::steady_clock;
+using monsterbench::Clock;
 
 void BM_ZombieSpawnerNightPass(benchmark::State& state) {
-    benchlevel::GeneratedLevel level;
-    colonybench::Runs runs;
-    if (!colonybench::MakeLevel(state, level, runs)) return;
-    World& world = *level.world;
-    SaveVersion = SAVE_FORMAT_VERSION;
-    new CharLevels();
-    AIManager* board = AIManager::Instance();
-    std::vector<Worker*> dwarves;
-    if (!colonybench::PlaceDwarves(state, *board, world, runs, kDwarves, &dwarves)) return;
-    world.trackedCell = dwarves.front()->GetCell();
-    MonstersManager* manager = new MonstersManager();
+    monsterbench::ColonyScene scene;
+    if (!scene.Make(state, monsterbench::kHeaderDifficulty)) return;
+    World& world = *scene.level.world;
+    world.trackedCell = scene.dwarves.front()->GetCell();
+    MonstersManager* manager = scene.manager;
     // A network game seen by two peers, with ambush points along the middle.
     nettest::InstallPlayingLobby(true);
     Game* game = new Game();
@@ -63,10 +52,7 @@ void BM_ZombieSpawnerNightPass(benchmark::State& state) {
         point.y = world.horizonRow;
         world.zombieSpawnPoints.push_back(point);
     }
-    const vec2<int> first = dwarves.front()->GetCell();
-    world.scroll = vec2<float>(static_cast<float>(-(first.x * world.blockSize - 960)),
-                               static_cast<float>(-(first.y * world.blockSize - 540)));
-    world.UpdateViewport();
+    scene.ViewOnFirstDwarf();
     zombieSpawner = ZombieSpawnerState();
     zombieSpawner.period = 60.0f;
     zombieSpawner.spawnRadius = 10;
@@ -109,18 +95,10 @@ void BM_ZombieSpawnerNightPass(benchmark::State& state) {
         mean, worst, kBudgetMs, cells, made, kDwarves);
 
     manager->RemoveAllMonsters();
-    board->candidates.clear();
-    board->orders.clear();
-    board->workers.clear();
     Game::ClearInstance();
     LobbyInstance::Instance()->SetLobby(nullptr);
     NetworkHelper::ClearInstance();
     Messager::ClearInstance();
-    MonstersWaves::ClearInstance();
-    MonstersManager::ClearInstance();
-    CharLevels::ClearInstance();
-    AIManager::ClearInstance();
-    EnemyManager::ClearInstance();
     zombieSpawner = ZombieSpawnerState();
 }
 BENCHMARK(BM_ZombieSpawnerNightPass)->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -46,14 +46,6 @@ protected:
         }
         return -1;
     }
-    template <class Test>
-    bool StepUntil(int frames, Test test) {
-        for (int i = 0; i < frames; ++i) {
-            if (test()) return true;
-            Step(1);
-        }
-        return test();
-    }
 };
 
 TEST_F(GoblinRaidPixels, AGoblinCarriesItsLootHomeInABag) {

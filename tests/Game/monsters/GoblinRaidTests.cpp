@@ -10,6 +10,7 @@
 #include "AgentFixtures.h"
 #include "LogLines.h"
 #include "PlacedWorker.h"
+#include "SaveTestKit.h"
 #include "creatures/PathContainer.h"
 #include "data/XmlLoader.h"
 #include "dwarves/AIManager.h"
@@ -450,13 +451,8 @@ TEST_F(GoblinRaidTest, OldStashesHoldRawIndices) {
 // a short block.
 TEST_F(GoblinRaidTest, BrokenRaidBlocksAreRefused) {
     const auto block = [](float timer, int32_t state, uint32_t count) {
-        std::string b;
-        b.append(reinterpret_cast<const char*>(&timer), 4);
-        b.append(reinterpret_cast<const char*>(&state), 4);
-        b.append(std::string(8, '\0'));
-        b.append(reinterpret_cast<const char*>(&count), 4);
-        b.append(std::string(8, '\0'));
-        return b;
+        const std::string zeros(8, '\0');
+        return savetest::Bytes().F32(timer).I32(state).Raw(zeros).U32(count).Raw(zeros).data;
     };
     struct Case {
         const char* name;

@@ -12,6 +12,7 @@
 #include "FoeCreature.h"
 #include "LogLines.h"
 #include "PlacedWorker.h"
+#include "SaveTestKit.h"
 #include "creatures/PathMan.h"
 #include "data/XmlLoader.h"
 #include "dwarves/AIManager.h"
@@ -76,21 +77,11 @@ protected:
         SaveVersion = SAVE_FORMAT_VERSION;
     }
 
-    Ref<Goblin> MakeGoblin(int x, int y) {
-        Ref<Goblin> goblin(new Goblin(HashStringBase<32>("goblin"), {x, y}));
-        engXmlNode description;
-        goblin->LoadParams(description);
-        goblin->landed = 1;
-        goblin->PlaceBox();
-        return goblin;
-    }
+    static Ref<Goblin> MakeGoblin(int x, int y) { return Standing<Goblin>("goblin", x, y); }
     Worker* Dwarf(uint32_t id, const vec2<int>& at) {
         Ref<Worker> dwarf(new testsupport::PlacedWorker(id, at));
         AIManager::Instance()->workers.push_back(dwarf);
         return dwarf.Get();
-    }
-    static void Step(AI& agent, int frames = 1) {
-        for (int i = 0; i < frames; ++i) agent.Update(1.0f / 60.0f);
     }
 };
 
@@ -501,14 +492,14 @@ TEST_F(GoblinTest, AVersion90RecordHasNoNameOrColour) {
 // that is no number.
 TEST_F(GoblinTest, BrokenRecordsAreRefused) {
     const auto record = [](float wait, uint32_t count) {
-        std::string b;
-        b.append(reinterpret_cast<const char*>(&wait), 4);
-        b.append(std::string(20, '\0'));
-        b.append(reinterpret_cast<const char*>(&count), 4);
-        b.append("\x01\x00\x00\x00\x00", 5);
-        b.append(std::string(4, '\0'));
-        b.append("\xff\xff\xff\x7f", 4);
-        return b;
+        return savetest::Bytes()
+            .F32(wait)
+            .Raw(std::string(20, '\0'))
+            .U32(count)
+            .Raw(std::string("\x01\x00\x00\x00\x00", 5))
+            .Raw(std::string(4, '\0'))
+            .I32(0x7fffffff)
+            .data;
     };
     struct Case {
         const char* name;

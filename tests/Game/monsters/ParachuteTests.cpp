@@ -91,9 +91,6 @@ protected:
         zombie->PlaceBox();
         return zombie;
     }
-    static void Step(AI& agent, int frames = 1) {
-        for (int i = 0; i < frames; ++i) agent.Update(1.0f / 60.0f);
-    }
 
     // What a drop from the row shows, frame by frame, until it stands.
     struct Drop {

@@ -70,23 +70,8 @@ protected:
     }
 
     // A skeleton of the type standing in the cell, its description read.
-    Ref<SkeletonCreature> Skeleton(const char* type, int x, int y) {
-        Ref<SkeletonCreature> skeleton(new SkeletonCreature(HashStringBase<32>(type), {x, y}));
-        engXmlNode description;
-        skeleton->LoadParams(description);
-        skeleton->landed = 1;
-        skeleton->PlaceBox();
-        return skeleton;
-    }
-    static void Step(AI& agent, int frames = 1) {
-        for (int i = 0; i < frames; ++i) agent.Update(1.0f / 60.0f);
-    }
-    // Open ground: the surface row is 5, the floor row 6.
-    void Ground() {
-        Map({"....................", "....................", "....................", "....................",
-             "....................", "....................", "####################", "####################",
-             "####################", "####################"});
-        world->horizonRow = 5;
+    static Ref<SkeletonCreature> Skeleton(const char* type, int x, int y) {
+        return Standing<SkeletonCreature>(type, x, y);
     }
 };
 

@@ -32,24 +32,6 @@ class WaveEndToEnd : public gametest::PlayingGamePixelTest {
 protected:
     ~WaveEndToEnd() override { TimerManager::ClearInstance(); }
 
-    // The first dwarf stands on the ground.
-    Worker* WaitForFirstDwarf() {
-        AIManager* board = AIManager::Instance();
-        for (int frames = 0; frames < 600 && board->workers.Size() < 1; ++frames) Step(1);
-        if (board->workers.Size() < 1) return nullptr;
-        Worker* dwarf = board->workers[0].Get();
-        for (int frames = 0; frames < 300 && (dwarf->job == AIAction::TimedAction || !dwarf->landed); ++frames) Step(1);
-        return dwarf;
-    }
-    // Steps until the test holds or the frames run out; whether it held.
-    template <class Test>
-    bool StepUntil(int frames, Test test) {
-        for (int i = 0; i < frames; ++i) {
-            if (test()) return true;
-            Step(1);
-        }
-        return test();
-    }
     // The smallest distance in cells from a wave monster to its target.
     static float NearestToTarget(const MonstersWaves& waves) {
         float best = 1.0e9f;

@@ -23,23 +23,6 @@ namespace {
 class ZombieParachutePixel : public gametest::PlayingGamePixelTest {
 protected:
     ~ZombieParachutePixel() override { TimerManager::ClearInstance(); }
-
-    Worker* WaitForFirstDwarf() {
-        AIManager* board = AIManager::Instance();
-        for (int frames = 0; frames < 600 && board->workers.Size() < 1; ++frames) Step(1);
-        if (board->workers.Size() < 1) return nullptr;
-        Worker* dwarf = board->workers[0].Get();
-        for (int frames = 0; frames < 300 && (dwarf->job == AIAction::TimedAction || !dwarf->landed); ++frames) Step(1);
-        return dwarf;
-    }
-    template <class Test>
-    bool StepUntil(int frames, Test test) {
-        for (int i = 0; i < frames; ++i) {
-            if (test()) return true;
-            Step(1);
-        }
-        return test();
-    }
 };
 
 TEST_F(ZombieParachutePixel, AZombieFloatsDownByParachuteAndLands) {

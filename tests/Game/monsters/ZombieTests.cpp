@@ -59,23 +59,9 @@ protected:
     }
     // A zombie of the type standing in the cell, listed by the registry.
     Ref<Zombie> MakeZombie(const char* type, int x, int y, bool listed = true) {
-        Ref<Zombie> zombie(new Zombie(HashStringBase<32>(type), {x, y}));
-        engXmlNode description;
-        zombie->LoadParams(description);
-        zombie->landed = 1;
-        zombie->PlaceBox();
+        Ref<Zombie> zombie = Standing<Zombie>(type, x, y);
         if (listed) MonstersManager::Instance()->creatures.push_back(Ref<Creature>(zombie.Get()));
         return zombie;
-    }
-    static void Step(AI& agent, int frames = 1) {
-        for (int i = 0; i < frames; ++i) agent.Update(1.0f / 60.0f);
-    }
-    // Open ground: the surface row is 5, the floor row 6.
-    void Ground() {
-        Map({"....................", "....................", "....................", "....................",
-             "....................", "....................", "####################", "####################",
-             "####################", "####################"});
-        world->horizonRow = 5;
     }
     static float Taken(Creature& c) { return c.maxHealth - (c.health + c.PendingValue()); }
 };
