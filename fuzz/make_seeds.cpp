@@ -116,7 +116,7 @@ std::string Tga(const picture::Picture& p, bool coded) {
 // record behind its type byte.
 bool WriteVampireGuardSeeds(const std::string& folder) {
     SaveVersion = SAVE_FORMAT_VERSION;
-    ::World* level = fuzzsupport::NewVampireGuardLevel();
+    const Ref<::World> level(fuzzsupport::NewVampireGuardLevel());
     MonstersManager* manager = new MonstersManager();
     const uint8_t current = static_cast<uint8_t>((fuzzsupport::kGuardVersionCount - 1) << 1);
     VampireGuard* guards[2] = {nullptr, nullptr};
@@ -184,7 +184,7 @@ void ZombieSeeds(const std::string& folder) {
 // colour, and the spawner block of a returning raid with a stash; each
 // behind the byte that picks the current version.
 void GoblinSeeds(const std::string& folder) {
-    fuzzsupport::NewGoblinLevel();
+    const Ref<::World> level(fuzzsupport::NewGoblinLevel());
     const uint8_t current = static_cast<uint8_t>(fuzzsupport::kGoblinVersionCount - 1);
     MonstersManager* manager = new MonstersManager();
     const vec2<int> cell(6, 7);

@@ -29,7 +29,7 @@ bool NightClock::Run(float dt, const char* countdownLine, int messageId, const c
         if (nightPending) {
             countdown -= dt;
             std::string line = countdownLine;
-            Messager::Instance()->AddMessage(messageId, FormatArgInt(line, static_cast<int>(countdown)), 1);
+            Messager::Instance()->AddMessage(messageId, FormatArgInt(line, WholeSecondsOf(countdown)), 1);
         }
     }
     if (countdown > 0.0f) return false;

@@ -133,7 +133,7 @@ void GoblinCommander::Update(float dt) {
 
     if (raidState == Waiting) {
         std::string line = "To attack goblins remains: %1 sec";
-        Messager::Instance()->AddMessage(COUNTDOWN_MESSAGE_ID, FormatArgInt(line, static_cast<int>(raidTimer)), 1);
+        Messager::Instance()->AddMessage(COUNTDOWN_MESSAGE_ID, FormatArgInt(line, WholeSecondsOf(raidTimer)), 1);
     }
 
     raidTimer -= dt;

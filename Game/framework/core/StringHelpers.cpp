@@ -120,6 +120,13 @@ std::string& FormatArg(std::string& text, const std::string& arg) {
     return FormatArgIn<std::string, char>(text, arg);
 }
 
+int WholeSecondsOf(float seconds) {
+    if (std::isnan(seconds)) return 0;
+    if (seconds >= static_cast<float>(INT_MAX)) return INT_MAX;
+    if (seconds <= static_cast<float>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(seconds);
+}
+
 std::string& FormatArgInt(std::string& text, int value) {
     return FormatArg(text, IntToString(value));
 }

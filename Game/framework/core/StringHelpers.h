@@ -32,6 +32,10 @@ int ReplaceAll(std::string& text, const std::string& pattern, const std::string&
 std::string& FormatArg(std::string& text, const std::string& arg);
 std::string& FormatArgInt(std::string& text, int value);
 std::string& FormatArgFloat(std::string& text, float value);
+// The whole seconds of a timer, cut towards zero, for a line of text. A
+// timer read from a file may hold anything: beyond the int range it stops
+// at its ends, and a timer that is not a number shows 0.
+int WholeSecondsOf(float seconds);
 
 // Appends the parts between separators to out (out is not cleared; its
 // capacity is raised to reserve first); empty parts only with keepEmpty.

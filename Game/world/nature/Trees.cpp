@@ -41,13 +41,6 @@ bool Refuse(const char* what) {
     return false;
 }
 
-// Whole seconds of a timer for the message log; a timer read from a file
-// may hold anything.
-int WholeSeconds(float seconds) {
-    if (!(seconds < static_cast<float>(std::numeric_limits<int>::max()))) return std::numeric_limits<int>::max();
-    return static_cast<int>(seconds);
-}
-
 bool HasOwnOrParent(const BlockType* type, int id) { return type && type->HasPropertyOrParent(id); }
 
 // The property ids of a tree type's "props" list.
@@ -153,12 +146,12 @@ void Trees::Update(float dt) {
     if (!records.empty()) {
         if (growthTimer >= 0.0f) {
             std::string text = LocalizeUtf8("GrowthTreeRemains");
-            Messager::Instance()->AddMessage(MESSAGE_GROWTH, FormatArgInt(text, WholeSeconds(growthTimer)),
+            Messager::Instance()->AddMessage(MESSAGE_GROWTH, FormatArgInt(text, WholeSecondsOf(growthTimer)),
                                              MESSAGE_CATEGORY);
         }
         if (newTreeTimer >= 0.0f) {
             std::string text = LocalizeUtf8("NewTreeRemains");
-            Messager::Instance()->AddMessage(MESSAGE_NEW_TREE, FormatArgInt(text, WholeSeconds(newTreeTimer)),
+            Messager::Instance()->AddMessage(MESSAGE_NEW_TREE, FormatArgInt(text, WholeSecondsOf(newTreeTimer)),
                                              MESSAGE_CATEGORY);
         }
     }

@@ -62,6 +62,22 @@ TEST(FormatArg, NumberForms) {
     EXPECT_EQ(WStringArgInt(wide, 2147483647), L"2147483647 dwarves (2147483647)");
 }
 
+// Timers read from a file reach the message log: none may be undefined to
+// convert.
+TEST(Conversions, WholeSecondsOfAnyTimer) {
+    const std::pair<float, int> cases[] = {
+        {12.9f, 12},
+        {-3.7f, -3},
+        {0.0f, 0},
+        {1.78886e22f, INT_MAX},
+        {-1.0e30f, INT_MIN},
+        {std::numeric_limits<float>::infinity(), INT_MAX},
+        {-std::numeric_limits<float>::infinity(), INT_MIN},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
+    };
+    for (const auto& [seconds, whole] : cases) EXPECT_EQ(WholeSecondsOf(seconds), whole) << seconds;
+}
+
 TEST(Conversions, IntToTextAtTheLimits) {
     const int values[] = {0, 7, -7, INT_MAX, INT_MIN};
     const char* texts[] = {"0", "7", "-7", "2147483647", "-2147483648"};
