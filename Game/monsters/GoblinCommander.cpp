@@ -298,6 +298,14 @@ bool GoblinCommander::Load(engFile& stream) {
         LogRaid("raid state " + std::to_string(state) + " is none of the raid's states");
         return false;
     }
+    // The camp stands on the level; its distances are squared as ints.
+    const World* world = CurrentWorld;
+    const bool anywhere = camp == vec2<int>(0, 0);
+    if (!anywhere &&
+        (world ? !world->IsInGrid(camp.x, camp.y) : std::abs(camp.x) > 32767 || std::abs(camp.y) > 32767)) {
+        LogRaid("camp cell " + std::to_string(camp.x) + ", " + std::to_string(camp.y) + " lies off the level");
+        return false;
+    }
     raidTimer = timer;
     raidState = state;
     campCell = camp;

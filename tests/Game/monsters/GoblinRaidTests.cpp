@@ -450,9 +450,9 @@ TEST_F(GoblinRaidTest, OldStashesHoldRawIndices) {
 // bytes left, a state the raid does not have, a timer that is no number,
 // a short block.
 TEST_F(GoblinRaidTest, BrokenRaidBlocksAreRefused) {
-    const auto block = [](float timer, int32_t state, uint32_t count) {
+    const auto block = [](float timer, int32_t state, uint32_t count, vec2<int> camp = {0, 0}) {
         const std::string zeros(8, '\0');
-        return savetest::Bytes().F32(timer).I32(state).Raw(zeros).U32(count).Raw(zeros).data;
+        return savetest::Bytes().F32(timer).I32(state).I32(camp.x).I32(camp.y).U32(count).Raw(zeros).data;
     };
     struct Case {
         const char* name;
@@ -463,6 +463,7 @@ TEST_F(GoblinRaidTest, BrokenRaidBlocksAreRefused) {
         {"state", block(1.0f, 9, 0), L"raid state 9"},
         {"timer", block(std::nanf(""), 2, 0), L"not a number"},
         {"short", std::string(10, '\0'), L"short raid block"},
+        {"camp off the level", block(1.0f, 2, 0, {-1179636, 7}), L"lies off the level"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
