@@ -108,8 +108,7 @@ void Goblin::Update(float dt) {
     if (job == AIAction::Attack || !loot.empty()) {
         pace = 1.0f;
     } else {
-        const vec2<int> d = cell - raid->campCell;
-        pace = d.x * d.x + d.y * d.y <= campFightRadius * campFightRadius ? 0.5f : 1.0f;
+        pace = CellDistanceSq(raid->campCell) <= campFightRadius * campFightRadius ? 0.5f : 1.0f;
     }
 
     Monster::Update(dt);

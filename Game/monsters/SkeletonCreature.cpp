@@ -635,9 +635,7 @@ bool SkeletonCreature::FindDigCell(vec2<int>& out) {
 }
 
 void SkeletonCreature::UpdateMovement() {
-    const bool following = path && path->PointCount() > 0;
-    if (world && canDigs && following &&
-        (state == AIAction::Walk || state == AIAction::Climb || state == AIAction::Fall)) {
+    if (undead::MayDigAlongPath(*this)) {
         vec2<int> dig;
         if (FindDigCell(dig)) {
             canDigs->StartDig(dig);
@@ -653,13 +651,7 @@ void SkeletonCreature::UpdateMovement() {
         TakeGuardStance();
         if (guarding) return;
     }
-    if (state == AIAction::Walk && following && sensors.waypointAbove && !sensors.secondBeside &&
-        cell != lastJumpCell) {
-        lastJumpCell = cell;
-        StartJump();
-    } else {
-        Monster::UpdateMovement();
-    }
+    if (!undead::JumpUpThePath(*this, lastJumpCell)) Monster::UpdateMovement();
     if (animationIndex == ShieldDownSlot()) velocity.x = 0.0f;
 }
 

@@ -4,6 +4,7 @@
 
 #include "creatures/CanDigs.h"
 #include "creatures/Creature.h"
+#include "creatures/PathContainer.h"
 #include "framework/media/IAnimation.h"
 #include "objects/ItemEntity.h"
 #include "session/EventsManager.h"
@@ -13,6 +14,27 @@
 #include "world/houses/Houses.h"
 
 namespace undead {
+
+namespace {
+
+bool FollowsAPath(const Creature& digger) { return digger.path && digger.path->PointCount() > 0; }
+
+}  // namespace
+
+bool MayDigAlongPath(Creature& digger) {
+    const int s = digger.state;
+    return digger.world && digger.canDigs && FollowsAPath(digger) &&
+           (s == AIAction::Walk || s == AIAction::Climb || s == AIAction::Fall);
+}
+
+bool JumpUpThePath(Creature& digger, vec2<int>& lastJump) {
+    if (digger.state != AIAction::Walk || !FollowsAPath(digger) || !digger.sensors.waypointAbove ||
+        digger.sensors.secondBeside || digger.cell == lastJump)
+        return false;
+    lastJump = digger.cell;
+    digger.StartJump();
+    return true;
+}
 
 void ClearDigQueue(Creature& digger) {
     if (!digger.canDigs) return;

@@ -47,12 +47,6 @@ void LogGuard(const std::string& text) {
     engLog::Instance()->Write(engLog::Message(engLog::LEVEL_ERROR, "VampireGuard: " + text));
 }
 
-int SquaredCells(const vec2<int>& a, const vec2<int>& b) {
-    const int dx = a.x - b.x;
-    const int dy = a.y - b.y;
-    return dx * dx + dy * dy;
-}
-
 }  // namespace
 
 VampireGuard::VampireGuard(const HashStringBase<32>& typeName, const vec2<int>& cell_)
@@ -149,7 +143,7 @@ void VampireGuard::UpdateAsleep() {
                 const int reach = (AI::radius + kSightMargin) * (AI::radius + kSightMargin);
                 for (const Ref<Worker>& dwarf : board->workers) {
                     if (!dwarf || dwarf->IsInactive() || dwarf->IsOutOfReach()) continue;
-                    if (SquaredCells(dwarf->cell, cell) <= reach) {
+                    if (CellDistanceSq(dwarf->cell) <= reach) {
                         wake = true;
                         break;
                     }

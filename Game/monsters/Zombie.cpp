@@ -486,22 +486,12 @@ bool Zombie::FindDigCell(vec2<int>& out) {
 }
 
 void Zombie::UpdateMovement() {
-    const bool following = path && path->PointCount() > 0;
-    if (world && canDigs && following &&
-        (state == AIAction::Walk || state == AIAction::Climb || state == AIAction::Fall)) {
-        vec2<int> dig;
-        if (FindDigCell(dig)) {
-            canDigs->StartDig(dig);
-            return;
-        }
-    }
-    if (state == AIAction::Walk && following && sensors.waypointAbove && !sensors.secondBeside &&
-        cell != lastJumpCell) {
-        lastJumpCell = cell;
-        StartJump();
+    vec2<int> dig;
+    if (undead::MayDigAlongPath(*this) && FindDigCell(dig)) {
+        canDigs->StartDig(dig);
         return;
     }
-    Monster::UpdateMovement();
+    if (!undead::JumpUpThePath(*this, lastJumpCell)) Monster::UpdateMovement();
 }
 
 // --- the path rules ---
