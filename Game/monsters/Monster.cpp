@@ -12,6 +12,7 @@
 #include "data/PropertyKeywords.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/CharLevels.h"
+#include "dwarves/Worker.h"
 #include "framework/core/Random.h"
 #include "framework/core/XmlAttributeReaders.h"
 #include "framework/core/engXml.h"
@@ -259,4 +260,27 @@ bool Monster::IsCellDark(const vec2<int>& at) {
     const TBaseColor3<int> light =
         DynamicLighting::LightColorAt(*world, point, c ? c->flags : 0, c ? static_cast<int>(c->fg) : -1);
     return light.r == 0 && light.g == 0 && light.b == 0;
+}
+
+Ref<IEnemyBase> Monster::FindNearestVisibleDwarf() {
+    candidateCounter = 0;
+    AIManager* board = AIManager::PeekInstance();
+    if (!board) return nullptr;
+    const int sight = radius * radius;
+    Ref<IEnemyBase> best;
+    int bestDistance = 10000;
+    for (const Ref<Worker>& dwarf : board->workers) {
+        if (!dwarf || dwarf->IsInactive() || dwarf->IsOutOfReach()) continue;
+        const vec2<int> at = dwarf->GetCell();
+        const int distance = CellDistanceSq(at);
+        if (distance >= sight) continue;
+        if (distance != 1 && !GridLineWalk(world, at, cell)) continue;
+        if (IsTargetRemembered(dwarf.Get())) continue;
+        ++candidateCounter;
+        if (distance < bestDistance) {
+            best = dwarf.Get();
+            bestDistance = distance;
+        }
+    }
+    return best;
 }

@@ -61,6 +61,11 @@ public:
     bool IsCellDark(const vec2<int>& cell);
     // The escape search ended.
     void OnEscapePath(bool found, PathMaker* maker);
+    // The nearest dwarf of the roster in sight within "params/radius"; the
+    // count of visible candidates is left in candidateCounter.
+    Ref<IEnemyBase> FindNearestVisibleDwarf();
+    // A dwarf blocks the way while the monster flees: the species decides.
+    virtual void AvoidTarget() {}
 
     // Fields, in order.
     int32_t escapeDistance = 0;
