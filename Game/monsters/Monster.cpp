@@ -284,3 +284,11 @@ Ref<IEnemyBase> Monster::FindNearestVisibleDwarf() {
     }
     return best;
 }
+
+void Monster::Retaliate(IEnemyBase* attacker) {
+    if (job == AIAction::Attack) return;
+    if (attacker && target.Get() == attacker) return;
+    target = attacker;
+    SetJob(AIAction::Attack);
+    ReturnToIdle();
+}

@@ -64,6 +64,10 @@ public:
     // The nearest dwarf of the roster in sight within "params/radius"; the
     // count of visible candidates is left in candidateCounter.
     Ref<IEnemyBase> FindNearestVisibleDwarf();
+    // After the damage landed: turns on the attacker unless already attacking
+    // or already on it; no attacker drops the target. Mites, scorpions and
+    // spiders answer their damage with it.
+    void Retaliate(IEnemyBase* attacker);
     // A dwarf blocks the way while the monster flees: the species decides.
     virtual void AvoidTarget() {}
 
