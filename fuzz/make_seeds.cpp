@@ -18,6 +18,7 @@
 #include "PictureEncoders.h"
 #include "MonstersLevel.h"
 #include "VampireGuardLevel.h"
+#include "YetiLevel.h"
 #include "GoblinLevel.h"
 #include "app/Profile.h"
 #include "creatures/AI.h"
@@ -48,6 +49,7 @@
 #include "monsters/VampireGuard.h"
 #include "monsters/ZombieSpawner.h"
 #include "monsters/Zombie.h"
+#include "monsters/YetiNew.h"
 #include "net/MultiplayerMaps.h"
 #include "objects/AnimalTrapEntity.h"
 #include "objects/CaveGodEntity.h"
@@ -172,6 +174,33 @@ void ZombieSeeds(const std::string& folder) {
             zombie->Save(record);
             Put(folder + "/" + seed.name, record.Bytes());
         }
+    }
+    MonstersManager::ClearInstance();
+    MonstersWaves::ClearInstance();
+    CreatureSpawners::ResetAll();
+    skeletonSpawner = SkeletonSpawnerState();
+    CurrentWorld = nullptr;
+}
+
+// The yeti target's seeds: a freed pet's state record carrying the level's
+// first resource, and a yeti's save record under the current version.
+void YetiSeeds(const std::string& folder) {
+    SaveVersion = SAVE_FORMAT_VERSION;
+    const Ref<::World> level(fuzzsupport::NewYetiLevel());
+    MonstersManager* manager = new MonstersManager();
+    const vec2<int> cell(6, 7);
+    auto* yeti = dynamic_cast<YetiNew*>(manager->CreateCreature(HashStringBase<32>("yeti"), &cell, 0));
+    if (yeti) {
+        yeti->freed = 1;
+        yeti->cargo = 0;
+        void* state = nullptr;
+        const int size = yeti->GetStateBlob(&state, 50);
+        Put(folder + "/yeti_state.bin", std::string(1, '\0') + std::string(static_cast<const char*>(state), size));
+        engMemoryFile record;
+        const uint8_t pick = static_cast<uint8_t>(((fuzzsupport::kYetiVersionCount - 1) << 1) | 1);
+        record.Write(&pick, 1);
+        yeti->Save(record);
+        Put(folder + "/yeti_current.sav", record.Bytes());
     }
     MonstersManager::ClearInstance();
     MonstersWaves::ClearInstance();
@@ -926,5 +955,6 @@ int main(int argc, char** argv) {
     if (!WriteVampireGuardSeeds(folder)) return 1;
     ZombieSeeds(folder);
     GoblinSeeds(folder);
+    YetiSeeds(folder);
     return 0;
 }

@@ -533,6 +533,14 @@ void Creature::UpdateMarks() {
         SetState(AIAction::None);
         ClearMark();
     }
+    // A captive held in a pen goes free as soon as its cell holds no fence.
+    const BlockType* pen = captive && world ? world->GetBlockTypeAt(rawCell.x, rawCell.y) : nullptr;
+    if (captive && world && !(pen && pen->properties.bits.Has(PROPERTY_FARM_FENCE))) {
+        captive = false;
+        SetJob(AIAction::None);
+        SetState(AIAction::None);
+        ClearMark();
+    }
     AIManager* board = AIManager::PeekInstance();
     if (farmAnimal && marked && markKind == MARK_SHEAR && !(board && board->FindTaskAt(cell, CharTask::KIND_SHEAR))) {
         ClearMark();
@@ -608,7 +616,10 @@ void Creature::ApplyDifficulty() {
 
 void Creature::ApplyRandomSkin() {
     if (skins.empty()) return;
-    const std::string& skin = skins[static_cast<size_t>(RandomRange(0, static_cast<int>(skins.size()) - 1))];
+    SetSkin(skins[static_cast<size_t>(RandomRange(0, static_cast<int>(skins.size()) - 1))]);
+}
+
+void Creature::SetSkin(const std::string& skin) {
     for (auto& keyed : keyedAnimations)
         if (keyed.second) keyed.second->SetSkin(skin);
     // The decorations chosen when the agent was made go back on.

@@ -67,6 +67,8 @@ public:
     virtual void OnRemovedHook() {}
     virtual void OnExtraEvent(int value) { (void)value; }
     virtual void ApplyRandomSkin();
+    // Puts the skin on every skeleton of the creature, its decorations kept.
+    void SetSkin(const std::string& skin);
     virtual void Kill();
     virtual void DieNow() { AI::Die(); }
     // A path request to the cell (job 39, waiting for the path); refused

@@ -66,6 +66,21 @@ bool NetMsgEnemyStateBlob::Read(const NetMessage& message) {
     return true;
 }
 
+std::vector<uint8_t> NetMsgCreatureOwner::Write() const {
+    std::vector<uint8_t> data(SIZE, 0);
+    data[0] = MSG_CREATURE_OWNER;
+    PutNetInt32(data, 4, identifier);
+    PutNetInt32(data, 8, owner);
+    return data;
+}
+
+bool NetMsgCreatureOwner::Read(const NetMessage& message) {
+    if (!NetMessageHasSize(message, SIZE, "NetMsgCreatureOwner")) return false;
+    identifier = GetNetInt32(message.data, 4);
+    owner = GetNetInt32(message.data, 8);
+    return true;
+}
+
 bool AcceptEnemyDamage(IEnemyBase& target, const NetMessage& message, NetMsgEnemyDamage& out,
                        IEnemyBase*& attacker) {
     attacker = nullptr;

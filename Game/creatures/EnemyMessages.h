@@ -15,6 +15,7 @@ constexpr uint8_t MSG_ENEMY_ACTION = 36;
 constexpr uint8_t MSG_ENEMY_DAMAGE = 40;
 constexpr uint8_t MSG_ENEMY_SIGNAL_BLOB = 48;
 constexpr uint8_t MSG_ENEMY_STATE_BLOB = 49;
+constexpr uint8_t MSG_CREATURE_OWNER = 51;
 
 struct NetMsgEnemyAction {
     static constexpr size_t SIZE = 20;
@@ -46,6 +47,16 @@ struct NetMsgEnemyStateBlob {
     static constexpr size_t BLOB = 50;
     int32_t identifier = 0;
     uint8_t blob[BLOB] = {};
+
+    std::vector<uint8_t> Write() const;
+    bool Read(const NetMessage& message);
+};
+
+// A freed captive changed hands: the player who owns it now.
+struct NetMsgCreatureOwner {
+    static constexpr size_t SIZE = 12;
+    int32_t identifier = 0;
+    int32_t owner = 0;
 
     std::vector<uint8_t> Write() const;
     bool Read(const NetMessage& message);

@@ -61,7 +61,8 @@ bool WallClimbingCreature::FindClimbDownStart(int8_t direction, vec2<int>& out) 
     bool wall = climber->IsCellBlocked(n.x + direction, n.y + 1, false, n);
     if (!wall) return false;
     const PathContainer& path = *climber->path;
-    const PathPoint* afterNext = path.GetPoint(path.index + 2);
+    // The path index stands on the next waypoint: the one after it follows.
+    const PathPoint* afterNext = path.GetPoint(path.index + 1);
     if (!afterNext) return false;
     const int column = afterNext->x;
     bool standable = ladderCheck;

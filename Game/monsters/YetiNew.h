@@ -7,6 +7,7 @@
 #include <string>
 
 #include "creatures/AI_Task.h"
+#include "framework/core/Colors.h"
 #include "monsters/Monster.h"
 #include "monsters/WallClimbingCreature.h"
 
@@ -22,10 +23,65 @@ public:
     // Captivity, freeing, ownership, planning and cargo.
     void Think() override {}
 
+    // Captivity, freeing and ownership.
+    // The biome crystal, which a freed yeti keeps its peace with.
+    static constexpr int32_t KIND_CRYSTAL = 6184;
+    static constexpr int STATE_SIZE = 20;
+    // Seconds a yeti stands while a dwarf releases it, and after a blow.
+    static constexpr float RELEASE_WAIT = 2.0f;
+    static constexpr float HIT_WAIT = 0.6f;
+    static constexpr float WILD_CHANCE = 0.4f;
+    static constexpr int ANI_STOP_CARGO = 52;
+    static constexpr int ANI_MOVE_CARGO = 53;
+    static constexpr int ANI_SLOTS = 54;
+    // A competing player's yeti, and a partner's pet.
+    static const TBaseColor<int> RIVAL_TINT;
+    static const TBaseColor<int> PARTNER_TINT;
+
+    void Update(float dt) override;
+    void DrawEffects(const vec2<float>& offset) override;
+    void SetState(int value) override;
+    void SetAnimationIndex(int index) override;
+    void Die() override;
+    void LoadParams(engXmlNode& element) override;
+    void UpdateCombat(float dt) override;
+    void ReturnToIdle() override;
+    void AttackStep() override {}
+    void Expire() override {}
+    void OnPlaced() override;
+    int GetKind() override;
+    int GetThreatClass() override { return freed != 0 ? 2 : 4; }
+    int GetSide() override;
+    void OnDamage(IEnemyBase* attacker, float amount, int damageKind) override;
+    int GetStateBlob(void** out, int maxSize) override;
+    void ApplyStateBlob(const void* data, int size) override;
+    void OnMessage(int kind, const NetMessage* message) override;
+    void OnSignal(const std::string& key) override;
+    void HandleMessage(const std::string& key, const EntityMessage& value) override;
+
+    void Free();
+    bool IsBeingReleased();
+    // The tint the yeti is drawn with.
+    TBaseColor<int> GetTint();
+    // The peer's kind 51 for a creature: handed to the yeti it names.
+    static void ReceiveOwnerMessage(const NetMessage& message);
+    // The skin for the yeti's standing: free, pet or one of its list.
+    void ApplyStandingSkin();
+    // The written state record.
+    uint8_t stateRecord[STATE_SIZE] = {};
+
     // Climbing, animations and path rules.
     void UpdateMovement() override;
     void OnAnimationEvent(float dt) override;
     void GetNeighbours(std::vector<PathPoint*>& out, PathPoint* node, PathPoint* goal, PathMaker* maker) override;
+    bool CanMoveTo(const vec2<int>& cand, const vec2<int>& cur) override;
+    bool CanDropTo(const vec2<int>& cand, const vec2<int>& cur) override;
+    void OnPathStep(const vec2<int>& cell, const vec2<int>& from, PathPoint* node) override;
+    // The climbing sequences; true when one was queued.
+    bool StartClimbUp(int8_t side);
+    bool StartClimbDown();
+    // Plus one while cargo is carried: the animations whose names end in 1.
+    int CargoStep() const { return cargo != -1 ? 1 : 0; }
 
     // Fields, in order.
     int32_t cargo = -1;

@@ -123,3 +123,10 @@ bool NetworkParamsManager::TakeReceivedParam(int key, EntityMessage& out) {
     out = p->value;
     return true;
 }
+
+EntityMessage NetworkParamsManager::GetParam(int key) {
+    Param* p = Find(key);
+    if (!p) return EntityMessage();
+    p->received = 0;
+    return p->value;
+}

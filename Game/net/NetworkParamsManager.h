@@ -48,6 +48,9 @@ public:
     // The value received under the key since the last take, once; false
     // when nothing new came.
     bool TakeReceivedParam(int key, EntityMessage& out);
+    // The stored value (kind 0 when there is none); its received mark is
+    // taken.
+    EntityMessage GetParam(int key);
 
     struct Param {
         int32_t key = 0;

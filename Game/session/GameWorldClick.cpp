@@ -15,6 +15,7 @@
 #include "framework/core/StringHelpers.h"
 #include "framework/ui/engInput.h"
 #include "monsters/MonstersManager.h"
+#include "monsters/YetiNew.h"
 #include "objects/AnimalTrapEntity.h"
 #include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
@@ -230,6 +231,13 @@ bool Game::OnWorldClick(int x, int y) {
             kill.creature = target;
             actionMenu->AddEntry(kill);
         } else if (creature) {
+            // A captive yeti not yet freed may be released by a dwarf.
+            auto* yeti = target->GetKind() == YetiNew::KIND_FRIENDLY ? dynamic_cast<YetiNew*>(creature) : nullptr;
+            if (yeti && yeti->freed == 0) {
+                ActionMenuEntry release = Entry(ActionMenuEntry::TO_FREE);
+                release.creature = target;
+                ensureMenu().AddEntry(release);
+            }
             // A wild animal shut in a trap on the cell may be killed there.
             const AnimalTrapEntity* trap = AnimalTrapEntity::FindAtCell(cell);
             if (trap && trap->IsShut() && trap->ownerIdentifier == target->id) {

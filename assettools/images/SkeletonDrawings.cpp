@@ -19,7 +19,8 @@
 // the totem's "anim/totem/totem", the shop's "anim/shop/shop", the
 // dragon egg's "anim/dragon_egg/dragon_egg", the tesla towers'
 // "anim/tesla_tower1/tesla_tower1" to "anim/tesla_tower3/tesla_tower3", the
-// zombie's "anim/zombie/zombie" and the parachute's "anim/parashute/parashute")
+// zombie's "anim/zombie/zombie", the parachute's "anim/parashute/parashute"
+// and the yeti's "anim/yeti/yeti")
 // that holds them all at the places its ".atlas" gives.
 // Parts are drawn along
 // their bone: arms and legs run from the joint (left) to the hand or foot
@@ -1256,6 +1257,62 @@ constexpr Part kParachuteParts[] = {
     {"lines", 0, 22, 36, 32, Lines},
 };
 
+// The yeti: a shaggy snow ape. Its skins change the fur of the head and the
+// body: white and grey for the captives, a dark ragged fur for a wild one
+// and white with a red collar for a pet.
+constexpr Rgba kYetiWhite = Hex(0xeef2f6);
+constexpr Rgba kYetiGrey = Hex(0xb4bcc8);
+constexpr Rgba kYetiWild = Hex(0x8a7c70);
+constexpr Rgba kYetiFace = Hex(0x6a8aa8);
+constexpr Rgba kYetiCollar = Hex(0xc83a30);
+
+void YetiHeadOf(Canvas& c, Rgba fur) {
+    c.FillCircle(9, 9, 8.6f, palette::Ink);
+    c.FillCircle(9, 9, 7.6f, fur);
+    c.FillEllipse(11.5f, 10.5f, 4.6f, 4.2f, kYetiFace);  // face, turned right
+    c.FillCircle(12.5f, 8.5f, 1.2f, palette::Ink);       // eye
+    c.FillRect(10, 13, 5, 1.2f, palette::Ink);           // mouth
+    c.Line(3, 3, 5, 6, 0.8f, Shade(fur, -0.25f));
+    c.Line(6, 2, 7, 5, 0.8f, Shade(fur, -0.25f));
+}
+void YetiBodyOf(Canvas& c, Rgba fur, bool collar) {
+    c.FillRoundRect(0.5f, 0.5f, 23, 25, 7, palette::Ink);
+    c.FillRoundRect(1.5f, 1.5f, 21, 23, 6, fur);
+    for (int i = 0; i < 4; ++i) c.Line(4.0f + 5.0f * i, 16, 3.0f + 5.0f * i, 23, 0.8f, Shade(fur, -0.2f));
+    if (collar) c.FillRect(1.5f, 20.5f, 21, 3, kYetiCollar);
+}
+void YetiHeadWhite(Canvas& c) { YetiHeadOf(c, kYetiWhite); }
+void YetiHeadGrey(Canvas& c) { YetiHeadOf(c, kYetiGrey); }
+void YetiHeadWild(Canvas& c) { YetiHeadOf(c, kYetiWild); }
+void YetiHeadPet(Canvas& c) { YetiHeadOf(c, kYetiWhite); }
+void YetiBodyWhite(Canvas& c) { YetiBodyOf(c, kYetiWhite, false); }
+void YetiBodyGrey(Canvas& c) { YetiBodyOf(c, kYetiGrey, false); }
+void YetiBodyWild(Canvas& c) { YetiBodyOf(c, kYetiWild, false); }
+void YetiBodyPet(Canvas& c) { YetiBodyOf(c, kYetiWhite, true); }
+void YetiArm(Canvas& c) {
+    c.FillRoundRect(0, 0.5f, 16, 7, 3.4f, palette::Ink);
+    c.FillRoundRect(1, 1.4f, 14, 5.2f, 2.6f, kYetiGrey);
+    c.FillCircle(13.5f, 4, 2.4f, kYetiFace);  // hand
+}
+void YetiLeg(Canvas& c) {
+    c.FillRoundRect(0, 0.5f, 22, 8, 3.8f, palette::Ink);
+    c.FillRoundRect(1, 1.4f, 20, 6.2f, 3, kYetiGrey);
+    c.FillRoundRect(17, 0.5f, 5, 8, 2, kYetiFace);  // foot
+}
+
+constexpr Part kYetiParts[] = {
+    {"head_white", 0, 0, 18, 18, YetiHeadWhite},
+    {"head_grey", 18, 0, 18, 18, YetiHeadGrey},
+    {"head_wild", 36, 0, 18, 18, YetiHeadWild},
+    {"head_pet", 54, 0, 18, 18, YetiHeadPet},
+    {"body_white", 0, 20, 24, 26, YetiBodyWhite},
+    {"body_grey", 24, 20, 24, 26, YetiBodyGrey},
+    {"body_wild", 48, 20, 24, 26, YetiBodyWild},
+    {"body_pet", 72, 20, 24, 26, YetiBodyPet},
+    {"arm", 96, 0, 16, 8, YetiArm},
+    {"leg", 96, 10, 22, 9, YetiLeg},
+};
+
 // Names live as long as the program: the table keeps pointers to them.
 const char* KeptName(const std::string& name) {
     static std::deque<std::string> names;
@@ -1368,6 +1425,7 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/vampire_guard/", kVampireParts, 64, 64, PageOf<kVampireParts>);
     AddSkeleton(list, "anim/zombie/", kZombieParts, 64, 32, PageOf<kZombieParts>);
     AddSkeleton(list, "anim/parashute/", kParachuteParts, 64, 64, PageOf<kParachuteParts>);
+    AddSkeleton(list, "anim/yeti/", kYetiParts, 128, 64, PageOf<kYetiParts>);
     return list;
 }
 
