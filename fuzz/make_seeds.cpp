@@ -20,6 +20,7 @@
 #include "VampireGuardLevel.h"
 #include "YetiLevel.h"
 #include "GoblinLevel.h"
+#include "BeholderLevel.h"
 #include "app/Profile.h"
 #include "creatures/AI.h"
 #include "creatures/AffecterContainer.h"
@@ -50,6 +51,7 @@
 #include "monsters/ZombieSpawner.h"
 #include "monsters/Zombie.h"
 #include "monsters/YetiNew.h"
+#include "monsters/Beholder.h"
 #include "net/MultiplayerMaps.h"
 #include "objects/AnimalTrapEntity.h"
 #include "objects/CaveGodEntity.h"
@@ -212,6 +214,35 @@ void YetiSeeds(const std::string& folder) {
 // The goblin targets' seeds: a goblin's record with loot, a name and a
 // colour, and the spawner block of a returning raid with a stash; each
 // behind the byte that picks the current version.
+// The beholder target's seeds: a sleeping beholder's record and an awake
+// wave member's, under the current version.
+void BeholderSeeds(const std::string& folder) {
+    SaveVersion = SAVE_FORMAT_VERSION;
+    const Ref<::World> level(fuzzsupport::NewBeholderLevel());
+    const uint8_t current = static_cast<uint8_t>(fuzzsupport::kBeholderVersionCount - 1);
+    MonstersManager* manager = new MonstersManager();
+    const vec2<int> cell(16, 9);
+    auto* beholder = dynamic_cast<Beholder*>(manager->CreateCreature(HashStringBase<32>("beholder"), &cell, 0));
+    if (beholder) {
+        beholder->wakeTimer = 0.5f;
+        engMemoryFile sleeping;
+        sleeping.Write(&current, 1);
+        beholder->Save(sleeping);
+        Put(folder + "/beholder_sleeping.sav", sleeping.Bytes());
+        beholder->dormant = false;
+        beholder->speciesFlag = 1;
+        beholder->cellPair = vec2<int>(3, 6);
+        engMemoryFile wave;
+        wave.Write(&current, 1);
+        beholder->Save(wave);
+        Put(folder + "/beholder_wave.sav", wave.Bytes());
+    }
+    MonstersManager::ClearInstance();
+    MonstersWaves::ClearInstance();
+    CreatureSpawners::ResetAll();
+    CurrentWorld = nullptr;
+}
+
 void GoblinSeeds(const std::string& folder) {
     const Ref<::World> level(fuzzsupport::NewGoblinLevel());
     const uint8_t current = static_cast<uint8_t>(fuzzsupport::kGoblinVersionCount - 1);
@@ -956,5 +987,6 @@ int main(int argc, char** argv) {
     ZombieSeeds(folder);
     GoblinSeeds(folder);
     YetiSeeds(folder);
+    BeholderSeeds(folder);
     return 0;
 }

@@ -20,7 +20,7 @@
 // dragon egg's "anim/dragon_egg/dragon_egg", the tesla towers'
 // "anim/tesla_tower1/tesla_tower1" to "anim/tesla_tower3/tesla_tower3", the
 // zombie's "anim/zombie/zombie", the parachute's "anim/parashute/parashute"
-// and the yeti's "anim/yeti/yeti")
+// the yeti's "anim/yeti/yeti" and the beholder's "anim/beholder/beholder")
 // that holds them all at the places its ".atlas" gives.
 // Parts are drawn along
 // their bone: arms and legs run from the joint (left) to the hand or foot
@@ -1237,6 +1237,40 @@ constexpr Part kZombieParts[] = {
     {"leg", 30, 8, 20, 7, ZombieLeg},
 };
 
+// The beholder: a round purple body with one great eye, and the eye stalks
+// over it, each ending in a small eye of its own.
+constexpr Rgba kBeholderHide = Hex(0x7a4a8a);
+constexpr Rgba kBeholderShade = Hex(0x563066);
+
+void BeholderBody(Canvas& c) {
+    c.FillCircle(15, 15, 14.5f, palette::Ink);
+    c.FillCircle(15, 15, 13.3f, kBeholderHide);
+    c.FillEllipse(12, 21, 8, 4.5f, kBeholderShade);
+    c.FillEllipse(16, 14, 9, 7.5f, palette::Ink);  // the eye's socket
+    c.FillEllipse(16, 14, 8, 6.5f, palette::Light);
+    c.FillRect(8, 24, 14, 1.6f, palette::Ink);  // mouth
+    for (int i = 0; i < 4; ++i) c.FillRect(9.5f + 3.2f * static_cast<float>(i), 22.5f, 1.2f, 2, palette::Light);
+}
+void BeholderIris(Canvas& c) {
+    c.FillCircle(6, 6, 5.5f, palette::Ink);
+    c.FillCircle(6, 6, 4.6f, palette::Warning);
+    c.FillCircle(6, 6, 2.2f, palette::Ink);
+    c.FillCircle(4.6f, 4.6f, 0.9f, palette::White);
+}
+void BeholderStalk(Canvas& c) {
+    c.FillRoundRect(1, 4, 4, 10, 2, palette::Ink);
+    c.FillRoundRect(1.8f, 4.5f, 2.4f, 9, 1.2f, kBeholderShade);
+    c.FillCircle(3, 3, 2.9f, palette::Ink);
+    c.FillCircle(3, 3, 2.1f, palette::Light);
+    c.FillCircle(3, 3, 0.9f, palette::Ink);
+}
+
+constexpr Part kBeholderParts[] = {
+    {"beholder_body", 0, 0, 30, 30, BeholderBody},
+    {"beholder_iris", 32, 0, 12, 12, BeholderIris},
+    {"beholder_stalk", 46, 0, 6, 14, BeholderStalk},
+};
+
 // The parachute: a striped canopy and the lines that meet under it.
 void Canopy(Canvas& c) {
     c.FillEllipse(24, 20, 23.5f, 19.5f, palette::Ink);
@@ -1426,6 +1460,7 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/zombie/", kZombieParts, 64, 32, PageOf<kZombieParts>);
     AddSkeleton(list, "anim/parashute/", kParachuteParts, 64, 64, PageOf<kParachuteParts>);
     AddSkeleton(list, "anim/yeti/", kYetiParts, 128, 64, PageOf<kYetiParts>);
+    AddSkeleton(list, "anim/beholder/", kBeholderParts, 64, 32, PageOf<kBeholderParts>);
     return list;
 }
 

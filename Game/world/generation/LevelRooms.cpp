@@ -16,7 +16,7 @@
 #include "framework/core/Random.h"
 #include "framework/core/TextConverter.h"
 #include "framework/core/engLog.h"
-#include "monsters/MonstersManager.h"
+#include "monsters/Beholder.h"
 #include "session/ProfileAccess.h"
 #include "world/KeyedInts.h"
 #include "world/LevelPrism.h"
@@ -244,7 +244,6 @@ void LevelGenerator::PlaceRooms() {
 
     // Stamping, with the beholders.
     const int perBeholder = tuning->beholderonblocks;
-    const HashStringBase<32> beholder("beholder");
     for (const RoomCandidate& candidate : chosen) {
         World& room = *candidate.room;
         const vec2<int> size = UsedSize(room);
@@ -267,7 +266,7 @@ void LevelGenerator::PlaceRooms() {
                 if (world->IsBlocked(p.x, p.y, false, false, vec2<int>()) &&
                     world->IsBlocked(p.x, p.y - 1, false, false, vec2<int>()))
                     continue;
-                MonstersManager::Instance()->CreateCreature(beholder, &p, 1);
+                Beholder::SpawnAt(p);
                 break;
             }
     }
