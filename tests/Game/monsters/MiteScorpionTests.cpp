@@ -49,7 +49,7 @@ protected:
         SeedRandom(23);
         CreatureSpawners::ResetAll();
         MonstersManager::Instance();
-        // Trees of 2, 3 and 4 rows and a tall one, sand above and below the
+        // Trees of 2, 3 and 6 rows, sand on and below the
         // surface row 5; the floor row is 6.
         Map({"..............t.......", "..............t.......", "..............t.......", "..........t...t.......",
              "......t...t...t.......", "......t...t...t..SSSS.", "#################SSSS#", "#################SSSS#",
@@ -117,7 +117,7 @@ TEST_F(MiteTest, TallEnoughTreesReleaseAMiteForTheirShareOfDraws) {
     } cases[] = {
         {"two rows: lower than the tree height", {6, 5}, 4, 0},
         {"three rows: the tree height", {10, 4}, 3, 20},
-        {"seven rows", {14, 5}, 0, 60},
+        {"six rows", {14, 5}, 0, 50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,7 +151,7 @@ TEST_F(MiteTest, TallEnoughTreesReleaseAMiteForTheirShareOfDraws) {
 // when the creation failed; the shipped "tree_height" sets the height.
 TEST_F(MiteTest, APassingDrawHoldsTheNextMiteForSixtySecondsEvenWhenNoneCame) {
     uint32_t seed = 1;
-    while (DrawOf(seed) >= 60) ++seed;
+    while (DrawOf(seed) >= 50) ++seed;
     // A disabled kind draws nothing.
     MonstersManager* monsters = MonstersManager::Instance();
     monsters->fauna = {{HashStringBase<32>("mite"), false}};
@@ -177,7 +177,7 @@ TEST_F(MiteTest, APassingDrawHoldsTheNextMiteForSixtySecondsEvenWhenNoneCame) {
     SeedRandom(seed);
     Mite::TrySpawnFromTree({14, 5});
     EXPECT_EQ(Count(Mite::KIND), 1u);
-    // The spawn element's height: a tree of seven rows is now too low.
+    // The spawn element's height: a tree of six rows is now too low.
     engXml doc;
     ASSERT_TRUE(doc.Parse("<spawn name='mite'><params><tree_height value='8'/><distance value='5'/></params></spawn>"));
     CreatureSpawners::LoadMite(doc.root);
@@ -216,7 +216,6 @@ TEST_F(MiteTest, AStandingMiteDropsOnADwarfDiggingInItsColumnOrTheNext) {
         EXPECT_EQ(Mite::FindDiggingDwarf({3, 2}).Get(), c.drops ? static_cast<IEnemyBase*>(dwarf) : nullptr);
         Mite* mite = Made<Mite>("mite", 3, 2);
         ASSERT_NE(mite, nullptr);
-        mite->falls = 0;
         Step(*mite);
         EXPECT_EQ(mite->target.Get(), c.drops ? static_cast<IEnemyBase*>(dwarf) : nullptr);
         EXPECT_EQ(mite->job, c.drops ? AIAction::Attack : AIAction::None);
@@ -284,7 +283,6 @@ TEST_F(MiteTest, AnIdleMiteWalksBackIntoItsTreeAndIsGone) {
     Dwarf(20, 5);
     Mite* mite = Made<Mite>("mite", 10, 5);
     ASSERT_NE(mite, nullptr);
-    mite->position.x += 40.0f;
     mite->SetCell(11, 5);
     mite->homeCell = {10, 5};
     mite->PlaceBox();

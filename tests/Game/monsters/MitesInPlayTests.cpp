@@ -114,7 +114,12 @@ TEST_F(MitesInPlayTest, DiggingSandOnTheSurfaceCanUncoverAScorpion) {
     const int sand = w.FindBlockTypeIndex(HashStringBase<32>("sand"));
     ASSERT_GE(sand, 0);
     w.PlaceBlock(x, at.y, sand, false);
-    // Every draw but the last passes.
+    // The generated level is a forest, whose fauna leaves scorpions out; a
+    // desert's lets them in. Every draw but the last passes.
+    MonstersManager* monsters = MonstersManager::PeekInstance();
+    EXPECT_FALSE(monsters->IsCreatureEnabled(HashStringBase<32>("scorpion")));
+    for (FaunaRecord& record : monsters->fauna)
+        if (record.name == HashStringBase<32>("scorpion")) record.enabled = true;
     CreatureSpawners::scorpionChance = 100.0f;
     ASSERT_NE(AIManager::Instance()->AddDigOrder({x, at.y}), nullptr);
     Scorpion* scorpion = nullptr;
