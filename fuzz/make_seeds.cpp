@@ -17,6 +17,7 @@
 #include "PictureDecoder.h"
 #include "PictureEncoders.h"
 #include "MonstersLevel.h"
+#include "MiteLevel.h"
 #include "VampireGuardLevel.h"
 #include "YetiLevel.h"
 #include "GoblinLevel.h"
@@ -52,6 +53,8 @@
 #include "monsters/Zombie.h"
 #include "monsters/YetiNew.h"
 #include "monsters/Beholder.h"
+#include "monsters/Mite.h"
+#include "monsters/Scorpion.h"
 #include "net/MultiplayerMaps.h"
 #include "objects/AnimalTrapEntity.h"
 #include "objects/CaveGodEntity.h"
@@ -203,6 +206,37 @@ void YetiSeeds(const std::string& folder) {
         record.Write(&pick, 1);
         yeti->Save(record);
         Put(folder + "/yeti_current.sav", record.Bytes());
+    }
+    MonstersManager::ClearInstance();
+    MonstersWaves::ClearInstance();
+    CreatureSpawners::ResetAll();
+    skeletonSpawner = SkeletonSpawnerState();
+    CurrentWorld = nullptr;
+}
+
+// The mite target's seeds: a mite's record with its marker and a
+// scorpion's without, each home on a cell of the level, behind the byte
+// that picks the kind and the current version.
+void MiteSeeds(const std::string& folder) {
+    SaveVersion = SAVE_FORMAT_VERSION;
+    const Ref<::World> level(fuzzsupport::NewMiteLevel());
+    MonstersManager* manager = new MonstersManager();
+    const vec2<int> cell(6, 7);
+    const uint8_t current = static_cast<uint8_t>((fuzzsupport::kMiteVersionCount - 1) << 1);
+    if (auto* mite = dynamic_cast<Mite*>(manager->CreateCreature(HashStringBase<32>("mite"), &cell, 0))) {
+        mite->homeCell = vec2<int>(14, 4);
+        engMemoryFile record;
+        record.Write(&current, 1);
+        mite->Save(record);
+        Put(folder + "/mite_record.sav", record.Bytes());
+    }
+    if (auto* scorpion = dynamic_cast<Scorpion*>(manager->CreateCreature(HashStringBase<32>("scorpion"), &cell, 0))) {
+        scorpion->homeCell = vec2<int>(18, 7);
+        engMemoryFile record;
+        const uint8_t pick = static_cast<uint8_t>(current | 1);
+        record.Write(&pick, 1);
+        scorpion->Save(record);
+        Put(folder + "/scorpion_record.sav", record.Bytes());
     }
     MonstersManager::ClearInstance();
     MonstersWaves::ClearInstance();
@@ -985,6 +1019,7 @@ int main(int argc, char** argv) {
     }
     if (!WriteVampireGuardSeeds(folder)) return 1;
     ZombieSeeds(folder);
+    MiteSeeds(folder);
     GoblinSeeds(folder);
     YetiSeeds(folder);
     BeholderSeeds(folder);

@@ -16,6 +16,8 @@
 #include "framework/media/IAnimation.h"
 #include "net/NetworkHelper.h"
 #include "monsters/GroundDwellers.h"
+#include "monsters/Mite.h"
+#include "monsters/Scorpion.h"
 #include "objects/DynamicEntity.h"
 #include "objects/ElevatorEntity.h"
 #include "objects/ItemEntity.h"
@@ -142,7 +144,7 @@ void Worker::DoDigTask(float dt) {
             SwitchState(AIAction::Dig);
         workTimer *= DIG_TIME_TO_WORK;
         w.AddCellOrder(workTimer, order->cell);
-        CheckTreeMites(w, order->cell);
+        Mite::TrySpawnFromTree(order->cell);
         return;
     }
     if (state != AIAction::Dig) {
@@ -238,7 +240,7 @@ void Worker::DoDigTask(float dt) {
         return;
     } else if (order->param2 > -1) {
         stepOut = true;
-        CheckSandScorpions(w, at);
+        Scorpion::TrySpawnFromSand(at);
         board->RemoveTask(order.Get());
         dropThroughSecond = 0;
         const size_t before = w.dynamicObjects.size();

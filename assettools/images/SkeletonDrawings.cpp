@@ -19,8 +19,10 @@
 // the totem's "anim/totem/totem", the shop's "anim/shop/shop", the
 // dragon egg's "anim/dragon_egg/dragon_egg", the tesla towers'
 // "anim/tesla_tower1/tesla_tower1" to "anim/tesla_tower3/tesla_tower3", the
-// zombie's "anim/zombie/zombie", the parachute's "anim/parashute/parashute"
-// the yeti's "anim/yeti/yeti" and the beholder's "anim/beholder/beholder")
+// zombie's "anim/zombie/zombie", the parachute's "anim/parashute/parashute",
+// the yeti's "anim/yeti/yeti", the beholder's "anim/beholder/beholder",
+// the tree mite's "anim/mite/mite" and the sand scorpion's
+// "anim/scorpion/scorpion")
 // that holds them all at the places its ".atlas" gives.
 // Parts are drawn along
 // their bone: arms and legs run from the joint (left) to the hand or foot
@@ -1405,6 +1407,74 @@ constexpr Part kVampireParts[] = {
     {"leg", 14, 30, 20, 6, VampireSleeve},  {"claw", 34, 30, 8, 6, VampireClaw},
 };
 
+// The tree mite: a round reddish-brown back with a pale stripe, a dark head
+// with one glinting eye and thin dark legs.
+constexpr Rgba kMiteBack = Hex(0x9a3c28);
+constexpr Rgba kMiteBackDark = Hex(0x62241a);
+constexpr Rgba kMiteHead = Hex(0x3a2420);
+
+void MiteBody(Canvas& c) {
+    c.FillEllipse(10, 6.5f, 9.6f, 5.4f, palette::Ink);
+    c.FillEllipse(10, 6.5f, 8.6f, 4.4f, kMiteBack);
+    c.FillEllipse(10, 8.5f, 7.5f, 2.2f, kMiteBackDark);
+    c.Line(3, 4.5f, 17, 4.5f, 0.9f, Shade(kMiteBack, 0.35f));
+}
+void MiteHead(Canvas& c) {
+    c.FillEllipse(5, 4.5f, 4.8f, 4.2f, palette::Ink);
+    c.FillEllipse(5, 4.5f, 3.9f, 3.3f, kMiteHead);
+    c.FillCircle(6.6f, 3.4f, 1.1f, palette::Warning);                 // eye, facing right
+    c.FillPolygon({{8.5f, 5.5f}, {10, 7}, {8, 7.2f}}, palette::Ink);  // mandible
+}
+void MiteLeg(Canvas& c) {
+    c.FillRoundRect(0, 0, 10, 3, 1.5f, palette::Ink);
+    c.FillRoundRect(0.8f, 0.8f, 8.4f, 1.4f, 0.7f, kMiteHead);
+}
+
+constexpr Part kMiteParts[] = {
+    {"body", 0, 0, 20, 12, MiteBody},
+    {"head", 20, 0, 10, 9, MiteHead},
+    {"leg", 20, 10, 10, 3, MiteLeg},
+};
+
+// The sand scorpion: a flat body the colour of sand with darker plates,
+// tail segments, a black-tipped sting, a pincer and thin legs.
+constexpr Rgba kScorpionShell = Hex(0xc89a50);
+constexpr Rgba kScorpionPlate = Hex(0x8a6430);
+
+void ScorpionBody(Canvas& c) {
+    c.FillEllipse(11, 5, 10.6f, 4.6f, palette::Ink);
+    c.FillEllipse(11, 5, 9.6f, 3.7f, kScorpionShell);
+    for (int i = 0; i < 4; ++i)
+        c.Line(5 + 4.0f * static_cast<float>(i), 2, 4 + 4.0f * static_cast<float>(i), 8, 0.8f, kScorpionPlate);
+    c.FillCircle(18.5f, 3.8f, 0.9f, palette::Ink);  // eye, facing right
+}
+void ScorpionTail(Canvas& c) {
+    c.FillEllipse(4, 3, 3.9f, 2.9f, palette::Ink);
+    c.FillEllipse(4, 3, 3.0f, 2.0f, kScorpionShell);
+    c.Line(2, 1.5f, 2, 4.5f, 0.6f, kScorpionPlate);
+}
+void ScorpionSting(Canvas& c) {
+    c.FillEllipse(2.5f, 3.5f, 2.4f, 2.6f, palette::Ink);
+    c.FillEllipse(2.5f, 3.5f, 1.6f, 1.8f, kScorpionPlate);
+    c.FillPolygon({{3.5f, 1.5f}, {6, 0.2f}, {4.5f, 3}}, palette::Ink);
+}
+void ScorpionClaw(Canvas& c) {
+    c.FillRoundRect(0, 1.5f, 6, 3, 1.5f, palette::Ink);
+    c.FillRoundRect(0.7f, 2.2f, 4.6f, 1.6f, 0.8f, kScorpionShell);
+    c.FillPolygon({{5, 0.5f}, {10, 1.5f}, {6.5f, 3}}, palette::Ink);
+    c.FillPolygon({{5, 5.5f}, {10, 4.5f}, {6.5f, 3}}, palette::Ink);
+    c.FillPolygon({{5.6f, 1.2f}, {8.8f, 1.8f}, {6.5f, 2.6f}}, kScorpionShell);
+}
+void ScorpionLeg(Canvas& c) {
+    c.FillRoundRect(0, 0, 10, 3, 1.5f, palette::Ink);
+    c.FillRoundRect(0.8f, 0.8f, 8.4f, 1.4f, 0.7f, kScorpionPlate);
+}
+
+constexpr Part kScorpionParts[] = {
+    {"body", 0, 0, 22, 10, ScorpionBody}, {"tail", 22, 0, 8, 6, ScorpionTail}, {"sting", 30, 0, 6, 7, ScorpionSting},
+    {"claw", 36, 0, 10, 6, ScorpionClaw}, {"leg", 46, 0, 10, 3, ScorpionLeg},
+};
+
 // The parts of a skeleton under its folder, then its page.
 template <size_t N>
 void AddSkeleton(std::vector<Drawing>& list, const std::string& folder, const Part (&parts)[N], int pageWidth,
@@ -1461,6 +1531,8 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/parashute/", kParachuteParts, 64, 64, PageOf<kParachuteParts>);
     AddSkeleton(list, "anim/yeti/", kYetiParts, 128, 64, PageOf<kYetiParts>);
     AddSkeleton(list, "anim/beholder/", kBeholderParts, 64, 32, PageOf<kBeholderParts>);
+    AddSkeleton(list, "anim/mite/", kMiteParts, 32, 16, PageOf<kMiteParts>);
+    AddSkeleton(list, "anim/scorpion/", kScorpionParts, 64, 16, PageOf<kScorpionParts>);
     return list;
 }
 
