@@ -1236,6 +1236,61 @@ constexpr Part kZombieParts[] = {
     {"leg", 30, 8, 20, 7, ZombieLeg},
 };
 
+// The slug: a soft brown-olive body with a paler foot stripe, and a head
+// with two eye stalks, facing right.
+constexpr Rgba kSlugSkin = Hex(0x8c7a4a);
+constexpr Rgba kSlugShade = Hex(0x64562f);
+constexpr Rgba kSlugFoot = Hex(0xc0ae78);
+
+void SlugBody(Canvas& c) {
+    c.FillEllipse(13, 7, 12.8f, 5.6f, palette::Ink);
+    c.FillEllipse(13, 7, 11.8f, 4.7f, kSlugSkin);
+    c.FillEllipse(13, 10, 10.5f, 1.6f, kSlugFoot);
+    for (float x : {6.0f, 11.0f, 16.0f}) c.FillEllipse(x, 5, 2, 1.1f, kSlugShade);
+}
+void SlugHead(Canvas& c) {
+    c.Line(4, 8, 8, 1.5f, 1.2f, palette::Ink);
+    c.Line(7, 8, 11, 2.5f, 1.2f, palette::Ink);
+    c.FillCircle(8, 1.6f, 1.4f, palette::Ink);
+    c.FillCircle(11, 2.6f, 1.4f, palette::Ink);
+    c.FillEllipse(6, 8, 5.5f, 3.6f, palette::Ink);
+    c.FillEllipse(6, 8, 4.6f, 2.8f, kSlugSkin);
+}
+
+constexpr Part kSlugParts[] = {
+    {"slug_body", 0, 0, 26, 14, SlugBody},
+    {"slug_head", 28, 0, 12, 12, SlugHead},
+};
+
+// The octopus of the sky: a round violet head with big eyes and four
+// curling arms.
+constexpr Rgba kOctopusSkin = Hex(0x9a5aa8);
+constexpr Rgba kOctopusShade = Hex(0x6a3a78);
+constexpr Rgba kOctopusSpot = Hex(0xc88ad4);
+
+void OctopusHead(Canvas& c) {
+    c.FillEllipse(14, 13, 13.8f, 12.8f, palette::Ink);
+    c.FillEllipse(14, 13, 12.8f, 11.8f, kOctopusSkin);
+    c.FillEllipse(10, 7, 3, 2, kOctopusSpot);
+    c.FillEllipse(19, 6, 2, 1.4f, kOctopusSpot);
+    c.FillCircle(9, 15, 3.2f, palette::Ink);
+    c.FillCircle(19, 15, 3.2f, palette::Ink);
+    c.FillCircle(9.8f, 14.2f, 1.2f, palette::White);
+    c.FillCircle(19.8f, 14.2f, 1.2f, palette::White);
+    c.FillEllipse(14, 22, 5, 1.6f, kOctopusShade);
+}
+void OctopusArm(Canvas& c) {
+    c.FillRoundRect(0.5f, 0, 7, 14, 3.2f, palette::Ink);
+    c.FillRoundRect(1.5f, 0, 5, 13, 2.4f, kOctopusSkin);
+    c.FillCircle(4, 15.5f, 3, palette::Ink);
+    c.FillCircle(4, 15.5f, 2, kOctopusShade);
+}
+
+constexpr Part kOctopusParts[] = {
+    {"octopus_head", 0, 0, 28, 26, OctopusHead},
+    {"octopus_arm", 30, 0, 8, 18, OctopusArm},
+};
+
 // The parachute: a striped canopy and the lines that meet under it.
 void Canopy(Canvas& c) {
     c.FillEllipse(24, 20, 23.5f, 19.5f, palette::Ink);
@@ -1368,6 +1423,8 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/vampire_guard/", kVampireParts, 64, 64, PageOf<kVampireParts>);
     AddSkeleton(list, "anim/zombie/", kZombieParts, 64, 32, PageOf<kZombieParts>);
     AddSkeleton(list, "anim/parashute/", kParachuteParts, 64, 64, PageOf<kParachuteParts>);
+    AddSkeleton(list, "anim/slug/", kSlugParts, 64, 16, PageOf<kSlugParts>);
+    AddSkeleton(list, "anim/octopus/", kOctopusParts, 64, 32, PageOf<kOctopusParts>);
     return list;
 }
 
