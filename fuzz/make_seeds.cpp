@@ -22,6 +22,7 @@
 #include "YetiLevel.h"
 #include "GoblinLevel.h"
 #include "BeholderLevel.h"
+#include "SlugOctopusLevel.h"
 #include "app/Profile.h"
 #include "creatures/AI.h"
 #include "creatures/AffecterContainer.h"
@@ -41,6 +42,8 @@
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/engFile.h"
 #include "framework/core/engMemoryFile.h"
+#include "monsters/Octopus.h"
+#include "monsters/Slug.h"
 #include "monsters/MonstersWaves.h"
 #include "monsters/CreatureSpawners.h"
 #include "monsters/Goblin.h"
@@ -242,6 +245,45 @@ void MiteSeeds(const std::string& folder) {
     MonstersWaves::ClearInstance();
     CreatureSpawners::ResetAll();
     skeletonSpawner = SkeletonSpawnerState();
+    CurrentWorld = nullptr;
+}
+
+// The slug and octopus target's seeds: a slug record on a wall with its
+// volume timer, an octopus record with a nest, and the slug spawner block,
+// each behind the byte that picks its reader.
+void SlugOctopusSeeds(const std::string& folder) {
+    SaveVersion = SAVE_FORMAT_VERSION;
+    const Ref<::World> level(fuzzsupport::NewSlugOctopusLevel());
+    MonstersManager* manager = fuzzsupport::FreshSlugOctopusRegistry(*level);
+    const vec2<int> cell(6, 7);
+    if (auto* slug = dynamic_cast<Slug*>(manager->CreateCreature(HashStringBase<32>("slug"), &cell, 0))) {
+        slug->direction = -1;
+        slug->AttachToSurface(Slug::LEFT_WALL);
+        slug->volumeTimer = 12.0f;
+        engMemoryFile record;
+        const uint8_t pick = 0;
+        record.Write(&pick, 1);
+        slug->Save(record);
+        Put(folder + "/slugoctopus_slug.sav", record.Bytes());
+    }
+    if (auto* octopus = dynamic_cast<Octopus*>(manager->CreateCreature(HashStringBase<32>("octopus"), &cell, 0))) {
+        octopus->nest = 77;
+        engMemoryFile record;
+        const uint8_t pick = 1;
+        record.Write(&pick, 1);
+        octopus->Save(record);
+        Put(folder + "/slugoctopus_octopus.sav", record.Bytes());
+    }
+    CreatureSpawners::slug.armed = 1;
+    CreatureSpawners::slug.countdown = 20.0f;
+    engMemoryFile block;
+    const uint8_t pick = 2;
+    block.Write(&pick, 1);
+    Slug::SaveSpawner(block);
+    Put(folder + "/slugoctopus_spawner.sav", block.Bytes());
+    MonstersManager::ClearInstance();
+    MonstersWaves::ClearInstance();
+    CreatureSpawners::ResetAll();
     CurrentWorld = nullptr;
 }
 
@@ -1023,5 +1065,6 @@ int main(int argc, char** argv) {
     GoblinSeeds(folder);
     YetiSeeds(folder);
     BeholderSeeds(folder);
+    SlugOctopusSeeds(folder);
     return 0;
 }

@@ -14,6 +14,8 @@
 #include "world/World.h"
 #include "monsters/ZombieSpawner.h"
 #include "monsters/Goblin.h"
+#include "monsters/Octopus.h"
+#include "monsters/Slug.h"
 
 bool NightClock::Run(float dt, const char* countdownLine, int messageId, const char* quietLine) {
     if (!(period > 0.0f)) {
@@ -60,6 +62,7 @@ void ResetAll() {
     ghost = spider = blackFluffy = animal = slug = SpawnerSwitch();
     beetle = frostling = caveGoblin = SpawnerSwitch();
     Goblin::ResetSpawner();
+    Slug::ResetSpawner();
     blackFluffyHead.fill(0);
     slugTail.fill(0);
     animalFirstFillDone = 0;
@@ -108,7 +111,7 @@ void TickLarva() {}
 void TickAnimals() {}
 void TickFish() {}
 
-void SpawnOctopus() { octopusCountdown = OCTOPUS_DELAY; }
+void SpawnOctopus() { Octopus::Spawn(); }
 
 void SaveSwitchBlock(engFile& stream, const SpawnerSwitch& spawner) {
     WriteUInt8(stream, spawner.armed);

@@ -375,7 +375,7 @@ void MonstersManager::UpdateSpawners(float dt) {
     using namespace CreatureSpawners;
     if (spawnerSwitch) {
         TickBlackFluffy();
-        TickSlug();
+        Slug::UpdateSpawner(dt);
         UpdateZombieSpawner(dt);
         TickCaveGoblins(dt);
         TickElfWitch();
@@ -697,10 +697,7 @@ void MonstersManager::Save(engFile& stream) const {
     WriteUInt8(stream, animalFirstFillDone);
     WriteInt32(stream, CreatureSpawners::MARKER);
     SaveSwitchBlock(stream, ghost);
-    WriteUInt8(stream, slug.armed);
-    WriteFloat(stream, slug.countdown);
-    stream.Write(slugTail.data(), static_cast<unsigned>(slugTail.size()));
-    WriteInt32(stream, CreatureSpawners::MARKER);
+    Slug::SaveSpawner(stream);
     SaveSkeletonSpawnerState(stream);
     Goblin::SaveSpawner(stream);
     WriteUInt8(stream, wormReserved);
@@ -768,8 +765,7 @@ bool MonstersManager::Load(engFile& stream) {
     ok = ok && ReadUInt8(stream, &animal.armed) && ReadFloat(stream, &animal.countdown) &&
          ReadUInt8(stream, &animalFirstFillDone) && ReadInt32(stream, &marker);
     ok = ok && LoadSwitchBlock(stream, ghost);
-    ok = ok && ReadUInt8(stream, &slug.armed) && ReadFloat(stream, &slug.countdown) &&
-         stream.Read(slugTail.data(), 8) == 8 && ReadInt32(stream, &marker);
+    ok = ok && Slug::LoadSpawner(stream);
     ok = ok && LoadSkeletonSpawnerState(stream);
     ok = ok && Goblin::LoadSpawner(stream);
     ok = ok && ReadUInt8(stream, &wormReserved) && ReadFloat(stream, &wormCountdown) && ReadInt32(stream, &marker);
@@ -919,7 +915,7 @@ void MonstersManager::LoadSpawnerParams() {
         else if (nameText == "ghost")
             LoadArmed(ghost, element);
         else if (nameText == "slug")
-            LoadArmed(slug, element);
+            Slug::LoadSpawnerParams(element);
         else if (nameText == "skeleton")
             LoadSkeletonSpawnerParams(element);
         else if (nameText == "mite")

@@ -21,8 +21,9 @@
 // "anim/tesla_tower1/tesla_tower1" to "anim/tesla_tower3/tesla_tower3", the
 // zombie's "anim/zombie/zombie", the parachute's "anim/parashute/parashute",
 // the yeti's "anim/yeti/yeti", the beholder's "anim/beholder/beholder",
-// the tree mite's "anim/mite/mite" and the sand scorpion's
-// "anim/scorpion/scorpion")
+// the tree mite's "anim/mite/mite", the sand scorpion's
+// "anim/scorpion/scorpion", the slug's "anim/slug/slug" and the octopus's
+// "anim/octopus/octopus")
 // that holds them all at the places its ".atlas" gives.
 // Parts are drawn along
 // their bone: arms and legs run from the joint (left) to the hand or foot
@@ -1273,6 +1274,61 @@ constexpr Part kBeholderParts[] = {
     {"beholder_stalk", 46, 0, 6, 14, BeholderStalk},
 };
 
+// The slug: a soft brown-olive body with a paler foot stripe, and a head
+// with two eye stalks, facing right.
+constexpr Rgba kSlugSkin = Hex(0x8c7a4a);
+constexpr Rgba kSlugShade = Hex(0x64562f);
+constexpr Rgba kSlugFoot = Hex(0xc0ae78);
+
+void SlugBody(Canvas& c) {
+    c.FillEllipse(13, 7, 12.8f, 5.6f, palette::Ink);
+    c.FillEllipse(13, 7, 11.8f, 4.7f, kSlugSkin);
+    c.FillEllipse(13, 10, 10.5f, 1.6f, kSlugFoot);
+    for (float x : {6.0f, 11.0f, 16.0f}) c.FillEllipse(x, 5, 2, 1.1f, kSlugShade);
+}
+void SlugHead(Canvas& c) {
+    c.Line(4, 8, 8, 1.5f, 1.2f, palette::Ink);
+    c.Line(7, 8, 11, 2.5f, 1.2f, palette::Ink);
+    c.FillCircle(8, 1.6f, 1.4f, palette::Ink);
+    c.FillCircle(11, 2.6f, 1.4f, palette::Ink);
+    c.FillEllipse(6, 8, 5.5f, 3.6f, palette::Ink);
+    c.FillEllipse(6, 8, 4.6f, 2.8f, kSlugSkin);
+}
+
+constexpr Part kSlugParts[] = {
+    {"slug_body", 0, 0, 26, 14, SlugBody},
+    {"slug_head", 28, 0, 12, 12, SlugHead},
+};
+
+// The octopus of the sky: a round violet head with big eyes and four
+// curling arms.
+constexpr Rgba kOctopusSkin = Hex(0x9a5aa8);
+constexpr Rgba kOctopusShade = Hex(0x6a3a78);
+constexpr Rgba kOctopusSpot = Hex(0xc88ad4);
+
+void OctopusHead(Canvas& c) {
+    c.FillEllipse(14, 13, 13.8f, 12.8f, palette::Ink);
+    c.FillEllipse(14, 13, 12.8f, 11.8f, kOctopusSkin);
+    c.FillEllipse(10, 7, 3, 2, kOctopusSpot);
+    c.FillEllipse(19, 6, 2, 1.4f, kOctopusSpot);
+    c.FillCircle(9, 15, 3.2f, palette::Ink);
+    c.FillCircle(19, 15, 3.2f, palette::Ink);
+    c.FillCircle(9.8f, 14.2f, 1.2f, palette::White);
+    c.FillCircle(19.8f, 14.2f, 1.2f, palette::White);
+    c.FillEllipse(14, 22, 5, 1.6f, kOctopusShade);
+}
+void OctopusArm(Canvas& c) {
+    c.FillRoundRect(0.5f, 0, 7, 14, 3.2f, palette::Ink);
+    c.FillRoundRect(1.5f, 0, 5, 13, 2.4f, kOctopusSkin);
+    c.FillCircle(4, 15.5f, 3, palette::Ink);
+    c.FillCircle(4, 15.5f, 2, kOctopusShade);
+}
+
+constexpr Part kOctopusParts[] = {
+    {"octopus_head", 0, 0, 28, 26, OctopusHead},
+    {"octopus_arm", 30, 0, 8, 18, OctopusArm},
+};
+
 // The parachute: a striped canopy and the lines that meet under it.
 void Canopy(Canvas& c) {
     c.FillEllipse(24, 20, 23.5f, 19.5f, palette::Ink);
@@ -1533,6 +1589,8 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/beholder/", kBeholderParts, 64, 32, PageOf<kBeholderParts>);
     AddSkeleton(list, "anim/mite/", kMiteParts, 32, 16, PageOf<kMiteParts>);
     AddSkeleton(list, "anim/scorpion/", kScorpionParts, 64, 16, PageOf<kScorpionParts>);
+    AddSkeleton(list, "anim/slug/", kSlugParts, 64, 16, PageOf<kSlugParts>);
+    AddSkeleton(list, "anim/octopus/", kOctopusParts, 64, 32, PageOf<kOctopusParts>);
     return list;
 }
 
