@@ -113,6 +113,14 @@ protected:
         lobby->options = coop ? 1 : 0;
         Game* game = new Game();
         game->multiplayer = 1;
+        // The test's level stays the one creatures stand on.
+        game->world = world.Get();
+        CurrentWorld = world.Get();
+    }
+    void YetiOffline() {
+        Game::ClearInstance();
+        LobbyInstance::ClearInstance();
+        CurrentWorld = world.Get();
     }
     void PenMap() {
         Map({"..........", "..........", "....PP....", "##########", "##########"});
@@ -153,8 +161,7 @@ TEST_F(YetiTest, ItsKindSideTintAndThreatFollowWhoOwnsItAndTheMatch) {
         EXPECT_EQ(yeti->GetSide(), c.side);
         EXPECT_EQ(yeti->GetTint(), c.tint);
         EXPECT_EQ(yeti->GetThreatClass(), c.threat);
-        Game::ClearInstance();
-        LobbyInstance::ClearInstance();
+        YetiOffline();
     }
 }
 
@@ -270,14 +277,20 @@ TEST_F(YetiTest, AReleasingDwarfWithinReachKeepsItWaitingWithNoTasks) {
         board->workers.push_back(dwarf);
         EXPECT_EQ(yeti->IsBeingReleased(), c.waits);
         yeti->AddTask(new AI_TaskIdle(10.0f, yeti.Get()));
-        for (int second = 0; second < 5; ++second) {
-            Run(*yeti, 1.0f);
-            if (c.waits) {
-                EXPECT_EQ(yeti->job, AIAction::TimedAction);
-                EXPECT_TRUE(yeti->queue.empty());
-            } else {
-                EXPECT_FALSE(yeti->queue.empty());
-            }
+        // Out of the wait for a single frame at most, the one in which it
+        // ends; the queue never holds a task again.
+        int awayFrames = 0;
+        int longestAway = 0;
+        for (int frame = 0; frame < 5 * 60; ++frame) {
+            Step(*yeti, 1);
+            awayFrames = yeti->job == AIAction::TimedAction ? 0 : awayFrames + 1;
+            longestAway = std::max(longestAway, awayFrames);
+            if (c.waits) EXPECT_TRUE(yeti->queue.empty()) << frame;
+        }
+        if (c.waits) {
+            EXPECT_LE(longestAway, 1);
+        } else {
+            EXPECT_FALSE(yeti->queue.empty());
         }
         board->workers.clear();
         dwarf->currentOrder = nullptr;
@@ -339,6 +352,7 @@ TEST_F(YetiTest, APenBrokenNearThePeersDwarfGivesTheYetiToThatPlayer) {
         Ref<YetiNew> yeti = PennedYeti(4, 2);
         world->SetBlock(4, 2, -1, false);
         Step(*yeti, 1);
+
         EXPECT_EQ(yeti->freed, 1);
         EXPECT_EQ(yeti->remote, c.passes);
         EXPECT_EQ(YetiLiberatorCount(), c.passes ? 0 : 1);
@@ -348,8 +362,7 @@ TEST_F(YetiTest, APenBrokenNearThePeersDwarfGivesTheYetiToThatPlayer) {
         if (c.passes) {
             EXPECT_EQ(yeti->ownerKey, 3);
         }
-        Game::ClearInstance();
-        LobbyInstance::ClearInstance();
+        YetiOffline();
         world->SetBlock(4, 2, TypeIndex("pen"), false);
     }
 }
@@ -370,8 +383,7 @@ TEST_F(YetiTest, ReleasingThePeersYetiTakesItOverInAMatchOnly) {
         EXPECT_EQ(yeti->ownerKey, network ? 4 : 1);
         const std::vector<int> kinds = YetiQueuedKinds();
         EXPECT_EQ(std::count(kinds.begin(), kinds.end(), MSG_CREATURE_OWNER), network ? 1 : 0);
-        Game::ClearInstance();
-        LobbyInstance::ClearInstance();
+        YetiOffline();
     }
 }
 
