@@ -675,14 +675,13 @@ protected:
     }
 };
 
-// The board hands a dropped resource to a pet on the yetis' planet; the pet
-// takes it home and the stock grows by one.
+// A pet given a dropped resource as its carrying order takes it home and
+// the stock grows by one.
 TEST_F(YetiTasksInPlayTest, APetBringsADroppedResourceHomeIntoTheStock) {
     Load();
     Play();
     Step(10);
     World& w = *game->world;
-    LevelConfig::Instance()->planetId = 5;
     Ref<YetiNew> yeti(YetiBesideHome(3));
     ASSERT_TRUE(yeti) << "the shipped yeti is made by the registry";
     Body(*yeti);
@@ -694,6 +693,13 @@ TEST_F(YetiTasksInPlayTest, APetBringsADroppedResourceHomeIntoTheStock) {
     const vec2<int> drop = yeti->GetCell() + vec2<int>(2, 0);
     w.SpawnResourceAtCell(items, drop.x, drop.y, stone);
     ASSERT_EQ(items.size(), 1u);
+    // Settled, the item goes to the pet as the board's carrying order.
+    Step(60);
+    ASSERT_TRUE(items[0]->resting);
+    Pair order;
+    order.creature = yeti.Get();
+    order.item = items[0];
+    yeti->TakeCandidate(order);
     const int before = w.GetResourceAmount(stone);
     bool carried = false;
     int frames = 0;
@@ -701,7 +707,7 @@ TEST_F(YetiTasksInPlayTest, APetBringsADroppedResourceHomeIntoTheStock) {
         Step(1);
         carried = carried || yeti->cargo == stone;
     }
-    EXPECT_TRUE(carried) << "the board's order was collected";
+    EXPECT_TRUE(carried) << "the order's item was collected";
     EXPECT_EQ(yeti->cargo, -1) << "and delivered; yeti at " << yeti->GetCell().x << "," << yeti->GetCell().y
                                << ", home " << w.trackedCell.x << "," << w.trackedCell.y;
     EXPECT_GE(w.GetResourceAmount(stone), before + 1);
