@@ -50,12 +50,22 @@ bool MakeYetis(benchmark::State& state, monsterbench::ColonyScene& scene, std::v
         state.SkipWithError("no standing places near the world's centre");
         return false;
     }
+    // The yetis belong to the snow biome; the generated level leaves them out.
+    for (auto& record : scene.manager->fauna)
+        if (record.name == HashStringBase<32>("yeti_biome")) record.enabled = true;
     for (int k = 0; k < kYetis; ++k) {
         vec2<int> cell = k < 10 ? centre[static_cast<size_t>(k)] : colonybench::AlongDwarfRun(scene.runs, k, 3);
         auto* yeti = dynamic_cast<YetiNew*>(scene.manager->CreateCreature(HashStringBase<32>("yeti_biome"), &cell, 0));
         if (!yeti) {
             state.SkipWithError("the factory makes no yeti of \"yeti_biome\" from the shipped creatures");
             return false;
+        }
+        // The body of a grown yeti, whatever the description gives.
+        if (yeti->height <= 0) {
+            yeti->width = 40;
+            yeti->height = 56;
+            yeti->box.SetSize(40.0f, 0.65f * 56.0f);
+            yeti->PlaceBox();
         }
         yeti->captive = false;
         if (k >= 10) {
