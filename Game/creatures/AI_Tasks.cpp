@@ -113,6 +113,8 @@ void AI_TaskGoto::OnPathResult(bool found, PathMaker* result) {
     if (!owner) return;
     owner->moveTimer1 = owner->moveTimer2 = 0.0f;
     owner->pathMaker = result;
+    // The maker's container is the path the owner walks from now on.
+    if (result && result->container) owner->path = result->container;
     if (!found && (!owner->path || owner->path->points.size() <= 1)) {
         Fire(onNoPath);
         elapsed = duration;

@@ -13,6 +13,7 @@
 #include "dwarves/CharTask.h"
 #include "dwarves/Worker.h"
 #include "fauna/Elfs.h"
+#include "framework/core/Delegates.h"
 #include "framework/core/DrawHelper.h"
 #include "framework/core/Random.h"
 #include "framework/core/XmlAttributeReaders.h"
@@ -131,6 +132,9 @@ void YetiNew::LoadParams(engXmlNode& element) {
     static const AnimationNameTable own = {{HashStringBase<32>("stop_cargo"), ANI_STOP_CARGO},
                                            {HashStringBase<32>("move_cargo"), ANI_MOVE_CARGO}};
     LoadAnimations(element, own);
+    Container<YetiNew, void (YetiNew::*)(SpineAnimationEntity::SlotGeom*)> cargoDrawer(this, &YetiNew::DrawCargo);
+    for (auto& keyed : keyedAnimations)
+        if (keyed.second) keyed.second->SetSlotHandler("cargo", &cargoDrawer);
     ApplyRandomSkin();
 }
 
@@ -245,6 +249,7 @@ void YetiNew::Update(float dt) {
             if (!remote) CGogAchievements::IncrementStat(0, "stat_ach_liberator", 1);
         }
     }
+    UpdateCarrying();
 }
 
 // --- messages ---
@@ -264,6 +269,10 @@ void YetiNew::OnSignal(const std::string& key) {
 }
 
 void YetiNew::HandleMessage(const std::string& key, const EntityMessage& value) {
+    if (key == "dig") {
+        OnDigMessage(value);
+        return;
+    }
     if (key != "you_free") {
         Monster::HandleMessage(key, value);
         return;

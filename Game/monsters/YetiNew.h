@@ -5,11 +5,18 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "creatures/AI_Task.h"
 #include "framework/core/Colors.h"
+#include "framework/media/SpineAnimationEntity.h"
 #include "monsters/Monster.h"
 #include "monsters/WallClimbingCreature.h"
+
+class DynamicEntity;
+class EntityMessage;
+class MPortal;
+class Sprite;
 
 class YetiNew : public Monster, public AI_TaskManagerV2, public WallClimbingCreature {
 public:
@@ -18,10 +25,53 @@ public:
     static constexpr int32_t KIND_FRIENDLY = 0x0426;
 
     YetiNew(const HashStringBase<32>& typeName, const vec2<int>& cell)
-        : Monster(typeName, cell, KIND), WallClimbingCreature(this) {}
+        : Monster(typeName, cell, KIND), WallClimbingCreature(this) {
+        // Its walks are tasks of its own queue: the creature's go-to step
+        // would end them (job 39) before their path arrives.
+        roams = 0;
+    }
 
-    // Captivity, freeing, ownership, planning and cargo.
-    void Think() override {}
+    // Planning, digging and cargo.
+    static constexpr float DIG_CHANCE = 0.3f;
+    static constexpr float CRYSTAL_VISIT_CHANCE = 0.1f;
+    static constexpr int ROAM_MIN = 4;
+    static constexpr int ROAM_MAX = 8;
+    // Squared cell distances of the dig search and of the dig message.
+    static constexpr int DIG_CENTRE_RANGE_SQ = 900;
+    static constexpr int DIG_SEARCH_RANGE_SQ = 100;
+    static constexpr int DIG_REACH_SQ = 2;
+    static constexpr float DIG_POWER_FACTOR = 2.0f;
+    static constexpr float PORTAL_PASSAGE_TIME = 1.0f;
+    // The job of every walk that is not to a dig cell, and the peer action of
+    // a portal passage.
+    static constexpr int JOB_GO = 39;
+    static constexpr int ACTION_PORTAL = 1;
+
+    // Every half second with nothing queued: the next few tasks.
+    void Think() override;
+    // A random diggable cell near the yeti; (0, 0) for none.
+    vec2<int> FindDigTarget();
+    // Appends the diggable cells of the 3 x 3 block around the cell (repeats
+    // stay); true when the list holds any afterwards.
+    bool CollectDigCellsAround(const vec2<int>& cell, std::vector<vec2<int>>& list);
+    // A walk to the clan's home, at most once per cooldown.
+    void GoHome();
+    // The board's carrying order: the yeti fetches the order's item.
+    void TakeCandidate(const Pair& candidate) override;
+    // Only an idle pet with empty hands and no target carries.
+    bool IsReadyToCollect() const override;
+    void OnCargoCollected(DynamicEntity* item);
+    void PassPortal(MPortal* portal, const vec2<int>& exit);
+    // The "cargo" slot of the skeleton: the carried resource's icon.
+    void DrawCargo(SpineAnimationEntity::SlotGeom* slot);
+    // "dig" with a cell: dig it when the walk got within reach.
+    void OnDigMessage(const EntityMessage& message);
+    // The last step of the frame: the cargo goes into the stock on a
+    // warehouse cell, and a pet walking into a portal passes it.
+    void UpdateCarrying();
+    // The resource icon drawn at the slot; its index, -1 none.
+    Ref<Sprite> cargoIcon;
+    int32_t cargoIconIndex = -1;
 
     // Captivity, freeing and ownership.
     // The biome crystal, which a freed yeti keeps its peace with.

@@ -1,5 +1,5 @@
 // The creature task catalogue on the scripted creatures' manager: walking
-// with and without a path, digging nothing, a state set at once, stepping
+// along the path found, with and without a path, digging nothing, a state set at once, stepping
 // to an edge when stuck, and the cave god's growing ring of land.
 #include <gtest/gtest.h>
 
@@ -71,6 +71,21 @@ TEST_F(TaskCatalogueTest, AWalkWithoutAnyPathPointFailsInTheNextUpdate) {
     EXPECT_EQ(calls.failed, 1);
     EXPECT_EQ(calls.arrived, 0);
     EXPECT_TRUE(manager.queue.empty());
+}
+
+// The path the search finds is the one the owner walks: the walk ends at
+// the goal, not where the owner stood.
+TEST_F(TaskCatalogueTest, AWalkWhoseSearchFindsThePathTakesTheOwnerToTheGoal) {
+    Walk({4, 1});
+    for (int frame = 0; frame < 600 && !manager.queue.empty(); ++frame) {
+        PathMaker::StartFrame();
+        manager.Update(1.0f / 60.0f);
+        agent->Update(1.0f / 60.0f);
+    }
+    EXPECT_TRUE(manager.queue.empty());
+    EXPECT_EQ(calls.arrived, 1);
+    EXPECT_EQ(calls.noPath, 0);
+    EXPECT_EQ(agent->GetCell(), vec2<int>(4, 1));
 }
 
 TEST_F(TaskCatalogueTest, AWalkAlongAPartialPathCompletesWhenTheOwnerStops) {

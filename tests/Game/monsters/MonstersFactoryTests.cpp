@@ -27,7 +27,7 @@ struct FactoryAiCase {
 
 // Every value the factory knows, in its order, with the kind it makes.
 const FactoryAiCase kFactoryAiCases[] = {
-    {"yeti_new", 0x8C2A},      {"elf", 0x8C25},          {"altar_shaman", 0x0C21},  {"octopus", 0x4C1F},
+    {"yeti_new", 0x0426},      {"elf", 0x8C25},          {"altar_shaman", 0x0C21},  {"octopus", 0x4C1F},
     {"cave_goblin", 0x8C1E},   {"cave_beast", 0x4C1D},   {"gargoyley", 0x8C1C},     {"vampire_guard", 0x8C1A},
     {"frostling", 0x8C15},     {"black_fluffy", 0x8C02}, {"zombie", 0x8C03},        {"ghost", 0x8C08},
     {"slug", 0x0C09},          {"skeleton", 0x8C0A},     {"mite", 0x8C0B},          {"goblin", 0x8C0C},

@@ -20,6 +20,13 @@
 
 namespace {
 
+// The level's fauna table lets the yeti in, as the snow biome's does.
+void EnablePixelYetis() {
+    MonstersManager* monsters = MonstersManager::Instance();
+    for (FaunaRecord& record : monsters->fauna)
+        if (record.name == HashStringBase<32>("yeti_biome")) record.enabled = true;
+}
+
 // The path a finished search leaves, through the cells.
 void YetiPixelPath(AI& agent, const std::vector<vec2<int>>& cells) {
     agent.path->points.clear();
@@ -60,6 +67,7 @@ TEST_F(YetiClimbPixel, AFreedPetYetiClimbsAWallWithItsCargo) {
     for (const Ref<Worker>& d : AIManager::Instance()->workers) d->SetCell(home.x, home.y);
 
     const vec2<int> start(wallX + 3, floor - 1);
+    EnablePixelYetis();
     Creature* made = MonstersManager::Instance()->CreateCreature(HashStringBase<32>("yeti_biome"), &start, 0);
     Ref<YetiNew> yeti(dynamic_cast<YetiNew*>(made));
     ASSERT_TRUE(yeti);

@@ -22,6 +22,13 @@
 
 namespace {
 
+// The level's fauna table lets the yeti in, as the snow biome's does.
+void EnableInPlayYetis() {
+    MonstersManager* monsters = MonstersManager::Instance();
+    for (FaunaRecord& record : monsters->fauna)
+        if (record.name == HashStringBase<32>("yeti_biome")) record.enabled = true;
+}
+
 class YetiInPlayTest : public gametest::PlayingGameTest {
 protected:
     ~YetiInPlayTest() override { CGogAchievements::playerStats.clear(); }
@@ -73,6 +80,7 @@ protected:
     }
     Ref<YetiNew> PenYeti(const vec2<int>& pen) {
         World& w = *game->world;
+        EnableInPlayYetis();
         w.SetBlock(pen.x, pen.y, w.FindBlockTypeIndex(HashStringBase<32>("elf_fence")), false);
         Creature* made = MonstersManager::Instance()->CreateCreature(HashStringBase<32>("yeti_biome"), &pen, 0);
         Ref<YetiNew> yeti(dynamic_cast<YetiNew*>(made));
