@@ -4,6 +4,7 @@
 
 #include "PlacedWorker.h"
 #include "PlayingGameFixture.h"
+#include "data/BlockType.h"
 #include "dwarves/AIManager.h"
 
 namespace {
@@ -25,8 +26,15 @@ protected:
             for (int y = 1; y + 1 < w.height; ++y) {
                 const WorldCell* above = w.CellAt(x, y - 1);
                 const WorldCell* here = w.CellAt(x, y);
-                if (!above || !here || above->fg >= 0 || here->fg < 0) continue;
-                if (w.TestCellFlag(x, y, CELL_UNREVEALED)) continue;
+                // He stands in open air or in a block he passes through (a
+                // tree or a crop), on one he cannot pass.
+                const BlockType* over = w.GetBlockTypeAt(x, y - 1);
+                const BlockType* under = w.GetBlockTypeAt(x, y);
+                if (!above || !here || (above->fg >= 0 && !(over && over->through)) || here->fg < 0) continue;
+                if (!under || under->through) continue;
+                // Standing beside it, he has seen it.
+                if (w.TestCellFlag(x, y - 1, CELL_UNREVEALED)) continue;
+                w.ClearCellFlags(x, y, CELL_UNREVEALED);
                 dwarf = Ref<Worker>(new testsupport::PlacedWorker(900, vec2<int>(x, y - 1), &w));
                 board->workers.push_back(dwarf);
                 order = Ref<CharTask>(new CharTask(x, y, CharTaskKind::Dig));

@@ -469,6 +469,16 @@ TEST_F(MiteTest, TheRecordsKeepTheHomeCellAndOnlyTheMitesHasTheMarker) {
         ASSERT_EQ(loaded->requests.size(), 1u);
         EXPECT_EQ(loaded->requests[0]->maker->container->goal, vec2<int>(7, 4));
 
+        // A home far off the level leaves it without a way home, no more.
+        Creature* lost = Made<Creature>(type, 15, 5);
+        ASSERT_NE(lost, nullptr);
+        std::string wild = bytes;
+        for (size_t i = 0; i < 8; ++i) wild[i] = static_cast<char>(i < 4 ? 0x7F : 0x80);
+        engMemoryFile wildIn(wild);
+        ASSERT_TRUE(lost->Load(wildIn));
+        lost->Expire();
+        Step(*lost, 5);
+
         // Every truncation is refused.
         for (size_t cut : {size_t{0}, size_t{6}, size_t{10}, bytes.size() - 1}) {
             SCOPED_TRACE(cut);
