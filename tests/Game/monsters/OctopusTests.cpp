@@ -105,6 +105,22 @@ TEST_F(OctopusTest, ItIsAPassiveAnimalWhileCaptiveOrPausingElseHostile) {
     EXPECT_EQ(octopus->GetThreatClass(), 8);
 }
 
+// It flies only in the sky and never through blocks; a diagonal step needs
+// both cells beside it free.
+TEST_F(OctopusTest, ItFliesOnlyThroughFreeSkyCells) {
+    Sky(30, 30, 25);
+    world->CellAt(6, 5)->fg = static_cast<int16_t>(world->FindBlockTypeIndex(HashStringBase<32>("stone")));
+    Octopus* octopus = Make(5, 5);
+    EXPECT_TRUE(octopus->IsWalkableCell(3, 3, true, true));
+    EXPECT_TRUE(octopus->CanEnterCell(5, 4, {5, 5}));
+    EXPECT_FALSE(octopus->CanEnterCell(6, 5, {5, 5})) << "a block";
+    EXPECT_FALSE(octopus->CanEnterCell(5, 1, {5, 2})) << "the top rows";
+    EXPECT_TRUE(octopus->CanMoveTo({5, 15}, {5, 16}));
+    EXPECT_FALSE(octopus->CanDropTo({5, 16}, {5, 15})) << "below horizon - 10";
+    EXPECT_FALSE(octopus->CanGoUp({6, 4}, {5, 5})) << "the block beside the diagonal";
+    EXPECT_TRUE(octopus->CanGoUp({4, 4}, {5, 5}));
+}
+
 TEST_F(OctopusTest, OnlyTheFirstRowWithANestPlaceCountsInTheScan) {
     Sky(30, 30, 25);
     // Ground under (8, 5) and under (12, 9): both rows are nest places.

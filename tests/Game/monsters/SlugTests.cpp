@@ -24,6 +24,7 @@
 #include "session/GameSaveHeader.h"
 #include "session/Messager.h"
 #include "world/World.h"
+#include "world/houses/Houses.h"
 
 namespace {
 
@@ -286,6 +287,14 @@ TEST_F(SlugTest, ASpawnCellIsDarkRevealedCaveOfTheUpperUndergroundAndNoHouse) {
         {{0, 0}, false, "no background"},         {{-1, 4}, false, "outside the grid"},
     };
     for (const Case& c : cases) EXPECT_EQ(Slug::IsSpawnCell(*world, c.cell), c.spawn) << c.why;
+    // A room of a house counts once it is a house.
+    if (!world->houses) world->houses = new Houses(world.Get());
+    Ref<House> house(new House());
+    house->cells = {vec2<int>(0, 4)};
+    world->houses->houses.push_back(house);
+    EXPECT_TRUE(Slug::IsSpawnCell(*world, vec2<int>(0, 4))) << "a room that is no house";
+    house->valid = 1;
+    EXPECT_FALSE(Slug::IsSpawnCell(*world, vec2<int>(0, 4))) << "a house";
 }
 
 TEST_F(SlugTest, TwoSlugsShutInASmallPocketAreDoomedAndDieOneInALargeCaveNever) {
