@@ -14,6 +14,7 @@
 #include "world/World.h"
 #include "monsters/ZombieSpawner.h"
 #include "monsters/Goblin.h"
+#include "monsters/Beetle.h"
 
 bool NightClock::Run(float dt, const char* countdownLine, int messageId, const char* quietLine) {
     if (!(period > 0.0f)) {
@@ -58,7 +59,8 @@ void ResetAll() {
     larvaFlag = 0;
     zombieSpawner = ZombieSpawnerState();
     ghost = spider = blackFluffy = animal = slug = SpawnerSwitch();
-    beetle = frostling = caveGoblin = SpawnerSwitch();
+    frostling = caveGoblin = SpawnerSwitch();
+    Beetle::ResetSpawner();
     Goblin::ResetSpawner();
     blackFluffyHead.fill(0);
     slugTail.fill(0);
@@ -101,7 +103,6 @@ void TickCaveGoblins(float dt) { (void)dt; }
 void TickElfWitch() {}
 void TickGhost() {}
 void TickSpider() {}
-void TickBeetle(float dt) { (void)dt; }
 void TickLittleDragon(float dt) { (void)dt; }
 void TickFrostling() {}
 void TickLarva() {}
