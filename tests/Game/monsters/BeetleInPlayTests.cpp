@@ -15,6 +15,7 @@
 #include "net/CGogAchievements.h"
 #include "world/AnimatedItemEntity.h"
 #include "world/World.h"
+#include "data/LevelConfig.h"
 
 namespace {
 
@@ -52,12 +53,15 @@ TEST_F(BeetleInPlayTest, ADwarfWalkingIntoACaveOpensANestWhoseBeetlesFightItAndT
     CreatureSpawners::vampireGuardEnabled = false;
     ASSERT_TRUE(monsters->IsCreatureEnabled(Beetle::KIND_NAME)) << "the level lets beetles come";
     AIManager* board = AIManager::Instance();
-    ASSERT_FALSE(board->workers.empty());
-    const int living = board->CountLivingWorkers();
+    ASSERT_EQ(board->world, &world) << "the board runs the level's dwarves";
 
     // A cave of 11 x 6 cells; its one area is centred a row above its floor.
     const vec2<int> floor = HollowRoom(11, 6);
     ASSERT_GE(floor.x, 0) << "the level has rock for a cave";
+    const vec2<int> into(floor.x + 6, floor.y);
+    Worker* made = board->CreateWorker("worker", into);
+    ASSERT_NE(made, nullptr);
+    const int living = board->CountLivingWorkers();
     const vec2<int> nestCell(floor.x + 2, floor.y - 1);
     world.zones.clear();
     ZoneRecord area;
@@ -71,13 +75,17 @@ TEST_F(BeetleInPlayTest, ADwarfWalkingIntoACaveOpensANestWhoseBeetlesFightItAndT
     Beetle::spawner.ready = false;
 
     // The first dwarf steps into the cave, five columns from the area.
-    Worker& dwarf = *board->workers[0];
-    const vec2<int> into(floor.x + 6, floor.y);
-    dwarf.SetCell(into.x, into.y);
-    dwarf.PlaceBox();
+    Worker& dwarf = *made;
     dwarf.health = dwarf.maxHealth = 1.0e6f;
-    Step(10);
-    ASSERT_EQ(Beetle::spawner.nests.size(), 1u) << "the dwarf's step opened a nest";
+    // It drops in from three rows up: its cell changes in its own frames.
+    dwarf.SetCell(into.x, into.y - 3);
+    dwarf.PlaceBox();
+    for (int frame = 0; frame < 120 && Beetle::spawner.nests.empty(); ++frame) Step(1);
+    ASSERT_EQ(Beetle::spawner.nests.size(), 1u)
+        << "the dwarf's step opened a nest; ready " << Beetle::spawner.ready << " countdown "
+        << Beetle::spawner.countdown << " cell " << dwarf.cell.x << "," << dwarf.cell.y << " changed "
+        << int(dwarf.cellChanged) << " clock " << Beetle::spawner.nestClock << " into " << into.x << "," << into.y
+        << " biome " << LevelConfig::Instance()->isBiome << " switch " << monsters->spawnerSwitch;
     const BeetleNest nest = Beetle::spawner.nests[0];
     EXPECT_EQ(vec2<int>(nest.x, nest.y), nestCell);
     EXPECT_EQ(nest.living, 2 * living);

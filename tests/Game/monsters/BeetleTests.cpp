@@ -36,6 +36,7 @@ const char* kBeetleTestCreatures =
     "<creatures>"
     "<creature name='beetle'><params><ai value='beetle'/><height value='24'/><width value='24'/>"
     "<healt value='30'/><walk_speed value='60'/><radius value='6'/><brood_radius value='8'/></params></creature>"
+    "<creature name='beetle_plain'><params><ai value='beetle'/><healt value='30'/></params></creature>"
     "<creature name='zombie'><params><ai value='zombie'/><healt value='30'/><radius value='6'/></params></creature>"
     "<spawn name='beetle'><params><spawn_time value='20'/><spawn_radius value='3'/></params></spawn>"
     "</creatures>";
@@ -157,7 +158,7 @@ TEST_F(BeetleTest, TheDescriptionGivesItsKindAndBroodRadiusAndDoorsStopIt) {
     ASSERT_TRUE(beetle->passRights[2]);
     EXPECT_EQ(beetle->passRights[0]->items.size(), 1u);
     EXPECT_EQ(beetle->passRights[2]->items.size(), 1u);
-    Ref<Beetle> plain(new Beetle(Beetle::KIND_NAME, vec2<int>(3, 3)));
+    Ref<Beetle> plain(new Beetle(HashStringBase<32>("beetle_plain"), vec2<int>(3, 3)));
     engXmlNode none;
     plain->LoadParams(none);
     EXPECT_EQ(plain->broodRadius, 15) << "without the node";
@@ -165,13 +166,9 @@ TEST_F(BeetleTest, TheDescriptionGivesItsKindAndBroodRadiusAndDoorsStopIt) {
 
 TEST_F(BeetleTest, ANestClearsItsSquareHatchesTwoBeetlesADwarfAndSaysSo) {
     Dwarves(3);
-    Map({"########################################", "#......................................#",
-         "#......................................#", "#......................................#",
-         "#......................................#", "#.........###........................#.#",
-         "#.........###.........................#", "#.........###..........................#",
-         "#......................................#", "#......................................#",
-         "########################################", "########################################",
-         "########################################"});
+    std::vector<std::string> rows = BeetleCave();
+    for (int y = 5; y <= 7; ++y) rows[static_cast<size_t>(y)].replace(10, 3, "###");
+    Map(rows);
     Beetle::SpawnNest(vec2<int>(11, 6), 5);
     ASSERT_EQ(Beetle::spawner.nests.size(), 1u);
     const BeetleNest& nest = Beetle::spawner.nests[0];
@@ -314,6 +311,8 @@ TEST_F(BeetleTest, AKindSwitchedOffHatchesNothingAndTheCountsStay) {
     EXPECT_TRUE(Beetles().empty());
     EXPECT_EQ(Beetle::spawner.nests[0].living, 1);
     EXPECT_EQ(Beetle::spawner.nests[0].spawnedTotal, 1);
+    EXPECT_FLOAT_EQ(Beetle::spawner.nests[0].respawnTimer, -1.0f) << "the timer is cleared";
+    Beetle::UpdateNests();
     EXPECT_FLOAT_EQ(Beetle::spawner.nests[0].respawnTimer, 10.0f) << "armed again at the next look";
 }
 
@@ -367,6 +366,7 @@ protected:
     void Walked(Worker& dwarf, float dt = 0.1f) {
         dwarf.cellChanged = 1;
         Beetle::UpdateSpawner(dt);
+        dwarf.cellChanged = 0;
     }
 };
 
@@ -374,8 +374,8 @@ TEST_F(BeetleSpawnerTest, TheSpawnElementSetsTimeAndRadiusAndEmptiesTheList) {
     Beetle::AddNest(Nest(7, 20, 8, 1, 1));
     Beetle::spawner.ready = true;
     Beetle::spawner.nestClock = 1.5f;
-    MonstersManager::ClearInstance();
-    MonstersManager::Instance();
+    Beetle::spawner.spawnTime = 0.0f;
+    Beetle::LoadSpawnerParams(XmlLoader::Instance()->creatures.root.FirstChildElement("spawn"));
     EXPECT_FLOAT_EQ(Beetle::spawner.spawnTime, 20.0f);
     EXPECT_EQ(Beetle::spawner.spawnRadius, 3);
     EXPECT_FLOAT_EQ(Beetle::spawner.countdown, 20.0f);
@@ -421,9 +421,9 @@ TEST_F(BeetleSpawnerTest, AnAreaIsTakenOnlyWhenPlainFreeAndWithinReach) {
         bool nestNear;
         bool placed;
     } cases[] = {
-        {"plain within reach", 0, 0, {2, 9}, false, true},
-        {"exactly at reach", 0, 0, {20, 2}, false, true},
-        {"one column past reach", 0, 0, {2, 2}, false, false},
+        {"plain within reach", 0, 0, {6, 9}, false, true},
+        {"exactly at reach", 0, 0, {20, 6}, false, true},
+        {"one column past reach", 0, 0, {21, 6}, false, false},
         {"flagged area", 1, 0, {18, 6}, false, false},
         {"area of a kind", 0, HashStringBase<32>("iceCave").hash, {18, 6}, false, false},
         {"inside another nest's radius", 0, 0, {18, 6}, true, false},
@@ -438,7 +438,7 @@ TEST_F(BeetleSpawnerTest, AnAreaIsTakenOnlyWhenPlainFreeAndWithinReach) {
         world->zones.clear();
         world->objects.clear();
         Map(BeetleCave());
-        // Centre (12, 6), reach 3 + 5 = 8 cells.
+        // Its cell (12, 6), reach 3 + 5 = 8 cells.
         Area(11.6f, 6.3f, 5.0f, 2.0f, c.flag, c.kind);
         if (c.nestNear) Beetle::AddNest(Nest(3, 14, 6, 1, 1, 3.0f));
         testsupport::PlacedWorker* dwarf = Dwarf(c.dwarf.x, c.dwarf.y);
@@ -712,24 +712,29 @@ TEST_F(BeetleTest, ThePathMakersKeepItNearItsNestAndWithinItsWalk) {
 // idle clock set for a special idle animation; the animation's end sends it
 // walking again.
 TEST_F(BeetleTest, WhileWalkingItPausesNowAndThenUntilItsIdleAnimationEnds) {
-    Beetle* beetle = MakeBeetle(20, 9);
+    Dwarf(38, 1);  // far out of its sight: monsters leave a colony without dwarves
+    Beetle* beetle = MakeBeetle(2, 9);
     ASSERT_NE(beetle, nullptr);
     const int idle1 = AI::AnimationIndexOf(HashStringBase<32>("idle1"));
     testsupport::ScriptedAnimation* idle = agenttest::GiveAnimation(*beetle, idle1);
     idle->finished = false;
-    int frames = 0;
+    // A long walk along the cave floor.
+    std::vector<vec2<int>> cells;
+    for (int x = 2; x <= 37; ++x) cells.emplace_back(x, 9);
+    GivePath(*beetle, cells);
+    beetle->SetJob(AIAction::Wander);
+    beetle->SetState(AIAction::Walk);
+    beetle->walkDelay = 100.0f;
     bool paused = false;
-    for (; frames < 60 * 60 && !paused; ++frames) {
-        if (beetle->job != AIAction::TimedAction && beetle->state != AIAction::Walk) {
-            beetle->walkDelay = 0.0f;
-            beetle->SetJob(AIAction::None);
-            beetle->SetState(AIAction::None);
-        }
+    float walked = 0.0f;
+    for (int frame = 0; frame < 60 * 20 && !paused; ++frame) {
         const bool walking = beetle->state == AIAction::Walk;
         Frames(*beetle, 1);
+        if (walking) walked += 1.0f / 60.0f;
         paused = walking && beetle->job == AIAction::TimedAction;
     }
-    ASSERT_TRUE(paused) << "a five comes up within a minute of walking";
+    ASSERT_TRUE(paused) << "a five comes up while it walks";
+    EXPECT_GE(walked, 2.0f) << "not before its first two seconds of walking";
     EXPECT_EQ(beetle->state, AIAction::None);
     EXPECT_FLOAT_EQ(beetle->pauseClock, 0.5f);
     EXPECT_NEAR(beetle->idleTime, 14.0f, 0.1f);
