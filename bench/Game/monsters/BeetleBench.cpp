@@ -45,7 +45,8 @@ public:
             nest.y = at.y;
             nest.radius = 6.0f;
             nest.living = kBeetlesPerNest;
-            nest.spawnedTotal = kBeetlesPerNest;
+            // Three broods hatched: the looks hatch no more, so the count stays.
+            nest.spawnedTotal = 3 * 2 * monsterbench::kDwarves;
             Beetle::AddNest(nest);
             for (int k = 0; k < kBeetlesPerNest; ++k) {
                 const vec2<int> cell = colonybench::AlongDwarfRun(runs, n * 5, 4 + k % 5);
@@ -57,6 +58,9 @@ public:
                 beetle->nestId = nest.id;
             }
         }
+        // No new nests meanwhile.
+        Beetle::spawner.countdown = 1.0e9f;
+        Beetle::spawner.ready = false;
         EnemyManager::Instance()->SortTargets();
         return true;
     }
@@ -108,9 +112,9 @@ void BM_BeetleNestPlacement(benchmark::State& state) {
         for (int a = 0; a < kAreas; ++a) {
             ZoneRecord area;
             const BeetleNest& nest = Beetle::spawner.nests[static_cast<size_t>(a % kNests)];
-            const vec2<float> centre = a % 2 == 0
-                                           ? vec2<float>(static_cast<float>(nest.x) + 1.0f, static_cast<float>(nest.y))
-                                           : vec2<float>(static_cast<float>(a % world.width), 1.0f);
+            const vec2<float> centre =
+                a % 2 == 0 ? vec2<float>(static_cast<float>(nest.x) + 1.0f, static_cast<float>(nest.y))
+                           : vec2<float>(static_cast<float>(a % world.width), static_cast<float>(world.height - 3));
             area.box = BBox(centre, vec2<float>(3.0f, 2.0f));
             world.zones.push_back(area);
         }
@@ -118,9 +122,11 @@ void BM_BeetleNestPlacement(benchmark::State& state) {
         Beetle::spawner.spawnTime = 60.0f;
         Beetle::spawner.countdown = 60.0f;
         Worker& walker = *scene.dwarves.front();
+        for (Worker* dwarf : scene.dwarves) dwarf->cellChanged = 0;
         constexpr int kTicks = 200;
         double total = 0.0;
         for (int k = 0; k < kTicks; ++k) {
+            Beetle::spawner.countdown = 60.0f;
             Beetle::spawner.ready = true;
             Beetle::spawner.nestClock = 5.0f;
             walker.cellChanged = 1;
