@@ -23,6 +23,7 @@
 #include "GoblinLevel.h"
 #include "BeholderLevel.h"
 #include "SlugOctopusLevel.h"
+#include "BeetleLevel.h"
 #include "app/Profile.h"
 #include "creatures/AI.h"
 #include "creatures/AffecterContainer.h"
@@ -44,6 +45,7 @@
 #include "framework/core/engMemoryFile.h"
 #include "monsters/Octopus.h"
 #include "monsters/Slug.h"
+#include "monsters/Beetle.h"
 #include "monsters/MonstersWaves.h"
 #include "monsters/CreatureSpawners.h"
 #include "monsters/Goblin.h"
@@ -347,6 +349,36 @@ void GoblinSeeds(const std::string& folder) {
     Put(folder + "/goblinraid_block.sav", block.Bytes());
     MonstersManager::ClearInstance();
     GoblinCommander::ClearInstance();
+    CreatureSpawners::ResetAll();
+    CurrentWorld = nullptr;
+}
+
+// The beetle target's seeds: a beetle of a nest, and the spawner block with
+// a live nest and a destroyed one; each behind the byte that picks the record
+// and the current version.
+void BeetleSeeds(const std::string& folder) {
+    SaveVersion = SAVE_FORMAT_VERSION;
+    const Ref<::World> level(fuzzsupport::NewBeetleLevel());
+    const uint8_t current = static_cast<uint8_t>((fuzzsupport::kBeetleVersionCount - 1) << 1);
+    MonstersManager* manager = new MonstersManager();
+    const vec2<int> cell(12, 7);
+    if (auto* beetle = dynamic_cast<Beetle*>(manager->CreateCreature(Beetle::KIND_NAME, &cell, 0))) {
+        beetle->nestId = 41;
+        engMemoryFile record;
+        record.Write(&current, 1);
+        beetle->Save(record);
+        Put(folder + "/beetle_record.sav", record.Bytes());
+    }
+    Beetle::spawner.ready = true;
+    Beetle::spawner.countdown = 0.5f;
+    Beetle::AddNest(BeetleNest{41, 12, 7, 2.0f, 1, 5.0f, 0, 2});
+    Beetle::AddNest(BeetleNest{42, 4, 7, 3.0f, 0, -1.0f, 1, 4});
+    engMemoryFile block;
+    const uint8_t pick = static_cast<uint8_t>(current | 1);
+    block.Write(&pick, 1);
+    Beetle::SaveSpawner(block);
+    Put(folder + "/beetle_spawner.sav", block.Bytes());
+    MonstersManager::ClearInstance();
     CreatureSpawners::ResetAll();
     CurrentWorld = nullptr;
 }
@@ -1029,7 +1061,9 @@ int main(int argc, char** argv) {
         CreatureSpawners::slug = {1, 7.5f};
         Goblin::spawnerSwitch = 1;
         CreatureSpawners::spider = {1, 11.0f};
-        CreatureSpawners::beetle = {1, 6.0f};
+        Beetle::spawner.ready = true;
+        Beetle::spawner.countdown = 6.0f;
+        Beetle::AddNest(BeetleNest{77, 10, 7, 4.0f, 2, -1.0f, 0, 3});
         CreatureSpawners::frostling = {1, 2.0f};
         CreatureSpawners::caveGoblin = {1, 40.0f};
         CreatureSpawners::blackFluffyHead = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -1066,5 +1100,6 @@ int main(int argc, char** argv) {
     YetiSeeds(folder);
     BeholderSeeds(folder);
     SlugOctopusSeeds(folder);
+    BeetleSeeds(folder);
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "monsters/Goblin.h"
 #include "monsters/Octopus.h"
 #include "monsters/Slug.h"
+#include "monsters/Beetle.h"
 
 bool NightClock::Run(float dt, const char* countdownLine, int messageId, const char* quietLine) {
     if (!(period > 0.0f)) {
@@ -60,7 +61,8 @@ void ResetAll() {
     larvaFlag = 0;
     zombieSpawner = ZombieSpawnerState();
     ghost = spider = blackFluffy = animal = slug = SpawnerSwitch();
-    beetle = frostling = caveGoblin = SpawnerSwitch();
+    frostling = caveGoblin = SpawnerSwitch();
+    Beetle::ResetSpawner();
     Goblin::ResetSpawner();
     Slug::ResetSpawner();
     blackFluffyHead.fill(0);
@@ -104,7 +106,6 @@ void TickCaveGoblins(float dt) { (void)dt; }
 void TickElfWitch() {}
 void TickGhost() {}
 void TickSpider() {}
-void TickBeetle(float dt) { (void)dt; }
 void TickLittleDragon(float dt) { (void)dt; }
 void TickFrostling() {}
 void TickLarva() {}

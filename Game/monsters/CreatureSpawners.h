@@ -87,7 +87,6 @@ inline uint8_t animalFirstFillDone = 0;
 inline SpawnerSwitch slug;
 inline std::array<uint8_t, 8> slugTail{};
 // The blocks the kinds write themselves: switch, countdown, marker.
-inline SpawnerSwitch beetle;
 inline SpawnerSwitch frostling;
 inline SpawnerSwitch caveGoblin;
 
@@ -110,7 +109,6 @@ void TickCaveGoblins(float dt);
 void TickElfWitch();
 void TickGhost();
 void TickSpider();
-void TickBeetle(float dt);
 void TickLittleDragon(float dt);
 void TickFrostling();
 void TickLarva();

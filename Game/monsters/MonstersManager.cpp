@@ -386,7 +386,7 @@ void MonstersManager::UpdateSpawners(float dt) {
             Goblin::UpdateSpawner(dt);
             wormCountdown -= dt;
             TickSpider();
-            TickBeetle(dt);
+            Beetle::UpdateSpawner(dt);
             TickLittleDragon(dt);
             TickFrostling();
             TickLarva();
@@ -705,7 +705,7 @@ void MonstersManager::Save(engFile& stream) const {
     WriteInt32(stream, CreatureSpawners::MARKER);
     WriteInt32(stream, CreatureSpawners::MARKER);
     SaveSwitchBlock(stream, spider);
-    SaveSwitchBlock(stream, beetle);
+    Beetle::SaveSpawner(stream);
     WriteFloat(stream, littleDragonCheckTimer);
     WriteFloat(stream, littleDragonEggCountdown);
     WriteUInt8(stream, littleDragonFlag);
@@ -771,7 +771,7 @@ bool MonstersManager::Load(engFile& stream) {
     ok = ok && ReadUInt8(stream, &wormReserved) && ReadFloat(stream, &wormCountdown) && ReadInt32(stream, &marker);
     ok = ok && ReadInt32(stream, &marker);
     ok = ok && LoadSwitchBlock(stream, spider);
-    ok = ok && LoadSwitchBlock(stream, beetle);
+    ok = ok && Beetle::LoadSpawner(stream);
     if (!ok) return RefuseCreatures("short spawner block");
     if (SaveVersion >= 95 && !(ReadFloat(stream, &littleDragonCheckTimer) &&
                                ReadFloat(stream, &littleDragonEggCountdown) && ReadUInt8(stream, &littleDragonFlag)))
@@ -927,7 +927,7 @@ void MonstersManager::LoadSpawnerParams() {
         else if (nameText == "spider")
             LoadArmed(spider, element);
         else if (nameText == "beetle")
-            LoadArmed(beetle, element);
+            Beetle::LoadSpawnerParams(element);
         else if (nameText == "little_dragon")
             LoadLittleDragon(element);
         else if (nameText == "frostling")

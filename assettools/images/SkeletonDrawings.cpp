@@ -1531,6 +1531,42 @@ constexpr Part kScorpionParts[] = {
     {"claw", 36, 0, 10, 6, ScorpionClaw}, {"leg", 46, 0, 10, 3, ScorpionLeg},
 };
 
+// The beetle: a domed shell of dark green-blue with a lighter seam, a black
+// head with small pale eyes, pincer jaws and thin jointed legs.
+constexpr Rgba kBeetleShell = Hex(0x2a4a5a);
+constexpr Rgba kBeetleShine = Hex(0x4a7a8a);
+constexpr Rgba kBeetleLimb = Hex(0x1a1a22);
+
+void BeetleShell(Canvas& c) {
+    c.FillEllipse(15, 10, 15, 10, palette::Ink);
+    c.FillEllipse(15, 10, 13.8f, 8.8f, kBeetleShell);
+    c.FillRect(0, 13, 30, 3, palette::Ink);
+    c.Line(15, 2, 15, 12.5f, 0.8f, palette::Ink);
+    c.FillEllipse(9, 6, 4, 2, kBeetleShine);
+    c.FillEllipse(21, 6, 4, 2, kBeetleShine);
+}
+void BeetleHead(Canvas& c) {
+    c.FillEllipse(6, 5, 6, 5, palette::Ink);
+    c.FillEllipse(6, 5, 5, 4, kBeetleLimb);
+    c.FillCircle(8.5f, 3.5f, 1.2f, Hex(0xd8e0a0));
+    c.Line(7, 1, 11, 0.5f, 0.6f, palette::Ink);  // feeler
+}
+void BeetleLeg(Canvas& c) {
+    c.FillRoundRect(1, 0, 2, 10, 1, kBeetleLimb);
+    c.FillRect(0, 4.5f, 4, 1, palette::Ink);  // joint
+}
+void BeetleJaw(Canvas& c) {
+    c.FillPolygon({{0, 0.5f}, {8, 1.5f}, {5, 2}, {0, 2}}, palette::Ink);
+    c.FillPolygon({{0, 2}, {5, 2}, {8, 3.5f}, {0, 3.5f}}, kBeetleLimb);
+}
+
+constexpr Part kBeetleParts[] = {
+    {"beetle_shell", 0, 0, 30, 16, BeetleShell},
+    {"beetle_head", 32, 0, 12, 10, BeetleHead},
+    {"beetle_leg", 46, 0, 4, 10, BeetleLeg},
+    {"beetle_jaw", 52, 0, 8, 4, BeetleJaw},
+};
+
 // The parts of a skeleton under its folder, then its page.
 template <size_t N>
 void AddSkeleton(std::vector<Drawing>& list, const std::string& folder, const Part (&parts)[N], int pageWidth,
@@ -1591,6 +1627,7 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/scorpion/", kScorpionParts, 64, 16, PageOf<kScorpionParts>);
     AddSkeleton(list, "anim/slug/", kSlugParts, 64, 16, PageOf<kSlugParts>);
     AddSkeleton(list, "anim/octopus/", kOctopusParts, 64, 32, PageOf<kOctopusParts>);
+    AddSkeleton(list, "anim/beetle/", kBeetleParts, 64, 32, PageOf<kBeetleParts>);
     return list;
 }
 

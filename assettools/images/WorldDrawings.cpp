@@ -247,6 +247,19 @@ void OctopusNest(Canvas& c, bool eggs) {
     }
 }
 
+// A beetle nest: a clay mound with a dark hole in its top and crumbs of
+// earth around its foot, as the first frame of "beetle_nest_die" shows it.
+void BeetleNest(Canvas& c) {
+    const float w = c.LogicalWidth();
+    const float h = c.LogicalHeight();
+    c.FillEllipse(w / 2, h - 12, 17, 12.5f, palette::Ink);
+    c.FillEllipse(w / 2, h - 12, 16, 11.5f, palette::Clay);
+    c.FillEllipse(w / 2, h - 8, 12, 6, palette::Earth);
+    c.FillEllipse(w / 2, h - 20, 4, 3, palette::EarthDark);
+    for (float x : {w * 0.2f, w * 0.42f, w * 0.65f}) c.Line(x, h - 15, x + 3, h - 5, 1.0f, palette::EarthDark);
+    for (float x : {4.0f, 9.0f, w - 9, w - 4}) c.FillCircle(x, h - 2.5f, 1.6f, palette::Earth);
+}
+
 // A clay vase on a sand-coloured cell.
 void Vase(Canvas& c) {
     c.FillRect(0, 0, kB, kB, Shade(palette::Sand, 0.15f));
@@ -388,11 +401,11 @@ std::vector<Drawing> WorldDrawings() {
          [](Canvas& c) { WaterEdge(c, false, true); }},
         {"gfx/level_tiles/water/edge_closed", B, 8, Drawing::Files, nullptr,
          [](Canvas& c) { WaterEdge(c, false, false); }},
-        {"gfx/level_tiles/water/edge_left", B, 8, Drawing::Files, nullptr, [](Canvas& c) { WaterEdge(c, true, false); }},
+        {"gfx/level_tiles/water/edge_left", B, 8, Drawing::Files, nullptr,
+         [](Canvas& c) { WaterEdge(c, true, false); }},
         {"gfx/level_tiles/water/surface", B, B, Drawing::Files, nullptr, WaterSurface},
         {"gfx/level_tiles/water/body", B, B, Drawing::Files, nullptr, WaterBody},
-        {"gfx/level_tiles/blocks/lava", B, B, Drawing::Files, nullptr,
-         [](Canvas& c) { Liquid(c, Lava, LavaHot, 82); }},
+        {"gfx/level_tiles/blocks/lava", B, B, Drawing::Files, nullptr, [](Canvas& c) { Liquid(c, Lava, LavaHot, 82); }},
         {"gfx/level_tiles/blocks/ice", B, B, Drawing::Files, nullptr, IceBlock},
         {"gfx/level_tiles/blocks/lamp", B, B, Drawing::Files, nullptr, Lamp},
         {"gfx/level_tiles/blocks/door", B, B, Drawing::Files, nullptr, Door},
@@ -423,9 +436,9 @@ std::vector<Drawing> WorldDrawings() {
         {"gfx/items/sign_post", B, B * 2, Drawing::Files, nullptr, SignPost},
         {"gfx/items/sign_board", 64, 24, Drawing::Files, nullptr, SignBoard},
         {"gfx/items/pyramid_guardian", B, B, Drawing::Files, nullptr, Sarcophagus},
+        {"gfx/items/beetle_nest", B, B, Drawing::Files, nullptr, BeetleNest},
         {"gfx/items/octopus_nest", B * 3 / 2, B, Drawing::Files, nullptr, [](Canvas& c) { OctopusNest(c, false); }},
-        {"gfx/items/octopus_nest_eggs", B * 3 / 2, B, Drawing::Files, nullptr,
-         [](Canvas& c) { OctopusNest(c, true); }},
+        {"gfx/items/octopus_nest_eggs", B * 3 / 2, B, Drawing::Files, nullptr, [](Canvas& c) { OctopusNest(c, true); }},
         {"gfx/level_tiles/blocks/pyramid_vase", B, B, Drawing::Files, nullptr, Vase},
         {"gfx/level_tiles/blocks/collumn_pyramid", B, B, Drawing::Files, nullptr, Column},
 

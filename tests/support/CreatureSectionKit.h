@@ -29,7 +29,7 @@ inline std::string SpawnerRows(int version) {
     switchBlock();                                             // worm
     b.I32(kMarker);
     switchBlock();                                   // spider
-    switchBlock();                                   // beetle
+    if (version >= 85) b.U8(0).F32(0.0f).I32(0);     // beetle: ready, countdown, no nests
     if (version >= 95) b.F32(5.0f).F32(0.0f).U8(0);  // little dragon
     if (version >= 135) switchBlock();               // frostling
     if (version >= 152) b.U8(0);                     // larva

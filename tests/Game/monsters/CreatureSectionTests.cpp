@@ -119,8 +119,8 @@ TEST_F(CreatureSectionTest, AKindDisabledSinceTheSaveIsSkippedByItsEnd) {
 }
 
 TEST_F(CreatureSectionTest, EachGatedRowIsReadFromItsVersionOn) {
-    // The rows that come with versions 95, 135, 152, 167, 252 and 256.
-    for (int gate : {95, 135, 152, 167, 252, 256}) {
+    // The rows that come with versions 85, 95, 135, 152, 167, 252 and 256.
+    for (int gate : {85, 95, 135, 152, 167, 252, 256}) {
         const std::string at = creaturesection::EmptySection(gate);
         const std::string before = creaturesection::EmptySection(gate - 1);
         ASSERT_LT(before.size(), at.size()) << gate;
