@@ -14,6 +14,8 @@
 #include "world/World.h"
 #include "monsters/ZombieSpawner.h"
 #include "monsters/Goblin.h"
+#include "monsters/BlackFluffy.h"
+#include "monsters/Ghost.h"
 
 bool NightClock::Run(float dt, const char* countdownLine, int messageId, const char* quietLine) {
     if (!(period > 0.0f)) {
@@ -57,10 +59,11 @@ void ResetAll() {
     vampireGuardEnabled = true;
     larvaFlag = 0;
     zombieSpawner = ZombieSpawnerState();
-    ghost = spider = blackFluffy = animal = slug = SpawnerSwitch();
+    spider = animal = slug = SpawnerSwitch();
+    BlackFluffy::ResetSpawner();
+    Ghost::ResetSpawner();
     beetle = frostling = caveGoblin = SpawnerSwitch();
     Goblin::ResetSpawner();
-    blackFluffyHead.fill(0);
     slugTail.fill(0);
     animalFirstFillDone = 0;
 }
@@ -95,11 +98,9 @@ void LoadArmed(SpawnerSwitch& spawner, const engXmlNode& element) {
     if (element.IsValid()) spawner.armed = 1;
 }
 
-void TickBlackFluffy() {}
 void TickSlug() {}
 void TickCaveGoblins(float dt) { (void)dt; }
 void TickElfWitch() {}
-void TickGhost() {}
 void TickSpider() {}
 void TickBeetle(float dt) { (void)dt; }
 void TickLittleDragon(float dt) { (void)dt; }

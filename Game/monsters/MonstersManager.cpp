@@ -374,14 +374,14 @@ void MonstersManager::CullCrowd(std::vector<Creature*>& list, int maxDistanceSq)
 void MonstersManager::UpdateSpawners(float dt) {
     using namespace CreatureSpawners;
     if (spawnerSwitch) {
-        TickBlackFluffy();
+        BlackFluffy::UpdateSpawner(dt);
         TickSlug();
         UpdateZombieSpawner(dt);
         TickCaveGoblins(dt);
         TickElfWitch();
         if (!IsLevelBiome()) {
             UpdateSkeletonSpawner(dt);
-            TickGhost();
+            Ghost::UpdateSpawner(dt);
             miteCountdown -= dt;
             Goblin::UpdateSpawner(dt);
             wormCountdown -= dt;
@@ -690,13 +690,12 @@ void MonstersManager::Save(engFile& stream) const {
         }
     }
     SaveZombieSpawnerState(stream);
-    stream.Write(blackFluffyHead.data(), static_cast<unsigned>(blackFluffyHead.size()));
-    SaveSwitchBlock(stream, blackFluffy);
+    BlackFluffy::SaveSpawner(stream);
     WriteUInt8(stream, animal.armed);
     WriteFloat(stream, animal.countdown);
     WriteUInt8(stream, animalFirstFillDone);
     WriteInt32(stream, CreatureSpawners::MARKER);
-    SaveSwitchBlock(stream, ghost);
+    Ghost::SaveSpawner(stream);
     WriteUInt8(stream, slug.armed);
     WriteFloat(stream, slug.countdown);
     stream.Write(slugTail.data(), static_cast<unsigned>(slugTail.size()));
@@ -764,10 +763,10 @@ bool MonstersManager::Load(engFile& stream) {
     }
     int32_t marker = 0;
     bool ok = LoadZombieSpawnerState(stream);
-    ok = ok && stream.Read(blackFluffyHead.data(), 8) == 8 && LoadSwitchBlock(stream, blackFluffy);
+    ok = ok && BlackFluffy::LoadSpawner(stream);
     ok = ok && ReadUInt8(stream, &animal.armed) && ReadFloat(stream, &animal.countdown) &&
          ReadUInt8(stream, &animalFirstFillDone) && ReadInt32(stream, &marker);
-    ok = ok && LoadSwitchBlock(stream, ghost);
+    ok = ok && Ghost::LoadSpawner(stream);
     ok = ok && ReadUInt8(stream, &slug.armed) && ReadFloat(stream, &slug.countdown) &&
          stream.Read(slugTail.data(), 8) == 8 && ReadInt32(stream, &marker);
     ok = ok && LoadSkeletonSpawnerState(stream);
@@ -911,13 +910,13 @@ void MonstersManager::LoadSpawnerParams() {
         if (nameText == "octopus")
             LoadOctopus(element);
         else if (nameText == "black_fluffy")
-            LoadArmed(blackFluffy, element);
+            BlackFluffy::LoadSpawnerParams(element);
         else if (nameText == "cave_goblin")
             LoadArmed(caveGoblin, element);
         else if (nameText == "zombie")
             LoadZombieSpawnerParams(element);
         else if (nameText == "ghost")
-            LoadArmed(ghost, element);
+            Ghost::LoadSpawnerParams(element);
         else if (nameText == "slug")
             LoadArmed(slug, element);
         else if (nameText == "skeleton")
