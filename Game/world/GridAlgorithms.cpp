@@ -263,6 +263,29 @@ int CellOfPixel(float v, int blockSize) {
     return std::isfinite(c) ? static_cast<int>(std::clamp(c, -1.0e6f, 1.0e6f)) : -1000000;
 }
 
+void MarkUnmeasuredLeaves(std::vector<uint8_t>& mask, int width, int height, const std::vector<StaticLight>& records,
+                          const QuadTreeNode* node) {
+    if (!node) return;
+    if (!node->leaf) {
+        for (const QuadTreeNode* child : node->children) MarkUnmeasuredLeaves(mask, width, height, records, child);
+        return;
+    }
+    bool unmeasured = false;
+    for (int index : node->records)
+        if (index >= 0 && static_cast<size_t>(index) < records.size() && !records[static_cast<size_t>(index)].seen)
+            unmeasured = true;
+    if (!unmeasured) return;
+    const int m = node->margin + 1;
+    const int x0 = std::max(static_cast<int>(std::floor(node->x1)) - m, 0);
+    const int x1 = std::min(static_cast<int>(std::ceil(node->x2)) + m, width - 1);
+    const int y0 = std::max(static_cast<int>(std::floor(node->y1)) - m, 0);
+    const int y1 = std::min(static_cast<int>(std::ceil(node->y2)) + m, height - 1);
+    for (int y = y0; y <= y1; ++y) {
+        uint8_t* row = mask.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        if (x0 <= x1) std::fill(row + x0, row + x1 + 1, uint8_t{1});
+    }
+}
+
 }  // namespace
 
 void World::CollectDarkBackgroundCells(int rowOffset, std::vector<vec2<int>>& out) {
@@ -270,16 +293,13 @@ void World::CollectDarkBackgroundCells(int rowOffset, std::vector<vec2<int>>& ou
     const int first = std::max(horizonRow - rowOffset, 0);
     if (first >= height - 1) return;
     const float b = static_cast<float>(blockSize);
-    // A lamp seen for the first time reveals cells while it is measured: the
-    // marks would skip that, so such a level is measured cell by cell.
-    bool exact = false;
-    for (const StaticLight& light : staticLightRecords) {
-        const WorldCell* at = CellAt(light.x, light.y);
-        if (!light.seen && !(at && (at->flags & CELL_UNREVEALED))) exact = true;
-    }
     static std::vector<uint8_t> lit;
-    if (!exact) {
+    {
         lit.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+        // A lamp never measured before is measured (and reveals cells around
+        // it) at any point its leaf of the lights' tree is asked about, lit
+        // or not: those points are measured as the plain walk does.
+        MarkUnmeasuredLeaves(lit, width, height, staticLightRecords, staticLights.FreshRoot());
         for (const StaticLight& light : staticLightRecords)
             MarkLightReach(lit, width, height, CellOfPixel(light.centreX, blockSize),
                            CellOfPixel(light.centreY, blockSize), light.radius);
@@ -310,11 +330,11 @@ void World::CollectDarkBackgroundCells(int rowOffset, std::vector<vec2<int>>& ou
     }
     for (int y = first; y <= height - 2; ++y) {
         const WorldCell* row = cells.data() + static_cast<size_t>(CellIndex(0, y));
-        const uint8_t* marks = exact ? nullptr : lit.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        const uint8_t* marks = lit.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
         for (int x = 0; x < width; ++x) {
             const WorldCell& cell = row[x];
             if ((cell.flags & CELL_UNREVEALED) || GetBlockType(cell.fg) || !GetBlockType(cell.bg)) continue;
-            if (!marks || marks[x]) {
+            if (marks[x]) {
                 const float point[2] = {static_cast<float>(x) * b + b * 0.5f, static_cast<float>(y) * b + b * 0.5f};
                 const TBaseColor3<int> light = TBaseColor3<int>::AddClamped(
                     staticLights.LightAt(point), DynamicLighting::SumDynamicLights(*this, point));

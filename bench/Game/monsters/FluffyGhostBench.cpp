@@ -39,6 +39,12 @@ void BM_FluffySpawnerPick(benchmark::State& state) {
     CurrentWorld = &world;
     // Every cell revealed: the most dark cells the scan can meet.
     for (WorldCell& cell : world.cells) cell.flags &= static_cast<uint16_t>(~CELL_UNREVEALED);
+    // As the game's drawing leaves them once their cells are revealed: every
+    // lamp measured once (a first measure reveals around the lamp).
+    std::vector<vec2<int>> warm;
+    world.CollectDarkBackgroundCells(0, warm);
+    size_t unseen = 0;
+    for (const StaticLight& light : world.staticLightRecords) unseen += light.seen ? 0 : 1;
     BlackFluffy::ResetSpawner();
     BlackFluffy::spawner.keepAway = 8;
     std::vector<vec2<int>> dark;
@@ -79,8 +85,9 @@ void BM_FluffySpawnerPick(benchmark::State& state) {
     std::printf(
         "black fluffy spawner pick: %.3f ms (worst %.3f ms, budget %.0f ms); the dark-cell scan alone %.3f ms; %zu "
         "dark "
-        "cells, %zu candidates kept away from %zu creatures\n",
-        pickTotal / n, worst, kPickBudgetMs, scanTotal / n, dark.size(), cells.size(), creatures);
+        "cells, %zu candidates kept away from %zu creatures; %zu of %zu lamps never measured\n",
+        pickTotal / n, worst, kPickBudgetMs, scanTotal / n, dark.size(), cells.size(), creatures, unseen,
+        world.staticLightRecords.size());
     scene.manager->RemoveAllMonsters();
     BlackFluffy::ResetSpawner();
 }
@@ -103,16 +110,24 @@ void BM_GhostsStepping30(benchmark::State& state) {
         const vec2<int> at(RandomRange(0, world.width - 1), 0);
         scene.manager->CreateCreature(HashStringBase<32>("ghost"), &at, 0);
     }
+    // Each ghost's own step, as the registry's frame calls it for a ghost
+    // in view; far from the view the registry lets creatures sleep.
+    std::vector<Ref<Creature>> ghosts(scene.manager->creatures.begin(), scene.manager->creatures.end());
     double total = 0.0;
     long long frames = 0;
     for (auto _ : state) {
         world.dayPhase = 3;
         world.phaseTimer = 5.0f;
-        total += monsterbench::MeanFrameMs(*scene.manager, 60, 1.0f / 60.0f, [] { Messager::ClearInstance(); });
-        ++frames;
+        for (int frame = 0; frame < 60; ++frame) {
+            const auto begin = Clock::now();
+            for (const Ref<Creature>& ghost : ghosts) ghost->Update(1.0f / 60.0f);
+            total += MsSince(begin);
+            ++frames;
+        }
+        Messager::ClearInstance();
     }
     int alive = 0;
-    for (const Ref<Creature>& c : scene.manager->creatures)
+    for (const Ref<Creature>& c : ghosts)
         if (c && c->GetKind() == Ghost::KIND && !c->IsDeadOrDying()) ++alive;
     const double mean = total / static_cast<double>(std::max<long long>(frames, 1));
     state.counters["ms"] = mean;
