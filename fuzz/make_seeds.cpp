@@ -48,6 +48,8 @@
 #include "monsters/Beetle.h"
 #include "monsters/MonstersWaves.h"
 #include "monsters/CreatureSpawners.h"
+#include "monsters/BlackFluffy.h"
+#include "monsters/Ghost.h"
 #include "monsters/Goblin.h"
 #include "monsters/GoblinCommander.h"
 #include "monsters/MonstersManager.h"
@@ -287,6 +289,31 @@ void SlugOctopusSeeds(const std::string& folder) {
     MonstersWaves::ClearInstance();
     CreatureSpawners::ResetAll();
     CurrentWorld = nullptr;
+}
+
+// The seeds of the creatures of the dark: the fluffy spawner's block with a
+// chosen cell and the ghost spawner's armed one, each behind the byte that
+// picks it.
+void FluffyGhostSeeds(const std::string& folder) {
+    BlackFluffy::spawner.position = vec2<int>(5, 7);
+    BlackFluffy::spawner.positionDefined = 1;
+    BlackFluffy::spawner.countdown = 3.5f;
+    Ghost::spawner.armed = 1;
+    Ghost::spawner.countdown = 12.0f;
+    const struct {
+        uint8_t pick;
+        void (*save)(engFile&);
+        const char* name;
+    } seeds[] = {{2, &BlackFluffy::SaveSpawner, "fluffyghost_fluffy_spawner.sav"},
+                 {3, &Ghost::SaveSpawner, "fluffyghost_ghost_spawner.sav"}};
+    for (const auto& seed : seeds) {
+        engMemoryFile block;
+        block.Write(&seed.pick, 1);
+        seed.save(block);
+        Put(folder + "/" + seed.name, block.Bytes());
+    }
+    BlackFluffy::ResetSpawner();
+    Ghost::ResetSpawner();
 }
 
 // The goblin targets' seeds: a goblin's record with loot, a name and a
@@ -1055,8 +1082,10 @@ int main(int argc, char** argv) {
             return 1;
         zombieSpawner.nightPending = true;
         zombieSpawner.countdown = 12.5f;
-        CreatureSpawners::blackFluffy = {1, 4.0f};
-        CreatureSpawners::ghost = {1, 3.0f};
+        BlackFluffy::spawner.positionDefined = 1;
+        BlackFluffy::spawner.countdown = 4.0f;
+        Ghost::spawner.armed = 1;
+        Ghost::spawner.countdown = 3.0f;
         CreatureSpawners::animal = {1, 30.0f};
         CreatureSpawners::slug = {1, 7.5f};
         Goblin::spawnerSwitch = 1;
@@ -1066,7 +1095,7 @@ int main(int argc, char** argv) {
         Beetle::AddNest(BeetleNest{77, 10, 7, 4.0f, 2, -1.0f, 0, 3});
         CreatureSpawners::frostling = {1, 2.0f};
         CreatureSpawners::caveGoblin = {1, 40.0f};
-        CreatureSpawners::blackFluffyHead = {1, 2, 3, 4, 5, 6, 7, 8};
+        BlackFluffy::spawner.position = vec2<int>(3, 4);
         CreatureSpawners::slugTail = {9, 8, 7, 6, 5, 4, 3, 2};
         CreatureSpawners::animalFirstFillDone = 1;
         CreatureSpawners::wormCountdown = 44.0f;
@@ -1101,5 +1130,6 @@ int main(int argc, char** argv) {
     BeholderSeeds(folder);
     SlugOctopusSeeds(folder);
     BeetleSeeds(folder);
+    FluffyGhostSeeds(folder);
     return 0;
 }

@@ -17,6 +17,8 @@
 #include "monsters/Octopus.h"
 #include "monsters/Slug.h"
 #include "monsters/Beetle.h"
+#include "monsters/BlackFluffy.h"
+#include "monsters/Ghost.h"
 
 bool NightClock::Run(float dt, const char* countdownLine, int messageId, const char* quietLine) {
     if (!(period > 0.0f)) {
@@ -60,12 +62,13 @@ void ResetAll() {
     vampireGuardEnabled = true;
     larvaFlag = 0;
     zombieSpawner = ZombieSpawnerState();
-    ghost = spider = blackFluffy = animal = slug = SpawnerSwitch();
+    spider = animal = slug = SpawnerSwitch();
+    BlackFluffy::ResetSpawner();
+    Ghost::ResetSpawner();
     frostling = caveGoblin = SpawnerSwitch();
     Beetle::ResetSpawner();
     Goblin::ResetSpawner();
     Slug::ResetSpawner();
-    blackFluffyHead.fill(0);
     slugTail.fill(0);
     animalFirstFillDone = 0;
 }
@@ -100,11 +103,9 @@ void LoadArmed(SpawnerSwitch& spawner, const engXmlNode& element) {
     if (element.IsValid()) spawner.armed = 1;
 }
 
-void TickBlackFluffy() {}
 void TickSlug() {}
 void TickCaveGoblins(float dt) { (void)dt; }
 void TickElfWitch() {}
-void TickGhost() {}
 void TickSpider() {}
 void TickLittleDragon(float dt) { (void)dt; }
 void TickFrostling() {}

@@ -75,11 +75,7 @@ inline bool vampireGuardEnabled = true;
 inline uint8_t larvaFlag = 0;
 
 // The kinds' blocks as the section stores them.
-inline SpawnerSwitch ghost;
 inline SpawnerSwitch spider;
-// Black fluffy: 8 bytes of its own, its switch and its countdown.
-inline std::array<uint8_t, 8> blackFluffyHead{};
-inline SpawnerSwitch blackFluffy;
 // Animals: switch, countdown and whether the first fill was done.
 inline SpawnerSwitch animal;
 inline uint8_t animalFirstFillDone = 0;
@@ -103,11 +99,9 @@ void LoadArmed(SpawnerSwitch& spawner, const engXmlNode& element);
 
 // The per-frame ticks of the kinds whose spawners come with their species;
 // until then they do nothing.
-void TickBlackFluffy();
 void TickSlug();
 void TickCaveGoblins(float dt);
 void TickElfWitch();
-void TickGhost();
 void TickSpider();
 void TickLittleDragon(float dt);
 void TickFrostling();

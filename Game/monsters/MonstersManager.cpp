@@ -374,14 +374,14 @@ void MonstersManager::CullCrowd(std::vector<Creature*>& list, int maxDistanceSq)
 void MonstersManager::UpdateSpawners(float dt) {
     using namespace CreatureSpawners;
     if (spawnerSwitch) {
-        TickBlackFluffy();
+        BlackFluffy::UpdateSpawner(dt);
         Slug::UpdateSpawner(dt);
         UpdateZombieSpawner(dt);
         TickCaveGoblins(dt);
         TickElfWitch();
         if (!IsLevelBiome()) {
             UpdateSkeletonSpawner(dt);
-            TickGhost();
+            Ghost::UpdateSpawner(dt);
             miteCountdown -= dt;
             Goblin::UpdateSpawner(dt);
             wormCountdown -= dt;
@@ -690,13 +690,12 @@ void MonstersManager::Save(engFile& stream) const {
         }
     }
     SaveZombieSpawnerState(stream);
-    stream.Write(blackFluffyHead.data(), static_cast<unsigned>(blackFluffyHead.size()));
-    SaveSwitchBlock(stream, blackFluffy);
+    BlackFluffy::SaveSpawner(stream);
     WriteUInt8(stream, animal.armed);
     WriteFloat(stream, animal.countdown);
     WriteUInt8(stream, animalFirstFillDone);
     WriteInt32(stream, CreatureSpawners::MARKER);
-    SaveSwitchBlock(stream, ghost);
+    Ghost::SaveSpawner(stream);
     Slug::SaveSpawner(stream);
     SaveSkeletonSpawnerState(stream);
     Goblin::SaveSpawner(stream);
@@ -761,10 +760,10 @@ bool MonstersManager::Load(engFile& stream) {
     }
     int32_t marker = 0;
     bool ok = LoadZombieSpawnerState(stream);
-    ok = ok && stream.Read(blackFluffyHead.data(), 8) == 8 && LoadSwitchBlock(stream, blackFluffy);
+    ok = ok && BlackFluffy::LoadSpawner(stream);
     ok = ok && ReadUInt8(stream, &animal.armed) && ReadFloat(stream, &animal.countdown) &&
          ReadUInt8(stream, &animalFirstFillDone) && ReadInt32(stream, &marker);
-    ok = ok && LoadSwitchBlock(stream, ghost);
+    ok = ok && Ghost::LoadSpawner(stream);
     ok = ok && Slug::LoadSpawner(stream);
     ok = ok && LoadSkeletonSpawnerState(stream);
     ok = ok && Goblin::LoadSpawner(stream);
@@ -907,13 +906,13 @@ void MonstersManager::LoadSpawnerParams() {
         if (nameText == "octopus")
             LoadOctopus(element);
         else if (nameText == "black_fluffy")
-            LoadArmed(blackFluffy, element);
+            BlackFluffy::LoadSpawnerParams(element);
         else if (nameText == "cave_goblin")
             LoadArmed(caveGoblin, element);
         else if (nameText == "zombie")
             LoadZombieSpawnerParams(element);
         else if (nameText == "ghost")
-            LoadArmed(ghost, element);
+            Ghost::LoadSpawnerParams(element);
         else if (nameText == "slug")
             Slug::LoadSpawnerParams(element);
         else if (nameText == "skeleton")

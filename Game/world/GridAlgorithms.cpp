@@ -1,11 +1,15 @@
 #include "world/GridAlgorithms.h"
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <utility>
 
 #include "data/BlockType.h"
+#include "data/Scale.h"
 #include "framework/core/Random.h"
+#include "objects/DynamicEntity.h"
+#include "session/Game.h"
 #include "world/DynamicLighting.h"
 #include "world/World.h"
 #include "world/water/Water.h"
@@ -237,22 +241,109 @@ bool InActiveHouse(const World& world, const vec2<int>& cell) {
 
 }  // namespace
 
+// Every light reaches a bounded disc. The scan marks the cells any light may
+// reach and measures only those; the others are black. Marking leaves out
+// nothing the measure would count, so the cells and their order are the
+// measure's own.
+namespace {
+
+void MarkLightReach(std::vector<uint8_t>& mask, int width, int height, int cx, int cy, int radius) {
+    const int r = std::clamp(radius, 0, std::max(width, height)) + 1;
+    const int y0 = std::max(cy - r, 0), y1 = std::min(cy + r, height - 1);
+    const int x0 = std::max(cx - r, 0), x1 = std::min(cx + r, width - 1);
+    for (int y = y0; y <= y1; ++y) {
+        uint8_t* row = mask.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        std::fill(row + x0, row + x1 + 1, uint8_t{1});
+    }
+}
+
+// Far points (and no number) land well outside any grid.
+int CellOfPixel(float v, int blockSize) {
+    const float c = std::floor(v / static_cast<float>(blockSize));
+    return std::isfinite(c) ? static_cast<int>(std::clamp(c, -1.0e6f, 1.0e6f)) : -1000000;
+}
+
+void MarkUnmeasuredLeaves(std::vector<uint8_t>& mask, int width, int height, const std::vector<StaticLight>& records,
+                          const QuadTreeNode* node) {
+    if (!node) return;
+    if (!node->leaf) {
+        for (const QuadTreeNode* child : node->children) MarkUnmeasuredLeaves(mask, width, height, records, child);
+        return;
+    }
+    bool unmeasured = false;
+    for (int index : node->records)
+        if (index >= 0 && static_cast<size_t>(index) < records.size() && !records[static_cast<size_t>(index)].seen)
+            unmeasured = true;
+    if (!unmeasured) return;
+    const int m = node->margin + 1;
+    const int x0 = std::max(static_cast<int>(std::floor(node->x1)) - m, 0);
+    const int x1 = std::min(static_cast<int>(std::ceil(node->x2)) + m, width - 1);
+    const int y0 = std::max(static_cast<int>(std::floor(node->y1)) - m, 0);
+    const int y1 = std::min(static_cast<int>(std::ceil(node->y2)) + m, height - 1);
+    for (int y = y0; y <= y1; ++y) {
+        uint8_t* row = mask.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        if (x0 <= x1) std::fill(row + x0, row + x1 + 1, uint8_t{1});
+    }
+}
+
+}  // namespace
+
 void World::CollectDarkBackgroundCells(int rowOffset, std::vector<vec2<int>>& out) {
-    if (cells.empty()) return;
+    if (cells.empty() || blockSize <= 0) return;
     const int first = std::max(horizonRow - rowOffset, 0);
     if (first >= height - 1) return;
     const float b = static_cast<float>(blockSize);
-    for (int y = first; y <= height - 2; ++y)
+    static std::vector<uint8_t> lit;
+    {
+        lit.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+        // A lamp never measured before is measured (and reveals cells around
+        // it) at any point its leaf of the lights' tree is asked about, lit
+        // or not: those points are measured as the plain walk does.
+        MarkUnmeasuredLeaves(lit, width, height, staticLightRecords, staticLights.FreshRoot());
+        for (const StaticLight& light : staticLightRecords)
+            MarkLightReach(lit, width, height, CellOfPixel(light.centreX, blockSize),
+                           CellOfPixel(light.centreY, blockSize), light.radius);
+        // Glowing objects reach four cells: those listed now, and those the
+        // list would take in were it rebuilt.
+        for (const Ref<DynamicEntity>& object : dynamicObjects)
+            if (object && object->scrollGlow)
+                MarkLightReach(lit, width, height, CellOfPixel(object->position.x, blockSize),
+                               CellOfPixel(object->position.y, blockSize), 4);
+        // A stale list is rebuilt before it is read.
+        if (!GlowListDirty)
+            for (const DynamicEntity* object : DynamicLighting::GlowingObjects())
+                MarkLightReach(lit, width, height, CellOfPixel(object->position.x, blockSize),
+                               CellOfPixel(object->position.y, blockSize), 4);
+        if (const DynamicLighting* lighting = DynamicLighting::PeekInstance())
+            for (const DLight* light : lighting->lights) {
+                const vec2<float> q = light->GetLightPosition();
+                MarkLightReach(lit, width, height, CellOfPixel(q.x, blockSize), CellOfPixel(q.y, blockSize),
+                               light->radius);
+            }
+        // The cursor's light reaches two cells.
+        if (!FreeCameraMode && !cursorLight.IsZero()) {
+            const float zoom = Scale::Instance()->GetZoom();
+            MarkLightReach(lit, width, height,
+                           CellOfPixel(static_cast<float>(cursorLight.x) / zoom - scroll.x, blockSize),
+                           CellOfPixel(static_cast<float>(cursorLight.y) / zoom - scroll.y, blockSize), 2);
+        }
+    }
+    for (int y = first; y <= height - 2; ++y) {
+        const WorldCell* row = cells.data() + static_cast<size_t>(CellIndex(0, y));
+        const uint8_t* marks = lit.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
         for (int x = 0; x < width; ++x) {
-            const WorldCell& cell = cells[static_cast<size_t>(CellIndex(x, y))];
-            if (GetBlockType(cell.fg) || !GetBlockType(cell.bg) || (cell.flags & CELL_UNREVEALED)) continue;
-            const float point[2] = {static_cast<float>(x) * b + b * 0.5f, static_cast<float>(y) * b + b * 0.5f};
-            const TBaseColor3<int> light = TBaseColor3<int>::AddClamped(
-                staticLights.LightAt(point), DynamicLighting::SumDynamicLights(*this, point));
-            if (light.r != 0 || light.g != 0 || light.b != 0) continue;
+            const WorldCell& cell = row[x];
+            if ((cell.flags & CELL_UNREVEALED) || GetBlockType(cell.fg) || !GetBlockType(cell.bg)) continue;
+            if (marks[x]) {
+                const float point[2] = {static_cast<float>(x) * b + b * 0.5f, static_cast<float>(y) * b + b * 0.5f};
+                const TBaseColor3<int> light = TBaseColor3<int>::AddClamped(
+                    staticLights.LightAt(point), DynamicLighting::SumDynamicLights(*this, point));
+                if (light.r != 0 || light.g != 0 || light.b != 0) continue;
+            }
             if (InActiveHouse(*this, vec2<int>(x, y))) continue;
             out.emplace_back(x, y);
         }
+    }
 }
 
 void World::CollectHiddenSurfaceCells(int distance, std::vector<vec2<int>>& out) {

@@ -206,6 +206,7 @@ constexpr Look kLooks[] = {
     {"arrow_flight", Shape::Arrow, palette::Wood, kBlade},
     {"plate_armor", Shape::Shirt, palette::Iron, palette::RockDark},
     {"mage_staff", Shape::Staff, palette::Wood, kSoul},
+    {"gargoyley_spawner", Shape::Egg, palette::RockDark, kSoul},
 };
 
 // A polygon in box units over its outline grown by 1.2 units.

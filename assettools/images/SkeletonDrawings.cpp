@@ -1170,6 +1170,89 @@ constexpr Part kShamanParts[] = {
     {"shaman_leg", 0, 26, 8, 14, ShamanLeg},   {"shaman_mask", 24, 20, 14, 10, ShamanMask},
 };
 
+// The black fluffy: a round tuft of sooty fur with a grey rim where light
+// catches it, two pale eyes and small dark feet.
+constexpr Rgba kFur = Hex(0x1c1a22);
+constexpr Rgba kFurRim = Hex(0x4a4656);
+constexpr Rgba kFluffyEye = Hex(0xd8e8a0);
+
+void FluffyBody(Canvas& c) {
+    for (int i = 0; i < 12; ++i) {
+        const float a = 6.2831853f * static_cast<float>(i) / 12.0f;
+        c.FillCircle(15 + 11.5f * std::cos(a), 14 + 10.5f * std::sin(a), 3.2f, kFurRim);
+    }
+    c.FillEllipse(15, 14, 13, 12, kFurRim);
+    c.FillEllipse(15, 14.5f, 11.5f, 10.5f, kFur);
+    for (float x : {8.0f, 13.0f, 19.0f, 23.0f}) c.Line(x, 6, x + 1.5f, 9.5f, 0.8f, kFurRim);
+}
+void FluffyEyes(Canvas& c) {
+    c.FillEllipse(3.5f, 3, 3, 2.6f, kFluffyEye);
+    c.FillEllipse(10.5f, 3, 3, 2.6f, kFluffyEye);
+    c.FillCircle(4.3f, 3, 1.1f, palette::Ink);
+    c.FillCircle(11.3f, 3, 1.1f, palette::Ink);
+}
+void FluffyFoot(Canvas& c) {
+    c.FillEllipse(4, 3, 3.8f, 2.8f, palette::Ink);
+    c.FillEllipse(4, 2.8f, 3, 2, kFurRim);
+}
+
+constexpr Part kFluffyParts[] = {
+    {"fluffy_body", 0, 0, 30, 28, FluffyBody},
+    {"fluffy_eyes", 32, 0, 14, 6, FluffyEyes},
+    {"fluffy_foot", 32, 8, 8, 6, FluffyFoot},
+};
+
+// The ghost: a pale, see-through sheet with a ragged hem, two hollow eyes
+// and a round mouth, and thin arms that reach out to grab.
+constexpr Rgba kSheet = Hex(0xe4ecf4, 0.8f);
+constexpr Rgba kSheetShade = Hex(0xa8b8cc, 0.8f);
+
+void GhostBody(Canvas& c) {
+    c.FillPolygon({{1, 16},
+                   {4, 5},
+                   {15, 0.5f},
+                   {26, 5},
+                   {29, 16},
+                   {29, 41},
+                   {24, 36},
+                   {19.5f, 41.5f},
+                   {15, 36},
+                   {10.5f, 41.5f},
+                   {6, 36},
+                   {1, 41}},
+                  kSheetShade);
+    c.FillPolygon({{3, 16},
+                   {5.5f, 6.5f},
+                   {15, 2.5f},
+                   {24.5f, 6.5f},
+                   {27, 16},
+                   {27, 37},
+                   {24, 33.5f},
+                   {19.5f, 38.5f},
+                   {15, 33.5f},
+                   {10.5f, 38.5f},
+                   {6, 33.5f},
+                   {3, 37}},
+                  kSheet);
+    c.Line(9, 20, 8, 32, 0.8f, kSheetShade);
+    c.Line(21, 20, 22, 32, 0.8f, kSheetShade);
+}
+void GhostFace(Canvas& c) {
+    c.FillEllipse(4, 3.5f, 2.6f, 3.2f, palette::Ink);
+    c.FillEllipse(12, 3.5f, 2.6f, 3.2f, palette::Ink);
+    c.FillEllipse(8, 8.2f, 1.8f, 1.6f, palette::Ink);
+}
+void GhostArm(Canvas& c) {
+    c.FillRoundRect(0, 0, 6, 16, 3, kSheetShade);
+    c.FillRoundRect(1, 1, 4, 14, 2, kSheet);
+}
+
+constexpr Part kGhostParts[] = {
+    {"ghost_body", 0, 0, 30, 42, GhostBody},
+    {"ghost_face", 32, 0, 16, 10, GhostFace},
+    {"ghost_arm", 32, 12, 6, 16, GhostArm},
+};
+
 // The goblins' camp: a patched hide tent on poles, and the logs and stone
 // ring of its fire.
 void CampTent(Canvas& c) {
@@ -1628,6 +1711,8 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/slug/", kSlugParts, 64, 16, PageOf<kSlugParts>);
     AddSkeleton(list, "anim/octopus/", kOctopusParts, 64, 32, PageOf<kOctopusParts>);
     AddSkeleton(list, "anim/beetle/", kBeetleParts, 64, 32, PageOf<kBeetleParts>);
+    AddSkeleton(list, "anim/black_fluffy/", kFluffyParts, 48, 32, PageOf<kFluffyParts>);
+    AddSkeleton(list, "anim/ghost/", kGhostParts, 48, 44, PageOf<kGhostParts>);
     return list;
 }
 

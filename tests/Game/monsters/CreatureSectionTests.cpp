@@ -16,6 +16,8 @@
 #include "creatures/Creature.h"
 #include "data/XmlLoader.h"
 #include "framework/core/engMemoryFile.h"
+#include "monsters/BlackFluffy.h"
+#include "monsters/Ghost.h"
 #include "monsters/CreatureSpawners.h"
 #include "monsters/MonstersManager.h"
 #include "monsters/MonstersWaves.h"
@@ -74,8 +76,11 @@ TEST_F(CreatureSectionTest, TwoCreaturesAndEverySpawnerRowSaveLoadAndSaveAgainBy
     Make("bat", 5, 0);
     zombieSpawner.nightPending = true;
     zombieSpawner.countdown = 12.5f;
-    CreatureSpawners::ghost = {1, 3.0f};
-    CreatureSpawners::blackFluffyHead = {1, 2, 3, 4, 5, 6, 7, 8};
+    Ghost::spawner.armed = 1;
+    Ghost::spawner.countdown = 3.0f;
+    BlackFluffy::spawner.position = vec2<int>(3, 4);
+    BlackFluffy::spawner.positionDefined = 1;
+    BlackFluffy::spawner.countdown = 4.0f;
     CreatureSpawners::slugTail = {9, 8, 7, 6, 5, 4, 3, 2};
     CreatureSpawners::animalFirstFillDone = 1;
     CreatureSpawners::wormCountdown = 44.0f;
