@@ -14,6 +14,8 @@
 #include "world/World.h"
 #include "monsters/ZombieSpawner.h"
 #include "monsters/Goblin.h"
+#include "monsters/Spider.h"
+#include "monsters/Worm.h"
 
 bool NightClock::Run(float dt, const char* countdownLine, int messageId, const char* quietLine) {
     if (!(period > 0.0f)) {
@@ -60,6 +62,8 @@ void ResetAll() {
     ghost = spider = blackFluffy = animal = slug = SpawnerSwitch();
     beetle = frostling = caveGoblin = SpawnerSwitch();
     Goblin::ResetSpawner();
+    Spider::ResetSpawner();
+    Worm::ResetSpawner();
     blackFluffyHead.fill(0);
     slugTail.fill(0);
     animalFirstFillDone = 0;
@@ -100,7 +104,6 @@ void TickSlug() {}
 void TickCaveGoblins(float dt) { (void)dt; }
 void TickElfWitch() {}
 void TickGhost() {}
-void TickSpider() {}
 void TickBeetle(float dt) { (void)dt; }
 void TickLittleDragon(float dt) { (void)dt; }
 void TickFrostling() {}
