@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <unordered_map>
+#include <utility>
 
 #include "Platform.h"
 #include "data/BlockType.h"
@@ -348,19 +348,20 @@ int Worm::LargestCluster(const std::vector<int32_t>& digs, int width, int crash)
     const size_t n = digs.size();
     if (n == 0 || width <= 0) return 0;
     std::vector<int> xs(n), ys(n);
-    // Buckets of 4 x 4 cells: a dig within reach lies in the 3 x 3 buckets
-    // around, which keeps the search flat for long histories.
-    std::unordered_map<int64_t, std::vector<int>> buckets;
-    buckets.reserve(n);
+    // Buckets of 4 x 4 cells, as a sorted list of keys: a dig within reach
+    // lies in the 3 x 3 buckets around, which keeps the search flat for long
+    // histories.
     auto keyOf = [](int bx, int by) {
         return (static_cast<int64_t>(bx) << 32) ^ static_cast<int64_t>(static_cast<uint32_t>(by));
     };
     auto floorDiv = [](int v) { return v >= 0 ? v / 4 : -((-v + 3) / 4); };
+    std::vector<std::pair<int64_t, int>> buckets(n);
     for (size_t i = 0; i < n; ++i) {
         xs[i] = digs[i] % width;
         ys[i] = digs[i] / width;
-        buckets[keyOf(floorDiv(xs[i]), floorDiv(ys[i]))].push_back(static_cast<int>(i));
+        buckets[i] = {keyOf(floorDiv(xs[i]), floorDiv(ys[i])), static_cast<int>(i)};
     }
+    std::sort(buckets.begin(), buckets.end());
     std::vector<uint8_t> taken(n, 0);
     std::vector<int> queue, found;
     queue.reserve(n);
@@ -371,9 +372,10 @@ int Worm::LargestCluster(const std::vector<int32_t>& digs, int width, int crash)
         const int bx = floorDiv(xs[static_cast<size_t>(i)]), by = floorDiv(ys[static_cast<size_t>(i)]);
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx) {
-                const auto it = buckets.find(keyOf(bx + dx, by + dy));
-                if (it == buckets.end()) continue;
-                for (int j : it->second) {
+                const int64_t key = keyOf(bx + dx, by + dy);
+                auto it = std::lower_bound(buckets.begin(), buckets.end(), std::make_pair(key, -1));
+                for (; it != buckets.end() && it->first == key; ++it) {
+                    const int j = it->second;
                     if (taken[static_cast<size_t>(j)]) continue;
                     const int ex = xs[static_cast<size_t>(j)] - xs[static_cast<size_t>(i)];
                     const int ey = ys[static_cast<size_t>(j)] - ys[static_cast<size_t>(i)];

@@ -37,6 +37,8 @@ void BM_SpiderSpawnerScan10000(benchmark::State& state) {
     for (int i = 0; i < 10000; ++i) {
         const int x = RandomRange(1, world.width - 2);
         const int y = RandomRange(world.horizonRow + 1, world.height - 2);
+        // A dug cell holds no block.
+        world.SetBlock(x, y, -1, false);
         history->entries.push_back({i % 2 ? 100.0f : 4900.0f, y * world.width + x});
     }
     history->lastCell = vec2<int>(world.width / 2, world.height - 2);
