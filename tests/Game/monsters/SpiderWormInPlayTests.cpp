@@ -107,7 +107,7 @@ TEST_F(SpiderWormInPlayTest, HeavyDiggingDeepDownBringsAWorm) {
 
 class SpiderPixel : public gametest::PlayingGamePixelTest {};
 
-TEST_F(SpiderPixel, DISABLED_ASpiderShowsOnItsWallAndSoDoesTheWebItSpins) {
+TEST_F(SpiderPixel, ASpiderShowsOnItsWallAndSoDoesTheWebItSpins) {
     Load();
     Play();
     NoLightingSwitch = true;  // the pictures are compared, not the light of the cave
