@@ -58,6 +58,7 @@
 #include "monsters/VampireGuard.h"
 #include "monsters/ZombieSpawner.h"
 #include "monsters/Zombie.h"
+#include "monsters/Worm.h"
 #include "monsters/YetiNew.h"
 #include "monsters/Beholder.h"
 #include "monsters/Mite.h"
@@ -314,6 +315,42 @@ void FluffyGhostSeeds(const std::string& folder) {
     }
     BlackFluffy::ResetSpawner();
     Ghost::ResetSpawner();
+}
+
+// The spider and worm target's seeds: each record and each spawner block
+// behind the byte that picks it.
+void SpiderWormSeeds(const std::string& folder) {
+    SaveVersion = SAVE_FORMAT_VERSION;
+    const Ref<::World> level(fuzzsupport::NewMonstersLevel());
+    MonstersManager* manager = new MonstersManager();
+    const vec2<int> cell(6, 7);
+    Creature* spider = manager->CreateCreature(HashStringBase<32>("spider"), &cell, 0);
+    auto* worm = dynamic_cast<Worm*>(manager->CreateCreature(HashStringBase<32>("worm"), &cell, 0));
+    const auto put = [&](uint8_t pick, const char* name, auto&& write) {
+        engMemoryFile record;
+        record.Write(&pick, 1);
+        write(record);
+        Put(folder + "/" + name, record.Bytes());
+    };
+    if (spider) put(0, "spiderworm_spider.sav", [&](engFile& f) { spider->Save(f); });
+    if (worm) {
+        worm->distance = 7;
+        worm->moved = 2;
+        put(1, "spiderworm_worm.sav", [&](engFile& f) { worm->Save(f); });
+    }
+    CreatureSpawners::spider = {1, 33.0f};
+    put(2, "spiderworm_spider_spawner.sav",
+        [](engFile& f) { CreatureSpawners::SaveSwitchBlock(f, CreatureSpawners::spider); });
+    put(3, "spiderworm_worm_spawner.sav", [](engFile& f) {
+        WriteUInt8(f, 0);
+        WriteFloat(f, 120.0f);
+        WriteInt32(f, CreatureSpawners::MARKER);
+    });
+    MonstersManager::ClearInstance();
+    MonstersWaves::ClearInstance();
+    CreatureSpawners::ResetAll();
+    skeletonSpawner = SkeletonSpawnerState();
+    CurrentWorld = nullptr;
 }
 
 // The goblin targets' seeds: a goblin's record with loot, a name and a
@@ -1131,5 +1168,6 @@ int main(int argc, char** argv) {
     SlugOctopusSeeds(folder);
     BeetleSeeds(folder);
     FluffyGhostSeeds(folder);
+    SpiderWormSeeds(folder);
     return 0;
 }

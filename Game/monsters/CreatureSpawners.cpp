@@ -19,6 +19,8 @@
 #include "monsters/Beetle.h"
 #include "monsters/BlackFluffy.h"
 #include "monsters/Ghost.h"
+#include "monsters/Spider.h"
+#include "monsters/Worm.h"
 
 bool NightClock::Run(float dt, const char* countdownLine, int messageId, const char* quietLine) {
     if (!(period > 0.0f)) {
@@ -69,6 +71,8 @@ void ResetAll() {
     Beetle::ResetSpawner();
     Goblin::ResetSpawner();
     Slug::ResetSpawner();
+    Spider::ResetSpawner();
+    Worm::ResetSpawner();
     slugTail.fill(0);
     animalFirstFillDone = 0;
 }
@@ -106,7 +110,6 @@ void LoadArmed(SpawnerSwitch& spawner, const engXmlNode& element) {
 void TickSlug() {}
 void TickCaveGoblins(float dt) { (void)dt; }
 void TickElfWitch() {}
-void TickSpider() {}
 void TickLittleDragon(float dt) { (void)dt; }
 void TickFrostling() {}
 void TickLarva() {}

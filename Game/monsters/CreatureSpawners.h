@@ -102,7 +102,6 @@ void LoadArmed(SpawnerSwitch& spawner, const engXmlNode& element);
 void TickSlug();
 void TickCaveGoblins(float dt);
 void TickElfWitch();
-void TickSpider();
 void TickLittleDragon(float dt);
 void TickFrostling();
 void TickLarva();

@@ -385,7 +385,7 @@ void MonstersManager::UpdateSpawners(float dt) {
             miteCountdown -= dt;
             Goblin::UpdateSpawner(dt);
             wormCountdown -= dt;
-            TickSpider();
+            Spider::UpdateSpawner(dt);
             Beetle::UpdateSpawner(dt);
             TickLittleDragon(dt);
             TickFrostling();
@@ -767,9 +767,9 @@ bool MonstersManager::Load(engFile& stream) {
     ok = ok && Slug::LoadSpawner(stream);
     ok = ok && LoadSkeletonSpawnerState(stream);
     ok = ok && Goblin::LoadSpawner(stream);
-    ok = ok && ReadUInt8(stream, &wormReserved) && ReadFloat(stream, &wormCountdown) && ReadInt32(stream, &marker);
+    ok = ok && Worm::LoadSpawner(stream);
     ok = ok && ReadInt32(stream, &marker);
-    ok = ok && LoadSwitchBlock(stream, spider);
+    ok = ok && Spider::LoadSpawner(stream);
     ok = ok && Beetle::LoadSpawner(stream);
     if (!ok) return RefuseCreatures("short spawner block");
     if (SaveVersion >= 95 && !(ReadFloat(stream, &littleDragonCheckTimer) &&
@@ -922,9 +922,9 @@ void MonstersManager::LoadSpawnerParams() {
         else if (nameText == "goblin")
             Goblin::LoadSpawnerParams(element);
         else if (nameText == "worm")
-            wormReserved = 0;
+            Worm::LoadSpawnerParams(element);
         else if (nameText == "spider")
-            LoadArmed(spider, element);
+            Spider::LoadSpawnerParams(element);
         else if (nameText == "beetle")
             Beetle::LoadSpawnerParams(element);
         else if (nameText == "little_dragon")
@@ -936,9 +936,4 @@ void MonstersManager::LoadSpawnerParams() {
         else if (nameText == "vampire_guard")
             vampireGuardEnabled = true;
     }
-}
-
-void NotifySpiderOfWebHit(const vec2<int>& cell, IEnemyBase* attacker) {
-    (void)cell;
-    (void)attacker;
 }

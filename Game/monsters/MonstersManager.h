@@ -162,4 +162,3 @@ private:
 // Web blocks: the spider whose web holds the cell learns of the attacker.
 // Spiders come with the monsters; until then no web has a spider.
 class IEnemyBase;
-void NotifySpiderOfWebHit(const vec2<int>& cell, IEnemyBase* attacker);

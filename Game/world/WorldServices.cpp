@@ -118,9 +118,9 @@ void World::LayOutTable(const vec2<int>& cell, int kind) {
 
 void World::RecordDig(int x, int y, int actorId) {
     digHistory.push_back({CellIndex(x, y), GameClock});
-    if (GameClock - digHistory.front().gameTime > std::max(Worm::timeWindow, 300.0f))
+    if (GameClock - digHistory.front().gameTime > std::max(Worm::estimatedTime, 300.0f))
         digHistory.erase(digHistory.begin());
-    Worm::CheckSpawn(actorId);
+    Worm::OnCellDug(actorId);
 }
 
 bool World::CellHasAllProperties(int x, int y, bool withParent, std::initializer_list<int> ids) const {

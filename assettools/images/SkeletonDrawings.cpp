@@ -22,8 +22,10 @@
 // zombie's "anim/zombie/zombie", the parachute's "anim/parashute/parashute",
 // the yeti's "anim/yeti/yeti", the beholder's "anim/beholder/beholder",
 // the tree mite's "anim/mite/mite", the sand scorpion's
-// "anim/scorpion/scorpion", the slug's "anim/slug/slug" and the octopus's
-// "anim/octopus/octopus")
+// "anim/scorpion/scorpion", the slug's "anim/slug/slug", the octopus's
+// "anim/octopus/octopus", the beetle's "anim/beetle/beetle", the black
+// fluffy's "anim/black_fluffy/black_fluffy", the ghost's "anim/ghost/ghost",
+// the spider's "anim/spider/spider" and the worm's "anim/worm/worm")
 // that holds them all at the places its ".atlas" gives.
 // Parts are drawn along
 // their bone: arms and legs run from the joint (left) to the hand or foot
@@ -1650,6 +1652,63 @@ constexpr Part kBeetleParts[] = {
     {"beetle_jaw", 52, 0, 8, 4, BeetleJaw},
 };
 
+// The cave spider: a purple body with an orange mark, a head with red
+// eyes, and thin jointed legs.
+constexpr Rgba kSpiderBody = Hex(0x6a3f8a);
+constexpr Rgba kSpiderLeg = Hex(0x4a2a60);
+constexpr Rgba kWormSkin = Hex(0xc87a6a);
+constexpr Rgba kWormRing = Hex(0x8a4a40);
+
+void SpiderBody(Canvas& c) {
+    c.FillEllipse(10, 8, 9.5f, 7.5f, palette::Ink);
+    c.FillEllipse(10, 8, 8.5f, 6.5f, kSpiderBody);
+    c.FillPolygon({{6, 8}, {10, 4.5f}, {14, 8}, {10, 11.5f}}, palette::Accent);
+}
+
+void SpiderHead(Canvas& c) {
+    c.FillCircle(6, 6, 5.6f, palette::Ink);
+    c.FillCircle(6, 6, 4.8f, kSpiderLeg);
+    c.FillCircle(8.2f, 4.4f, 1.2f, palette::Warning);
+    c.FillCircle(8.2f, 7.6f, 1.2f, palette::Warning);
+}
+
+void SpiderLeg(Canvas& c) {
+    c.Line(0.5f, 2, 7, 1, 1.6f, kSpiderLeg);
+    c.Line(7, 1, 13.5f, 3, 1.2f, kSpiderLeg);
+}
+
+// The giant worm: ringed skin and a round mouth of teeth.
+void WormSegment(Canvas& c) {
+    c.FillCircle(11, 11, 10.5f, palette::Ink);
+    c.FillCircle(11, 11, 9.6f, kWormSkin);
+    c.Line(11, 2, 11, 20, 1.4f, kWormRing);
+    c.FillEllipse(8, 7, 3, 2, Shade(kWormSkin, 0.25f));
+}
+
+void WormHead(Canvas& c) {
+    c.FillCircle(13, 13, 12.5f, palette::Ink);
+    c.FillCircle(13, 13, 11.6f, kWormSkin);
+    c.FillCircle(16, 13, 6.5f, palette::Ink);
+    for (int i = 0; i < 6; ++i) {
+        const float a = static_cast<float>(i) * 1.0472f;
+        c.FillPolygon({{16 + 6.2f * std::cos(a), 13 + 6.2f * std::sin(a)},
+                       {16 + 6.2f * std::cos(a + 0.35f), 13 + 6.2f * std::sin(a + 0.35f)},
+                       {16 + 2.5f * std::cos(a + 0.17f), 13 + 2.5f * std::sin(a + 0.17f)}},
+                      palette::Light);
+    }
+}
+
+constexpr Part kSpiderParts[] = {
+    {"body", 0, 0, 20, 16, SpiderBody},
+    {"head", 22, 0, 12, 12, SpiderHead},
+    {"leg", 36, 0, 14, 4, SpiderLeg},
+};
+
+constexpr Part kWormParts[] = {
+    {"segment", 0, 0, 22, 22, WormSegment},
+    {"head", 24, 0, 26, 26, WormHead},
+};
+
 // The parts of a skeleton under its folder, then its page.
 template <size_t N>
 void AddSkeleton(std::vector<Drawing>& list, const std::string& folder, const Part (&parts)[N], int pageWidth,
@@ -1700,6 +1759,8 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/shop/", kShopParts, 128, 64, PageOf<kShopParts>);
     AddSkeleton(list, "anim/dragon_egg/", kEggParts, 64, 32, PageOf<kEggParts>);
     AddSkeleton(list, "anim/goblin_shaman/", kShamanParts, 64, 48, PageOf<kShamanParts>);
+    AddSkeleton(list, "anim/spider/", kSpiderParts, 64, 32, PageOf<kSpiderParts>);
+    AddSkeleton(list, "anim/worm/", kWormParts, 64, 32, PageOf<kWormParts>);
     AddSkeleton(list, "anim/goblins_camp/", kCampParts, 64, 64, PageOf<kCampParts>);
     AddSkeleton(list, "anim/vampire_guard/", kVampireParts, 64, 64, PageOf<kVampireParts>);
     AddSkeleton(list, "anim/zombie/", kZombieParts, 64, 32, PageOf<kZombieParts>);

@@ -10,7 +10,7 @@
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/Random.h"
 #include "framework/ui/engLayout.h"
-#include "monsters/MonstersManager.h"
+#include "monsters/Spider.h"
 #include "objects/RailManager.h"
 #include "session/DrawFunctions.h"
 #include "session/Effecter.h"
@@ -220,7 +220,7 @@ void Rail::Draw(vec2<float> scroll, int pass) {
 
 // ---- Web ---------------------------------------------------------------------
 
-void Web::OnAttack(IEnemyBase* attacker) { NotifySpiderOfWebHit(Cell(), attacker); }
+void Web::OnAttack(IEnemyBase* attacker) { Spider::AlertOwnerOfWeb(Cell(), attacker); }
 
 // ---- IceSnow -----------------------------------------------------------------
 

@@ -97,7 +97,7 @@ TEST_F(ServicesTest, TablesHoldTheirCapacityInRows) {
 
 TEST_F(ServicesTest, TheDigHistoryKeepsItsWindow) {
     world->InitGrid(10, 10);
-    Worm::timeWindow = 100.0f;
+    Worm::estimatedTime = 100.0f;
     const float times[] = {0.0f, 100.0f, 299.0f, 301.0f, 302.0f};
     for (float t : times) {
         GameClock = t;
@@ -107,9 +107,8 @@ TEST_F(ServicesTest, TheDigHistoryKeepsItsWindow) {
     ASSERT_EQ(world->digHistory.size(), 4u);
     EXPECT_EQ(world->digHistory[0].gameTime, 100.0f);
     EXPECT_EQ(world->digHistory[0].cellIndex, 21);
-    EXPECT_EQ(Worm::lastDigger, 9);
-    // A longer worm window keeps more.
-    Worm::timeWindow = 500.0f;
+    // A longer worm estimate keeps more.
+    Worm::estimatedTime = 500.0f;
     GameClock = 700.0f;
     world->RecordDig(1, 2, 9);
     EXPECT_EQ(world->digHistory.size(), 4u);
@@ -117,7 +116,7 @@ TEST_F(ServicesTest, TheDigHistoryKeepsItsWindow) {
     GameClock = 750.0f;
     world->RecordDig(1, 2, 9);
     EXPECT_EQ(world->digHistory.size(), 5u);
-    Worm::timeWindow = 0.0f;
+    Worm::estimatedTime = 0.0f;
     GameClock = 0.0f;
 }
 
