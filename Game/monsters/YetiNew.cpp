@@ -123,18 +123,30 @@ void YetiNew::LoadParams(engXmlNode& element) {
     // Its own task queue drives its walks: the creature's handling of the
     // tour and go-to jobs stays out of the way.
     roams = 0;
+    // The climbing and cargo names take the yeti's own slots: the shared
+    // table would give them places other kinds keep for theirs.
+    const uint8_t wanted = loadAnimations;
+    loadAnimations = 0;
     Monster::LoadParams(element);
+    loadAnimations = wanted;
     if (!element.IsValid()) return;
     freeSkin = ReadChildValueString(element, "params/free_skin", "");
     petSkin = ReadChildValueString(element, "params/pet_skin", "");
-    LoadClimbAnimations(element);
     if (animationTable.size() < static_cast<size_t>(ANI_SLOTS)) animationTable.resize(ANI_SLOTS);
-    static const AnimationNameTable own = {{HashStringBase<32>("stop_cargo"), ANI_STOP_CARGO},
-                                           {HashStringBase<32>("move_cargo"), ANI_MOVE_CARGO}};
-    LoadAnimations(element, own);
-    Container<YetiNew, void (YetiNew::*)(SpineAnimationEntity::SlotGeom*)> cargoDrawer(this, &YetiNew::DrawCargo);
-    for (auto& keyed : keyedAnimations)
-        if (keyed.second) keyed.second->SetSlotHandler("cargo", &cargoDrawer);
+    if (wanted) {
+        static const AnimationNameTable own = [] {
+            AnimationNameTable names = WallClimbingCreature::ClimbAnimationNames();
+            names.emplace_back(HashStringBase<32>("stop_cargo"), ANI_STOP_CARGO);
+            names.emplace_back(HashStringBase<32>("move_cargo"), ANI_MOVE_CARGO);
+            return names;
+        }();
+        LoadAnimations(element, own);
+        LoadAnimationSlots(element);
+        // The carried resource is drawn at the skeleton's "cargo" slot.
+        Container<YetiNew, void (YetiNew::*)(SpineAnimationEntity::SlotGeom*)> cargoDrawer(this, &YetiNew::DrawCargo);
+        for (auto& keyed : keyedAnimations)
+            if (keyed.second) keyed.second->SetSlotHandler("cargo", &cargoDrawer);
+    }
     ApplyRandomSkin();
 }
 

@@ -104,6 +104,8 @@ TEST_F(YetiInPlayTest, ADwarfFreesAPennedYetiThroughTheFreeMark) {
     ASSERT_GE(pen.x, 0) << "no flat ground beside the dwarf";
     Ref<YetiNew> yeti = PenYeti(pen);
     ASSERT_TRUE(yeti);
+    // Its cargo animations keep to its own slots.
+    EXPECT_EQ(AI::FindAnimationIndex(HashStringBase<32>("stop_cargo")), -1);
     Step(5);
     ASSERT_TRUE(yeti->captive) << "the fence holds it";
     EXPECT_EQ(yeti->GetKind(), 0x0426);
