@@ -73,13 +73,7 @@ bool BeetlesSwitchedOn() {
 }  // namespace
 
 Beetle::Beetle(const HashStringBase<32>& typeName, const vec2<int>& cell_) : Monster(typeName, cell_, KIND) {
-    // A door carries a beetle standing on it, but it never walks into one.
-    Ref<PassRights> standing(new PassRights);
-    standing->items.push_back(Ref<PassRightsItem>(new PassRightsBlockDoor));
-    passRights[0] = standing;
-    Ref<PassRights> refused(new PassRights);
-    refused->items.push_back(Ref<PassRightsItem>(new PassRightsBlockDoor));
-    passRights[2] = refused;
+    StopAtDoors();
 }
 
 void Beetle::Update(float dt) {

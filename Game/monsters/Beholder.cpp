@@ -76,12 +76,7 @@ Beholder::Beholder(const HashStringBase<32>& typeName, const vec2<int>& cell_) :
     // Its cell is read below its body, where the ground lies until it has
     // risen: that cell must not crush it.
     mayBeCrushed = 0;
-    Ref<PassRights> standing(new PassRights);
-    standing->items.push_back(Ref<PassRightsItem>(new PassRightsBlockDoor));
-    passRights[0] = standing;
-    Ref<PassRights> refused(new PassRights);
-    refused->items.push_back(Ref<PassRightsItem>(new PassRightsBlockDoor));
-    passRights[2] = refused;
+    StopAtDoors();
     StartTimedAction(RandomUnit() * 2.0f, AIAction::None, AIAction::None, false);
 }
 
@@ -256,17 +251,7 @@ bool Beholder::CanDropTo(const vec2<int>& cand, const vec2<int>& cur) {
     return true;
 }
 
-bool Beholder::GoToCell(const vec2<int>& target_, bool force) {
-    if (goToDelay > 0.0f && !force) return false;
-    SetJob(AIAction::Roam);
-    goToDelay = Config::Instance()->doagaintime;
-    pathMan = new PathMan(this);
-    auto* request = new PathStructTyped<PathMonster>(this, cell, target_);
-    request->SetGoal(target_, 1);
-    pathMan->requests.push_back(request);
-    SetState(AIAction::WaitForPath);
-    return true;
-}
+bool Beholder::GoToCell(const vec2<int>& target_, bool force) { return GoToCellOnMonsterPath(target_, force); }
 
 bool Beholder::WalkAround(int minDistance, int maxDistance, bool force) {
     if (walkDelay > 0.0f && !force) return false;

@@ -44,12 +44,7 @@ bool FluffyTypeHas(const BlockType* type, int id) { return type && type->HasProp
 }  // namespace
 
 BlackFluffy::BlackFluffy(const HashStringBase<32>& typeName, const vec2<int>& cell_) : Monster(typeName, cell_, KIND) {
-    // Doors hold it: it neither stands on one nor walks through.
-    for (int slot : {0, 2}) {
-        Ref<PassRights> doors(new PassRights);
-        doors->items.push_back(Ref<PassRightsItem>(new PassRightsBlockDoor));
-        passRights[slot] = doors;
-    }
+    StopAtDoors();
 }
 
 void BlackFluffy::LoadParams(engXmlNode& element) {

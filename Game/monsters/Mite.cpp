@@ -28,12 +28,7 @@ const HashStringBase<32> kMiteName("mite");
 Mite::Mite(const HashStringBase<32>& typeName, const vec2<int>& cell_) : Monster(typeName, cell_, KIND) {
     // The base placed it before this class existed.
     homeCell = cell;
-    Ref<PassRights> standing(new PassRights);
-    standing->items.push_back(Ref<PassRightsItem>(new PassRightsBlockDoor));
-    passRights[0] = standing;
-    Ref<PassRights> refused(new PassRights);
-    refused->items.push_back(Ref<PassRightsItem>(new PassRightsBlockDoor));
-    passRights[2] = refused;
+    StopAtDoors();
 }
 
 Mite::~Mite() = default;

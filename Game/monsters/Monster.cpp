@@ -5,7 +5,10 @@
 #include "creatures/AIDescription.h"
 #include "creatures/CanDigs.h"
 #include "creatures/PathContainer.h"
+#include "creatures/PassRights.h"
 #include "creatures/PathMakers.h"
+#include "creatures/PathMan.h"
+#include "data/Config.h"
 #include "creatures/TargetSearchGrid.h"
 #include "data/BlockType.h"
 #include "data/Properties.h"
@@ -291,4 +294,24 @@ void Monster::Retaliate(IEnemyBase* attacker) {
     target = attacker;
     SetJob(AIAction::Attack);
     ReturnToIdle();
+}
+
+void Monster::StopAtDoors() {
+    for (int slot : {0, 2}) {
+        Ref<PassRights> doors(new PassRights);
+        doors->items.push_back(Ref<PassRightsItem>(new PassRightsBlockDoor));
+        passRights[slot] = doors;
+    }
+}
+
+bool Monster::GoToCellOnMonsterPath(const vec2<int>& target, bool force) {
+    if (goToDelay > 0.0f && !force) return false;
+    SetJob(AIAction::Roam);
+    goToDelay = Config::Instance()->doagaintime;
+    pathMan = new PathMan(this);
+    auto* request = new PathStructTyped<PathMonster>(this, cell, target);
+    request->SetGoal(target, 1);
+    pathMan->requests.push_back(request);
+    SetState(AIAction::WaitForPath);
+    return true;
 }

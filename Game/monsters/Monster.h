@@ -70,6 +70,12 @@ public:
     void Retaliate(IEnemyBase* attacker);
     // A dwarf blocks the way while the monster flees: the species decides.
     virtual void AvoidTarget() {}
+    // Doors stop it: the door rule goes on its standing rights and on its
+    // refused moves, the list the path search checks.
+    void StopAtDoors();
+    // A roam to the cell over the monster path search, at most once per
+    // "doagaintime" unless forced.
+    bool GoToCellOnMonsterPath(const vec2<int>& target, bool force);
 
     // Fields, in order.
     int32_t escapeDistance = 0;

@@ -63,12 +63,7 @@ const std::vector<vec2<int>>& Spider::Directions() {
 
 Spider::Spider(const HashStringBase<32>& typeName, const vec2<int>& cell_) : Monster(typeName, cell_, KIND) {
     falls = 0;
-    Ref<PassRights> stand(new PassRights);
-    stand->items.push_back(Ref<PassRightsItem>(new PassRightsBlockDoor));
-    passRights[0] = stand;
-    Ref<PassRights> refused(new PassRights);
-    refused->items.push_back(Ref<PassRightsItem>(new PassRightsBlockDoor));
-    passRights[2] = refused;
+    StopAtDoors();
     if (world) webType = world->FindBlockTypeIndex(HashStringBase<32>("web"));
     bodyAngleGoal = RandomUnit() * 360.0f;
 }

@@ -426,17 +426,7 @@ void Zombie::RoamToSurface() {
     }
 }
 
-bool Zombie::GoToCell(const vec2<int>& target_, bool force) {
-    if (goToDelay > 0.0f && !force) return false;
-    SetJob(AIAction::Roam);
-    goToDelay = Config::Instance()->doagaintime;
-    pathMan = new PathMan(this);
-    auto* request = new PathStructTyped<PathMonster>(this, cell, target_);
-    request->SetGoal(target_, 1);
-    pathMan->requests.push_back(request);
-    SetState(AIAction::WaitForPath);
-    return true;
-}
+bool Zombie::GoToCell(const vec2<int>& target_, bool force) { return GoToCellOnMonsterPath(target_, force); }
 
 bool Zombie::IsTrapped(const vec2<int>& from) {
     if (!world) return true;
