@@ -86,6 +86,9 @@ TEST_F(YetiClimbPixel, AFreedPetYetiClimbsAWallWithItsCargo) {
                           {wallX, start.y - 4},
                           {wallX - 1, start.y - 4}});
     yeti->SetJob(AIAction::Roam);
+    // The walk above is the test's: the yeti's own planner (home with its
+    // cargo) must not replace it.
+    yeti->thinkTimer = 1.0e9f;
     yeti->SetState(AIAction::Walk);
 
     // It climbs with the cargo version; mid-climb it is drawn against the

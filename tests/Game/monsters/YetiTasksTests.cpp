@@ -693,8 +693,9 @@ TEST_F(YetiTasksInPlayTest, APetBringsADroppedResourceHomeIntoTheStock) {
     const vec2<int> drop = yeti->GetCell() + vec2<int>(2, 0);
     w.SpawnResourceAtCell(items, drop.x, drop.y, stone);
     ASSERT_EQ(items.size(), 1u);
-    // Settled, the item goes to the pet as the board's carrying order.
-    Step(60);
+    // Settled (it falls and bounces a while first), the item goes to the pet
+    // as the board's carrying order.
+    for (int f = 0; f < 60 * 10 && !items[0]->resting; ++f) Step(1);
     ASSERT_TRUE(items[0]->resting);
     Pair order;
     order.creature = yeti.Get();

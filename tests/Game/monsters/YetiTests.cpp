@@ -545,6 +545,9 @@ protected:
         }
         return seen;
     }
+    // The walk is given by hand: the yeti's own planner, which plans a walk
+    // whenever its queue is empty, must not replace it.
+    static void KeepPlannerQuiet(YetiNew& yeti) { yeti.thinkTimer = 1.0e9f; }
     static bool Saw(const std::vector<int>& seen, int index) {
         return std::find(seen.begin(), seen.end(), index) != seen.end();
     }
@@ -564,6 +567,7 @@ TEST_F(YetiClimbTest, AWallIsClimbedWithTheCargoVersionsWhileCarrying) {
         yeti->freed = 1;
         GivePath(*yeti, {{4, 5}, {3, 5}, {3, 4}, {3, 3}, {3, 2}, {3, 1}, {2, 1}, {1, 1}});
         yeti->SetJob(AIAction::Roam);
+        KeepPlannerQuiet(*yeti);
         yeti->SetState(AIAction::Walk);
         int highest = yeti->GetCell().y;
         std::vector<int> seen;
@@ -593,6 +597,7 @@ TEST_F(YetiClimbTest, AWallIsClimbedWithTheCargoVersionsWhileCarrying) {
     GiveYetiAnimations(*stepper);
     GivePath(*stepper, {{4, 5}, {3, 5}, {2, 4}, {1, 4}});
     stepper->SetJob(AIAction::Roam);
+    KeepPlannerQuiet(*stepper);
     stepper->SetState(AIAction::Walk);
     const std::vector<int> seen = RunAndWatch(*stepper, 3.0f);
     for (int slot = 40; slot < 52; ++slot) EXPECT_FALSE(Saw(seen, slot)) << slot;
@@ -609,6 +614,7 @@ TEST_F(YetiClimbTest, OffARealDropItTurnsAboutAndClimbsDown) {
     GiveYetiAnimations(*yeti);
     GivePath(*yeti, {{1, 1}, {2, 1}, {3, 1}, {3, 2}, {3, 3}, {4, 3}, {5, 3}});
     yeti->SetJob(AIAction::Roam);
+    KeepPlannerQuiet(*yeti);
     yeti->SetState(AIAction::Walk);
     yeti->facing = 1;
     yeti->position.x = 100.0f;
@@ -632,6 +638,7 @@ TEST_F(YetiClimbTest, OffARealDropItTurnsAboutAndClimbsDown) {
     GiveYetiAnimations(*stepper);
     GivePath(*stepper, {{1, 1}, {2, 1}, {3, 1}, {3, 2}, {4, 2}, {5, 2}});
     stepper->SetJob(AIAction::Roam);
+    KeepPlannerQuiet(*stepper);
     stepper->SetState(AIAction::Walk);
     stepper->facing = 1;
     stepper->position.x = 100.0f;
@@ -645,6 +652,7 @@ TEST_F(YetiClimbTest, OffARealDropItTurnsAboutAndClimbsDown) {
     GiveYetiAnimations(*walker);
     GivePath(*walker, {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}});
     walker->SetJob(AIAction::Roam);
+    KeepPlannerQuiet(*walker);
     walker->SetState(AIAction::Walk);
     const std::vector<int> flat = RunAndWatch(*walker, 4.0f);
     for (int slot = 40; slot < 52; ++slot) EXPECT_FALSE(Saw(flat, slot)) << slot;
