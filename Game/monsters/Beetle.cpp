@@ -9,6 +9,7 @@
 #include "creatures/PassRights.h"
 #include "creatures/PathContainer.h"
 #include "creatures/PathMan.h"
+#include "creatures/TargetSearchGrid.h"
 #include "data/BlockType.h"
 #include "data/Config.h"
 #include "data/ParamReaders.h"
@@ -139,20 +140,37 @@ Ref<IEnemyBase> Beetle::FindCandidate() {
     const int brood = broodRadius * broodRadius;
     IEnemyBase* best = nullptr;
     int bestDistance = kFarthestTarget;
-    for (IEnemyBase* candidate : enemies->byIdentifier) {
-        if (!candidate || candidate == static_cast<IEnemyBase*>(this)) continue;
-        if (!candidate->IsAlive() || candidate->IsOutOfReach() || candidate->GetKind() == KIND) continue;
+    // The cheap tests first: most targets stand out of sight. They change
+    // nothing, so the grid may ask them in any order.
+    const auto inSight = [&](IEnemyBase* candidate) {
+        if (!candidate || candidate == static_cast<IEnemyBase*>(this)) return false;
+        if (CellDistanceSq(candidate->GetCell()) >= sight) return false;
+        return candidate->IsAlive() && !candidate->IsOutOfReach() && candidate->GetKind() != KIND;
+    };
+    // Those in sight in the registry's order: the first of equals wins, and
+    // the remembered targets are looked up (and expired) in the same order.
+    const auto consider = [&](IEnemyBase* candidate) {
         const vec2<int> at = candidate->GetCell();
         const int distance = CellDistanceSq(at);
-        if (distance >= sight) continue;
-        if (distance != 1 && !GridLineWalk(world, at, cell)) continue;
-        if (IsTargetRemembered(candidate)) continue;
-        if (hasNest && (at - nest).LengthSquared() > brood) continue;
+        if (distance != 1 && !GridLineWalk(world, at, cell)) return;
+        if (IsTargetRemembered(candidate)) return;
+        if (hasNest && (at - nest).LengthSquared() > brood) return;
         ++candidateCounter;
         if (distance < bestDistance) {
             best = candidate;
             bestDistance = distance;
         }
+    };
+    if (TargetSearchGrid* grid = TargetSearchGrid::Open()) {
+        if (sight > 0) {
+            static std::vector<IEnemyBase*> near;
+            const int reach = radius < 0 ? -radius : radius;
+            grid->CollectTargetsIf(cell - vec2<int>(reach, reach), cell + vec2<int>(reach, reach), near, inSight);
+            for (IEnemyBase* candidate : near) consider(candidate);
+        }
+    } else {
+        for (IEnemyBase* candidate : enemies->byIdentifier)
+            if (inSight(candidate)) consider(candidate);
     }
     return Ref<IEnemyBase>(best);
 }

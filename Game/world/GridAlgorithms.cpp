@@ -239,6 +239,8 @@ bool InActiveHouse(const World& world, const vec2<int>& cell) {
     return world.houses && world.houses->FindHouseAt(cell) != nullptr;
 }
 
+bool IsBlack(const TBaseColor3<int>& light) { return light.r == 0 && light.g == 0 && light.b == 0; }
+
 }  // namespace
 
 // Every light reaches a bounded disc. The scan marks the cells any light may
@@ -336,9 +338,12 @@ void World::CollectDarkBackgroundCells(int rowOffset, std::vector<vec2<int>>& ou
             if ((cell.flags & CELL_UNREVEALED) || GetBlockType(cell.fg) || !GetBlockType(cell.bg)) continue;
             if (marks[x]) {
                 const float point[2] = {static_cast<float>(x) * b + b * 0.5f, static_cast<float>(y) * b + b * 0.5f};
-                const TBaseColor3<int> light = TBaseColor3<int>::AddClamped(
-                    staticLights.LightAt(point), DynamicLighting::SumDynamicLights(*this, point));
-                if (light.r != 0 || light.g != 0 || light.b != 0) continue;
+                // Both sums are clamped to 0..255 a component, so the cell is
+                // lit when either is; the lamps are always measured (a first
+                // measure reveals around the lamp), the moving lights only
+                // where the lamps leave the cell black.
+                if (!IsBlack(staticLights.LightAt(point))) continue;
+                if (!IsBlack(DynamicLighting::SumDynamicLights(*this, point))) continue;
             }
             if (InActiveHouse(*this, vec2<int>(x, y))) continue;
             out.emplace_back(x, y);

@@ -144,4 +144,44 @@ TEST_F(MonstersInPlayTest, MonstersAtTheColonyChooseAlikeWithTheSearchesByCellOr
     EXPECT_TRUE(targeted) << "some skeleton went for a dwarf";
 }
 
+TEST_F(MonstersInPlayTest, BeetlesAtTheColonyChooseAlikeWithTheSearchesByCellOrTheWholeList) {
+    Load();
+    Play();
+    Step(30);
+    World& world = *game->world;
+    const vec2<int> home = world.trackedCell;
+    int made = 0;
+    for (int dx = -12; dx <= 12; dx += 2) {
+        const vec2<int> cell(home.x + dx, home.y - 1);
+        if (MonstersManager::Instance()->CreateCreature(HashStringBase<32>("beetle"), &cell, 0)) ++made;
+    }
+    ASSERT_GT(made, 8);
+    engMemoryFile out;
+    ASSERT_TRUE(game->Save(out));
+    const std::string bytes = out.Bytes();
+    const auto run = [&](bool linear) {
+        engMemoryFile in(bytes);
+        SeedRandom(4343u);
+        Platform::rand_seed(4343u);
+        EXPECT_TRUE(game->Load(in));
+        GameClock = 100.0f;
+        TargetSearchGrid::linearScans = linear;
+        std::vector<std::vector<int>> frames;
+        for (int i = 0; i < 240; ++i) {
+            Step(1);
+            frames.push_back(MonsterChoices());
+        }
+        TargetSearchGrid::linearScans = false;
+        return frames;
+    };
+    const std::vector<std::vector<int>> byCell = run(false);
+    const std::vector<std::vector<int>> linear = run(true);
+    ASSERT_EQ(byCell.size(), linear.size());
+    for (size_t i = 0; i < byCell.size(); ++i) ASSERT_EQ(byCell[i], linear[i]) << "frame " << i;
+    bool targeted = false;
+    for (const std::vector<int>& frame : byCell)
+        for (size_t k = 0; k + 5 < frame.size(); k += 6) targeted = targeted || frame[k + 4] != -1;
+    EXPECT_TRUE(targeted) << "some beetle went for a dwarf";
+}
+
 }  // namespace
