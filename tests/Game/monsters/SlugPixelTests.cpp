@@ -68,6 +68,10 @@ TEST_F(SlugPixel, ASlugCrawlsOverTheEdgeAndDownTheFaceBelow) {
 
     // On the floor: a body lying flat on the ledge.
     ASSERT_TRUE(StepUntil(60 * 10, [&] { return slug->state == AIAction::Walk && slug->side == Slug::FLOOR; }));
+    // A fresh slug draws its own way on its first frame: turn it towards the
+    // column's end of the ledge once it crawls.
+    slug->direction = 1;
+    slug->AttachToSurface(Slug::FLOOR);
     Step(30);
     ASSERT_EQ(slug->side, Slug::FLOOR);
     auto floor = WithAndWithout(*slug);
