@@ -141,6 +141,12 @@ void YetiNew::OnAnimationEvent(float dt) {
                 StartAnimation(true);
             }
         }
+    } else if (state == AIAction::Dig) {
+        // The dig task restarts the stroke after each hit.
+        if (animationIndex != ANI_ATTACK && AnimationAt(ANI_ATTACK)) {
+            SetAnimationIndex(ANI_ATTACK);
+            StartAnimation(false);
+        }
     } else if (animationIndex >= kFirstClimbSlot) {
         animationIndex = 2;
     }

@@ -133,11 +133,16 @@ void YetiNew::LoadParams(engXmlNode& element) {
     freeSkin = ReadChildValueString(element, "params/free_skin", "");
     petSkin = ReadChildValueString(element, "params/pet_skin", "");
     if (animationTable.size() < static_cast<size_t>(ANI_SLOTS)) animationTable.resize(ANI_SLOTS);
+    // The dig task looks "attack" up in the shared table: it must name the
+    // yeti's own stroke slot, not a free place another kind may use.
+    static const int32_t attackSlot = RegisterAnimationName(HashStringBase<32>("attack"), ANI_ATTACK);
+    (void)attackSlot;
     if (wanted) {
         static const AnimationNameTable own = [] {
             AnimationNameTable names = WallClimbingCreature::ClimbAnimationNames();
             names.emplace_back(HashStringBase<32>("stop_cargo"), ANI_STOP_CARGO);
             names.emplace_back(HashStringBase<32>("move_cargo"), ANI_MOVE_CARGO);
+            names.emplace_back(HashStringBase<32>("attack"), ANI_ATTACK);
             return names;
         }();
         LoadAnimations(element, own);

@@ -83,7 +83,9 @@ public:
     static constexpr float WILD_CHANCE = 0.4f;
     static constexpr int ANI_STOP_CARGO = 52;
     static constexpr int ANI_MOVE_CARGO = 53;
-    static constexpr int ANI_SLOTS = 54;
+    // The dig stroke: the dig task lands a stroke while "attack" plays.
+    static constexpr int ANI_ATTACK = 54;
+    static constexpr int ANI_SLOTS = 55;
     // A competing player's yeti, and a partner's pet.
     static const TBaseColor<int> RIVAL_TINT;
     static const TBaseColor<int> PARTNER_TINT;

@@ -715,7 +715,8 @@ TEST_F(YetiTasksInPlayTest, APetBringsADroppedResourceHomeIntoTheStock) {
 }
 
 // A yeti on its own by the world's centre, with blocks all around, walks up
-// to one of them and sets to digging it through its own frame.
+// to one of them and sets to digging it through its own frame, until the
+// block breaks.
 TEST_F(YetiTasksInPlayTest, AYetiOnItsOwnSetsToDiggingABlockInTheLevel) {
     Load();
     Play();
@@ -736,6 +737,17 @@ TEST_F(YetiTasksInPlayTest, AYetiOnItsOwnSetsToDiggingABlockInTheLevel) {
     EXPECT_TRUE(w.IsBlocked(dig->cell.x, dig->cell.y, false, false, vec2<int>()));
     EXPECT_FALSE(w.CellHasProperty(dig->cell.x, dig->cell.y, PROPERTY_ICE));
     EXPECT_FLOAT_EQ(dig->power, yeti->attack * 2.0f);
+
+    // Its own frame goes on: the stroke animation plays and the block goes.
+    const vec2<int> cell = dig->cell;
+    bool stroked = false;
+    for (int frame = 0; frame < 60 * 30 && w.IsBlocked(cell.x, cell.y, false, false, vec2<int>()); ++frame) {
+        Step(1);
+        stroked = stroked || (yeti->state == AIAction::Dig && yeti->animationIndex == YetiNew::ANI_ATTACK);
+    }
+    EXPECT_TRUE(stroked) << "the yeti digs with its stroke animation";
+    EXPECT_FALSE(w.IsBlocked(cell.x, cell.y, false, false, vec2<int>()))
+        << "the dug block breaks; yeti state " << yeti->state << " animation " << yeti->animationIndex;
 }
 
 }  // namespace
