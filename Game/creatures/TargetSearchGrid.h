@@ -77,6 +77,23 @@ public:
         out.clear();
         for (const Entry& e : scratch_) out.push_back(static_cast<IEnemyBase*>(e.object));
     }
+    // A monster's target search: visit(target) for each target the test
+    // accepts within reach of the cell, in the order of the whole list all:
+    // over the open grid (only while scan is set), else over all itself.
+    template <class Accept, class Visit>
+    static void VisitTargetsNear(const vec2<int>& cell, int reach, bool scan, const std::vector<IEnemyBase*>& all,
+                                 Accept accept, Visit visit) {
+        if (TargetSearchGrid* grid = Open()) {
+            if (!scan) return;
+            static std::vector<IEnemyBase*> near;
+            const vec2<int> span(reach < 0 ? -reach : reach, reach < 0 ? -reach : reach);
+            grid->CollectTargetsIf(cell - span, cell + span, near, accept);
+            for (IEnemyBase* target : near) visit(target);
+        } else {
+            for (IEnemyBase* target : all)
+                if (accept(target)) visit(target);
+        }
+    }
     // Calls visit(creature, place in the registry's list) for each creature
     // filed within the cells (widened), in no set order, until it answers
     // false: for questions that need no list of them.

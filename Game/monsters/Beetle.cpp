@@ -161,17 +161,7 @@ Ref<IEnemyBase> Beetle::FindCandidate() {
             bestDistance = distance;
         }
     };
-    if (TargetSearchGrid* grid = TargetSearchGrid::Open()) {
-        if (sight > 0) {
-            static std::vector<IEnemyBase*> near;
-            const int reach = radius < 0 ? -radius : radius;
-            grid->CollectTargetsIf(cell - vec2<int>(reach, reach), cell + vec2<int>(reach, reach), near, inSight);
-            for (IEnemyBase* candidate : near) consider(candidate);
-        }
-    } else {
-        for (IEnemyBase* candidate : enemies->byIdentifier)
-            if (inSight(candidate)) consider(candidate);
-    }
+    TargetSearchGrid::VisitTargetsNear(cell, radius, sight > 0, enemies->byIdentifier, inSight, consider);
     return Ref<IEnemyBase>(best);
 }
 

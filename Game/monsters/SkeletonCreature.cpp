@@ -286,17 +286,8 @@ Ref<IEnemyBase> SkeletonCreature::FindCandidate() {
             bestDistance = distance;
         }
     };
-    if (TargetSearchGrid* grid = TargetSearchGrid::Open()) {
-        if (sight > 0) {
-            static std::vector<IEnemyBase*> near;
-            const int reach = radius < 0 ? -radius : radius;
-            grid->CollectTargetsIf(cell - vec2<int>(reach, reach), cell + vec2<int>(reach, reach), near, inSight);
-            for (IEnemyBase* other : near) consider(other);
-        }
-    } else {
-        for (IEnemyBase* other : EnemyManager::Instance()->byIdentifier)
-            if (inSight(other)) consider(other);
-    }
+    TargetSearchGrid::VisitTargetsNear(cell, radius, sight > 0, EnemyManager::Instance()->byIdentifier, inSight,
+                                       consider);
     candidateCounter = seen;
     return best;
 }

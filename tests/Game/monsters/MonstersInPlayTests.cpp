@@ -16,7 +16,52 @@
 
 namespace {
 
-class MonstersInPlayTest : public gametest::PlayingGameTest {};
+// What every creature chose after a frame: cell, state, job, target cell.
+std::vector<int> MonsterChoices() {
+    std::vector<int> out;
+    for (const Ref<Creature>& ref : MonstersManager::Instance()->creatures) {
+        Creature* c = ref.Get();
+        const vec2<int> aim = c->target ? c->target->GetCell() : vec2<int>(-1, -1);
+        out.insert(out.end(), {c->GetCell().x, c->GetCell().y, c->state, c->job, aim.x, aim.y});
+    }
+    return out;
+}
+
+class MonstersInPlayTest : public gametest::PlayingGameTest {
+protected:
+    // The game saved with monsters at the colony is loaded twice with the
+    // generators seeded alike and stepped 240 frames, once with the searches
+    // by cell and once with the whole lists: every frame's choices match, and
+    // some monster went for a dwarf. A day phase of -1 keeps the saved one.
+    void ExpectSameChoicesByCellOrWholeList(const std::string& bytes, uint32_t seed, int dayPhase, const char* who) {
+        const auto run = [&](bool linear) {
+            engMemoryFile in(bytes);
+            // A load draws numbers of both generators too (fresh
+            // identifiers, attachments): both runs start them alike before it.
+            SeedRandom(seed);
+            Platform::rand_seed(seed);
+            EXPECT_TRUE(game->Load(in));
+            GameClock = 100.0f;
+            if (dayPhase >= 0) game->world->dayPhase = dayPhase;
+            TargetSearchGrid::linearScans = linear;
+            std::vector<std::vector<int>> frames;
+            for (int i = 0; i < 240; ++i) {
+                Step(1);
+                frames.push_back(MonsterChoices());
+            }
+            TargetSearchGrid::linearScans = false;
+            return frames;
+        };
+        const std::vector<std::vector<int>> byCell = run(false);
+        const std::vector<std::vector<int>> linear = run(true);
+        ASSERT_EQ(byCell.size(), linear.size());
+        for (size_t i = 0; i < byCell.size(); ++i) ASSERT_EQ(byCell[i], linear[i]) << "frame " << i;
+        bool targeted = false;
+        for (const std::vector<int>& frame : byCell)
+            for (size_t k = 0; k + 5 < frame.size(); k += 6) targeted = targeted || frame[k + 4] != -1;
+        EXPECT_TRUE(targeted) << "some " << who << " went for a dwarf";
+    }
+};
 
 TEST_F(MonstersInPlayTest, ALoadedGameGetsAFreshRegistryWithTheSavedCreatures) {
     Load();
@@ -88,17 +133,6 @@ TEST_F(MonstersInPlayTest, ALoadedOrNewLevelStartsWithNoPathSearchesCounted) {
     expectNoneCounted("after a new map");
 }
 
-// What every creature chose after a frame: cell, state, job, target cell.
-std::vector<int> MonsterChoices() {
-    std::vector<int> out;
-    for (const Ref<Creature>& ref : MonstersManager::Instance()->creatures) {
-        Creature* c = ref.Get();
-        const vec2<int> aim = c->target ? c->target->GetCell() : vec2<int>(-1, -1);
-        out.insert(out.end(), {c->GetCell().x, c->GetCell().y, c->state, c->job, aim.x, aim.y});
-    }
-    return out;
-}
-
 TEST_F(MonstersInPlayTest, MonstersAtTheColonyChooseAlikeWithTheSearchesByCellOrTheWholeLists) {
     Load();
     Play();
@@ -115,33 +149,7 @@ TEST_F(MonstersInPlayTest, MonstersAtTheColonyChooseAlikeWithTheSearchesByCellOr
     ASSERT_GT(made, 8);
     engMemoryFile out;
     ASSERT_TRUE(game->Save(out));
-    const std::string bytes = out.Bytes();
-    const auto run = [&](bool linear) {
-        engMemoryFile in(bytes);
-        // A load draws numbers of both generators too (fresh identifiers,
-        // attachments): both runs start them alike before it.
-        SeedRandom(4242u);
-        Platform::rand_seed(4242u);
-        EXPECT_TRUE(game->Load(in));
-        GameClock = 100.0f;
-        game->world->dayPhase = 3;
-        TargetSearchGrid::linearScans = linear;
-        std::vector<std::vector<int>> frames;
-        for (int i = 0; i < 240; ++i) {
-            Step(1);
-            frames.push_back(MonsterChoices());
-        }
-        TargetSearchGrid::linearScans = false;
-        return frames;
-    };
-    const std::vector<std::vector<int>> byCell = run(false);
-    const std::vector<std::vector<int>> linear = run(true);
-    ASSERT_EQ(byCell.size(), linear.size());
-    for (size_t i = 0; i < byCell.size(); ++i) ASSERT_EQ(byCell[i], linear[i]) << "frame " << i;
-    bool targeted = false;
-    for (const std::vector<int>& frame : byCell)
-        for (size_t k = 0; k + 5 < frame.size(); k += 6) targeted = targeted || frame[k + 4] != -1;
-    EXPECT_TRUE(targeted) << "some skeleton went for a dwarf";
+    ExpectSameChoicesByCellOrWholeList(out.Bytes(), 4242u, 3, "skeleton");
 }
 
 TEST_F(MonstersInPlayTest, BeetlesAtTheColonyChooseAlikeWithTheSearchesByCellOrTheWholeList) {
@@ -158,30 +166,7 @@ TEST_F(MonstersInPlayTest, BeetlesAtTheColonyChooseAlikeWithTheSearchesByCellOrT
     ASSERT_GT(made, 8);
     engMemoryFile out;
     ASSERT_TRUE(game->Save(out));
-    const std::string bytes = out.Bytes();
-    const auto run = [&](bool linear) {
-        engMemoryFile in(bytes);
-        SeedRandom(4343u);
-        Platform::rand_seed(4343u);
-        EXPECT_TRUE(game->Load(in));
-        GameClock = 100.0f;
-        TargetSearchGrid::linearScans = linear;
-        std::vector<std::vector<int>> frames;
-        for (int i = 0; i < 240; ++i) {
-            Step(1);
-            frames.push_back(MonsterChoices());
-        }
-        TargetSearchGrid::linearScans = false;
-        return frames;
-    };
-    const std::vector<std::vector<int>> byCell = run(false);
-    const std::vector<std::vector<int>> linear = run(true);
-    ASSERT_EQ(byCell.size(), linear.size());
-    for (size_t i = 0; i < byCell.size(); ++i) ASSERT_EQ(byCell[i], linear[i]) << "frame " << i;
-    bool targeted = false;
-    for (const std::vector<int>& frame : byCell)
-        for (size_t k = 0; k + 5 < frame.size(); k += 6) targeted = targeted || frame[k + 4] != -1;
-    EXPECT_TRUE(targeted) << "some beetle went for a dwarf";
+    ExpectSameChoicesByCellOrWholeList(out.Bytes(), 4343u, -1, "beetle");
 }
 
 }  // namespace
