@@ -107,7 +107,6 @@ void LoadArmed(SpawnerSwitch& spawner, const engXmlNode& element) {
     if (element.IsValid()) spawner.armed = 1;
 }
 
-void TickSlug() {}
 void TickCaveGoblins(float dt) { (void)dt; }
 void TickElfWitch() {}
 void TickLittleDragon(float dt) { (void)dt; }

@@ -99,7 +99,6 @@ void LoadArmed(SpawnerSwitch& spawner, const engXmlNode& element);
 
 // The per-frame ticks of the kinds whose spawners come with their species;
 // until then they do nothing.
-void TickSlug();
 void TickCaveGoblins(float dt);
 void TickElfWitch();
 void TickLittleDragon(float dt);
