@@ -484,6 +484,8 @@ public:
     Ref<SignDialog> signDialog;
     Ref<CharInvDialog> characterDialog;
     Ref<InventoryDialog> inventoryDialog;
+    // Raised by every opening of the storage; the tutorial level starts it at 0.
+    int32_t storageOpenings = 0;
     Ref<PortalPassingDialog> portalDialog;
     Ref<MenuGameDialog> gameMenuDialog;
     Ref<OptionsDialog> optionsDialog;

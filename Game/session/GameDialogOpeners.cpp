@@ -35,7 +35,9 @@
 #include "ui/DiaryDialog.h"
 #include "ui/EndNetGameDialog.h"
 #include "ui/FastPanelDialog.h"
+#include "framework/ui/engLayoutObject.h"
 #include "ui/InventoryDialog.h"
+#include "ui/RodadTablePanel.h"
 #include "ui/LevelUpDialog.h"
 #include "ui/MenuGameDialog.h"
 #include "ui/MultiplayerSettingsDialog.h"
@@ -432,20 +434,23 @@ void Game::OnTasksCompleted(const iqArray<Ref<QuestInstance>>& quests) {
 // ---- Portal items, selection, log ---------------------------------------------------
 
 bool Game::DeliverPortalItems() {
-    if (!inventoryDialog) return false;
+    if (!inventoryDialog || !inventoryDialog->rodadPanel) return false;
+    RodadTablePanel& panel = *inventoryDialog->rodadPanel;
     LevelPortal* portal = FindLevelPortal();
     if (!portal) return false;
+    // They fly in from the result slot.
+    vec2<float> start;
+    if (engLayoutObject* result = panel.GetResultObject()) start = result->GetWorldPosition();
     bool delivered = false;
-    for (const int item : inventoryDialog->finishedItems) {
+    for (const int item : panel.craftedProducts) {
         if (!portal->NeedsResource(item)) continue;
         if (!delivered) {
             world->SetScroll(static_cast<float>(world->viewportSize.x) * 0.5f - portal->position.x,
                              static_cast<float>(world->viewportSize.y) * 0.5f - portal->position.y);
             delivered = true;
         }
-        // It flies in from where the craft panel shows it.
-        portal->InsertResource(item, inventoryDialog->dragPoint);
-        inventoryDialog->product = -1;
+        portal->InsertResource(item, start);
+        panel.resultResource = -1;
         // The portal took it: no second one is crafted.
         for (Recipe& recipe : world->recipes) {
             if (recipe.product != item) continue;
@@ -454,12 +459,12 @@ bool Game::DeliverPortalItems() {
             break;
         }
     }
-    inventoryDialog->finishedItems.clear();
+    panel.craftedProducts.clear();
     return delivered;
 }
 
 void Game::ResetInventorySelection() {
-    InventoryDialog::rememberedSelection = -1;
+    InventoryDialog::currentTab = -1;
     if (g_ProfileAccess.suppressTutorial) g_ProfileAccess.suppressTutorial();
 }
 
@@ -493,9 +498,9 @@ void Game::NotifyStorageChanged(int resource) {
         notices->Post(new NotifyData<FastPanelDialog, int>(hud.Get(), &FastPanelDialog::OnStorageChanged, resource),
                       false);
     if (inventoryDialog && !inventoryDialog->IsClosing())
-        notices->Post(new NotifyData<InventoryDialog, int>(inventoryDialog.Get(), &InventoryDialog::RefreshResources,
-                                                           resource),
-                      false);
+        notices->Post(
+            new NotifyData<InventoryDialog, int>(inventoryDialog.Get(), &InventoryDialog::OnStorageChanged, resource),
+            false);
 }
 
 void Game::NotifyPopulationChanged() {

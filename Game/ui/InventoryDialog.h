@@ -1,38 +1,130 @@
-// The inventory and crafting dialog. Its skeletal-animation buttons play these
-// animations; a finished animation is matched against them by hash, then text.
+// The storage window of a running level: every resource of the colony's
+// stock in six tabs of pages of item slots, the selected item with its
+// recipe and technology progress, and the crafting table. A new dialog is
+// made for every opening; the tab shown survives within the run.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "framework/core/HashStringBase.h"
+#include "framework/core/ReferenceCount.h"
 #include "framework/core/iqArray.h"
 #include "framework/core/vec2.h"
 #include "framework/ui/Dialog.h"
+#include "framework/ui/engLayout.h"
+#include "ui/ItemIcon.h"
+
+class RodadTablePanel;
+class Sprite;
+class engLayoutHint;
+class engLayoutObject;
+
+struct InventoryTab {
+    // Resource indices, in resource-table order.
+    std::vector<int32_t> items;
+    int32_t page = 0;
+    int32_t pageCount = 1;
+    // 1..6: the tab index + 1.
+    int32_t kind = 1;
+};
 
 class InventoryDialog : public Dialog {
 public:
-    InventoryDialog() : Dialog(true, "ui_inventory") {}
+    // Paints the item icons and keeps the craft button's animation in step
+    // with its state; the layout owns it.
+    class ItemDrawListener : public engLayout::Listener {
+    public:
+        explicit ItemDrawListener(InventoryDialog* owner_) : owner(owner_) {}
+        bool DrawObject(engLayoutObject* object, bool before) override;
+        void OnHoverEnter(engLayoutObject* object) override;
+        void OnHoverLeave(engLayoutObject* object) override;
+        InventoryDialog* owner;
+    };
 
-    // The craft panel forgets its choice and the lists are built again.
-    void ClearCraftSelection() {}
-    // The lists are built again (after the tech tree changed them).
-    void RefreshLists() {}
-    // Shows the resource in the lists and selects it.
-    void SelectResource(int resource) { (void)resource; }
-    // Counters of the resources refresh.
-    void RefreshResources(const iqArray<int>& resources) { (void)resources; }
-    // Closing has begun: no more refreshes.
-    bool IsClosing() const { return IsCloseRequested() || !IsShown(); }
+    static constexpr int TAB_COUNT = 6;
 
-    // The craft panel: items crafted and not yet taken, and the product it
-    // shows (-1 none).
-    std::vector<int32_t> finishedItems;
-    int32_t product = -1;
-    // Where the panel shows the dragged picture of its product, in screen
-    // pixels; the origin when it shows none.
-    vec2<float> dragPoint;
-    // The list entry to select when the inventory opens again; -1 none.
-    static inline int32_t rememberedSelection = -1;
+    InventoryDialog();
+    ~InventoryDialog() override;
+
+    // ---- Dialog ---------------------------------------------------------
+    void Open() override;
+    int OnButton(const engLayoutRequest& event) override;
+    int Update(float dt) override;
+    void Draw() override;
+    bool OnInput(int kind, int x, int y) override;
+    void OnKey(int key, bool down) override;
+    int Hide() override;
+    void RequestClose() override;
+
+    // ---- Drag and drop --------------------------------------------------
+    std::string GetDragName() override { return "InventoryDialog"; }
+    DragItem BeginDrag(const vec2<int>& point) override;
+    bool HitTest(const vec2<int>& point) override;
+    bool Drop(const DragItem& item, const vec2<int>& point) override;
+    void OnDropped(const DragItem& item, DialogDrag* target, const vec2<int>& point) override;
+
+    // ---- Tabs, pages and the grid ---------------------------------------
+    void RebuildTabs();
+    void RefreshTabs(bool keepGrid);
+    void SelectTab(int tab);
+    void RebuildPages();
+    void NextPage();
+    void PrevPage();
+    void RefreshGrid();
+    void SelectSlot(engLayoutObject* object);
+    void ClearSelection();
+    // Tab, page and slot (-1 when the tab does not list it) of a resource.
+    void LocateResource(int resource, int& tab, int& page, int& slot) const;
+    // Shows the tab and page of the resource; its slot or -1.
+    int SelectResource(int resource);
+    void CheckSlot(int slot);
+    void RefreshTechInfo();
+    // The changed resources of one frame: the grid refreshes once, and only
+    // when one of them lies on the page shown.
+    void OnStorageChanged(const iqArray<int>& resources);
+    void ShowSelectedRecipe();
+    // Index in the current tab; -1 outside it.
+    int ItemAt(int index) const;
+    engLayoutObject* SlotObject(int slot) const;
+    bool HitSlotGroup(const vec2<int>& point) const;
+    // The game's "clear the craft selection" and "rebuild the lists" while
+    // the storage stays open.
+    void ClearCraftSelection();
+    void RefreshLists();
+    // Closing has begun: no more notifications.
+    bool IsClosing() const { return destroying || IsCloseRequested() || !IsShown(); }
+
+    // ---- Input, spine buttons and flights -------------------------------
+    void OnRodadButtonEvent(HashStringBase<32>* animation);
+    void OnTableButtonEvent(HashStringBase<32>* animation);
+    void FlyResultToStorage();
+    void AddResultToQuickPanel();
+    void AnimateDismantle();
+
+    // ---- Developer recipe editor ----------------------------------------
+    // True when the key was an editor key.
+    bool OnEditorKey(int key);
+
+    // ---- State ------------------------------------------------------------
+    bool gridDirty = true;
+    bool techInfoDirty = false;
+    int32_t selectedResource = -1;
+    std::vector<InventoryTab> tabs;
+    std::vector<ItemIcon> slotIcons;
+    Ref<Sprite> selectedSprite;
+    mutable engLayoutObject* slotGroup = nullptr;
+    SharedRef<engLayoutHint> hint;
+    Ref<Sprite> flyingResult;
+    Ref<RodadTablePanel> rodadPanel;
+    bool destroying = false;
+    int32_t countMultiplier = 1;
+    std::vector<Ref<Sprite>> flyingIngredients;
+    bool editorEnabled = false;
+
+    // The tab shown; -1 makes the next Open pick the first tab with items.
+    static inline int32_t currentTab = -1;
+    static inline int32_t itemsPerPage = 20;
 
     // The craft button: at rest, highlighted, pressed, disabled.
     static constexpr HashStringBase<32> CRAFT_MAIN{"main"};

@@ -22,6 +22,7 @@
 #include "session/GameSaveHeader.h"
 #include "ui/FastPanelDialog.h"
 #include "ui/InventoryDialog.h"
+#include "ui/RodadTablePanel.h"
 #include "ui/LayoutHintInGameObj.h"
 
 namespace {
@@ -74,14 +75,16 @@ TEST_F(LevelPortalGameTest, DeliveredPiecesFillThePortalKeyYCompletesItAndAClick
     // The craft panel hands over a crystal and a stone; only the
     // crystal is needed, and it fills both crystal sockets.
     game->inventoryDialog = new InventoryDialog();
-    game->inventoryDialog->finishedItems = {ResourceNamed("stone"), crystal};
-    game->inventoryDialog->dragPoint = vec2<float>(200.0f, 300.0f);
+    RodadTablePanel& panel = *game->inventoryDialog->rodadPanel;
+    panel.craftedProducts = {ResourceNamed("stone"), crystal};
+    vec2<float> resultSlot;
+    if (engLayoutObject* result = panel.GetResultObject()) resultSlot = result->GetWorldPosition();
     EXPECT_TRUE(game->DeliverPortalItems());
-    EXPECT_TRUE(game->inventoryDialog->finishedItems.empty());
+    EXPECT_TRUE(panel.craftedProducts.empty());
     EXPECT_TRUE(portal->parts[0].inserted);
     EXPECT_TRUE(portal->parts[1].inserted);
     EXPECT_FALSE(portal->parts[2].inserted);
-    EXPECT_EQ(portal->flightStart, vec2<float>(200.0f, 300.0f)) << "from the craft panel's dragged picture";
+    EXPECT_EQ(portal->flightStart, resultSlot) << "from the craft panel's result slot";
     game->inventoryDialog.Reset();
     Step(120);
     EXPECT_FALSE(portal->flying) << "the flight ended in the running game";

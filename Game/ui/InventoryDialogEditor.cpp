@@ -1,0 +1,3 @@
+#include "ui/InventoryDialog.h"
+
+bool InventoryDialog::OnEditorKey(int) { return false; }
