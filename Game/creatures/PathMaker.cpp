@@ -203,16 +203,22 @@ int PathMaker::StepCost(PathPoint* from, PathPoint* to) {
     return from->g + 1 + 10 * w + e;
 }
 
+// Four times the straight distance, in 64 bits: a goal read from a damaged
+// record may lie far off the level, and the square must not overflow.
+static int DistanceEstimate(const vec2<int>& a, const vec2<int>& b) {
+    const int64_t dx = static_cast<int64_t>(a.x) - b.x;
+    const int64_t dy = static_cast<int64_t>(a.y) - b.y;
+    const int64_t square = dx * dx + dy * dy;
+    constexpr int64_t kLargest = 0x7FFFFFFF;
+    return 4 * IntSqrt(static_cast<int>(square < kLargest ? square : kLargest));
+}
+
 int PathMaker::Heuristic(PathPoint* node, PathPoint* goal) {
     const vec2<int> target = goal ? goal->Cell() : container->goal;
-    if (!target.IsZero()) {
-        const vec2<int> d = node->Cell() - target;
-        return 4 * IntSqrt(d.LengthSquared());
-    }
+    if (!target.IsZero()) return DistanceEstimate(node->Cell(), target);
     int best = -1;
     for (const Ref<PathPoint>& c : goalCandidates) {
-        const vec2<int> d = node->Cell() - c->Cell();
-        const int h = 4 * IntSqrt(d.LengthSquared());
+        const int h = DistanceEstimate(node->Cell(), c->Cell());
         if (best < 0 || h < best) best = h;
     }
     return best;
@@ -384,6 +390,12 @@ bool PathMaker::Calculate(bool& finished, int iterations, const vec2<int>& start
         c.pointCount = 0;
         c.found = 0;
         c.stopped = 0;
+        // A cell off the level is never reached, and its key would name
+        // another cell: such a request (from a damaged record, say) fails.
+        const auto onLevel = [this](const vec2<int>& cell) {
+            return !world || (cell.x >= 0 && cell.y >= 0 && cell.x < world->width && cell.y < world->height);
+        };
+        if (!onLevel(startCell) || (!c.goal.IsZero() && !onLevel(c.goal))) return false;
         if (c.start.IsZero()) c.start = startCell;
         if (startCell == c.goal) {
             c.found = 1;
@@ -395,6 +407,7 @@ bool PathMaker::Calculate(bool& finished, int iterations, const vec2<int>& start
         goalNode->h = goalNode->f = multi ? 10000 : 0;
         goalCandidates.clear();
         for (const vec2<int>& cell : c.goals) {
+            if (!onLevel(cell)) continue;
             Ref<PathPoint> candidate = MakeNode(cell);
             candidate->g = 1;
             goalCandidates.push_back(candidate);

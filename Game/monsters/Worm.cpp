@@ -352,7 +352,9 @@ int Worm::LargestCluster(const std::vector<int32_t>& digs, int width, int crash)
     // lies in the 3 x 3 buckets around, which keeps the search flat for long
     // histories.
     auto keyOf = [](int bx, int by) {
-        return (static_cast<int64_t>(bx) << 32) ^ static_cast<int64_t>(static_cast<uint32_t>(by));
+        // Shifted as unsigned: a negative bucket column must not be undefined.
+        return static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(bx)) << 32) |
+                                    static_cast<uint64_t>(static_cast<uint32_t>(by)));
     };
     auto floorDiv = [](int v) { return v >= 0 ? v / 4 : -((-v + 3) / 4); };
     std::vector<std::pair<int64_t, int>> buckets(n);
