@@ -537,6 +537,10 @@ TEST_F(RodadTableTest, TheLayoutShowsTheMatchAndTheWaitingResult) {
     EXPECT_EQ(panel->cellIcons[1].color.a, 255);
     EXPECT_EQ(panel->cellIcons[0].color.a, 255);
     EXPECT_EQ(panel->cellIcons[0].sprite.Get(), nullptr);
+    // The anchors' own pictures never show: the listener draws the icons.
+    for (int cell : {0, 1})
+        EXPECT_FALSE(
+            Object("rodad_group")->GetChild(cell)->FindByVar("table_icon")->GetFlag(engLayoutObject::FLAG_VISIBLE));
     // Each cell's tooltip names what it shows.
     ASSERT_TRUE(panel->hint.Get());
     auto tooltip = [&](int cell) {
