@@ -577,6 +577,34 @@ TEST_F(RodadTableTest, TheLayoutShowsTheMatchAndTheWaitingResult) {
     EXPECT_EQ(panel->cellIcons[7].color.a, 255);
 }
 
+TEST_F(RodadTableTest, CellIconsAreDrawnAtTheirAnchorsAndLargePicturesShrinkTo65) {
+    engine.engine.textureSizesByPath[L"gfx/club"] = {130, 100};
+    engine.engine.textureSizesByPath[L"gfx/wood"] = {40, 60};
+    PutFile("gfx/club.png", "png");
+    PutFile("gfx/wood.png", "png");
+    for (const char* name : {"club", "wood"})
+        world->resources[static_cast<size_t>(R(name))].mainImage = CreateMaskSprite(std::string("gfx/") + name, "");
+    SetStock("club", 1);
+    SetStock("wood", 1);
+    Put("club", {0});
+    Put("wood", {4});
+    layout->Update(0.0f);
+    panel->Refresh();
+    engLayoutObject* group = Object("rodad_group");
+    ASSERT_NE(group, nullptr);
+    for (int cell : {0, 4}) panel->DrawCellIcon(group->GetChild(cell)->FindByVar("table_icon"));
+    ASSERT_TRUE(panel->cellIcons[0].sprite);
+    ASSERT_TRUE(panel->cellIcons[4].sprite);
+    EXPECT_FLOAT_EQ(panel->cellIcons[0].sprite->scale.x, 0.65f) << "the smaller side becomes 65";
+    EXPECT_FLOAT_EQ(panel->cellIcons[4].sprite->scale.x, 1.0f);
+    const vec2<float> anchor = group->GetChild(4)->FindByVar("table_icon")->GetWorldPosition();
+    EXPECT_FLOAT_EQ(panel->cellIcons[4].sprite->position.x, anchor.x);
+    EXPECT_FLOAT_EQ(panel->cellIcons[4].sprite->position.y, anchor.y);
+    // An empty cell's record draws nothing and is not there to fail.
+    panel->DrawCellIcon(group->GetChild(8)->FindByVar("table_icon"));
+    panel->DrawCellIcon(nullptr);
+}
+
 TEST_F(RodadTableTest, HitTestsFindTheCellsAndTheResult) {
     layout->Update(0.0f);
     engLayoutObject* group = Object("rodad_group");
