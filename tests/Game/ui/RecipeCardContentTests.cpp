@@ -15,6 +15,7 @@
 #include "framework/ui/engLayoutButton.h"
 #include "framework/ui/engLayoutText.h"
 #include "session/Sounds.h"
+#include "ui/RecipeDialog.h"
 
 namespace {
 
@@ -106,6 +107,25 @@ TEST_F(RecipeCardContent, TheCardsAreKeptInTheWritersForm) {
         EXPECT_EQ(saved, shipped);
         layout.Release();
     }
+}
+
+TEST_F(RecipeCardContent, TheCardsOpenWithEverythingTheyName) {
+    Sounds::Instance()->startupSilence = 0.0f;
+    {
+        Ref<RecipeDialog> recipe(new RecipeDialog("mess_recipe_new"));
+        recipe->Open();
+        Ref<MagicDescDialog> spell(new MagicDescDialog());
+        spell->Open();
+        Ref<SkillDescDialog> skill(new SkillDescDialog(-1));
+        skill->Open();
+        for (Dialog* card : {static_cast<Dialog*>(recipe.Get()), static_cast<Dialog*>(spell.Get()),
+                             static_cast<Dialog*>(skill.Get())}) {
+            EXPECT_TRUE(card->IsShown()) << card->GetLayoutName();
+            card->Update(0.5f);
+            card->Draw();
+        }
+    }
+    EXPECT_EQ(log->Problems(), std::vector<std::string>());
 }
 
 TEST_F(RecipeCardContent, TheStationNamesAndTheCardSoundAreShipped) {

@@ -11,6 +11,7 @@
 #include "data/Recipe.h"
 #include "data/Reciper.h"
 #include "framework/core/SharedNames.h"
+#include "framework/ui/engLayoutHint.h"
 #include "quests/QuestsManager.h"
 
 namespace {
@@ -145,6 +146,10 @@ TEST_F(RecipeCardFixtureTest, APickedUpScrollTeachesTheRecipeFirstAndShowsTheIng
     engLayoutObject* grid = Object(*card, "recipe");
     ASSERT_NE(grid, nullptr);
     ASSERT_NE(card->hint.Get(), nullptr);
+    // Each filled cell names its ingredient in its tooltip.
+    EXPECT_EQ(testsupport::Narrow(card->hint->TextFor(grid->GetChild(0))), "Wood");
+    EXPECT_EQ(testsupport::Narrow(card->hint->TextFor(grid->GetChild(4))), "Gem");
+    EXPECT_EQ(testsupport::Narrow(card->hint->TextFor(grid->GetChild(1))), "");
 }
 
 TEST_F(RecipeCardFixtureTest, AResourceWithoutRecipeGetsAnEmptyGrid) {
