@@ -49,6 +49,14 @@ void QuestsManager::ActivateQuest(QuestInstance& quest) {
     activeQuests.push_back(Ref<QuestInstance>(&quest));
 }
 
+void QuestsManager::ActivateQuestByName(const HashStringBase<32>& name) {
+    for (const Ref<QuestInstance>& quest : quests) {
+        if (!quest || quest->nameHash != name.hash || quest->completed || quest->active) continue;
+        ActivateQuest(*quest);
+        return;
+    }
+}
+
 void QuestsManager::RemoveShownCompleted() {
     cleanupTimer = 1.0f;
     quests.erase(std::remove_if(quests.begin(), quests.end(),

@@ -96,6 +96,9 @@ public:
     // A new quest of that name, added to the list.
     Ref<QuestInstance> CreateQuest(const HashStringBase<32>& name);
     void ActivateQuest(QuestInstance& quest);
+    // Activates the first quest of that name that is neither completed nor
+    // active; nothing when there is none.
+    void ActivateQuestByName(const HashStringBase<32>& name);
     // Passes the event to the requirements of every active quest.
     void OnGameEvent(int kind, const std::vector<TaggedValue>& arguments);
     // Offers the next quest of the campaign; it comes with the quests.

@@ -117,13 +117,17 @@ void Game::CloseCharacterOrInventory() {
 void Game::OpenNewRecipeDialog(int resource) {
     if (mode == GameMode::Recipe) return;
     paused = true;
-    OpenInto(recipeDialog, new RecipeDialog(resource), mode, GameMode::Recipe);
+    auto* dialog = new RecipeDialog("mess_recipe_new");
+    dialog->selectedResource = resource;
+    OpenInto(recipeDialog, dialog, mode, GameMode::Recipe);
 }
 
 void Game::OpenMagicDescDialog(int resource) {
     if (mode == GameMode::Recipe) return;
     paused = true;
-    OpenInto(recipeDialog, new MagicDescDialog(resource), mode, GameMode::Recipe);
+    auto* dialog = new MagicDescDialog();
+    dialog->selectedResource = resource;
+    OpenInto(recipeDialog, dialog, mode, GameMode::Recipe);
 }
 
 void Game::OpenSkillDescDialog(int resource) {

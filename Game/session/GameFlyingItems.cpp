@@ -72,13 +72,14 @@ bool Game::PickUp(DynamicEntity& object, int x, int y) {
         RecipeDialog* dialog = nullptr;
         if (Has(GetResourceById(product), PROPERTY_MAGIC)) {
             PlaySound("take_magic");
-            dialog = new MagicDescDialog(object.resourceIndex);
+            dialog = new MagicDescDialog();
         } else {
             PlaySound("take_scroll");
-            dialog = new RecipeDialog(object.resourceIndex);
+            dialog = new RecipeDialog("mess_recipe_new");
         }
-        dialog->fromPickUp = true;
-        dialog->product = product;
+        // The card describes the product, and picking it up teaches it.
+        dialog->enableOnShow = true;
+        dialog->selectedResource = product;
         recipeDialog = dialog;
     } else if (Has(resource, PROPERTY_SKILL_SCROLL)) {
         PlaySound("take_bonus");

@@ -42,6 +42,9 @@ struct FlyingItemsTest : worldtest::WorldTest {
                 "<obj class=\"object\" name=\"inventory\" var=\"inventory\" center=\"900|700\" size=\"60|60\"/>"
                 "<obj class=\"object\" name=\"characters\" var=\"characters\" center=\"980|700\" size=\"60|60\"/>"
                 "</root>");
+        for (const char* card : {"mess_recipe_new", "mess_recipe_text", "mess_skill"})
+            PutFile(std::string("layouts/") + card + ".xml",
+                    std::string("<root size=\"400|300\" var=\"") + card + "\"></root>");
         // A trail that sheds plenty of long-lived glints.
         PutFile("gfx/particles/tail.xml",
                 particletest::Effect("Type=\"point\"", particletest::Emitter("Texture=\"dot\"")));
@@ -221,9 +224,9 @@ TEST_F(FlyingItemsTest, ARecipeScrollOpensItsDescriptionOverThePausedGame) {
         RecipeDialog& dialog = *game->recipeDialog;
         EXPECT_EQ(dynamic_cast<MagicDescDialog*>(&dialog) != nullptr, c.magic);
         EXPECT_EQ(dialog.GetLayoutName(), c.layout);
-        EXPECT_TRUE(dialog.fromPickUp);
-        EXPECT_EQ(dialog.product, Resource(c.product));
-        EXPECT_EQ(dialog.resource, Resource("scroll"));
+        EXPECT_TRUE(dialog.enableOnShow);
+        EXPECT_EQ(dialog.selectedResource, Resource(c.product));
+        EXPECT_TRUE(RecipeNamed(c.recipe).enabled) << "the card teaches the recipe it shows";
         EXPECT_TRUE(dialog.IsShown());
         EXPECT_EQ(dialog.userValue, GameMode::Play);
         EXPECT_EQ(dialog.openMode, 1);
@@ -245,8 +248,8 @@ TEST_F(FlyingItemsTest, ASkillScrollGrowsTheStockByOneAndOpensTheSkillDescriptio
     ASSERT_TRUE(game->recipeDialog);
     EXPECT_NE(dynamic_cast<SkillDescDialog*>(game->recipeDialog.Get()), nullptr);
     EXPECT_EQ(game->recipeDialog->GetLayoutName(), "mess_skill");
-    EXPECT_EQ(game->recipeDialog->resource, Resource("bonus"));
-    EXPECT_FALSE(game->recipeDialog->fromPickUp);
+    EXPECT_EQ(game->recipeDialog->selectedResource, Resource("bonus"));
+    EXPECT_FALSE(game->recipeDialog->enableOnShow);
     EXPECT_TRUE(game->paused);
     EXPECT_EQ(game->mode, GameMode::Recipe);
     EXPECT_EQ(SoundsPlayed(), std::vector<std::string>{"take_bonus"});

@@ -73,6 +73,11 @@ public:
     int answer;
 };
 
+// The recipe card as its openers make it.
+struct GameFlowRecipeCard : RecipeDialog {
+    GameFlowRecipeCard() : RecipeDialog("mess_recipe_new") {}
+};
+
 // Installs an answering dialog into the slot, opened from the mode.
 template <class T, class S, class... A>
 T* Put(Ref<S>& slot, int answer, int openedFrom, A&&... arguments) {
@@ -167,7 +172,7 @@ TEST_F(GameFlowTest, EachModeTurnsItsDialogsAnswerIntoTheNextMode) {
          },
          NO, GameMode::Play, false, [](Game& g) { return !g.confirmDialog && !g.gameMenuDialog; }, {}},
         {"recipe, ok", GameMode::Recipe,
-         [](Game& g, int a) { Put<RecipeDialog>(g.recipeDialog, a, GameMode::Play, 3); }, OK, GameMode::Play, false,
+         [](Game& g, int a) { Put<GameFlowRecipeCard>(g.recipeDialog, a, GameMode::Play); }, OK, GameMode::Play, false,
          [](Game& g) { return !g.recipeDialog && g.hud->refreshPending; }, {}},
         {"task complete, cancel", GameMode::TaskComplete,
          [](Game& g, int a) { Put<TaskCompleteDialog>(g.taskCompleteDialog, a, GameMode::Play, nullptr, 0); }, CANCEL,
