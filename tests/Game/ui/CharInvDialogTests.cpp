@@ -520,6 +520,131 @@ TEST_F(CharInvSheetTest, SelectingTheSameItemAgainTogglesItAsAmmunition) {
     EXPECT_EQ(inAmmo(), before);
 }
 
+// ---- The portrait --------------------------------------------------------------------
+
+TEST_F(CharInvSheetTest, ThePortraitTakesTheGunPoseTheSpiritPoseOrTheIdleByWhatTheDwarfHas) {
+    StartSheet(1);
+    Worker* dwarf = dwarves[0];
+    IAnimation* pose = dwarf->AnimationAt(2);
+    ASSERT_NE(pose, nullptr);
+    ASSERT_TRUE(pose->IsSkeletal());
+    const std::vector<IAnimation*> kept = dwarf->animationTable;
+    if (dwarf->animationTable.size() < 100) dwarf->animationTable.resize(100, nullptr);
+    const int pistol = Res("pistol").index;
+    const int rifle = Res("rifle").index;
+    CharInvDialog* sheet = Open();
+    ASSERT_NE(sheet, nullptr);
+    const struct {
+        int weapon;
+        bool spirit;
+        std::vector<int> has;
+        int shown;
+    } cases[] = {
+        {pistol, false, {66, 67, 59}, 66},
+        {pistol, false, {67, 59}, 59},
+        {rifle, false, {66, 67, 59}, 67},
+        {rifle, false, {66}, 2},
+        {-1, true, {98, 59}, 98},
+        {-1, true, {59}, 59},
+        {-1, true, {}, 2},
+        {-1, false, {98, 59}, 59},
+        {-1, false, {}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        for (int id : {59, 66, 67, 98})
+            dwarf->animationTable[static_cast<size_t>(id)] =
+                std::find(c.has.begin(), c.has.end(), id) != c.has.end() ? pose : nullptr;
+        dwarf->equipment[5] = c.weapon;
+        dwarf->state = c.spirit ? AIAction::Dead : AIAction::None;
+        dwarf->soulPhase = c.spirit ? 2 : 0;
+        sheet->portrait.Reset();
+        sheet->UpdatePortrait();
+        EXPECT_EQ(sheet->portraitAnimation, c.shown);
+        EXPECT_TRUE(sheet->portrait);
+        EXPECT_EQ(Shows(sheet, "release_soul"), c.spirit);
+    }
+    dwarf->equipment[5] = -1;
+    dwarf->animationTable = kept;
+}
+
+TEST_F(CharInvSheetTest, ReleasingAKeptSoulLetsTheDwarfGoOnceThePortraitHasPlayed) {
+    StartSheet(2);
+    Worker* spirit = dwarves[1];
+    spirit->state = AIAction::Dead;
+    spirit->deathNumber = 1;
+    spirit->soulPhase = 2;
+    CharInvDialog* sheet = Open();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->dwarves.size(), 2u);
+    sheet->current = 1;
+    sheet->Refresh();
+    sheet->UpdatePortrait();
+    ASSERT_EQ(sheet->ShownDwarf(), spirit);
+    engLayoutObject* release = Obj(sheet, "release_soul");
+    ASSERT_NE(release, nullptr);
+    sheet->OnButton(engLayoutRequest(release, engLayoutRequest::KIND_EVENT, "release_soul", TaggedValue("click")));
+    EXPECT_EQ(spirit->soulPhase, 0);
+    EXPECT_TRUE(spirit->IsDead());
+    ASSERT_TRUE(sheet->portrait);
+    for (int i = 0; i < 600 && sheet->dwarves.size() == 2; ++i) game->Update(1.0f / 60.0f);
+    ASSERT_EQ(sheet->dwarves.size(), 1u) << "the released dwarf leaves the list when the portrait ends";
+    Step(1);
+    EXPECT_EQ(sheet->ShownDwarf(), dwarves[0]);
+}
+
+// ---- Categories, badges and descriptions ---------------------------------------------
+
+TEST_F(CharInvSheetTest, AnEmptiedTabIsGreyedAndNewItemsLoseTheirBadgeWhenLookedAt) {
+    StartSheet(1);
+    const int pickaxe = Stock("pickaxe", 1);
+    const int helmet = Stock("iron_helmet", 1);
+    Res("iron_helmet").unseen = true;
+    CharInvDialog* sheet = Open();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->tabs->currentTab, 0);
+    engLayoutObject* categories = Obj(sheet, "category");
+    ASSERT_NE(categories, nullptr);
+    ASSERT_EQ(categories->GetChildCount(), 3);
+    EXPECT_FALSE(categories->GetChild(2)->GetFlag(engLayoutObject::FLAG_ENABLED)) << "no items";
+    // The clothes tab counts its one new item.
+    engLayoutObject* badge = categories->GetChild(1)->FindByVar("first_time");
+    ASSERT_NE(badge, nullptr);
+    EXPECT_TRUE(badge->GetParent()->GetFlag(engLayoutObject::FLAG_VISIBLE));
+
+    // The last tool equipped: the tools tab empties, the clothes tab shows.
+    DragItem drag = sheet->BeginDrag(Centre(InvCell(sheet, pickaxe)));
+    ASSERT_FALSE(drag.IsEmpty());
+    ASSERT_TRUE(sheet->Drop(drag, Centre(sheet->FindCell(3))));
+    EXPECT_EQ(sheet->tabs->currentTab, 1);
+    sheet->UpdateCategories(false);
+    EXPECT_FALSE(categories->GetChild(0)->GetFlag(engLayoutObject::FLAG_ENABLED));
+    // Read once the opening fade is over.
+    Step(30);
+    TBaseColor<int> tint;
+    categories->GetChild(0)->GetChild(0)->GetDrawColor(tint);
+    EXPECT_EQ(tint.r, 150);
+
+    // The pointer passing over the new helmet clears its mark and the badge.
+    engLayoutObject* cell = InvCell(sheet, helmet);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->FindByVar("first_time")->GetFlag(engLayoutObject::FLAG_VISIBLE));
+    const vec2<int> at = Centre(cell);
+    sheet->OnInput(10, at.x, at.y);
+    EXPECT_FALSE(Res("iron_helmet").unseen);
+    EXPECT_FALSE(cell->FindByVar("first_time")->GetFlag(engLayoutObject::FLAG_VISIBLE));
+    EXPECT_FALSE(badge->GetParent()->GetFlag(engLayoutObject::FLAG_VISIBLE));
+
+    // "rodad_but" opens the description of the selected item.
+    sheet->SelectCell(cell);
+    const ResourceType& item = Res("iron_helmet");
+    const bool described = item.producingRecipe || !item.desc.empty();
+    EXPECT_EQ(Shows(sheet, "rodad_but"), described);
+    engLayoutObject* describe = Obj(sheet, "rodad_but");
+    sheet->OnButton(engLayoutRequest(describe, engLayoutRequest::KIND_EVENT, "rodad_but", TaggedValue("click")));
+    EXPECT_TRUE(game->recipeDialog);
+}
+
 // ---- Through the real game ----------------------------------------------------------
 
 TEST_F(CharInvSheetTest, TheCharactersButtonOpensTheSheetADropEquipsAndEyeReturnsToPlay) {
