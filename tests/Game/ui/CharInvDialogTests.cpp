@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "PanelFixture.h"
+#include "data/GameSettings.h"
 #include "data/PropertyKeywords.h"
 #include "data/ResourceType.h"
 #include "dwarves/Skills.h"
@@ -23,6 +24,7 @@
 #include "session/GameDialogs.h"
 #include "ui/CharInvActionMenu.h"
 #include "ui/CharInvDialog.h"
+#include "ui/InventoryDialog.h"
 #include "ui/WarningDialog.h"
 
 namespace {
@@ -293,6 +295,17 @@ TEST_F(CharInvSheetTest, TabsSortByClassAndPagesSplitAtThePageSize) {
     EXPECT_EQ(pages.tabs[0].page, 0) << "a page past the end goes back to the first";
     EXPECT_EQ(pages.tabs[1].pageCount, 1) << "an empty tab has one page";
     EXPECT_EQ(pages.tabs[1].selected, -1);
+
+    // Phone layouts page by 12, and the storage pages with them.
+    GameSettings* settings = GameSettings::PeekInstance();
+    ASSERT_NE(settings, nullptr);
+    const int keptClass = settings->deviceClass;
+    const int keptSize = InventoryDialog::itemsPerPage;
+    settings->deviceClass = 3;
+    EXPECT_EQ(CharInvDialog::Tabs().itemsPerPage, 12);
+    EXPECT_EQ(InventoryDialog::itemsPerPage, 12);
+    settings->deviceClass = keptClass;
+    InventoryDialog::itemsPerPage = keptSize;
 
     // The sheet's own pages at a smaller page size: the "pages" row holds
     // the template and one button per page, and only the way back shows on
@@ -681,7 +694,13 @@ TEST_F(CharInvSheetTest, TheCharactersButtonOpensTheSheetADropEquipsAndEyeReturn
     EXPECT_FLOAT_EQ(game->world->scroll.x, std::floor(static_cast<float>(game->world->viewportSize.x) * 0.5f + 0.5f) -
                                                static_cast<float>(shown->cell.x) * size);
     EXPECT_EQ(panel->GetSelected(), shown);
-    sheet->RequestClose();
+    // A press beside the sheet on a desktop closes it.
+    const vec2<int> corner(2, 2);
+    engLayoutObject* area = Obj(sheet, "hittest");
+    ASSERT_NE(area, nullptr);
+    ASSERT_FALSE(area->HitTestDeep(corner));
+    EXPECT_TRUE(sheet->OnInput(IEngine::MOUSE_LEFT_DOWN, corner.x, corner.y));
+    EXPECT_TRUE(sheet->IsCloseRequested());
     Step(3);
     EXPECT_EQ(game->mode, GameMode::Play);
     EXPECT_FALSE(game->characterDialog);
