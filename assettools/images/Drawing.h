@@ -65,6 +65,7 @@ std::vector<Drawing> SpellDrawings();
 std::vector<Drawing> ParcelDrawings();
 std::vector<Drawing> LevelPortalDrawings();
 std::vector<Drawing> RecipeCardDrawings();
+std::vector<Drawing> CharInvDrawings();
 
 inline std::vector<Drawing> AllDrawings() {
     std::vector<Drawing> all;
@@ -80,6 +81,8 @@ inline std::vector<Drawing> AllDrawings() {
     all.insert(all.end(), portal.begin(), portal.end());
     const std::vector<Drawing> cards = RecipeCardDrawings();
     all.insert(all.end(), cards.begin(), cards.end());
+    const std::vector<Drawing> charInv = CharInvDrawings();
+    all.insert(all.end(), charInv.begin(), charInv.end());
     return all;
 }
 
