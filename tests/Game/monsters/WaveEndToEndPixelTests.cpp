@@ -20,6 +20,7 @@
 #include "framework/core/TimerManager.h"
 #include "monsters/MonstersManager.h"
 #include "monsters/MonstersWaves.h"
+#include "monsters/SkeletonCreature.h"
 #include "objects/ItemEntity.h"
 #include "session/GameSaveHeader.h"
 #include "world/World.h"
@@ -120,12 +121,21 @@ TEST_F(WaveEndToEnd, AWaveComesAtNightMarchesOnTheColonyAndWithdrawsByDay) {
     ASSERT_GE(skeletonShare, 0.0f) << "the skeleton is not in the window";
     EXPECT_GT(skeletonShare, 0.1f) << "the skeleton barely shows";
 
-    // A wave skeleton brought beside the dwarf: the two fight.
-    skeleton->SetCell(dwarf->GetCell().x + 1, dwarf->GetCell().y);
+    // A wave skeleton brought beside the dwarf: the two fight. One holding a
+    // guard stance picks no target, so the fighter is one that does not.
+    Creature* fighter = skeleton;
+    for (const Ref<Creature>& m : waves->monsters) {
+        auto* s = dynamic_cast<SkeletonCreature*>(m.Get());
+        if (s && s->IsAlive() && !s->guarding) {
+            fighter = m.Get();
+            break;
+        }
+    }
+    fighter->SetCell(dwarf->GetCell().x + 1, dwarf->GetCell().y);
     const float dwarfHealth = dwarf->health;
-    const float skeletonHealth = skeleton->health;
+    const float fighterHealth = fighter->health;
     EXPECT_TRUE(StepUntil(60 * 20, [&] {
-        return dwarf->health < dwarfHealth || !skeleton->IsAlive() || skeleton->health < skeletonHealth;
+        return dwarf->health < dwarfHealth || !fighter->IsAlive() || fighter->health < fighterHealth;
     })) << "neither the dwarf nor the skeleton was hurt";
 
     // The night runs out: the rest walk back to the portals.
