@@ -64,6 +64,7 @@ std::vector<Drawing> LiftDrawings();
 std::vector<Drawing> SpellDrawings();
 std::vector<Drawing> ParcelDrawings();
 std::vector<Drawing> LevelPortalDrawings();
+std::vector<Drawing> StorageDrawings();
 
 inline std::vector<Drawing> AllDrawings() {
     std::vector<Drawing> all;
@@ -77,6 +78,8 @@ inline std::vector<Drawing> AllDrawings() {
     }
     const std::vector<Drawing> portal = LevelPortalDrawings();
     all.insert(all.end(), portal.begin(), portal.end());
+    const std::vector<Drawing> storage = StorageDrawings();
+    all.insert(all.end(), storage.begin(), storage.end());
     return all;
 }
 
