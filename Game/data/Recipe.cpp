@@ -6,6 +6,7 @@
 #include "Platform.h"
 #include "data/LevelConfig.h"
 #include "data/PropertyKeywords.h"
+#include "data/RecipeLayoutGeneration.h"
 #include "data/ResourceType.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/CharLevels.h"
@@ -34,6 +35,7 @@ bool ValidCell(int cell) { return cell >= 1 && cell <= CRAFT_GRID_CELLS; }
 }  // namespace
 
 void ParseRecipe(Recipe& record, const engXmlNode& element, World& world) {
+    ++RecipeLayoutGeneration;
     record.allowed = record.allowedAsRead = ReadAttributeBool(element, "allow", true);
     record.name = HashStringBase<32>(ReadAttributeString(element, "name", ""));
     record.group = 2;
@@ -107,6 +109,7 @@ void Recipe::SetEnabled(bool value) {
 
 void Recipe::ShuffleIngredients() {
     if (randomGroups.empty()) return;
+    ++RecipeLayoutGeneration;
     ingredients.clear();
     std::vector<int32_t> freeCells;
     for (int32_t cell = 1; cell <= CRAFT_GRID_CELLS; ++cell) freeCells.push_back(cell);

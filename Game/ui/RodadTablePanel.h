@@ -5,16 +5,20 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "framework/core/ReferenceCount.h"
 #include "framework/core/vec2.h"
 #include "ui/ItemIcon.h"
+#include "ui/RecipeGridIndex.h"
 
 class InventoryDialog;
 class engLayout;
 class engLayoutHint;
 class engLayoutObject;
+class Recipe;
+class Sprite;
 
 class RodadTablePanel : public ReferenceCount {
 public:
@@ -82,4 +86,20 @@ public:
     engLayout* layout = nullptr;
     InventoryDialog* dialog = nullptr;
     std::vector<ItemIcon> cellIcons;
+
+    // ---- Added by the crafting table itself ----------------------------------
+    // Units lost when an item of that many ingredient entries is taken apart.
+    static int DismantleLoss(int entries);
+    // The recipe index the grid matches now, by the index; -1 none.
+    int FindMatchingRecipe();
+    // The state picture of each cell ("" none), drawn under its icon.
+    std::string cellStates[CELL_COUNT];
+    RecipeGridIndex matchIndex;
+
+private:
+    void ShowRefusal(InventoryDialog* owner, const std::string& text);
+    // Crafts made at once: counted, appended and reported per craft.
+    void CraftAtOnce(Recipe& recipe, int amount, int crafts);
+    void UpgradeWarehouse();
+    Ref<Sprite> stateSprite;
 };
