@@ -646,8 +646,19 @@ int InventoryDialog::Update(float dt) {
         }
     }
     if (hint.IsValid()) hint->Update(dt);
-    if (gridDirty) RefreshGrid();
-    if (techInfoDirty) RefreshTechInfo();
+    if (gridDirty || techInfoDirty) {
+        // The refresh drops the events its own changes queue; a press the
+        // player made in this frame is kept.
+        std::vector<engLayoutRequest> queued;
+        if (layout)
+            for (int i = 0; i < layout->GetEventCount(); ++i) queued.push_back(*layout->GetEvent(i));
+        if (gridDirty) RefreshGrid();
+        if (techInfoDirty) RefreshTechInfo();
+        if (layout) {
+            layout->ClearEvents();
+            for (const engLayoutRequest& event : queued) layout->PostEventRecord(event);
+        }
+    }
     return Dialog::Update(dt);
 }
 

@@ -15,6 +15,7 @@
 #include "data/ResourceType.h"
 #include "framework/ui/engLayout.h"
 #include "framework/ui/engLayoutText.h"
+#include "ui/FastPanelDialog.h"
 #include "ui/InventoryDialog.h"
 #include "ui/SpineLayoutManager.h"
 #include "world/World.h"
@@ -70,6 +71,8 @@ protected:
 
     // The storage as the key opens it, after one frame of play.
     InventoryDialog* OpenStorage() {
+        // The panel shows as it does after the main menu's "continue".
+        if (game->hud && !game->hud->IsShown()) game->hud->Open();
         PressKey(KEY_I);
         Step(1);
         return game->inventoryDialog.Get();
