@@ -299,7 +299,9 @@ void RodadTablePanel::Refresh() {
         engLayoutObject* cell = group->GetChild(j);
         const int held = j < CELL_COUNT ? grid[j] : -1;
         const int wanted = j < CELL_COUNT ? pattern[j] : -1;
+        // The anchor only places the icon; the dialog's listener draws it.
         engLayoutObject* anchor = cell->FindByVar("table_icon");
+        Show(anchor, false);
         SetText(cell->FindByVar("inv_count"), "");
         if (j < CELL_COUNT) cellStates[j].clear();
         Send(cell, engLayoutRequest::KIND_ENABLED, TaggedValue::FromBool(true));
@@ -326,7 +328,6 @@ void RodadTablePanel::Refresh() {
             cellIcons.emplace_back();
             continue;
         }
-        Show(anchor, false);
         ItemIcon icon;
         icon.sprite = PictureOf(shown);
         if (anchor) {

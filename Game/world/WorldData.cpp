@@ -3,6 +3,7 @@
 #include "IEngine.h"
 #include "data/BlockType.h"
 #include "data/LevelConfig.h"
+#include "data/RecipeLayoutGeneration.h"
 #include "data/SoundBinder.h"
 #include "data/XmlLoader.h"
 #include "framework/core/GlobalObjects.h"
@@ -254,6 +255,7 @@ bool World::LoadRecipeStates(engFile& stream) {
                 return false;
             }
             if (recipe) recipe->ingredients.clear();
+            ++RecipeLayoutGeneration;
             for (int32_t p = 0; p < pairs; ++p) {
                 int32_t resource = 0;
                 int32_t cell = 0;

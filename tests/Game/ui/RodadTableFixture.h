@@ -15,6 +15,7 @@
 #include "framework/ui/engInput.h"
 #include "framework/ui/engLayout.h"
 #include "framework/ui/engLayoutObject.h"
+#include "framework/ui/engLayoutHint.h"
 #include "framework/ui/engLayoutText.h"
 #include "net/CGogAchievements.h"
 #include "quests/QuestsManager.h"
@@ -84,7 +85,9 @@ inline const char* kCraftResources =
     "<resource name='gate_part' file='gfx/gate' application='halfstuff'/>"
     "<resource name='brick' file='gfx/brick' application='halfstuff' properties='portal_block'/>"
     "<resource name='chest_key' file='gfx/key' application='halfstuff'/>"
-    "<resource name='big_chest' file='gfx/chest' application='halfstuff'/>";
+    "<resource name='big_chest' file='gfx/chest' application='halfstuff'/>"
+    "<resource name='warehouse_kit' file='gfx/kit' application='halfstuff'/>"
+    "<resource name='portal_biome' file='gfx/biome' application='halfstuff'/>";
 
 // Cells are numbered 1..9 row by row.
 inline const char* kCraftRecipes =
@@ -102,7 +105,8 @@ inline const char* kCraftRecipes =
     "<recipe name='gate_part' produce='gate_part' ingredients='rope-7,rope-8' rodad_need='level_portal'/>"
     "<recipe name='brick' produce='brick' ingredients='wood-7,rope-9'/>"
     "<recipe name='big_chest' produce='big_chest' "
-    "ingredients='wood-1,wood-2,wood-3,wood-4,rope-5,wood-6,wood-7,wood-8,wood-9'/>";
+    "ingredients='wood-1,wood-2,wood-3,wood-4,rope-5,wood-6,wood-7,wood-8,wood-9'/>"
+    "<recipe name='warehouse_kit' produce='warehouse_kit' ingredients='gem-1,rope-3' rodad_need='upgrade_warehouse'/>";
 
 class RodadTableTest : public worldtest::WorldTest {
 protected:

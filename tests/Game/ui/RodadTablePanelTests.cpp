@@ -10,6 +10,10 @@
 #include "data/PropertyKeywords.h"
 #include "framework/ui/engLayoutEffect.h"
 #include "framework/ui/engLayoutImageHolder.h"
+#include "data/Item.h"
+#include "objects/LevelPortal.h"
+#include "objects/MainWarehouseEntity.h"
+#include "ui/FastPanelDialog.h"
 #include "ui/RecipeGridIndex.h"
 
 namespace rodadtest {
@@ -230,6 +234,65 @@ TEST_F(RodadTableTest, APortalPartWantsAFoundPortalAndAWarehouseUpgradeAWarehous
     EXPECT_EQ(FilledCells(), 2);
 }
 
+TEST_F(RodadTableTest, AFoundPortalTakesItsPartOneAtATimeAndTheStorageClosesForIt) {
+    PutFile("data/items.xml",
+            "<items><item name='gate' size='120,120' properties='level_portal'>"
+            "<parts complete='gate'><part name='left' resource='gate_part'/></parts></item></items>");
+    world->LoadItems("data/items.xml");
+    auto* portal = dynamic_cast<LevelPortal*>(world->CreateEntity(world->FindItem(HashStringBase<32>("gate")), {5, 1}));
+    ASSERT_NE(portal, nullptr);
+    ASSERT_EQ(FindLevelPortal(), portal);
+    SetStock("rope", 20);
+    Put("rope", {6, 7});
+    panel->MatchGrid();
+    dialog->countMultiplier = 10;
+    EXPECT_FALSE(panel->Rodad(dialog.Get())) << "not found yet";
+    EXPECT_EQ(Hint(), "no portal");
+    EXPECT_FALSE(dialog->IsCloseRequested());
+
+    portal->discovered = true;
+    ASSERT_TRUE(panel->Rodad(dialog.Get()));
+    EXPECT_EQ(panel->resultCount, 1);
+    EXPECT_EQ(Stock("rope"), 18) << "one craft: only the grid's units";
+    EXPECT_EQ(panel->craftedProducts, std::vector<int32_t>{R("gate_part")});
+    EXPECT_TRUE(dialog->IsCloseRequested()) << "the part flies to the portal";
+    world->objects.clear();
+}
+
+TEST_F(RodadTableTest, UpgradingTheWarehouseKeepsNothingAndHandsOutTheBiomePortal) {
+    SetStock("gem", 1);
+    SetStock("rope", 1);
+    Put("gem", {0});
+    Put("rope", {2});
+    panel->MatchGrid();
+    ASSERT_EQ(panel->matchedRecipe, Index("warehouse_kit"));
+    EXPECT_FALSE(panel->Rodad(dialog.Get())) << "no warehouse";
+    EXPECT_EQ(Hint(), "cannot");
+
+    Ref<Item> type(new Item());
+    Ref<MainWarehouseEntity> home(new MainWarehouseEntity(type.Get()));
+    home->Update(0.1f);
+    ASSERT_EQ(MainWarehouseEntity::Current(), home.Get());
+    ASSERT_TRUE(panel->Rodad(dialog.Get()));
+    EXPECT_EQ(home->upgraded, 1);
+    EXPECT_EQ(panel->resultResource, -1);
+    EXPECT_EQ(panel->resultCount, 0);
+    EXPECT_EQ(Stock("warehouse_kit"), 0);
+    EXPECT_EQ(Stock("portal_biome"), 1);
+    ASSERT_TRUE(game->hud);
+    EXPECT_EQ(game->hud->slots[0], R("portal_biome"));
+    EXPECT_TRUE(dialog->IsCloseRequested());
+
+    SetStock("rope", 1);
+    Put("gem", {0});
+    Put("rope", {2});
+    panel->MatchGrid();
+    Helper::Instance()->items.clear();
+    EXPECT_FALSE(panel->Rodad(dialog.Get())) << "upgraded once";
+    EXPECT_EQ(Hint(), "cannot");
+    home = nullptr;
+}
+
 TEST_F(RodadTableTest, TwoHundredWaitingUnitsMakeAMegaCrafter) {
     SetStock("gem", 1);
     Put("gem", {4});
@@ -280,8 +343,20 @@ TEST_F(RodadTableTest, ClosingWithUnitsWaitingPutsThemIntoTheStock) {
     panel = nullptr;
     dialog.Reset();
     EXPECT_EQ(Stock("plank"), 2);
+    EXPECT_EQ(AIManager::Instance()->CountRodadRequests(R("plank")), 0) << "nothing to order without a station";
     engTimer* timer = TimerManager::Instance()->FindTimer("stop_rodad");
     EXPECT_TRUE(!timer || !timer->IsRunning()) << "the timer would call a panel that is gone";
+}
+
+TEST_F(RodadTableTest, ClosingWithAStationItemWaitingReturnsItAndOrdersOne) {
+    SetStock("hammer", 0);
+    panel->resultResource = R("hammer");
+    panel->resultCount = 1;
+    panel->dismantleMode = true;
+    panel = nullptr;
+    dialog.Reset();
+    EXPECT_EQ(Stock("hammer"), 1);
+    EXPECT_EQ(AIManager::Instance()->CountRodadRequests(R("hammer")), 1);
 }
 
 TEST_F(RodadTableTest, DismantleLossFollowsTheSinglePrecisionTable) {
@@ -462,6 +537,21 @@ TEST_F(RodadTableTest, TheLayoutShowsTheMatchAndTheWaitingResult) {
     EXPECT_EQ(panel->cellIcons[1].color.a, 255);
     EXPECT_EQ(panel->cellIcons[0].color.a, 255);
     EXPECT_EQ(panel->cellIcons[0].sprite.Get(), nullptr);
+    // The anchors' own pictures never show: the listener draws the icons.
+    for (int cell : {0, 1})
+        EXPECT_FALSE(
+            Object("rodad_group")->GetChild(cell)->FindByVar("table_icon")->GetFlag(engLayoutObject::FLAG_VISIBLE));
+    // Each cell's tooltip names what it shows.
+    ASSERT_TRUE(panel->hint.Get());
+    auto tooltip = [&](int cell) {
+        for (const engLayoutHint::Entry& entry : panel->hint->GetEntries())
+            if (entry.object == Object("rodad_group")->GetChild(cell)) return testsupport::Narrow(entry.text);
+        return std::string();
+    };
+    world->resources[static_cast<size_t>(R("wood"))].title = "Wood";
+    panel->Refresh();
+    EXPECT_EQ(tooltip(1), "Wood");
+    EXPECT_EQ(tooltip(0), "");
 
     ASSERT_TRUE(panel->Rodad(dialog.Get()));
     panel->MatchGrid();
@@ -485,6 +575,34 @@ TEST_F(RodadTableTest, TheLayoutShowsTheMatchAndTheWaitingResult) {
     panel->Refresh();
     EXPECT_EQ(panel->cellStates[7], "gfx/ui/new_interface/crafting/rodad_slot_right");
     EXPECT_EQ(panel->cellIcons[7].color.a, 255);
+}
+
+TEST_F(RodadTableTest, CellIconsAreDrawnAtTheirAnchorsAndLargePicturesShrinkTo65) {
+    engine.engine.textureSizesByPath[L"gfx/club"] = {130, 100};
+    engine.engine.textureSizesByPath[L"gfx/wood"] = {40, 60};
+    PutFile("gfx/club.png", "png");
+    PutFile("gfx/wood.png", "png");
+    for (const char* name : {"club", "wood"})
+        world->resources[static_cast<size_t>(R(name))].mainImage = CreateMaskSprite(std::string("gfx/") + name, "");
+    SetStock("club", 1);
+    SetStock("wood", 1);
+    Put("club", {0});
+    Put("wood", {4});
+    layout->Update(0.0f);
+    panel->Refresh();
+    engLayoutObject* group = Object("rodad_group");
+    ASSERT_NE(group, nullptr);
+    for (int cell : {0, 4}) panel->DrawCellIcon(group->GetChild(cell)->FindByVar("table_icon"));
+    ASSERT_TRUE(panel->cellIcons[0].sprite);
+    ASSERT_TRUE(panel->cellIcons[4].sprite);
+    EXPECT_FLOAT_EQ(panel->cellIcons[0].sprite->scale.x, 0.65f) << "the smaller side becomes 65";
+    EXPECT_FLOAT_EQ(panel->cellIcons[4].sprite->scale.x, 1.0f);
+    const vec2<float> anchor = group->GetChild(4)->FindByVar("table_icon")->GetWorldPosition();
+    EXPECT_FLOAT_EQ(panel->cellIcons[4].sprite->position.x, anchor.x);
+    EXPECT_FLOAT_EQ(panel->cellIcons[4].sprite->position.y, anchor.y);
+    // An empty cell's record draws nothing and is not there to fail.
+    panel->DrawCellIcon(group->GetChild(8)->FindByVar("table_icon"));
+    panel->DrawCellIcon(nullptr);
 }
 
 TEST_F(RodadTableTest, HitTestsFindTheCellsAndTheResult) {
