@@ -12,6 +12,7 @@
 #include "framework/ui/engLayoutButton.h"
 #include "framework/ui/engLayoutImageHolder.h"
 #include "framework/ui/engLayoutText.h"
+#include "objects/LevelPortal.h"
 #include "quests/TutorialDialog.h"
 #include "ui/FastPanelDialog.h"
 #include "ui/RodadTablePanel.h"
@@ -364,6 +365,38 @@ TEST_F(StorageInPlayTest, ScaleAndPageSizeFollowTheDevice) {
     }
     settings->deviceClass = 0;
     g_DeviceClass.usesPhoneLayouts = nullptr;
+}
+
+TEST_F(StorageInPlayTest, APortalPartCraftedInTheStorageGoesToThePortalAloneWhenItCloses) {
+    Load();
+    Play();
+    LevelPortal* portal = FindLevelPortal();
+    if (!portal) GTEST_SKIP() << "the shipped level has no portal";
+    int part = -1;
+    for (const PortalPart& p : portal->parts)
+        if (p.resource >= 0 && !p.inserted) part = p.resource;
+    ASSERT_GE(part, 0);
+    World& world = *game->world;
+    ResourceType& record = world.resources[static_cast<size_t>(part)];
+    record.neverGained = false;
+    const int stock = record.stock;
+    InventoryDialog* storage = OpenStorage();
+    ASSERT_NE(storage, nullptr);
+    RodadTablePanel& panel = *storage->rodadPanel;
+    panel.craftedProducts.push_back(part);
+    panel.resultResource = part;
+    panel.resultCount = 1;
+    PressKey(KEY_ESCAPE);
+    Step(2);
+    EXPECT_EQ(game->inventoryDialog.Get(), nullptr);
+    EXPECT_EQ(record.stock, stock) << "the part went to the stock as well";
+    EXPECT_TRUE(record.neverGained);
+    for (const Recipe& recipe : world.recipes)
+        if (recipe.product == part) {
+            EXPECT_FALSE(recipe.allowed);
+            EXPECT_FALSE(recipe.enabled);
+            break;
+        }
 }
 
 }  // namespace
