@@ -598,10 +598,10 @@ void InventoryDialog::OnStorageChanged(const iqArray<int>& resources) {
         int page = 0;
         int slot = -1;
         LocateResource(r, tab, page, slot);
-        if (tab == currentTab && page == current->page) {
-            gridDirty = true;
-            return;
-        }
+        const ResourceType* resource = GetResourceById(r);
+        // Newly in stock: it needs a place in its tab first.
+        if (slot == -1 && resource && resource->GetStockCount() != 0 && InvTabOf(*resource) >= 0) tabsDirty = true;
+        if (slot != -1 && tab == currentTab && page == current->page) gridDirty = true;
     }
 }
 
@@ -646,12 +646,18 @@ int InventoryDialog::Update(float dt) {
         }
     }
     if (hint.IsValid()) hint->Update(dt);
-    if (gridDirty || techInfoDirty) {
+    if (tabsDirty || gridDirty || techInfoDirty) {
         // The refresh drops the events its own changes queue; a press the
         // player made in this frame is kept.
         std::vector<engLayoutRequest> queued;
         if (layout)
             for (int i = 0; i < layout->GetEventCount(); ++i) queued.push_back(*layout->GetEvent(i));
+        if (tabsDirty) {
+            tabsDirty = false;
+            RebuildTabs();
+            RefreshTabs(true);
+            gridDirty = true;
+        }
         if (gridDirty) RefreshGrid();
         if (techInfoDirty) RefreshTechInfo();
         if (layout) {

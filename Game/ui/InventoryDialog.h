@@ -160,4 +160,7 @@ public:
     static Sprite* IconCopy(int resource, float size);
     // Grid rebuilds since construction: many changes in a frame make one.
     int32_t gridRebuilds = 0;
+    // A changed resource is not listed yet: the tabs are rebuilt on the next
+    // Update, once for all of a frame's changes.
+    bool tabsDirty = false;
 };

@@ -4,6 +4,7 @@
 // refreshed once for many stock changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -272,24 +273,52 @@ TEST_F(StorageInPlayTest, TwoHundredStockChangesInAFrameRebuildTheGridOnce) {
     Load();
     Play();
     std::vector<int> blocks = ListOnly(3, APPLICATION_BLOCK);
+    World& world = *game->world;
+    // An item listed in another tab.
+    int food = -1;
+    for (ResourceType& r : world.resources)
+        if (food < 0 && r.available && r.mainImage && !r.properties.bits.Has(PROPERTY_NO_INV) &&
+            !r.properties.bits.Has(PROPERTY_BASE_CLOTH) && !r.properties.bits.Has(PROPERTY_BASE_WEAPON) &&
+            std::find(blocks.begin(), blocks.end(), r.index) == blocks.end()) {
+            r.application = APPLICATION_FOOD;
+            r.stock = 1;
+            food = r.index;
+        }
+    ASSERT_GE(food, 0);
     InventoryDialog* storage = OpenStorage();
     ASSERT_NE(storage, nullptr);
     Step(30);
     const int before = storage->gridRebuilds;
-    World& world = *game->world;
     for (int i = 0; i < 200; ++i) world.ChangeResourceAmount(blocks[static_cast<size_t>(i % 3)], 1, true);
     Step(60);
     EXPECT_EQ(storage->gridRebuilds, before + 1);
     EXPECT_EQ(SlotCount(0), "68");
     // A change off the page shown refreshes nothing.
     const int settled = storage->gridRebuilds;
-    std::vector<int> others;
-    for (ResourceType& r : world.resources)
-        if (r.application == APPLICATION_FOOD && r.available && others.empty()) others.push_back(r.index);
-    ASSERT_FALSE(others.empty());
-    world.ChangeResourceAmount(others[0], 1, true);
+    world.ChangeResourceAmount(food, 1, true);
     Step(60);
     EXPECT_EQ(storage->gridRebuilds, settled);
+}
+
+TEST_F(StorageInPlayTest, AnItemGainedWhileTheStorageIsOpenTakesItsPlaceInItsTab) {
+    Load();
+    Play();
+    std::vector<int> blocks = ListOnly(3, APPLICATION_BLOCK);
+    ASSERT_EQ(blocks.size(), 3u);
+    World& world = *game->world;
+    world.resources[static_cast<size_t>(blocks[1])].stock = 0;
+    InventoryDialog* storage = OpenStorage();
+    ASSERT_NE(storage, nullptr);
+    ASSERT_EQ(storage->tabs[2].items, (std::vector<int32_t>{blocks[0], blocks[2]}));
+    Step(30);
+    const int before = storage->gridRebuilds;
+    for (int i = 0; i < 5; ++i) world.ChangeResourceAmount(blocks[1], 1, true);
+    world.ChangeResourceAmount(blocks[2], 1, true);
+    Step(60);
+    EXPECT_EQ(storage->tabs[2].items, (std::vector<int32_t>{blocks[0], blocks[1], blocks[2]}));
+    EXPECT_EQ(storage->gridRebuilds, before + 1);
+    EXPECT_EQ(storage->SlotResource(1), blocks[1]);
+    EXPECT_EQ(SlotCount(1), "5");
 }
 
 TEST_F(StorageInPlayTest, AShiningItemGlowsAfterADelayBelowThreeSeconds) {
@@ -335,6 +364,25 @@ TEST_F(StorageInPlayTest, ClosingReturnsTheGridAndTheWaitingResult) {
     EXPECT_EQ(game->inventoryDialog.Get(), nullptr);
     EXPECT_EQ(world.resources[static_cast<size_t>(blocks[0])].stock, 5);
     EXPECT_EQ(world.resources[static_cast<size_t>(blocks[1])].stock, 9);
+}
+
+TEST_F(StorageInPlayTest, OpeningAgainWhileOpenClearsTheCraftSelectionAndRebuildsTheLists) {
+    Load();
+    Play();
+    std::vector<int> blocks = ListOnly(2, APPLICATION_BLOCK);
+    World& world = *game->world;
+    world.resources[static_cast<size_t>(blocks[0])].stock = 4;
+    InventoryDialog* storage = OpenStorage();
+    ASSERT_NE(storage, nullptr);
+    ASSERT_TRUE(storage->rodadPanel->SetCell(2, blocks[0]));
+    storage->selectedResource = blocks[0];
+    world.resources[static_cast<size_t>(blocks[1])].stock = 0;
+    game->ToggleInventoryDialog(false);
+    EXPECT_EQ(game->inventoryDialog.Get(), storage) << "the storage stays open";
+    EXPECT_TRUE(storage->rodadPanel->IsGridEmpty());
+    EXPECT_EQ(world.resources[static_cast<size_t>(blocks[0])].stock, 4);
+    EXPECT_EQ(storage->selectedResource, -1);
+    EXPECT_EQ(storage->tabs[2].items, (std::vector<int32_t>{blocks[0]}));
 }
 
 // ---- Device classes -------------------------------------------------------------------
