@@ -103,6 +103,10 @@ TEST_F(RecipeEditorTest, TheKeysChangeNeedGroupAndCountOfTheShownRecipe) {
     EXPECT_EQ(EditorLines().size(), lines);
     panel->SetRodadNeed(PROPERTY_TOTEM);
     EXPECT_EQ(LastLine(), "Recipe need changed to: no needs") << "an id without a name";
+    // Once on, the editor's keys ask for nothing more than the switch.
+    DeveloperMode = false;
+    EXPECT_TRUE(Press(51, false));
+    EXPECT_EQ(club.group, 3);
 }
 
 TEST_F(RecipeEditorTest, HListsTheHelpLinesInOrder) {
