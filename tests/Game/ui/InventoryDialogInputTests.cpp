@@ -286,6 +286,32 @@ TEST_F(StorageInputTest, DismantledIngredientsWaitThenMoveAndFadeIntoTheGrid) {
     EXPECT_EQ(first.AnimationContainer::GetColor().a, 0);
 }
 
+TEST_F(StorageInputTest, ADoubleClickFillsTheNeighboursOfACellOrOpensTheRecipe) {
+    Load();
+    Play();
+    ASSERT_TRUE(SetUpWorkbench(6, 4));
+    ASSERT_TRUE(LevelConfig::Instance()->header);
+    LevelConfig::Instance()->header->techMode = TechSandbox;
+    InventoryDialog* storage = OpenStorage();
+    ASSERT_NE(storage, nullptr);
+    Click(TabButton(4));
+    Click(SlotOf(bench));
+    ASSERT_EQ(storage->selectedResource, bench);
+    // The pattern puts planks in cells 3, 4 and 5: a double click on the
+    // middle one fills both neighbours of its row from the stock.
+    ASSERT_EQ(Panel().pattern[4], planks);
+    ASSERT_TRUE(Panel().SetCell(4, planks));
+    const vec2<int> middle = PointOf(Cell(4));
+    game->OnPointer(7, middle.x, middle.y);
+    EXPECT_EQ(Panel().GetCell(3), planks);
+    EXPECT_EQ(Panel().GetCell(5), planks);
+    EXPECT_EQ(Stock(planks), 3);
+    // On the grid: the selected item's recipe window opens.
+    const vec2<int> slot = PointOf(SlotOf(bench));
+    game->OnPointer(7, slot.x, slot.y);
+    EXPECT_EQ(game->mode, GameMode::Recipe);
+}
+
 TEST_F(StorageInputTest, APressOutsideTheWindowAndThePanelAsksToClose) {
     Load();
     Play();
