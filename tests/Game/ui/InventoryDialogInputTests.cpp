@@ -9,6 +9,8 @@
 
 #include "InventoryTestSupport.h"
 #include "data/LevelConfig.h"
+#include "data/Reciper.h"
+#include "framework/ui/engLayoutBar.h"
 #include "framework/ui/DialogManager.h"
 #include "session/GameSaveHeader.h"
 #include "framework/ui/engLayoutButton.h"
@@ -310,6 +312,41 @@ TEST_F(StorageInputTest, ADoubleClickFillsTheNeighboursOfACellOrOpensTheRecipe) 
     const vec2<int> slot = PointOf(SlotOf(bench));
     game->OnPointer(7, slot.x, slot.y);
     EXPECT_EQ(game->mode, GameMode::Recipe);
+}
+
+TEST_F(StorageInputTest, TheSelectedItemShowsItsTechnologyProgressAndTheNextCraftsShare) {
+    Load();
+    Play();
+    ASSERT_TRUE(SetUpWorkbench(6, 4));
+    Reciper* book = Reciper::Instance();
+    TechNode node;
+    node.title = "Carpentry";
+    node.state = TECH_RESEARCHING;
+    node.progress = 0.25f;
+    node.recipes = {recipe, recipe};
+    book->techTree[0].push_back(node);
+    recipe->techTier = 0;
+    recipe->techIndex = static_cast<int32_t>(book->techTree[0].size()) - 1;
+    recipe->rodadCount = 3;
+    InventoryDialog* storage = OpenStorage();
+    ASSERT_NE(storage, nullptr);
+    Click(TabButton(4));
+    Click(SlotOf(bench));
+    ASSERT_EQ(storage->selectedResource, bench);
+    EXPECT_TRUE(Visible("tech_info"));
+    EXPECT_FALSE(Visible("ct_title"));
+    auto* bar = dynamic_cast<engLayoutBar*>(Find("tech_info")->FindByVar("bar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FLOAT_EQ(bar->GetValue(), 0.25f);
+    EXPECT_FLOAT_EQ(bar->GetValue2(), 0.25f + ResearchStep(2, 4));
+    auto* title = dynamic_cast<engLayoutText*>(Find("tech_info")->FindByVar("title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(testsupport::Narrow(title->GetArgument(1)), "Carpentry");
+    // A node not under research shows the plain title instead.
+    book->techTree[0].back().state = TECH_RESEARCHED;
+    storage->RefreshTechInfo();
+    EXPECT_FALSE(Visible("tech_info"));
+    EXPECT_TRUE(Visible("ct_title"));
 }
 
 TEST_F(StorageInputTest, APressOutsideTheWindowAndThePanelAsksToClose) {
