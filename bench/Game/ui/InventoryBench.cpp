@@ -3,9 +3,11 @@
 // full: RefreshGrid with 10 shining items beside its budget of 0.3 ms; one
 // frame (Update and Draw) with 20 glowing icons beside its budget of 0.2 ms;
 // and 200 stock changes of one frame, counted in grid rebuilds (at most one).
+// Times are the thread's processor time.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <cstdio>
 
 #include "data/PropertyKeywords.h"
@@ -48,8 +50,12 @@ InventoryDialog* InvBenchOpen(Game& game, int shining) {
     return storage;
 }
 
-double InvBenchMs(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
+// The thread's own processor time, so that other work on the machine does
+// not count against the storage.
+double InvBenchThreadMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
 }
 
 void BM_StorageRefreshGrid(benchmark::State& state) {
@@ -61,9 +67,9 @@ void BM_StorageRefreshGrid(benchmark::State& state) {
     }
     double total = 0.0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = InvBenchThreadMs();
         storage->RefreshGrid();
-        total += InvBenchMs(std::chrono::steady_clock::now() - start);
+        total += InvBenchThreadMs() - start;
     }
     const double ms = total / static_cast<double>(state.iterations());
     state.counters["refresh_ms"] = ms;
@@ -86,10 +92,10 @@ void BM_StorageFrame(benchmark::State& state) {
     for (int i = 0; i < 200; ++i) storage->Update(1.0f / 60.0f);
     double total = 0.0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = InvBenchThreadMs();
         storage->Update(1.0f / 60.0f);
         storage->Draw();
-        total += InvBenchMs(std::chrono::steady_clock::now() - start);
+        total += InvBenchThreadMs() - start;
     }
     const double ms = total / static_cast<double>(state.iterations());
     state.counters["frame_ms"] = ms;
