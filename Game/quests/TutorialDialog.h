@@ -4,6 +4,8 @@
 // layout, sending the same request to each of them in this order.
 #pragma once
 
+#include <string>
+
 #include "framework/ui/Dialog.h"
 
 class TutorialDialog : public Dialog {
@@ -15,4 +17,7 @@ public:
     };
 
     TutorialDialog() : Dialog(false, "ui_tutorial") {}
+
+    // The layout name of the dialog the current step keeps from closing.
+    std::string blockDialog;
 };

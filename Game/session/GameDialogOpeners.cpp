@@ -454,7 +454,10 @@ bool Game::DeliverPortalItems() {
             delivered = true;
         }
         portal->InsertResource(item, start);
+        // Only the portal has it now: the slot does not hand it to the stock as well.
         panel.resultResource = -1;
+        panel.resultCount = 0;
+        if (ResourceType* part = GetResourceById(item)) part->neverGained = true;
         // The portal took it: no second one is crafted.
         for (Recipe& recipe : world->recipes) {
             if (recipe.product != item) continue;

@@ -16,6 +16,7 @@
 #include "ui/ItemIcon.h"
 
 class RodadTablePanel;
+class ResourceType;
 class Sprite;
 class engLayoutHint;
 class engLayoutObject;
@@ -138,4 +139,28 @@ public:
     static constexpr HashStringBase<32> AMOUNT_1_TO_10{"1_to_10"};
     static constexpr HashStringBase<32> AMOUNT_10_TO_50{"10_to_50"};
     static constexpr HashStringBase<32> AMOUNT_50_TO_1{"50_to_1"};
+
+    // ---- Helpers of the storage's own files -------------------------------
+    InventoryTab* CurrentTabRecord();
+    const InventoryTab* CurrentTabRecord() const;
+    // The "inv_group" object, looked up once.
+    engLayoutObject* SlotGroup() const;
+    // The resource of a slot of the page shown; -1 none.
+    int SlotResource(int slot) const;
+    void CreateSpineButtons();
+    // "counter": 1, 10, 50 and round again, also during a transition.
+    void OnCounterPressed();
+    void OnCraftPressed();
+    // The spell card of a selected spell, the recipe window of anything else.
+    void OpenSelectedDescription();
+    void StartGlow(ItemIcon& icon);
+    static int SpellManaCost(const ResourceType& resource);
+    void DrawFlyingIcon(Sprite& icon);
+    // A fitted copy of a resource's picture; null without one.
+    static Sprite* IconCopy(int resource, float size);
+    // Grid rebuilds since construction: many changes in a frame make one.
+    int32_t gridRebuilds = 0;
+    // A changed resource is not listed yet: the tabs are rebuilt on the next
+    // Update, once for all of a frame's changes.
+    bool tabsDirty = false;
 };

@@ -66,6 +66,7 @@ std::vector<Drawing> ParcelDrawings();
 std::vector<Drawing> LevelPortalDrawings();
 std::vector<Drawing> RecipeCardDrawings();
 std::vector<Drawing> CharInvDrawings();
+std::vector<Drawing> StorageDrawings();
 
 inline std::vector<Drawing> AllDrawings() {
     std::vector<Drawing> all;
@@ -83,6 +84,8 @@ inline std::vector<Drawing> AllDrawings() {
     all.insert(all.end(), cards.begin(), cards.end());
     const std::vector<Drawing> charInv = CharInvDrawings();
     all.insert(all.end(), charInv.begin(), charInv.end());
+    const std::vector<Drawing> storage = StorageDrawings();
+    all.insert(all.end(), storage.begin(), storage.end());
     return all;
 }
 
