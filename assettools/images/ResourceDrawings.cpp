@@ -196,6 +196,8 @@ constexpr Look kLooks[] = {
     {"iron_sword", Shape::Sword, palette::Iron, palette::RockDark},
     {"spear", Shape::Spear, kBlade, palette::Wood},
     {"mace", Shape::Mace, palette::Iron, palette::Wood},
+    {"club", Shape::Mace, palette::Wood, palette::WoodDark},
+    {"totem", Shape::Door, palette::Wood, palette::Gold},
     {"iron_dagger", Shape::Dagger, palette::Iron, kLeather},
     {"long_bow", Shape::Bow, palette::WoodDark, kWool},
     {"pistol", Shape::Pistol, palette::RockDark, palette::Wood},
