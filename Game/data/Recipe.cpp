@@ -180,3 +180,22 @@ void CountRecipeRequireEvent(const std::string& event, const std::string& argume
         if (recipe.eventCount >= ReadInt(require[1])) recipe.requireMet = true;
     }
 }
+
+const char* RecipeStationKey(int need) {
+    switch (need) {
+        case PROPERTY_KITCHEN:
+            return "Kitchen";
+        case PROPERTY_LAB:
+            return "Lab";
+        case PROPERTY_WORKSHOP:
+            return "Workshop";
+        case PROPERTY_SMITHY:
+            return "Smithy";
+        case PROPERTY_WORKBENCH:
+            return "Workbench";
+        case PROPERTY_MILLSTONE:
+            return "Millstone";
+        default:
+            return nullptr;
+    }
+}

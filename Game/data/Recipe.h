@@ -86,6 +86,10 @@ void ParseRecipe(Recipe& record, const engXmlNode& element, World& world);
 
 // Lookups over the current World's table; bad indices give null, false or
 // an empty text.
+// The localisation key of the station a craft need names ("Kitchen",
+// "Lab" ...); null for needs that are no station.
+const char* RecipeStationKey(int need);
+
 bool IsValidRecipeIndex(const std::vector<Recipe>& table, int index);
 std::string GetRecipeName(int index);
 Recipe* FindRecipeByNameHash(uint32_t hash);

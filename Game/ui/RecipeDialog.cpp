@@ -47,26 +47,6 @@ void Send(engLayoutObject* object, int kind, const TaggedValue& value) {
     if (object) object->ApplyValue(kind, value);
 }
 
-// The localisation key of a station's name by its craft-need property.
-const char* StationKey(int need) {
-    switch (need) {
-        case PROPERTY_KITCHEN:
-            return "Kitchen";
-        case PROPERTY_LAB:
-            return "Lab";
-        case PROPERTY_WORKSHOP:
-            return "Workshop";
-        case PROPERTY_SMITHY:
-            return "Smithy";
-        case PROPERTY_WORKBENCH:
-            return "Workbench";
-        case PROPERTY_MILLSTONE:
-            return "Millstone";
-        default:
-            return nullptr;
-    }
-}
-
 // The resource placed in the grid cell (1 to 9) by the recipe; -1 none.
 int IngredientAt(const Recipe& recipe, int cell) {
     for (const RecipeIngredient& ingredient : recipe.ingredients)
@@ -297,7 +277,7 @@ void RecipeDialog::Open() {
         const bool station = recipe && recipe->rodadNeed != 0;
         SetVisible("req_group", station);
         if (station) {
-            const char* key = StationKey(recipe->rodadNeed);
+            const char* key = RecipeStationKey(recipe->rodadNeed);
             SetText("req_text", key ? Wide(LocalizeUtf8(key)) : std::wstring());
         }
         FillStatGroups(CollectStatLines(*resource));

@@ -204,24 +204,31 @@ bool RodadTablePanel::IsPatternInStock() const {
     return true;
 }
 
-// Neighbours in column-outer, row-inner order, both from -1 upwards.
+// The cells around one, in column-outer, row-inner order, both from -1
+// upwards.
+static std::vector<int> GridNeighbours(int cell) {
+    std::vector<int> out;
+    const int row = cell / 3;
+    const int column = cell % 3;
+    for (int dc = -1; dc <= 1; ++dc)
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int r = row + dr;
+            const int c = column + dc;
+            if ((dc == 0 && dr == 0) || r < 0 || r > 2 || c < 0 || c > 2) continue;
+            out.push_back(r * 3 + c);
+        }
+    return out;
+}
+
 void RodadTablePanel::SpreadToNeighbour(int cell) {
     if (cell < 0 || cell >= CELL_COUNT || grid[cell] == -1) return;
     const int resource = grid[cell];
     std::vector<int> same;
     std::vector<int> other;
-    const int row = cell / 3;
-    const int column = cell % 3;
-    for (int dc = -1; dc <= 1; ++dc)
-        for (int dr = -1; dr <= 1; ++dr) {
-            if (dc == 0 && dr == 0) continue;
-            const int r = row + dr;
-            const int c = column + dc;
-            if (r < 0 || r > 2 || c < 0 || c > 2) continue;
-            const int n = r * 3 + c;
-            if (grid[n] != -1) continue;
-            (pattern[n] == resource ? same : other).push_back(n);
-        }
+    for (const int n : GridNeighbours(cell)) {
+        if (grid[n] != -1) continue;
+        (pattern[n] == resource ? same : other).push_back(n);
+    }
     const std::vector<int>& from = same.empty() ? other : same;
     if (from.empty()) return;
     const int picked = from[static_cast<size_t>(static_cast<unsigned>(Platform::rand_int()) % from.size())];
@@ -231,20 +238,12 @@ void RodadTablePanel::SpreadToNeighbour(int cell) {
 void RodadTablePanel::FillNeighbours(int cell) {
     if (cell < 0 || cell >= CELL_COUNT || grid[cell] == -1) return;
     const int resource = grid[cell];
-    const int row = cell / 3;
-    const int column = cell % 3;
     bool any = false;
-    for (int dc = -1; dc <= 1; ++dc)
-        for (int dr = -1; dr <= 1; ++dr) {
-            if (dc == 0 && dr == 0) continue;
-            const int r = row + dr;
-            const int c = column + dc;
-            if (r < 0 || r > 2 || c < 0 || c > 2) continue;
-            const int n = r * 3 + c;
-            if (grid[n] != -1 || pattern[n] != resource) continue;
-            any = true;
-            SetCell(n, resource);
-        }
+    for (const int n : GridNeighbours(cell)) {
+        if (grid[n] != -1 || pattern[n] != resource) continue;
+        any = true;
+        SetCell(n, resource);
+    }
     if (!any) SpreadToNeighbour(cell);
 }
 

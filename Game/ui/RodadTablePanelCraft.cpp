@@ -48,26 +48,6 @@ bool CraftChange(int resource, int delta, bool clearNew) {
     return CurrentWorld && CurrentWorld->ChangeResourceAmount(resource, delta, clearNew);
 }
 
-// The localisation key of a station's name; null for needs without one.
-const char* StationKey(int need) {
-    switch (need) {
-        case PROPERTY_KITCHEN:
-            return "Kitchen";
-        case PROPERTY_LAB:
-            return "Lab";
-        case PROPERTY_WORKSHOP:
-            return "Workshop";
-        case PROPERTY_SMITHY:
-            return "Smithy";
-        case PROPERTY_WORKBENCH:
-            return "Workbench";
-        case PROPERTY_MILLSTONE:
-            return "Millstone";
-        default:
-            return nullptr;
-    }
-}
-
 bool MadeAtOnce(int need) { return need == 0 || need == PROPERTY_LEVEL_PORTAL || need == PROPERTY_UPGRADE_WAREHOUSE; }
 
 void AskStorageToClose(InventoryDialog* owner) {
@@ -130,7 +110,7 @@ bool RodadTablePanel::Rodad(InventoryDialog* owner) {
         std::vector<vec2<int>> stations;
         if (const AIManager* board = AIManager::PeekInstance()) board->CellsOfObjectsWithProperty(need, stations);
         if (stations.empty()) {
-            if (const char* key = StationKey(need)) {
+            if (const char* key = RecipeStationKey(need)) {
                 std::string text = LocalizeUtf8("NeedToBuildDevice");
                 FormatArg(text, LocalizeUtf8(key));
                 ShowRefusal(owner, text);
