@@ -249,13 +249,14 @@ TEST_F(StorageInputTest, ACraftedProductFliesToTheFirstFreeQuickSlotOnlyWhenItCa
         EXPECT_EQ(hud.slots[c.flies], bench);
         EXPECT_FALSE(hud.slotShown[c.flies]);
         // It lands in a second and a half and the slot shows it again.
-        FlyingSprite& flying = *game->flyingItems[0].item;
+        // Held here: the game lets go of the icon once it has landed.
+        const Ref<FlyingSprite> flying = game->flyingItems[0].item;
         const vec2<float> target = hud.GetSlotChild(c.flies)->GetWorldPosition();
-        for (int i = 0; i < 84; ++i) flying.Update(1.0f / 60.0f);
-        EXPECT_FALSE(flying.arrived);
+        for (int i = 0; i < 84; ++i) flying->Update(1.0f / 60.0f);
+        EXPECT_FALSE(flying->arrived);
         Step(12);
         EXPECT_TRUE(game->flyingItems.empty() || game->flyingItems[0].item->arrived);
-        EXPECT_NEAR(flying.GetPosition().x, std::floor(target.x), 1.0f);
+        EXPECT_NEAR(flying->GetPosition().x, std::floor(target.x), 1.0f);
         Step(60);
         EXPECT_TRUE(hud.slotShown[c.flies]);
     }
