@@ -513,13 +513,8 @@ void InventoryDialog::AnimateDismantle() {
 namespace {
 
 void InvDrawIcon(Sprite& sprite, float x, float y, const TBaseColor<int>& color) {
-    const vec2<int> size = sprite.GetSize();
-    const int smaller = std::min(size.x, size.y);
-    sprite.SetScale(smaller < 66 || smaller <= 0 ? 1.0f : 65.0f / static_cast<float>(smaller));
-    sprite.SetColor(color);
-    sprite.SetPosition(vec2<float>(x, y));
     if (g_Engine) g_Engine->SetColor(255, 255, 255, 255);
-    sprite.Draw(false);
+    DrawSlotPicture(sprite, vec2<float>(x, y), color);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "framework/core/Colors.h"
+#include "framework/core/vec2.h"
 #include "framework/core/ReferenceCount.h"
 #include "framework/media/engParticleEmitterRef.h"
 #include "session/Sprite.h"
@@ -22,3 +23,8 @@ struct ItemIcon {
     // The glow's own clock since its last step.
     float glowClock = 0.0f;
 };
+
+// Draws the picture of an item slot or craft cell at the point: at its own
+// size while its smaller side is under 66 pixels, else shrunk so that side
+// is 65, so large pictures fit the slot.
+void DrawSlotPicture(Sprite& sprite, const vec2<float>& at, const TBaseColor<int>& color);

@@ -428,12 +428,7 @@ void RodadTablePanel::DrawCellIcon(engLayoutObject* object) {
     if (static_cast<size_t>(index) >= cellIcons.size()) return;
     ItemIcon& icon = cellIcons[static_cast<size_t>(index)];
     if (!icon.sprite) return;
-    const vec2<int> size = icon.sprite->GetSize();
-    const int smaller = std::min(size.x, size.y);
-    icon.sprite->SetScale(smaller < 66 || smaller <= 0 ? 1.0f : 65.0f / static_cast<float>(smaller));
-    icon.sprite->SetColor(icon.color);
-    icon.sprite->SetPosition(vec2<float>(icon.x, icon.y));
-    icon.sprite->Draw(false);
+    DrawSlotPicture(*icon.sprite, vec2<float>(icon.x, icon.y), icon.color);
 }
 
 void RodadTablePanel::StopRodadEffect() {
