@@ -192,13 +192,13 @@ bool Profile::WriteFile(engFile& file, int32_t (&offsets)[SECTION_SLOTS]) {
 
     offsets[SLOT_C] = out.Position();
     const auto& quests = QuestsManager::Instance()->quests;
-    const auto written = [](const Ref<QuestInstance>& q) { return q && q->definitionRead; };
+    const auto written = [](const Ref<QuestInstance>& q) { return q && q->hasName; };
     out.Int(static_cast<int32_t>(std::count_if(quests.begin(), quests.end(), written)));
     for (const Ref<QuestInstance>& quest : quests) {
         if (!written(quest)) continue;
         // Each record carries the offset just past itself.
         const int32_t next = out.Position() + 9;
-        out.UInt(quest->nameHash);
+        out.UInt(quest->name.hash);
         out.Int(next);
         out.Byte(quest->completed ? 1 : 0);
     }

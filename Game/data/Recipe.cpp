@@ -140,7 +140,7 @@ void Recipe::OnCrafted(bool perUnit) {
     CharLevels::Instance()->AddExperience("rodad_recipe", 1.0f, -1);
     if (!perUnit) ++rodadCount;
     AdvanceTechResearch(perUnit);
-    QuestsManager::Instance()->OnGameEvent(QuestsManager::EVENT_CRAFT, {TaggedValue(product)});
+    QuestsManager::Instance()->OnGameEvent(QUEST_EVENT_RODAD, {TaggedValue(product)});
 }
 
 bool IsValidRecipeIndex(const std::vector<Recipe>& table, int index) {

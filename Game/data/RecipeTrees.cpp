@@ -331,11 +331,11 @@ void Reciper::AnnounceRecipe(int recipeIndex) {
     FormatArg(questName, product->name.ToString());
     FormatArg(questName, SignedId());
     QuestsManager* quests = QuestsManager::Instance();
-    Ref<QuestInstance> quest = quests->CreateQuest(HashStringBase<32>(questName));
+    QuestInstance* quest = quests->CreateQuest(questName);
     quest->file = product->file;
     quest->recipeIndex = recipe->index;
-    quest->randomAwards = false;
-    quest->experience = 20;
+    quest->randomAwards = 0;
+    quest->awards.experience = 20;
     const RodadTreeEntry* entry = GetRodadTreeEntry(recipe->treeColumn, recipe->treeRow);
     const int32_t required = entry ? entry->count : 1;
 
@@ -355,7 +355,7 @@ void Reciper::AnnounceRecipe(int recipeIndex) {
         description = "%RodadAndBuildItem";
         craft();
         Ref<QuestRequireBuildBlock> build(new QuestRequireBuildBlock());
-        build->blockTypes.push_back(product->buildBlockIndex);
+        if (BlockType* block = CurrentWorld->GetBlockType(product->buildBlockIndex)) build->blocks.push_back(block);
         build->requiredCount = required;
         quest->requirements.push_back(build);
     } else if (product->application == APPLICATION_CREATURE && magic) {
@@ -363,7 +363,7 @@ void Reciper::AnnounceRecipe(int recipeIndex) {
         description = "%UseMagicItem";
         Ref<QuestRequireCastSpell> cast(new QuestRequireCastSpell());
         const std::vector<int32_t>& named = product->properties.FindValue(PROPERTY_MAGIC_ITEM).propertyIds;
-        cast->spells.push_back(named.empty() ? 0 : named.front());
+        cast->props.push_back(named.empty() ? 0 : named.front());
         cast->requiredCount = required;
         quest->requirements.push_back(cast);
     } else if (product->application == APPLICATION_CREATURE && product->equipSlot != SLOT_NONE && !arrow) {
@@ -384,7 +384,7 @@ void Reciper::AnnounceRecipe(int recipeIndex) {
     FormatArg(quest->titleKey, shown);
     quest->descKey = description;
     quest->FormatText();
-    quests->ActivateQuest(*quest);
+    quests->ActivateQuest(quest);
 }
 
 void Reciper::OnRodadQuestCompleted(int recipeIndex, std::vector<Recipe*>& opened) {
@@ -428,23 +428,21 @@ void Reciper::StartResearch(TechNode& node) {
     FormatArg(questName, node.name.ToString());
     FormatArg(questName, SignedId());
     QuestsManager* quests = QuestsManager::Instance();
-    Ref<QuestInstance> quest = quests->CreateQuest(HashStringBase<32>(questName));
+    QuestInstance* quest = quests->CreateQuest(questName);
     quest->file = icon->file;
     quest->recipeIndex = -1;
-    quest->randomAwards = false;
-    quest->experience = 200;
+    quest->randomAwards = 0;
+    quest->awards.experience = 200;
     quest->titleKey = "%ExploreTechnologyTitle,#%1";
     FormatArg(quest->titleKey, node.name.ToString());
     quest->descKey = "%ExploreTechnology";
     Ref<QuestRequireTechnology> require(new QuestRequireTechnology());
-    require->nodeIndex = node.index;
+    require->techIndex = node.index;
     require->tier = node.tier;
     quest->requirements.push_back(require);
     quest->FormatText();
-    quests->ActivateQuest(*quest);
-    for (const Ref<QuestInstance>& tied : quests->quests)
-        if (tied && tied->techHash == node.name.hash && !tied->completed && !tied->active)
-            quests->ActivateQuest(*tied);
+    quests->ActivateQuest(quest);
+    quests->ActivateQuestsByTech(node.name.hash);
 }
 
 void Recipe::AdvanceTechResearch(bool perUnit) {
@@ -457,8 +455,7 @@ void Recipe::AdvanceTechResearch(bool perUnit) {
     if (perUnit) step /= static_cast<float>(productCount);
     node->progress += step;
     if (node->progress >= Reciper::RESEARCH_DONE) book->CompleteResearch(*node);
-    QuestsManager::Instance()->OnGameEvent(QuestsManager::EVENT_TECHNOLOGY,
-                                           {TaggedValue::FromIntPair({techIndex, techTier})});
+    QuestsManager::Instance()->OnGameEvent(QUEST_EVENT_TECHNOLOGY, {TaggedValue::FromIntPair({techIndex, techTier})});
 }
 
 void Reciper::CompleteResearch(TechNode& node) {

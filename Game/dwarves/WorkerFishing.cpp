@@ -26,7 +26,6 @@ namespace {
 
 constexpr int ANI_FISHING = 26;
 constexpr int ANI_FISH_CATCH = 27;
-constexpr int QUEST_EVENT_COLLECT = 12;
 // Sub-rows the line may hang below the pole's end.
 constexpr int MAX_LINE_ROWS = 15;
 constexpr float LANDING_DISTANCE = 20.0f;

@@ -39,7 +39,6 @@ constexpr float EAT_BELOW = 8.0f;
 constexpr int THEFTS_FOR_ACHIEVEMENT = 100;
 constexpr int ACHIEVEMENT_THIEF = 53;
 constexpr float PARTNER_TALK_SECONDS = 10.0f;
-constexpr int QUEST_EVENT_COLLECT = 12;
 
 // Lying there for anyone to pick up.
 bool IsLooseItem(const DynamicEntity& item) { return item.visible && !item.fading && item.collectable && !item.carried; }

@@ -212,7 +212,7 @@ Worker* MainWarehouseEntity::DeliverWorker() {
     }
     Game* game = Game::PeekInstance();
     if (dwarf && game && game->IsBiomeLevel() && board->CountLivingWorkers() > 4) {
-        if (TutorialStep* step = FindTutorialStep("how_to_play_multiplayer")) StartTutorialStep(step);
+        StartTutorialStepByName("how_to_play_multiplayer");
         if (g_ProfileAccess.save) g_ProfileAccess.save();
     }
     if (dwarf) Revive(*board, *dwarf);

@@ -6,6 +6,21 @@
 #include "data/Reciper.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/StringHelpers.h"
+#include "framework/core/engXml.h"
+
+void QuestAwards::LoadXml(const engXmlNode* element) { (void)element; }
+void QuestAwards::Grant() const {}
+void QuestAwards::Save(engFile& stream) const { (void)stream; }
+bool QuestAwards::Load(engFile& stream) {
+    (void)stream;
+    return true;
+}
+void QuestAwards::FillRandom() {}
+
+void QuestInstance::LoadXml(const engXmlNode& element, bool requirementsOnly) {
+    (void)element;
+    (void)requirementsOnly;
+}
 
 std::string QuestInstance::LocalizeKey(const std::string& key) {
     if (LevelConfig::Instance()->IsTechTreeMode())
@@ -35,27 +50,62 @@ void QuestInstance::FormatText() {
     if (!descKey.empty() && descKey[0] == '%') descText = LocalizeKey(descKey.substr(1));
 }
 
-Ref<QuestInstance> QuestsManager::CreateQuest(const HashStringBase<32>& name) {
-    Ref<QuestInstance> quest(new QuestInstance());
-    quest->nameHash = name.hash;
-    quests.push_back(quest);
-    return quest;
+void QuestInstance::Complete() { completed = 1; }
+void QuestInstance::Save(engFile& stream) const { (void)stream; }
+bool QuestInstance::Load(engFile& stream) {
+    (void)stream;
+    return true;
+}
+QuestRequire* QuestInstance::CreateRequire(uint32_t typeId) {
+    (void)typeId;
+    return nullptr;
 }
 
-void QuestsManager::ActivateQuest(QuestInstance& quest) {
-    quest.active = true;
-    for (const Ref<QuestInstance>& known : activeQuests)
-        if (known.Get() == &quest) return;
-    activeQuests.push_back(Ref<QuestInstance>(&quest));
+NewQuestEvent::NewQuestEvent() : InfoEvent(INFO_EVENT_TASK_NEW, vec2<int>(0, 0)) {}
+void NewQuestEvent::OnOpened() { unread = false; }
+bool NewQuestEvent::SameAs(const InfoEvent& other) const {
+    (void)other;
+    return true;
+}
+
+QuestsManager::QuestsManager() : document(new engXml()) {}
+QuestsManager::~QuestsManager() = default;
+
+void QuestsManager::CreateQuests() {}
+
+QuestInstance* QuestsManager::CreateQuest(const std::string& name) {
+    Ref<QuestInstance> quest(new QuestInstance());
+    quest->name = HashStringBase<32>(name);
+    quests.push_back(quest);
+    return quest.Get();
+}
+
+bool QuestsManager::ContainsQuest(const QuestInstance* quest) const {
+    for (const Ref<QuestInstance>& known : quests)
+        if (known.Get() == quest) return true;
+    return false;
+}
+
+void QuestsManager::ActivateQuest(QuestInstance* quest) {
+    if (!quest || quest->active) return;
+    quest->active = 1;
+    activeQuests.push_back(Ref<QuestInstance>(quest));
 }
 
 void QuestsManager::ActivateQuestByName(const HashStringBase<32>& name) {
     for (const Ref<QuestInstance>& quest : quests) {
-        if (!quest || quest->nameHash != name.hash || quest->completed || quest->active) continue;
-        ActivateQuest(*quest);
+        if (!quest || quest->name.hash != name.hash || quest->completed || quest->active) continue;
+        ActivateQuest(quest.Get());
         return;
     }
 }
+
+void QuestsManager::ActivateQuestsByTech(uint32_t techHash) {
+    for (const Ref<QuestInstance>& quest : quests)
+        if (quest && quest->techHash == techHash && !quest->completed && !quest->active) ActivateQuest(quest.Get());
+}
+void QuestsManager::StartNextQuest() {}
+void QuestsManager::LoadQuestTexts(QuestInstance* quest) { (void)quest; }
 
 void QuestsManager::RemoveShownCompleted() {
     cleanupTimer = 1.0f;
@@ -81,7 +131,7 @@ void QuestsManager::OnGameEvent(int kind, const std::vector<TaggedValue>& argume
     for (const Ref<QuestInstance>& quest : quests) {
         if (!quest || !quest->active || quest->completed) continue;
         for (const Ref<QuestRequire>& require : quest->requirements)
-            if (require) require->OnGameEvent(kind, arguments);
+            if (require && !require->IsDone()) require->OnEvent(kind, arguments);
     }
 }
 
@@ -91,9 +141,12 @@ QuestInstance* QuestsManager::FindQuestOfRecipe(int recipeIndex) const {
     return nullptr;
 }
 
-void QuestsManager::Save(engFile& stream) const { WriteInt32(stream, 0x7fffffff); }
-
+void QuestsManager::Save(engFile& stream) const {
+    for (int list = 0; list < 3; ++list) WriteInt32(stream, 0);
+}
 bool QuestsManager::Load(engFile& stream) {
-    int32_t endWord = 0;
-    return ReadInt32(stream, &endWord);
+    int32_t count = 0;
+    for (int list = 0; list < 3; ++list)
+        if (!ReadInt32(stream, &count) || count != 0) return false;
+    return true;
 }

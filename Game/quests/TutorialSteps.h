@@ -1,26 +1,77 @@
-// The tutorial's steps, looked up and started by name. For now the calls
-// that the game makes; the steps and their dialog come with the tutorial.
+// The tutorial's steps: read once from "data/tutorial.xml" with their texts
+// from "data/tutorial_locale.csv", started by name from all over the game,
+// shown one at a time by the tutorial dialog; the others wait in a queue.
+// A step is shown at most once per game: a done step is not found by name.
 #pragma once
 
-struct TutorialStep;
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
 
-// Loads the step list when it is empty.
-inline void LoadTutorialSteps() {}
-// The step of that name; null when none.
-inline TutorialStep* FindTutorialStep(const char* name) {
-    (void)name;
-    return nullptr;
-}
-inline void StartTutorialStep(TutorialStep* step) { (void)step; }
-// Loads the steps when needed and starts the named one; a step already done
-// or a name that is no step does nothing.
-inline void StartTutorialStepByName(const char* name) {
-    LoadTutorialSteps();
-    if (TutorialStep* step = FindTutorialStep(name)) StartTutorialStep(step);
-}
+#include "framework/core/HashStringBase.h"
+
+class TutorialDialog;
+
+struct TutorialStep {
+    HashStringBase<32> name;
+    // Starts when the step of this name is completed.
+    HashStringBase<32> startOnClose;
+    // Starts when the quest of this name is completed.
+    HashStringBase<32> startOnTaskCompleted;
+    // "any": a click completes the step.
+    HashStringBase<32> close;
+    // A layout event of this object in this layout completes the step.
+    HashStringBase<32> closeEventLayout;
+    HashStringBase<32> closeEvent;
+    // The figure that speaks: "warrior" or "scientist".
+    std::string panel;
+    // The pointer picture, an index of TutorialDialog::POINTER_OBJECTS.
+    int32_t arrowType = 1;
+    // The dialog (by layout name) and object the pointer points at.
+    HashStringBase<32> arrowDestLayout;
+    HashStringBase<32> arrowDest;
+    // Does not start while the step of this name is not done.
+    HashStringBase<32> need;
+    // The text from the locale table.
+    std::string text;
+    bool done = false;
+    // A click away from the target is swallowed.
+    bool catchMouse = true;
+    // The layout name of a dialog that may not close while the step shows.
+    std::string blockDialog;
+    // Which of the profile's two tutorial switches applies.
+    bool important = false;
+};
+
+// The module's state, kept for the whole run.
+struct TutorialState {
+    std::vector<TutorialStep> steps;
+    std::map<uint32_t, std::string> locale;
+    std::vector<HashStringBase<32>> queue;
+    // The dialog now showing; null when none.
+    TutorialDialog* showing = nullptr;
+};
+TutorialState& Tutorial();
+
+// Loads the locale table and the steps when the list is empty.
+void LoadTutorialSteps();
+void LoadTutorialLocale();
+// After a change of language: the locale table read again and every step's
+// text set again.
+void RelocalizeTutorial();
+// The index of the first step of that name that is not done; -1 when none.
+int FindTutorialStep(const HashStringBase<32>& name);
+bool StartTutorialStep(int index);
+bool StartTutorialStepByName(const HashStringBase<32>& name);
+// The first not-done step that waits for the completion of that quest.
+bool StartTutorialStepOnQuest(const HashStringBase<32>& questName);
+void MarkTutorialStepDone(const HashStringBase<32>& name);
+// Empties the queue and makes every step startable again.
+void ResetTutorial();
 // The tutorial's tick in every played frame: the next queued step once the
 // window has gone, and "first_tool" once the club can be crafted.
-inline void UpdateTutorial() {}
-// After a change of language: the locale table read again and every step's
-// text set again; there are no steps to set yet.
-inline void RelocalizeTutorial() {}
+void UpdateTutorial();
+// The queue length before appending; -1 when the name is queued already.
+int QueueTutorialStep(const TutorialStep& step);
+void PopTutorialQueue();

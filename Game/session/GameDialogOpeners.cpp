@@ -430,8 +430,8 @@ void Game::OnTasksCompleted(const iqArray<Ref<QuestInstance>>& quests) {
     for (const Recipe& recipe : world->recipes)
         if (recipe.enabled && recipe.crafted) ++researched;
     int options = 0;
-    if (researched >= 5 || quest->definitionRead) options |= 0x1;
-    if (!quest->definitionRead) options |= 0x2;
+    if (researched >= 5 || quest->hasName) options |= 0x1;
+    if (!quest->hasName) options |= 0x2;
     OpenInto(taskCompleteDialog, new TaskCompleteDialog(quest, options), mode, GameMode::TaskComplete);
 }
 

@@ -285,7 +285,7 @@ void Game::ApplyLoadedGame() {
                                        [](const Ref<QuestInstance>& quest) { return quest && quest->active; });
     if (!anyActive)
         NotifyManager::Instance()->Post(
-            new Notify<QuestsManager>(quests, &QuestsManager::OfferNextQuest, Config::Instance()->questactivatedelay),
+            new Notify<QuestsManager>(quests, &QuestsManager::StartNextQuest, Config::Instance()->questactivatedelay),
             true);
     NotifyResourcesChanged();
     if (hud) {

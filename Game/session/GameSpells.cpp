@@ -130,7 +130,7 @@ void Game::CastSpell(const vec2<int>& cell, int resource) {
     }
     // Paid in whole mana, the fraction dropped.
     AddMana(static_cast<float>(-static_cast<int>(cost)));
-    QuestsManager::Instance()->OnGameEvent(QuestsManager::EVENT_CAST_SPELL, {TaggedValue(kind)});
+    QuestsManager::Instance()->OnGameEvent(QUEST_EVENT_CAST_SPELL, {TaggedValue(kind)});
     if (Recipe* recipe = spell->producingRecipe) {
         ++recipe->rodadCount;
         recipe->AdvanceTechResearch(false);

@@ -154,7 +154,7 @@ void InventoryDialog::RequestClose() {
     const Game* game = Game::PeekInstance();
     const TutorialDialog* tutorial = game ? game->tutorialDialog.Get() : nullptr;
     // Byte for byte: the step names the one dialog it keeps open.
-    if (tutorial && tutorial->IsShown() && tutorial->blockDialog == GetLayoutName()) return;
+    if (tutorial && tutorial->IsShown() && tutorial->currentStep.blockDialog == GetLayoutName()) return;
     Dialog::RequestClose();
 }
 

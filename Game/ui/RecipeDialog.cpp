@@ -261,11 +261,8 @@ void RecipeDialog::Open() {
             if (enableOnShow && !recipe->enabled) EnableRecipe(recipe->index);
             // A recipe's quest is the one that carries the recipe.
             if (QuestsManager* quests = QuestsManager::PeekInstance())
-                if (const QuestInstance* quest = quests->FindQuestOfRecipe(recipe->index)) {
-                    HashStringBase<32> name;
-                    name.hash = quest->nameHash;
-                    quests->ActivateQuestByName(name);
-                }
+                if (const QuestInstance* quest = quests->FindQuestOfRecipe(recipe->index))
+                    quests->ActivateQuestByName(quest->name);
         }
         SetText("name", Wide(resource->title));
         std::string desc = resource->desc;

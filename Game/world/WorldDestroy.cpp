@@ -272,7 +272,7 @@ void World::DestroyBlock(int x, int y, int typeIndex, int actorId, int objectId,
         if (crash) Sounds::Instance()->Play(crash, vec2<float>(px, py));
 
         if (ColonyDigTotal % 5 == 0)
-            if (QuestsManager* quests = QuestsManager::PeekInstance()) quests->OfferNextQuest();
+            if (QuestsManager* quests = QuestsManager::PeekInstance()) quests->StartNextQuest();
         // A missing or broken interval drops no parcels.
         const int interval = Config::Instance()->shopstuffspawnintervalinrecipes;
         if (interval >= 1 && ColonyDigTotal % interval == 0)

@@ -388,7 +388,7 @@ void Houses::OnRoomFound(House* house, bool ok) {
     if (AIManager* board = AIManager::PeekInstance()) board->AssignRememberedBeds(house);
     if (!ok) {
         LoadTutorialSteps();
-        if (TutorialStep* step = FindTutorialStep("first_house")) StartTutorialStep(step);
+        StartTutorialStepByName("first_house");
     }
 }
 

@@ -186,8 +186,8 @@ TEST_F(ProfileFile, MoneyIsKeptWhenNoGameDataIsLoaded) {
 TEST_F(ProfileFile, QuestRecordsCarryTheOffsetPastThemselves) {
     auto add = [](uint32_t hash, bool read, bool completed) {
         Ref<QuestInstance> q(new QuestInstance);
-        q->nameHash = hash;
-        q->definitionRead = read;
+        q->name.hash = hash;
+        q->hasName = read;
         q->completed = completed;
         QuestsManager::Instance()->quests.push_back(q);
     };

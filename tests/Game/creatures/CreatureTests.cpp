@@ -388,7 +388,7 @@ TEST_F(CreatureBaseTest, APlayersKillRaisesTheKillEventAndEveryDeathLeavesItsEff
     PutEffect("dead_eff");
     new Effecter();
     QuestsManager* quests = new QuestsManager();
-    Ref<QuestInstance> quest = quests->CreateQuest(HashStringBase<32>("hunt"));
+    Ref<QuestInstance> quest(quests->CreateQuest("hunt"));
     quest->active = true;
     Ref<QuestEventLog> recorder = new QuestEventLog();
     quest->requirements.push_back(recorder.Get());

@@ -189,10 +189,10 @@ TEST_F(RecipeTest, ACraftPaysExperienceCountsAndTellsTheQuests) {
     LoadTables(RESOURCES, "<recipe name='planks' produce='planks'/>");
     CharLevels::Instance()->expRules.push_back(ExpRule{"rodad_recipe", 7, 2, true});
     QuestsManager* quests = QuestsManager::Instance();
-    Ref<QuestInstance> quest = quests->CreateQuest(HashStringBase<32>("watch"));
+    Ref<QuestInstance> quest(quests->CreateQuest("watch"));
     Ref<QuestEventLog> require(new QuestEventLog());
     quest->requirements.push_back(require);
-    quests->ActivateQuest(*quest);
+    quests->ActivateQuest(quest.Get());
 
     Recipe& planks = RecipeNamed("planks");
     planks.OnCrafted(false);

@@ -175,9 +175,10 @@ protected:
     CraftTreeTest() {
         SetTechMode(TechRodadTree);
         Load(Produced({"axe", "planks", "wall", "helmet", "bread", "spell", "arrows"}) );
+        LoadBlocks("<block name='soil'/><block name='wall_block'/>");
         auto& r = world->resources;
         r[static_cast<size_t>(Resource("wall"))].application = APPLICATION_BLOCK;
-        r[static_cast<size_t>(Resource("wall"))].buildBlockIndex = 8;
+        r[static_cast<size_t>(Resource("wall"))].buildBlockIndex = Block("wall_block")->index;
         r[static_cast<size_t>(Resource("helmet"))].application = APPLICATION_CREATURE;
         r[static_cast<size_t>(Resource("helmet"))].equipSlot = SLOT_HELMET;
         r[static_cast<size_t>(Resource("helmet"))].titleKey = "%helmet_title";
@@ -230,14 +231,15 @@ TEST_F(CraftTreeTest, AnnouncingMakesACraftQuestShapedByTheProduct) {
         EXPECT_EQ(quest->descKey, c.description);
         EXPECT_FALSE(quest->randomAwards);
         EXPECT_TRUE(quest->active);
-        EXPECT_EQ(quest->experience, 20);
+        EXPECT_EQ(quest->awards.experience, 20);
         ASSERT_EQ(quest->requirements.size(), c.requirements);
         EXPECT_EQ(quest->requirements[0]->requiredCount, c.required);
     }
     const QuestInstance* wall = QuestOf("wall");
     const auto* build = dynamic_cast<const QuestRequireBuildBlock*>(wall->requirements[1].Get());
     ASSERT_NE(build, nullptr);
-    EXPECT_EQ(build->blockTypes, (std::vector<int32_t>{8}));
+    ASSERT_EQ(build->blocks.size(), 1u);
+    EXPECT_EQ(build->blocks[0], Block("wall_block"));
     EXPECT_NE(dynamic_cast<const QuestRequireCastSpell*>(QuestOf("spell")->requirements[0].Get()), nullptr);
     EXPECT_NE(dynamic_cast<const QuestRequireCharItemClass*>(QuestOf("helmet")->requirements[1].Get()), nullptr);
     // Announcing again, or a bad index, does nothing.
@@ -305,11 +307,11 @@ TEST_F(TechTreeTest, ResearchOpensANodeWithItsQuest) {
     const QuestInstance& quest = *QuestsManager::Instance()->quests[0];
     EXPECT_EQ(quest.titleKey, "%ExploreTechnologyTitle,#basic_tools");
     EXPECT_EQ(quest.titleText, "Explore Basic tools");
-    EXPECT_EQ(quest.experience, 200);
+    EXPECT_EQ(quest.awards.experience, 200);
     EXPECT_EQ(quest.recipeIndex, -1);
     const auto* require = dynamic_cast<const QuestRequireTechnology*>(quest.requirements.at(0).Get());
     ASSERT_NE(require, nullptr);
-    EXPECT_EQ(require->nodeIndex, 0);
+    EXPECT_EQ(require->techIndex, 0);
     EXPECT_EQ(require->tier, 0);
     // Already open, or without recipes: nothing.
     Book().StartResearch(tools);
@@ -319,9 +321,9 @@ TEST_F(TechTreeTest, ResearchOpensANodeWithItsQuest) {
 
 TEST_F(TechTreeTest, QuestsTiedToATechnologyStartWithIt) {
     QuestsManager* quests = QuestsManager::Instance();
-    Ref<QuestInstance> tied = quests->CreateQuest(HashStringBase<32>("cut_trees"));
+    Ref<QuestInstance> tied(quests->CreateQuest("cut_trees"));
     tied->techHash = HashStringBase<32>("basic_tools").hash;
-    Ref<QuestInstance> done = quests->CreateQuest(HashStringBase<32>("done"));
+    Ref<QuestInstance> done(quests->CreateQuest("done"));
     done->techHash = tied->techHash;
     done->completed = true;
     Book().StartResearch(Node("basic_tools"));

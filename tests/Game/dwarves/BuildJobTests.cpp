@@ -52,7 +52,7 @@ protected:
     }
     QuestEventLog* WatchEvents() {
         auto* log = new QuestEventLog();
-        Ref<QuestInstance> quest = QuestsManager::Instance()->CreateQuest(HashStringBase<32>("watch"));
+        Ref<QuestInstance> quest(QuestsManager::Instance()->CreateQuest("watch"));
         quest->active = true;
         quest->requirements.push_back(Ref<QuestRequire>(log));
         return log;

@@ -102,7 +102,7 @@ TEST_F(HaulingTest, ACollectorTakesItsReservedItemsInReachUpToItsCapacity) {
 
 TEST_F(HaulingTest, EachCollectedItemIsReportedOnceAndTheFoodEatenFromTheLoadNot) {
     auto* log = new QuestEventLog();
-    Ref<QuestInstance> quest = QuestsManager::Instance()->CreateQuest(HashStringBase<32>("watch"));
+    Ref<QuestInstance> quest(QuestsManager::Instance()->CreateQuest("watch"));
     quest->active = true;
     quest->requirements.push_back(Ref<QuestRequire>(log));
     Ref<Worker> dwarf = Collector({4, 1});

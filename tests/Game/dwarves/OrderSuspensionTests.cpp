@@ -5,6 +5,8 @@
 // peer's revealed cells, and the dig job's small order queries.
 #include <gtest/gtest.h>
 
+#include "QuestEventLog.h"
+
 #include <string>
 #include <vector>
 
@@ -27,9 +29,9 @@ namespace {
 constexpr float kSuspendLifetime = 30.0f;
 
 // Records the game events the quests are offered.
-class RecordingQuestRequire : public QuestRequire {
+class RecordingQuestRequire : public QuestEventLog {
 public:
-    void OnGameEvent(int kind, const std::vector<TaggedValue>& arguments) override {
+    bool OnEvent(int kind, const std::vector<TaggedValue>& arguments) override {
         std::string text = std::to_string(kind);
         for (const TaggedValue& argument : arguments) {
             std::string part;
@@ -37,6 +39,7 @@ public:
             text += " " + part;
         }
         events.push_back(text);
+        return false;
     }
     std::vector<std::string> events;
 };
@@ -327,7 +330,7 @@ TEST_F(OrderSuspensionTest, TheIndexedWakeUpMatchesTheLiteralOneOnADragOfFourHun
 TEST_F(OrderSuspensionTest, ARevealedEventCellPostsItsQuestEventOnce) {
     Map({"XX.", "###"});
     world->eventCells = {vec2<int>(1, 0), vec2<int>(2, 1)};
-    Ref<QuestInstance> quest = QuestsManager::Instance()->CreateQuest(HashStringBase<32>("explore"));
+    Ref<QuestInstance> quest(QuestsManager::Instance()->CreateQuest("explore"));
     Ref<RecordingQuestRequire> recorder(new RecordingQuestRequire());
     quest->requirements.push_back(recorder);
     quest->active = true;

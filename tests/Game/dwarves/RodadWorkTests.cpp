@@ -227,8 +227,8 @@ TEST_F(RodadWorkTest, TheFinishedWorkLeavesTheProductAndTrainsTheStationsSkill) 
         Station({2, 2}, c.station);
         Ref<Worker> dwarf = Arrived({2, 2}, c.property, "plank", 0.05f);
         Skill(*dwarf, c.skill, 10.0f);
-        Ref<QuestInstance> quest = QuestsManager::Instance()->CreateQuest(HashStringBase<32>("watch"));
-        QuestsManager::Instance()->ActivateQuest(*quest);
+        Ref<QuestInstance> quest(QuestsManager::Instance()->CreateQuest("watch"));
+        QuestsManager::Instance()->ActivateQuest(quest.Get());
         Ref<QuestEventLog> events(new QuestEventLog);
         quest->requirements.push_back(events);
         const float before = dwarf->skills.entries.back().value;
@@ -249,8 +249,7 @@ TEST_F(RodadWorkTest, TheFinishedWorkLeavesTheProductAndTrainsTheStationsSkill) 
         EXPECT_EQ(dwarf->skills.entries.back().value > before, c.trained);
         EXPECT_FLOAT_EQ(MatchStats[3], 1.0f);
         // The station put to use, then the recipe's craft.
-        const std::vector<std::pair<int, int>> expected{{11, c.property},
-                                                        {QuestsManager::EVENT_CRAFT, Resource("plank")}};
+        const std::vector<std::pair<int, int>> expected{{11, c.property}, {QUEST_EVENT_RODAD, Resource("plank")}};
         EXPECT_EQ(events->events, expected);
         QuestsManager::ClearInstance();
     }

@@ -476,7 +476,7 @@ TEST_F(GameFlowTest, TheLevelUpTimerOutsidePlayKeepsRunning) {
 TEST_F(GameFlowTest, QuestsCompletedTogetherShowOneAfterAnother) {
     QuestsManager* quests = QuestsManager::Instance();
     iqArray<Ref<QuestInstance>> done;
-    for (const char* name : {"first", "second", "third"}) done.push_back(quests->CreateQuest(HashStringBase<32>(name)));
+    for (const char* name : {"first", "second", "third"}) done.push_back(Ref<QuestInstance>(quests->CreateQuest(name)));
     game->OnTasksCompleted(done);
     std::vector<QuestInstance*> shown;
     for (int frame = 0; frame < 12 && shown.size() < 4; ++frame) {

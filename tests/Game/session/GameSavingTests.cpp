@@ -186,7 +186,7 @@ std::string GameOfVersion(int v, const std::vector<std::string>& quickSlots = {"
     if (v >= 120) b.I32(1);
     if (v >= 150) b.U8(0);
     b.I32(3).I32(50).I32(0).I32(0).I32(0x7fffffff);  // clan experience: no rules, no achievement rules
-    if (v >= 118) b.I32(0x7fffffff);     // quests
+    if (v >= 118) b.I32(0).I32(0).I32(0);            // quests: none, none active, none further
     b.I32(0).I32(0x7fffffff);            // plant blocks
     b.I32(0).I32(0x7fffffff);            // crash visit history
     b.I32(0);                            // deferred tasks: none

@@ -26,19 +26,11 @@
 #include "ui/CharInvDialog.h"
 #include "ui/InventoryDialog.h"
 #include "ui/WarningDialog.h"
+#include "QuestEventLog.h"
 
 namespace {
 
-// Records the game events the quests hear.
-class CharInvEventLog : public QuestRequire {
-public:
-    void OnGameEvent(int kind, const std::vector<TaggedValue>& arguments) override {
-        int value = -1;
-        if (!arguments.empty()) arguments.front().ToInt(value);
-        events.emplace_back(kind, value);
-    }
-    std::vector<std::pair<int, int>> events;
-};
+using CharInvEventLog = QuestEventLog;
 
 class CharInvSheetTest : public paneltest::PanelInPlayTest {
 protected:

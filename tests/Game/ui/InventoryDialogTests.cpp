@@ -252,7 +252,7 @@ TEST_F(StorageInPlayTest, TheTutorialHoldsTheStorageOpenOnlyByItsExactName) {
     } cases[] = {{"ui_inventory", false}, {"UI_Inventory", true}, {"", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.block);
-        game->tutorialDialog->blockDialog = c.block;
+        game->tutorialDialog->currentStep.blockDialog = c.block;
         storage->RequestClose();
         EXPECT_EQ(storage->IsCloseRequested(), c.closes);
         if (c.closes) {
@@ -263,7 +263,7 @@ TEST_F(StorageInPlayTest, TheTutorialHoldsTheStorageOpenOnlyByItsExactName) {
         }
     }
     // Not showing: nothing is held.
-    game->tutorialDialog->blockDialog = "ui_inventory";
+    game->tutorialDialog->currentStep.blockDialog = "ui_inventory";
     game->tutorialDialog->Hide();
     storage->RequestClose();
     EXPECT_TRUE(storage->IsCloseRequested());

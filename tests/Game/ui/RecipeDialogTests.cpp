@@ -228,11 +228,11 @@ TEST_F(RecipeCardFixtureTest, TheStatScalesAreFixedAtTheFirstOpenOfTheRun) {
 
 TEST_F(RecipeCardFixtureTest, TheCardActivatesTheQuestOfItsRecipeUnlessItIsCompleted) {
     QuestsManager* quests = QuestsManager::Instance();
-    Ref<QuestInstance> done = quests->CreateQuest(HashStringBase<32>("archery"));
+    Ref<QuestInstance> done(quests->CreateQuest("archery"));
     done->completed = true;
     done->recipeIndex = RecipeNamed("make_bow").index;
-    Ref<QuestInstance> open = quests->CreateQuest(HashStringBase<32>("archery"));
-    Ref<QuestInstance> other = quests->CreateQuest(HashStringBase<32>("fletching"));
+    Ref<QuestInstance> open(quests->CreateQuest("archery"));
+    Ref<QuestInstance> other(quests->CreateQuest("fletching"));
     OpenCard("bow");
     EXPECT_FALSE(done->active) << "a completed quest stays as it is";
     EXPECT_TRUE(open->active) << "the first of that name that is neither completed nor active";

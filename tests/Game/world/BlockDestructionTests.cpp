@@ -13,6 +13,7 @@
 #include "quests/QuestsManager.h"
 #include "quests/TaskManager.h"
 #include "session/Messager.h"
+#include "QuestEventLog.h"
 #include "world/nature/Trees.h"
 
 namespace {
@@ -20,13 +21,14 @@ namespace {
 using worldtest::WorldTest;
 
 // Records the game events the quests are offered.
-class EventLog : public QuestRequire {
+class EventLog : public QuestEventLog {
 public:
-    void OnGameEvent(int kind, const std::vector<TaggedValue>& arguments) override {
+    bool OnEvent(int kind, const std::vector<TaggedValue>& arguments) override {
         events.push_back(kind);
         int first = -99;
         if (!arguments.empty()) arguments[0].ToInt(first);
         firstArguments.push_back(first);
+        return false;
     }
     std::vector<int> events;
     std::vector<int> firstArguments;
@@ -65,8 +67,8 @@ protected:
         new Water();
         new CrashVisitHistory();
         new Reciper();
-        Ref<QuestInstance> quest = QuestsManager::Instance()->CreateQuest(HashStringBase<32>("watch"));
-        quest->active = true;
+        QuestInstance* quest = QuestsManager::Instance()->CreateQuest("watch");
+        quest->active = 1;
         quest->requirements.push_back(Ref<QuestRequire>(events));
         world->InitSpecialBlocks();
         // Other suites dig in the same process and leave the count behind.

@@ -1,0 +1,233 @@
+// The conditions a quest waits for. Each is read from one child of the
+// quest's "require" element (the element name picks the kind), counts the
+// game events that match its lists, and keeps its progress in the game file.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "framework/core/HashStringBase.h"
+#include "framework/core/ReferenceCount.h"
+#include "framework/core/TaggedValue.h"
+
+class BlockType;
+class engFile;
+class engXmlNode;
+
+// The game events offered to the quests, with their arguments.
+enum QuestEventKind : int {
+    QUEST_EVENT_DIG = 0,              // block type index, cell
+    QUEST_EVENT_BUILD = 1,            // block type index, cell
+    QUEST_EVENT_RODAD = 2,            // resource index
+    QUEST_EVENT_HOUSE_ACTIVATE = 3,   // house area, centre cell
+    QUEST_EVENT_FOOD_TO_TABLE = 4,    // none
+    QUEST_EVENT_PUT_TO_CHAR_INV = 5,  // resource index
+    QUEST_EVENT_KILL = 6,             // the dead creature's kind mask
+    QUEST_EVENT_HOUSE_AREA = 7,       // house area, centre cell
+    QUEST_EVENT_CAST_SPELL = 8,       // spell property id
+    QUEST_EVENT_SHOP = 9,             // none
+    QUEST_EVENT_DIG_RES = 10,         // resource index, cell
+    QUEST_EVENT_USE_DEVICE = 11,      // device property id
+    QUEST_EVENT_COLLECT = 12,         // resource index, cell
+    QUEST_EVENT_FIND_HIDDEN = 13,     // 1, cell
+    QUEST_EVENT_TECHNOLOGY = 14,      // (technology index, tier) as one pair
+};
+
+class QuestRequire : public ReferenceCount {
+public:
+    // Property ids from here up never match a property test.
+    static constexpr int PROPERTY_LIMIT = 326;
+
+    ~QuestRequire() override = default;
+    // The int32 type id the record is saved under.
+    virtual void WriteTypeId(engFile& stream);
+    virtual void LoadXml(const engXmlNode& element) = 0;
+    // True when this event is the one that completes the requirement.
+    virtual bool OnEvent(int kind, const std::vector<TaggedValue>& arguments) = 0;
+    virtual void SaveState(engFile& stream) = 0;
+    // False at the first failed read; the fields read so far stay.
+    virtual bool LoadState(engFile& stream) = 0;
+    // The element-name hash of the kind.
+    virtual uint32_t GetClassId() const = 0;
+    virtual int GetRequiredCount() const { return requiredCount; }
+    virtual bool IsDone() const { return currentCount >= requiredCount; }
+    // The requirement can still be met with the recipes of this game.
+    virtual bool IsAvailable() const { return true; }
+    virtual bool ResourcesAvailable(const std::vector<int>& resources) const;
+    virtual bool PropsAvailable(const std::vector<int>& properties) const;
+    virtual bool BlocksAvailable(const std::vector<BlockType*>& blocks) const;
+
+    // One more: true, with the count clamped, when it reaches the required
+    // count.
+    bool AddOne();
+
+    int32_t requiredCount = 1;
+    int32_t currentCount = 0;
+};
+
+// The block types a requirement counts.
+class QuestRequireDataBlocks {
+public:
+    virtual ~QuestRequireDataBlocks() = default;
+    virtual void SaveState(engFile& stream);
+    virtual bool LoadState(engFile& stream);
+    // "block" (names split at ','), "include_parents".
+    virtual void LoadXml(const engXmlNode& element);
+
+    std::vector<BlockType*> blocks;
+};
+
+// The property ids a requirement counts.
+class QuestRequireDataProps {
+public:
+    virtual ~QuestRequireDataProps() = default;
+    virtual void SaveState(engFile& stream);
+    virtual bool LoadState(engFile& stream);
+    // "prop" (keywords split at ',').
+    virtual void LoadXml(const engXmlNode& element);
+
+    std::vector<int> props;
+};
+
+// The resources a requirement counts, as indices of the world's table.
+class QuestRequireDataResources {
+public:
+    virtual ~QuestRequireDataResources() = default;
+    virtual void SaveState(engFile& stream);
+    virtual bool LoadState(engFile& stream);
+    // "resources" (names split at ',').
+    virtual void LoadXml(const engXmlNode& element);
+
+    std::vector<int> resources;
+};
+
+// The shared part of every kind: its element name's hash, kept once.
+#define TOLVANE_QUEST_REQUIRE_KIND(ElementName)                                 \
+    static uint32_t TypeId() {                                                  \
+        static const uint32_t id = HashStringBase<32>(ElementName).hash;        \
+        return id;                                                              \
+    }                                                                           \
+    uint32_t GetClassId() const override { return TypeId(); }                   \
+    void LoadXml(const engXmlNode& element) override;                           \
+    bool OnEvent(int kind, const std::vector<TaggedValue>& arguments) override; \
+    void SaveState(engFile& stream) override;                                   \
+    bool LoadState(engFile& stream) override;
+
+class QuestRequireDigProperty : public QuestRequire, public QuestRequireDataProps {
+public:
+    TOLVANE_QUEST_REQUIRE_KIND("dig_property")
+};
+
+class QuestRequireDigTunnel : public QuestRequire, public QuestRequireDataBlocks {
+public:
+    TOLVANE_QUEST_REQUIRE_KIND("dig_tunnel")
+    // More recorded cells than this trims the list.
+    static constexpr size_t MAX_CELLS = 300;
+
+    int GetRequiredCount() const override { return seriesLength; }
+    bool IsDone() const override { return currentCount >= seriesLength; }
+    // The size of the largest side-connected group of cells; stops as soon as
+    // a group reaches stopAt.
+    static int LongestSeries(const std::vector<std::pair<int32_t, int32_t>>& cells, int stopAt);
+
+    std::vector<std::pair<int32_t, int32_t>> cells;
+    int32_t seriesLength = 1;
+};
+
+class QuestRequireBuildBlock : public QuestRequire, public QuestRequireDataBlocks, public QuestRequireDataProps {
+public:
+    TOLVANE_QUEST_REQUIRE_KIND("build_block")
+    bool IsAvailable() const override;
+
+    bool withChilds = false;
+    bool inHouse = false;
+};
+
+class QuestRequireRodad : public QuestRequire, public QuestRequireDataResources {
+public:
+    TOLVANE_QUEST_REQUIRE_KIND("rodad")
+};
+
+class QuestRequireHouseActivate : public QuestRequire {
+public:
+    TOLVANE_QUEST_REQUIRE_KIND("house_activate")
+};
+
+class QuestRequireFoodToTable : public QuestRequire {
+public:
+    TOLVANE_QUEST_REQUIRE_KIND("food_to_table")
+};
+
+class QuestRequireCharItemClass : public QuestRequire, public QuestRequireDataProps, public QuestRequireDataResources {
+public:
+    TOLVANE_QUEST_REQUIRE_KIND("put_to_char_inv")
+    bool IsAvailable() const override;
+
+    // The resource attribute "class" numbers: helmet 0, boots 1, cloth 2,
+    // tool1 3, tool2 4, weapon 5, any other word 7.
+    std::vector<int> itemClasses;
+};
+
+class QuestRequireKill : public QuestRequire {
+public:
+    TOLVANE_QUEST_REQUIRE_KIND("kill")
+
+    std::vector<int> creatureKinds;
+};
+
+class QuestRequireHouseArea : public QuestRequire {
+public:
+    TOLVANE_QUEST_REQUIRE_KIND("house_area")
+};
+
+class QuestRequireDeep : public QuestRequire {
+public:
+    TOLVANE_QUEST_REQUIRE_KIND("deep")
+};
+
+class QuestRequireCastSpell : public QuestRequire, public QuestRequireDataProps {
+public:
+    TOLVANE_QUEST_REQUIRE_KIND("cast_spell")
+    // The property "any": every spell counts.
+    static constexpr int ANY_SPELL = 172;
+    bool IsAvailable() const override;
+};
+
+class QuestRequireShop : public QuestRequire {
+public:
+    TOLVANE_QUEST_REQUIRE_KIND("shop")
+};
+
+class QuestRequireDigResource : public QuestRequire, public QuestRequireDataProps, public QuestRequireDataResources {
+public:
+    TOLVANE_QUEST_REQUIRE_KIND("dig_res")
+};
+
+class QuestRequireUseDevice : public QuestRequire {
+public:
+    TOLVANE_QUEST_REQUIRE_KIND("use_device")
+    bool IsAvailable() const override;
+
+    int32_t device = 0;
+};
+
+class QuestRequireCollectRes : public QuestRequire, public QuestRequireDataProps, public QuestRequireDataResources {
+public:
+    TOLVANE_QUEST_REQUIRE_KIND("collect")
+};
+
+class QuestRequireFindHiddenPlace : public QuestRequire {
+public:
+    TOLVANE_QUEST_REQUIRE_KIND("find_hidden")
+};
+
+class QuestRequireTechnology : public QuestRequire {
+public:
+    TOLVANE_QUEST_REQUIRE_KIND("technology")
+
+    int32_t techIndex = 0;
+    int32_t tier = 0;
+};
+
+#undef TOLVANE_QUEST_REQUIRE_KIND
