@@ -2,11 +2,14 @@
 
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/engLog.h"
+#include "creatures/Creature.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/CharTask.h"
 #include "dwarves/Worker.h"
 #include "objects/MainWarehouseEntity.h"
+#include "monsters/MonstersManager.h"
 #include "objects/TransformSpell.h"
+#include "session/Effecter.h"
 #include "world/World.h"
 #include "world/water/Water.h"
 
@@ -62,39 +65,101 @@ void TimerWorkerAddTask::Update(float dt) {
     finished = true;
 }
 
+void TimerCreatureAddTask::Update(float dt) {
+    if (finished) return;
+    World* world = CurrentWorld;
+    // Portals open at night only: a task that finds the day ends unused.
+    if (!world || world->dayPhase != 3) {
+        finished = true;
+        return;
+    }
+    timer -= dt;
+    if (timer > 0.0f) return;
+    finished = true;
+    // A saved cell off the world (a damaged save) brings nothing.
+    if (!world->IsInGrid(cell.x, cell.y)) return;
+    if (MonstersManager* monsters = MonstersManager::PeekInstance()) {
+        if (Creature* creature = monsters->CreateCreature(HashStringBase<32>(typeName.substr(0, 31)), &cell, 0))
+            AI::StartAppear(creature, 1.0f);
+    }
+    const float size = static_cast<float>(world->blockSize);
+    const vec2<float> centre(cell.x * size + size * 0.5f, cell.y * size + size * 0.5f);
+    Effecter::Instance()->Spawn("portal_telep", centre, 0, 0, 2.0f, 93, 0.0f, 1, 1, 0.0f, 0.0f);
+}
+
+void TimerCreatureAddTask::Save(engFile& stream) {
+    WriteString(stream, typeName);
+    WriteFloat(stream, timer);
+    WriteInt32(stream, cell.x);
+    WriteInt32(stream, cell.y);
+    WriteUInt8(stream, finished ? 1 : 0);
+}
+
+bool TimerCreatureAddTask::Load(engFile& stream) {
+    std::string name;
+    float delay = 0.0f;
+    int32_t cx = 0, cy = 0;
+    uint8_t done = 0;
+    if (!ReadString(stream, name) || !ReadFloat(stream, &delay) || !ReadInt32(stream, &cx) || !ReadInt32(stream, &cy) ||
+        !ReadUInt8(stream, &done))
+        return false;
+    typeName = name;
+    timer = delay;
+    cell = vec2<int>(cx, cy);
+    finished = done != 0;
+    return true;
+}
+
+BurnLightTask::BurnLightTask(int x_, int y_) : x(x_), y(y_) { Locate(CurrentWorld); }
+
+int BurnLightTask::SubRow(const World& world) const { return (world.height - y - 1) * 5; }
+
+void BurnLightTask::Locate(const World* world) {
+    column = x;
+    // A cell off the grid (a foreign or damaged save) ends the task at its
+    // first update; its row is not computed, which could overflow.
+    baseRow = world && world->IsInGrid(x, y) ? SubRow(*world) : 0;
+}
+
 void BurnLightTask::Update(float dt) {
     if (finished) return;
     World* world = CurrentWorld;
+    // A lamp already lit gets no order: the dwarf's switch would put it out.
     if (!world || !world->IsInGrid(x, y) || !world->TestCellFlag(x, y, CELL_OPEN)) {
         finished = true;
         return;
     }
+    // The level may have been laid out again since the task was made.
+    Locate(world);
     const vec2<int> cell(x, y);
     Water* water = Water::PeekInstance();
-    const int subRow = water ? water->CellBottomSubRow(x, y).y : 0;
     const bool covered =
-        water && (water->TestSubLevel(x, subRow + 2, false) || water->TestSubLevel(x, subRow + 3, false));
+        water && (water->TestSubLevel(column, baseRow + 2, false) || water->TestSubLevel(column, baseRow + 3, false));
     AIManager* board = AIManager::PeekInstance();
     if (covered) {
+        // The order this task placed is a light order: that is what goes.
         if (placed && board) board->RemoveTasksAt(cell, CharTaskKind::Light);
         placed = 0;
-        return;
+    } else if (!placed) {
+        if (checkTimer > 0.0f) {
+            checkTimer -= dt;
+        } else {
+            checkTimer = CHECK_PERIOD;
+            if (board) {
+                for (const Ref<Worker>& worker : board->workers) {
+                    if (!worker.Get() || worker->CellDistanceSq(cell) > NEAR_DISTANCE_SQ) continue;
+                    board->AddLightOrder(cell);
+                    placed = 1;
+                    return;
+                }
+            }
+        }
+    } else if (!board || !board->FindTaskAt(cell, CharTaskKind::Light)) {
+        // The board dropped the order (suspended out of reach): it is made
+        // again at a later look.
+        placed = 0;
     }
-    // An order the board dropped (suspended out of reach) is made again.
-    if (placed && (!board || !board->FindTaskAt(cell, CharTaskKind::Light))) placed = 0;
-    if (placed) return;
-    if (checkTimer > 0.0f) {
-        checkTimer -= dt;
-        return;
-    }
-    checkTimer = CHECK_PERIOD;
-    if (!board) return;
-    for (const Ref<Worker>& worker : board->workers) {
-        if (!worker.Get() || worker->CellDistanceSq(cell) > NEAR_DISTANCE_SQ) continue;
-        board->AddLightOrder(cell);
-        placed = 1;
-        return;
-    }
+    finished = !world->TestCellFlag(x, y, CELL_OPEN);
 }
 
 bool BurnLightTask::SameAs(ITask* other) {
@@ -119,6 +184,7 @@ bool BurnLightTask::Load(engFile& stream) {
     placed = pending ? 1 : 0;
     finished = done != 0;
     checkTimer = 0.0f;
+    Locate(CurrentWorld);
     return true;
 }
 
@@ -142,12 +208,13 @@ ITask* TaskManager::AddTask(ITask* task, const std::string& key) {
         return task;
     }
     for (const Ref<ITask>& existing : tasks)
-        if (existing.Get() && existing->SameAs(task)) return existing.Get();
+        if (existing.Get() && existing->SameAs(task)) return nullptr;
     tasks.push_back(held);
     return task;
 }
 
 ITask* TaskManager::CreateTask(const std::string& typeName) {
+    if (typeName == "TimerCreatureAddTask") return new TimerCreatureAddTask();
     if (typeName == "BurnLightTask") return new BurnLightTask(0, 0);
     if (typeName == "TimerWorkerAddTask") return new TimerWorkerAddTask();
     if (typeName == "AddSlugTask") return new AddSlugTask();
@@ -168,15 +235,19 @@ void TaskManager::Save(engFile& stream) const {
 
 bool TaskManager::Load(engFile& stream) {
     tasks.clear();
+    // Read aside: a refused section leaves no half of its tasks running.
+    std::vector<Ref<ITask>> loaded;
     int32_t count = 0;
     if (!ReadRecordCount(stream, &count, MIN_TASK_RECORD)) return RefuseTasks("task count past the end");
+    loaded.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         std::string typeName;
         if (!ReadString(stream, typeName)) return RefuseTasks("short task type name");
         Ref<ITask> task(CreateTask(typeName));
         if (!task.Get()) return RefuseTasks("unknown task type " + typeName);
         if (!task->Load(stream)) return RefuseTasks("short " + typeName + " record");
-        tasks.push_back(task);
+        loaded.push_back(task);
     }
+    tasks.swap(loaded);
     return true;
 }

@@ -10,6 +10,7 @@
 
 #include "framework/core/IInstance.h"
 #include "framework/core/ReferenceCount.h"
+#include "framework/core/vec2.h"
 
 class World;
 class engFile;
@@ -44,18 +45,44 @@ public:
     // Squared cell distance within which a dwarf is near.
     static constexpr int NEAR_DISTANCE_SQ = 50;
 
-    BurnLightTask(int x_, int y_) : x(x_), y(y_) {}
+    BurnLightTask(int x_, int y_);
     void Update(float dt) override;
     std::string GetTypeName() override { return "BurnLightTask"; }
     bool SameAs(ITask* other) override;
     void Save(engFile& stream) override;
     bool Load(engFile& stream) override;
+    // The water sub-row of the cell's bottom, counted from the bottom of the map.
+    int SubRow(const World& world) const;
 
     int x;
     int y;
+    // The water column and the cell's bottom sub-row in it, from the cell and
+    // the current world's height (0 for a cell off the world).
+    int32_t column = 0;
+    int32_t baseRow = 0;
     // A light order of this task is on the board.
     uint8_t placed = 0;
     float checkTimer = 0.0f;
+
+private:
+    void Locate(const World* world);
+};
+
+// A creature that arrives through a portal after a delay, at night only: by
+// day, or once it has come, the task ends.
+class TimerCreatureAddTask : public ITask {
+public:
+    TimerCreatureAddTask() = default;
+    TimerCreatureAddTask(const std::string& typeName_, const vec2<int>& cell_, float timer_)
+        : timer(timer_), typeName(typeName_), cell(cell_) {}
+    void Update(float dt) override;
+    std::string GetTypeName() override { return "TimerCreatureAddTask"; }
+    void Save(engFile& stream) override;
+    bool Load(engFile& stream) override;
+
+    float timer = 0.0f;
+    std::string typeName;
+    vec2<int> cell;
 };
 
 // The next dwarf's arrival: once the delay has run out it opens the home
@@ -76,6 +103,7 @@ public:
     // More unkeyed tasks than this is a runaway; they are dropped at once.
     static constexpr size_t MAX_TASKS = 1000;
 
+    // Becomes the current instance; the session makes one per map and load.
     TaskManager() = default;
     TaskManager(const TaskManager&) = delete;
     TaskManager& operator=(const TaskManager&) = delete;
@@ -86,7 +114,7 @@ public:
 
     // Takes a count of the task; an empty key appends it to the plain list
     // unless a task there reports it the same, in which case the new one is
-    // released and the one already there is answered.
+    // released and null is answered.
     ITask* AddTask(ITask* task, const std::string& key = std::string());
 
     // An empty task of a saved type name; null for a name no task has.
@@ -96,7 +124,8 @@ public:
     // type name and record. Keyed tasks are not kept. Load replaces the plain
     // list; it refuses, with a log line, a count the bytes left cannot hold, a
     // type name no task has (its record's length is unknown, so nothing after
-    // it could be read) and a short record.
+    // it could be read) and a short record; a refused load keeps none of
+    // the tasks it read.
     void Save(engFile& stream) const;
     bool Load(engFile& stream);
 

@@ -209,6 +209,9 @@ constexpr Look kLooks[] = {
     {"plate_armor", Shape::Shirt, palette::Iron, palette::RockDark},
     {"mage_staff", Shape::Staff, palette::Wood, kSoul},
     {"gargoyley_spawner", Shape::Egg, palette::RockDark, kSoul},
+    // The holiday parcels' garments: red felt trimmed with white.
+    {"santa_hat", Shape::Helmet, Hex(0xc8283a), Hex(0xf4f4f0)},
+    {"santa_armor", Shape::Shirt, Hex(0xc8283a), Hex(0xf4f4f0)},
 };
 
 // A polygon in box units over its outline grown by 1.2 units.
