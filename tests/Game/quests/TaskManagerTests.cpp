@@ -318,6 +318,11 @@ TEST_F(TaskWorldTest, TheSectionKeepsAllThreeKindsInOrderAndALoadThatFailsKeepsN
     EXPECT_EQ(lamp->baseRow, 10);
     EXPECT_NE(dynamic_cast<TimerWorkerAddTask*>(loaded->tasks[2].Get()), nullptr);
     EXPECT_EQ(Written([&](engFile& f) { loaded->Save(f); }), bytes);
+    // Loaded into a day: the creature's timer ends without a creature.
+    world->dayPhase = 0;
+    creature->Update(0.1f);
+    EXPECT_TRUE(creature->IsFinished());
+    EXPECT_TRUE(!MonstersManager::PeekInstance() || MonstersManager::PeekInstance()->creatures.empty());
 
     // A record of a type no task has, after good ones: its fields cannot be
     // skipped, so the section is refused and the good ones go too.
