@@ -254,6 +254,11 @@ TEST_F(PrizeTest, AParcelLandsNearHomeInsideTheWorld) {
 }
 
 TEST_F(PrizeTest, PumpkinsGrowOffScreenFromTheThirteenthOfOctoberToTheFifthOfNovember) {
+    // A level without a pumpkin block type grows none and counts none.
+    world->scroll = vec2<float>(-4000.0f, -4000.0f);
+    Today(10, 20);
+    prizes->TryPlacePumpkin(vec2<int>(4, 7));
+    EXPECT_EQ(prizes->state, 0);
     LoadFixtureBlocks("<block name='pumpkin' file='gfx/pumpkin' ontop='true' properties='count=5'/>");
     Ref<Frustum> view(new Frustum(world.Get()));
     world->viewportSize = vec2<int>(800, 600);
