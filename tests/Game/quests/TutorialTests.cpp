@@ -14,6 +14,7 @@
 #include "PlayingGameFixture.h"
 #include "data/Recipe.h"
 #include "data/ResourceType.h"
+#include "dwarves/CharLevels.h"
 #include "framework/ui/DialogManager.h"
 #include "framework/ui/engLayout.h"
 #include "framework/ui/engLayoutAnimation.h"
@@ -26,6 +27,7 @@
 #include "session/NotifyManager.h"
 #include "session/ProfileAccess.h"
 #include "ui/FastPanelDialog.h"
+#include "ui/LevelUpDialog.h"
 #include "world/World.h"
 
 namespace {
@@ -380,7 +382,7 @@ TEST_F(TutorialInPlay, FirstToolStartsOnlyWithNoStorageOpeningAndTheClubReady) {
     }
 }
 
-TEST_F(TutorialInPlay, ANewCampaignMapBeginsTheTutorialWithStartAndLevelUpStartsTheExpedition) {
+TEST_F(TutorialInPlay, ANewCampaignMapBeginsTheTutorialWithStartOthersTurnItOff) {
     Start();
     game->storageOpenings = 4;
     g_tutOrdinaryOff = true;
@@ -398,6 +400,42 @@ TEST_F(TutorialInPlay, ANewCampaignMapBeginsTheTutorialWithStartAndLevelUpStarts
     ASSERT_TRUE(StartTutorialStepByName("first_house"));
     EXPECT_TRUE(game->hud->inputActive);
     EXPECT_EQ(Window()->userValue, GameMode::Play);
+    Window()->RequestClose();
+    Step(2);
+
+    // A later part of the campaign turns the ordinary steps off and starts none.
+    g_tutOrdinaryOff = false;
+    game->storageOpenings = 4;
+    game->levelNumber = 2;
+    game->NewMap(false, false);
+    EXPECT_TRUE(g_tutOrdinaryOff);
+    EXPECT_EQ(game->storageOpenings, 4);
+    EXPECT_EQ(Window(), nullptr);
+    EXPECT_TRUE(Tutorial().queue.empty());
+}
+
+TEST_F(TutorialInPlay, TheLevelUpStartsTheExpeditionOnceFromClanLevelSix) {
+    Start();
+    const struct {
+        int level;
+        bool shows;
+    } cases[] = {{5, false}, {6, true}, {7, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        ResetTutorial();
+        CharLevels::Instance()->level = c.level;
+        game->mode = GameMode::Play;
+        game->OnLevelUpTimer();
+        ASSERT_TRUE(game->levelUpDialog);
+        // "ok" closes the level-up dialog.
+        game->levelUpDialog->OnKey(13, true);
+        Step(2);
+        EXPECT_FALSE(game->levelUpDialog);
+        EXPECT_EQ(Showing() == "expedition_begin_1", c.shows);
+        if (c.level >= 6) EXPECT_TRUE(g_TutorialExpeditionShown);
+        if (Window()) Window()->RequestClose();
+        Step(2);
+    }
 }
 
 TEST_F(TutorialInPlay, AStepCopiedIntoAClosingWindowKeepsItOpen) {
