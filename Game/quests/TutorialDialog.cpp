@@ -118,6 +118,7 @@ void TutorialDialog::ShowStep() {
     shownStep = currentStep;
     engLayoutObject* figure = currentStep.panel.empty() ? nullptr : layout->FindObject(currentStep.panel);
     if (!figure) return;
+    RaiseOverLaterDialogs();
     figure->SetFlag(engLayoutObject::FLAG_VISIBLE, true);
     PlaySpine(figure->FindByVar("spine"), "show");
     const auto fadeIn = [this](engLayoutObject* object, float delay, float seconds) {
@@ -152,6 +153,19 @@ void TutorialDialog::ShowStep() {
     }
     layout->ClearEvents();
     layout->Update(0.0f);
+}
+
+void TutorialDialog::RaiseOverLaterDialogs() {
+    DialogManager* manager = DialogManager::PeekInstance();
+    if (!manager || !IsShown() || manager->dialogs.empty() || manager->dialogs.back() == this) return;
+    // A dialog opened after the window would cover it and take every click
+    // before it, so that its steps could never complete.
+    manager->Remove(this);
+    manager->Add(this);
+    inputActive = true;
+    Game* game = Game::PeekInstance();
+    if (game && game->hud && (game->mode == GameMode::Play || game->mode == GameMode::Inventory))
+        game->hud->inputActive = true;
 }
 
 // ---- Input and completion -----------------------------------------------------------

@@ -50,6 +50,8 @@ public:
     bool completePending = false;
     // The open dialog the step points into, when it has a layout; null otherwise.
     Dialog* TargetDialog() const;
+    // Moves the window above dialogs opened after it.
+    void RaiseOverLaterDialogs();
 };
 
 // Completes the showing step when its closing event comes from its layout.

@@ -27,6 +27,7 @@
 #include "session/NotifyManager.h"
 #include "session/ProfileAccess.h"
 #include "ui/FastPanelDialog.h"
+#include "ui/InventoryDialog.h"
 #include "ui/LevelUpDialog.h"
 #include "world/World.h"
 
@@ -227,6 +228,29 @@ TEST_F(TutorialInPlay, CloseAnyChainsInTheSameWindowAfterTheFigureChange) {
     EXPECT_EQ(Tutorial().showing, nullptr);
 }
 
+TEST_F(TutorialInPlay, TheNextFigureComesAboveADialogOpenedMeanwhileAndTakesClicksAgain) {
+    Start();
+    ASSERT_TRUE(StartTutorialStepByName("expedition_begin_1"));
+    TutorialDialog* window = Window();
+    game->ToggleInventoryDialog(false);
+    ASSERT_TRUE(game->inventoryDialog);
+    ASSERT_EQ(DialogManager::Instance()->dialogs.back(), static_cast<Dialog*>(game->inventoryDialog.Get()));
+    EXPECT_FALSE(window->inputActive);
+    // The step completes by its layout's event; the next part comes 0.5 s later.
+    window->CompleteStep();
+    Step(36);
+    ASSERT_EQ(Window(), window);
+    EXPECT_TRUE(Visible("scientist"));
+    EXPECT_EQ(DialogManager::Instance()->dialogs.back(), static_cast<Dialog*>(window));
+    EXPECT_TRUE(window->inputActive);
+    // So a release completes it, and the last part asks to close.
+    window->clickDelay = 0.0f;
+    game->OnPointer(IEngine::MOUSE_LEFT_UP, 5, 5);
+    Step(2);
+    EXPECT_EQ(Window(), nullptr);
+    EXPECT_TRUE(game->inventoryDialog);
+}
+
 TEST_F(TutorialInPlay, TheTextAndSkipFadeInAndCloseComesAfterTwoSeconds) {
     Start();
     ASSERT_TRUE(StartTutorialStepByName("start"));
@@ -301,8 +325,24 @@ TEST_F(TutorialInPlay, APressOnTheTargetCompletesAndReachesThePanelWhileSkipNeve
     Step(3);
     EXPECT_EQ(game->mode, GameMode::Inventory);
     ASSERT_TRUE(game->inventoryDialog);
-    // The storage starts its own step, which needed "start" done.
+    // The storage starts its own step, which needed "start" done, and the
+    // window comes above the storage opened after it.
     EXPECT_EQ(Showing(), "rodad_open");
+    EXPECT_EQ(DialogManager::Instance()->dialogs.back(), static_cast<Dialog*>(Window()));
+    EXPECT_TRUE(Visible("warrior"));
+    EXPECT_FALSE(game->inventoryDialog->inputActive);
+    // Its press on the weapons tab completes the step and reaches the storage.
+    engLayoutObject* tab = game->inventoryDialog->GetLayout()->FindObject("weapon_but");
+    ASSERT_NE(tab, nullptr);
+    const vec2<int> onTab = Centre(tab);
+    game->OnPointer(IEngine::MOUSE_MOVE, onTab.x, onTab.y);
+    game->OnPointer(IEngine::MOUSE_LEFT_DOWN, onTab.x, onTab.y);
+    EXPECT_LT(FindTutorialStep("rodad_open"), 0);
+    EXPECT_TRUE(game->inventoryDialog->inputActive);
+    Step(1);
+    game->OnPointer(IEngine::MOUSE_LEFT_UP, onTab.x, onTab.y);
+    Step(3);
+    EXPECT_EQ(game->mode, GameMode::Inventory);
 }
 
 TEST_F(TutorialInPlay, TheCloseButtonOfTheTutorialLayoutCompletesAnEventStep) {
@@ -326,6 +366,28 @@ TEST_F(TutorialInPlay, TheCloseButtonOfTheTutorialLayoutCompletesAnEventStep) {
     Step(3);
     EXPECT_EQ(Window(), nullptr);
     EXPECT_LT(FindTutorialStep("the_end"), 0);
+}
+
+TEST_F(TutorialInPlay, AQuestCompletionStartsTheStepWaitingForItAndAFigurelessStepShowsNothing) {
+    Start();
+    Tutorial().steps[static_cast<size_t>(FindTutorialStep("first_house"))].startOnTaskCompleted = "dig_deep";
+    EXPECT_FALSE(StartTutorialStepOnQuest("some_other_quest"));
+    EXPECT_EQ(Window(), nullptr);
+    ASSERT_TRUE(StartTutorialStepOnQuest("dig_deep"));
+    EXPECT_EQ(Showing(), "first_house");
+    ReleaseAfterDelay();
+    Step(2);
+    // Done: the same quest starts nothing again.
+    EXPECT_FALSE(StartTutorialStepOnQuest("dig_deep"));
+
+    // A step whose panel names no object shows no figure and no pointer.
+    TutorialStep& start = Tutorial().steps[static_cast<size_t>(FindTutorialStep("start"))];
+    start.panel = "nobody";
+    ASSERT_TRUE(StartTutorialStepByName("start"));
+    ASSERT_NE(Window(), nullptr);
+    Step(40);
+    for (const char* var : {"warrior", "scientist"}) EXPECT_FALSE(Visible(var)) << var;
+    for (const char* var : TutorialDialog::POINTER_OBJECTS) EXPECT_FALSE(Visible(var)) << var;
 }
 
 TEST_F(TutorialInPlay, ResetMakesEveryStepStartableAgain) {
@@ -498,6 +560,12 @@ TEST_F(TutorialFiles, StepsAreReadWithTheirDefaultsArrowWordsAndTexts) {
     EXPECT_TRUE(steps[2].text.empty());
     EXPECT_EQ(Tutorial().locale[HashStringBase<32>("c").hash], "");
     EXPECT_EQ(FindTutorialStep("B"), 1);
+
+    // After a change of language the texts come from the file read again.
+    PutFile("data/tutorial_locale.csv", "a;Erster Text\n");
+    RelocalizeTutorial();
+    EXPECT_EQ(Tutorial().steps[0].text, "Erster Text");
+    EXPECT_EQ(Tutorial().steps[1].text, "");
 }
 
 TEST_F(TutorialFiles, BrokenOrMissingFilesLeaveAnEmptyListWithOneLogLine) {
