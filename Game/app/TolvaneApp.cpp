@@ -136,6 +136,10 @@ TolvaneApp::TolvaneApp() : engGameApp(GetVersionTextWide().c_str()) {
     g_ProfileAccess.playTime = [] { return Profile::Instance()->playTime; };
     g_ProfileAccess.addPlayTime = [](float seconds) { Profile::Instance()->playTime += seconds; };
     g_ProfileAccess.suppressTutorial = [] { Profile::Instance()->skipTutorial = true; };
+    g_ProfileAccess.tutorialSwitch = [](bool important) {
+        Profile* profile = Profile::Instance();
+        return important ? &profile->skipImportantTutorial : &profile->skipTutorial;
+    };
     g_ProfileAccess.packageTable = [](std::vector<std::pair<int32_t, int32_t>>& out) {
         for (const Profile::SavedResource& record : Profile::Instance()->savedResources)
             out.emplace_back(record.index, record.amount);

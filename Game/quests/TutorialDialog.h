@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/ui/Dialog.h"
+#include "framework/ui/engLayout.h"
 #include "quests/TutorialSteps.h"
 
 class TutorialDialog : public Dialog {
@@ -40,4 +41,21 @@ public:
     // The step whose figure is on screen.
     TutorialStep shownStep;
     float clickDelay = CLICK_DELAY;
+
+    // ---- Added beside the declared shape ----
+    // A step copied in after the dialog asked to close keeps it open.
+    void KeepOpen() { closeRequested = false; }
+    // Set by the layout listener; the step completes in the next Update,
+    // outside the layout's own event and animation walks.
+    bool completePending = false;
+    // The open dialog the step points into, when it has a layout; null otherwise.
+    Dialog* TargetDialog() const;
+    // Moves the window above dialogs opened after it.
+    void RaiseOverLaterDialogs();
+};
+
+// Completes the showing step when its closing event comes from its layout.
+class TutorialLayoutListener : public engLayout::Listener {
+public:
+    bool FilterEvent(const engLayoutRequest& event) override;
 };

@@ -12,6 +12,7 @@
 #include "framework/core/HashStringBase.h"
 
 class TutorialDialog;
+class engXmlNode;
 
 struct TutorialStep {
     HashStringBase<32> name;
@@ -51,6 +52,8 @@ struct TutorialState {
     std::vector<HashStringBase<32>> queue;
     // The dialog now showing; null when none.
     TutorialDialog* showing = nullptr;
+    // A missing or broken step file was logged; tried again on every lookup.
+    bool loadFailureReported = false;
 };
 TutorialState& Tutorial();
 
@@ -75,3 +78,16 @@ void UpdateTutorial();
 // The queue length before appending; -1 when the name is queued already.
 int QueueTutorialStep(const TutorialStep& step);
 void PopTutorialQueue();
+
+// ---- Readers and helpers beside the operations above ----------------------------
+
+// One step element of "data/tutorial.xml" (its text is not set here).
+TutorialStep ParseTutorialStep(const engXmlNode& node);
+// Lines of "data/tutorial_locale.csv" into the table: "name;text", later
+// lines replacing earlier ones; other lines are ignored.
+void ParseTutorialLocale(const std::vector<std::string>& lines, std::map<uint32_t, std::string>& table);
+// The completion chain: the first not-done step waiting for the completed
+// one that starts; false when none does.
+bool StartTutorialStepsAfter(const HashStringBase<32>& completed);
+// Set once the level-up has started "expedition_begin_1" in this run.
+inline bool g_TutorialExpeditionShown = false;

@@ -372,11 +372,11 @@ void Game::NewMap(bool atStartup, bool customLevel) {
     TaskManager::Instance()->AddTask(new TimerWorkerAddTask(0.2f));
     ++AIManager::Instance()->newWorkerCount;
     GiveStartKit();
+    StartLevelTutorial(atStartup);
     world->dayPhase = 5;
     world->phaseTimer = 0.0f;
     world->dayAlpha = 0;
     autoSaveTimer = Config::Instance()->autosavetime;
-    (void)atStartup;
     world->RestoreDayPhaseBackground();
 }
 

@@ -55,6 +55,7 @@ class SpellEffect;
 class TaskCompleteDialog;
 class TechTreeDialog;
 class TutorialDialog;
+struct TutorialStep;
 class YesNoDialog;
 class SpineAnimationEntity;
 class Sprite;
@@ -289,6 +290,11 @@ public:
     void OpenMultiplayerSettingsDialog();
     void OpenRecruitDialog();
     void OpenGameMenuDialog();
+    // Opens the tutorial window for a step unless one is open; the window.
+    TutorialDialog* ShowTutorialDialog(const TutorialStep& step);
+    // A new map's tutorial: on the first part of a campaign level played
+    // from the menus the tutorial begins with "start"; elsewhere it is off.
+    void StartLevelTutorial(bool atStartup);
     void ToggleCharacterDialog();
     void ToggleInventoryDialog(bool close);
     // The level portal was passed.

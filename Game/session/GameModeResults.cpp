@@ -7,6 +7,7 @@
 #include "data/Recipe.h"
 #include "data/Scale.h"
 #include "dwarves/AIManager.h"
+#include "dwarves/CharLevels.h"
 #include "framework/core/Random.h"
 #include "framework/core/SharedNames.h"
 #include "framework/core/StringHelpers.h"
@@ -17,6 +18,7 @@
 #include "objects/DynamicEntity.h"
 #include "objects/MPortalBiome.h"
 #include "objects/SignEntity.h"
+#include "quests/TutorialSteps.h"
 #include "session/Effecter.h"
 #include "session/Game.h"
 #include "session/GameDialogs.h"
@@ -187,6 +189,8 @@ void Game::UpdateLevelUpDialog(float dt) {
     TakeBackMode(levelUpDialog.Get(), true);
     levelUpDialog.Reset();
     if (hud) hud->refreshPending = 1;
+    if (CharLevels::Instance()->level >= 6 && !g_TutorialExpeditionShown)
+        g_TutorialExpeditionShown = StartTutorialStepByName("expedition_begin_1");
 }
 
 void Game::HireMercenaries() {

@@ -30,6 +30,9 @@ struct ProfileAccess {
     void (*addPlayTime)(float seconds) = nullptr;
     // Tutorial steps no longer start on their own.
     void (*suppressTutorial)() = nullptr;
+    // The profile's switch that stops ordinary tutorial steps (important
+    // false) or important ones (true).
+    bool* (*tutorialSwitch)(bool important) = nullptr;
     // The parcels the player may still receive: (resource index, limit).
     void (*packageTable)(std::vector<std::pair<int32_t, int32_t>>& out) = nullptr;
     // The optional rooms earlier levels used, by room-name hash.

@@ -67,6 +67,7 @@ std::vector<Drawing> LevelPortalDrawings();
 std::vector<Drawing> RecipeCardDrawings();
 std::vector<Drawing> CharInvDrawings();
 std::vector<Drawing> StorageDrawings();
+std::vector<Drawing> TutorialDrawings();
 
 inline std::vector<Drawing> AllDrawings() {
     std::vector<Drawing> all;
@@ -86,6 +87,8 @@ inline std::vector<Drawing> AllDrawings() {
     all.insert(all.end(), charInv.begin(), charInv.end());
     const std::vector<Drawing> storage = StorageDrawings();
     all.insert(all.end(), storage.begin(), storage.end());
+    const std::vector<Drawing> tutorial = TutorialDrawings();
+    all.insert(all.end(), tutorial.begin(), tutorial.end());
     return all;
 }
 
