@@ -56,10 +56,6 @@ bool QuestInstance::Load(engFile& stream) {
     (void)stream;
     return true;
 }
-QuestRequire* QuestInstance::CreateRequire(uint32_t typeId) {
-    (void)typeId;
-    return nullptr;
-}
 
 NewQuestEvent::NewQuestEvent() : InfoEvent(INFO_EVENT_TASK_NEW, vec2<int>(0, 0)) {}
 void NewQuestEvent::OnOpened() { unread = false; }
