@@ -119,6 +119,44 @@ public:
     TOLVANE_QUEST_REQUIRE_KIND("dig_property")
 };
 
+// --- Connected groups of dug cells, kept as cells arrive ---
+// Union by size over the recorded cells, found through an open-addressing
+// hash of their coordinates, so that one more dug cell costs a few lookups
+// instead of a search over the whole list. Answers as
+// QuestRequireDigTunnel::LongestSeries does; rebuilt when the list changes
+// other than by one appended cell.
+class DigTunnelSeries {
+public:
+    // Starts over from the cells in list order (a repeated cell counts once).
+    void Rebuild(const std::vector<std::pair<int32_t, int32_t>>& cells);
+    bool Contains(int32_t x, int32_t y) const { return Find(Key(x, y)) >= 0; }
+    // Adds a cell that is not held yet, joining its side neighbours.
+    void Add(int32_t x, int32_t y);
+    // The size of the largest group; 0 when empty.
+    int Largest() const { return largest; }
+    size_t Size() const { return parent.size(); }
+
+private:
+    static uint64_t Key(int32_t x, int32_t y) {
+        return (uint64_t{static_cast<uint32_t>(x)} << 32) | static_cast<uint32_t>(y);
+    }
+    // The node of a key, or -1.
+    int32_t Find(uint64_t key) const;
+    void Insert(uint64_t key, int32_t node);
+    void Clear(size_t expected);
+    int32_t Root(int32_t node);
+    void Join(int32_t a, int32_t b);
+
+    // Slots of the hash: key and node + 1 (0 empty).
+    std::vector<uint64_t> keys;
+    std::vector<int32_t> nodes;
+    size_t mask = 0;
+    std::vector<int32_t> parent;
+    std::vector<int32_t> groupSize;
+    int largest = 0;
+};
+// --- end of the connected groups ---
+
 class QuestRequireDigTunnel : public QuestRequire, public QuestRequireDataBlocks {
 public:
     TOLVANE_QUEST_REQUIRE_KIND("dig_tunnel")
@@ -133,6 +171,9 @@ public:
 
     std::vector<std::pair<int32_t, int32_t>> cells;
     int32_t seriesLength = 1;
+
+    // The groups of cells, caught up with the list before each use.
+    DigTunnelSeries series;
 };
 
 class QuestRequireBuildBlock : public QuestRequire, public QuestRequireDataBlocks, public QuestRequireDataProps {

@@ -38,17 +38,6 @@ bool RefuseQuests(const std::string& why) {
     return false;
 }
 
-// The cell of a quest event's second argument: a list of two integers.
-bool CellOfArgument(const TaggedValue& value, int32_t& x, int32_t& y) {
-    if (value.kind != TaggedValue::KIND_LIST || value.items.size() < 2) return false;
-    int cx = 0;
-    int cy = 0;
-    if (!value.items[0].ToInt(cx) || !value.items[1].ToInt(cy)) return false;
-    x = cx;
-    y = cy;
-    return true;
-}
-
 // The new-quest notice opens the diary on its first page.
 class DiaryNotice : public INotify {
 public:
@@ -345,11 +334,6 @@ bool QuestInstance::Load(engFile& stream) {
     return true;
 }
 
-QuestRequire* QuestInstance::CreateRequire(uint32_t typeId) {
-    (void)typeId;
-    return nullptr;
-}
-
 // ---- The new-quest notice -------------------------------------------------------------
 
 NewQuestEvent::NewQuestEvent() : InfoEvent(INFO_EVENT_TASK_NEW, vec2<int>(0, 0)) {
@@ -504,7 +488,11 @@ void QuestsManager::OnGameEvent(int kind, const std::vector<TaggedValue>& argume
             const bool placed = kind == QUEST_EVENT_DIG || kind == QUEST_EVENT_BUILD ||
                                 kind == QUEST_EVENT_HOUSE_ACTIVATE || kind == QUEST_EVENT_HOUSE_AREA ||
                                 kind == QUEST_EVENT_FIND_HIDDEN;
-            if (placed && arguments.size() > 1) CellOfArgument(arguments[1], quest->placeX, quest->placeY);
+            std::pair<int, int> cell;
+            if (placed && arguments.size() > 1 && arguments[1].ToCell(cell)) {
+                quest->placeX = cell.first;
+                quest->placeY = cell.second;
+            }
             quest->Complete();
         } else if (quest->activateOnProcess) {
             for (size_t r = 0; r < quest->requirements.size(); ++r) {
