@@ -322,7 +322,11 @@ bool QuestInstance::Load(engFile& stream) {
             if (stream.Seek(end, engFile::SEEK_FROM_START) != end) return false;
             continue;
         }
-        if (!requirement->LoadState(stream) && stream.Seek(end, engFile::SEEK_FROM_START) != end) return false;
+        // Kept even when its state reads short. The stream goes on from the
+        // stored end in every case: a state that read more or fewer bytes
+        // than were written would have the next record read from its middle.
+        requirement->LoadState(stream);
+        if (stream.Tell() != end && stream.Seek(end, engFile::SEEK_FROM_START) != end) return false;
         requirements.push_back(requirement);
     }
     std::string text;

@@ -322,13 +322,23 @@ TEST_F(QmQuestsTest, RecordsLoadByTheirVersionsGates) {
 
 TEST_F(QmQuestsTest, ARequirementOfARemovedKindIsSkippedToItsEndAndTheNextReads) {
     SaveVersion = SAVE_FORMAT_VERSION;
-    // Two records of kinds this game no longer has, with states of different
-    // lengths: each is passed over whole.
-    const std::string bytes = QmRecord(SAVE_FORMAT_VERSION, 0, {{0xDEAD0001u, std::string(10, 'x')}, {0xDEAD0002u, ""}});
+    const uint32_t shop = QuestRequireShop::TypeId();
+    const uint32_t food = QuestRequireFoodToTable::TypeId();
+    // A kind this game no longer has, a shop record, a food record cut short
+    // (kept, its rest skipped) and another removed kind with no state.
+    const std::string bytes = QmRecord(SAVE_FORMAT_VERSION, 0,
+                                       {{0xDEAD0001u, std::string(10, 'x')},
+                                        {shop, Bytes().I32(2).I32(5).data},
+                                        {food, Bytes().I32(1).data},
+                                        {0xDEAD0002u, ""}});
     engMemoryFile in(bytes);
     Ref<QuestInstance> quest(new QuestInstance());
     ASSERT_TRUE(quest->Load(in));
-    EXPECT_TRUE(quest->requirements.empty());
+    ASSERT_EQ(quest->requirements.size(), 2u);
+    EXPECT_EQ(quest->requirements[0]->GetClassId(), shop);
+    EXPECT_EQ(quest->requirements[0]->currentCount, 2);
+    EXPECT_EQ(quest->requirements[0]->requiredCount, 5);
+    EXPECT_EQ(quest->requirements[1]->GetClassId(), food);
     EXPECT_STREQ(quest->name.text, "qm_old") << "the strings after the skipped records read in place";
     EXPECT_EQ(in.Tell(), static_cast<int>(bytes.size()));
 }
