@@ -128,4 +128,39 @@ TEST_F(QmQuestsInPlayTest, CompletionsOfOneMomentShareOneNoticeThatShowsTheFirst
     EXPECT_FALSE(quests->ContainsQuest(club.Get()));
 }
 
+TEST_F(QmQuestsInPlayTest, ALoadedGameStartsTheNextQuestOnlyWhenNoneIsActive) {
+    Load();
+    Play();
+    LevelConfig::Instance()->header->techMode = TechSandbox;
+    game->NewMap(false, true);
+    profileSlot = 1;
+    const auto nextQuestPosts = [] {
+        int posts = 0;
+        for (const Ref<INotify>& pending : NotifyManager::Instance()->pending)
+            if (dynamic_cast<const Notify<QuestsManager>*>(pending.Get())) ++posts;
+        return posts;
+    };
+    // A quest running: the game loads with it and asks for no other. None
+    // running, a completed one among them: the next start is posted.
+    for (const bool running : {true, false}) {
+        SCOPED_TRACE(running);
+        QuestsManager* quests = QuestsManager::Instance();
+        quests->activeQuests.clear();
+        for (const Ref<QuestInstance>& quest : quests->quests) quest->active = 0;
+        if (running) {
+            quests->ActivateQuestByName(HashStringBase<32>("first_tunnel"));
+        } else {
+            quests->quests[0]->active = 1;
+            quests->quests[0]->completed = 1;
+        }
+        ASSERT_TRUE(game->SaveGameFile());
+        ASSERT_TRUE(game->LoadGameFile(true));
+        QuestsManager* loaded = QuestsManager::Instance();
+        EXPECT_NE(loaded, quests) << "a fresh registry for the load";
+        ASSERT_EQ(loaded->quests.size(), 4u);
+        EXPECT_EQ(loaded->activeQuests.size(), running ? 1u : 0u);
+        EXPECT_EQ(nextQuestPosts(), running ? 0 : 1);
+    }
+}
+
 }  // namespace
