@@ -268,11 +268,16 @@ void DigTunnelSeries::Clear(size_t expected) {
     while (capacity < expected * 2) capacity *= 2;
     if (keys.size() != capacity) {
         keys.assign(capacity, 0);
-        nodes.assign(capacity, 0);
+        serials.assign(capacity, 0);
     } else {
-        std::fill(nodes.begin(), nodes.end(), 0);
+        std::fill(serials.begin(), serials.end(), 0);
     }
     mask = capacity - 1;
+    live = 0;
+    nextSerial = 0;
+    dropped = 0;
+    neighbours.clear();
+    head = 0;
     parent.clear();
     groupSize.clear();
     largest = 0;
@@ -280,27 +285,54 @@ void DigTunnelSeries::Clear(size_t expected) {
 
 int32_t DigTunnelSeries::Find(uint64_t key) const {
     if (keys.empty()) return -1;
-    for (size_t slot = (key * 0x9E3779B97F4A7C15ull) >> 32 & mask;; slot = (slot + 1) & mask) {
-        if (nodes[slot] == 0) return -1;
-        if (keys[slot] == key) return nodes[slot] - 1;
+    for (size_t slot = Slot(key);; slot = (slot + 1) & mask) {
+        if (serials[slot] == 0) return -1;
+        if (keys[slot] == key) return serials[slot] - 1;
     }
 }
 
-void DigTunnelSeries::Insert(uint64_t key, int32_t node) {
-    if ((parent.size() + 1) * 2 > keys.size()) {
-        // Grown by re-adding every cell under its node number.
+void DigTunnelSeries::Insert(uint64_t key, int32_t serial) {
+    if ((live + 1) * 2 > keys.size()) {
         std::vector<uint64_t> oldKeys = std::move(keys);
-        std::vector<int32_t> oldNodes = std::move(nodes);
-        keys.assign(oldKeys.size() * 2 < 16 ? 16 : oldKeys.size() * 2, 0);
-        nodes.assign(keys.size(), 0);
+        std::vector<int32_t> oldSerials = std::move(serials);
+        keys.assign(oldKeys.size() < 8 ? 16 : oldKeys.size() * 2, 0);
+        serials.assign(keys.size(), 0);
         mask = keys.size() - 1;
+        live = 0;
         for (size_t i = 0; i < oldKeys.size(); ++i)
-            if (oldNodes[i] != 0) Insert(oldKeys[i], oldNodes[i] - 1);
+            if (oldSerials[i] != 0) Insert(oldKeys[i], oldSerials[i] - 1);
     }
-    size_t slot = (key * 0x9E3779B97F4A7C15ull) >> 32 & mask;
-    while (nodes[slot] != 0) slot = (slot + 1) & mask;
+    size_t slot = Slot(key);
+    while (serials[slot] != 0) slot = (slot + 1) & mask;
     keys[slot] = key;
-    nodes[slot] = node + 1;
+    serials[slot] = serial + 1;
+    ++live;
+}
+
+void DigTunnelSeries::Erase(uint64_t key) {
+    if (keys.empty()) return;
+    size_t slot = Slot(key);
+    while (serials[slot] != 0 && keys[slot] != key) slot = (slot + 1) & mask;
+    if (serials[slot] == 0) return;
+    // Later entries of the run move back into the gap, so that no lookup
+    // stops short of them.
+    size_t gap = slot;
+    for (size_t next = (gap + 1) & mask; serials[next] != 0; next = (next + 1) & mask) {
+        const size_t home = Slot(keys[next]);
+        const bool between = gap <= next ? (gap < home && home <= next) : (gap < home || home <= next);
+        if (between) continue;
+        keys[gap] = keys[next];
+        serials[gap] = serials[next];
+        gap = next;
+    }
+    serials[gap] = 0;
+    --live;
+}
+
+int32_t DigTunnelSeries::Position(int32_t serial) const {
+    if (serial == 0) return 0;
+    if (serial <= dropped) return -1;
+    return serial - dropped;
 }
 
 int32_t DigTunnelSeries::Root(int32_t node) {
@@ -324,19 +356,65 @@ void DigTunnelSeries::Join(int32_t a, int32_t b) {
 
 void DigTunnelSeries::Add(int32_t x, int32_t y) {
     const int32_t node = static_cast<int32_t>(parent.size());
-    Insert(Key(x, y), node);
+    const int32_t serial = nextSerial++;
+    // Neighbours by wrapping arithmetic, as the list compares plain values.
+    const uint32_t ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
+    const uint64_t around[4] = {Key(static_cast<int32_t>(ux - 1u), y), Key(static_cast<int32_t>(ux + 1u), y),
+                                Key(x, static_cast<int32_t>(uy - 1u)), Key(x, static_cast<int32_t>(uy + 1u))};
+    std::array<int32_t, 4> met{};
+    for (int i = 0; i < 4; ++i) met[static_cast<size_t>(i)] = Find(around[i]);
+    Insert(Key(x, y), serial);
+    neighbours.push_back(met);
     parent.push_back(node);
     groupSize.push_back(1);
     largest = std::max(largest, 1);
-    // Neighbours by wrapping arithmetic, as the list compares plain values.
-    const int32_t xs[4] = {static_cast<int32_t>(static_cast<uint32_t>(x) - 1u),
-                           static_cast<int32_t>(static_cast<uint32_t>(x) + 1u), x, x};
-    const int32_t ys[4] = {y, y, static_cast<int32_t>(static_cast<uint32_t>(y) - 1u),
-                           static_cast<int32_t>(static_cast<uint32_t>(y) + 1u)};
-    for (int i = 0; i < 4; ++i) {
-        const int32_t other = Find(Key(xs[i], ys[i]));
-        if (other >= 0) Join(node, other);
+    for (int32_t other : met)
+        if (other >= 0) Join(node, Position(other));
+}
+
+void DigTunnelSeries::Regroup() {
+    const int32_t n = static_cast<int32_t>(parent.size());
+    int32_t* up = parent.data();
+    int32_t* size = groupSize.data();
+    for (int32_t i = 0; i < n; ++i) {
+        up[i] = i;
+        size[i] = 1;
     }
+    auto root = [up](int32_t node) {
+        while (up[node] != node) node = up[node] = up[up[node]];
+        return node;
+    };
+    int32_t best = n > 0 ? 1 : 0;
+    for (int32_t i = 0; i < n; ++i) {
+        // Every neighbour arrived earlier, so each edge is met once.
+        for (int32_t other : neighbours[i == 0 ? 0 : head + static_cast<size_t>(i)]) {
+            if (other < 0) continue;
+            const int32_t at = Position(other);
+            if (at < 0) continue;
+            int32_t a = root(i), b = root(at);
+            if (a == b) continue;
+            if (size[a] < size[b]) std::swap(a, b);
+            up[b] = a;
+            size[a] += size[b];
+            best = std::max(best, size[a]);
+        }
+    }
+    largest = best;
+}
+
+void DigTunnelSeries::DropAfterFirst(const std::vector<std::pair<int32_t, int32_t>>& cells, size_t count) {
+    if (cells.empty()) return;
+    count = std::min(count, cells.size() - 1);
+    for (size_t i = 1; i <= count; ++i) Erase(Key(cells[i].first, cells[i].second));
+    dropped += static_cast<int32_t>(count);
+    head += count;
+    if (head > 1024) {
+        neighbours.erase(neighbours.begin() + 1, neighbours.begin() + 1 + static_cast<std::ptrdiff_t>(head));
+        head = 0;
+    }
+    parent.resize(parent.size() - count);
+    groupSize.resize(parent.size());
+    Regroup();
 }
 
 void DigTunnelSeries::Rebuild(const std::vector<std::pair<int32_t, int32_t>>& cells) {
@@ -399,8 +477,10 @@ bool QuestRequireDigTunnel::OnEvent(int kind, const std::vector<TaggedValue>& ar
     }
     if (cells.size() > MAX_CELLS) {
         // The first dug cell stays: the tunnel is measured from its start.
+        const bool aligned = series.Size() == cells.size();
+        if (aligned) series.DropAfterFirst(cells, 10);
         cells.erase(cells.begin() + 1, cells.begin() + 11);
-        series.Rebuild(cells);
+        if (!aligned) series.Rebuild(cells);
     }
     currentCount = cells.empty() ? 0 : std::min(series.Largest(), static_cast<int>(seriesLength));
     if (currentCount < seriesLength) return false;
