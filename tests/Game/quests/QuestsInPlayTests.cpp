@@ -7,6 +7,7 @@
 #include "PlayingGameFixture.h"
 #include "data/Config.h"
 #include "data/LevelConfig.h"
+#include "data/Reciper.h"
 #include "dwarves/CharLevels.h"
 #include "quests/QuestsManager.h"
 #include "session/GameSaveHeader.h"
@@ -161,6 +162,39 @@ TEST_F(QmQuestsInPlayTest, ALoadedGameStartsTheNextQuestOnlyWhenNoneIsActive) {
         EXPECT_EQ(loaded->activeQuests.size(), running ? 1u : 0u);
         EXPECT_EQ(nextQuestPosts(), running ? 0 : 1);
     }
+}
+
+TEST_F(QmQuestsInPlayTest, TheShippedQuestsNameRealBlocksResourcesCreaturesTechnologiesAndTexts) {
+    Load();
+    Play();
+    QuestsManager* quests = QuestsManager::Instance();
+    ASSERT_EQ(quests->quests.size(), 4u);
+    for (const Ref<QuestInstance>& quest : quests->quests) {
+        SCOPED_TRACE(quest->name.text);
+        ASSERT_EQ(quest->requirements.size(), 1u);
+        EXPECT_GT(quest->awards.experience, 0);
+        quests->LoadQuestTexts(quest.Get());
+        EXPECT_NE(quest->titleText, "NOT_FOUND");
+        EXPECT_NE(quest->descText, "NOT_FOUND");
+        EXPECT_FALSE(quest->titleText.empty());
+    }
+    const auto* tunnel = dynamic_cast<const QuestRequireDigTunnel*>(quests->quests[0]->requirements[0].Get());
+    ASSERT_NE(tunnel, nullptr);
+    // dirt with its variants, clay, sand and stone.
+    EXPECT_GT(tunnel->blocks.size(), 4u);
+    EXPECT_EQ(tunnel->seriesLength, 4);
+    const auto* craft = dynamic_cast<const QuestRequireRodad*>(quests->quests[1]->requirements[0].Get());
+    ASSERT_NE(craft, nullptr);
+    EXPECT_EQ(craft->resources, std::vector<int>{ResourceNamed("club")});
+    const auto* kill = dynamic_cast<const QuestRequireKill*>(quests->quests[2]->requirements[0].Get());
+    ASSERT_NE(kill, nullptr);
+    EXPECT_EQ(kill->creatureKinds, std::vector<int>{0x8000});
+    const auto* walls = dynamic_cast<const QuestRequireBuildBlock*>(quests->quests[3]->requirements[0].Get());
+    ASSERT_NE(walls, nullptr);
+    EXPECT_EQ(walls->blocks.size(), 1u);
+    Reciper::Instance()->ReloadTrees();
+    EXPECT_NE(Reciper::Instance()->FindTechNodeByHash(quests->quests[3]->techHash), nullptr)
+        << "a technology of the tree";
 }
 
 }  // namespace
