@@ -3,6 +3,7 @@
 // game events that match its lists, and keeps its progress in the game file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -119,6 +120,64 @@ public:
     TOLVANE_QUEST_REQUIRE_KIND("dig_property")
 };
 
+// --- Connected groups of dug cells, kept as cells arrive ---
+// Union by size over the recorded cells, found through an open-addressing
+// hash of their coordinates, so that one more dug cell costs a few lookups
+// instead of a search over the whole list. Answers as
+// QuestRequireDigTunnel::LongestSeries does. Each cell keeps the neighbours
+// it met on arrival, so dropping cells from the list rebuilds the groups
+// without a lookup; any other change of the list starts over.
+class DigTunnelSeries {
+public:
+    // Starts over from the cells in list order (a repeated cell counts once).
+    void Rebuild(const std::vector<std::pair<int32_t, int32_t>>& cells);
+    bool Contains(int32_t x, int32_t y) const { return Find(Key(x, y)) >= 0; }
+    // Adds a cell that is not held yet, joining its side neighbours.
+    void Add(int32_t x, int32_t y);
+    // The cells at positions 1..count of the list the groups were built from
+    // (each cell once, in list order) leave; the first cell stays.
+    void DropAfterFirst(const std::vector<std::pair<int32_t, int32_t>>& cells, size_t count);
+    // The size of the largest group; 0 when empty.
+    int Largest() const { return largest; }
+    size_t Size() const { return parent.size(); }
+
+private:
+    static uint64_t Key(int32_t x, int32_t y) {
+        return (uint64_t{static_cast<uint32_t>(x)} << 32) | static_cast<uint32_t>(y);
+    }
+    size_t Slot(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask; }
+    // The serial of a key, or -1.
+    int32_t Find(uint64_t key) const;
+    void Insert(uint64_t key, int32_t serial);
+    void Erase(uint64_t key);
+    // The list position of a serial; -1 once it left.
+    int32_t Position(int32_t serial) const;
+    void Clear(size_t expected);
+    int32_t Root(int32_t node);
+    void Join(int32_t a, int32_t b);
+    // The groups again from the kept neighbours.
+    void Regroup();
+
+    // Slots of the hash: key and serial + 1 (0 empty).
+    std::vector<uint64_t> keys;
+    std::vector<int32_t> serials;
+    size_t mask = 0;
+    size_t live = 0;
+    // Serials count arrivals; the serials of list positions 1.. run on
+    // without gaps from dropped + 1, position 0 holds serial 0.
+    int32_t nextSerial = 0;
+    int32_t dropped = 0;
+    // The neighbours' serials met on arrival (-1 none): position 0 at index
+    // 0, position p >= 1 at index head + p, so that dropping cells only moves
+    // head on.
+    std::vector<std::array<int32_t, 4>> neighbours;
+    size_t head = 0;
+    std::vector<int32_t> parent;
+    std::vector<int32_t> groupSize;
+    int largest = 0;
+};
+// --- end of the connected groups ---
+
 class QuestRequireDigTunnel : public QuestRequire, public QuestRequireDataBlocks {
 public:
     TOLVANE_QUEST_REQUIRE_KIND("dig_tunnel")
@@ -133,6 +192,9 @@ public:
 
     std::vector<std::pair<int32_t, int32_t>> cells;
     int32_t seriesLength = 1;
+
+    // The groups of cells, caught up with the list before each use.
+    DigTunnelSeries series;
 };
 
 class QuestRequireBuildBlock : public QuestRequire, public QuestRequireDataBlocks, public QuestRequireDataProps {

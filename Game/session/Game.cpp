@@ -378,6 +378,13 @@ void Game::NewMap(bool atStartup, bool customLevel) {
     world->dayAlpha = 0;
     autoSaveTimer = Config::Instance()->autosavetime;
     world->RestoreDayPhaseBackground();
+    // The level's quests come from the quest file; the first starts after a
+    // moment of play.
+    QuestsManager* quests = new QuestsManager();
+    quests->CreateQuests();
+    NotifyManager::Instance()->Post(
+        new Notify<QuestsManager>(quests, &QuestsManager::StartNextQuest, Config::Instance()->questactivatedelay),
+        true);
 }
 
 void Game::InitLevel(bool generate) {
@@ -418,6 +425,7 @@ void Game::InitLevel(bool generate) {
     new NotifyManager();
     new Helper();
     new Weather();
+    new QuestsManager();
     world->dayPhase = 5;
     world->phaseTimer = 0.0f;
     autoSaveTimer = Config::Instance()->autosavetime;

@@ -281,9 +281,7 @@ void Game::ApplyLoadedGame() {
     autoSaveTimer = Config::Instance()->autosavetime;
 
     QuestsManager* quests = QuestsManager::Instance();
-    const bool anyActive = std::any_of(quests->quests.begin(), quests->quests.end(),
-                                       [](const Ref<QuestInstance>& quest) { return quest && quest->active; });
-    if (!anyActive)
+    if (quests->activeQuests.empty())
         NotifyManager::Instance()->Post(
             new Notify<QuestsManager>(quests, &QuestsManager::StartNextQuest, Config::Instance()->questactivatedelay),
             true);

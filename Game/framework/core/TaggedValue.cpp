@@ -268,6 +268,34 @@ bool TaggedValue::ToColor(TBaseColor<int>& out) const {
     return true;
 }
 
+bool TaggedValue::ToCell(std::pair<int, int>& out) const {
+    switch (kind) {
+        case KIND_INT:
+        case KIND_FLOAT:
+        case KIND_TEXT: {
+            int value = 0;
+            if (!ToInt(value)) return false;
+            out = {value, value};
+            return true;
+        }
+        case KIND_LIST: {
+            if (items.size() < 2) return false;
+            int x = 0, y = 0;
+            if (!items[0].ToInt(x) || !items[1].ToInt(y)) return false;
+            out = {x, y};
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+bool TaggedValue::ToList(std::vector<TaggedValue>& out) const {
+    if (kind != KIND_LIST) return false;
+    out = items;
+    return true;
+}
+
 void TaggedValue::AssignReplace(TaggedValue& target, const TaggedValue& source) {
     if (&target == &source) return;
     TaggedValue copy;

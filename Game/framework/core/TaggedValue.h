@@ -59,6 +59,11 @@ public:
     // fourth item). A failing component stops the conversion after the
     // earlier components were written.
     bool ToColor(TBaseColor<int>& out) const;
+    // A cell: an int, a float or a numeric text gives the same x and y; a list
+    // of at least two items gives items 0 and 1 as ints (FromIntPair's form).
+    bool ToCell(std::pair<int, int>& out) const;
+    // The items of a list; false for every other kind.
+    bool ToList(std::vector<TaggedValue>& out) const;
 
     // Target takes source whole, even when source lies inside target's items.
     static void AssignReplace(TaggedValue& target, const TaggedValue& source);

@@ -323,6 +323,8 @@ TEST_F(TechTreeTest, QuestsTiedToATechnologyStartWithIt) {
     QuestsManager* quests = QuestsManager::Instance();
     Ref<QuestInstance> tied(quests->CreateQuest("cut_trees"));
     tied->techHash = HashStringBase<32>("basic_tools").hash;
+    // As the quest file's quests are: their requirements read.
+    tied->requirementsLoaded = 1;
     Ref<QuestInstance> done(quests->CreateQuest("done"));
     done->techHash = tied->techHash;
     done->completed = true;

@@ -84,6 +84,7 @@ TEST_F(PlayingGameTest, ASlotIsLoadedByStepElevenOnlyWhenItsGameReadsWhole) {
     // never read back.
     LevelConfig::Instance()->header->techMode = TechTree;
     profileSlot = 1;
+    ASSERT_FALSE(QuestsManager::Instance()->quests.empty()) << "the new map's quests go into the game file";
     ASSERT_TRUE(game->SaveGameFile());
     GameSaves::ClearInstance();
 

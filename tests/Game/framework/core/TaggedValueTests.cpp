@@ -282,6 +282,49 @@ TEST_F(TaggedValues, AssignReplaceTakesTheSourceWhole) {
     EXPECT_TRUE(target.items.empty());
 }
 
+TEST_F(TaggedValues, ToCellReadsNumbersTextsAndPairs) {
+    struct Case {
+        const char* name;
+        TaggedValue value;
+        bool ok;
+        std::pair<int, int> expected;  // what out holds afterwards
+    };
+    const std::pair<int, int> start(-1, -1);
+    const Case cases[] = {
+        {"int pair", TaggedValue::FromIntPair({3, -4}), true, {3, -4}},
+        {"longer list", List({TaggedValue(1), Real(2.4f), TaggedValue(9)}), true, {1, 2}},
+        {"numeric text items", List({Text(L"7"), Text(L"8")}), true, {7, 8}},
+        {"int", TaggedValue(6), true, {6, 6}},
+        {"float rounds", Real(2.6f), true, {3, 3}},
+        {"numeric text", Text(L"-5"), true, {-5, -5}},
+        {"one item", List({TaggedValue(1)}), false, start},
+        {"bad second item", List({TaggedValue(1), Text(L"x")}), false, start},
+        {"word", Text(L"cell"), false, start},
+        {"NaN", Real(QuietNaN), false, start},
+        {"empty", TaggedValue(), false, start},
+        {"other kind", OtherKind(9), false, start},
+    };
+    for (const Case& c : cases) {
+        std::pair<int, int> out = start;
+        EXPECT_EQ(c.value.ToCell(out), c.ok) << c.name;
+        EXPECT_EQ(out, c.expected) << c.name;
+    }
+}
+
+TEST_F(TaggedValues, ToListOnlyOfAList) {
+    std::vector<TaggedValue> out{TaggedValue(99)};
+    EXPECT_FALSE(TaggedValue(4).ToList(out));
+    EXPECT_FALSE(Text(L"1|2").ToList(out));
+    ASSERT_EQ(out.size(), 1u) << "a failed read leaves the output";
+    ASSERT_TRUE(List({TaggedValue(4), Text(L"a")}).ToList(out));
+    ASSERT_EQ(out.size(), 2u);
+    int first = 0;
+    EXPECT_TRUE(out[0].ToInt(first));
+    EXPECT_EQ(first, 4);
+    EXPECT_TRUE(List({}).ToList(out));
+    EXPECT_TRUE(out.empty());
+}
+
 TEST(IsNumericWideText, OnlyDigitsSignsAndPoints) {
     struct Case {
         const wchar_t* text;
