@@ -3,7 +3,8 @@
 // cells. Two ways in one run: the search over a copy of the list with list
 // lookups (the reference), and the requirement as the game runs it, with its
 // connected groups kept as cells arrive (union by size over a hash of the
-// cells, rebuilt when the list is trimmed). Every event must give both the
+// cells; when the list is trimmed the groups that lost a cell are joined
+// again from the neighbours each cell met). Every event must give both the
 // same count. Printed: both times per frame, their ratio, and the kept
 // groups' time beside its budget of 0.5 ms a frame.
 #include <benchmark/benchmark.h>
