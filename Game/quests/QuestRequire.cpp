@@ -278,6 +278,7 @@ void DigTunnelSeries::Clear(size_t expected) {
     dropped = 0;
     neighbours.clear();
     head = 0;
+    count = 0;
     parent.clear();
     groupSize.clear();
     largest = 0;
@@ -335,27 +336,31 @@ int32_t DigTunnelSeries::Position(int32_t serial) const {
     return serial - dropped;
 }
 
+int32_t DigTunnelSeries::SlotOf(int32_t serial) const {
+    const int32_t at = Position(serial);
+    if (at <= 0) return at;
+    return static_cast<int32_t>(head) + at;
+}
+
 int32_t DigTunnelSeries::Root(int32_t node) {
-    while (parent[static_cast<size_t>(node)] != node) {
-        int32_t& up = parent[static_cast<size_t>(node)];
-        up = parent[static_cast<size_t>(up)];
-        node = up;
-    }
+    int32_t* up = parent.data();
+    while (up[node] != node) node = up[node] = up[up[node]];
     return node;
 }
 
-void DigTunnelSeries::Join(int32_t a, int32_t b) {
+void DigTunnelSeries::Join(int32_t a, int32_t b, int& best) {
     a = Root(a);
     b = Root(b);
     if (a == b) return;
-    if (groupSize[static_cast<size_t>(a)] < groupSize[static_cast<size_t>(b)]) std::swap(a, b);
+    int32_t* size = groupSize.data();
+    if (size[a] < size[b]) std::swap(a, b);
     parent[static_cast<size_t>(b)] = a;
-    groupSize[static_cast<size_t>(a)] += groupSize[static_cast<size_t>(b)];
-    largest = std::max(largest, static_cast<int>(groupSize[static_cast<size_t>(a)]));
+    size[a] += size[b];
+    best = std::max(best, static_cast<int>(size[a]));
 }
 
 void DigTunnelSeries::Add(int32_t x, int32_t y) {
-    const int32_t node = static_cast<int32_t>(parent.size());
+    const int32_t slot = static_cast<int32_t>(neighbours.size());
     const int32_t serial = nextSerial++;
     // Neighbours by wrapping arithmetic, as the list compares plain values.
     const uint32_t ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
@@ -365,56 +370,74 @@ void DigTunnelSeries::Add(int32_t x, int32_t y) {
     for (int i = 0; i < 4; ++i) met[static_cast<size_t>(i)] = Find(around[i]);
     Insert(Key(x, y), serial);
     neighbours.push_back(met);
-    parent.push_back(node);
+    parent.push_back(slot);
     groupSize.push_back(1);
+    ++count;
     largest = std::max(largest, 1);
     for (int32_t other : met)
-        if (other >= 0) Join(node, Position(other));
+        if (other >= 0) Join(slot, SlotOf(other), largest);
 }
 
 void DigTunnelSeries::Regroup() {
-    const int32_t n = static_cast<int32_t>(parent.size());
-    int32_t* up = parent.data();
-    int32_t* size = groupSize.data();
-    for (int32_t i = 0; i < n; ++i) {
-        up[i] = i;
-        size[i] = 1;
+    for (size_t p = 0; p < count; ++p) {
+        const size_t slot = p == 0 ? 0 : head + p;
+        parent[slot] = static_cast<int32_t>(slot);
+        groupSize[slot] = 1;
     }
-    auto root = [up](int32_t node) {
-        while (up[node] != node) node = up[node] = up[up[node]];
-        return node;
-    };
-    int32_t best = n > 0 ? 1 : 0;
-    for (int32_t i = 0; i < n; ++i) {
+    int best = count > 0 ? 1 : 0;
+    for (size_t p = 0; p < count; ++p) {
+        const int32_t slot = static_cast<int32_t>(p == 0 ? 0 : head + p);
         // Every neighbour arrived earlier, so each edge is met once.
-        for (int32_t other : neighbours[i == 0 ? 0 : head + static_cast<size_t>(i)]) {
-            if (other < 0) continue;
-            const int32_t at = Position(other);
-            if (at < 0) continue;
-            int32_t a = root(i), b = root(at);
-            if (a == b) continue;
-            if (size[a] < size[b]) std::swap(a, b);
-            up[b] = a;
-            size[a] += size[b];
-            best = std::max(best, size[a]);
+        for (int32_t other : neighbours[static_cast<size_t>(slot)]) {
+            const int32_t at = other < 0 ? -1 : SlotOf(other);
+            if (at >= 0) Join(slot, at, best);
         }
     }
     largest = best;
 }
 
-void DigTunnelSeries::DropAfterFirst(const std::vector<std::pair<int32_t, int32_t>>& cells, size_t count) {
-    if (cells.empty()) return;
-    count = std::min(count, cells.size() - 1);
-    for (size_t i = 1; i <= count; ++i) Erase(Key(cells[i].first, cells[i].second));
-    dropped += static_cast<int32_t>(count);
-    head += count;
-    if (head > 1024) {
-        neighbours.erase(neighbours.begin() + 1, neighbours.begin() + 1 + static_cast<std::ptrdiff_t>(head));
-        head = 0;
+void DigTunnelSeries::DropAfterFirst(const std::vector<std::pair<int32_t, int32_t>>& cells, size_t dropCount) {
+    if (cells.empty() || count == 0) return;
+    dropCount = std::min(dropCount, count - 1);
+    // Only the groups that lose a cell can split.
+    std::vector<int32_t> split;
+    for (size_t p = 1; p <= dropCount; ++p) {
+        Erase(Key(cells[p].first, cells[p].second));
+        const int32_t root = Root(static_cast<int32_t>(head + p));
+        if (std::find(split.begin(), split.end(), root) == split.end()) split.push_back(root);
     }
-    parent.resize(parent.size() - count);
-    groupSize.resize(parent.size());
-    Regroup();
+    dropped += static_cast<int32_t>(dropCount);
+    head += dropCount;
+    count -= dropCount;
+    if (head > 1024) {
+        const auto from = static_cast<std::ptrdiff_t>(1), to = static_cast<std::ptrdiff_t>(1 + head);
+        neighbours.erase(neighbours.begin() + from, neighbours.begin() + to);
+        parent.resize(neighbours.size());
+        groupSize.resize(neighbours.size());
+        head = 0;
+        Regroup();
+        return;
+    }
+    members.clear();
+    int best = count > 0 ? 1 : 0;
+    for (size_t p = 0; p < count; ++p) {
+        const int32_t slot = static_cast<int32_t>(p == 0 ? 0 : head + p);
+        const int32_t root = Root(slot);
+        if (std::find(split.begin(), split.end(), root) != split.end())
+            members.push_back(slot);
+        else
+            best = std::max(best, static_cast<int>(groupSize[static_cast<size_t>(root)]));
+    }
+    for (int32_t slot : members) {
+        parent[static_cast<size_t>(slot)] = slot;
+        groupSize[static_cast<size_t>(slot)] = 1;
+    }
+    for (int32_t slot : members)
+        for (int32_t other : neighbours[static_cast<size_t>(slot)]) {
+            const int32_t at = other < 0 ? -1 : SlotOf(other);
+            if (at >= 0) Join(slot, at, best);
+        }
+    largest = best;
 }
 
 void DigTunnelSeries::Rebuild(const std::vector<std::pair<int32_t, int32_t>>& cells) {

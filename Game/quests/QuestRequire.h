@@ -125,8 +125,9 @@ public:
 // hash of their coordinates, so that one more dug cell costs a few lookups
 // instead of a search over the whole list. Answers as
 // QuestRequireDigTunnel::LongestSeries does. Each cell keeps the neighbours
-// it met on arrival, so dropping cells from the list rebuilds the groups
-// without a lookup; any other change of the list starts over.
+// it met on arrival, so that when cells are trimmed from the list only the
+// groups that lost one are joined again, without a lookup; any other change
+// of the list starts over.
 class DigTunnelSeries {
 public:
     // Starts over from the cells in list order (a repeated cell counts once).
@@ -136,10 +137,10 @@ public:
     void Add(int32_t x, int32_t y);
     // The cells at positions 1..count of the list the groups were built from
     // (each cell once, in list order) leave; the first cell stays.
-    void DropAfterFirst(const std::vector<std::pair<int32_t, int32_t>>& cells, size_t count);
+    void DropAfterFirst(const std::vector<std::pair<int32_t, int32_t>>& cells, size_t dropCount);
     // The size of the largest group; 0 when empty.
     int Largest() const { return largest; }
-    size_t Size() const { return parent.size(); }
+    size_t Size() const { return count; }
 
 private:
     static uint64_t Key(int32_t x, int32_t y) {
@@ -152,9 +153,12 @@ private:
     void Erase(uint64_t key);
     // The list position of a serial; -1 once it left.
     int32_t Position(int32_t serial) const;
+    // Where a serial's node is kept; -1 once it left.
+    int32_t SlotOf(int32_t serial) const;
     void Clear(size_t expected);
     int32_t Root(int32_t node);
-    void Join(int32_t a, int32_t b);
+    // best takes the size of the joined group when larger.
+    void Join(int32_t a, int32_t b, int& best);
     // The groups again from the kept neighbours.
     void Regroup();
 
@@ -172,8 +176,11 @@ private:
     // head on.
     std::vector<std::array<int32_t, 4>> neighbours;
     size_t head = 0;
+    size_t count = 0;
+    // Union by size, kept at the same indices as neighbours.
     std::vector<int32_t> parent;
     std::vector<int32_t> groupSize;
+    std::vector<int32_t> members;
     int largest = 0;
 };
 // --- end of the connected groups ---

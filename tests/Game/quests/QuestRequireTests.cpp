@@ -307,20 +307,31 @@ TEST_F(QuestRequireTest, The301stCellDropsPositionsOneToTenAndKeepsTheFirst) {
 // The kept groups answer as the search over the list does, on every event,
 // through appends, repeats and trims.
 TEST_F(QuestRequireTest, TheKeptGroupsAnswerAsTheSearchOnEveryEvent) {
-    for (int series : {4, 25, 1000}) {
-        SCOPED_TRACE(series);
-        SeedRandom(static_cast<uint32_t>(series));
-        Ref<QuestRequire> require = FromXml("<dig_tunnel block='dirt' series='" + std::to_string(series) + "'/>");
-        auto* tunnel = As<QuestRequireDigTunnel>(require);
-        for (int step = 0; step < 1500 && !require->IsDone(); ++step) {
-            const int x = RandomBelow(30), y = RandomBelow(30);
-            const bool done = require->OnEvent(0, {TaggedValue(0), QrCell(x, y)});
-            const int expected = QuestRequireDigTunnel::LongestSeries(tunnel->cells, series);
-            ASSERT_EQ(require->currentCount, expected) << "step " << step;
-            ASSERT_EQ(done, expected >= series);
-            ASSERT_LE(tunnel->cells.size(), QuestRequireDigTunnel::MAX_CELLS);
+    // Cells at random, and a walk that digs corridors (groups that split
+    // when their oldest cells are trimmed).
+    for (bool walk : {false, true})
+        for (int series : {4, 25, 1000}) {
+            SCOPED_TRACE(std::to_string(series) + (walk ? " walk" : " random"));
+            SeedRandom(static_cast<uint32_t>(series));
+            Ref<QuestRequire> require = FromXml("<dig_tunnel block='dirt' series='" + std::to_string(series) + "'/>");
+            auto* tunnel = As<QuestRequireDigTunnel>(require);
+            int x = 20, y = 20;
+            for (int step = 0; step < 4000 && !require->IsDone(); ++step) {
+                const int roll = RandomBelow(20);
+                if (!walk || roll == 0) {
+                    x = RandomBelow(40);
+                    y = RandomBelow(40);
+                } else {
+                    x += roll < 8 ? 1 : roll < 11 ? -1 : 0;
+                    y += roll >= 11 && roll < 17 ? 1 : roll >= 17 ? -1 : 0;
+                }
+                const bool done = require->OnEvent(0, {TaggedValue(0), QrCell(x, y)});
+                const int expected = QuestRequireDigTunnel::LongestSeries(tunnel->cells, series);
+                ASSERT_EQ(require->currentCount, expected) << "step " << step;
+                ASSERT_EQ(done, expected >= series);
+                ASSERT_LE(tunnel->cells.size(), QuestRequireDigTunnel::MAX_CELLS);
+            }
         }
-    }
     // A list changed from outside is taken as it now is.
     Ref<QuestRequire> require = FromXml("<dig_tunnel block='dirt' series='50'/>");
     As<QuestRequireDigTunnel>(require)->cells = {{0, 0}, {0, 1}, {0, 2}};
