@@ -281,6 +281,7 @@ void DigTunnelSeries::Clear(size_t expected) {
     count = 0;
     parent.clear();
     groupSize.clear();
+    bySize.assign(expected + 2, 0);
     largest = 0;
 }
 
@@ -348,15 +349,24 @@ int32_t DigTunnelSeries::Root(int32_t node) {
     return node;
 }
 
-void DigTunnelSeries::Join(int32_t a, int32_t b, int& best) {
+void DigTunnelSeries::Join(int32_t a, int32_t b) {
     a = Root(a);
     b = Root(b);
     if (a == b) return;
     int32_t* size = groupSize.data();
     if (size[a] < size[b]) std::swap(a, b);
     parent[static_cast<size_t>(b)] = a;
+    CountSize(size[a], -1);
+    CountSize(size[b], -1);
     size[a] += size[b];
-    best = std::max(best, static_cast<int>(size[a]));
+    CountSize(size[a], 1);
+    largest = std::max(largest, static_cast<int>(size[a]));
+}
+
+void DigTunnelSeries::CountSize(int32_t size, int32_t change) {
+    if (size <= 0) return;
+    if (static_cast<size_t>(size) >= bySize.size()) bySize.resize(static_cast<size_t>(size) + 1, 0);
+    bySize[static_cast<size_t>(size)] += change;
 }
 
 void DigTunnelSeries::Add(int32_t x, int32_t y) {
@@ -373,43 +383,84 @@ void DigTunnelSeries::Add(int32_t x, int32_t y) {
     parent.push_back(slot);
     groupSize.push_back(1);
     ++count;
+    CountSize(1, 1);
     largest = std::max(largest, 1);
     for (int32_t other : met)
-        if (other >= 0) Join(slot, SlotOf(other), largest);
+        if (other >= 0) Join(slot, SlotOf(other));
 }
 
 void DigTunnelSeries::Regroup() {
+    std::fill(bySize.begin(), bySize.end(), 0);
     for (size_t p = 0; p < count; ++p) {
         const size_t slot = p == 0 ? 0 : head + p;
         parent[slot] = static_cast<int32_t>(slot);
         groupSize[slot] = 1;
     }
-    int best = count > 0 ? 1 : 0;
+    CountSize(1, static_cast<int32_t>(count));
+    largest = count > 0 ? 1 : 0;
     for (size_t p = 0; p < count; ++p) {
         const int32_t slot = static_cast<int32_t>(p == 0 ? 0 : head + p);
         // Every neighbour arrived earlier, so each edge is met once.
         for (int32_t other : neighbours[static_cast<size_t>(slot)]) {
             const int32_t at = other < 0 ? -1 : SlotOf(other);
-            if (at >= 0) Join(slot, at, best);
+            if (at >= 0) Join(slot, at);
         }
     }
-    largest = best;
 }
 
 void DigTunnelSeries::DropAfterFirst(const std::vector<std::pair<int32_t, int32_t>>& cells, size_t dropCount) {
     if (cells.empty() || count == 0) return;
     dropCount = std::min(dropCount, count - 1);
-    // Only the groups that lose a cell can split.
-    std::vector<int32_t> split;
+    // Only the groups that lose a cell can split, and a group whose lost
+    // cells touch at most one kept cell cannot: any two pieces left would
+    // each border the lost cells. Such a group only shrinks.
+    losing.clear();
+    lost.clear();
+    split.clear();
     for (size_t p = 1; p <= dropCount; ++p) {
         Erase(Key(cells[p].first, cells[p].second));
         const int32_t root = Root(static_cast<int32_t>(head + p));
-        if (std::find(split.begin(), split.end(), root) == split.end()) split.push_back(root);
+        const auto at = std::find(losing.begin(), losing.end(), root);
+        if (at == losing.end()) {
+            losing.push_back(root);
+            lost.push_back(1);
+        } else {
+            ++lost[static_cast<size_t>(at - losing.begin())];
+        }
+    }
+    for (size_t g = 0; g < losing.size(); ++g) {
+        int32_t border = -1;
+        bool splits = false;
+        for (size_t p = 1; p <= dropCount && !splits; ++p) {
+            if (Root(static_cast<int32_t>(head + p)) != losing[g]) continue;
+            const uint32_t ux = static_cast<uint32_t>(cells[p].first), uy = static_cast<uint32_t>(cells[p].second);
+            const uint64_t around[4] = {Key(static_cast<int32_t>(ux - 1u), cells[p].second),
+                                        Key(static_cast<int32_t>(ux + 1u), cells[p].second),
+                                        Key(cells[p].first, static_cast<int32_t>(uy - 1u)),
+                                        Key(cells[p].first, static_cast<int32_t>(uy + 1u))};
+            for (uint64_t key : around) {
+                const int32_t kept = Find(key);
+                if (kept < 0 || kept == border) continue;
+                if (border >= 0) {
+                    splits = true;
+                    break;
+                }
+                border = kept;
+            }
+        }
+        if (splits) {
+            split.push_back(losing[g]);
+        } else {
+            int32_t& size = groupSize[static_cast<size_t>(losing[g])];
+            CountSize(size, -1);
+            size -= lost[g];
+            CountSize(size, 1);
+        }
     }
     dropped += static_cast<int32_t>(dropCount);
     head += dropCount;
     count -= dropCount;
-    if (head > 1024) {
+    if (head > 2 * QuestRequireDigTunnel::MAX_CELLS) {
         const auto from = static_cast<std::ptrdiff_t>(1), to = static_cast<std::ptrdiff_t>(1 + head);
         neighbours.erase(neighbours.begin() + from, neighbours.begin() + to);
         parent.resize(neighbours.size());
@@ -418,26 +469,29 @@ void DigTunnelSeries::DropAfterFirst(const std::vector<std::pair<int32_t, int32_
         Regroup();
         return;
     }
-    members.clear();
-    int best = count > 0 ? 1 : 0;
-    for (size_t p = 0; p < count; ++p) {
-        const int32_t slot = static_cast<int32_t>(p == 0 ? 0 : head + p);
-        const int32_t root = Root(slot);
-        if (std::find(split.begin(), split.end(), root) != split.end())
-            members.push_back(slot);
-        else
-            best = std::max(best, static_cast<int>(groupSize[static_cast<size_t>(root)]));
-    }
-    for (int32_t slot : members) {
-        parent[static_cast<size_t>(slot)] = slot;
-        groupSize[static_cast<size_t>(slot)] = 1;
-    }
-    for (int32_t slot : members)
-        for (int32_t other : neighbours[static_cast<size_t>(slot)]) {
-            const int32_t at = other < 0 ? -1 : SlotOf(other);
-            if (at >= 0) Join(slot, at, best);
+    if (!split.empty()) {
+        // The groups that may have split are joined again from the
+        // neighbours their kept cells met.
+        for (int32_t root : split) CountSize(groupSize[static_cast<size_t>(root)], -1);
+        members.clear();
+        for (size_t p = 0; p < count; ++p) {
+            const int32_t slot = static_cast<int32_t>(p == 0 ? 0 : head + p);
+            if (std::find(split.begin(), split.end(), Root(slot)) != split.end()) members.push_back(slot);
         }
-    largest = best;
+        for (int32_t slot : members) {
+            parent[static_cast<size_t>(slot)] = slot;
+            groupSize[static_cast<size_t>(slot)] = 1;
+        }
+        CountSize(1, static_cast<int32_t>(members.size()));
+        for (int32_t slot : members)
+            for (int32_t other : neighbours[static_cast<size_t>(slot)]) {
+                const int32_t at = other < 0 ? -1 : SlotOf(other);
+                if (at >= 0) Join(slot, at);
+            }
+    }
+    // Cells only left: the largest group can only have shrunk.
+    while (largest > 0 && (static_cast<size_t>(largest) >= bySize.size() || bySize[static_cast<size_t>(largest)] == 0))
+        --largest;
 }
 
 void DigTunnelSeries::Rebuild(const std::vector<std::pair<int32_t, int32_t>>& cells) {

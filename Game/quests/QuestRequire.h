@@ -157,8 +157,10 @@ private:
     int32_t SlotOf(int32_t serial) const;
     void Clear(size_t expected);
     int32_t Root(int32_t node);
-    // best takes the size of the joined group when larger.
-    void Join(int32_t a, int32_t b, int& best);
+    // Joins the two groups; the largest follows.
+    void Join(int32_t a, int32_t b);
+    // The count of groups of that size changes.
+    void CountSize(int32_t size, int32_t change);
     // The groups again from the kept neighbours.
     void Regroup();
 
@@ -181,6 +183,14 @@ private:
     std::vector<int32_t> parent;
     std::vector<int32_t> groupSize;
     std::vector<int32_t> members;
+    // Scratch of a trim, kept to spare the allocations: the roots of the
+    // groups that lose cells, how many each loses, those that may split.
+    std::vector<int32_t> losing;
+    std::vector<int32_t> lost;
+    std::vector<int32_t> split;
+    // How many groups have each size, so that the largest is known without
+    // a walk over the cells when groups only shrink.
+    std::vector<int32_t> bySize;
     int largest = 0;
 };
 // --- end of the connected groups ---
