@@ -73,10 +73,30 @@ protected:
         const vec2<float> q = InWindow(to);
         if (p.x < 0.0f || p.y < 0.0f || q.x > static_cast<float>(width) || q.y > static_cast<float>(height))
             return -1.0f;
+        return ChangedShareInWindow(a, b, static_cast<int>(p.x), static_cast<int>(p.y), static_cast<int>(q.x),
+                                    static_cast<int>(q.y));
+    }
+
+    // The same share over a box of the screen (layout coordinates) around a
+    // centre, cut to the window.
+    float ChangedShareOnScreen(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, const vec2<float>& centre,
+                               float halfW, float halfH) const {
+        const int* screen = app->GetScreenSize();
+        const float sx = static_cast<float>(width) / static_cast<float>(screen[0]);
+        const float sy = static_cast<float>(height) / static_cast<float>(screen[1]);
+        return ChangedShareInWindow(a, b, std::max(static_cast<int>((centre.x - halfW) * sx), 0),
+                                    std::max(static_cast<int>((centre.y - halfH) * sy), 0),
+                                    std::min(static_cast<int>((centre.x + halfW) * sx), width),
+                                    std::min(static_cast<int>((centre.y + halfH) * sy), height));
+    }
+
+    // Window pixels [x0, x1) × [y0, y1), rows from the top; -1 when empty.
+    float ChangedShareInWindow(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int x0, int y0, int x1,
+                               int y1) const {
         long changed = 0;
         long count = 0;
-        for (int y = static_cast<int>(p.y); y < static_cast<int>(q.y); ++y)
-            for (int x = static_cast<int>(p.x); x < static_cast<int>(q.x); ++x) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
                 const size_t at = (static_cast<size_t>(height - 1 - y) * width + x) * 4;
                 int d = 0;
                 for (int c = 0; c < 3; ++c) d += std::abs(static_cast<int>(a[at + c]) - static_cast<int>(b[at + c]));

@@ -19,6 +19,7 @@
 #include "quests/QuestRequire.h"
 #include "session/Messager.h"
 #include "world/World.h"
+#include "QuestBenchWorld.h"
 
 namespace {
 
@@ -68,12 +69,8 @@ struct ListedTunnel {
 };
 
 void BM_DigTunnel100BlocksTo20Quests(benchmark::State& state) {
-    Ref<World> world(new World());
-    CurrentWorld = world.Get();
-    BlockType* dirt = new BlockType();
-    dirt->index = 0;
-    dirt->name = HashStringBase<32>("dirt");
-    world->blockTypes.push_back(dirt);
+    QuestBenchWorld bench;
+    BlockType* dirt = bench.dirt;
     SeedRandom(61u);
 
     std::vector<Ref<QuestRequireDigTunnel>> kept;
@@ -127,9 +124,6 @@ void BM_DigTunnel100BlocksTo20Quests(benchmark::State& state) {
         state.SetIterationTime(keptTime);
     }
     if (Messager* messager = Messager::PeekInstance()) messager->lines.clear();
-    CurrentWorld = nullptr;
-    delete dirt;
-    world->blockTypes.clear();
     if (!same) state.SkipWithError("the kept groups and the search disagree");
     const double keptMs = keptSeconds / static_cast<double>(frames) * 1e3;
     const double listedMs = listedSeconds / static_cast<double>(frames) * 1e3;

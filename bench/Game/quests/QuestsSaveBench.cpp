@@ -14,18 +14,15 @@
 #include "session/GameSaveHeader.h"
 #include "session/Messager.h"
 #include "world/World.h"
+#include "QuestBenchWorld.h"
 
 namespace {
 
 constexpr int kQuests = 200;
 
 void BM_QuestsSection200SavedAndLoaded(benchmark::State& state) {
-    Ref<World> world(new World());
-    CurrentWorld = world.Get();
-    BlockType* dirt = new BlockType();
-    dirt->index = 0;
-    dirt->name = HashStringBase<32>("dirt");
-    world->blockTypes.push_back(dirt);
+    QuestBenchWorld bench;
+    BlockType* dirt = bench.dirt;
     SaveVersion = SAVE_FORMAT_VERSION;
 
     Ref<QuestsManager> registry(new QuestsManager());
@@ -75,9 +72,6 @@ void BM_QuestsSection200SavedAndLoaded(benchmark::State& state) {
     reader->quests.clear();
     reader->activeQuests.clear();
     QuestsManager::ClearInstance();
-    CurrentWorld = nullptr;
-    delete dirt;
-    world->blockTypes.clear();
     if (!loaded) state.SkipWithError("the section did not load whole");
     const double saveMs = saveSeconds / static_cast<double>(rounds) * 1e3;
     const double loadMs = loadSeconds / static_cast<double>(rounds) * 1e3;

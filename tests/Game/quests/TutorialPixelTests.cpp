@@ -24,30 +24,6 @@ class TutorialWindowPixels : public gametest::PlayingGamePixelTest {
 protected:
     TutorialWindowPixels() { Tutorial() = TutorialState(); }
     ~TutorialWindowPixels() override { Tutorial() = TutorialState(); }
-
-    // The share of the pixels of a screen box around a point that differ
-    // (summed components above 30) between two frames.
-    float TutChangedShare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, const vec2<float>& centre,
-                          float halfW, float halfH) const {
-        const int* screen = app->GetScreenSize();
-        const float sx = static_cast<float>(width) / static_cast<float>(screen[0]);
-        const float sy = static_cast<float>(height) / static_cast<float>(screen[1]);
-        const int x0 = static_cast<int>((centre.x - halfW) * sx);
-        const int x1 = static_cast<int>((centre.x + halfW) * sx);
-        const int y0 = static_cast<int>((centre.y - halfH) * sy);
-        const int y1 = static_cast<int>((centre.y + halfH) * sy);
-        long changed = 0;
-        long count = 0;
-        for (int y = std::max(y0, 0); y < std::min(y1, height); ++y)
-            for (int x = std::max(x0, 0); x < std::min(x1, width); ++x) {
-                const size_t at = (static_cast<size_t>(height - 1 - y) * width + x) * 4;
-                int d = 0;
-                for (int k = 0; k < 3; ++k) d += std::abs(static_cast<int>(a[at + k]) - static_cast<int>(b[at + k]));
-                changed += d > 30;
-                ++count;
-            }
-        return count ? static_cast<float>(changed) / static_cast<float>(count) : -1.0f;
-    }
 };
 
 TEST_F(TutorialWindowPixels, TheFirstStepShowsItsFigureAndPointsAtTheStorageButton) {
@@ -79,7 +55,7 @@ TEST_F(TutorialWindowPixels, TheFirstStepShowsItsFigureAndPointsAtTheStorageButt
     ASSERT_TRUE(hand->GetFlag(engLayoutObject::FLAG_VISIBLE));
     EXPECT_EQ(hand->GetWorldPosition().x, target->GetWorldPosition().x);
     EXPECT_EQ(hand->GetWorldPosition().y, target->GetWorldPosition().y);
-    EXPECT_GT(TutChangedShare(level, shown, panel->GetWorldPosition(), 150.0f, 60.0f), 0.5f)
+    EXPECT_GT(ChangedShareOnScreen(level, shown, panel->GetWorldPosition(), 150.0f, 60.0f), 0.5f)
         << "the speech panel over the level";
 
     // The figure and the hand are what the window adds where they stand.
@@ -87,10 +63,10 @@ TEST_F(TutorialWindowPixels, TheFirstStepShowsItsFigureAndPointsAtTheStorageButt
     hand->SetFlag(engLayoutObject::FLAG_VISIBLE, false);
     const std::vector<uint8_t> without = Frame();
     const vec2<float> figure = spine->GetWorldPosition();
-    EXPECT_GT(TutChangedShare(shown, without, vec2<float>(figure.x, figure.y - 64.0f), 40.0f, 56.0f), 0.3f)
+    EXPECT_GT(ChangedShareOnScreen(shown, without, vec2<float>(figure.x, figure.y - 64.0f), 40.0f, 56.0f), 0.3f)
         << "the guide figure";
     const vec2<float> tip = hand->GetWorldPosition();
-    EXPECT_GT(TutChangedShare(shown, without, vec2<float>(tip.x - 26.0f, tip.y - 26.0f), 18.0f, 18.0f), 0.2f)
+    EXPECT_GT(ChangedShareOnScreen(shown, without, vec2<float>(tip.x - 26.0f, tip.y - 26.0f), 18.0f, 18.0f), 0.2f)
         << "the hand beside the storage button";
 }
 

@@ -22,29 +22,11 @@ namespace {
 class RecipeCardPixels : public gametest::PlayingGamePixelTest {
 protected:
     // The share of the pixels within half a side of the object's centre
-    // that differ (summed components above 30) between two frames.
+    // that differ between two frames.
     float CardChangedShare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, engLayoutObject* object,
                            float side) const {
-        const int* screen = app->GetScreenSize();
-        const float sx = static_cast<float>(width) / static_cast<float>(screen[0]);
-        const float sy = static_cast<float>(height) / static_cast<float>(screen[1]);
-        const vec2<float> c = object->GetWorldPosition();
         const float scale = object->GetLayout() ? object->GetLayout()->GetScale().x : 1.0f;
-        const int x0 = static_cast<int>((c.x - side * 0.5f * scale) * sx);
-        const int x1 = static_cast<int>((c.x + side * 0.5f * scale) * sx);
-        const int y0 = static_cast<int>((c.y - side * 0.5f * scale) * sy);
-        const int y1 = static_cast<int>((c.y + side * 0.5f * scale) * sy);
-        long changed = 0;
-        long count = 0;
-        for (int y = std::max(y0, 0); y < std::min(y1, height); ++y)
-            for (int x = std::max(x0, 0); x < std::min(x1, width); ++x) {
-                const size_t at = (static_cast<size_t>(height - 1 - y) * width + x) * 4;
-                int d = 0;
-                for (int k = 0; k < 3; ++k) d += std::abs(static_cast<int>(a[at + k]) - static_cast<int>(b[at + k]));
-                changed += d > 30;
-                ++count;
-            }
-        return count ? static_cast<float>(changed) / static_cast<float>(count) : -1.0f;
+        return ChangedShareOnScreen(a, b, object->GetWorldPosition(), side * 0.5f * scale, side * 0.5f * scale);
     }
 };
 
