@@ -494,7 +494,9 @@ TEST_F(TutorialInPlay, TheLevelUpStartsTheExpeditionOnceFromClanLevelSix) {
         Step(2);
         EXPECT_FALSE(game->levelUpDialog);
         EXPECT_EQ(Showing() == "expedition_begin_1", c.shows);
-        if (c.level >= 6) EXPECT_TRUE(g_TutorialExpeditionShown);
+        if (c.level >= 6) {
+            EXPECT_TRUE(g_TutorialExpeditionShown);
+        }
         if (Window()) Window()->RequestClose();
         Step(2);
     }
@@ -597,7 +599,9 @@ TEST_F(TutorialFiles, BrokenOrMissingFilesLeaveAnEmptyListWithOneLogLine) {
             FindTutorialStep("a");
             EXPECT_EQ(log->CountContaining(L"Tutorial: no steps read from 'data/tutorial.xml'"), 1u);
         }
-        if (c.steps) EXPECT_TRUE(Tutorial().steps[0].text.empty() || c.csv);
+        if (c.steps) {
+            EXPECT_TRUE(Tutorial().steps[0].text.empty() || c.csv);
+        }
     }
 }
 
