@@ -124,7 +124,7 @@ void Creature::Die() {
         }
         NetSendEnabled = echo;
         if (QuestsManager* quests = QuestsManager::PeekInstance())
-            quests->OnGameEvent(6, std::vector<TaggedValue>{TaggedValue(GetKind())});
+            quests->OnGameEvent(QUEST_EVENT_KILL, std::vector<TaggedValue>{TaggedValue(GetKind())});
     }
     AddAnimation(new AniFadeOut(2.0f), 5.0f, false);
     AddAnimation(new AniWait(7.0f), 0.0f, false);

@@ -93,7 +93,8 @@ void AIManager::CompleteReplaceBuild(Worker* w, const vec2<int>& cell) {
             if (fresh) world->PlaceBackBlock(cell.x, cell.y, fresh->index);
             if (fresh)
                 if (QuestsManager* quests = QuestsManager::PeekInstance())
-                    quests->OnGameEvent(1, {TaggedValue(fresh->index), TaggedValue::FromIntPair({cell.x, cell.y})});
+                    quests->OnGameEvent(QUEST_EVENT_BUILD,
+                                        {TaggedValue(fresh->index), TaggedValue::FromIntPair({cell.x, cell.y})});
         }
     }
     if (world) world->UpdateCellShapes(cell.x, cell.y);

@@ -239,7 +239,7 @@ void AIManager::OnCellRevealed(const vec2<int>& cell) {
     if (found == w->eventCells.end()) return;
     w->eventCells.erase(found);
     if (QuestsManager* quests = QuestsManager::PeekInstance())
-        quests->OnGameEvent(13, {TaggedValue(1), TaggedValue::FromIntPair({cell.x, cell.y})});
+        quests->OnGameEvent(QUEST_EVENT_FIND_HIDDEN, {TaggedValue(1), TaggedValue::FromIntPair({cell.x, cell.y})});
 }
 
 void AIManager::DetachWorkerAt(const vec2<int>& cell) {

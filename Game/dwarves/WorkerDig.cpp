@@ -227,7 +227,8 @@ void Worker::DoDigTask(float dt) {
                 Water::Instance()->ActivateCell(at);
             }
             if (QuestsManager* quests = QuestsManager::PeekInstance())
-                quests->OnGameEvent(0, {TaggedValue(order->param2), TaggedValue::FromIntPair({at.x, at.y})});
+                quests->OnGameEvent(QUEST_EVENT_DIG,
+                                    {TaggedValue(order->param2), TaggedValue::FromIntPair({at.x, at.y})});
             if (Sounds* sounds = Sounds::PeekInstance()) sounds->PlayByName("water_dig", position);
         }
     } else if (order->param2 > -1 && order->kind == CharTaskKind::Replace) {

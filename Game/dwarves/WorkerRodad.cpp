@@ -30,7 +30,6 @@ constexpr int ACHIEVEMENT_GOURMET = 36;
 // Crafts done, as the match statistics count them.
 constexpr int MATCH_STAT_CRAFTS = 3;
 // The quests' event of a station put to use.
-constexpr int EVENT_USE_DEVICE = 11;
 
 const BlockType* StationAt(const World& world, const vec2<int>& cell) {
     const BlocksManager* blocks = BlocksManager::PeekInstance();
@@ -152,7 +151,7 @@ void Worker::DoRodadWork(float dt) {
         if (product) {
             if (entry.stationProperty != 0)
                 if (QuestsManager* quests = QuestsManager::PeekInstance())
-                    quests->OnGameEvent(EVENT_USE_DEVICE, {TaggedValue(entry.stationProperty)});
+                    quests->OnGameEvent(QUEST_EVENT_USE_DEVICE, {TaggedValue(entry.stationProperty)});
             if (product->producingRecipe) product->producingRecipe->OnCrafted(true);
         }
         if (const int skill = GrantedSkillOf(entry.stationProperty)) GainSkill(skill, 1.0f);

@@ -38,7 +38,6 @@ constexpr int SLOT_COUNT = 7;
 constexpr int KIND_HUNTED = 0x0C09;
 // A stop asked for after this long in the state idles instead.
 constexpr float STOP_TO_IDLE_SECONDS = 5.0f;
-constexpr int GAME_EVENT_PUT_TO_CHAR_INV = 5;
 
 using workerarms::Has;
 using workerarms::TypeAt;
@@ -267,7 +266,7 @@ bool Worker::PutOnHelmIfNeeded() {
         world->ChangeResourceAmount(helm, -1, false);
         ShowSlotVisual(SLOT_HELMET, helm);
         if (QuestsManager* quests = QuestsManager::PeekInstance())
-            quests->OnGameEvent(GAME_EVENT_PUT_TO_CHAR_INV, {TaggedValue(helm)});
+            quests->OnGameEvent(QUEST_EVENT_PUT_TO_CHAR_INV, {TaggedValue(helm)});
         break;
     }
     return true;

@@ -32,6 +32,8 @@
 #include "session/Sprite.h"
 #include "ui/CharInvActionMenu.h"
 #include "ui/CharInvDialog.h"
+
+#include "IEngine.h"
 #include "ui/FastPanelDialog.h"
 #include "ui/FastPanelParts.h"
 #include "ui/WarningDialog.h"
@@ -42,10 +44,6 @@ namespace {
 using panelparts::Send;
 using panelparts::Show;
 
-constexpr int kPointerDown = 4;
-constexpr int kDoubleClick = 7;
-constexpr int kPointerMove = 10;
-constexpr int kEquipEvent = 5;
 constexpr int kBibliophileIndex = 38;
 constexpr int kScrollsForBibliophile = 100;
 constexpr float kFlightSeconds = 0.3f;
@@ -241,7 +239,7 @@ int CharInvDialog::SelectCell(engLayoutObject* cell) {
 bool CharInvDialog::OnInput(int kind, int x, int y) {
     const vec2<int> point(x, y);
     const GameSettings* settings = GameSettings::PeekInstance();
-    if (kind == kPointerDown && layout && (!settings || settings->IsDesktopDevice())) {
+    if (kind == IEngine::MOUSE_LEFT_DOWN && layout && (!settings || settings->IsDesktopDevice())) {
         engLayoutObject* area = layout->FindObject("hittest");
         if (area && !area->HitTestDeep(point)) {
             RequestClose();
@@ -254,8 +252,8 @@ bool CharInvDialog::OnInput(int kind, int x, int y) {
     DialogManager* manager = DialogManager::PeekInstance();
     if (hint.IsValid() && !(manager && manager->IsDragging())) hint->OnPointer(kind, x, y);
     if (actionMenu && actionMenu->OnPointer(kind, x, y)) return true;
-    if (kind == kPointerDown) actionMenu.Reset();
-    if (kind == kPointerMove && layout) {
+    if (kind == IEngine::MOUSE_LEFT_DOWN) actionMenu.Reset();
+    if (kind == IEngine::MOUSE_MOVE && layout) {
         if (!inventoryGroup) inventoryGroup = layout->FindObject("inv_group");
         if (engLayoutObject* cell = ChildAtPoint(inventoryGroup, point)) {
             ResourceType* item = GetResourceById(tabs->GetItemAt(cell->GetIndexInParent()));
@@ -266,7 +264,7 @@ bool CharInvDialog::OnInput(int kind, int x, int y) {
             }
         }
     }
-    if (kind == kDoubleClick) {
+    if (kind == IEngine::MOUSE_LEFT_DOUBLE) {
         const DragItem drag = BeginDrag(point);
         if (!drag.IsEmpty() && drag.name == "char_inv") {
             engLayoutObject* from = inventoryGroup ? inventoryGroup->GetChild(drag.secondIndex) : nullptr;
@@ -427,7 +425,7 @@ int CharInvDialog::EquippedResource(int slot) const {
 
 void CharInvDialog::ReportEquip(int resource) {
     if (QuestsManager* quests = QuestsManager::PeekInstance())
-        quests->OnGameEvent(kEquipEvent, std::vector<TaggedValue>{TaggedValue(resource)});
+        quests->OnGameEvent(QUEST_EVENT_PUT_TO_CHAR_INV, std::vector<TaggedValue>{TaggedValue(resource)});
     const ResourceType* item = GetResourceById(resource);
     if (item && item->equipSlot == SLOT_WEAPON && item->name == HashStringBase<32>("club"))
         StartTutorialStepByName("the_end");

@@ -112,7 +112,7 @@ void World::BuildBlock(int x, int y, int typeIndex, int spare, bool byColony, bo
         if (!Has(type, PROPERTY_STAGING) && !(resource && resource->properties.bits.Has(PROPERTY_STAGING)))
             CharLevels::Instance()->AddExperience("build_block", 1.0f, -1);
         if (QuestsManager* quests = QuestsManager::PeekInstance())
-            quests->OnGameEvent(1, {TaggedValue(typeIndex), TaggedValue::FromIntPair({x, y})});
+            quests->OnGameEvent(QUEST_EVENT_BUILD, {TaggedValue(typeIndex), TaggedValue::FromIntPair({x, y})});
         SetCellFlags(x, y, CELL_BUILT);
         if (!type->through && type->drawLayer > DRAW_LAYER_NORMAL)
             for (const ItemEntity* warehouse : warehouses) {

@@ -87,7 +87,8 @@ bool World::PutResourceOnTable(const vec2<int>& cell, int resource) {
             object->attachment = 1;
             object->position = CellCenter(cell);
             ChangeResourceAmount(resource, -1, true);
-            if (QuestsManager* quests = QuestsManager::PeekInstance()) quests->OnGameEvent(4, {});
+            if (QuestsManager* quests = QuestsManager::PeekInstance())
+                quests->OnGameEvent(QUEST_EVENT_FOOD_TO_TABLE, {});
             put = true;
         }
     }

@@ -181,8 +181,8 @@ void Houses::CheckBuildHouse(const std::vector<vec2<int>>& roomCells, const std:
     if (QuestsManager* quests = QuestsManager::PeekInstance()) {
         const std::vector<TaggedValue> arguments{TaggedValue(n),
                                                  TaggedValue::FromIntPair({house->centre.x, house->centre.y})};
-        quests->OnGameEvent(3, arguments);
-        quests->OnGameEvent(7, arguments);
+        quests->OnGameEvent(QUEST_EVENT_HOUSE_ACTIVATE, arguments);
+        quests->OnGameEvent(QUEST_EVENT_HOUSE_AREA, arguments);
     }
 }
 
