@@ -142,8 +142,6 @@ public:
 
     // The first quest carrying the recipe index; null when none.
     QuestInstance* FindQuestOfRecipe(int recipeIndex) const;
-    // The quest is still one of the registry's.
-    bool IsActive(const QuestInstance* quest) const { return ContainsQuest(quest); }
 
     // The quests section of the game file.
     void Save(engFile& stream) const;

@@ -416,7 +416,7 @@ void Game::OnLevelUpTimer() {
 void Game::OnTasksCompleted(const iqArray<Ref<QuestInstance>>& quests) {
     if (quests.empty() || !quests.front()) return;
     QuestsManager* manager = QuestsManager::PeekInstance();
-    if (!manager || !manager->IsActive(quests.front().Get())) return;
+    if (!manager || !manager->ContainsQuest(quests.front().Get())) return;
     // One dialog at a time: the quests not shown now come back as notices,
     // in the order they were completed.
     NotifyManager* notices = NotifyManager::Instance();
