@@ -47,6 +47,7 @@
 #include "monsters/Slug.h"
 #include "monsters/Beetle.h"
 #include "monsters/MonstersWaves.h"
+#include "fauna/AnimalSpawner.h"
 #include "monsters/CreatureSpawners.h"
 #include "monsters/BlackFluffy.h"
 #include "monsters/Ghost.h"
@@ -1123,7 +1124,8 @@ int main(int argc, char** argv) {
         BlackFluffy::spawner.countdown = 4.0f;
         Ghost::spawner.armed = 1;
         Ghost::spawner.countdown = 3.0f;
-        CreatureSpawners::animal = {1, 30.0f};
+        AnimalSpawner::spawnedFlag = 1;
+        AnimalSpawner::countdown = 30.0f;
         CreatureSpawners::slug = {1, 7.5f};
         Goblin::spawnerSwitch = 1;
         CreatureSpawners::spider = {1, 11.0f};
@@ -1134,7 +1136,7 @@ int main(int argc, char** argv) {
         CreatureSpawners::caveGoblin = {1, 40.0f};
         BlackFluffy::spawner.position = vec2<int>(3, 4);
         CreatureSpawners::slugTail = {9, 8, 7, 6, 5, 4, 3, 2};
-        CreatureSpawners::animalFirstFillDone = 1;
+        AnimalSpawner::populated = 1;
         CreatureSpawners::wormCountdown = 44.0f;
         CreatureSpawners::littleDragonEggCountdown = 6.0f;
         CreatureSpawners::larvaFlag = 1;

@@ -53,6 +53,12 @@ void PathCalcContainer::PurgeFinished() {
     while (!requests.empty()) CancelAt(0);
 }
 
+void PathCalcContainer::DropUnkeptRequests() {
+    requests.erase(std::remove_if(requests.begin(), requests.end(),
+                                  [](const Ref<PathInstance>& r) { return !r || !r->keep; }),
+                   requests.end());
+}
+
 bool PathCalcContainer::AllFinished() const {
     for (const Ref<PathInstance>& r : requests)
         if (!r->finished) return false;

@@ -42,6 +42,8 @@ public:
     const void* cancelObject = nullptr;
     std::vector<Ref<PathContainer>> results;
     uint8_t finished = 0;
+    // Kept by DropUnkeptRequests.
+    uint8_t keep = 0;
 };
 
 class PathCalcContainer {
@@ -66,6 +68,9 @@ public:
     void CancelRequest(PathInstance* instance);
     // Cancels every request in the list (all unfinished ones).
     void PurgeFinished();
+    // Removes every request without the keep mark, finished or not, and
+    // calls none of their callbacks.
+    void DropUnkeptRequests();
     bool AllFinished() const;
     bool HasPendingRequests() const { return !requests.empty(); }
 

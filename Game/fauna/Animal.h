@@ -20,7 +20,10 @@ public:
 
     void Update(float dt) override;
     void UpdateMovement() override;
+    // Holding on or swimming needs more than a one-cell climb.
+    bool CanClimbHere() override { return overHigh > 1; }
     void LoadParams(engXmlNode& element) override;
+    int GetSide() override { return 2; }
     bool CanEnterCell(int x, int y, const vec2<int>& from) override;
     bool CanMoveTo(const vec2<int>& cand, const vec2<int>& cur) override { return CanMoveUp(cand, cur); }
     bool CanDropTo(const vec2<int>& cand, const vec2<int>& cur) override;
@@ -44,10 +47,18 @@ public:
     // The escape search found no room: the animal stands and fights or waits.
     bool IsCornered() const;
 
+    // The steps of the update after the creature's own.
+    void GiveWayToKin();
+    void PayKillExperience();
+    void LeaveDeepWater();
+    void JumpOutOfWater();
+
     // Cells it climbs in one move, cells it may drop, columns a flight covers.
     int32_t overHigh = 1;
     int32_t jumpDown = 10000;
     int32_t escapeDistance = 0;
+    // The clan was paid for its kill; not saved (a dead animal is not kept).
+    uint8_t killPaid = 0;
 };
 
 // A flight: any node far enough sideways from the start that is not the

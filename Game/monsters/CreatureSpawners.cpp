@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/ParamReaders.h"
+#include "fauna/AnimalSpawner.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/XmlAttributeReaders.h"
 #include "framework/core/engXml.h"
@@ -74,7 +75,7 @@ void ResetAll() {
     Spider::ResetSpawner();
     Worm::ResetSpawner();
     slugTail.fill(0);
-    animalFirstFillDone = 0;
+    AnimalSpawner::Reset();
 }
 
 void LoadOctopus(const engXmlNode& element) {
@@ -112,7 +113,6 @@ void TickElfWitch() {}
 void TickLittleDragon(float dt) { (void)dt; }
 void TickFrostling() {}
 void TickLarva() {}
-void TickAnimals() {}
 void TickFish() {}
 
 void SpawnOctopus() { Octopus::Spawn(); }

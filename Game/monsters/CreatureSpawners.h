@@ -76,9 +76,9 @@ inline uint8_t larvaFlag = 0;
 
 // The kinds' blocks as the section stores them.
 inline SpawnerSwitch spider;
-// Animals: switch, countdown and whether the first fill was done.
+// Armed by the "fish" spawn element; the animals' own state is the animal
+// spawner's.
 inline SpawnerSwitch animal;
-inline uint8_t animalFirstFillDone = 0;
 // Slugs: switch, countdown and 8 bytes of their own.
 inline SpawnerSwitch slug;
 inline std::array<uint8_t, 8> slugTail{};
@@ -104,7 +104,6 @@ void TickElfWitch();
 void TickLittleDragon(float dt);
 void TickFrostling();
 void TickLarva();
-void TickAnimals();
 void TickFish();
 
 // The placement of the vampire guards; it runs once while enabled. One

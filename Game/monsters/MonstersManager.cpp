@@ -18,6 +18,7 @@
 #include "dwarves/AIManager.h"
 #include "dwarves/Worker.h"
 #include "fauna/AltarShaman.h"
+#include "fauna/AnimalSpawner.h"
 #include "fauna/CaveBeast.h"
 #include "fauna/CaveGoblin.h"
 #include "fauna/Chicken.h"
@@ -396,7 +397,7 @@ void MonstersManager::UpdateSpawners(float dt) {
             if (octopusCountdown <= 0.0f) SpawnOctopus();
         }
     }
-    TickAnimals();
+    AnimalSpawner::Update(dt);
     TickFish();
 }
 
@@ -691,9 +692,9 @@ void MonstersManager::Save(engFile& stream) const {
     }
     SaveZombieSpawnerState(stream);
     BlackFluffy::SaveSpawner(stream);
-    WriteUInt8(stream, animal.armed);
-    WriteFloat(stream, animal.countdown);
-    WriteUInt8(stream, animalFirstFillDone);
+    WriteUInt8(stream, AnimalSpawner::spawnedFlag);
+    WriteFloat(stream, AnimalSpawner::countdown);
+    WriteUInt8(stream, AnimalSpawner::populated);
     WriteInt32(stream, CreatureSpawners::MARKER);
     Ghost::SaveSpawner(stream);
     Slug::SaveSpawner(stream);
@@ -761,8 +762,7 @@ bool MonstersManager::Load(engFile& stream) {
     int32_t marker = 0;
     bool ok = LoadZombieSpawnerState(stream);
     ok = ok && BlackFluffy::LoadSpawner(stream);
-    ok = ok && ReadUInt8(stream, &animal.armed) && ReadFloat(stream, &animal.countdown) &&
-         ReadUInt8(stream, &animalFirstFillDone) && ReadInt32(stream, &marker);
+    ok = ok && AnimalSpawner::Load(stream);
     ok = ok && Ghost::LoadSpawner(stream);
     ok = ok && Slug::LoadSpawner(stream);
     ok = ok && LoadSkeletonSpawnerState(stream);
@@ -898,7 +898,11 @@ void MonstersManager::LoadSpawnerParams() {
             LogSection(engLog::LEVEL_WARNING, "MonstersManager: a spawn element without a name is skipped");
             continue;
         }
-        if (nameText == "animal" || nameText == "fish") {
+        if (nameText == "animal") {
+            AnimalSpawner::LoadParams(element);
+            continue;
+        }
+        if (nameText == "fish") {
             LoadArmed(animal, element);
             continue;
         }

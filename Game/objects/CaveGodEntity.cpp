@@ -208,7 +208,7 @@ void CaveGodEntity::GiveGifts() {
     if (spine && !bone.empty()) origin = origin + spine->GetBonePosition(bone, 1, 1.0f);
     const int animals = RandomRange(3, 4);
     for (int i = 0; i < animals; ++i) {
-        Creature* animal = AnimalSpawner::Instance()->CreateRandomAnimal(GetCell());
+        Creature* animal = AnimalSpawner::SpawnRandomAnimal(GetCell());
         if (!animal) continue;
         animal->SetPosition(origin);
         const float g = 1.0f + RandomUnit();

@@ -415,6 +415,12 @@ void World::PickSurfaceSpawnCells(int count, const SurfaceSpawnRule& rule, std::
             std::find(rule.groundTypes.begin(), rule.groundTypes.end(), GetBlockIndexAt(x, row)) ==
                 rule.groundTypes.end())
             continue;
+        if (!rule.groundProperties.empty()) {
+            const BlockType* ground = GetBlockTypeAt(x, row);
+            bool fits = false;
+            for (int id : rule.groundProperties) fits = fits || (ground && ground->HasPropertyOrParent(id));
+            if (!fits) continue;
+        }
         const vec2<int> above(x, row - 1);
         if (rule.avoidHouses && InActiveHouse(*this, above)) continue;
         candidates.push_back(above);

@@ -69,4 +69,6 @@ struct SurfaceSpawnRule {
     bool followPassability = false;
     bool avoidHouses = false;
     std::vector<int> groundTypes;
+    // The ground's type, or its parent, has one of these property ids.
+    std::vector<int> groundProperties;
 };

@@ -18,6 +18,7 @@
 #include "framework/core/engMemoryFile.h"
 #include "monsters/BlackFluffy.h"
 #include "monsters/Ghost.h"
+#include "fauna/AnimalSpawner.h"
 #include "monsters/CreatureSpawners.h"
 #include "monsters/MonstersManager.h"
 #include "monsters/MonstersWaves.h"
@@ -82,7 +83,9 @@ TEST_F(CreatureSectionTest, TwoCreaturesAndEverySpawnerRowSaveLoadAndSaveAgainBy
     BlackFluffy::spawner.positionDefined = 1;
     BlackFluffy::spawner.countdown = 4.0f;
     CreatureSpawners::slugTail = {9, 8, 7, 6, 5, 4, 3, 2};
-    CreatureSpawners::animalFirstFillDone = 1;
+    AnimalSpawner::spawnedFlag = 1;
+    AnimalSpawner::countdown = 30.0f;
+    AnimalSpawner::populated = 1;
     CreatureSpawners::wormCountdown = 44.0f;
     CreatureSpawners::littleDragonEggCountdown = 6.0f;
     CreatureSpawners::larvaFlag = 1;

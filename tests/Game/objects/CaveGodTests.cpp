@@ -57,7 +57,7 @@ protected:
             "<creatures><creature name='altar_shaman'><params><ai value='altar_shaman'/></params></creature><creature "
             "name='sheep'><params><ai value='sheep'/></params></creature></creatures>");
         XmlLoader::ClearInstance();
-        AnimalSpawner::Instance()->kinds = {"sheep"};
+        AnimalSpawner::entries = {AnimalSpawnEntry{1, HashStringBase<32>("sheep"), 0}};
         EventsManager::Instance()->enabled = true;
         CurrentWorld = world.Get();
         CharLevels::Instance()->level = 1;
@@ -68,7 +68,7 @@ protected:
         SaveVersion = savedVersion;
         g_ProfileAccess.metCreatures = nullptr;
         MonstersManager::ClearInstance();
-        AnimalSpawner::ClearInstance();
+        AnimalSpawner::Reset();
         XmlLoader::ClearInstance();
         CharLevels::ClearInstance();
         EventsManager::ClearInstance();
