@@ -5,6 +5,7 @@
 
 #include "creatures/Creature.h"
 #include "framework/core/EntityMessage.h"
+#include "framework/core/GlobalObjects.h"
 #include "framework/core/HashStringBase.h"
 #include "framework/core/Random.h"
 #include "framework/core/XmlAttributeReaders.h"
@@ -91,6 +92,19 @@ vec2<float> ParachuteImpl::GetAttachPoint(const vec2<float>& position, float dx,
 
 void ParachuteImpl::Draw() {
     if (skeleton && skeleton->HasAnimation()) skeleton->Draw(drawPosition, false, 0.0f);
+}
+
+vec2<float> ParachuteImpl::DrawAt(const vec2<float>& offset) {
+    if (!parachutist || !skeleton || !skeleton->EnsureCreated() || !skeleton->HasAnimation()) return vec2<float>();
+    uint8_t r = 255, g = 255, b = 255, a = 255;
+    if (g_Engine) g_Engine->GetColor(&r, &g, &b, &a);
+    vec2<float> hands;
+    parachutist->GetAnimationPoint(hands, kParachuteEndBone, parachutist->animationIndex);
+    const vec2<float> at(parachutist->position.x + hands.x, parachutist->position.y + hands.y);
+    const vec2<float> hang = GetAttachPoint(at, offset.x, offset.y);
+    Draw();
+    if (g_Engine) g_Engine->SetColor(r, g, b, a);
+    return hang;
 }
 
 void ParachuteImpl::PublishState() {

@@ -48,6 +48,10 @@ public:
     vec2<float> GetAttachPoint(const vec2<float>& position, float dx, float dy);
     // Draws the skeleton where GetAttachPoint placed it.
     void Draw();
+    // Draws the open parachute over its owner, its lines meeting at the
+    // owner's animation point "end", keeping the draw colour; answers the
+    // offset the owner then hangs by (zero while it is packed away).
+    vec2<float> DrawAt(const vec2<float>& offset);
     // The owner's side, every frame.
     void Update(float dt);
     // The peer's copy: follows the received state; a state other than 0, 1

@@ -535,20 +535,8 @@ void Zombie::UpdateCombat(float dt) {
 // --- drawing ---
 
 void Zombie::DrawEffects(const vec2<float>& offset) {
-    vec2<float> at = offset;
-    if (skeleton && skeleton->EnsureCreated() && skeleton->HasAnimation()) {
-        uint8_t r = 255, g = 255, b = 255, a = 255;
-        if (g_Engine) g_Engine->GetColor(&r, &g, &b, &a);
-        vec2<float> hands;
-        GetAnimationPoint(hands, "end", animationIndex);
-        const vec2<float> hang =
-            GetAttachPoint(vec2<float>(position.x + hands.x, position.y + hands.y), offset.x, offset.y);
-        ParachuteImpl::Draw();
-        if (g_Engine) g_Engine->SetColor(r, g, b, a);
-        at.x += hang.x;
-        at.y += hang.y;
-    }
-    Monster::DrawEffects(at);
+    const vec2<float> hang = DrawAt(offset);
+    Monster::DrawEffects(vec2<float>(offset.x + hang.x, offset.y + hang.y));
 }
 
 // --- animations ---
