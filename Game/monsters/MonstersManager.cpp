@@ -23,6 +23,7 @@
 #include "fauna/Chicken.h"
 #include "fauna/Elfs.h"
 #include "fauna/Fish.h"
+#include "fauna/FishSpawner.h"
 #include "fauna/Frostling.h"
 #include "fauna/Gargoyley.h"
 #include "fauna/Imp.h"
@@ -397,7 +398,7 @@ void MonstersManager::UpdateSpawners(float dt) {
         }
     }
     TickAnimals();
-    TickFish();
+    FishSpawner::Update(dt);
 }
 
 // --- drawing ---
@@ -898,7 +899,11 @@ void MonstersManager::LoadSpawnerParams() {
             LogSection(engLog::LEVEL_WARNING, "MonstersManager: a spawn element without a name is skipped");
             continue;
         }
-        if (nameText == "animal" || nameText == "fish") {
+        if (nameText == "fish") {
+            FishSpawner::LoadParams(element);
+            continue;
+        }
+        if (nameText == "animal") {
             LoadArmed(animal, element);
             continue;
         }
