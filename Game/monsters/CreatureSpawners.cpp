@@ -13,6 +13,7 @@
 #include "framework/core/StringHelpers.h"
 #include "session/Messager.h"
 #include "world/World.h"
+#include "fauna/FishSpawner.h"
 #include "monsters/ZombieSpawner.h"
 #include "monsters/Goblin.h"
 #include "monsters/Octopus.h"
@@ -67,6 +68,7 @@ void ResetAll() {
     zombieSpawner = ZombieSpawnerState();
     spider = animal = slug = SpawnerSwitch();
     BlackFluffy::ResetSpawner();
+    FishSpawner::Reset();
     Ghost::ResetSpawner();
     frostling = caveGoblin = SpawnerSwitch();
     Beetle::ResetSpawner();
@@ -113,7 +115,6 @@ void TickElfWitch() {}
 void TickLittleDragon(float dt) { (void)dt; }
 void TickFrostling() {}
 void TickLarva() {}
-void TickFish() {}
 
 void SpawnOctopus() { Octopus::Spawn(); }
 

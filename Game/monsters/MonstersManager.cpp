@@ -24,6 +24,7 @@
 #include "fauna/Chicken.h"
 #include "fauna/Elfs.h"
 #include "fauna/Fish.h"
+#include "fauna/FishSpawner.h"
 #include "fauna/Frostling.h"
 #include "fauna/Gargoyley.h"
 #include "fauna/Imp.h"
@@ -398,7 +399,7 @@ void MonstersManager::UpdateSpawners(float dt) {
         }
     }
     AnimalSpawner::Update(dt);
-    TickFish();
+    FishSpawner::Update(dt);
 }
 
 // --- drawing ---
@@ -903,7 +904,7 @@ void MonstersManager::LoadSpawnerParams() {
             continue;
         }
         if (nameText == "fish") {
-            LoadArmed(animal, element);
+            FishSpawner::LoadParams(element);
             continue;
         }
         if (!IsCreatureEnabled(ResolveCreatureBinding(HashStringBase<32>(nameText)))) continue;

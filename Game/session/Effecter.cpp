@@ -50,7 +50,7 @@ bool Effecter::OutOfView(const EffectSlot& slot) const {
 }
 
 int Effecter::Spawn(const std::string& name, const vec2<float>& position, int looping, int ownerDrawn, float stopTime,
-                    int layer, float fadeIn, int cull, int lit, float fadeOut, float removalTime) {
+                    int layer, float fadeIn, int cull, int lit, float fadeOut, float removalTime, float scale) {
     engParticleEmitterRef* emitter = engParticleManager::Instance()->CreateEmitter(name.c_str());
     if (!emitter) return -1;
     EffectSlot slot;
@@ -66,6 +66,7 @@ int Effecter::Spawn(const std::string& name, const vec2<float>& position, int lo
     slot.stopTime = stopTime;
     slot.removalTime = removalTime != 0.0f ? removalTime : stopTime + 3.0f;
     slot.active = true;
+    slot.scale = scale;
     emitter->Start(position);
 
     int index = -1;

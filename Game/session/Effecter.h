@@ -48,7 +48,7 @@ public:
     // The handle of the new effect; -1 when the effect cannot be loaded.
     // A removal time of 0 means the stop time + 3 s.
     int Spawn(const std::string& name, const vec2<float>& position, int looping, int ownerDrawn, float stopTime,
-              int layer, float fadeIn, int cull, int lit, float fadeOut, float removalTime);
+              int layer, float fadeIn, int cull, int lit, float fadeOut, float removalTime, float scale = 1.0f);
     // Stops emission: at once for fadeSteps < 1, else fading over that many
     // particle steps. A looping effect is released extraTime seconds later.
     void Stop(int handle, int fadeSteps, float extraTime);

@@ -23,7 +23,7 @@
 // the yeti's "anim/yeti/yeti", the beholder's "anim/beholder/beholder",
 // the tree mite's "anim/mite/mite", the sand scorpion's
 // "anim/scorpion/scorpion", the slug's "anim/slug/slug", the octopus's
-// "anim/octopus/octopus", the beetle's "anim/beetle/beetle", the black
+// "anim/octopus/octopus", the pond fish's "anim/fish/fish", the beetle's "anim/beetle/beetle", the black
 // fluffy's "anim/black_fluffy/black_fluffy", the ghost's "anim/ghost/ghost",
 // the spider's "anim/spider/spider" and the worm's "anim/worm/worm")
 // that holds them all at the places its ".atlas" gives.
@@ -1414,6 +1414,31 @@ constexpr Part kOctopusParts[] = {
     {"octopus_arm", 30, 0, 8, 18, OctopusArm},
 };
 
+// The pond fish: a silver-green body with a darker back, an eye and a fin,
+// facing right, and its forked tail.
+constexpr Rgba kFishSkin = Hex(0x8fb0a0);
+constexpr Rgba kFishBack = Hex(0x4f7466);
+constexpr Rgba kFishBelly = Hex(0xd8e4d8);
+
+void FishBody(Canvas& c) {
+    c.FillEllipse(12, 7, 11.8f, 6.6f, palette::Ink);
+    c.FillEllipse(12, 7, 10.8f, 5.7f, kFishSkin);
+    c.FillEllipse(12, 4.5f, 9, 2.4f, kFishBack);
+    c.FillEllipse(12, 9.8f, 8, 1.8f, kFishBelly);
+    c.FillPolygon({{9, 6.5f}, {14, 8}, {9, 10}}, kFishBack);
+    c.FillCircle(18.5f, 5.8f, 1.8f, palette::Ink);
+    c.FillCircle(18.9f, 5.4f, 0.6f, palette::White);
+}
+void FishTail(Canvas& c) {
+    c.FillPolygon({{10, 6}, {0.5f, 0.5f}, {3, 6}, {0.5f, 11.5f}}, palette::Ink);
+    c.FillPolygon({{8.8f, 6}, {1.8f, 1.8f}, {3.8f, 6}, {1.8f, 10.2f}}, kFishBack);
+}
+
+constexpr Part kFishParts[] = {
+    {"fish_body", 0, 0, 24, 14, FishBody},
+    {"fish_tail", 26, 0, 10, 12, FishTail},
+};
+
 // The parachute: a striped canopy and the lines that meet under it.
 void Canopy(Canvas& c) {
     c.FillEllipse(24, 20, 23.5f, 19.5f, palette::Ink);
@@ -1771,6 +1796,7 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/scorpion/", kScorpionParts, 64, 16, PageOf<kScorpionParts>);
     AddSkeleton(list, "anim/slug/", kSlugParts, 64, 16, PageOf<kSlugParts>);
     AddSkeleton(list, "anim/octopus/", kOctopusParts, 64, 32, PageOf<kOctopusParts>);
+    AddSkeleton(list, "anim/fish/", kFishParts, 64, 16, PageOf<kFishParts>);
     AddSkeleton(list, "anim/beetle/", kBeetleParts, 64, 32, PageOf<kBeetleParts>);
     AddSkeleton(list, "anim/black_fluffy/", kFluffyParts, 48, 32, PageOf<kFluffyParts>);
     AddSkeleton(list, "anim/ghost/", kGhostParts, 48, 44, PageOf<kGhostParts>);

@@ -281,8 +281,9 @@ TEST_F(FishingJobTest, OutOfViewAnyFishBitesInViewOnlyOneOnTheGoalCell) {
             EXPECT_FALSE(w.fish);
             EXPECT_EQ(w.timedActionKind, 2);
             // The nearer of the two is called to the goal.
-            EXPECT_EQ(far->swimGoal, vec2<int>(4, 2));
-            EXPECT_EQ(fish->swimGoal, vec2<int>());
+            EXPECT_TRUE(far->IsPathPending(far.Get()));
+            EXPECT_EQ(far->path->goal, vec2<int>(4, 2));
+            EXPECT_FALSE(fish->IsPathPending(fish.Get()));
             fish->SetCell(4, 2);
             w.DoFishingTask(0.0f);
             EXPECT_EQ(w.fish.Get(), static_cast<ReferenceCount*>(fish.Get()));
