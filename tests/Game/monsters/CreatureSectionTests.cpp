@@ -18,6 +18,7 @@
 #include "framework/core/engMemoryFile.h"
 #include "monsters/BlackFluffy.h"
 #include "monsters/Ghost.h"
+#include "fauna/LittleDragonSpawner.h"
 #include "monsters/CreatureSpawners.h"
 #include "monsters/MonstersManager.h"
 #include "monsters/MonstersWaves.h"
@@ -84,7 +85,7 @@ TEST_F(CreatureSectionTest, TwoCreaturesAndEverySpawnerRowSaveLoadAndSaveAgainBy
     CreatureSpawners::slugTail = {9, 8, 7, 6, 5, 4, 3, 2};
     CreatureSpawners::animalFirstFillDone = 1;
     CreatureSpawners::wormCountdown = 44.0f;
-    CreatureSpawners::littleDragonEggCountdown = 6.0f;
+    LittleDragonSpawner::eggTimer = 6.0f;
     CreatureSpawners::larvaFlag = 1;
     CreatureSpawners::vampireGuardEnabled = false;
     CreatureSpawners::octopusCountdown = 99.0f;
