@@ -48,6 +48,7 @@
 #include "monsters/Beetle.h"
 #include "monsters/MonstersWaves.h"
 #include "fauna/AnimalSpawner.h"
+#include "fauna/LittleDragonSpawner.h"
 #include "monsters/CreatureSpawners.h"
 #include "monsters/BlackFluffy.h"
 #include "monsters/Ghost.h"
@@ -1138,7 +1139,7 @@ int main(int argc, char** argv) {
         CreatureSpawners::slugTail = {9, 8, 7, 6, 5, 4, 3, 2};
         AnimalSpawner::populated = 1;
         CreatureSpawners::wormCountdown = 44.0f;
-        CreatureSpawners::littleDragonEggCountdown = 6.0f;
+        LittleDragonSpawner::eggTimer = 6.0f;
         CreatureSpawners::larvaFlag = 1;
         CreatureSpawners::octopusCountdown = 99.0f;
         skeletonSpawner.nightPending = true;

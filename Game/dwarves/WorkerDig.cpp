@@ -12,10 +12,10 @@
 #include "dwarves/AIManager.h"
 #include "dwarves/CharTask.h"
 #include "dwarves/Worker.h"
+#include "fauna/LittleDragonSpawner.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/media/IAnimation.h"
 #include "net/NetworkHelper.h"
-#include "monsters/GroundDwellers.h"
 #include "monsters/Mite.h"
 #include "monsters/Scorpion.h"
 #include "objects/DynamicEntity.h"
@@ -198,7 +198,7 @@ void Worker::DoDigTask(float dt) {
     w.blockEffects.RemoveCell(w.CellIndex(at.x, at.y));
     const BlockType* type = w.GetBlockType(order->param2);
     if (type) {
-        if (std::string(type->name.c_str()) == "dirt4") CheckLittleDragon(w, at);
+        if (std::string(type->name.c_str()) == "dirt4") LittleDragonSpawner::Release();
         if (type->HasPropertyOrParent(PROPERTY_TREE))
             GainSkill(PROPERTY_LOGGER, 1.0f);
         else if (type->HasPropertyOrParent(PROPERTY_DIRT) || type->HasPropertyOrParent(PROPERTY_STONE) ||

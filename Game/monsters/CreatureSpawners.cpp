@@ -6,6 +6,7 @@
 
 #include "data/ParamReaders.h"
 #include "fauna/AnimalSpawner.h"
+#include "fauna/LittleDragonSpawner.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/XmlAttributeReaders.h"
 #include "framework/core/engXml.h"
@@ -58,11 +59,7 @@ void ResetAll() {
     wormCountdown = 0.0f;
     scorpionCountdown = 0.0f;
     scorpionChance = 0.0f;
-    littleDragonEggTime = 10.0f;
-    littleDragonRiseRatio = 3.0f;
-    littleDragonEggCountdown = 0.0f;
-    littleDragonCheckTimer = 5.0f;
-    littleDragonFlag = 0;
+    LittleDragonSpawner::Reset();
     vampireGuardEnabled = true;
     larvaFlag = 0;
     zombieSpawner = ZombieSpawnerState();
@@ -98,12 +95,6 @@ void LoadMite(const engXmlNode& element) {
     }
 }
 
-void LoadLittleDragon(const engXmlNode& element) {
-    littleDragonEggTime = ReadParamFloat(element, "params/egg_spawn_time", 0.0f);
-    littleDragonRiseRatio = ReadParamFloat(element, "params/rise_ratio", 0.0f);
-    littleDragonEggCountdown = littleDragonEggTime;
-}
-
 void LoadScorpion(const engXmlNode& element) { scorpionChance = ReadParamPercent(element, "params/chance"); }
 
 void LoadArmed(SpawnerSwitch& spawner, const engXmlNode& element) {
@@ -112,7 +103,6 @@ void LoadArmed(SpawnerSwitch& spawner, const engXmlNode& element) {
 
 void TickCaveGoblins(float dt) { (void)dt; }
 void TickElfWitch() {}
-void TickLittleDragon(float dt) { (void)dt; }
 void TickFrostling() {}
 void TickLarva() {}
 

@@ -63,13 +63,6 @@ inline float wormCountdown = 0.0f;
 // Scorpions.
 inline float scorpionCountdown = 0.0f;
 inline float scorpionChance = 0.0f;
-// Little dragon: its egg's time and rise ratio, the egg clock, the second
-// timer that checks for a dragon, and its flag.
-inline float littleDragonEggTime = 10.0f;
-inline float littleDragonRiseRatio = 3.0f;
-inline float littleDragonEggCountdown = 0.0f;
-inline float littleDragonCheckTimer = 5.0f;
-inline uint8_t littleDragonFlag = 0;
 // Vampire guards are placed once per level.
 inline bool vampireGuardEnabled = true;
 inline uint8_t larvaFlag = 0;
@@ -92,7 +85,6 @@ void ResetAll();
 // The loaders of the spawn elements, by kind.
 void LoadOctopus(const engXmlNode& element);
 void LoadMite(const engXmlNode& element);
-void LoadLittleDragon(const engXmlNode& element);
 void LoadScorpion(const engXmlNode& element);
 // The kinds whose spawners come with their species: the element arms them.
 void LoadArmed(SpawnerSwitch& spawner, const engXmlNode& element);
@@ -101,7 +93,6 @@ void LoadArmed(SpawnerSwitch& spawner, const engXmlNode& element);
 // until then they do nothing.
 void TickCaveGoblins(float dt);
 void TickElfWitch();
-void TickLittleDragon(float dt);
 void TickFrostling();
 void TickLarva();
 

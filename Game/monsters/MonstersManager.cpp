@@ -14,6 +14,7 @@
 #include "data/LevelConfig.h"
 #include "data/PropertyKeywords.h"
 #include "data/Scale.h"
+#include "data/ParamReaders.h"
 #include "data/XmlLoader.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/Worker.h"
@@ -30,6 +31,7 @@
 #include "fauna/Imp.h"
 #include "fauna/Larva.h"
 #include "fauna/LittleDragon.h"
+#include "fauna/LittleDragonSpawner.h"
 #include "fauna/Sheep.h"
 #include "fauna/Yak.h"
 #include "framework/core/GlobalObjects.h"
@@ -389,7 +391,7 @@ void MonstersManager::UpdateSpawners(float dt) {
             wormCountdown -= dt;
             Spider::UpdateSpawner(dt);
             Beetle::UpdateSpawner(dt);
-            TickLittleDragon(dt);
+            LittleDragonSpawner::Update(dt);
             TickFrostling();
             TickLarva();
             scorpionCountdown -= dt;
@@ -707,9 +709,7 @@ void MonstersManager::Save(engFile& stream) const {
     WriteInt32(stream, CreatureSpawners::MARKER);
     SaveSwitchBlock(stream, spider);
     Beetle::SaveSpawner(stream);
-    WriteFloat(stream, littleDragonCheckTimer);
-    WriteFloat(stream, littleDragonEggCountdown);
-    WriteUInt8(stream, littleDragonFlag);
+    LittleDragonSpawner::Save(stream);
     SaveSwitchBlock(stream, frostling);
     WriteUInt8(stream, larvaFlag);
     WriteUInt8(stream, vampireGuardEnabled ? 1 : 0);
@@ -773,9 +773,7 @@ bool MonstersManager::Load(engFile& stream) {
     ok = ok && Spider::LoadSpawner(stream);
     ok = ok && Beetle::LoadSpawner(stream);
     if (!ok) return RefuseCreatures("short spawner block");
-    if (SaveVersion >= 95 && !(ReadFloat(stream, &littleDragonCheckTimer) &&
-                               ReadFloat(stream, &littleDragonEggCountdown) && ReadUInt8(stream, &littleDragonFlag)))
-        return RefuseCreatures("short little dragon block");
+    if (!LittleDragonSpawner::Load(stream)) return RefuseCreatures("short little dragon block");
     if (SaveVersion >= 135 && !LoadSwitchBlock(stream, frostling)) return RefuseCreatures("short frostling block");
     if (SaveVersion >= 152 && !ReadUInt8(stream, &larvaFlag)) return RefuseCreatures("short larva flag");
     if (SaveVersion >= 167) {
@@ -932,8 +930,11 @@ void MonstersManager::LoadSpawnerParams() {
             Spider::LoadSpawnerParams(element);
         else if (nameText == "beetle")
             Beetle::LoadSpawnerParams(element);
-        else if (nameText == "little_dragon")
-            LoadLittleDragon(element);
+        else if (nameText == "little_dragon") {
+            LittleDragonSpawner::eggInterval = ReadParamFloat(element, "params/egg_spawn_time", 0.0f);
+            LittleDragonSpawner::riseDivisor = ReadParamFloat(element, "params/rise_ratio", 0.0f);
+            LittleDragonSpawner::eggTimer = LittleDragonSpawner::eggInterval;
+        }
         else if (nameText == "frostling")
             LoadArmed(frostling, element);
         else if (nameText == "scorpion")

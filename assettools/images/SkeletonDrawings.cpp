@@ -17,7 +17,8 @@
 // "anim/steam_pump_front/steam_pump_front", the cave god's
 // "anim/cave_god/cave_god", the god altar's "anim/god_altar/god_altar",
 // the totem's "anim/totem/totem", the shop's "anim/shop/shop", the
-// dragon egg's "anim/dragon_egg/dragon_egg", the tesla towers'
+// dragon egg's "anim/dragon_egg/dragon_egg", the little dragon's
+// "anim/little_dragon/little_dragon", the tesla towers'
 // "anim/tesla_tower1/tesla_tower1" to "anim/tesla_tower3/tesla_tower3", the
 // zombie's "anim/zombie/zombie", the parachute's "anim/parashute/parashute",
 // the yeti's "anim/yeti/yeti", the beholder's "anim/beholder/beholder",
@@ -1123,6 +1124,40 @@ constexpr Part kEggParts[] = {
     {"crack_wide", 24, 12, 18, 14, EggCrackWide},
 };
 
+// The little dragon: a red-orange body with a pale belly, a horned head with
+// a yellow eye, bat-like wings of a darker red and a pointed tail.
+constexpr Rgba kDragonScale = Hex(0xc84a2a);
+constexpr Rgba kDragonDark = Hex(0x8a2a1a);
+constexpr Rgba kDragonBelly = Hex(0xf0c080);
+
+void DragonBody(Canvas& c) {
+    c.FillEllipse(12, 7, 12, 7, palette::Ink);
+    c.FillEllipse(12, 7, 10.8f, 5.8f, kDragonScale);
+    c.FillEllipse(13, 10, 7, 2.5f, kDragonBelly);
+}
+void DragonHead(Canvas& c) {
+    c.FillPolygon({{1, 1}, {4, 3}, {3, 5}}, palette::Ink);  // horn
+    c.FillEllipse(7, 6, 7, 4, palette::Ink);
+    c.FillEllipse(7, 6, 6, 3, kDragonScale);
+    c.FillCircle(8.5f, 4.8f, 1.2f, Hex(0xf0e040));
+    c.Line(10, 8, 13.5f, 7.5f, 0.6f, palette::Ink);  // mouth
+}
+void DragonWing(Canvas& c) {
+    c.FillPolygon({{0, 12}, {18, 0}, {15, 6}, {11, 8}, {6, 11}}, palette::Ink);
+    c.FillPolygon({{1.5f, 11}, {16.5f, 1.5f}, {14, 6}, {10.5f, 7.5f}, {6, 10}}, kDragonDark);
+}
+void DragonTail(Canvas& c) {
+    c.FillPolygon({{0, 3}, {9, 1}, {12, 0}, {10, 3}, {12, 6}, {9, 5}}, palette::Ink);
+    c.FillPolygon({{1, 3}, {9, 2}, {10, 3}, {9, 4}}, kDragonScale);
+}
+
+constexpr Part kDragonParts[] = {
+    {"dragon_body", 0, 0, 24, 14, DragonBody},
+    {"dragon_head", 26, 0, 14, 10, DragonHead},
+    {"dragon_wing", 42, 0, 18, 12, DragonWing},
+    {"dragon_tail", 26, 14, 12, 6, DragonTail},
+};
+
 // The goblin shaman: a hunched green goblin in a hide cloak, a bone mask on
 // its face and a staff of bone topped by a glowing crystal.
 constexpr Rgba kGoblinSkin = Hex(0x6f9a3c);
@@ -1783,6 +1818,7 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/totem/", kTotemParts, 128, 80, PageOf<kTotemParts>);
     AddSkeleton(list, "anim/shop/", kShopParts, 128, 64, PageOf<kShopParts>);
     AddSkeleton(list, "anim/dragon_egg/", kEggParts, 64, 32, PageOf<kEggParts>);
+    AddSkeleton(list, "anim/little_dragon/", kDragonParts, 64, 32, PageOf<kDragonParts>);
     AddSkeleton(list, "anim/goblin_shaman/", kShamanParts, 64, 48, PageOf<kShamanParts>);
     AddSkeleton(list, "anim/spider/", kSpiderParts, 64, 32, PageOf<kSpiderParts>);
     AddSkeleton(list, "anim/worm/", kWormParts, 64, 32, PageOf<kWormParts>);

@@ -19,6 +19,7 @@
 #include "monsters/BlackFluffy.h"
 #include "monsters/Ghost.h"
 #include "fauna/AnimalSpawner.h"
+#include "fauna/LittleDragonSpawner.h"
 #include "monsters/CreatureSpawners.h"
 #include "monsters/MonstersManager.h"
 #include "monsters/MonstersWaves.h"
@@ -87,7 +88,7 @@ TEST_F(CreatureSectionTest, TwoCreaturesAndEverySpawnerRowSaveLoadAndSaveAgainBy
     AnimalSpawner::countdown = 30.0f;
     AnimalSpawner::populated = 1;
     CreatureSpawners::wormCountdown = 44.0f;
-    CreatureSpawners::littleDragonEggCountdown = 6.0f;
+    LittleDragonSpawner::eggTimer = 6.0f;
     CreatureSpawners::larvaFlag = 1;
     CreatureSpawners::vampireGuardEnabled = false;
     CreatureSpawners::octopusCountdown = 99.0f;
