@@ -185,7 +185,8 @@ void Fish::SwimAlongPath(float dt) {
 
 void Fish::SwimTo(const vec2<int>& goal) {
     if (IsPathPending(this)) return;
-    if (PathInstance* request = AddRequest(new PathFishSwim(this, path.Get()), cell, goal, 0))
+    // Every water cell is one a fish may end in.
+    if (PathInstance* request = AddRequest(new PathFishSwim(this, path.Get()), cell, goal, 1))
         request->SetResultCallback(this, &Fish::OnSwimPathBuilt);
 }
 
