@@ -11,6 +11,7 @@
 #include "PlayingGameFixture.h"
 #include "fauna/Fish.h"
 #include "fauna/FishSpawner.h"
+#include "framework/core/engMemoryFile.h"
 #include "monsters/CreatureSpawners.h"
 #include "monsters/MonstersManager.h"
 #include "world/World.h"
@@ -74,6 +75,27 @@ TEST_F(FishInPlayTest, TheSpawnerPutsAFishIntoAPondOfTheLevelAndItDriftsThere) {
     }
     EXPECT_EQ(fish->job, AIAction::None) << "drifting";
     EXPECT_GE(maxX - minX, 2.0f * static_cast<float>(world.blockSize)) << "it swam at least one drift";
+
+    // Saved and loaded with the game, it is made again by its kind and
+    // drifts on; the spawner keeps nothing in the game file.
+    const std::string kind = fish->name.text;
+    const size_t kinds = FishSpawner::kinds.size();
+    engMemoryFile out;
+    ASSERT_TRUE(game->Save(out));
+    engMemoryFile in(out.Bytes());
+    ASSERT_TRUE(game->Load(in));
+    EXPECT_EQ(FishSpawner::kinds.size(), kinds);
+    Piranha* back = nullptr;
+    for (const Ref<Creature>& c : MonstersManager::Instance()->creatures)
+        if (auto* f = dynamic_cast<Piranha*>(c.Get()); f && inPond(f->GetCell())) back = f;
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->name.text, kind);
+    game->CenterCameraOn(back->position);
+    const vec2<float> loadedAt = back->position;
+    Step(120);
+    EXPECT_FALSE(back->IsDeadOrDying());
+    EXPECT_NE(back->position, loadedAt) << "it drifts on";
+    EXPECT_TRUE(inPond(back->CellOfPoint(back->position)));
 }
 
 }  // namespace
