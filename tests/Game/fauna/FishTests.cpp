@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FishFixtures.h"
+#include "IEngine.h"
 #include "PlacedWorker.h"
 #include "ScriptedAnimation.h"
 #include "creatures/IEnemyBase.h"
@@ -115,6 +116,46 @@ TEST_F(FishBehaviourTest, ADriftGoesTwoToSixCellsAtAboutItsSpeedAndThenAnotherBe
     EXPECT_EQ(fish->job, AIAction::None);
     EXPECT_NE(std::count(directions.begin(), directions.end(), 1), 0) << "rightwards";
     EXPECT_NE(std::count(directions.begin(), directions.end(), -1), 0) << "leftwards";
+}
+
+// About once a second (one frame in the frame rate) a drifting fish turns
+// up or down at a tenth of 10 to its speed; right under the surface, with
+// no water above its fifth, only down.
+TEST_F(FishBehaviourTest, ADriftingFishTurnsUpOrDownAboutOnceASecondButOnlyDownUnderTheSurface) {
+    engine.engine.intValues[IEngine::VALUE_FPS] = 60;
+    Fish* fish = PondFish();
+    ASSERT_NE(fish, nullptr);
+    ViewOn(fish->GetCell());
+    // Just under the surface of the pond's top row.
+    fish->position.y = 10.0f * 32.0f + 2.0f;
+    const Water& water = *Water::Instance();
+    int turns = 0, up = 0, down = 0, downOnlyTurns = 0;
+    float last = fish->velocity.y;
+    for (int frame = 0; frame < 60 * 60; ++frame) {
+        fish->Update(1.0f / 60.0f);
+        // A drift's end stops the fish, and the floor stops its sinking.
+        if (fish->velocity.y == last || fish->velocity.y == 0.0f) {
+            last = fish->velocity.y;
+            continue;
+        }
+        last = fish->velocity.y;
+        ++turns;
+        const float speed = std::fabs(fish->velocity.y);
+        EXPECT_GE(speed, 1.0f);
+        EXPECT_LE(speed, 3.0f);
+        const vec2<int> fifth = water.PixelToSubRow(fish->position);
+        const bool roomAbove = water.TestSubLevel(fifth.x, fifth.y + 1, false);
+        if (!roomAbove) {
+            ++downOnlyTurns;
+            EXPECT_GT(fish->velocity.y, 0.0f) << "frame " << frame << ": no water above, no way up";
+        }
+        (fish->velocity.y < 0.0f ? up : down) += 1;
+    }
+    EXPECT_GE(turns, 30) << "about once a second over a minute";
+    EXPECT_LE(turns, 95);
+    EXPECT_GT(up, 0);
+    EXPECT_GT(down, 0);
+    EXPECT_GT(downOnlyTurns, 0) << "some turns came right under the surface";
 }
 
 // On land a fish lives a little more than a second, then fades out and is
