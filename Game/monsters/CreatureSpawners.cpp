@@ -115,6 +115,7 @@ void TickLittleDragon(float dt) { (void)dt; }
 void TickFrostling() {}
 void TickLarva() {}
 void TickAnimals() {}
+void TickFish() {}
 
 void SpawnOctopus() { Octopus::Spawn(); }
 

@@ -105,6 +105,7 @@ void TickLittleDragon(float dt);
 void TickFrostling();
 void TickLarva();
 void TickAnimals();
+void TickFish();
 
 // The placement of the vampire guards; it runs once while enabled. One
 // sleeping guard per "portal_block" recipe: the first on the level portal,
