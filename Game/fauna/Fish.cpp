@@ -191,6 +191,9 @@ void Fish::SwimTo(const vec2<int>& goal) {
 }
 
 void Fish::OnSwimPathBuilt(bool found) {
+    // The search ends frames after the call: a fish that has died or been
+    // hooked since stays so.
+    if (IsDeadOrDying() || state == AIAction::FishState) return;
     if (!found && !(path && path->PointCount() > 1)) return;
     SetJob(AIAction::Walk);
     SetState(AIAction::Walk);

@@ -272,6 +272,34 @@ TEST_F(FishBehaviourTest, APathOfMoreThanOnePointOrAFoundOneSendsTheFishAlongIt)
     }
 }
 
+// The answer comes frames after the call: a fish that died or was hooked
+// meanwhile is not sent off, so a dying one still fades out and goes.
+TEST_F(FishBehaviourTest, AFishThatDiedOrWasHookedBeforeItsPathCameStaysSo) {
+    Level(20, 10, 2, {{4, 4, 6, 3}});
+    for (bool hooked : {false, true}) {
+        SCOPED_TRACE(hooked ? "hooked" : "dead");
+        MonstersManager::Instance()->creatures.clear();
+        Fish* fish = MakeFish("perch", {5, 5});
+        ASSERT_NE(fish, nullptr);
+        ViewOn(fish->GetCell());
+        fish->SwimTo({8, 5});
+        if (hooked)
+            fish->Hook(fish->position);
+        else
+            fish->Die();
+        const int before = fish->state;
+        fish->path->points.clear();
+        for (int i = 0; i < 3; ++i) fish->path->points.push_back(new PathPoint(5 + i, 5));
+        fish->OnSwimPathBuilt(true);
+        EXPECT_EQ(fish->state, before);
+        EXPECT_NE(fish->job, AIAction::Walk);
+        if (!hooked) {
+            Swim(*fish, 1.2f);
+            EXPECT_TRUE(fish->removed) << "faded out and gone";
+        }
+    }
+}
+
 // Bubbles come every 5 to 15 s while the fish is in view, the first wait
 // without any, and follow the fish's nose while they last.
 TEST_F(FishBehaviourTest, BubblesComeEveryFiveToFifteenSecondsInViewAndFollowTheFish) {
