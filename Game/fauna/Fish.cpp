@@ -185,11 +185,15 @@ void Fish::SwimAlongPath(float dt) {
 
 void Fish::SwimTo(const vec2<int>& goal) {
     if (IsPathPending(this)) return;
-    if (PathInstance* request = AddRequest(new PathFishSwim(this, path.Get()), cell, goal, 0))
+    // Every water cell is one a fish may end in.
+    if (PathInstance* request = AddRequest(new PathFishSwim(this, path.Get()), cell, goal, 1))
         request->SetResultCallback(this, &Fish::OnSwimPathBuilt);
 }
 
 void Fish::OnSwimPathBuilt(bool found) {
+    // The search ends frames after the call: a fish that has died or been
+    // hooked since stays so.
+    if (IsDeadOrDying() || state == AIAction::FishState) return;
     if (!found && !(path && path->PointCount() > 1)) return;
     SetJob(AIAction::Walk);
     SetState(AIAction::Walk);

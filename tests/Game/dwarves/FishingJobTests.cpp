@@ -9,6 +9,7 @@
 
 #include "DwarfWorkFixtures.h"
 #include "SpineFixtures.h"
+#include "data/Config.h"
 #include "dwarves/Skills.h"
 #include "fauna/Fish.h"
 #include "framework/core/Random.h"
@@ -291,6 +292,26 @@ TEST_F(FishingJobTest, OutOfViewAnyFishBitesInViewOnlyOneOnTheGoalCell) {
         }
         AIManager::Instance()->workers.clear();
     }
+}
+
+// In view the called fish swims through the pond to the line's cell, where
+// it bites.
+TEST_F(FishingJobTest, InViewTheCalledFishSwimsToTheLineAndBites) {
+    Ref<Fish> fish = AddFish({7, 3});
+    // As the shipped world slows what moves in water.
+    Config::Instance()->waterslowdown = 0.55f;
+    View(true);
+    Worker& w = Waiting(-0.5f);
+    bool called = false;
+    for (int frame = 0; frame < 10 * 60 && !w.fish; ++frame) {
+        w.DoFishingTask(kFishingStep);
+        fish->Update(kFishingStep);
+        called = called || fish->job == AIAction::Walk;
+    }
+    EXPECT_TRUE(called) << "it swam a path";
+    EXPECT_EQ(w.fish.Get(), static_cast<ReferenceCount*>(fish.Get()));
+    EXPECT_EQ(fish->state, AIAction::FishState);
+    EXPECT_EQ(w.animationIndex, 27);
 }
 
 // After a landing the dwarf casts again only with room in its load, no
