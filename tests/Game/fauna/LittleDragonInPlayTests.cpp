@@ -21,14 +21,6 @@ class LittleDragonInPlayTest : public gametest::PlayingGameTest {
 protected:
     ~LittleDragonInPlayTest() override { CreatureSpawners::ResetAll(); }
 
-    Worker* DragonFirstDwarf() {
-        AIManager* board = AIManager::Instance();
-        for (int frames = 0; frames < 900 && board->workers.Size() < 1; ++frames) Step(1);
-        if (board->workers.Size() < 1) return nullptr;
-        Worker* dwarf = board->workers[0].Get();
-        for (int frames = 0; frames < 300 && (dwarf->job == AIAction::TimedAction || !dwarf->landed); ++frames) Step(1);
-        return dwarf;
-    }
     std::vector<LittleDragon*> Dragons() const {
         std::vector<LittleDragon*> out;
         for (const Ref<Creature>& c : MonstersManager::PeekInstance()->creatures)
@@ -41,7 +33,7 @@ protected:
 TEST_F(LittleDragonInPlayTest, DiggingDeepDirtReleasesAFlockAlongTheBottomRowThatFlies) {
     Load();
     Play();
-    Worker* dwarf = DragonFirstDwarf();
+    Worker* dwarf = WaitForFirstDwarf(900);
     ASSERT_NE(dwarf, nullptr);
     MonstersManager* monsters = MonstersManager::PeekInstance();
     ASSERT_NE(monsters, nullptr);
