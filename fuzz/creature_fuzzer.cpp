@@ -16,6 +16,14 @@
 // copies the sender announced; the copies then follow for a few frames.
 // Only the sender's copies may change, never into non-finite numbers, and
 // an announcement never takes over a local identifier.
+// 9 and 10: a flyer's or a little dragon's whole record (growth clock, home
+// centre, then the creature's) under a save version around their gates;
+// what loads under the current version is written, loaded into a fresh one
+// and written again to the same bytes, then flies a few frames, its
+// position and health finite.
+// 11: the little dragon spawner's block of the creature section under a
+// save version around 95; what loads under the current version is written
+// and loaded again to the same block.
 #include <cmath>
 #include <algorithm>
 #include <cstdint>
@@ -29,6 +37,9 @@
 #include "creatures/EnemyMessages.h"
 #include "creatures/IEnemyBase.h"
 #include "data/XmlLoader.h"
+#include "fauna/Flyes.h"
+#include "fauna/LittleDragon.h"
+#include "fauna/LittleDragonSpawner.h"
 #include "framework/core/engMemoryFile.h"
 #include "monsters/MonstersManager.h"
 #include "net/Lobby.h"
@@ -142,6 +153,62 @@ void Sections(const uint8_t* data, size_t size, bool whole) {
     if (save(*second) != once) __builtin_trap();
 }
 
+void FlyerRecord(const uint8_t* data, size_t size, bool dragon) {
+    if (size < 1) return;
+    static const int32_t versions[] = {94, 95, 96, 259, 260, 261, 265, 266, SAVE_FORMAT_VERSION};
+    SaveVersion = versions[data[0] % (sizeof(versions) / sizeof(versions[0]))];
+    Level level;
+    const auto make = [dragon]() {
+        const HashStringBase<32> name(dragon ? "little_dragon" : "flyer");
+        Ref<Creature> made(dragon ? static_cast<Creature*>(new LittleDragon(name, vec2<int>(5, 5)))
+                                  : static_cast<Creature*>(new Flyes(name, vec2<int>(5, 5))));
+        made->health = made->maxHealth = 10.0f;
+        made->walkSpeed = 60;
+        return made;
+    };
+    const auto save = [](Creature& creature) {
+        engMemoryFile out;
+        creature.Save(out);
+        return out.Bytes();
+    };
+    Ref<Creature> first = make();
+    engMemoryFile in(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+    if (!first->Load(in) || SaveVersion != SAVE_FORMAT_VERSION) return;
+    const std::string once = save(*first);
+    Ref<Creature> second = make();
+    engMemoryFile back(once);
+    if (!second->Load(back)) __builtin_trap();
+    if (save(*second) != once) __builtin_trap();
+    // A flyer placed back on the level flies a few frames from what it read.
+    second->SetCell(5, 5);
+    for (int frame = 0; frame < 5; ++frame) second->Update(1.0f / 60.0f);
+    if (!std::isfinite(second->position.x) || !std::isfinite(second->position.y)) __builtin_trap();
+}
+
+void DragonSpawnerBlock(const uint8_t* data, size_t size) {
+    if (size < 1) return;
+    static const int32_t versions[] = {94, 95, SAVE_FORMAT_VERSION};
+    SaveVersion = versions[data[0] % (sizeof(versions) / sizeof(versions[0]))];
+    LittleDragonSpawner::Reset();
+    engMemoryFile in(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+    const bool loaded = LittleDragonSpawner::Load(in);
+    const bool current = SaveVersion == SAVE_FORMAT_VERSION;
+    SaveVersion = SAVE_FORMAT_VERSION;
+    if (!loaded || !current) {
+        LittleDragonSpawner::Reset();
+        return;
+    }
+    engMemoryFile out;
+    LittleDragonSpawner::Save(out);
+    LittleDragonSpawner::Reset();
+    engMemoryFile back(out.Bytes());
+    if (!LittleDragonSpawner::Load(back)) __builtin_trap();
+    engMemoryFile twice;
+    LittleDragonSpawner::Save(twice);
+    if (twice.Bytes() != out.Bytes()) __builtin_trap();
+    LittleDragonSpawner::Reset();
+}
+
 class ScriptedLobby : public Lobby {
 public:
     explicit ScriptedLobby(bool host_) : host(host_) {}
@@ -220,9 +287,17 @@ void Messages(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    const uint8_t pick = data[0] % 9;
+    const uint8_t pick = data[0] % 12;
     ++data;
     --size;
+    if (pick >= 9) {
+        fuzzsupport::World();
+        if (pick == 11)
+            DragonSpawnerBlock(data, size);
+        else
+            FlyerRecord(data, size, pick == 10);
+        return 0;
+    }
     if (pick >= 6) {
         fuzzsupport::World();
         if (pick == 8)

@@ -48,6 +48,8 @@
 #include "monsters/Beetle.h"
 #include "monsters/MonstersWaves.h"
 #include "fauna/AnimalSpawner.h"
+#include "fauna/Flyes.h"
+#include "fauna/LittleDragon.h"
 #include "fauna/LittleDragonSpawner.h"
 #include "monsters/CreatureSpawners.h"
 #include "monsters/BlackFluffy.h"
@@ -936,6 +938,33 @@ int main(int argc, char** argv) {
         whole.Write("\x07\x0a", 2);
         creature->Save(whole);
         Put(folder + "/creature_record.sav", whole.Bytes());
+
+        // A flyer's and a little dragon's record (reader 9 and 10, the last
+        // version), and the dragon spawner's block (reader 11, the last
+        // version).
+        Ref<Flyes> flyer(new Flyes(HashStringBase<32>("flyer"), vec2<int>(4, 4)));
+        flyer->homeX = 6;
+        flyer->homeY = 3;
+        engMemoryFile flyerRecord;
+        flyerRecord.Write("\x09\x08", 2);
+        flyer->Save(flyerRecord);
+        Put(folder + "/creature_flyer.sav", flyerRecord.Bytes());
+        Ref<LittleDragon> dragon(new LittleDragon(HashStringBase<32>("little_dragon"), vec2<int>(4, 4)));
+        dragon->riseTimer = 40.0f;
+        dragon->homeX = 5;
+        dragon->homeY = 2;
+        engMemoryFile dragonRecord;
+        dragonRecord.Write("\x0a\x08", 2);
+        dragon->Save(dragonRecord);
+        Put(folder + "/creature_dragon.sav", dragonRecord.Bytes());
+        LittleDragonSpawner::checkTimer = 3.0f;
+        LittleDragonSpawner::eggTimer = 8.0f;
+        LittleDragonSpawner::released = 1;
+        engMemoryFile dragonBlock;
+        dragonBlock.Write("\x0b\x02", 2);
+        LittleDragonSpawner::Save(dragonBlock);
+        LittleDragonSpawner::Reset();
+        Put(folder + "/creature_dragon_spawner.sav", dragonBlock.Bytes());
 
         NetMsgCreatureSpawn spawn;
         spawn.identifier = 60;

@@ -88,8 +88,12 @@ void Flyes::GetNeighbours(std::vector<PathPoint*>& out, PathPoint* node, PathPoi
         // Inside the grid only: a cell past the last column or row has no
         // key of its own.
         if (cand.x < 0 || cand.y < 0 || cand.x >= world->width || cand.y >= world->height) continue;
+        // From its own cell the flyer may leave past its species' rules, but
+        // never into a block: the one-way test alone would let a hop start
+        // into rock, where the flyer would press against it for ever.
         bool enterable = CanEnterCell(cand.x, cand.y, at) ||
-                         (at == cell && world->CanMoveBetween(cand, at, false, true));
+                         (at == cell && !IsCellBlocked(cand.x, cand.y, true, at) &&
+                          world->CanMoveBetween(cand, at, false, true));
         const BlockType* type = world->GetBlockTypeAt(cand.x, cand.y);
         if (enterable) {
             if (passRights[2] && passRights[2]->CanPass(type, cand, at)) continue;

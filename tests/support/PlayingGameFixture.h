@@ -124,6 +124,16 @@ protected:
     void Step(int frames, float dt = FRAME) {
         for (int i = 0; i < frames; ++i) game->Update(dt);
     }
+    // The first dwarf the portal delivers once it stands on the ground; null
+    // when none comes within the frames (10 s by default).
+    Worker* WaitForFirstDwarf(int frames = 600) {
+        AIManager* board = AIManager::Instance();
+        for (int i = 0; i < frames && board->workers.Size() < 1; ++i) Step(1);
+        if (board->workers.Size() < 1) return nullptr;
+        Worker* dwarf = board->workers[0].Get();
+        for (int i = 0; i < 300 && (dwarf->job == AIAction::TimedAction || !dwarf->landed); ++i) Step(1);
+        return dwarf;
+    }
     // A room of w x h cells, its frame included, hollowed out of solid rock
     // below the surface of the loaded level, its back walls of stone: the
     // cell on its floor row at the fourth column, or (-1, -1) when no rock

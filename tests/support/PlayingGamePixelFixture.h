@@ -106,16 +106,6 @@ protected:
         return count ? static_cast<float>(changed) / static_cast<float>(count) : -1.0f;
     }
 
-    // The first dwarf the portal delivers once it stands on the ground; null
-    // when none comes within 10 s.
-    Worker* WaitForFirstDwarf() {
-        AIManager* board = AIManager::Instance();
-        for (int frames = 0; frames < 600 && board->workers.Size() < 1; ++frames) Step(1);
-        if (board->workers.Size() < 1) return nullptr;
-        Worker* dwarf = board->workers[0].Get();
-        for (int frames = 0; frames < 300 && (dwarf->job == AIAction::TimedAction || !dwarf->landed); ++frames) Step(1);
-        return dwarf;
-    }
     // Steps until the test holds or the frames run out; whether it held.
     template <class Test>
     bool StepUntil(int frames, Test test) {
