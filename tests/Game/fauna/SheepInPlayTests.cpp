@@ -9,10 +9,13 @@
 
 #include "PlayingGameFixture.h"
 #include "creatures/Creature.h"
+#include "fauna/CaveBeast.h"
 #include "fauna/Sheep.h"
 #include "fauna/Yak.h"
 #include "monsters/MonstersManager.h"
+#include "monsters/MonstersWaves.h"
 #include "world/World.h"
+#include "world/water/Water.h"
 
 namespace {
 
@@ -89,6 +92,54 @@ TEST_F(SheepInPlayTest, GrazingSheepGrowTheirWoolAndAYakTurnsOnTheDwarfThatStruc
         butted = dwarf->health < dwarf->maxHealth;
     }
     EXPECT_TRUE(butted) << "the yak's butt reached the dwarf";
+}
+
+// A cave beast sent at home from high in the sky comes down under its
+// parachute, walks to its target and stays when the wave ends.
+TEST_F(SheepInPlayTest, ASentCaveBeastComesDownByParachuteWalksToItsTargetAndOutlivesTheWave) {
+    Load();
+    Play();
+    World& world = *game->world;
+    MonstersManager* monsters = MonstersManager::Instance();
+    const std::vector<vec2<int>> grass = GrassCells(30);
+    ASSERT_FALSE(grass.empty());
+    // Grass with dry ground for some columns on both sides, away from home.
+    const Water* water = Water::Instance();
+    vec2<int> target(-1, -1);
+    for (const vec2<int>& cell : grass) {
+        bool dry = std::abs(cell.x - world.trackedCell.x) > 10;
+        for (int dx = -8; dx <= 8 && dry; ++dx) dry = water->StateAt(vec2<int>(cell.x + dx, cell.y)) == 0;
+        if (dry) {
+            target = cell;
+            break;
+        }
+    }
+    ASSERT_GE(target.x, 0) << "dry grass away from home";
+    const vec2<int> sky(target.x + 3, 3);
+    ASSERT_FALSE(world.IsBlocked(sky.x, sky.y, false, false, vec2<int>()));
+    auto* beast = dynamic_cast<CaveBeast*>(monsters->CreateCreature(HashStringBase<32>("cave_beast"), &sky, 1));
+    ASSERT_NE(beast, nullptr);
+    Ref<CaveBeast> held(beast);
+    beast->SetCell(sky.x, sky.y);
+    beast->speciesFlag = 1;
+    beast->cellPair = target;
+    bool floated = false;
+    int frame = 0;
+    for (; frame < 60 * 60 && !(floated && beast->grounded && beast->landed); ++frame) {
+        Step(1);
+        floated = floated || beast->chuteState == ParachuteImpl::STATE_FLOATING;
+    }
+    EXPECT_TRUE(floated) << "its parachute opened";
+    ASSERT_FALSE(beast->IsDeadOrDying()) << "it landed whole";
+    int closest = std::abs(beast->cell.x - target.x);
+    for (int second = 0; second < 40 && closest > 1; ++second) {
+        Step(60);
+        closest = std::min(closest, std::abs(beast->cell.x - target.x));
+    }
+    EXPECT_LE(closest, 1) << "it walked to its target";
+    MonstersWaves::Instance()->Finish();
+    Step(60);
+    EXPECT_FALSE(beast->IsDeadOrDying()) << "the wave's end left it";
 }
 
 }  // namespace

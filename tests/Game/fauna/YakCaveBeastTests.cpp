@@ -255,6 +255,8 @@ TEST_F(YakTest, ASentCaveBeastIdleForHalfASecondWalksBackAndRoamsAtItsArea) {
     beast->idleTime = 0.45f;
     Frame(*beast);
     EXPECT_EQ(beast->job, AIAction::None) << "not yet half a second";
+    // A waypoint left beside it by a lost walk does not hold it.
+    beast->nextWaypoint = vec2<int>(6, 5);
     beast->idleTime = 0.6f;
     Frame(*beast);
     EXPECT_EQ(beast->job, AIAction::Roam);
