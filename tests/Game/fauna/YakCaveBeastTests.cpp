@@ -11,7 +11,7 @@
 #include "EnemyStub.h"
 #include "PlacedWorker.h"
 #include "SheepFixture.h"
-#include "SpineFixtures.h"
+#include "ParachuteSkeleton.h"
 #include "creatures/PathMan.h"
 #include "dwarves/AIManager.h"
 #include "fauna/CaveBeast.h"
@@ -37,17 +37,6 @@ public:
     }
     float taken = 0.0f;
 };
-
-// The parachute's skeleton: the creature hangs at its root.
-const char* kChuteJson = R"({
-  "bones": [ { "name": "root" }, { "name": "end", "parent": "root" } ],
-  "slots": [ { "name": "body", "bone": "root", "attachment": "canopy" } ],
-  "skins": { "default": { "body": { "canopy": { "width": 20, "height": 10 } } } },
-  "animations": {
-    "main": { "bones": { "root": { "rotate": [ { "time": 0, "angle": 0 }, { "time": 1, "angle": 5 } ] } } },
-    "landing": { "bones": { "root": { "rotate": [ { "time": 0, "angle": 0 }, { "time": 0.5, "angle": 20 } ] } } }
-  }
-})";
 
 class YakTest : public faunatest::SheepTest {
 protected:
@@ -150,8 +139,7 @@ TEST_F(YakTest, TheAttackEventButtsItsTarget) {
 // --- the cave beast ---
 
 TEST_F(YakTest, ACaveBeastOpensItsParachuteOnlyOnceSent) {
-    spinetest::PutHero(engine.engine, "anim/chute", false, kChuteJson);
-    spinetest::PutRegistry(engine.engine, "<parashute path='anim/chute/' json='hero.json'/>");
+    spinetest::PutParachute(engine.engine);
     SpineAnimator::ClearInstance();
     Sky();
     for (bool sent : {false, true}) {
