@@ -94,6 +94,37 @@ TEST_F(SheepInPlayTest, GrazingSheepGrowTheirWoolAndAYakTurnsOnTheDwarfThatStruc
     EXPECT_TRUE(butted) << "the yak's butt reached the dwarf";
 }
 
+// In view, a sheep whose wool is due plays its skin change and takes the
+// new skin on the animation's "change_skin" event, then walks on.
+TEST_F(SheepInPlayTest, InViewTheWoolGrowsOnTheSkinChangeAnimationsEvent) {
+    Load();
+    Play();
+    World& world = *game->world;
+    MonstersManager* monsters = MonstersManager::Instance();
+    std::vector<vec2<int>> grass = GrassCells(8);
+    ASSERT_FALSE(grass.empty());
+    const vec2<int> at = grass.front();
+    auto* sheep = dynamic_cast<Sheep*>(monsters->CreateCreature(Sheep::KIND_NAME, &at, 1));
+    ASSERT_NE(sheep, nullptr);
+    Ref<Sheep> held(sheep);
+    world.CenterViewOn(sheep->position);
+    Step(5);
+    ASSERT_TRUE(sheep->IsOnScreen());
+    sheep->Shear(GameClock - sheep->growingTime * 1.5f);
+    bool played = false;
+    int frame = 0;
+    for (; frame < 600 && sheep->stage == 0; ++frame) {
+        Step(1);
+        played = played || sheep->animationIndex == Sheep::SLOT_CHANGE_SKIN;
+    }
+    EXPECT_TRUE(played) << "the skin change played";
+    EXPECT_EQ(sheep->stage, 1) << "one period grown";
+    EXPECT_EQ(sheep->shownStage, 1);
+    for (int more = 0; more < 300 && sheep->mode == Sheep::MODE_CHANGE_SKIN; ++more) Step(1);
+    EXPECT_NE(sheep->mode, Sheep::MODE_CHANGE_SKIN) << "its end brings it back to its walks";
+    EXPECT_NE(sheep->animationIndex, Sheep::SLOT_CHANGE_SKIN);
+}
+
 // A cave beast sent at home from high in the sky comes down under its
 // parachute, walks to its target and stays when the wave ends.
 TEST_F(SheepInPlayTest, ASentCaveBeastComesDownByParachuteWalksToItsTargetAndOutlivesTheWave) {
