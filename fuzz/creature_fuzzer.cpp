@@ -24,6 +24,11 @@
 // 11: the little dragon spawner's block of the creature section under a
 // save version around 95; what loads under the current version is written
 // and loaded again to the same block.
+// 12: a sheep's record (wool stage, growth clock, then the creature record)
+// under a save version around its gates that the next byte picks; what
+// loads holds a stage of its three skins and a clock that is a number, and
+// under the current version is written, loaded into a fresh sheep and
+// written again, the two writes the same; the sheep then runs a few frames.
 #include <cmath>
 #include <algorithm>
 #include <cstdint>
@@ -40,6 +45,7 @@
 #include "fauna/Flyes.h"
 #include "fauna/LittleDragon.h"
 #include "fauna/LittleDragonSpawner.h"
+#include "fauna/Sheep.h"
 #include "framework/core/engMemoryFile.h"
 #include "monsters/MonstersManager.h"
 #include "net/Lobby.h"
@@ -96,7 +102,9 @@ struct Level {
         fuzzsupport::World().world.engine.PutFile(
             L"data/creatures.xml",
             "<creatures><creature name='skeleton'><params><ai value='skeleton'/></params></creature>"
-            "<creature name='zombie'><params><ai value='zombie'/></params></creature></creatures>");
+            "<creature name='zombie'><params><ai value='zombie'/></params></creature>"
+            "<creature name='sheep'><params><ai value='sheep'/><growing_stage_max value='2'/></params></creature>"
+            "</creatures>");
         XmlLoader::ClearInstance();
         world = new ::World();
         world->blockSize = 40;
@@ -209,6 +217,34 @@ void DragonSpawnerBlock(const uint8_t* data, size_t size) {
     LittleDragonSpawner::Reset();
 }
 
+void SheepRecord(const uint8_t* data, size_t size) {
+    if (size < 1) return;
+    static const int32_t versions[] = {190, 191, 196, 197, SAVE_FORMAT_VERSION};
+    SaveVersion = versions[data[0] % (sizeof(versions) / sizeof(versions[0]))];
+    Level level;
+    const auto make = [] {
+        Ref<Sheep> sheep(new Sheep(Sheep::KIND_NAME, vec2<int>(5, 5)));
+        engXmlNode description;
+        sheep->LoadParams(description);
+        return sheep;
+    };
+    Ref<Sheep> first = make();
+    engMemoryFile in(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+    if (!first->Load(in)) return;
+    if (first->stage < 0 || first->stage >= Sheep::STAGE_COUNT || !std::isfinite(first->growthClock))
+        __builtin_trap();
+    if (SaveVersion != SAVE_FORMAT_VERSION) return;
+    engMemoryFile out;
+    first->Save(out);
+    Ref<Sheep> second = make();
+    engMemoryFile back(out.Bytes());
+    if (!second->Load(back)) __builtin_trap();
+    engMemoryFile twice;
+    second->Save(twice);
+    if (twice.Bytes() != out.Bytes()) __builtin_trap();
+    for (int frame = 0; frame < 3; ++frame) second->Update(0.1f);
+}
+
 class ScriptedLobby : public Lobby {
 public:
     explicit ScriptedLobby(bool host_) : host(host_) {}
@@ -287,12 +323,14 @@ void Messages(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    const uint8_t pick = data[0] % 12;
+    const uint8_t pick = data[0] % 13;
     ++data;
     --size;
     if (pick >= 9) {
         fuzzsupport::World();
-        if (pick == 11)
+        if (pick == 12)
+            SheepRecord(data, size);
+        else if (pick == 11)
             DragonSpawnerBlock(data, size);
         else
             FlyerRecord(data, size, pick == 10);

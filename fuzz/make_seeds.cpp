@@ -32,6 +32,7 @@
 #include "creatures/Creature.h"
 #include "creatures/EnemyMessages.h"
 #include "creatures/PathContainer.h"
+#include "fauna/Sheep.h"
 #include "data/CrashVisitHistory.h"
 #include "data/GameSettings.h"
 #include "data/Item.h"
@@ -938,6 +939,15 @@ int main(int argc, char** argv) {
         whole.Write("\x07\x0a", 2);
         creature->Save(whole);
         Put(folder + "/creature_record.sav", whole.Bytes());
+        // A sheep with half its wool, behind its reader byte and the byte of
+        // the current save version.
+        Ref<Sheep> sheep(new Sheep(Sheep::KIND_NAME, vec2<int>(4, 4)));
+        sheep->stage = 1;
+        sheep->growthClock = 12.5f;
+        engMemoryFile wool;
+        wool.Write("\x0c\x04", 2);
+        sheep->Save(wool);
+        Put(folder + "/creature_sheep.sav", wool.Bytes());
 
         // A flyer's and a little dragon's record (reader 9 and 10, the last
         // version), and the dragon spawner's block (reader 11, the last

@@ -101,8 +101,9 @@ void CaveBeast::Update(float dt) {
     StrikeOnAttackEvent();
     Animal::Update(dt);
     if (job == AIAction::None) SetState(AIAction::None);
-    if (state == AIAction::None && idleTime > 0.5f && AtTargetPoint() && chuteState != STATE_LANDING &&
-        !cellPair.IsZero())
+    // Standing idle it follows no path: a waypoint left from a walk that
+    // lost its way does not keep it from going back.
+    if (state == AIAction::None && idleTime > 0.5f && chuteState != STATE_LANDING && !cellPair.IsZero())
         GoToCell(cellPair, false);
     if (job == AIAction::Roam && state == AIAction::Stopped) {
         if (cell == cellPair)

@@ -1550,6 +1550,87 @@ constexpr Part kYetiParts[] = {
     {"leg", 96, 10, 22, 9, YetiLeg},
 };
 
+// The sheep: a dark grey body and black face under its wool, which its
+// three skins show thin and patchy, half grown and full and curly.
+constexpr Rgba kSheepSkin = Hex(0x5a5650);
+constexpr Rgba kSheepWool = Hex(0xf2eee2);
+
+void SheepBody(Canvas& c) {
+    c.FillRoundRect(0, 0, 24, 12, 5, palette::Ink);
+    c.FillRoundRect(1, 1, 22, 10, 4, kSheepSkin);
+}
+void SheepHead(Canvas& c) {
+    c.FillEllipse(5, 4.5f, 4.8f, 4.3f, palette::Ink);
+    c.FillEllipse(5.5f, 4.5f, 3.8f, 3.3f, Hex(0x2a2826));
+    c.FillCircle(7, 3.5f, 0.9f, kSheepWool);  // eye, facing right
+    c.FillEllipse(2, 2, 1.6f, 1, palette::Ink);  // ear
+}
+void SheepLeg(Canvas& c) {
+    c.FillRoundRect(0, 0, 9, 3, 1.5f, palette::Ink);
+    c.FillRoundRect(0.6f, 0.6f, 6.8f, 1.8f, 0.9f, kSheepSkin);
+}
+// Tufts of wool over the width and height, n of them in a row.
+void WoolTufts(Canvas& c, float w, float h, int n, float r) {
+    c.FillRoundRect(0, 0, w, h, h / 2.0f, palette::Ink);
+    c.FillRoundRect(1, 1, w - 2, h - 2, h / 2.0f - 1, kSheepWool);
+    for (int i = 0; i < n; ++i) {
+        const float x = r + (w - 2 * r) * static_cast<float>(i) / static_cast<float>(n > 1 ? n - 1 : 1);
+        c.FillCircle(x, r, r * 0.8f, Shade(kSheepWool, -0.08f));
+        c.FillCircle(x, r, r * 0.5f, kSheepWool);
+    }
+}
+void WoolShorn(Canvas& c) {
+    c.FillRoundRect(2, 3, 22, 7, 3, Shade(kSheepWool, -0.15f));
+    for (int i = 0; i < 5; ++i) c.FillCircle(4.0f + 4.5f * static_cast<float>(i), 6, 1.3f, kSheepWool);
+}
+void WoolHalf(Canvas& c) { WoolTufts(c, 30, 16, 5, 3.2f); }
+void WoolFull(Canvas& c) { WoolTufts(c, 34, 20, 7, 3.6f); }
+
+constexpr Part kSheepParts[] = {
+    {"body", 0, 0, 24, 12, SheepBody},         {"head", 24, 0, 10, 9, SheepHead},
+    {"leg", 34, 0, 9, 3, SheepLeg},            {"wool_shorn", 0, 14, 26, 12, WoolShorn},
+    {"wool_half", 26, 14, 30, 16, WoolHalf},   {"wool_full", 0, 32, 34, 20, WoolFull},
+};
+
+// The yak: a shaggy brown body with a darker fringe, a horned head and
+// sturdy legs. The cave beast has the yak's build in dusky violet with a
+// spiny back and glowing eyes.
+constexpr Rgba kYakFur = Hex(0x6a4a30);
+constexpr Rgba kYakHorn = Hex(0xe8dcc0);
+constexpr Rgba kBeastHide = Hex(0x4a3a5a);
+constexpr Rgba kBeastEye = Hex(0xf0c040);
+
+void QuadBody(Canvas& c, float w, float h, Rgba fur, bool spines) {
+    c.FillRoundRect(0, 0, w, h, 6, palette::Ink);
+    c.FillRoundRect(1, 1, w - 2, h - 2, 5, fur);
+    for (int i = 0; i < 6; ++i) c.Line(3.0f + 5.0f * i, h - 5, 2.0f + 5.0f * i, h - 1.5f, 0.9f, Shade(fur, -0.3f));
+    if (spines)
+        for (int i = 0; i < 5; ++i)
+            c.FillPolygon({{4.0f + 6.0f * i, 2}, {7.0f + 6.0f * i, 2}, {5.5f + 6.0f * i, -0.0f}}, palette::Ink);
+}
+void QuadHead(Canvas& c, Rgba fur, Rgba horn, Rgba eye) {
+    c.FillEllipse(7, 7, 6.6f, 4.8f, palette::Ink);
+    c.FillEllipse(7.5f, 7, 5.6f, 3.8f, fur);
+    c.FillPolygon({{3, 3}, {1, 0}, {6, 2.5f}}, horn);
+    c.FillPolygon({{8, 3}, {10, 0}, {10.5f, 3.5f}}, horn);
+    c.FillCircle(10, 6, 1.1f, eye);
+}
+void QuadLeg(Canvas& c, float w, float h, Rgba fur) {
+    c.FillRoundRect(0, 0, w, h, h / 2.0f, palette::Ink);
+    c.FillRoundRect(0.8f, 0.8f, w - 3, h - 1.6f, h / 2.0f - 0.8f, fur);
+}
+void YakBody(Canvas& c) { QuadBody(c, 32, 18, kYakFur, false); }
+void YakHead(Canvas& c) { QuadHead(c, kYakFur, kYakHorn, palette::Ink); }
+void YakLeg(Canvas& c) { QuadLeg(c, 11, 5, kYakFur); }
+void BeastBody(Canvas& c) { QuadBody(c, 34, 18, kBeastHide, true); }
+void BeastHead(Canvas& c) { QuadHead(c, kBeastHide, Hex(0x9a8aa8), kBeastEye); }
+void BeastLeg(Canvas& c) { QuadLeg(c, 12, 5, kBeastHide); }
+
+constexpr Part kYakParts[] = {
+    {"body", 0, 0, 32, 18, YakBody}, {"head", 32, 0, 14, 12, YakHead}, {"leg", 46, 0, 11, 5, YakLeg}};
+constexpr Part kCaveBeastParts[] = {
+    {"body", 0, 0, 34, 18, BeastBody}, {"head", 34, 0, 14, 12, BeastHead}, {"leg", 48, 0, 12, 5, BeastLeg}};
+
 // Names live as long as the program: the table keeps pointers to them.
 const char* KeptName(const std::string& name) {
     static std::deque<std::string> names;
@@ -1836,6 +1917,9 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/beetle/", kBeetleParts, 64, 32, PageOf<kBeetleParts>);
     AddSkeleton(list, "anim/black_fluffy/", kFluffyParts, 48, 32, PageOf<kFluffyParts>);
     AddSkeleton(list, "anim/ghost/", kGhostParts, 48, 44, PageOf<kGhostParts>);
+    AddSkeleton(list, "anim/sheep/", kSheepParts, 64, 64, PageOf<kSheepParts>);
+    AddSkeleton(list, "anim/yak/", kYakParts, 64, 32, PageOf<kYakParts>);
+    AddSkeleton(list, "anim/cave_beast/", kCaveBeastParts, 64, 32, PageOf<kCaveBeastParts>);
     return list;
 }
 

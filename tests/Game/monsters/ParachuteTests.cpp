@@ -10,6 +10,7 @@
 #include "AgentFixtures.h"
 #include "LogLines.h"
 #include "PlacedWorker.h"
+#include "ParachuteSkeleton.h"
 #include "SpineFixtures.h"
 #include "creatures/PathContainer.h"
 #include "creatures/PathMakers.h"
@@ -41,18 +42,6 @@ const char* kParachuteCreatures =
     "<ani name='bclimb_down1' ani='parashute\\landing'/></animations></creature>"
     "</creatures>";
 
-// The parachute's skeleton for the tests: the creature hangs 3 pixels right
-// of its root; "main" loops for a second, "landing" plays half a second.
-const char* kParachuteJson = R"({
-  "bones": [ { "name": "root" }, { "name": "end", "parent": "root", "x": 3 } ],
-  "slots": [ { "name": "body", "bone": "root", "attachment": "torso" } ],
-  "skins": { "default": { "body": { "torso": { "width": 20, "height": 10 } } } },
-  "animations": {
-    "main": { "bones": { "root": { "rotate": [ { "time": 0, "angle": 0 }, { "time": 1, "angle": 5 } ] } } },
-    "landing": { "bones": { "root": { "rotate": [ { "time": 0, "angle": 0 }, { "time": 0.5, "angle": 20 } ] } } }
-  }
-})";
-
 class ParachuteTest : public agenttest::AgentTest {
 protected:
     ParachuteTest() {
@@ -70,8 +59,7 @@ protected:
         SpineAnimator::ClearInstance();
     }
     void WithParachuteSkeleton() {
-        spinetest::PutHero(engine.engine, "anim/chute", false, kParachuteJson);
-        spinetest::PutRegistry(engine.engine, "<parashute path='anim/chute/' json='hero.json'/>");
+        spinetest::PutParachute(engine.engine);
         SpineAnimator::ClearInstance();
     }
     // Open sky over a floor on row 24, the surface row 23.
