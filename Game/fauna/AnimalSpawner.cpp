@@ -122,13 +122,9 @@ void AnimalSpawner::Update(float dt) {
     Census census = TakeCensus();
     countdown = (static_cast<float>(census.liveCount) * PER_ANIMAL_DELAY + 1.0f) * spawnTime;
 
-    const float size = static_cast<float>(world->blockSize);
-    const int w = static_cast<int>(world->viewSizeWorld.x / size);
-    const int left = static_cast<int>(-world->scroll.x / size);
     SurfaceSpawnRule rule;
     rule.useXRange = true;
-    rule.xMin = left - w / 2;
-    rule.xMax = static_cast<int>(static_cast<float>(w) * 1.5f + static_cast<float>(left));
+    ViewBand(*world, rule.xMin, rule.xMax);
     rule.keepInside = false;
     rule.avoidPoints = true;
     rule.points = census.cells;
@@ -152,6 +148,14 @@ void AnimalSpawner::Update(float dt) {
         ++census.liveCount;
         spawnedFlag = 0;
     }
+}
+
+void AnimalSpawner::ViewBand(const World& world, int& firstColumn, int& lastColumn) {
+    const float size = static_cast<float>(world.blockSize);
+    const int w = static_cast<int>(world.viewSizeWorld.x / size);
+    const int left = static_cast<int>(-world.scroll.x / size);
+    firstColumn = left - w / 2;
+    lastColumn = static_cast<int>(static_cast<float>(w) * 1.5f + static_cast<float>(left));
 }
 
 bool AnimalSpawner::Load(engFile& stream) {

@@ -15,6 +15,7 @@
 #include "framework/core/vec2.h"
 
 class Creature;
+class World;
 class engFile;
 class engXmlNode;
 
@@ -50,6 +51,9 @@ public:
     // The kind for the next spawn (the census counts updated); the first
     // entry when no weight asks for more.
     static const AnimalSpawnEntry* ChooseEntry(Census& census, int32_t totalWeight);
+    // The columns around the view where nothing is spawned: half a view to
+    // the left of it and half a view to the right.
+    static void ViewBand(const World& world, int& firstColumn, int& lastColumn);
 
     static inline std::vector<AnimalSpawnEntry> entries;
     // Percent.
