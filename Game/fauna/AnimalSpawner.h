@@ -13,6 +13,7 @@
 
 #include "framework/core/HashStringBase.h"
 #include "framework/core/vec2.h"
+#include "world/GridAlgorithms.h"
 
 class Creature;
 class World;
@@ -48,12 +49,18 @@ public:
         std::map<uint32_t, int32_t> counts;
     };
     static Census TakeCensus();
+    // Alive, of the animal kind and neither kept in a farm, sent somewhere
+    // nor the octopus of the sky.
+    static bool IsWildAnimal(Creature& creature);
     // The kind for the next spawn (the census counts updated); the first
     // entry when no weight asks for more.
     static const AnimalSpawnEntry* ChooseEntry(Census& census, int32_t totalWeight);
     // The columns around the view where nothing is spawned: half a view to
     // the left of it and half a view to the right.
     static void ViewBand(const World& world, int& firstColumn, int& lastColumn);
+    // The spot search of a spawn: surface cells of dirt or snow outside the
+    // band and the houses, half a territory from every counted animal.
+    static SurfaceSpawnRule SpotRule(const World& world, const Census& census);
 
     static inline std::vector<AnimalSpawnEntry> entries;
     // Percent.

@@ -19,10 +19,8 @@
 
 #include "../monsters/ColonyScene.h"
 #include "creatures/Creature.h"
-#include "data/PropertyKeywords.h"
 #include "fauna/AnimalSpawner.h"
 #include "framework/core/Random.h"
-#include "world/GridAlgorithms.h"
 
 namespace {
 
@@ -91,18 +89,8 @@ void BM_AnimalSpawnerWorstFrame(benchmark::State& state) {
 
             const auto searchBegin = monsterbench::Clock::now();
             const AnimalSpawner::Census census = AnimalSpawner::TakeCensus();
-            SurfaceSpawnRule rule;
-            rule.useXRange = true;
-            AnimalSpawner::ViewBand(world, rule.xMin, rule.xMax);
-            rule.keepInside = false;
-            rule.avoidPoints = true;
-            rule.points = census.cells;
-            rule.pointRadius = AnimalSpawner::territory / 2;
-            rule.followPassability = true;
-            rule.avoidHouses = true;
-            rule.groundProperties = {PROPERTY_DIRT, PROPERTY_SNOW};
             std::vector<vec2<int>> cells;
-            world.PickSurfaceSpawnCells(10, rule, cells);
+            world.PickSurfaceSpawnCells(10, AnimalSpawner::SpotRule(world, census), cells);
             search += monsterbench::MsSince(searchBegin);
             benchmark::DoNotOptimize(cells.data());
         }
@@ -125,8 +113,7 @@ int CensusByKindQuery(const MonstersManager& manager) {
     manager.CollectByKind(0x4000, animals);
     int count = 0;
     for (const Ref<Creature>& c : animals)
-        if (c->state != AIAction::Dead && !c->removed && !c->farmAnimal && !c->speciesFlag && c->GetKind() != 0x4C1F)
-            ++count;
+        if (AnimalSpawner::IsWildAnimal(*c)) ++count;
     return count;
 }
 
