@@ -30,6 +30,7 @@ struct AnimalSpawnEntry {
 
 class AnimalSpawner {
 public:
+    // The kinds are renamed by the current registry's bindings.
     static void LoadParams(const engXmlNode& element);
     static void Update(float dt);
     // spawnedFlag, countdown, populated and the marker, in the order the

@@ -13,6 +13,7 @@
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/engMemoryFile.h"
 #include "framework/core/engXml.h"
+#include "data/LevelConfig.h"
 #include "session/GameSaveHeader.h"
 
 namespace {
@@ -77,6 +78,20 @@ TEST_F(AnimalSpawnerTest, ACountWithoutAPercentSignReadsZeroAndBoundNamesAreSubs
     ASSERT_EQ(AnimalSpawner::entries.size(), 1u);
     EXPECT_EQ(std::string(AnimalSpawner::entries[0].name.text), "hen");
     EXPECT_EQ(AnimalSpawner::entries[0].weight, 3);
+    // A new registry hands the spawner its spawn element with the planet's
+    // bindings it has just read.
+    PutFile("data/creatures.xml", std::string("<creatures><spawn name='animal'><params><territory value='40'/>") +
+                                      "<animals value='chicken-2, sheep'/></params></spawn></creatures>");
+    PutFile("data/templates.xml",
+            "<templates><planets/><creatures><green><chicken bind='hen'/></green></creatures></templates>");
+    XmlLoader::ClearInstance();
+    XmlLoader::Instance();
+    LevelConfig::Instance()->planetName = "green";
+    new MonstersManager();
+    ASSERT_EQ(AnimalSpawner::entries.size(), 2u);
+    EXPECT_EQ(std::string(AnimalSpawner::entries[0].name.text), "hen");
+    EXPECT_EQ(std::string(AnimalSpawner::entries[1].name.text), "sheep");
+    EXPECT_EQ(AnimalSpawner::territory, 40);
 }
 
 // 50 % of 400 / 40 animals at once; the countdown from the animals counted
