@@ -78,7 +78,9 @@ void Animal::LeaveDeepWater() {
         (state == AIAction::None || state == AIAction::WaitForPath) && idleTime > 0.5f && waterDepth > 1;
     const bool stoppedInWater = state == AIAction::Stopped && stoppedTime > 1.0f && inWater;
     const bool deep = waterLevel > 2 && inWater;
-    if ((idleInWater || stoppedInWater || deep) && ReplanPath(nullptr)) SetState(AIAction::Walk);
+    // The search out runs in state 31 and walks on (state 4) once it found
+    // a way; entering state 4 at once would leave it unsearched.
+    if (idleInWater || stoppedInWater || deep) ReplanPath(nullptr);
 }
 
 void Animal::JumpOutOfWater() {

@@ -260,6 +260,27 @@ TEST_F(AnimalTest, AnAnimalOnAPathGivesWayForSevenTenthsOfASecondToKinOnItsWay) 
     EXPECT_EQ(idle->job, AIAction::Walk);
 }
 
+// Deep in a pond it searches its way out to the shore and walks it once
+// found.
+TEST_F(AnimalTest, AnAnimalInDeepWaterSearchesItsWayOutAndWalksIt) {
+    Map({"..........", "..........", "..........", "#~~~......", "##########"});
+    world->horizonRow = 3;
+    Chicken* chicken = MakeChicken(2, 3);
+    ASSERT_NE(chicken, nullptr);
+    chicken->job = AIAction::Stopped;
+    bool searched = false, walked = false;
+    for (int frame = 0; frame < 120 && !walked; ++frame) {
+        PathMaker::StartFrame();
+        chicken->Update(1.0f / 60.0f);
+        searched = searched || (chicken->job == AIAction::EscapeFromCell && chicken->state == AIAction::WaitForPath);
+        walked = searched && chicken->job == AIAction::EscapeFromCell && chicken->state == AIAction::Walk;
+    }
+    EXPECT_TRUE(searched) << "it never looked for a way out";
+    EXPECT_TRUE(walked) << "it never walked the way out";
+    ASSERT_GT(chicken->path->PointCount(), 1);
+    EXPECT_GE(chicken->path->points.back()->x, 4) << "on the shore";
+}
+
 TEST_F(AnimalTest, AFleeingAnimalThatStoppedIsDoneFleeing) {
     Ground();
     Chicken* chicken = MakeChicken(5, 5);
