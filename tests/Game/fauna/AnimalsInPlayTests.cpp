@@ -71,8 +71,11 @@ TEST_F(AnimalsInPlayTest, TheSpawnerFillsTheLevelWithAnimalsOffScreenAndTheChick
     ASSERT_FALSE(chickens.empty()) << "chickens weigh most in the shipped list";
     EXPECT_GT(AnimalSpawner::countdown, 0.0f);
 
-    // Looked at, a chicken wanders: it walks and reaches other cells.
+    // Its skeleton's animations fill the slots its description names.
     Chicken& chicken = *chickens.front();
+    for (int slot : {1, 2, 13, 16, 17}) EXPECT_TRUE(chicken.HasAnimation(slot)) << "animation slot " << slot;
+
+    // Looked at, a chicken wanders: it walks and reaches other cells.
     const vec2<int> start = chicken.cell;
     std::set<int> columns{start.x};
     bool walked = false;
