@@ -2,8 +2,9 @@
 // small level of stone ground with graves, the three skeleton types, a
 // zombie and a ghost kind. The first byte chooses: its low bit the reader
 // (0 the whole section through the registry: creature records, every
-// spawner block, the skeleton spawner's, the goblin raid's and the wave
-// block; 1 one skeleton's record, the next byte naming its type), the rest
+// spawner block with the animal spawner's, the skeleton spawner's, the
+// goblin raid's and the wave block; 1 one skeleton's record, the next byte
+// naming its type), the rest
 // the save version, from a table of the versions around each gate the two
 // readers know. What loads under the current version is written, loaded
 // into a fresh registry (or skeleton) and written again: the two writes

@@ -23,10 +23,7 @@ constexpr int DEEP_WATER = 3;
 
 int Sign(int v) { return (v > 0) - (v < 0); }
 
-int DepthAt(const vec2<int>& cell, int limit) {
-    const Water* water = Water::PeekInstance();
-    return water ? water->DepthAt(cell, limit) : 0;
-}
+int DepthAt(const vec2<int>& cell, int limit) { return Water::Instance()->DepthAt(cell, limit); }
 
 }  // namespace
 
@@ -81,7 +78,9 @@ void Animal::LeaveDeepWater() {
         (state == AIAction::None || state == AIAction::WaitForPath) && idleTime > 0.5f && waterDepth > 1;
     const bool stoppedInWater = state == AIAction::Stopped && stoppedTime > 1.0f && inWater;
     const bool deep = waterLevel > 2 && inWater;
-    if ((idleInWater || stoppedInWater || deep) && ReplanPath(nullptr)) SetState(AIAction::Walk);
+    // The search out runs in state 31 and walks on (state 4) once it found
+    // a way; entering state 4 at once would leave it unsearched.
+    if (idleInWater || stoppedInWater || deep) ReplanPath(nullptr);
 }
 
 void Animal::JumpOutOfWater() {
@@ -192,8 +191,7 @@ bool Animal::CanDropTo(const vec2<int>& cand, const vec2<int>& cur) {
 
 bool Animal::CanJumpTo(const vec2<int>& cand, const vec2<int>& cur) {
     const NeighbourContext& n = neighbourContext;
-    const Water* water = Water::PeekInstance();
-    if (n.currentWater > 0 && water && water->IsCappedAbove(cur) &&
+    if (n.currentWater > 0 && Water::Instance()->IsCappedAbove(cur) &&
         (WaterStateAt(vec2<int>(cur.x, cur.y + 1)) > 0 || n.currentWater > 2))
         return true;
     if (n.currentStandable) return true;

@@ -14,7 +14,6 @@
 #include "monsters/MonstersManager.h"
 #include "session/Game.h"
 #include "session/Messager.h"
-#include "world/GridAlgorithms.h"
 #include "world/World.h"
 
 namespace {
@@ -65,16 +64,19 @@ void AnimalSpawner::LoadParams(const engXmlNode& element) {
     countdown = 0.0f;
 }
 
+bool AnimalSpawner::IsWildAnimal(Creature& creature) {
+    if (creature.state == AIAction::Dead || creature.removed) return false;
+    const int kind = creature.GetKind();
+    return (kind & KIND_ANIMAL) && !creature.farmAnimal && !creature.speciesFlag && kind != KIND_OCTOPUS;
+}
+
 AnimalSpawner::Census AnimalSpawner::TakeCensus() {
     Census census;
     const MonstersManager* monsters = MonstersManager::PeekInstance();
     if (!monsters) return census;
     for (const Ref<Creature>& ref : monsters->creatures) {
         Creature* creature = ref.Get();
-        if (!creature || creature->state == AIAction::Dead || creature->removed) continue;
-        const int kind = creature->GetKind();
-        // Animals kept in a farm or sent somewhere are not wild.
-        if (!(kind & KIND_ANIMAL) || creature->farmAnimal || creature->speciesFlag || kind == KIND_OCTOPUS) continue;
+        if (!creature || !IsWildAnimal(*creature)) continue;
         ++census.liveCount;
         census.cells.push_back(creature->GetCell());
         ++census.counts[creature->name.hash];
@@ -122,22 +124,8 @@ void AnimalSpawner::Update(float dt) {
     Census census = TakeCensus();
     countdown = (static_cast<float>(census.liveCount) * PER_ANIMAL_DELAY + 1.0f) * spawnTime;
 
-    const float size = static_cast<float>(world->blockSize);
-    const int w = static_cast<int>(world->viewSizeWorld.x / size);
-    const int left = static_cast<int>(-world->scroll.x / size);
-    SurfaceSpawnRule rule;
-    rule.useXRange = true;
-    rule.xMin = left - w / 2;
-    rule.xMax = static_cast<int>(static_cast<float>(w) * 1.5f + static_cast<float>(left));
-    rule.keepInside = false;
-    rule.avoidPoints = true;
-    rule.points = census.cells;
-    rule.pointRadius = territory / 2;
-    rule.followPassability = true;
-    rule.avoidHouses = true;
-    rule.groundProperties = {PROPERTY_DIRT, PROPERTY_SNOW};
     std::vector<vec2<int>> cells;
-    world->PickSurfaceSpawnCells(batch, rule, cells);
+    world->PickSurfaceSpawnCells(batch, SpotRule(*world, census), cells);
 
     MonstersManager* monsters = MonstersManager::Instance();
     int32_t totalWeight = 0;
@@ -152,6 +140,28 @@ void AnimalSpawner::Update(float dt) {
         ++census.liveCount;
         spawnedFlag = 0;
     }
+}
+
+void AnimalSpawner::ViewBand(const World& world, int& firstColumn, int& lastColumn) {
+    const float size = static_cast<float>(world.blockSize);
+    const int w = static_cast<int>(world.viewSizeWorld.x / size);
+    const int left = static_cast<int>(-world.scroll.x / size);
+    firstColumn = left - w / 2;
+    lastColumn = static_cast<int>(static_cast<float>(w) * 1.5f + static_cast<float>(left));
+}
+
+SurfaceSpawnRule AnimalSpawner::SpotRule(const World& world, const Census& census) {
+    SurfaceSpawnRule rule;
+    rule.useXRange = true;
+    ViewBand(world, rule.xMin, rule.xMax);
+    rule.keepInside = false;
+    rule.avoidPoints = true;
+    rule.points = census.cells;
+    rule.pointRadius = territory / 2;
+    rule.followPassability = true;
+    rule.avoidHouses = true;
+    rule.groundProperties = {PROPERTY_DIRT, PROPERTY_SNOW};
+    return rule;
 }
 
 bool AnimalSpawner::Load(engFile& stream) {

@@ -13,8 +13,10 @@
 
 #include "framework/core/HashStringBase.h"
 #include "framework/core/vec2.h"
+#include "world/GridAlgorithms.h"
 
 class Creature;
+class World;
 class engFile;
 class engXmlNode;
 
@@ -28,6 +30,7 @@ struct AnimalSpawnEntry {
 
 class AnimalSpawner {
 public:
+    // The kinds are renamed by the current registry's bindings.
     static void LoadParams(const engXmlNode& element);
     static void Update(float dt);
     // spawnedFlag, countdown, populated and the marker, in the order the
@@ -47,9 +50,18 @@ public:
         std::map<uint32_t, int32_t> counts;
     };
     static Census TakeCensus();
+    // Alive, of the animal kind and neither kept in a farm, sent somewhere
+    // nor the octopus of the sky.
+    static bool IsWildAnimal(Creature& creature);
     // The kind for the next spawn (the census counts updated); the first
     // entry when no weight asks for more.
     static const AnimalSpawnEntry* ChooseEntry(Census& census, int32_t totalWeight);
+    // The columns around the view where nothing is spawned: half a view to
+    // the left of it and half a view to the right.
+    static void ViewBand(const World& world, int& firstColumn, int& lastColumn);
+    // The spot search of a spawn: surface cells of dirt or snow outside the
+    // band and the houses, half a territory from every counted animal.
+    static SurfaceSpawnRule SpotRule(const World& world, const Census& census);
 
     static inline std::vector<AnimalSpawnEntry> entries;
     // Percent.

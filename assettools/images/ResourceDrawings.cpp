@@ -35,6 +35,7 @@ enum class Shape {
     Bone,
     Meat,
     Egg,
+    Feather,  // second colour is its quill
     Mushroom,
     Jar,      // second colour fills it
     Pane,
@@ -114,6 +115,7 @@ constexpr Look kLooks[] = {
     {"bone", Shape::Bone, kBone, kBone},
     {"meat", Shape::Meat, kMeat, kBone},
     {"egg", Shape::Egg, kEggShell, kBone},
+    {"feather", Shape::Feather, kWool, kBone},
     {"mushroom", Shape::Mushroom, palette::Clay, kParchment},
     {"jar", Shape::Jar, kGlass, palette::Clear},
     {"honey", Shape::Jar, kGlass, kHoney},
@@ -347,6 +349,12 @@ void Draw(Canvas& c, const Look& look) {
             c.FillEllipse(b(16), b(17), b(7), b(10), a);
             for (const Point& p : {Point{13, 13}, Point{19, 19}, Point{14, 22}}) Disc(b, p.x, p.y, 1.4f, Shade(a, -0.3f));
             c.FillEllipse(b(13), b(11), b(1.8f), b(3), WithAlpha(s, 0.8f));
+            break;
+        case Shape::Feather:
+            Outlined(b, {{7, 25}, {9, 15}, {15, 8}, {24, 4}, {23, 12}, {17, 20}}, a);
+            for (float t = 0.3f; t < 0.9f; t += 0.2f)
+                c.Line(b(7 + 17 * t), b(25 - 21 * t), b(7 + 17 * t + 3), b(25 - 21 * t + 3), b(0.7f), Shade(a, -0.25f));
+            Stroke(b, 5, 28, 22, 7, 1.0f, s);
             break;
         case Shape::Meat:
             Stroke(b, 20, 20, 28, 28, 2.5f, s);

@@ -1757,6 +1757,44 @@ constexpr Part kScorpionParts[] = {
     {"claw", 36, 0, 10, 6, ScorpionClaw}, {"leg", 46, 0, 10, 3, ScorpionLeg},
 };
 
+// The chicken: a round white body with a darker wing, a small head with a
+// red comb, a yellow beak and an eye facing right, a tuft of a tail and thin
+// yellow legs.
+constexpr Rgba kChickenWhite = Hex(0xf2eee2);
+constexpr Rgba kChickenShade = Hex(0xc8c0ac);
+constexpr Rgba kChickenComb = Hex(0xd03a2a);
+constexpr Rgba kChickenBeak = Hex(0xe8b030);
+
+void ChickenBody(Canvas& c) {
+    c.FillEllipse(8, 6, 7.8f, 5.8f, palette::Ink);
+    c.FillEllipse(8, 6, 6.8f, 4.8f, kChickenWhite);
+    c.FillEllipse(8, 8.5f, 5, 2, kChickenShade);
+}
+void ChickenHead(Canvas& c) {
+    c.FillPolygon({{2, 1}, {4, 0}, {5, 1.5f}}, kChickenComb);
+    c.FillCircle(4, 4.5f, 3.4f, palette::Ink);
+    c.FillCircle(4, 4.5f, 2.6f, kChickenWhite);
+    c.FillPolygon({{6.5f, 3.5f}, {9, 4.8f}, {6.5f, 5.8f}}, kChickenBeak);
+    c.FillCircle(5, 3.8f, 0.7f, palette::Ink);
+}
+void ChickenWing(Canvas& c) {
+    c.FillEllipse(4.5f, 3, 4.4f, 2.9f, palette::Ink);
+    c.FillEllipse(4.5f, 3, 3.5f, 2.0f, kChickenShade);
+}
+void ChickenTail(Canvas& c) {
+    c.FillPolygon({{0, 6.5f}, {2, 0}, {6, 3}, {4, 6.5f}}, palette::Ink);
+    c.FillPolygon({{1, 5.8f}, {2.3f, 1.2f}, {5, 3.3f}, {3.6f, 5.8f}}, kChickenWhite);
+}
+void ChickenLeg(Canvas& c) {
+    c.FillRect(1, 0, 1, 6, kChickenBeak);
+    c.FillRect(0, 6, 3, 1, kChickenBeak);
+}
+
+constexpr Part kChickenParts[] = {
+    {"body", 0, 0, 16, 12, ChickenBody}, {"head", 16, 0, 9, 8, ChickenHead}, {"wing", 25, 0, 9, 6, ChickenWing},
+    {"tail", 34, 0, 6, 7, ChickenTail},  {"leg", 40, 0, 3, 7, ChickenLeg},
+};
+
 // The beetle: a domed shell of dark green-blue with a lighter seam, a black
 // head with small pale eyes, pincer jaws and thin jointed legs.
 constexpr Rgba kBeetleShell = Hex(0x2a4a5a);
@@ -1911,6 +1949,7 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/beholder/", kBeholderParts, 64, 32, PageOf<kBeholderParts>);
     AddSkeleton(list, "anim/mite/", kMiteParts, 32, 16, PageOf<kMiteParts>);
     AddSkeleton(list, "anim/scorpion/", kScorpionParts, 64, 16, PageOf<kScorpionParts>);
+    AddSkeleton(list, "anim/chicken/", kChickenParts, 48, 16, PageOf<kChickenParts>);
     AddSkeleton(list, "anim/slug/", kSlugParts, 64, 16, PageOf<kSlugParts>);
     AddSkeleton(list, "anim/octopus/", kOctopusParts, 64, 32, PageOf<kOctopusParts>);
     AddSkeleton(list, "anim/fish/", kFishParts, 64, 16, PageOf<kFishParts>);

@@ -203,6 +203,10 @@ TEST_F(ColonyArrivalTest, TheFirstDwarfPullsUpOutOfAHoleOntoTheFloorAbove) {
     dwarf->path->index = 1;
     dwarf->RefreshWaypoints();
 
+    // The climb draws on the generator, whose state depends on everything
+    // the level did before (its wild animals among it): a seed of its own.
+    SeedRandom(1);
+    Platform::rand_seed(1);
     bool hung = false;
     bool pulledUp = false;
     for (int frames = 0; frames < 600 && !pulledUp; ++frames) {
