@@ -17,6 +17,8 @@
 #include "dwarves/AIManager.h"
 #include "dwarves/Worker.h"
 #include "framework/media/FontRegistry.h"
+#include "creatures/Creature.h"
+#include "monsters/MonstersManager.h"
 #include "session/Game.h"
 #include "world/World.h"
 
@@ -55,6 +57,18 @@ protected:
         engine->Render();
         EXPECT_FALSE(pixels.empty());
         return pixels;
+    }
+    // The frame with the creature and the frame with it out of the
+    // registry, which then holds it again (at its end).
+    std::pair<std::vector<uint8_t>, std::vector<uint8_t>> CreatureFrames(Creature& creature) {
+        std::vector<uint8_t> with = Frame();
+        std::vector<Ref<Creature>>& list = MonstersManager::Instance()->creatures;
+        Ref<Creature> held(&creature);
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].Get() == &creature) list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+        std::vector<uint8_t> without = Frame();
+        list.push_back(held);
+        return {with, without};
     }
     // A world point in the window.
     vec2<float> InWindow(const vec2<float>& point) const {

@@ -43,12 +43,7 @@ TEST_F(ChickenPixel, AChickenBesideTheFirstDwarfIsDrawnOverItsCell) {
     w.CenterViewOn(chicken->position);
     Step(1);
 
-    const std::vector<uint8_t> with = Frame();
-    std::vector<Ref<Creature>>& list = MonstersManager::Instance()->creatures;
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].Get() == chicken) list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-    const std::vector<uint8_t> without = Frame();
-    list.push_back(held);
+    const auto [with, without] = CreatureFrames(*chicken);
 
     const vec2<float> p = chicken->position;
     const float half = static_cast<float>(chicken->width) / 2.0f;

@@ -20,18 +20,6 @@ namespace {
 class SlugPixel : public gametest::PlayingGamePixelTest {
 protected:
     ~SlugPixel() override { TimerManager::ClearInstance(); }
-
-    // The frame with the slug and the frame without it.
-    std::pair<std::vector<uint8_t>, std::vector<uint8_t>> WithAndWithout(Slug& slug) {
-        std::vector<uint8_t> with = Frame();
-        std::vector<Ref<Creature>>& list = MonstersManager::Instance()->creatures;
-        Ref<Creature> held(&slug);
-        for (size_t i = 0; i < list.size(); ++i)
-            if (list[i].Get() == &slug) list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-        std::vector<uint8_t> without = Frame();
-        list.push_back(held);
-        return {with, without};
-    }
 };
 
 TEST_F(SlugPixel, ASlugCrawlsOverTheEdgeAndDownTheFaceBelow) {
@@ -74,7 +62,7 @@ TEST_F(SlugPixel, ASlugCrawlsOverTheEdgeAndDownTheFaceBelow) {
     slug->AttachToSurface(Slug::FLOOR);
     Step(30);
     ASSERT_EQ(slug->side, Slug::FLOOR);
-    auto floor = WithAndWithout(*slug);
+    auto floor = CreatureFrames(*slug);
     const vec2<float> p = slug->position;
     const float wide = static_cast<float>(slug->baseWidth) / 2.0f;
     const float thin = static_cast<float>(slug->baseHeight) / 2.0f;
@@ -94,7 +82,7 @@ TEST_F(SlugPixel, ASlugCrawlsOverTheEdgeAndDownTheFaceBelow) {
         << "side " << slug->side << " at " << slug->cell.x << "," << slug->cell.y;
     EXPECT_EQ(slug->cell.x, x + 3) << "it holds on to the column's face";
     EXPECT_FLOAT_EQ(slug->rotation, -90.0f);
-    auto wall = WithAndWithout(*slug);
+    auto wall = CreatureFrames(*slug);
     const vec2<float> q = slug->position;
     const float upright =
         ChangedShare(wall.first, wall.second, vec2<float>(q.x - thin, q.y - wide), vec2<float>(q.x + thin, q.y + wide));
