@@ -134,7 +134,7 @@ void LittleDragon::SpitFire() {
     LaunchFireball(position + mouth, target->GetPosition(), fire, this, 1.0f);
     SetJob(AIAction::Escape);
     SetState(AIAction::WaitForPath);
-    PurgeFinished();
+    DropUnkeptRequests();
 
     if (CarriesEgg(target.Get())) return;
     std::vector<ItemEntity*> eggs;

@@ -98,7 +98,7 @@ bool Sheep::RequestPath() {
     if (IsPathPending(this)) return true;
     for (;;) {
         if (mode == MODE_GO_TO_GRASS) {
-            PurgeFinished();
+            DropUnkeptRequests();
             if (PathInstance* request = AddPath(new PathSheepGoGrass(this, path.Get()), cell))
                 request->SetResultCallback(this, &Sheep::OnGoGrassPathBuilt);
         } else if (mode == MODE_ON_GRASS) {
@@ -106,11 +106,11 @@ bool Sheep::RequestPath() {
                 mode = MODE_GO_TO_GRASS;
                 continue;
             }
-            PurgeFinished();
+            DropUnkeptRequests();
             if (PathInstance* request = AddPath(new PathSheepWalkOnGrass(this, path.Get(), direction), cell))
                 request->SetResultCallback(this, &Sheep::OnGrassPathBuilt);
         } else if (mode == MODE_PLAIN_WALK) {
-            PurgeFinished();
+            DropUnkeptRequests();
             if (PathInstance* request = AddPath(new PathSheepWalk(this, path.Get(), direction), cell))
                 request->SetResultCallback(this, &Sheep::OnWalkPathBuilt);
         }

@@ -45,6 +45,9 @@ void Yak::OnDamage(IEnemyBase* attacker, float amount, int damageKind) {
     if (job == AIAction::Attack) return;
     target = attacker;
     recordedTargetCell = attacker->GetCell();
+    // Out of its grass walk, as a struck sheep is: a charge at the grazing
+    // pace that stops to graze would drop the fight before it reached.
+    mode = MODE_START;
     SetJob(AIAction::Attack);
     ReturnToIdle();
 }

@@ -41,8 +41,13 @@ TEST_F(SheepInPlayTest, GrazingSheepGrowTheirWoolAndAYakTurnsOnTheDwarfThatStruc
     Load();
     Play();
     MonstersManager* monsters = MonstersManager::Instance();
-    const std::vector<vec2<int>> grass = GrassCells(30);
+    const std::vector<vec2<int>> grass = GrassCells(12);
     ASSERT_GE(grass.size(), 6u) << "the level has grass near home";
+    // In view: the registry updates wild animals out of it only now and then.
+    World& world = *game->world;
+    const float b = static_cast<float>(world.blockSize);
+    world.CenterViewOn(vec2<float>((static_cast<float>(world.trackedCell.x) + 0.5f) * b,
+                                   (static_cast<float>(world.trackedCell.y) + 0.5f) * b));
 
     // Three shorn sheep on the grass; their wool grows every few seconds
     // here so that the frames of a minute show all of it.
@@ -90,6 +95,7 @@ TEST_F(SheepInPlayTest, GrazingSheepGrowTheirWoolAndAYakTurnsOnTheDwarfThatStruc
     for (int frame = 0; frame < 60 * 20 && !butted; ++frame) {
         Step(1);
         butted = dwarf->health < dwarf->maxHealth;
+        if (frame % 60 == 0) printf("yak f%d state %d job %d cell %d,%d dwarf %d,%d target %p ani %d vel %.1f esc %d\n", frame, yak->state, yak->job, yak->cell.x, yak->cell.y, dwarf->GetCell().x, dwarf->GetCell().y, (void*)yak->target.Get(), yak->animationIndex, yak->velocity.x, yak->escapeFailed);
     }
     EXPECT_TRUE(butted) << "the yak's butt reached the dwarf";
 }

@@ -114,6 +114,27 @@ TEST_F(YakTest, HitWhileAttackingItKeepsItsTarget) {
     EXPECT_EQ(yak->GetThreatClass(), 8);
 }
 
+TEST_F(YakTest, AYakStruckOnItsGrassWalkChargesAtFullPaceWithoutStoppingToGraze) {
+    Ground();
+    Ref<Yak> yak = MakeYak();
+    yak->mode = Sheep::MODE_ON_GRASS;
+    yak->SetJob(AIAction::Walk);
+    yak->SetState(AIAction::Walk);
+    Ref<Punchbag> attacker(new Punchbag({8, 5}));
+    yak->OnDamage(attacker.Get(), 1.0f, 0);
+    ASSERT_EQ(yak->job, AIAction::Attack);
+    EXPECT_EQ(yak->mode, Sheep::MODE_START);
+    EXPECT_FLOAT_EQ(yak->GetSpeed(), yak->AI::speedFactor) << "not the grazing pace";
+    // Every graze draw has its chance over many checks; none may stop the charge.
+    for (int frame = 0; frame < 60 * 30; ++frame) {
+        if (yak->state == AIAction::None) yak->SetState(AIAction::Walk);
+        yak->Update(1.0f / 60.0f);
+        ASSERT_NE(yak->mode, Sheep::MODE_GRAZE) << "frame " << frame;
+        if (yak->job != AIAction::Attack) break;
+    }
+    yak->target.Reset();
+}
+
 TEST_F(YakTest, TheAttackEventButtsItsTarget) {
     Ground();
     Ref<Yak> yak = MakeYak();
