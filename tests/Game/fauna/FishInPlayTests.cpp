@@ -66,7 +66,7 @@ TEST_F(FishInPlayTest, TheSpawnerPutsAFishIntoAPondOfTheLevelAndItDriftsThere) {
     FishSpawner::countdown = 1000.0f;
     game->CenterCameraOn(fish->position);
     float minX = fish->position.x, maxX = fish->position.x;
-    for (int frame = 0; frame < 8 * 60; ++frame) {
+    for (int frame = 0; frame < 20 * 60; ++frame) {
         Step(1);
         ASSERT_FALSE(fish->IsDeadOrDying()) << "frame " << frame;
         minX = std::min(minX, fish->position.x);
