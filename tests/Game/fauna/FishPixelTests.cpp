@@ -25,17 +25,6 @@ protected:
         CreatureSpawners::ResetAll();
     }
 
-    // The frame with the fish and the frame without it.
-    std::pair<std::vector<uint8_t>, std::vector<uint8_t>> WithAndWithout(Fish& fish) {
-        std::vector<uint8_t> with = Frame();
-        std::vector<Ref<Creature>>& list = MonstersManager::Instance()->creatures;
-        Ref<Creature> held(&fish);
-        for (size_t i = 0; i < list.size(); ++i)
-            if (list[i].Get() == &fish) list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-        std::vector<uint8_t> without = Frame();
-        list.push_back(held);
-        return {with, without};
-    }
     // The size in window pixels of what changed between the frames within
     // two cells of the world point; (0, 0) when nothing did.
     vec2<int> ChangedSize(const std::pair<std::vector<uint8_t>, std::vector<uint8_t>>& frames,
@@ -80,7 +69,7 @@ TEST_F(FishPixel, AFishIsDrawnAlongItsDriftAndHangingUprightOnTheLine) {
     fish->velocity.y = 0.0f;
 
     // Drifting: a body lying along its way.
-    auto drift = WithAndWithout(*fish);
+    auto drift = CreatureFrames(*fish);
     const vec2<float> p = fish->position;
     const vec2<int> lying = ChangedSize(drift, p);
     EXPECT_GT(lying.x, 0) << "the fish is drawn where it swims";
@@ -90,7 +79,7 @@ TEST_F(FishPixel, AFishIsDrawnAlongItsDriftAndHangingUprightOnTheLine) {
     fish->facing = 1;
     const vec2<float> line(p.x, p.y - static_cast<float>(w.blockSize));
     fish->Hook(line);
-    const vec2<int> hanging = ChangedSize(WithAndWithout(*fish), line);
+    const vec2<int> hanging = ChangedSize(CreatureFrames(*fish), line);
     EXPECT_GT(hanging.y, 0) << "the hooked fish is drawn";
     EXPECT_GT(2 * hanging.y, 3 * hanging.x) << "hanging: " << hanging.x << " x " << hanging.y << " pixels";
 }

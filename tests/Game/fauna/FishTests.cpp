@@ -199,7 +199,9 @@ TEST_F(FishBehaviourTest, AHookedFishStaysOnTheLineHalfASecondThenReturnsToIdle)
         while (fish->state == AIAction::FishState && frames < 120) {
             fish->Update(1.0f / 60.0f);
             ++frames;
-            if (fish->state == AIAction::FishState) EXPECT_EQ(fish->position, line) << "on the line it does not move";
+            if (fish->state == AIAction::FishState) {
+                EXPECT_EQ(fish->position, line) << "on the line it does not move";
+            }
         }
         // Half a second of frames, give or take the rounding of their sum.
         EXPECT_GE(frames, 30);
