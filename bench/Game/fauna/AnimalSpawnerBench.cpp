@@ -98,7 +98,7 @@ void BM_AnimalSpawnerWorstFrame(benchmark::State& state) {
         searchMs = search / kTicks;
     }
     state.counters["tick_ms"] = tickMs;
-    state.counters["budget_ms"] = 2.0;
+    state.counters["budget_tick_ms"] = 2.0;
     state.counters["search_ms"] = searchMs;
     std::printf(
         "animal spawner: %.3f ms for the tick ordering a batch of 10 among 20 animals and 380 beetles (budget 2 ms), "

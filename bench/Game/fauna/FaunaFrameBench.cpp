@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../monsters/ColonyScene.h"
+#include "PondScene.h"
 #include "creatures/Creature.h"
 #include "fauna/AnimalSpawner.h"
 #include "fauna/FishSpawner.h"
@@ -33,29 +34,6 @@ constexpr int kPondHeight = 3;
 constexpr float kStep = 1.0f / 60.0f;
 constexpr int kSettleFrames = 60;
 constexpr int kFrames = 600;
-
-// Closed rooms of full water a few rows below the surface; their top left
-// cells.
-std::vector<vec2<int>> CutPonds(World& world) {
-    std::vector<vec2<int>> corners;
-    const int stone = std::max(0, world.FindBlockTypeIndex(HashStringBase<32>("stone")));
-    const int top = world.horizonRow + 6;
-    for (int i = 0; i < kPonds; ++i) {
-        const vec2<int> corner(14 + i * (kPondWidth + 15), top + (i % 4) * 6);
-        for (int y = corner.y - 1; y <= corner.y + kPondHeight; ++y)
-            for (int x = corner.x - 1; x <= corner.x + kPondWidth; ++x) {
-                WorldCell* c = world.CellAt(x, y);
-                if (!c) continue;
-                const bool inside =
-                    x >= corner.x && x < corner.x + kPondWidth && y >= corner.y && y < corner.y + kPondHeight;
-                c->fg = static_cast<int16_t>(inside ? -1 : stone);
-                c->water = static_cast<uint8_t>(inside ? 0x1f : 0);
-                c->flags = static_cast<uint16_t>(c->flags & ~CELL_UNREVEALED);
-            }
-        corners.push_back(corner);
-    }
-    return corners;
-}
 
 void BM_FaunaFrame(benchmark::State& state) {
     double meanMs = 0.0, worstMs = 0.0;
@@ -94,7 +72,15 @@ void BM_FaunaFrame(benchmark::State& state) {
                 return;
             }
         }
-        for (const vec2<int>& corner : CutPonds(world))
+        faunabench::PondLayout layout;
+        layout.count = kPonds;
+        layout.width = kPondWidth;
+        layout.height = kPondHeight;
+        layout.depth = 6;
+        layout.gap = 15;
+        layout.rowStep = 6;
+        layout.rowCycle = 4;
+        for (const vec2<int>& corner : faunabench::CutPonds(world, layout))
             for (int k = 0; k < kFishPerPond; ++k) {
                 const vec2<int> at(corner.x + 1 + k * 2, corner.y + 1);
                 const std::string& kind = FishSpawner::kinds[static_cast<size_t>(k) % FishSpawner::kinds.size()].name;

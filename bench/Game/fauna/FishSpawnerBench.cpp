@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../monsters/ColonyScene.h"
+#include "PondScene.h"
 #include "creatures/Creature.h"
 #include "fauna/Fish.h"
 #include "fauna/FishSpawner.h"
@@ -34,28 +35,6 @@ constexpr int kPonds = 20;
 constexpr int kPondWidth = 10;
 constexpr int kPondHeight = 4;
 
-// The ponds' top left cells, cut as closed water-filled rooms 10 rows below
-// the surface.
-std::vector<vec2<int>> CutPonds(World& world) {
-    std::vector<vec2<int>> corners;
-    const int stone = std::max(0, world.FindBlockTypeIndex(HashStringBase<32>("stone")));
-    const int top = world.horizonRow + 10;
-    for (int i = 0; i < kPonds; ++i) {
-        const vec2<int> corner(12 + i * (kPondWidth + 12), top + (i % 3) * 8);
-        for (int y = corner.y - 1; y <= corner.y + kPondHeight; ++y)
-            for (int x = corner.x - 1; x <= corner.x + kPondWidth; ++x) {
-                WorldCell* c = world.CellAt(x, y);
-                if (!c) continue;
-                const bool inside =
-                    x >= corner.x && x < corner.x + kPondWidth && y >= corner.y && y < corner.y + kPondHeight;
-                c->fg = static_cast<int16_t>(inside ? -1 : stone);
-                c->water = static_cast<uint8_t>(inside ? 0x1f : 0);
-            }
-        corners.push_back(corner);
-    }
-    return corners;
-}
-
 bool Prepare(benchmark::State& state, monsterbench::ColonyScene& scene, std::vector<vec2<int>>& corners) {
     if (!scene.Make(state, monsterbench::kHeaderDifficulty)) return false;
     World& world = *scene.level.world;
@@ -66,7 +45,11 @@ bool Prepare(benchmark::State& state, monsterbench::ColonyScene& scene, std::vec
         state.SkipWithError("the shipped data has no \"fish\" spawn element or no fish kinds");
         return false;
     }
-    corners = CutPonds(world);
+    faunabench::PondLayout layout;
+    layout.count = kPonds;
+    layout.width = kPondWidth;
+    layout.height = kPondHeight;
+    corners = faunabench::CutPonds(world, layout);
     SeedRandom(41);
     return true;
 }
