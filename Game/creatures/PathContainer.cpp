@@ -146,5 +146,12 @@ bool PathContainer::Load(engFile& stream) {
         if (hasMoveFlags && !ReadInt32(stream, &point->moveFlags)) return false;
         points.push_back(point);
     }
+    // The walkers step from the index to the points beside it; one far
+    // outside the list would run their arithmetic past the int range.
+    if (index < -1 || index > static_cast<int32_t>(points.size())) {
+        LogRefused("point index " + std::to_string(index) + " outside its " + std::to_string(points.size()) +
+                   " points");
+        return false;
+    }
     return ReadInt32(stream, &value);
 }

@@ -212,6 +212,24 @@ TEST_F(PathContainerTest, TruncatedRecordKeepsWhatWasRead) {
     EXPECT_EQ(partial.points.size(), 2u);
 }
 
+TEST_F(PathContainerTest, RefusesAnIndexOutsideItsPoints) {
+    struct Case {
+        int32_t index;
+        bool loads;
+    } cases[] = {{-1, true}, {0, true}, {2, true}, {3, false}, {-2, false}, {0x7FFFFFFF, false}};
+    for (const Case& c : cases) {
+        RecordBytes b;
+        b.U8(1).I32(c.index).I32(2).I32(2).I32(1).U8(1).I32(2);
+        for (int i = 0; i < 2; ++i) b.I32(1 + i).I32(1).U8(0).I32(0).I32(0);
+        b.I32(0x7FFFFFFF);
+        engMemoryFile in(b.data);
+        PathContainer path;
+        testsupport::LogLines log;
+        EXPECT_EQ(path.Load(in), c.loads) << c.index;
+        EXPECT_EQ(log.CountContaining(L"point index"), c.loads ? 0u : 1u) << c.index;
+    }
+}
+
 TEST_F(PathContainerTest, RefusesImpossibleCountsBeforeAllocating) {
     const int32_t pointBytes = 8 + 1 + 4 + 4;
     for (int32_t count : {-1, 1002, 0x7FFFFFFE}) {
