@@ -161,6 +161,12 @@ void Sections(const uint8_t* data, size_t size, bool whole) {
     if (save(*second) != once) __builtin_trap();
 }
 
+// As the creature registry's load keeps it: its velocity and place numbers.
+bool Moves(const Creature& c) {
+    return std::isfinite(c.velocity.x) && std::isfinite(c.velocity.y) && std::isfinite(c.position.x) &&
+           std::isfinite(c.position.y);
+}
+
 void FlyerRecord(const uint8_t* data, size_t size, bool dragon) {
     if (size < 1) return;
     static const int32_t versions[] = {94, 95, 96, 259, 260, 261, 265, 266, SAVE_FORMAT_VERSION};
@@ -187,7 +193,10 @@ void FlyerRecord(const uint8_t* data, size_t size, bool dragon) {
     engMemoryFile back(once);
     if (!second->Load(back)) __builtin_trap();
     if (save(*second) != once) __builtin_trap();
-    // A flyer placed back on the level flies a few frames from what it read.
+    // A flyer placed back on the level flies a few frames from what it read;
+    // one that read a velocity or place that is not a number is dropped by
+    // the creature registry's load, so it never flies.
+    if (!Moves(*second)) return;
     second->SetCell(5, 5);
     for (int frame = 0; frame < 5; ++frame) second->Update(1.0f / 60.0f);
     if (!std::isfinite(second->position.x) || !std::isfinite(second->position.y)) __builtin_trap();
@@ -242,6 +251,7 @@ void SheepRecord(const uint8_t* data, size_t size) {
     engMemoryFile twice;
     second->Save(twice);
     if (twice.Bytes() != out.Bytes()) __builtin_trap();
+    if (!Moves(*second)) return;
     for (int frame = 0; frame < 3; ++frame) second->Update(0.1f);
 }
 
