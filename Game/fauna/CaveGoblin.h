@@ -18,4 +18,7 @@ public:
 
     // Whether an object of this kind name hash is a cave gravestone.
     static constexpr bool IsGravestoneKind(uint32_t kindNameHash) { return kindNameHash == GRAVESTONE_KIND_NAME.hash; }
+
+    // The settlement the goblin belongs to; 0 for none.
+    int32_t settlementId = 0;
 };

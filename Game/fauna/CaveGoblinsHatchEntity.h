@@ -1,5 +1,4 @@
-// A hatch of the cave goblins. For now it is built from its item type;
-// its behaviour comes with its own subsystem.
+// A hatch of the cave goblins: a building like the others of the settlement.
 #pragma once
 
 #include "fauna/CaveGoblinsBuildingEntity.h"

@@ -6,6 +6,7 @@
 
 #include "data/ParamReaders.h"
 #include "fauna/AnimalSpawner.h"
+#include "fauna/CaveGoblinSpawner.h"
 #include "fauna/LittleDragonSpawner.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/XmlAttributeReaders.h"
@@ -75,6 +76,7 @@ void ResetAll() {
     Worm::ResetSpawner();
     slugTail.fill(0);
     AnimalSpawner::Reset();
+    CaveGoblinSpawner::Reset();
 }
 
 void LoadOctopus(const engXmlNode& element) {
@@ -101,7 +103,7 @@ void LoadArmed(SpawnerSwitch& spawner, const engXmlNode& element) {
     if (element.IsValid()) spawner.armed = 1;
 }
 
-void TickCaveGoblins(float dt) { (void)dt; }
+void TickCaveGoblins(float dt) { CaveGoblinSpawner::Update(dt); }
 void TickElfWitch() {}
 void TickFrostling() {}
 void TickLarva() {}

@@ -22,6 +22,7 @@
 #include "fauna/AnimalSpawner.h"
 #include "fauna/CaveBeast.h"
 #include "fauna/CaveGoblin.h"
+#include "fauna/CaveGoblinSpawner.h"
 #include "fauna/Chicken.h"
 #include "fauna/Elfs.h"
 #include "fauna/Fish.h"
@@ -713,7 +714,7 @@ void MonstersManager::Save(engFile& stream) const {
     SaveSwitchBlock(stream, frostling);
     WriteUInt8(stream, larvaFlag);
     WriteUInt8(stream, vampireGuardEnabled ? 1 : 0);
-    SaveSwitchBlock(stream, caveGoblin);
+    CaveGoblinSpawner::Save(stream);
     WriteFloat(stream, octopusCountdown);
     if (MonstersWaves* waves = MonstersWaves::Instance()) waves->Save(stream);
     WriteInt32(stream, CreatureSpawners::MARKER);
@@ -782,7 +783,7 @@ bool MonstersManager::Load(engFile& stream) {
         vampireGuardEnabled = enabled != 0;
         RedistributePortalRecipes();
     }
-    if (SaveVersion >= 252 && !LoadSwitchBlock(stream, caveGoblin)) return RefuseCreatures("short cave goblin block");
+    if (SaveVersion >= 252 && !CaveGoblinSpawner::Load(stream)) return RefuseCreatures("short cave goblin block");
     if (SaveVersion >= 256 && !ReadFloat(stream, &octopusCountdown)) return RefuseCreatures("short octopus countdown");
     if (!MonstersWaves::Instance()->Load(stream)) return RefuseCreatures("monster waves block is broken");
     if (!ReadInt32(stream, &marker)) return RefuseCreatures("short end mark");
@@ -911,7 +912,7 @@ void MonstersManager::LoadSpawnerParams() {
         else if (nameText == "black_fluffy")
             BlackFluffy::LoadSpawnerParams(element);
         else if (nameText == "cave_goblin")
-            LoadArmed(caveGoblin, element);
+            CaveGoblinSpawner::LoadParams(element);
         else if (nameText == "zombie")
             LoadZombieSpawnerParams(element);
         else if (nameText == "ghost")

@@ -91,6 +91,8 @@ public:
 class BuildingAttackEvent : public InfoEvent {
 public:
     explicit BuildingAttackEvent(const vec2<int>& at) : InfoEvent(INFO_EVENT_BUILDING_ATTACK, at) {}
+    // Listed until its valid time runs out, seen or not.
+    bool IsActive() const override { return true; }
     bool SameAs(const InfoEvent& other) const override { return other.kind == kind && other.GetCell() == cell; }
 };
 

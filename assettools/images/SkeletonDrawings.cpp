@@ -882,6 +882,13 @@ constexpr Part kHutParts[] = {
     {"roof_moss", 0, 82, 116, 34, HutRoofMoss},
     {"roof_straw", 0, 118, 116, 34, HutRoofStraw},
 };
+// The cave goblins' main building: a hut whose roof is the settlement's skin.
+constexpr Part kCaveCampParts[] = {
+    {"camp_walls", 0, 0, 100, 44, HutWalls},
+    {"camp_roof1", 0, 46, 116, 34, HutRoof},
+    {"camp_roof2", 0, 82, 116, 34, HutRoofMoss},
+    {"camp_roof3", 0, 118, 116, 34, HutRoofStraw},
+};
 constexpr Part kTowerParts[] = {
     {"shaft", 0, 0, 30, 96, TowerShaft},
     {"top", 32, 0, 40, 24, TowerTop},
@@ -1928,6 +1935,7 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/chest/", kChestParts, 128, 32, PageOf<kChestParts>);
     AddSkeleton(list, "anim/pyramid_guardian/", kGuardianParts, 64, 32, PageOf<kGuardianParts>);
     AddSkeleton(list, "anim/elf_hut/", kHutParts, 128, 160, PageOf<kHutParts>);
+    AddSkeleton(list, "anim/cave_goblins_camp/", kCaveCampParts, 128, 160, PageOf<kCaveCampParts>);
     AddSkeleton(list, "anim/elf_tower/", kTowerParts, 80, 96, PageOf<kTowerParts>);
     AddSkeleton(list, "anim/biome1_crystal/", kBiomeCrystalParts, 400, 200, PageOf<kBiomeCrystalParts>);
     AddSkeleton(list, "anim/steam_pump_back/", kPumpBackParts, 80, 50, PageOf<kPumpBackParts>);
