@@ -1,0 +1,102 @@
+// Cave goblins in the running game: the shipped "spawn" element arms the
+// spawner, a dwarf coming near a waiting cave turns it into a settlement
+// with its main building, hatches and ladders, the main building takes the
+// settlement's skin and the settlement fills up once its count ends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "PlayingGameFixture.h"
+#include "dwarves/AIManager.h"
+#include "dwarves/CharLevels.h"
+#include "dwarves/Worker.h"
+#include "framework/core/NameHash.h"
+#include "fauna/CaveGoblin.h"
+#include "fauna/CaveGoblinSpawner.h"
+#include "fauna/CaveGoblinsHatchEntity.h"
+#include "fauna/CaveGoblinsMainBuildingEntity.h"
+#include "monsters/CreatureSpawners.h"
+#include "monsters/MonstersManager.h"
+#include "world/World.h"
+#include "world/WorldRecords.h"
+
+namespace {
+
+class CaveGoblinInPlayTest : public gametest::PlayingGameTest {
+protected:
+    ~CaveGoblinInPlayTest() override { CreatureSpawners::ResetAll(); }
+};
+
+TEST_F(CaveGoblinInPlayTest, ADwarfNearAWaitingCaveRaisesASettlementThatFillsUp) {
+    Load();
+    Play();
+    Worker* dwarf = WaitForFirstDwarf(900);
+    ASSERT_NE(dwarf, nullptr);
+    MonstersManager* monsters = MonstersManager::PeekInstance();
+    ASSERT_NE(monsters, nullptr);
+    ASSERT_TRUE(monsters->spawnerSwitch);
+    monsters->waveSwitch = false;
+    EXPECT_EQ(CaveGoblinSpawner::armed, 0) << "the first tick chose the caves";
+    EXPECT_EQ(CaveGoblinSpawner::spawnRadius, 12) << "read from the shipped spawn element";
+    if (CharLevels* clan = CharLevels::PeekInstance()) clan->level = std::max(clan->level, 3);
+
+    // A cave below the first dwarf, waiting for him.
+    World& w = *game->world;
+    const vec2<int> at = dwarf->GetCell();
+    ZoneRecord cave;
+    cave.box.SetMinMax(vec2<float>(static_cast<float>(at.x - 4), static_cast<float>(at.y + 5)),
+                       vec2<float>(static_cast<float>(at.x + 4), static_cast<float>(at.y + 9)));
+    cave.first = at.y + 10;
+    cave.second = 45;
+    cave.nameHash = NameHash("cave_goblin");
+    w.zones.push_back(cave);
+    CaveGoblinSpawner::candidateCaves.push_back(static_cast<int32_t>(w.zones.size() - 1));
+    CaveGoblinSpawner::settlements.clear();
+
+    for (int frames = 0; frames < 60 && CaveGoblinSpawner::settlements.empty(); ++frames) Step(1);
+    ASSERT_EQ(CaveGoblinSpawner::settlements.size(), 1u) << "the dwarf's nearness raised no settlement";
+    EXPECT_TRUE(CaveGoblinSpawner::candidateCaves.empty() ||
+                CaveGoblinSpawner::candidateCaves.back() != static_cast<int32_t>(w.zones.size() - 1));
+    const int32_t id = CaveGoblinSpawner::settlements[0].id;
+    const vec2<int> anchor = CaveGoblinSpawner::settlements[0].anchor;
+    EXPECT_EQ(anchor.y, at.y + 9);
+
+    CaveGoblinsMainBuildingEntity* camp = nullptr;
+    int hatches = 0;
+    for (const auto& object : w.objects) {
+        if (auto* main = dynamic_cast<CaveGoblinsMainBuildingEntity*>(object.Get())) camp = main;
+        if (dynamic_cast<CaveGoblinsHatchEntity*>(object.Get())) ++hatches;
+    }
+    ASSERT_NE(camp, nullptr);
+    EXPECT_EQ(static_cast<int32_t>(camp->id), CaveGoblinSpawner::settlements[0].mainBuildingId);
+    EXPECT_EQ(camp->GetCell(), anchor);
+    // A farm's fences may fill a narrow room; the other kinds always fit one.
+    if (CaveGoblinSpawner::settlements[0].kind != CAVE_GOBLIN_FARM) EXPECT_GE(hatches, 1);
+    int ladders = 0;
+    const int ladder = w.FindBlockTypeIndex(HashStringBase<32>("cave_ladder"));
+    ASSERT_GE(ladder, 0);
+    for (int y = 0; y < w.height; ++y)
+        for (int x = 0; x < w.width; ++x) ladders += w.CellAt(x, y)->fg == ladder;
+    EXPECT_GT(ladders, 0) << "the exits have ladders";
+
+    Step(2);
+    EXPECT_EQ(camp->skin, CaveGoblinSpawner::settlements[0].skin) << "the building shows the settlement's skin";
+
+    for (int frames = 0; frames < 60 * 12; ++frames) Step(1);
+    CaveGoblinSettlement* s = CaveGoblinSpawner::FindSettlement(id);
+    ASSERT_NE(s, nullptr) << "the settlement lives while its main building stands";
+    ASSERT_GT(s->populationLimit, 0);
+    int goblins = 0;
+    for (const Ref<Creature>& c : monsters->creatures)
+        if (auto* goblin = dynamic_cast<CaveGoblin*>(c.Get()))
+            if (goblin->settlementId == id) ++goblins;
+    EXPECT_EQ(goblins, s->population);
+    EXPECT_EQ(s->population, s->populationLimit) << "a new settlement fills at once";
+
+    camp->health = 0.0f;
+    Step(2);
+    EXPECT_EQ(CaveGoblinSpawner::FindSettlement(id), nullptr) << "a broken main building ends the settlement";
+}
+
+}  // namespace
