@@ -32,6 +32,7 @@
 #include "creatures/Creature.h"
 #include "creatures/EnemyMessages.h"
 #include "creatures/PathContainer.h"
+#include "fauna/CaveGoblinSpawner.h"
 #include "fauna/Sheep.h"
 #include "data/CrashVisitHistory.h"
 #include "data/GameSettings.h"
@@ -1173,7 +1174,14 @@ int main(int argc, char** argv) {
         Beetle::spawner.countdown = 6.0f;
         Beetle::AddNest(BeetleNest{77, 10, 7, 4.0f, 2, -1.0f, 0, 3});
         CreatureSpawners::frostling = {1, 2.0f};
-        CreatureSpawners::caveGoblin = {1, 40.0f};
+        CaveGoblinSpawner::armed = 1;
+        CaveGoblinSpawner::candidateCaves = {2};
+        CaveGoblinSettlement settlement;
+        settlement.id = 31;
+        settlement.mainBuildingId = 32;
+        settlement.members = {33};
+        settlement.stock = {1};
+        CaveGoblinSpawner::settlements = {settlement};
         BlackFluffy::spawner.position = vec2<int>(3, 4);
         CreatureSpawners::slugTail = {9, 8, 7, 6, 5, 4, 3, 2};
         AnimalSpawner::populated = 1;
