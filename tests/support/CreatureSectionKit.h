@@ -34,7 +34,7 @@ inline std::string SpawnerRows(int version) {
     if (version >= 135) switchBlock();               // frostling
     if (version >= 152) b.U8(0);                     // larva
     if (version >= 167) b.U8(1);                     // vampire guards
-    if (version >= 252) switchBlock();               // cave goblins
+    if (version >= 252) b.U8(0).I32(0).I32(0);       // cave goblins: not armed, no caves, no settlements
     if (version >= 256) b.F32(0.0f);                 // octopus
     return b.data;
 }
