@@ -475,10 +475,18 @@ void CaveGoblinSpawner::PlantTree(const vec2<int>& cell) {
 
 // --- the creature section's block ---
 
+namespace {
+
+void WriteIndexList(engFile& stream, const std::vector<int32_t>& values) {
+    WriteInt32(stream, static_cast<int32_t>(values.size()));
+    for (int32_t value : values) WriteInt32(stream, value);
+}
+
+}  // namespace
+
 void CaveGoblinSpawner::Save(engFile& stream) {
     WriteUInt8(stream, armed);
-    WriteInt32(stream, static_cast<int32_t>(candidateCaves.size()));
-    for (int32_t index : candidateCaves) WriteInt32(stream, index);
+    WriteIndexList(stream, candidateCaves);
     WriteInt32(stream, static_cast<int32_t>(settlements.size()));
     for (const CaveGoblinSettlement& s : settlements) {
         WriteInt32(stream, s.id);
@@ -493,10 +501,8 @@ void CaveGoblinSpawner::Save(engFile& stream) {
         WriteFloat(stream, s.warriorChance);
         WriteInt32(stream, s.skin);
         s.area.Save(stream);
-        WriteInt32(stream, static_cast<int32_t>(s.members.size()));
-        for (int32_t member : s.members) WriteInt32(stream, member);
-        WriteInt32(stream, static_cast<int32_t>(s.stock.size()));
-        for (int32_t entry : s.stock) WriteInt32(stream, entry);
+        WriteIndexList(stream, s.members);
+        WriteIndexList(stream, s.stock);
     }
 }
 

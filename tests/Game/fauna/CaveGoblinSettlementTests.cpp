@@ -260,6 +260,38 @@ TEST_F(CaveGoblinSettlementTest, FarmFencesHoldTwoSheepLessThanTheirLengthAndThe
     EXPECT_GT(farms, 0) << "no seed drew a farm";
 }
 
+TEST_F(CaveGoblinSettlementTest, NamedBiomeCavesBecomeTheirKindAtOnceAndGravesNeverCrowdTheHatches) {
+    LevelConfig::Instance()->isBiome = true;
+    struct Case {
+        const char* name;
+        int32_t kind;
+        float warriorChance;
+    };
+    for (const Case& c : {Case{"cave_goblin_grave", CAVE_GOBLIN_GRAVE, 0.5f}, Case{"cave_goblin_farm", CAVE_GOBLIN_FARM, 0.2f},
+                          Case{"cave_goblin_barrac", CAVE_GOBLIN_BARRACK, 0.8f}}) {
+        CreatureSpawners::ResetAll();
+        world->objects.clear();
+        world->zones.clear();
+        StoneWithPocket(40, 30, 14, 10, 19, 15);
+        ZoneRecord cave = Cave(14, 10, 19, 15);
+        cave.nameHash = NameHash(c.name);
+        world->zones.push_back(cave);
+        ZoneRecord unnamed = Cave(2, 2, 5, 5);
+        world->zones.push_back(unnamed);
+        CaveGoblinSpawner::armed = 1;
+        CaveGoblinSpawner::Update(0.01f);
+        ASSERT_EQ(CaveGoblinSpawner::settlements.size(), 1u) << c.name;
+        EXPECT_EQ(CaveGoblinSpawner::settlements[0].kind, c.kind) << c.name;
+        EXPECT_FLOAT_EQ(CaveGoblinSpawner::settlements[0].warriorChance, c.warriorChance) << c.name;
+        EXPECT_TRUE(CaveGoblinSpawner::candidateCaves.empty()) << "a biome level waits for no dwarf";
+        int hatches = 0;
+        for (const auto& object : world->objects) hatches += dynamic_cast<CaveGoblinsHatchEntity*>(object.Get()) != nullptr;
+        // W = 13 and graves leave u at 5: the tries ask 7 and 9 + 2, then 11 + 4.
+        if (c.kind == CAVE_GOBLIN_GRAVE) EXPECT_EQ(hatches, 2);
+        if (c.kind == CAVE_GOBLIN_FARM) EXPECT_LE(hatches, 1) << "a fence of 4 or 5 leaves room for one at most";
+    }
+}
+
 TEST_F(CaveGoblinSettlementTest, TheFreeSpaceCountTakesTenCellsAFrameAndSetsTheLimit) {
     // A closed 10 x 10 pocket: 100 free cells make 4 goblins.
     StoneWithPocket(30, 30, 5, 5, 14, 14);
@@ -390,6 +422,19 @@ TEST_F(CaveGoblinSettlementTest, TheBlockKeepsItsLayoutAndOlderVersionsLeaveOutS
     engMemoryFile out;
     CaveGoblinSpawner::Save(out);
     const std::string bytes = out.Bytes();
+    // Not armed, no candidates, one settlement of s up to its box.
+    const auto WriteHead = [&s](engFile& v, bool withSkin) {
+        WriteUInt8(v, 0);
+        WriteInt32(v, 0);
+        WriteInt32(v, 1);
+        for (int32_t f : {11, 12, 13, 14, 2, 5}) WriteInt32(v, f);
+        WriteFloat(v, 40.0f);
+        WriteUInt8(v, 0);
+        WriteInt32(v, 2);
+        WriteFloat(v, 0.5f);
+        if (withSkin) WriteInt32(v, 2);
+        s.area.Save(v);
+    };
     // 1 + 4 + 8 + 4 + settlement (6 x 4 + 4 + 1 + 4 + 4 + 4 + 16 + 4 + 8 + 4 + 4).
     EXPECT_EQ(bytes.size(), 1u + 4 + 8 + 4 + 24 + 4 + 1 + 4 + 4 + 4 + 16 + 4 + 8 + 4 + 4);
     engMemoryFile head(bytes);
@@ -427,19 +472,8 @@ TEST_F(CaveGoblinSettlementTest, TheBlockKeepsItsLayoutAndOlderVersionsLeaveOutS
     for (const Old& o : {Old{252, -1, 0}, Old{253, 2, 0}, Old{254, 2, 2}}) {
         SaveVersion = o.version;
         engMemoryFile v;
-        CaveGoblinSpawner::settlements = {s};
-        CaveGoblinSpawner::settlements[0].members = o.version >= 254 ? s.members : std::vector<int32_t>();
         // Built by hand: the head, then the fields the version holds.
-        WriteUInt8(v, 0);
-        WriteInt32(v, 0);
-        WriteInt32(v, 1);
-        for (int32_t f : {11, 12, 13, 14, 2, 5}) WriteInt32(v, f);
-        WriteFloat(v, 40.0f);
-        WriteUInt8(v, 0);
-        WriteInt32(v, 2);
-        WriteFloat(v, 0.5f);
-        if (o.version >= 253) WriteInt32(v, 2);
-        s.area.Save(v);
+        WriteHead(v, o.version >= 253);
         if (o.version >= 254) {
             WriteInt32(v, 2);
             WriteInt32(v, 21);
@@ -461,16 +495,7 @@ TEST_F(CaveGoblinSettlementTest, TheBlockKeepsItsLayoutAndOlderVersionsLeaveOutS
         EXPECT_FALSE(CaveGoblinSpawner::Load(shortIn)) << cut;
     }
     engMemoryFile huge;
-    WriteUInt8(huge, 0);
-    WriteInt32(huge, 0);
-    WriteInt32(huge, 1);
-    for (int32_t f : {11, 12, 13, 14, 2, 5}) WriteInt32(huge, f);
-    WriteFloat(huge, 40.0f);
-    WriteUInt8(huge, 0);
-    WriteInt32(huge, 2);
-    WriteFloat(huge, 0.5f);
-    WriteInt32(huge, 2);
-    s.area.Save(huge);
+    WriteHead(huge, true);
     WriteInt32(huge, 0x10000000);
     engMemoryFile hugeIn(huge.Bytes());
     EXPECT_FALSE(CaveGoblinSpawner::Load(hugeIn)) << "a member count beyond the file";
