@@ -82,6 +82,13 @@ TEST_F(CaveGoblinInPlayTest, ADwarfNearAWaitingCaveRaisesASettlementThatFillsUp)
 
     Step(2);
     EXPECT_EQ(camp->skin, CaveGoblinSpawner::settlements[0].skin) << "the building shows the settlement's skin";
+    // As a save from before version 253 leaves them: a skin is drawn anew.
+    CaveGoblinSpawner::settlements[0].skin = -1;
+    camp->skin = -1;
+    Step(1);
+    EXPECT_GE(camp->skin, 0);
+    EXPECT_LE(camp->skin, 2) << "one of the shipped \"skins_count\"";
+    EXPECT_EQ(CaveGoblinSpawner::settlements[0].skin, camp->skin);
 
     for (int frames = 0; frames < 60 * 12; ++frames) Step(1);
     CaveGoblinSettlement* s = CaveGoblinSpawner::FindSettlement(id);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "PlacedWorker.h"
 #include "WorldFixtures.h"
 #include "data/LevelConfig.h"
 #include "data/XmlLoader.h"
@@ -399,6 +400,25 @@ TEST_F(CaveGoblinSettlementTest, CavesNearThePortalUsedSmallOrNamedNeverWait) {
     EXPECT_EQ(CaveGoblinSpawner::armed, 0);
     EXPECT_EQ(CaveGoblinSpawner::candidateCaves, std::vector<int32_t>({0}));
     EXPECT_EQ(world->zones[0].nameHash, NameHash("cave_goblin"));
+}
+
+TEST_F(CaveGoblinSettlementTest, WithSpawnRadiusZeroOnlyADwarfOnTheAnchorCellRaisesTheSettlement) {
+    StoneWithPocket(40, 30, 14, 10, 19, 15);
+    // Anchor: (floor(16.5 + 0.5), floor(12.5 + 0.5)) = (17, 13).
+    world->zones.push_back(Cave(14, 10, 19, 15));
+    CaveGoblinSpawner::candidateCaves = {0, 5};
+    CaveGoblinSpawner::spawnRadius = 0;
+    auto* dwarf = new testsupport::PlacedWorker(4100, {16, 13}, world.Get());
+    AIManager::Instance()->workers.push_back(Ref<Worker>(dwarf));
+    CaveGoblinSpawner::Update(0.01f);
+    EXPECT_TRUE(CaveGoblinSpawner::settlements.empty()) << "one cell off is too far";
+    EXPECT_EQ(CaveGoblinSpawner::candidateCaves, std::vector<int32_t>({0, 5}));
+    dwarf->cell = dwarf->rawCell = vec2<int>(17, 13);
+    CaveGoblinSpawner::Update(0.3f);
+    EXPECT_TRUE(CaveGoblinSpawner::settlements.empty()) << "the check waits its 0.5 s";
+    CaveGoblinSpawner::Update(0.3f);
+    EXPECT_EQ(CaveGoblinSpawner::settlements.size(), 1u);
+    EXPECT_EQ(CaveGoblinSpawner::candidateCaves, std::vector<int32_t>({5})) << "an index outside the caves stays";
 }
 
 TEST_F(CaveGoblinSettlementTest, TheBlockKeepsItsLayoutAndOlderVersionsLeaveOutSkinMembersAndStock) {
