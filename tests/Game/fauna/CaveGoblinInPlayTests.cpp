@@ -13,6 +13,7 @@
 #include "dwarves/Worker.h"
 #include "framework/core/NameHash.h"
 #include "fauna/CaveGoblin.h"
+#include "objects/DynamicEntity.h"
 #include "fauna/CaveGoblinSpawner.h"
 #include "fauna/CaveGoblinsHatchEntity.h"
 #include "fauna/CaveGoblinsMainBuildingEntity.h"
@@ -101,9 +102,26 @@ TEST_F(CaveGoblinInPlayTest, ADwarfNearAWaitingCaveRaisesASettlementThatFillsUp)
     EXPECT_EQ(goblins, s->population);
     EXPECT_EQ(s->population, s->populationLimit) << "a new settlement fills at once";
 
+    // What the goblins brought home lies at the anchor once the building breaks.
+    const int wood = ResourceNamed("wood");
+    ASSERT_GE(wood, 0);
+    s->stock = {wood, wood};
+    const auto woodAtAnchor = [&w, wood, anchor] {
+        int n = 0;
+        for (const Ref<DynamicEntity>& loose : w.dynamicObjects) {
+            if (!loose || loose->resourceIndex != wood) continue;
+            const vec2<float> cellSize(static_cast<float>(w.blockSize), static_cast<float>(w.blockSize));
+            const float dx = loose->position.x / cellSize.x - (static_cast<float>(anchor.x) + 0.5f);
+            const float dy = loose->position.y / cellSize.y - (static_cast<float>(anchor.y) + 0.5f);
+            n += dx * dx + dy * dy <= 4.0f;
+        }
+        return n;
+    };
+    const int before = woodAtAnchor();
     camp->health = 0.0f;
     Step(2);
     EXPECT_EQ(CaveGoblinSpawner::FindSettlement(id), nullptr) << "a broken main building ends the settlement";
+    EXPECT_EQ(woodAtAnchor() - before, 2) << "the stock dropped at the anchor";
 }
 
 }  // namespace
