@@ -4,6 +4,7 @@
 // cave choice and the spawner's block of the creature section.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +57,7 @@ const char* kGoblinItems =
     "<item name='cave_goblins_hatch2' properties='cave_goblins_hatch,healt=40'/>"
     "<item name='cave_goblins_hatch3' properties='cave_goblins_hatch,healt=40'/>"
     "<item name='goblin_chest'/>"
+    "<item name='portal' properties='level_portal'/>"
     "</items>";
 
 class CaveGoblinSettlementTest : public worldtest::WorldTest {
@@ -383,13 +385,20 @@ TEST_F(CaveGoblinSettlementTest, CavesNearThePortalUsedSmallOrNamedNeverWait) {
         uint32_t nameHash;
         bool candidate;
     };
+    // The portal at (20, 20): 229 and 230 are the squared distances of the
+    // first two caves' centres.
+    ASSERT_NE(world->CreateEntity(world->FindItem(HashStringBase<32>("portal")), vec2<int>(20, 20)), nullptr);
     const Case cases[] = {
-        {10.0f, 0, 30, 0, true}, {30.0f, 1, 30, 0, false}, {40.0f, 0, 19, 0, false},
+        {20.0f + 15.1327f, 0, 30, 0, false},  // 229.0: too near
+        {20.0f + 15.1658f, 0, 30, 0, true},   // 230.0: far enough
+        {45.0f, 0, 30, 0, true},
+        {30.0f, 1, 30, 0, false},
+        {40.0f, 0, 19, 0, false},
         {50.0f, 0, 30, NameHash("elsewhere"), false},
     };
     for (const Case& c : cases) {
         ZoneRecord cave;
-        cave.box.SetCentreSize(vec2<float>(c.cx, 10.0f), vec2<float>(4.0f, 4.0f));
+        cave.box.SetCentreSize(vec2<float>(c.cx, 20.0f), vec2<float>(4.0f, 4.0f));
         cave.flag = c.used;
         cave.second = c.cells;
         cave.nameHash = c.nameHash;
@@ -398,8 +407,12 @@ TEST_F(CaveGoblinSettlementTest, CavesNearThePortalUsedSmallOrNamedNeverWait) {
     CaveGoblinSpawner::armed = 1;
     CaveGoblinSpawner::Update(0.01f);
     EXPECT_EQ(CaveGoblinSpawner::armed, 0);
-    EXPECT_EQ(CaveGoblinSpawner::candidateCaves, std::vector<int32_t>({0}));
-    EXPECT_EQ(world->zones[0].nameHash, NameHash("cave_goblin"));
+    std::vector<int32_t> expected;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        if (cases[i].candidate) expected.push_back(static_cast<int32_t>(i));
+    EXPECT_EQ(CaveGoblinSpawner::candidateCaves, expected);
+    EXPECT_EQ(world->zones[0].nameHash, 0u);
+    EXPECT_EQ(world->zones[1].nameHash, NameHash("cave_goblin"));
 }
 
 TEST_F(CaveGoblinSettlementTest, WithSpawnRadiusZeroOnlyADwarfOnTheAnchorCellRaisesTheSettlement) {
