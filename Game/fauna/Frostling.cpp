@@ -72,7 +72,15 @@ bool Frostling::IsHostileTo(IEnemyBase* other) {
 
 void Frostling::SetState(int value) { Monster::SetState(value); }
 
-bool Frostling::GoToTarget() { return Monster::GoToTarget(); }
+bool Frostling::GoToTarget() {
+    // A way without points (it stands at its goal) is not walked: walking
+    // it would step the path index past the points and spoil the record.
+    if (!path || path->PointCount() == 0) {
+        SetState(AIAction::Stopped);
+        return false;
+    }
+    return Monster::GoToTarget();
+}
 
 // --- the frame ---
 
@@ -175,6 +183,7 @@ void Frostling::StartPatrol() {
 }
 
 void Frostling::OnPatrolPath(bool found, PathMaker* maker) {
+    // The walk search answers its farthest reach, found or not.
     (void)found;
     if (maker && maker->container) path = maker->container;
     GoToTarget();
@@ -327,6 +336,10 @@ void Frostling::Save(engFile& stream) {
     WriteInt32(stream, errand);
     WriteInt32(stream, static_cast<int32_t>(cargo.size()));
     for (const int32_t index : cargo) WriteInt32(stream, index);
+    // A way home handed over by the path queue can leave the walk index
+    // past the points it kept; the load refuses such a path, so it is
+    // written at its end.
+    if (path && path->index > path->PointCount()) path->index = path->PointCount();
     Monster::Save(stream);
 }
 

@@ -12,6 +12,7 @@
 #include "AgentFixtures.h"
 #include "EnemyStub.h"
 #include "SaveTestKit.h"
+#include "creatures/PathMaker.h"
 #include "data/XmlLoader.h"
 #include "dwarves/AIManager.h"
 #include "fauna/Frostling.h"
@@ -342,6 +343,11 @@ TEST_F(FrostlingTest, TheRecordKeepsDirectionErrandAndCargoAndRefusesACargoCount
     frostling->patrolDirection = -1;
     frostling->errand = Frostling::ERRAND_HUNTING;
     frostling->cargo = {2, 4};
+    // A walk index left past an emptied path is written at its end, so the
+    // record still loads.
+    ASSERT_TRUE(frostling->path);
+    frostling->path->points.clear();
+    frostling->path->index = 1;
     engMemoryFile out;
     frostling->Save(out);
     const std::string bytes = out.Bytes();
@@ -351,6 +357,7 @@ TEST_F(FrostlingTest, TheRecordKeepsDirectionErrandAndCargoAndRefusesACargoCount
     EXPECT_EQ(loaded->patrolDirection, -1);
     EXPECT_EQ(loaded->errand, Frostling::ERRAND_HUNTING);
     EXPECT_EQ(loaded->cargo, (std::vector<int32_t>{2, 4}));
+    EXPECT_EQ(loaded->path->index, 0);
 
     savetest::Bytes bad;
     bad.I32(1).I32(0).I32(0x20000000).I32(1);
