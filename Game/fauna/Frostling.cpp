@@ -20,6 +20,7 @@
 #include "framework/core/XmlAttributeReaders.h"
 #include "framework/core/engLog.h"
 #include "monsters/MonstersManager.h"
+#include "monsters/StolenStock.h"
 #include "monsters/WallClimbingCreature.h"
 #include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
@@ -225,14 +226,7 @@ bool Frostling::FindLooseResource() {
 
 void Frostling::Steal() {
     if (!cargo.empty() || !world) return;
-    std::vector<int32_t> candidates;
-    for (const ResourceType& type : world->resources) {
-        if (type.GetStockCount() <= 0) continue;
-        if (type.properties.bits.Has(PROPERTY_TOTEM) || type.properties.bits.Has(PROPERTY_INFINITY_COUNT) ||
-            type.properties.bits.Has(PROPERTY_MAGIC))
-            continue;
-        candidates.push_back(type.index);
-    }
+    const std::vector<int32_t> candidates = StealableResources(*world);
     if (candidates.empty()) return;
     const int32_t pick = candidates[static_cast<size_t>(RandomBelow(static_cast<int>(candidates.size())))];
     world->ChangeResourceAmount(pick, -1, true);
@@ -344,22 +338,17 @@ void Frostling::Save(engFile& stream) {
 }
 
 bool Frostling::Load(engFile& stream) {
-    int32_t direction = 0, storedErrand = 0, count = 0;
+    int32_t direction = 0, storedErrand = 0;
     if (!ReadInt32(stream, &direction) || !ReadInt32(stream, &storedErrand)) {
         LogFrostling("short record");
         return false;
     }
-    // The count is checked against the bytes left before the list is made.
-    if (!ReadRecordCount(stream, &count, 4)) {
-        LogFrostling("cargo count does not fit the record");
+    std::vector<int32_t> stored;
+    std::string why;
+    if (!ReadIndexList(stream, stored, why)) {
+        LogFrostling("cargo " + why);
         return false;
     }
-    std::vector<int32_t> stored(static_cast<size_t>(count));
-    for (int32_t& index : stored)
-        if (!ReadInt32(stream, &index)) {
-            LogFrostling("short cargo list");
-            return false;
-        }
     patrolDirection = direction;
     errand = storedErrand;
     cargo = std::move(stored);

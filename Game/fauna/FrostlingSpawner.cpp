@@ -1,6 +1,7 @@
 #include "fauna/FrostlingSpawner.h"
 
 #include <algorithm>
+#include <string>
 
 #include "data/Config.h"
 #include "data/ParamReaders.h"
@@ -14,6 +15,7 @@
 #include "framework/core/engLog.h"
 #include "monsters/CampSites.h"
 #include "monsters/MonstersManager.h"
+#include "monsters/StolenStock.h"
 #include "objects/ItemEntity.h"
 #include "session/GameSaveHeader.h"
 #include "session/Messager.h"
@@ -190,15 +192,12 @@ bool FrostlingSpawner::Load(engFile& stream) {
         return false;
     if (SaveVersion >= COUNTDOWN_FROM_VERSION && !ReadFloat(stream, &hostileLeft)) return false;
     if (SaveVersion >= KILLED_FROM_VERSION && !ReadUInt8(stream, &killed)) return false;
-    int32_t count = 0;
-    if (!ReadRecordCount(stream, &count, 4)) {
-        engLog::Instance()->Write(
-            engLog::Message(engLog::LEVEL_ERROR, "FrostlingSpawner::Load() hoard count does not fit the file"));
+    std::vector<int32_t> entries;
+    std::string why;
+    if (!ReadIndexList(stream, entries, why)) {
+        engLog::Instance()->Write(engLog::Message(engLog::LEVEL_ERROR, "FrostlingSpawner::Load() hoard " + why));
         return false;
     }
-    std::vector<int32_t> entries(static_cast<size_t>(count));
-    for (int32_t& entry : entries)
-        if (!ReadInt32(stream, &entry)) return false;
     reserved = byte;
     campSearchCountdown = countdown;
     campCell = cell;
