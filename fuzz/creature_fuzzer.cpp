@@ -29,6 +29,11 @@
 // loads holds a stage of its three skins and a clock that is a number, and
 // under the current version is written, loaded into a fresh sheep and
 // written again, the two writes the same; the sheep then runs a few frames.
+// 13: a frostling's record (patrol direction, errand, cargo, then the
+// creature record) or, by the next byte's lowest bit, the frostling
+// spawner's block with its hoard, under a save version around their gates;
+// what loads under the current version is written, loaded again and
+// written to the same bytes.
 #include <cmath>
 #include <algorithm>
 #include <cstdint>
@@ -45,6 +50,8 @@
 #include "fauna/Flyes.h"
 #include "fauna/LittleDragon.h"
 #include "fauna/LittleDragonSpawner.h"
+#include "fauna/Frostling.h"
+#include "fauna/FrostlingSpawner.h"
 #include "fauna/Sheep.h"
 #include "framework/core/engMemoryFile.h"
 #include "monsters/MonstersManager.h"
@@ -255,6 +262,41 @@ void SheepRecord(const uint8_t* data, size_t size) {
     for (int frame = 0; frame < 3; ++frame) second->Update(0.1f);
 }
 
+void FrostlingRecords(const uint8_t* data, size_t size) {
+    if (size < 1) return;
+    static const int32_t versions[] = {135, 136, 137, SAVE_FORMAT_VERSION};
+    SaveVersion = versions[(data[0] >> 1) % (sizeof(versions) / sizeof(versions[0]))];
+    const bool spawner = (data[0] & 1) != 0;
+    Level level;
+    const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+    engMemoryFile in(bytes);
+    if (spawner) {
+        FrostlingSpawner::Reset();
+        if (FrostlingSpawner::Load(in) && SaveVersion == SAVE_FORMAT_VERSION) {
+            engMemoryFile out;
+            FrostlingSpawner::Save(out);
+            engMemoryFile back(out.Bytes());
+            if (!FrostlingSpawner::Load(back)) __builtin_trap();
+            engMemoryFile twice;
+            FrostlingSpawner::Save(twice);
+            if (twice.Bytes() != out.Bytes()) __builtin_trap();
+        }
+        FrostlingSpawner::Reset();
+        return;
+    }
+    const HashStringBase<32> name("frostling");
+    Ref<Frostling> first(new Frostling(name, vec2<int>(5, 5)));
+    if (!first->Load(in) || SaveVersion != SAVE_FORMAT_VERSION) return;
+    engMemoryFile out;
+    first->Save(out);
+    Ref<Frostling> second(new Frostling(name, vec2<int>(5, 5)));
+    engMemoryFile back(out.Bytes());
+    if (!second->Load(back)) __builtin_trap();
+    engMemoryFile twice;
+    second->Save(twice);
+    if (twice.Bytes() != out.Bytes()) __builtin_trap();
+}
+
 class ScriptedLobby : public Lobby {
 public:
     explicit ScriptedLobby(bool host_) : host(host_) {}
@@ -333,12 +375,14 @@ void Messages(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    const uint8_t pick = data[0] % 13;
+    const uint8_t pick = data[0] % 14;
     ++data;
     --size;
     if (pick >= 9) {
         fuzzsupport::World();
-        if (pick == 12)
+        if (pick == 13)
+            FrostlingRecords(data, size);
+        else if (pick == 12)
             SheepRecord(data, size);
         else if (pick == 11)
             DragonSpawnerBlock(data, size);

@@ -7,6 +7,7 @@
 #include "data/ParamReaders.h"
 #include "fauna/AnimalSpawner.h"
 #include "fauna/CaveGoblinSpawner.h"
+#include "fauna/FrostlingSpawner.h"
 #include "fauna/LittleDragonSpawner.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/XmlAttributeReaders.h"
@@ -69,6 +70,7 @@ void ResetAll() {
     FishSpawner::Reset();
     Ghost::ResetSpawner();
     frostling = caveGoblin = SpawnerSwitch();
+    FrostlingSpawner::Reset();
     Beetle::ResetSpawner();
     Goblin::ResetSpawner();
     Slug::ResetSpawner();
@@ -105,7 +107,9 @@ void LoadArmed(SpawnerSwitch& spawner, const engXmlNode& element) {
 
 void TickCaveGoblins(float dt) { CaveGoblinSpawner::Update(dt); }
 void TickElfWitch() {}
-void TickFrostling() {}
+void TickFrostling(float dt) {
+    if (frostling.armed) FrostlingSpawner::Update(dt);
+}
 void TickLarva() {}
 
 void SpawnOctopus() { Octopus::Spawn(); }

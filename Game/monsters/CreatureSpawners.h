@@ -93,7 +93,7 @@ void LoadArmed(SpawnerSwitch& spawner, const engXmlNode& element);
 // until then they do nothing.
 void TickCaveGoblins(float dt);
 void TickElfWitch();
-void TickFrostling();
+void TickFrostling(float dt);
 void TickLarva();
 
 // The placement of the vampire guards; it runs once while enabled. One

@@ -28,6 +28,7 @@
 #include "monsters/GoblinCommander.h"
 #include "monsters/GoblinShaman.h"
 #include "monsters/MonstersManager.h"
+#include "monsters/StolenStock.h"
 #include "net/CGogAchievements.h"
 #include "objects/ItemEntity.h"
 #include "session/DrawFunctions.h"
@@ -271,14 +272,7 @@ void Goblin::GoHome(bool force) {
 
 void Goblin::Steal() {
     if (!loot.empty() || !world) return;
-    std::vector<int32_t> candidates;
-    for (const ResourceType& type : world->resources) {
-        if (type.GetStockCount() <= 0) continue;
-        if (type.properties.bits.Has(PROPERTY_TOTEM) || type.properties.bits.Has(PROPERTY_INFINITY_COUNT) ||
-            type.properties.bits.Has(PROPERTY_MAGIC))
-            continue;
-        candidates.push_back(type.index);
-    }
+    const std::vector<int32_t> candidates = StealableResources(*world);
     if (!candidates.empty()) {
         const int32_t pick = candidates[static_cast<size_t>(Platform::rand_int()) % candidates.size()];
         world->ChangeResourceAmount(pick, -1, true);
@@ -459,24 +453,19 @@ void Goblin::Save(engFile& stream) {
 
 bool Goblin::Load(engFile& stream) {
     float wait = 0.0f;
-    int32_t permit = 0, direction = 0, phaseValue = 0, count = 0;
+    int32_t permit = 0, direction = 0, phaseValue = 0;
     vec2<int> at;
     if (!ReadFloat(stream, &wait) || !ReadInt32(stream, &permit) || !ReadInt32(stream, &direction) ||
         !ReadInt32(stream, &phaseValue) || !ReadInt32(stream, &at.x) || !ReadInt32(stream, &at.y)) {
         LogGoblin("short record");
         return false;
     }
-    // The count is checked against the bytes left before the list is made.
-    if (!ReadRecordCount(stream, &count, 4)) {
-        LogGoblin("loot count does not fit the record");
+    std::vector<int32_t> stored;
+    std::string why;
+    if (!ReadIndexList(stream, stored, why)) {
+        LogGoblin("loot " + why);
         return false;
     }
-    std::vector<int32_t> stored(static_cast<size_t>(count));
-    for (int32_t& index : stored)
-        if (!ReadInt32(stream, &index)) {
-            LogGoblin("short loot list");
-            return false;
-        }
     std::string storedName;
     TBaseColor3<int> storedColour = colour;
     if (SaveVersion >= 91) {

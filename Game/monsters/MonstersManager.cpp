@@ -28,6 +28,7 @@
 #include "fauna/Fish.h"
 #include "fauna/FishSpawner.h"
 #include "fauna/Frostling.h"
+#include "fauna/FrostlingSpawner.h"
 #include "fauna/Gargoyley.h"
 #include "fauna/Imp.h"
 #include "fauna/Larva.h"
@@ -393,7 +394,7 @@ void MonstersManager::UpdateSpawners(float dt) {
             Spider::UpdateSpawner(dt);
             Beetle::UpdateSpawner(dt);
             LittleDragonSpawner::Update(dt);
-            TickFrostling();
+            TickFrostling(dt);
             TickLarva();
             scorpionCountdown -= dt;
             if (vampireGuardEnabled) PlaceVampireGuards();
@@ -711,7 +712,7 @@ void MonstersManager::Save(engFile& stream) const {
     SaveSwitchBlock(stream, spider);
     Beetle::SaveSpawner(stream);
     LittleDragonSpawner::Save(stream);
-    SaveSwitchBlock(stream, frostling);
+    FrostlingSpawner::Save(stream);
     WriteUInt8(stream, larvaFlag);
     WriteUInt8(stream, vampireGuardEnabled ? 1 : 0);
     CaveGoblinSpawner::Save(stream);
@@ -775,7 +776,7 @@ bool MonstersManager::Load(engFile& stream) {
     ok = ok && Beetle::LoadSpawner(stream);
     if (!ok) return RefuseCreatures("short spawner block");
     if (!LittleDragonSpawner::Load(stream)) return RefuseCreatures("short little dragon block");
-    if (SaveVersion >= 135 && !LoadSwitchBlock(stream, frostling)) return RefuseCreatures("short frostling block");
+    if (SaveVersion >= 135 && !FrostlingSpawner::Load(stream)) return RefuseCreatures("short frostling block");
     if (SaveVersion >= 152 && !ReadUInt8(stream, &larvaFlag)) return RefuseCreatures("short larva flag");
     if (SaveVersion >= 167) {
         uint8_t enabled = 0;
@@ -937,7 +938,10 @@ void MonstersManager::LoadSpawnerParams() {
             LittleDragonSpawner::eggTimer = LittleDragonSpawner::eggInterval;
         }
         else if (nameText == "frostling")
+        {
             LoadArmed(frostling, element);
+            FrostlingSpawner::LoadParams(element);
+        }
         else if (nameText == "scorpion")
             LoadScorpion(element);
         else if (nameText == "vampire_guard")

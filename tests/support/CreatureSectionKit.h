@@ -31,7 +31,14 @@ inline std::string SpawnerRows(int version) {
     switchBlock();                                   // spider
     if (version >= 85) b.U8(0).F32(0.0f).I32(0);     // beetle: ready, countdown, no nests
     if (version >= 95) b.F32(5.0f).F32(0.0f).U8(0);  // little dragon
-    if (version >= 135) switchBlock();               // frostling
+    if (version >= 135) {
+        // Frostlings: reserved byte, camp search countdown, camp cell, hostile,
+        // the hostility countdown and the dwarf-killed flag by version, hoard.
+        b.U8(0).F32(0.0f).I32(0).I32(0).U8(0);
+        if (version >= 136) b.F32(0.0f);
+        if (version >= 137) b.U8(0);
+        b.I32(0);
+    }
     if (version >= 152) b.U8(0);                     // larva
     if (version >= 167) b.U8(1);                     // vampire guards
     if (version >= 252) b.U8(0).I32(0).I32(0);       // cave goblins: not armed, no caves, no settlements

@@ -41,6 +41,8 @@ protected:
 TEST_F(AnimalsInPlayTest, TheSpawnerFillsTheLevelWithAnimalsOffScreenAndTheChickensWander) {
     Load();
     Play();
+    // No frostling camp comes to scare the animals.
+    CreatureSpawners::frostling.armed = 0;
     World& world = *game->world;
     ASSERT_GT(world.horizonRow, 0);
     MonstersManager* monsters = MonstersManager::PeekInstance();

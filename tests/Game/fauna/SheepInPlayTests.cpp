@@ -12,6 +12,7 @@
 #include "fauna/CaveBeast.h"
 #include "fauna/Sheep.h"
 #include "fauna/Yak.h"
+#include "monsters/CreatureSpawners.h"
 #include "monsters/MonstersManager.h"
 #include "monsters/MonstersWaves.h"
 #include "world/World.h"
@@ -40,6 +41,8 @@ protected:
 TEST_F(SheepInPlayTest, GrazingSheepGrowTheirWoolAndAYakTurnsOnTheDwarfThatStruckIt) {
     Load();
     Play();
+    // No frostling camp comes to scare the animals.
+    CreatureSpawners::frostling.armed = 0;
     MonstersManager* monsters = MonstersManager::Instance();
     const std::vector<vec2<int>> grass = GrassCells(12);
     ASSERT_GE(grass.size(), 6u) << "the level has grass near home";
