@@ -147,10 +147,10 @@ bool PathContainer::Load(engFile& stream) {
         points.push_back(point);
     }
     // The walkers step from the index to the points beside it; one far
-    // outside the list would run their arithmetic past the int range.
-    if (index < -1 || index > static_cast<int32_t>(points.size())) {
-        LogRefused("point index " + std::to_string(index) + " outside its " + std::to_string(points.size()) +
-                   " points");
+    // outside any path would run their arithmetic past the int range. A
+    // walk may end with its index just past its points, which loads.
+    if (index < -MAX_POINTS || index > MAX_POINTS + 1) {
+        LogRefused("point index " + std::to_string(index) + " outside any path");
         return false;
     }
     return ReadInt32(stream, &value);

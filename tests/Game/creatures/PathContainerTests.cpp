@@ -212,11 +212,20 @@ TEST_F(PathContainerTest, TruncatedRecordKeepsWhatWasRead) {
     EXPECT_EQ(partial.points.size(), 2u);
 }
 
-TEST_F(PathContainerTest, RefusesAnIndexOutsideItsPoints) {
+TEST_F(PathContainerTest, RefusesAnIndexOutsideAnyPath) {
     struct Case {
         int32_t index;
         bool loads;
-    } cases[] = {{-1, true}, {0, true}, {2, true}, {3, false}, {-2, false}, {0x7FFFFFFF, false}};
+    } cases[] = {
+        {-1, true},
+        {0, true},
+        {2, true},
+        {3, true},  // a finished walk's index past its two points
+        {PathContainer::MAX_POINTS + 1, true},
+        {PathContainer::MAX_POINTS + 2, false},
+        {-PathContainer::MAX_POINTS - 1, false},
+        {0x7FFFFFFF, false},
+    };
     for (const Case& c : cases) {
         RecordBytes b;
         b.U8(1).I32(c.index).I32(2).I32(2).I32(1).U8(1).I32(2);
