@@ -190,6 +190,15 @@ bool FrostlingSpawner::Load(engFile& stream) {
     if (!ReadUInt8(stream, &byte) || !ReadFloat(stream, &countdown) || !ReadInt32(stream, &cell.x) ||
         !ReadInt32(stream, &cell.y) || !ReadUInt8(stream, &flag))
         return false;
+    // (0, 0) is no camp; any other cell must lie on the level (the short
+    // block of earlier builds reads its end mark here).
+    const World* world = CurrentWorld;
+    if (!cell.IsZero() && (cell.x < 0 || cell.y < 0 || (world && (cell.x >= world->width || cell.y >= world->height)))) {
+        engLog::Instance()->Write(engLog::Message(engLog::LEVEL_ERROR, "FrostlingSpawner::Load() camp cell " +
+                                                                           std::to_string(cell.x) + "," +
+                                                                           std::to_string(cell.y) + " off the level"));
+        return false;
+    }
     if (SaveVersion >= COUNTDOWN_FROM_VERSION && !ReadFloat(stream, &hostileLeft)) return false;
     if (SaveVersion >= KILLED_FROM_VERSION && !ReadUInt8(stream, &killed)) return false;
     std::vector<int32_t> entries;

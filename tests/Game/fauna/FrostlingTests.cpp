@@ -197,6 +197,7 @@ TEST_F(FrostlingTest, ADestroyedCampWaitsAWholeNumberOfGameDays) {
 }
 
 TEST_F(FrostlingTest, TheSpawnerBlockKeepsItsFieldsAndOldVersionsLackTheCountdownAndTheKilledFlag) {
+    Ground();  // the camp cell is read against the level
     FrostlingSpawner::campSearchCountdown = 12.5f;
     FrostlingSpawner::campCell = vec2<int>(7, 9);
     FrostlingSpawner::hostile = true;
@@ -234,12 +235,19 @@ TEST_F(FrostlingTest, TheSpawnerBlockKeepsItsFieldsAndOldVersionsLackTheCountdow
 }
 
 TEST_F(FrostlingTest, AHoardCountTheBlockCannotHoldOrAShortBlockFailsTheLoad) {
+    Ground();
     savetest::Bytes huge;
     huge.U8(0).F32(0.0f).I32(0).I32(0).U8(0).F32(0.0f).U8(0).I32(0x10000000).I32(1);
     engMemoryFile in(huge.data);
     FrostlingSpawner::hoard = {5};
     EXPECT_FALSE(FrostlingSpawner::Load(in));
     EXPECT_EQ(FrostlingSpawner::hoard, (std::vector<int32_t>{5})) << "a refused block changes nothing";
+    // The 9-byte block of earlier builds: its end mark would be the camp's column.
+    savetest::Bytes old;
+    old.U8(1).F32(40.0f).I32(0x7fffffff).I32(0).U8(0).F32(0.0f).U8(0).I32(0);
+    engMemoryFile oldIn(old.data);
+    EXPECT_FALSE(FrostlingSpawner::Load(oldIn));
+    EXPECT_EQ(FrostlingSpawner::hoard, (std::vector<int32_t>{5}));
     for (size_t cut : {0u, 3u, 13u, 19u}) {
         savetest::Bytes b;
         b.U8(0).F32(0.0f).I32(0).I32(0).U8(0).F32(0.0f).U8(0).I32(0);
