@@ -69,7 +69,7 @@ void ResetAll() {
     BlackFluffy::ResetSpawner();
     FishSpawner::Reset();
     Ghost::ResetSpawner();
-    frostling = caveGoblin = SpawnerSwitch();
+    frostling = SpawnerSwitch();
     FrostlingSpawner::Reset();
     Beetle::ResetSpawner();
     Goblin::ResetSpawner();

@@ -75,9 +75,8 @@ inline SpawnerSwitch animal;
 // Slugs: switch, countdown and 8 bytes of their own.
 inline SpawnerSwitch slug;
 inline std::array<uint8_t, 8> slugTail{};
-// The blocks the kinds write themselves: switch, countdown, marker.
+// Armed by the frostling spawn element.
 inline SpawnerSwitch frostling;
-inline SpawnerSwitch caveGoblin;
 
 // Every static back to its program-start value.
 void ResetAll();

@@ -22,8 +22,6 @@
 
 namespace {
 
-using monsterbench::Clock;
-using monsterbench::MsSince;
 
 constexpr double kFrameBudgetMs = 1.0;
 constexpr int kAnimals = 150;
@@ -90,21 +88,12 @@ void BM_FaunaFrame(benchmark::State& state) {
                 }
             }
 
-        for (int frame = 0; frame < kSettleFrames; ++frame) {
+        const monsterbench::FrameTimes times = monsterbench::TimeSettledFrames(kSettleFrames, kFrames, [&] {
             PathMaker::StartFrame();
             manager.Update(kStep);
-        }
-        double total = 0.0, worst = 0.0;
-        for (int frame = 0; frame < kFrames; ++frame) {
-            const auto begin = Clock::now();
-            PathMaker::StartFrame();
-            manager.Update(kStep);
-            const double ms = MsSince(begin);
-            total += ms;
-            worst = std::max(worst, ms);
-        }
-        meanMs = total / kFrames;
-        worstMs = worst;
+        });
+        meanMs = times.meanMs;
+        worstMs = times.worstMs;
         animals = static_cast<size_t>(AnimalSpawner::TakeCensus().liveCount);
         fish = static_cast<size_t>(manager.CountByKind(0x2000));
         CreatureSpawners::ResetAll();

@@ -20,8 +20,6 @@
 
 namespace {
 
-using monsterbench::Clock;
-using monsterbench::MsSince;
 
 constexpr double kFrameBudgetMs = 1.0;
 constexpr int kFrostlings = 30;
@@ -64,17 +62,9 @@ void BM_FrostlingFrame(benchmark::State& state) {
             manager.Update(kStep);
             FrostlingSpawner::Update(kStep);
         };
-        for (int f = 0; f < kSettleFrames; ++f) frame();
-        double total = 0.0, worst = 0.0;
-        for (int f = 0; f < kFrames; ++f) {
-            const auto begin = Clock::now();
-            frame();
-            const double ms = MsSince(begin);
-            total += ms;
-            worst = std::max(worst, ms);
-        }
-        meanMs = total / kFrames;
-        worstMs = worst;
+        const monsterbench::FrameTimes times = monsterbench::TimeSettledFrames(kSettleFrames, kFrames, frame);
+        meanMs = times.meanMs;
+        worstMs = times.worstMs;
         live = manager.CountByKind(Frostling::KIND);
         CreatureSpawners::ResetAll();
     }

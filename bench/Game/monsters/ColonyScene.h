@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <vector>
@@ -112,6 +113,28 @@ double MeanFrameMs(MonstersManager& manager, int frames, float step, AfterFrame&
 
 inline double MeanFrameMs(MonstersManager& manager, int frames, float step) {
     return MeanFrameMs(manager, frames, step, [] {});
+}
+
+// The mean and the worst time in ms of frames calls of frame, after settle
+// untimed ones.
+struct FrameTimes {
+    double meanMs = 0.0;
+    double worstMs = 0.0;
+};
+template <class Frame>
+FrameTimes TimeSettledFrames(int settle, int frames, Frame&& frame) {
+    for (int f = 0; f < settle; ++f) frame();
+    FrameTimes times;
+    double total = 0.0;
+    for (int f = 0; f < frames; ++f) {
+        const auto begin = Clock::now();
+        frame();
+        const double ms = MsSince(begin);
+        total += ms;
+        times.worstMs = std::max(times.worstMs, ms);
+    }
+    times.meanMs = frames > 0 ? total / frames : 0.0;
+    return times;
 }
 
 }  // namespace monsterbench
