@@ -1,5 +1,6 @@
 #include "fauna/CaveGoblin.h"
 
+#include "creatures/CanDigs.h"
 #include "fauna/CaveGoblinPaths.h"
 
 CaveGoblin::CaveGoblin(const HashStringBase<32>& typeName, const vec2<int>& cell)
@@ -13,11 +14,16 @@ CaveGoblin::CaveGoblin(const HashStringBase<32>& typeName, const vec2<int>& cell
     AddHandler(CAVE_GOBLIN_TASK_COLLECT, this, &CaveGoblin::TaskCollect);
     AddHandler(CAVE_GOBLIN_TASK_MOURN, this, &CaveGoblin::TaskMourn);
     AddHandler(CAVE_GOBLIN_TASK_SHEAR, this, &CaveGoblin::TaskShear);
+    canDigs = new CanDigs(this);
 }
 
 CaveGoblin::~CaveGoblin() = default;
 
-void CaveGoblin::Update(float dt) { Monster::Update(dt); }
+void CaveGoblin::Update(float dt) {
+    alarmCooldown -= dt;
+    AI_TaskManager::Update(dt);
+    Monster::Update(dt);
+}
 void CaveGoblin::UpdateMovement() { Monster::UpdateMovement(); }
 void CaveGoblin::OnAnimationEvent(float dt) { Monster::OnAnimationEvent(dt); }
 void CaveGoblin::DrawEffects(const vec2<float>& offset) { Monster::DrawEffects(offset); }
