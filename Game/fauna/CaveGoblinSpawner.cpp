@@ -93,6 +93,16 @@ float CaveGoblinSettlement::WarriorChanceOf(int32_t kind) {
     }
 }
 
+bool CaveGoblinSettlement::MarkVisited(int x, int y) {
+    const int bx = x - boxOrigin.x, by = y - boxOrigin.y;
+    if (bx < 0 || by < 0 || bx >= boxWidth || by >= boxHeight) return true;
+    const size_t bit = static_cast<size_t>(by) * static_cast<size_t>(boxWidth) + static_cast<size_t>(bx);
+    const uint64_t mask = uint64_t{1} << (bit % 64);
+    if (visited[bit / 64] & mask) return false;
+    visited[bit / 64] |= mask;
+    return true;
+}
+
 void CaveGoblinSettlement::UpdatePopulationLimit(float dt) {
     const World* world = CurrentWorld;
     if (!world) return;
@@ -103,10 +113,17 @@ void CaveGoblinSettlement::UpdatePopulationLimit(float dt) {
         counting = 1;
         freeCells = 0;
         gridWidth = world->width;
-        visited.clear();
+        const int64_t r = std::abs(static_cast<int64_t>(CaveGoblinSpawner::checkPopRadius));
+        const int64_t x0 = std::max<int64_t>(anchor.x - r, 0), x1 = std::min<int64_t>(anchor.x + r, world->width - 1);
+        const int64_t y0 = std::max<int64_t>(anchor.y - r, 0), y1 = std::min<int64_t>(anchor.y + r, world->height - 1);
+        boxOrigin = vec2<int>(static_cast<int>(x0), static_cast<int>(y0));
+        boxWidth = static_cast<int32_t>(std::max<int64_t>(x1 - x0 + 1, 0));
+        boxHeight = static_cast<int32_t>(std::max<int64_t>(y1 - y0 + 1, 0));
+        visited.assign((static_cast<size_t>(boxWidth) * static_cast<size_t>(boxHeight) + 63) / 64, 0);
         queue.clear();
+        // The anchor is counted even off the world or outside the box.
         const int32_t start = anchor.x + anchor.y * gridWidth;
-        visited.insert(start);
+        MarkVisited(anchor.x, anchor.y);
         queue.push_back(start);
     }
     const int64_t radiusSq = static_cast<int64_t>(CaveGoblinSpawner::checkPopRadius) * CaveGoblinSpawner::checkPopRadius;
@@ -123,13 +140,12 @@ void CaveGoblinSettlement::UpdatePopulationLimit(float dt) {
                 const int ny = y + dy;
                 if (nx < 0 || nx >= gridWidth || ny < 0 || ny >= world->height) continue;
                 const int32_t next = nx + ny * gridWidth;
-                if (visited.count(next)) continue;
                 if (ny < world->horizonRow) continue;
                 const int64_t ex = nx - anchor.x;
                 const int64_t ey = ny - anchor.y;
                 if (ex * ex + ey * ey > radiusSq) continue;
                 if (world->IsBlocked(nx, ny, false, false, vec2<int>(-1, -1))) continue;
-                visited.insert(next);
+                if (!MarkVisited(nx, ny)) continue;
                 queue.push_back(next);
             }
         }

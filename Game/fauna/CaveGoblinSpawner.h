@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -45,8 +44,12 @@ struct CaveGoblinSettlement {
     int32_t skin = -1;
     // Resource indices the goblins brought home.
     std::vector<int32_t> stock;
-    // The free-space count, spread over frames; not saved.
-    std::unordered_set<int32_t> visited;
+    // The free-space count, spread over frames; not saved. The visited
+    // cells are bits over the counted disc's box, cut to the world.
+    std::vector<uint64_t> visited;
+    vec2<int> boxOrigin;
+    int32_t boxWidth = 0;
+    int32_t boxHeight = 0;
     std::deque<int32_t> queue;
     int32_t gridWidth = 0;
     uint8_t counting = 0;
@@ -57,6 +60,8 @@ struct CaveGoblinSettlement {
     // Counts the free cells around the anchor, at most CELLS_PER_FRAME a
     // call; the limit follows when the count ends.
     void UpdatePopulationLimit(float dt);
+    // Sets the cell's visited bit; false when it was set already.
+    bool MarkVisited(int x, int y);
     // The chance of a warrior among the spawned goblins of a kind.
     static float WarriorChanceOf(int32_t kind);
 };
