@@ -86,7 +86,8 @@ private:
             return false;
         }
         std::vector<std::vector<vec2<int>>> floors;
-        for (const CaveGoblinSettlement& s : CaveGoblinSpawner::settlements) floors.push_back(faunabench::FloorCells(world, s));
+        for (const CaveGoblinSettlement& s : CaveGoblinSpawner::settlements)
+            floors.push_back(faunabench::FloorCells(world, s));
         for (int k = 0; k < goblins; ++k) {
             const size_t s = static_cast<size_t>(k) % made;
             const std::vector<vec2<int>>& floor = floors[s];
@@ -129,8 +130,8 @@ void RunFrames(benchmark::State& state, int goblins) {
     for (auto _ : state) {
         CaveFolkScene scene;
         if (!scene.Make(state, goblins)) return;
-        settlements = CaveGoblinSpawner::settlements.size();
         times = monsterbench::TimeSettledFrames(kSettleFrames, kFrames, [&] { scene.Frame(); });
+        settlements = CaveGoblinSpawner::settlements.size();
         liveGoblins = CountOf<CaveGoblin>(*scene.manager);
         liveFrostlings = CountOf<Frostling>(*scene.manager);
     }

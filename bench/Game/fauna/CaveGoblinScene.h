@@ -36,7 +36,8 @@ inline std::vector<vec2<int>> FloorCells(const World& world, const CaveGoblinSet
     std::vector<vec2<int>> cells;
     const vec2<int> none(-1, -1);
     for (int x = s.anchor.x - 10; x <= s.anchor.x + 10; ++x)
-        if (!world.IsBlocked(x, s.anchor.y, false, false, none) && world.IsBlocked(x, s.anchor.y + 1, false, false, none))
+        if (!world.IsBlocked(x, s.anchor.y, false, false, none) &&
+            world.IsBlocked(x, s.anchor.y + 1, false, false, none))
             cells.emplace_back(x, s.anchor.y);
     if (cells.empty()) cells.emplace_back(s.anchor.x - 1, s.anchor.y);
     return cells;
