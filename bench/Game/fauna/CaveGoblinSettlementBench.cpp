@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../monsters/ColonyScene.h"
+#include "CaveGoblinScene.h"
 #include "fauna/CaveGoblinSpawner.h"
 #include "framework/core/Random.h"
 #include "monsters/CreatureSpawners.h"
@@ -35,17 +36,7 @@ void BM_CaveGoblinSettlements(benchmark::State& state) {
         CreatureSpawners::ResetAll();
         CaveGoblinSpawner::checkPopRadius = 10;
         World& world = *scene.level.world;
-        std::vector<ZoneRecord> caves;
-        for (const ZoneRecord& cave : world.zones)
-            if (static_cast<int>(caves.size()) < kSettlements && cave.box.size.x >= 4.0f) caves.push_back(cave);
-        for (int n = static_cast<int>(caves.size()); n < kSettlements; ++n) {
-            ZoneRecord cave;
-            const float x = 30.0f + 45.0f * static_cast<float>(n);
-            const float y = static_cast<float>(world.height) - 60.0f;
-            cave.box.SetMinMax(vec2<float>(x, y), vec2<float>(x + 8.0f, y + 5.0f));
-            cave.first = static_cast<int32_t>(y) + 6;
-            caves.push_back(cave);
-        }
+        const std::vector<ZoneRecord> caves = faunabench::SettlementCaves(world, kSettlements);
         double total = 0.0;
         for (const ZoneRecord& cave : caves) {
             const auto begin = Clock::now();
@@ -64,8 +55,12 @@ void BM_CaveGoblinSettlements(benchmark::State& state) {
         CreatureSpawners::ResetAll();
     }
     state.counters["generate_ms"] = generateMs;
-    state.counters["budget_ms"] = kGenerateBudgetMs;
+    // Beside its own figure: a plain "budget_ms" would hold the whole run,
+    // level and all, to it.
+    state.counters["budget_generate_ms"] = kGenerateBudgetMs;
     state.counters["count_us_per_frame"] = countUs;
+    // Printed only: no budget is set for the counts.
+    state.counters["budget_count_us_per_frame"] = 0.0;
     std::printf(
         "cave goblin settlements: %zu made, %.3f ms per GenerateSettlement (budget %.1f ms); free-space counts "
         "%.2f us per frame over them\n",

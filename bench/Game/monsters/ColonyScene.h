@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "../dwarves/ColonyLevel.h"
 #include "creatures/PathMaker.h"
+#include "creatures/TargetSearchGrid.h"
 #include "data/LevelConfig.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/CharLevels.h"
@@ -135,6 +137,29 @@ FrameTimes TimeSettledFrames(int settle, int frames, Frame&& frame) {
     }
     times.meanMs = frames > 0 ? total / frames : 0.0;
     return times;
+}
+
+// Each asker in turn asks its searches on the state as it is, as its step
+// does, over the grid opened for the steps of the registry's creatures
+// (unless linear scans are asked for), rounds times: the mean time in us of
+// one round, with the answers of the last. ask(asker) alone is timed;
+// record(asker, what ask answered, answers) writes the answers.
+template <class Asker, class Ask, class Record>
+double TimeSearchRounds(const World* world, const std::vector<Ref<Creature>>& creatures,
+                        const std::vector<Asker*>& askers, int rounds, Ask&& ask, Record&& record,
+                        std::vector<int64_t>& answers) {
+    const TargetSearchGrid::Steps steps(world, creatures);
+    double total = 0.0;
+    for (int round = 0; round < rounds; ++round) {
+        answers.clear();
+        for (Asker* asker : askers) {
+            const auto begin = Clock::now();
+            const auto found = ask(asker);
+            total += MsSince(begin);
+            record(asker, found, answers);
+        }
+    }
+    return rounds > 0 ? total * 1000.0 / rounds : 0.0;
 }
 
 }  // namespace monsterbench

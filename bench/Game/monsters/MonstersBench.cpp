@@ -136,35 +136,40 @@ struct RegistryRun {
 double TimeSearches(MonsterScene& scene, std::vector<int64_t>& answers) {
     constexpr int kRounds = 20;
     MonstersManager& manager = *scene.manager;
-    const TargetSearchGrid::Steps steps(scene.level.world.Get(), manager.creatures);
-    const std::vector<Ref<Creature>> list = manager.creatures;
+    std::vector<Creature*> list;
+    for (const Ref<Creature>& ref : manager.creatures) list.push_back(ref.Get());
     const auto indexOf = [&](const void* found) -> int64_t {
         for (size_t i = 0; i < list.size(); ++i)
-            if (list[i].Get() == found) return static_cast<int64_t>(i);
+            if (list[i] == found) return static_cast<int64_t>(i);
         return found ? -2 : -1;
     };
-    double total = 0.0;
-    for (int round = 0; round < kRounds; ++round) {
-        answers.clear();
-        for (const Ref<Creature>& ref : list) {
-            Creature* creature = ref.Get();
-            const float cooldown = creature->crowdCooldown;
-            const vec2<int> cell = creature->GetCell();
-            const auto begin = Clock::now();
-            Ref<IEnemyBase> candidate;
-            if (auto* skeleton = dynamic_cast<SkeletonCreature*>(creature)) candidate = skeleton->FindCandidate();
-            Creature* there = manager.FindCreatureAt(cell);
-            const bool support = manager.IsSupportCreatureAt(vec2<int>(cell.x, cell.y + 1));
-            const int closer = manager.CountCloserAttackers(creature);
-            creature->crowdCooldown = 0.0f;
-            const bool crowded = manager.IsCrowded(creature, KIND_MONSTER);
-            total += MsSince(begin);
-            creature->crowdCooldown = cooldown;
-            const vec2<int> aim = candidate ? candidate->GetCell() : vec2<int>(-1, -1);
-            answers.insert(answers.end(), {aim.x, aim.y, indexOf(there), support, closer, crowded});
-        }
-    }
-    return total * 1000.0 / kRounds;
+    struct Found {
+        Ref<IEnemyBase> candidate;
+        Creature* there = nullptr;
+        bool support = false;
+        int closer = 0;
+        bool crowded = false;
+        float cooldown = 0.0f;
+    };
+    const auto ask = [&manager](Creature* creature) {
+        Found f;
+        f.cooldown = creature->crowdCooldown;
+        const vec2<int> cell = creature->GetCell();
+        if (auto* skeleton = dynamic_cast<SkeletonCreature*>(creature)) f.candidate = skeleton->FindCandidate();
+        f.there = manager.FindCreatureAt(cell);
+        f.support = manager.IsSupportCreatureAt(vec2<int>(cell.x, cell.y + 1));
+        f.closer = manager.CountCloserAttackers(creature);
+        creature->crowdCooldown = 0.0f;
+        f.crowded = manager.IsCrowded(creature, KIND_MONSTER);
+        return f;
+    };
+    const auto record = [&indexOf](Creature* creature, const Found& f, std::vector<int64_t>& out) {
+        creature->crowdCooldown = f.cooldown;
+        const vec2<int> aim = f.candidate ? f.candidate->GetCell() : vec2<int>(-1, -1);
+        out.insert(out.end(), {aim.x, aim.y, indexOf(f.there), f.support, f.closer, f.crowded});
+    };
+    return monsterbench::TimeSearchRounds(scene.level.world.Get(), manager.creatures, list, kRounds, ask, record,
+                                          answers);
 }
 
 // The frames from a fresh scene and a fixed seed, with the searches filed by
