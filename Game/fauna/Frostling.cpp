@@ -362,7 +362,9 @@ void Frostling::ReturnToIdle() {
 void Frostling::OnApproachFound(bool found, PathMaker* maker) {
     (void)found;
     if (maker && maker->container) path = maker->container;
-    OnShootingPathEnd(!path || path->PointCount() == 0);
+    // The search answers its own cell when nothing nearer is reachable:
+    // walking that would end in a shot from out of reach, again and again.
+    OnShootingPathEnd(!path || path->PointCount() <= 1);
 }
 
 void Frostling::OnRetreatFound(bool found, PathMaker* maker) {
