@@ -738,6 +738,16 @@ bool Frostling::StepWalk() {
     return false;
 }
 
+void Frostling::LiftAboveFloor() {
+    // Stepping off sideways (over a wall's top without an edge animation)
+    // the body first rises 4 pixels clear of the floor line of its row:
+    // sinking into the wall's top on its first step it would be pushed back
+    // off the wall instead of onto it.
+    const float feet = position.y + static_cast<float>(height) / 2.0f;
+    const float floorLine = static_cast<float>((cell.y + 1) * CellSize());
+    if (feet > floorLine - 4.0f) position.y -= feet - floorLine + 4.0f;
+}
+
 void Frostling::StepClimb(bool selected) {
     const AISensors& s = sensors;
     const int cs = CellSize();
@@ -824,6 +834,7 @@ void Frostling::StepClimb(bool selected) {
         SetState(AIAction::Walk);
         climbPhase = 0;
         velocity.y = 0.0f;
+        LiftAboveFloor();
         return;
     }
     if (climbPhase != 2 && !IsCellBlocked(cell.x + (facing < 0 ? -1 : 1), cell.y, false, cell)) {
@@ -832,5 +843,6 @@ void Frostling::StepClimb(bool selected) {
         SetState(AIAction::Walk);
         velocity.y = 0.0f;
         climbPhase = 0;
+        if (s.needHorizontal) LiftAboveFloor();
     }
 }

@@ -119,6 +119,7 @@ private:
     // The walking rules; true when one of them ended the step.
     bool StepWalk();
     void StepClimb(bool selected);
+    void LiftAboveFloor();
     // The path runs down the wall on that side of the next waypoint's column.
     bool PathDescendsAlong(int8_t wallSide);
     // The "edge" point of the current animation; false without one.

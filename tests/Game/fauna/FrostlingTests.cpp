@@ -426,7 +426,9 @@ TEST_F(FrostlingTest, TheArcherClosesInFromAfarShootsWithinReachAndBacksOffWhenT
         EXPECT_EQ(archer->job, AIAction::Attack);
         EXPECT_EQ(archer->state, c.state);
         EXPECT_EQ(RetreatAsked(*archer), c.retreat);
-        if (c.state == AIAction::WaitForPath && !c.retreat) EXPECT_EQ(archer->path->flags, 3);
+        if (c.state == AIAction::WaitForPath && !c.retreat) {
+            EXPECT_EQ(archer->path->flags, 3);
+        }
         // Asked again while a search runs, nothing new is asked.
         const size_t asked = archer->requests.size();
         archer->ReturnToIdle();
