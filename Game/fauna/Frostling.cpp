@@ -21,6 +21,7 @@
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/XmlAttributeReaders.h"
 #include "framework/core/engLog.h"
+#include "monsters/Goblin.h"
 #include "monsters/MonstersManager.h"
 #include "monsters/StolenStock.h"
 #include "monsters/WallClimbingCreature.h"
@@ -564,6 +565,17 @@ int PickPresent(const AI& agent, std::initializer_list<int> slots) {
 }
 
 }  // namespace
+
+void Frostling::DrawEffects(const vec2<float>& offset) {
+    // The shared "climb" slot.
+    constexpr int kAniClimb = 4;
+    const bool carrying = !cargo.empty() && !IsDeadOrDying();
+    const bool climbing = animationIndex == kAniClimb;
+    if (carrying && !climbing && !swimming && state != AIAction::Sleep)
+        Goblin::DrawCarried(*this, cargo, "quiver", offset);
+    Monster::DrawEffects(offset);
+    if (carrying && climbing) Goblin::DrawCarried(*this, cargo, "quiver", offset);
+}
 
 void Frostling::OnAnimationEvent(float dt) {
     if (!(hardLanding || landing || keepAnimation || actionAnimationHeld) && !IsDeadOrDying()) ChooseOwnAnimation();

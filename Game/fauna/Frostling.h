@@ -48,6 +48,9 @@ public:
     void Update(float dt) override;
     void UpdateMovement() override;
     void OnAnimationEvent(float dt) override;
+    // The cargo at the "quiver" point: in front while it climbs, behind it
+    // otherwise, hidden while it swims or sleeps.
+    void DrawEffects(const vec2<float>& offset) override;
     void Die() override;
     void LoadParams(engXmlNode& element) override;
     void SetState(int value) override;

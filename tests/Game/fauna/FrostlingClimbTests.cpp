@@ -210,33 +210,38 @@ TEST_F(FrostlingClimbTest, ABlockedTopStartsNoEdgeAnimationAndAnEndingWallDropsT
 }
 
 // Walking off the top of a drop with the wall beneath it turns it round to
-// face the wall, lowers it over the edge with gravity off and climbs it down.
+// face the wall, lowers it over the edge with gravity off and climbs it down;
+// without an edge animation the edge is passed at once.
 TEST_F(FrostlingClimbTest, OffTheEdgeOfADropItTurnsToTheWallAndClimbsDown) {
-    Map({"..........", "..........", "###.......", "###.......", "###.......", "##########"});
-    Ref<Frostling> f = Make(2, 1, 40);
-    GiveClimbAnimations(*f, true);
-    GivePath(*f, {{1, 1}, {2, 1}, {3, 1}, {3, 2}, {3, 3}, {3, 4}, {4, 4}, {5, 4}});
-    f->path->index = 2;
-    f->nextWaypoint = vec2<int>(3, 1);
-    f->SetJob(AIAction::Wander);
-    f->SetState(AIAction::Walk);
-    f->facing = 1;
-    f->position.x = 97.0f;
-    f->Update(1.0f / 60.0f);
-    ASSERT_EQ(f->state, AIAction::Climb);
-    EXPECT_EQ(f->climbPhase, 2);
-    EXPECT_EQ(f->facing, -1);
-    EXPECT_EQ(f->falls, 0);
-    EXPECT_EQ(f->edgeCell, vec2<int>(2, 2));
-    EXPECT_FLOAT_EQ(f->edgeTarget.x, 96.0f);
-    EXPECT_FLOAT_EQ(f->edgeTarget.y, 64.0f);
-    bool climbingDown = false;
-    const std::vector<int> seen =
-        RunUntil(*f, 6.0f, [&] { return (climbingDown = climbingDown || (f->climbPhase == 1 && f->velocity.y > 0)) &&
-                                        f->GetCell() == vec2<int>(5, 4); });
-    EXPECT_TRUE(Saw(seen, Frostling::ANI_ROCK_CLIMB_DOWN_END));
-    EXPECT_TRUE(climbingDown);
-    EXPECT_EQ(f->GetCell(), vec2<int>(5, 4));
+    for (const bool ends : {true, false}) {
+        SCOPED_TRACE(ends ? "with edge animations" : "without edge animations");
+        Map({"..........", "..........", "###.......", "###.......", "###.......", "##########"});
+        Ref<Frostling> f = Make(2, 1, 40);
+        GiveClimbAnimations(*f, ends);
+        GivePath(*f, {{1, 1}, {2, 1}, {3, 1}, {3, 2}, {3, 3}, {3, 4}, {4, 4}, {5, 4}});
+        f->path->index = 2;
+        f->nextWaypoint = vec2<int>(3, 1);
+        f->SetJob(AIAction::Wander);
+        f->SetState(AIAction::Walk);
+        f->facing = 1;
+        f->position.x = 97.0f;
+        f->Update(1.0f / 60.0f);
+        ASSERT_EQ(f->state, AIAction::Climb);
+        EXPECT_EQ(f->climbPhase, 2);
+        EXPECT_EQ(f->facing, -1);
+        EXPECT_EQ(f->falls, 0);
+        EXPECT_EQ(f->edgeCell, vec2<int>(2, 2));
+        EXPECT_FLOAT_EQ(f->edgeTarget.x, 96.0f);
+        EXPECT_FLOAT_EQ(f->edgeTarget.y, 64.0f);
+        bool climbingDown = false;
+        const std::vector<int> seen = RunUntil(*f, 6.0f, [&] {
+            climbingDown = climbingDown || (f->climbPhase == 1 && f->velocity.y > 0);
+            return climbingDown && f->GetCell() == vec2<int>(5, 4);
+        });
+        EXPECT_EQ(Saw(seen, Frostling::ANI_ROCK_CLIMB_DOWN_END), ends);
+        EXPECT_TRUE(climbingDown);
+        EXPECT_EQ(f->GetCell(), vec2<int>(5, 4));
+    }
 }
 
 // Entering any state but climbing turns gravity back on.
