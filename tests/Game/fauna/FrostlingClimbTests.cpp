@@ -1,6 +1,7 @@
 // The frostling on rock walls: the path search that runs up and down beside
 // a wall, the climb up with its pace and its way over the top, the way down
-// over an edge, the walls that end or block the top, and the gravity rule.
+// over an edge, the walls that end or block the top, its animations by
+// state, the cell test while it climbs and the gravity rule.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -244,6 +245,52 @@ TEST_F(FrostlingClimbTest, OffTheEdgeOfADropItTurnsToTheWallAndClimbsDown) {
     }
 }
 
+// The species' own animations by state: a walk loops one of its three walk
+// cycles and standing shows "stop"; a shot plays one of the two attacks
+// once; on the wall the climb up or down loops; an own slot left over in
+// any other state falls back to "stop". The shared choice takes over when
+// the species has none of them.
+TEST_F(FrostlingClimbTest, ItsOwnAnimationsFollowTheStateAndFallBackToStop) {
+    Ground();
+    Ref<Frostling> f = Make(4, 5, 40);
+    GiveClimbAnimations(*f, true);
+    for (int slot : {1, int(Frostling::ANI_MOVE1), int(Frostling::ANI_MOVE2), int(Frostling::ANI_MOVE3),
+                     int(Frostling::ANI_ATTACK1), int(Frostling::ANI_ATTACK2), 8})
+        agenttest::GiveAnimation(*f, slot);
+    const auto shown = [&](int state, float vx, int8_t direction) {
+        f->SetState(state);
+        f->velocity.x = vx;
+        f->climbDirection = direction;
+        f->OnAnimationEvent(1.0f / 60.0f);
+        return f->animationIndex;
+    };
+    f->climbPhase = 0;
+    const int walk = shown(AIAction::Walk, 60.0f, 0);
+    EXPECT_TRUE(walk >= Frostling::ANI_MOVE1 && walk <= Frostling::ANI_MOVE3) << walk;
+    EXPECT_TRUE(dynamic_cast<testsupport::ScriptedAnimation*>(f->AnimationAt(walk))->looping);
+    EXPECT_EQ(shown(AIAction::Walk, 60.0f, 0), walk) << "a running walk cycle is kept";
+    EXPECT_EQ(shown(AIAction::Walk, 0.0f, 0), 2);
+    const int attack = shown(AIAction::Attack, 0.0f, 0);
+    EXPECT_TRUE(attack == Frostling::ANI_ATTACK1 || attack == Frostling::ANI_ATTACK2) << attack;
+    EXPECT_FALSE(dynamic_cast<testsupport::ScriptedAnimation*>(f->AnimationAt(attack))->looping);
+    f->climbPhase = 1;
+    EXPECT_EQ(shown(AIAction::Climb, 0.0f, -1), Frostling::ANI_ROCK_CLIMB);
+    EXPECT_EQ(shown(AIAction::Climb, 0.0f, 1), Frostling::ANI_ROCK_CLIMB_DOWN);
+    f->climbPhase = 2;
+    EXPECT_EQ(shown(AIAction::Climb, 0.0f, 1), Frostling::ANI_ROCK_CLIMB_DOWN_END);
+    f->climbPhase = 0;
+    EXPECT_LT(shown(AIAction::None, 0.0f, 0), Frostling::ANI_MOVE1) << "the shared choice after the fallback";
+
+    // Without the species' walk cycles the shared walk plays.
+    Ref<Frostling> plain = Make(6, 5, 40);
+    agenttest::GiveAnimation(*plain, 1);
+    agenttest::GiveAnimation(*plain, 2);
+    plain->SetState(AIAction::Walk);
+    plain->velocity.x = 60.0f;
+    plain->OnAnimationEvent(1.0f / 60.0f);
+    EXPECT_EQ(plain->animationIndex, 1);
+}
+
 // Entering any state but climbing turns gravity back on.
 TEST_F(FrostlingClimbTest, EveryStateButClimbingTurnsGravityOn) {
     Ground();
@@ -257,6 +304,22 @@ TEST_F(FrostlingClimbTest, EveryStateButClimbingTurnsGravityOn) {
         f->SetState(next);
         EXPECT_EQ(f->falls, 1) << next;
     }
+}
+
+// Climbing up, a block in its own cell holds it (the body may overlap the
+// wall); in any other state the agent's test answers.
+TEST_F(FrostlingClimbTest, ClimbingUpABlockInItsOwnCellHoldsIt) {
+    Map(kClimbWall);
+    Ref<Frostling> f = Make(3, 4, 40);
+    world->SetBlock(3, 4, world->FindBlockTypeIndex(HashStringBase<32>("stone")), false);
+    f->SetState(AIAction::Climb);
+    f->sensors.waypointAbove = true;
+    EXPECT_TRUE(f->IsCellKind(3, 4));
+    f->sensors.waypointAbove = false;
+    EXPECT_FALSE(f->IsCellKind(3, 4)) << "climbing down";
+    f->sensors.waypointAbove = true;
+    f->SetState(AIAction::Walk);
+    EXPECT_FALSE(f->IsCellKind(3, 4));
 }
 
 }  // namespace

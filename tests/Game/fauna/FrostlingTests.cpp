@@ -554,6 +554,31 @@ TEST_F(FrostlingTest, AHurtFrostlingFarFromTheCampFleesHomeDroppingItsCargo) {
     EXPECT_EQ(carrier->job, AIAction::GoHome);
 }
 
+// Waiting for a way to its target when no search runs any more (it was
+// cancelled), the frostling gives the target up instead of waiting for ever.
+TEST_F(FrostlingTest, AnAttackWaitingForAWayNoLongerSearchedDropsItsTarget) {
+    Map({"....................", "....................", "####################"});
+    // A search of one step a frame is still running after the first one; the
+    // stub's miss count must not end the attack by itself.
+    const int misses = Config::Instance()->cancelmisscount;
+    Config::Instance()->cancelmisscount = 5;
+    Config::Instance()->pathcalciterations = 1;
+    Frostling* archer = Make("frostling", {5, 1});
+    Ref<EnemyStub> prey(new EnemyStub());
+    prey->kind = 0x4000;
+    prey->cell = vec2<int>(15, 1);
+    archer->target = prey.Get();
+    archer->ReturnToIdle();
+    ASSERT_EQ(archer->state, AIAction::WaitForPath);
+    Step(*archer);
+    EXPECT_EQ(archer->target.Get(), static_cast<IEnemyBase*>(prey.Get())) << "a running search is waited for";
+    archer->PurgeFinished();
+    Step(*archer);
+    EXPECT_EQ(archer->target.Get(), nullptr);
+    EXPECT_EQ(archer->job, AIAction::None);
+    Config::Instance()->cancelmisscount = misses;
+}
+
 // --- the camp ---
 
 TEST_F(FrostlingTest, ACampTakesItsHealthFromTheTypeAndADwarfsHitMakesTheFrostlingsHostile) {
