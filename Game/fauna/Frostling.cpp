@@ -111,6 +111,11 @@ bool Frostling::IsHostileTo(IEnemyBase* other) {
 void Frostling::SetState(int value) {
     Monster::SetState(value);
     if (value != AIAction::Climb) falls = 1;
+    // A climb left for anything but a pause or the step to the wall is over:
+    // a phase kept would take a later ladder climb for a wall.
+    const bool keepsClimb = value == AIAction::Climb || value == AIAction::TimedAction ||
+                            (value >= AIAction::AlignToCell && value <= AIAction::StepRight);
+    if (!keepsClimb && state == value) climbPhase = 0;
 }
 
 bool Frostling::GoToTarget() {

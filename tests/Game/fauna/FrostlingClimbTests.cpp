@@ -304,6 +304,19 @@ TEST_F(FrostlingClimbTest, EveryStateButClimbingTurnsGravityOn) {
         f->SetState(next);
         EXPECT_EQ(f->falls, 1) << next;
     }
+
+    // Leaving the wall for anything but a pause ends the climb, so that a
+    // later ladder climb is not taken for one up a wall.
+    const struct {
+        int next;
+        int phase;
+    } exits[] = {{AIAction::TimedAction, 1}, {AIAction::StepLeft, 1}, {AIAction::Attack, 0}, {AIAction::Fall, 0}};
+    for (const auto& c : exits) {
+        f->SetState(AIAction::Climb);
+        f->climbPhase = 1;
+        f->SetState(c.next);
+        EXPECT_EQ(f->climbPhase, c.phase) << c.next;
+    }
 }
 
 // Climbing up, a block in its own cell holds it (the body may overlap the
