@@ -397,17 +397,22 @@ void Goblin::DrawEffects(const vec2<float>& offset) {
     if (alive && !loot.empty() && animationIndex == ANI_CLIMB) DrawLoot(offset);
 }
 
-void Goblin::DrawLoot(const vec2<float>& offset) {
+void Goblin::DrawLoot(const vec2<float>& offset) { DrawCarried(*this, loot, "bag", offset); }
+
+void Goblin::DrawCarried(AI& agent, const std::vector<int32_t>& items, const char* point, const vec2<float>& offset) {
+    World* world = agent.world;
     if (!world) return;
-    const float iconSize = 0.55f * static_cast<float>(height);
+    const float iconSize = 0.55f * static_cast<float>(agent.height);
     const Scale* scale = Scale::PeekInstance();
     const float zoom = scale ? scale->GetZoom() : 1.0f;
+    const TBaseColor<int>& tint = agent.tint;
     if (g_Engine) g_Engine->SetColor(tint.r, tint.g, tint.b, tint.a);
     vec2<float> bag;
-    GetAnimationPoint(bag, "bag", animationIndex);
-    const bool left = facing < 0;
-    for (size_t k = 0; k < loot.size(); ++k) {
-        const int32_t index = loot[k];
+    agent.GetAnimationPoint(bag, point, agent.animationIndex);
+    const bool left = agent.facing < 0;
+    const vec2<float> position = agent.position;
+    for (size_t k = 0; k < items.size(); ++k) {
+        const int32_t index = items[k];
         // A record may name a resource this level does not have.
         if (!IsValidTypeIndex(world->resources, index)) continue;
         const ResourceType& type = world->resources[static_cast<size_t>(index)];

@@ -60,6 +60,10 @@ public:
     void DropLoot();
     void OnTourPathReady(bool found, PathMaker* maker);
     void DrawLoot(const vec2<float>& offset);
+    // Carried resources drawn at the agent's animation point, in its tint,
+    // stacked up to three, tilted towards its facing and bobbing as it goes;
+    // the frostling carries its cargo the same way.
+    static void DrawCarried(AI& agent, const std::vector<int32_t>& items, const char* point, const vec2<float>& offset);
 
     // The raid's camp column lies within the defence zone of the column.
     bool IsInCampZone(int column) const;

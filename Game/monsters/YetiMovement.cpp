@@ -13,10 +13,7 @@
 
 namespace {
 
-// Node flags: a wall on the left or the right of a vertical step, and a hop
-// through a portal.
-constexpr int32_t kWallLeft = 1;
-constexpr int32_t kWallRight = 2;
+// Node flag of a hop through a portal (bits 1 and 2 are the wall marks).
 constexpr int32_t kPortalHop = 0x10;
 // Animation slots of the climbing sequences, before the cargo step.
 constexpr int kClimb = 40;
@@ -155,7 +152,9 @@ void YetiNew::OnAnimationEvent(float dt) {
 
 // --- path rules ---
 
-bool YetiNew::CanMoveTo(const vec2<int>& cand, const vec2<int>& cur) { return Frostling::CanStepUp(*this, cand, cur); }
+bool YetiNew::CanMoveTo(const vec2<int>& cand, const vec2<int>& cur) {
+    return Frostling::CanStepUp(*this, cand, cur, true, false);
+}
 
 bool YetiNew::CanDropTo(const vec2<int>& cand, const vec2<int>& cur) {
     if (!Monster::CanDropTo(cand, cur)) return false;
@@ -165,32 +164,9 @@ bool YetiNew::CanDropTo(const vec2<int>& cand, const vec2<int>& cur) {
 
 void YetiNew::OnPathStep(const vec2<int>& to, const vec2<int>& from, PathPoint* node) {
     if (!node) return;
-    if (to.x != from.x || to.y == from.y) {
-        node->moveFlags = 0;
-        return;
-    }
-    const PathPoint* parent = node->parent;
-    if (!parent) return;
-    const bool down = to.y > from.y;
-    const vec2<int> side = down ? to : parent->Cell();
-    const bool left = IsCellBlocked(side.x - 1, side.y, false, side);
-    const bool right = IsCellBlocked(side.x + 1, side.y, false, side);
-    const PathPoint* grand = parent->parent;
-    int32_t flags = 0;
-    if (!down && (IsWalkableCell(from.x, from.y, true, true) ||
-                  (grand && grand->x != parent->x && IsWalkableCell(grand->x, grand->y, true, false)))) {
-        flags = (left ? kWallLeft : 0) | (right ? kWallRight : 0);
-    } else if (down && grand && grand->x != parent->x) {
-        const bool wallBeyond = IsCellBlocked(parent->x + 1, parent->y, false, parent->Cell());
-        const bool wallBehind = IsCellBlocked(parent->x - 1, parent->y, false, parent->Cell());
-        if (left && (grand->x < parent->x || wallBeyond)) flags |= kWallLeft;
-        if (right && (grand->x > parent->x || wallBehind)) flags |= kWallRight;
-    } else {
-        if (left && (parent->moveFlags & kWallLeft)) flags |= kWallLeft;
-        if (right && (parent->moveFlags & kWallRight)) flags |= kWallRight;
-    }
-    node->moveFlags = flags;
-    if (down) {
+    node->moveFlags = Frostling::GetWallSides(*this, to, from, node);
+    if (to.x != from.x || to.y == from.y || !node->parent) return;
+    if (to.y > from.y) {
         const PathPoint* expanded = neighbourContext.node;
         const int counter = expanded ? expanded->moveData : 0;
         if (counter != 0 || !IsWalkableCell(to.x, to.y, false, true)) node->moveData += counter + 1;

@@ -1,9 +1,11 @@
 // Frostlings in the running game: the spawner armed by the shipped "spawn"
 // element places a camp near the colony, brings its group, and the
 // frostlings walk their patrols; camp, group and spawner block survive a
-// save.
+// save. A frostling climbs a bare wall on its way, and an archer shoots at
+// a dwarf while the frostlings are hostile.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 #include "PlayingGameFixture.h"
@@ -15,6 +17,7 @@
 #include "framework/core/engMemoryFile.h"
 #include "monsters/CreatureSpawners.h"
 #include "monsters/MonstersManager.h"
+#include "objects/MissileWeapon.h"
 #include "world/World.h"
 
 namespace {
@@ -23,6 +26,20 @@ class FrostlingInPlayTest : public gametest::PlayingGameTest {
 protected:
     ~FrostlingInPlayTest() override { CreatureSpawners::ResetAll(); }
 
+    // Into play with the first dwarf down, no waves and no camp search.
+    Worker* StartQuiet() {
+        Load();
+        Play();
+        Worker* dwarf = WaitForFirstDwarf(900);
+        if (MonstersManager* monsters = MonstersManager::PeekInstance()) monsters->waveSwitch = false;
+        FrostlingSpawner::campSearchCountdown = 1.0e9f;
+        FrostlingSpawner::respawnCountdown = 1.0e9f;
+        return dwarf;
+    }
+    Frostling* Spawn(const vec2<int>& at) {
+        return dynamic_cast<Frostling*>(
+            MonstersManager::PeekInstance()->CreateCreature(HashStringBase<32>("frostling"), &at, 1));
+    }
     std::vector<Frostling*> Frostlings() const {
         std::vector<Frostling*> out;
         for (const Ref<Creature>& c : MonstersManager::PeekInstance()->creatures)
@@ -80,6 +97,70 @@ TEST_F(FrostlingInPlayTest, ACampAppearsNearTheColonyWithItsGroupAndTheFrostling
     EXPECT_EQ(FrostlingSpawner::campCell, campCell);
     EXPECT_EQ(FrostlingSpawner::hoard, (std::vector<int32_t>{0, 1}));
     EXPECT_EQ(Frostlings().size(), count);
+}
+
+// Its way up onto a plateau runs up the bare rock face: it climbs it in the
+// climbing state and walks on along the top.
+TEST_F(FrostlingInPlayTest, AFrostlingWhoseWayRunsUpABareWallClimbsItAndArrivesOnTop) {
+    ASSERT_NE(StartQuiet(), nullptr);
+    World& w = *game->world;
+    const vec2<int> floor = HollowRoom(16, 10);
+    ASSERT_GE(floor.x, 0) << "no rock for the room";
+    const int stone = w.FindBlockTypeIndex(HashStringBase<32>("stone"));
+    // A plateau four rows high, the wall facing the frostling on its left.
+    const int wallX = floor.x + 4;
+    for (int x = wallX; x < wallX + 6; ++x)
+        for (int y = floor.y - 3; y <= floor.y; ++y) w.SetBlock(x, y, stone, false);
+    Frostling* frostling = Spawn(vec2<int>(floor.x + 1, floor.y));
+    ASSERT_NE(frostling, nullptr);
+    ASSERT_GT(frostling->climbSpeed, 0) << "the shipped frostling climbs";
+    Ref<Creature> held(frostling);
+    const vec2<int> top(wallX + 3, floor.y - 4);
+    game->CenterCameraOnCell(top, true);
+    for (int frames = 0; frames < 60 && !frostling->landed; ++frames) Step(1);
+    ASSERT_TRUE(frostling->GoToCell(top, true));
+    bool climbed = false;
+    for (int frames = 0; frames < 60 * 20 && frostling->GetCell() != top; ++frames) {
+        Step(1);
+        climbed = climbed || (frostling->state == AIAction::Climb && frostling->climbPhase != 0);
+    }
+    EXPECT_TRUE(climbed) << "it never climbed the wall";
+    EXPECT_EQ(frostling->GetCell(), top) << "it did not arrive on the plateau";
+}
+
+// While the frostlings are hostile an archer near a dwarf looses arrows at
+// it.
+TEST_F(FrostlingInPlayTest, AnArcherShootsArrowsAtADwarfWhileTheFrostlingsAreHostile) {
+    Worker* dwarf = StartQuiet();
+    ASSERT_NE(dwarf, nullptr);
+    ASSERT_GE(ResourceNamed("bow_arrow"), 0) << "the shipped data has the frostlings' arrow";
+    World& w = *game->world;
+    const vec2<int> at = dwarf->GetCell();
+    vec2<int> place(-1, -1);
+    for (int dx : {3, -3, 2, -2}) {
+        const vec2<int> c(at.x + dx, at.y);
+        if (!w.IsBlocked(c.x, c.y, false, false, vec2<int>()) && w.IsBlocked(c.x, c.y + 1, false, false, vec2<int>())) {
+            place = c;
+            break;
+        }
+    }
+    ASSERT_GE(place.x, 0) << "no open ground beside the first dwarf";
+    Frostling* archer = Spawn(place);
+    ASSERT_NE(archer, nullptr);
+    ASSERT_TRUE(archer->missiles);
+    Ref<Creature> held(archer);
+    FrostlingSpawner::MakeHostile(true);
+    game->CenterCameraOnCell(place, true);
+    std::set<const MissileWeapon*> arrows;
+    for (int frames = 0; frames < 60 * 15 && arrows.size() < 2; ++frames) {
+        Step(1);
+        FrostlingSpawner::hostilityCountdown = 100.0f;
+        for (const Ref<DynamicEntity>& object : w.dynamicObjects)
+            if (auto* arrow = dynamic_cast<MissileWeapon*>(object.Get()))
+                if (arrow->shooter.Get() == static_cast<IEnemyBase*>(archer)) arrows.insert(arrow);
+    }
+    EXPECT_GE(arrows.size(), 2u) << "the archer shot no arrows";
+    EXPECT_EQ(archer->target.Get(), static_cast<IEnemyBase*>(dwarf));
 }
 
 }  // namespace

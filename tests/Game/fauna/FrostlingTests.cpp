@@ -18,6 +18,7 @@
 #include "fauna/Frostling.h"
 #include "fauna/FrostlingCampEntity.h"
 #include "fauna/FrostlingSpawner.h"
+#include "fauna/PathFrostlingRetreat.h"
 #include "framework/core/Random.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/engMemoryFile.h"
@@ -25,6 +26,7 @@
 #include "monsters/MonstersManager.h"
 #include "monsters/MonstersWaves.h"
 #include "objects/DynamicEntity.h"
+#include "objects/MissileWeapon.h"
 #include "session/GameSaveHeader.h"
 #include "world/LevelPrism.h"
 #include "world/World.h"
@@ -47,7 +49,8 @@ protected:
     FrostlingTest() {
         LoadTables("<resource name='wood' file='gfx/w'/><resource name='apple' file='gfx/w'/>"
                    "<resource name='totem' file='gfx/w' properties='totem'/>"
-                   "<resource name='axe' file='gfx/w'/><resource name='relic' file='gfx/w' properties='no_shop'/>",
+                   "<resource name='axe' file='gfx/w'/><resource name='relic' file='gfx/w' properties='no_shop'/>"
+                   "<resource name='bow_arrow' file='gfx/w' properties='no_shop'/>",
                    "<recipe name='axe' produce='axe' ingredients='wood-1'/>"
                    "<recipe name='relic' produce='relic' ingredients='wood-1'/>");
         PutFile("data/items.xml", "<items><item name='frostling_camp' properties='frostling_camp,healt=70'/>"
@@ -84,6 +87,18 @@ protected:
         for (const Ref<DynamicEntity>& object : world->dynamicObjects)
             if (object) ++counts[object->resourceIndex];
         return counts;
+    }
+    // Runs the frostling's path searches to their ends.
+    static void FinishPaths(AI& agent) {
+        for (int frame = 0; frame < 500 && agent.HasPendingRequests(); ++frame) {
+            PathMaker::StartFrame();
+            agent.ProcessRequests();
+        }
+    }
+    static bool RetreatAsked(const AI& agent) {
+        for (const Ref<PathInstance>& r : agent.requests)
+            if (!r->finished && dynamic_cast<PathFrostlingRetreat*>(r->maker.Get())) return true;
+        return false;
     }
     int CountFrostlings(const char* name) const {
         int n = 0;
@@ -373,6 +388,195 @@ TEST_F(FrostlingTest, TheRecordKeepsDirectionErrandAndCargoAndRefusesACargoCount
     Frostling* refused = Make("frostling", {4, 1});
     EXPECT_FALSE(refused->Load(badIn));
     EXPECT_TRUE(refused->cargo.empty());
+}
+
+// --- the archer ---
+
+// From beyond a squared distance of 9 it asks for a way to the target (the
+// goal or a cell above it), from 2 to 9 with a free line it shoots where it
+// stands, nearer or without a line it looks for a shooting place within 9
+// cells; a knight without a bow takes the plain attack path.
+TEST_F(FrostlingTest, TheArcherClosesInFromAfarShootsWithinReachAndBacksOffWhenTooClose) {
+    const struct {
+        const char* name;
+        vec2<int> target;
+        bool wall;
+        int state;
+        bool retreat;
+    } cases[] = {
+        {"five cells off", {10, 1}, false, AIAction::WaitForPath, false},
+        {"three cells off", {8, 1}, false, AIAction::Attack, false},
+        {"two cells off", {7, 1}, false, AIAction::Attack, false},
+        {"diagonal, squared 2", {6, 0}, false, AIAction::Attack, false},
+        {"adjacent", {6, 1}, false, AIAction::WaitForPath, true},
+        {"on its cell", {5, 1}, false, AIAction::WaitForPath, true},
+        {"three cells off behind a wall", {8, 1}, true, AIAction::WaitForPath, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Map({"....................", "....................", "####################"});
+        if (c.wall) Map({"....................", "......#.............", "####################"});
+        Frostling* archer = Make("frostling", {5, 1});
+        ASSERT_NE(archer, nullptr);
+        Ref<EnemyStub> prey(new EnemyStub());
+        prey->kind = 0x4000;
+        prey->cell = c.target;
+        archer->target = prey.Get();
+        archer->ReturnToIdle();
+        EXPECT_EQ(archer->job, AIAction::Attack);
+        EXPECT_EQ(archer->state, c.state);
+        EXPECT_EQ(RetreatAsked(*archer), c.retreat);
+        if (c.state == AIAction::WaitForPath && !c.retreat) {
+            EXPECT_EQ(archer->path->flags, 3);
+        }
+        // Asked again while a search runs, nothing new is asked.
+        const size_t asked = archer->requests.size();
+        archer->ReturnToIdle();
+        EXPECT_EQ(archer->requests.size(), asked);
+    }
+
+    Map({"....................", "....................", "####################"});
+    Frostling* knight = Make("frostling_knight", {5, 1});
+    Ref<EnemyStub> prey(new EnemyStub());
+    prey->kind = 0x4000;
+    prey->cell = vec2<int>(6, 1);
+    knight->target = prey.Get();
+    knight->ReturnToIdle();
+    EXPECT_FALSE(RetreatAsked(*knight)) << "no bow: it closes in to strike";
+    EXPECT_EQ(knight->state, AIAction::WaitForPath);
+}
+
+// The way found, it walks on in its attack; the retreat keeps 2 to 9 cells
+// from the target. A way that cannot be had remembers the target as out of
+// reach and leaves the archer idle: a way that only holds the cell it
+// stands on takes it nowhere.
+TEST_F(FrostlingTest, TheArchersWaysEndInReachOrLeaveTheTargetRememberedAsOutOfReach) {
+    Map({"....................", "....................", "####################"});
+    Frostling* archer = Make("frostling", {5, 1});
+    Ref<EnemyStub> prey(new EnemyStub());
+    prey->kind = 0x4000;
+    prey->cell = vec2<int>(6, 1);
+    archer->target = prey.Get();
+    archer->ReturnToIdle();
+    FinishPaths(*archer);
+    EXPECT_EQ(archer->job, AIAction::Attack);
+    EXPECT_EQ(archer->state, AIAction::Walk);
+    ASSERT_GT(archer->path->PointCount(), 1);
+    const int d = (archer->path->points.back()->Cell() - prey->cell).LengthSquared();
+    EXPECT_GE(d, 4);
+    EXPECT_LE(d, 81);
+
+    const struct {
+        const char* name;
+        std::vector<std::string> map;
+        vec2<int> archerCell, targetCell;
+    } failing[] = {
+        {"no way out of a pocket", {"###.......", "#.#.......", "##########"}, {1, 1}, {7, 1}},
+        {"no shooting place in a pocket", {"####", "#..#", "####"}, {1, 1}, {2, 1}},
+    };
+    for (const auto& c : failing) {
+        SCOPED_TRACE(c.name);
+        Map(c.map);
+        Frostling* boxed = Make("frostling", c.archerCell);
+        Ref<EnemyStub> far(new EnemyStub());
+        far->kind = 0x4000;
+        far->cell = c.targetCell;
+        boxed->target = far.Get();
+        boxed->ReturnToIdle();
+        FinishPaths(*boxed);
+        EXPECT_TRUE(boxed->IsTargetRemembered(far.Get()));
+        EXPECT_EQ(boxed->job, AIAction::None);
+        EXPECT_EQ(boxed->state, AIAction::None);
+    }
+}
+
+// Each stroke looses a bow arrow at the target with the attack strength, a
+// hit chance of 0.8 within the attack radius, counts the shot against the
+// target and runs the reaction again; a knight strikes instead.
+TEST_F(FrostlingTest, AnArchersStrokeLoosesAnArrowAndCountsTheShotAKnightsStrikes) {
+    Map({"....................", "....................", "####################"});
+    Frostling* archer = Make("frostling", {5, 1});
+    archer->attack = 6.0f;
+    Ref<EnemyStub> prey(new EnemyStub());
+    prey->kind = 0x4000;
+    prey->cell = vec2<int>(8, 1);
+    prey->position = vec2<float>(8 * 32 + 16, 48);
+    archer->target = prey.Get();
+    archer->SetJob(AIAction::Attack);
+    archer->SetState(AIAction::Attack);
+    archer->AttackBuilding();
+    std::vector<MissileWeapon*> arrows;
+    for (const Ref<DynamicEntity>& object : world->dynamicObjects)
+        if (auto* arrow = dynamic_cast<MissileWeapon*>(object.Get())) arrows.push_back(arrow);
+    ASSERT_EQ(arrows.size(), 1u);
+    EXPECT_EQ(arrows[0]->resourceIndex, Resource("bow_arrow"));
+    EXPECT_EQ(arrows[0]->shooter.Get(), static_cast<IEnemyBase*>(archer));
+    EXPECT_FLOAT_EQ(arrows[0]->damage, 6.0f);
+    EXPECT_FLOAT_EQ(arrows[0]->accuracy, 0.8f);
+    EXPECT_FLOAT_EQ(arrows[0]->effectiveDistance, 9.0f);
+    EXPECT_EQ(prey->missCount, 1);
+    EXPECT_EQ(archer->state, AIAction::Attack) << "still in reach: it shoots on";
+
+    Frostling* knight = Make("frostling_knight", {7, 1});
+    knight->attack = 9.0f;
+    knight->target = prey.Get();
+    knight->SetJob(AIAction::Attack);
+    knight->SetState(AIAction::Attack);
+    const size_t before = world->dynamicObjects.size();
+    knight->AttackBuilding();
+    EXPECT_EQ(world->dynamicObjects.size(), before) << "no arrow";
+    EXPECT_EQ(prey->missCount, 1);
+}
+
+// Far from the camp and hurt to its threshold it will not fight: it drops
+// its cargo and heads home.
+TEST_F(FrostlingTest, AHurtFrostlingFarFromTheCampFleesHomeDroppingItsCargo) {
+    Map({"....................", "....................", "####################"});
+    world->CreateEntity(world->FindItem(HashStringBase<32>("frostling_camp")), vec2<int>(2, 1));
+    const struct {
+        int column;
+        float health;
+        bool flees;
+    } cases[] = {{9, 12.0f, true}, {9, 12.5f, false}, {8, 5.0f, false}, {1, 5.0f, false}};
+    Ref<EnemyStub> dwarf(new EnemyStub());
+    dwarf->kind = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.column) + " with health " + std::to_string(c.health));
+        Frostling* f = Make("frostling", {c.column, 1});
+        f->health = c.health;
+        EXPECT_EQ(f->ShouldAvoid(dwarf.Get()), c.flees);
+    }
+    Frostling* carrier = Make("frostling", {9, 1});
+    carrier->cargo = {Resource("apple")};
+    carrier->HandleNonEnemy(dwarf.Get());
+    EXPECT_TRUE(carrier->cargo.empty());
+    EXPECT_EQ(Drops().at(Resource("apple")), 1);
+    EXPECT_EQ(carrier->job, AIAction::GoHome);
+}
+
+// Waiting for a way to its target when no search runs any more (it was
+// cancelled), the frostling gives the target up instead of waiting for ever.
+TEST_F(FrostlingTest, AnAttackWaitingForAWayNoLongerSearchedDropsItsTarget) {
+    Map({"....................", "....................", "####################"});
+    // A search of one step a frame is still running after the first one; the
+    // stub's miss count must not end the attack by itself.
+    const int misses = Config::Instance()->cancelmisscount;
+    Config::Instance()->cancelmisscount = 5;
+    Config::Instance()->pathcalciterations = 1;
+    Frostling* archer = Make("frostling", {5, 1});
+    Ref<EnemyStub> prey(new EnemyStub());
+    prey->kind = 0x4000;
+    prey->cell = vec2<int>(15, 1);
+    archer->target = prey.Get();
+    archer->ReturnToIdle();
+    ASSERT_EQ(archer->state, AIAction::WaitForPath);
+    Step(*archer);
+    EXPECT_EQ(archer->target.Get(), static_cast<IEnemyBase*>(prey.Get())) << "a running search is waited for";
+    archer->PurgeFinished();
+    Step(*archer);
+    EXPECT_EQ(archer->target.Get(), nullptr);
+    EXPECT_EQ(archer->job, AIAction::None);
+    Config::Instance()->cancelmisscount = misses;
 }
 
 // --- the camp ---
