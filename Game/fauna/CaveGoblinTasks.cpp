@@ -87,7 +87,7 @@ DynamicEntity* CaveGoblin::FindLooseResource() {
     const int reachSq = digRadius * digRadius;
     for (const Ref<DynamicEntity>& loose : world->dynamicObjects) {
         if (!loose || loose->resourceIndex < 0 || !loose->visible || loose->fading) continue;
-        if (!loose->collectable || !loose->resting || loose->taken) continue;
+        if (!loose->active || !loose->resting || loose->taken) continue;
         if (loose->reservedBy != 0 || loose->worker || loose->creature) continue;
         if (DistanceSq(loose->cell, homeCell) > reachSq) continue;
         return loose.Get();
@@ -231,7 +231,7 @@ bool CaveGoblin::TaskCollect(AI_TaskInstance& task) {
     }
     for (const Ref<DynamicEntity>& loose : world->dynamicObjects) {
         if (!bag.empty()) break;
-        if (!loose || loose->taken || loose->fading || !loose->active || loose->IsAnimating()) continue;
+        if (!loose || loose->taken || loose->fading || !loose->visible || loose->IsAnimating()) continue;
         if (loose->reservedBy != id || CellDistanceSq(loose->cell) > COLLECT_REACH_SQ) continue;
         const ResourceType* resource = loose->GetResource();
         if (resource && resource->containerIndex >= 0) {
@@ -241,7 +241,8 @@ bool CaveGoblin::TaskCollect(AI_TaskInstance& task) {
         }
         if (Sounds* sounds = Sounds::PeekInstance()) sounds->PlayByName("gnome_collect", position);
         bag.push_back(loose->resourceIndex);
-        loose->collectable = false;
+        loose->active = 0;
+        loose->stampTime = GameClock;
         // It glides into the goblin's hands with nothing else moving it.
         loose->resting = true;
         loose->claimed = 1;

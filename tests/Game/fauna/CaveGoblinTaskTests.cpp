@@ -153,6 +153,8 @@ TEST_F(CaveGoblinTaskTest, ALooseResourceNearHomeIsReservedAndFetched) {
     falling->resting = false;
     DynamicEntity* taken = Drop("wood", {7, 2});
     taken->reservedBy = 12345;
+    DynamicEntity* setAside = Drop("wood", {8, 2});
+    setAside->active = 0;
     DynamicEntity* near = Drop("wood", {11, 2});
     goblin->Think();
     ASSERT_EQ(goblin->queue.size(), 2u);
@@ -163,6 +165,7 @@ TEST_F(CaveGoblinTaskTest, ALooseResourceNearHomeIsReservedAndFetched) {
     EXPECT_EQ(far->reservedBy, 0u) << "beyond the dig radius of home";
     EXPECT_EQ(falling->reservedBy, 0u) << "not yet on the ground";
     EXPECT_EQ(taken->reservedBy, 12345u);
+    EXPECT_EQ(setAside->reservedBy, 0u) << "not to be collected now";
 }
 
 TEST_F(CaveGoblinTaskTest, OneResourceATripAndAnAbortReleasesTheRest) {
@@ -178,11 +181,11 @@ TEST_F(CaveGoblinTaskTest, OneResourceATripAndAnAbortReleasesTheRest) {
     AI_TaskInstance collect = Task(CAVE_GOBLIN_TASK_COLLECT, AI_TaskInstance::NEW);
     EXPECT_TRUE(goblin->TaskCollect(collect));
     EXPECT_EQ(goblin->bag, std::vector<int32_t>{ResourceIndex("wood")});
-    EXPECT_FALSE(first->collectable);
+    EXPECT_EQ(first->active, 0);
     EXPECT_TRUE(first->fading) << "it fades and goes";
     EXPECT_TRUE(first->IsAnimating()) << "gliding into the goblin's hands";
-    EXPECT_TRUE(second->collectable) << "the pass stops with one in the bag";
-    EXPECT_TRUE(beyond->collectable) << "too far to pick up";
+    EXPECT_EQ(second->active, 1) << "the pass stops with one in the bag";
+    EXPECT_EQ(beyond->active, 1) << "too far to pick up";
     EXPECT_EQ(other->reservedBy, 777u);
 
     // A full bag picks up nothing more.
