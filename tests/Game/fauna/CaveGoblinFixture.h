@@ -71,8 +71,8 @@ protected:
     // unless a test thinks for it.
     CaveGoblin* Goblin(int x, int y, int32_t specialization = CAVE_GOBLIN_COMMON) {
         const vec2<int> at(x, y);
-        auto* goblin =
-            dynamic_cast<CaveGoblin*>(MonstersManager::Instance()->CreateCreature(HashStringBase<32>("cave_goblin"), &at, 0));
+        Creature* made = MonstersManager::Instance()->CreateCreature(HashStringBase<32>("cave_goblin"), &at, 0);
+        auto* goblin = dynamic_cast<CaveGoblin*>(made);
         EXPECT_NE(goblin, nullptr);
         if (!goblin) return nullptr;
         goblin->landed = 1;
@@ -83,7 +83,8 @@ protected:
     }
     Sheep* MakeSheep(int x, int y, bool fenced, bool grown) {
         const vec2<int> at(x, y);
-        auto* sheep = dynamic_cast<Sheep*>(MonstersManager::Instance()->CreateCreature(HashStringBase<32>("sheep"), &at, 0));
+        Creature* made = MonstersManager::Instance()->CreateCreature(HashStringBase<32>("sheep"), &at, 0);
+        auto* sheep = dynamic_cast<Sheep*>(made);
         EXPECT_NE(sheep, nullptr);
         if (!sheep) return nullptr;
         sheep->landed = 1;

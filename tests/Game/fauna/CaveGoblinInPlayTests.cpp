@@ -150,7 +150,8 @@ TEST_F(CaveGoblinInPlayTest, AGoblinCarriesALooseResourceIntoItsSettlementsStock
     const int32_t id = CaveGoblinSpawner::settlements[0].id;
     const vec2<int> anchor = CaveGoblinSpawner::settlements[0].anchor;
     const float size = static_cast<float>(w.blockSize);
-    game->CenterCameraOn(vec2<float>((static_cast<float>(anchor.x) + 0.5f) * size, (static_cast<float>(anchor.y) + 0.5f) * size));
+    game->CenterCameraOn(
+        vec2<float>((static_cast<float>(anchor.x) + 0.5f) * size, (static_cast<float>(anchor.y) + 0.5f) * size));
     for (int frames = 0; frames < 60 * 12; ++frames) Step(1);
     CaveGoblinSettlement* s = CaveGoblinSpawner::FindSettlement(id);
     ASSERT_NE(s, nullptr);

@@ -58,7 +58,9 @@ TEST_F(CaveGoblinPathTest, AFencedGoblinsWalkEndsAtTheFence) {
         Ref<PathCaveGoblin> walk(new PathCaveGoblin(goblin, path.Get(), {0, 0}, 50));
         ASSERT_TRUE(Search(*walk, goblin->GetCell()));
         walk->ForEachNode([&](PathPoint* p) {
-            if (fenced && p->Cell() != goblin->GetCell() && p->Cell() != vec2<int>(9, 2)) EXPECT_TRUE(p->x >= 3 && p->x <= 6 && p->y == 2) << p->x << "," << p->y;
+            if (fenced && p->Cell() != goblin->GetCell() && p->Cell() != vec2<int>(9, 2)) {
+                EXPECT_TRUE(p->x >= 3 && p->x <= 6 && p->y == 2) << p->x << "," << p->y;
+            }
         });
         const bool arrives = !path->points.empty() && path->points.back()->Cell() == vec2<int>(9, 2);
         EXPECT_EQ(arrives, !fenced);

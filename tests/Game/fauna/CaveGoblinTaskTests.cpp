@@ -71,7 +71,9 @@ TEST_F(CaveGoblinTaskTest, EachSettlementKindDrawsItsOwnActivities) {
         {CAVE_GOBLIN_BARRACK, CAVE_GOBLIN_COMMON, {CAVE_GOBLIN_TASK_IDLE, CAVE_GOBLIN_TASK_PATROL}},
         // Shear without sheep on the farm queues nothing.
         {CAVE_GOBLIN_FARM, CAVE_GOBLIN_COMMON, {NOTHING, CAVE_GOBLIN_TASK_IDLE, CAVE_GOBLIN_TASK_PATROL}},
-        {CAVE_GOBLIN_GRAVE, CAVE_GOBLIN_COMMON, {CAVE_GOBLIN_TASK_MOURN, CAVE_GOBLIN_TASK_IDLE, CAVE_GOBLIN_TASK_PATROL}},
+        {CAVE_GOBLIN_GRAVE,
+         CAVE_GOBLIN_COMMON,
+         {CAVE_GOBLIN_TASK_MOURN, CAVE_GOBLIN_TASK_IDLE, CAVE_GOBLIN_TASK_PATROL}},
         {CAVE_GOBLIN_FARM, CAVE_GOBLIN_WARRIOR, {CAVE_GOBLIN_TASK_IDLE, CAVE_GOBLIN_TASK_PATROL}},
         {CAVE_GOBLIN_GRAVE, CAVE_GOBLIN_WARRIOR, {CAVE_GOBLIN_TASK_IDLE, CAVE_GOBLIN_TASK_PATROL}},
     };
@@ -272,7 +274,9 @@ TEST_F(CaveGoblinTaskTest, IdleAndMournLastTenToTwentySeconds) {
             task.state = AI_TaskInstance::RUNNING;
             task.elapsed = task.duration - 0.05f;
             EXPECT_FALSE(mourn ? goblin->TaskMourn(task) : goblin->TaskIdle(task));
-            if (mourn) EXPECT_EQ(goblin->state, AIAction::Rodad);
+            if (mourn) {
+                EXPECT_EQ(goblin->state, AIAction::Rodad);
+            }
             task.elapsed = task.duration;
             EXPECT_TRUE(mourn ? goblin->TaskMourn(task) : goblin->TaskIdle(task));
             EXPECT_EQ(goblin->job, AIAction::None);
@@ -533,7 +537,9 @@ TEST_F(CaveGoblinTaskTest, ExploringAwayFromHomeDigsTheBlockedCellItFaces) {
         AI_TaskInstance explore = Task(CAVE_GOBLIN_TASK_EXPLORE, AI_TaskInstance::RUNNING);
         EXPECT_TRUE(goblin->TaskExplore(explore));
         EXPECT_EQ(Queued(*goblin, CAVE_GOBLIN_TASK_DIG_AT), c.digs);
-        if (c.digs) EXPECT_EQ(CellOf(goblin->queue[0]), vec2<int>(2, 3));
+        if (c.digs) {
+            EXPECT_EQ(CellOf(goblin->queue[0]), vec2<int>(2, 3));
+        }
     }
 }
 
@@ -584,7 +590,9 @@ TEST_F(CaveGoblinTaskTest, DiggingLeavesALadderToTheNewOpeningAndReportsTheColon
         EXPECT_TRUE(goblin->queue.empty());
         EXPECT_EQ(goblin->job, AIAction::None);
         EXPECT_EQ(CountBlocks("cave_ladder"), c.ladder.IsZero() ? 0 : 1);
-        if (!c.ladder.IsZero()) EXPECT_EQ(world->CellAt(c.ladder.x, c.ladder.y)->fg, TypeIndex("cave_ladder"));
+        if (!c.ladder.IsZero()) {
+            EXPECT_EQ(world->CellAt(c.ladder.x, c.ladder.y)->fg, TypeIndex("cave_ladder"));
+        }
         EXPECT_EQ(goblin->colonyAttack, c.built ? 1 : 0);
         int notices = 0;
         for (const Ref<InfoEvent>& e : EventsManager::Instance()->events)
