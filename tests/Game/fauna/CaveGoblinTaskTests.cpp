@@ -144,6 +144,33 @@ TEST_F(CaveGoblinTaskTest, NoHomeOrAFightQueuesNothingAndAFullBagGoesHome) {
     EXPECT_TRUE(goblin->queue.empty());
 }
 
+TEST_F(CaveGoblinTaskTest, AGoblinLeftWaitingForNoPathIsFreedAndAnInvaderOnlyHeadsForItsTarget) {
+    Map({"####################", "#..................#", "#..................#", "####################"});
+    CaveGoblin* goblin = Goblin(5, 2);
+    Settle(CAVE_GOBLIN_BARRACK, {5, 2}, {1.0f, 1.0f}, {18.0f, 2.0f}, goblin);
+    goblin->job = AIAction::Roam;
+    goblin->state = AIAction::WaitForPath;
+    SeedRandom(SeedGiving(2, 0));
+    goblin->Think();
+    EXPECT_EQ(goblin->job, AIAction::None);
+    ASSERT_EQ(goblin->queue.size(), 1u);
+    EXPECT_EQ(goblin->queue[0].kind, CAVE_GOBLIN_TASK_IDLE) << "and the cycle goes on";
+
+    // An invader of the settlement picks up nothing and draws nothing.
+    CaveGoblin* invader = Goblin(6, 2, CAVE_GOBLIN_INVASION);
+    invader->settlementId = SETTLEMENT_ID;
+    DynamicEntity* loose = Drop("wood", {7, 2});
+    invader->Think();
+    EXPECT_TRUE(invader->queue.empty());
+    EXPECT_EQ(loose->reservedBy, 0u);
+    EXPECT_EQ(invader->job, AIAction::None);
+    // With a target cell it sets off there.
+    invader->goToGoal = vec2<int>(15, 2);
+    invader->Think();
+    EXPECT_TRUE(invader->job == AIAction::Roam || Queued(*invader, CAVE_GOBLIN_TASK_GO_TO));
+    EXPECT_EQ(loose->reservedBy, 0u);
+}
+
 TEST_F(CaveGoblinTaskTest, ALooseResourceNearHomeIsReservedAndFetched) {
     Map({"##############################", "#............................#", "#............................#",
          "##############################"});
