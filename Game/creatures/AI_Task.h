@@ -89,6 +89,8 @@ struct AI_TaskInstance {
     int32_t state = NEW;
     std::vector<EntityMessage> arguments;
     float elapsed = 0.0f;
+    // Seconds the handler gives the task; it reads it against elapsed.
+    float duration = 0.0f;
     // While set a new record is not switched to running.
     uint8_t hold = 0;
 };

@@ -69,6 +69,8 @@ public:
     int32_t ownerKey = 0;
     // To be dropped: no longer alive.
     bool removed = false;
+    // Someone is shearing it: other shearers pass it by.
+    bool busy = false;
 
     // The slots, in their order.
     virtual int GetKind() = 0;

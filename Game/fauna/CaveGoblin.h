@@ -111,6 +111,8 @@ public:
     bool TaskCollect(AI_TaskInstance& task);
     bool TaskMourn(AI_TaskInstance& task);
     bool TaskShear(AI_TaskInstance& task);
+    // Set once its digging reached a cell the colony built.
+    uint8_t colonyAttack = 0;
 
     // Fields, in order.
     int32_t settlementId = 0;

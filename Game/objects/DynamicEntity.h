@@ -186,6 +186,8 @@ public:
     bool skipped = false;
     // Seconds during which only a dwarf standing beside it takes it.
     float cooldown = 0.0f;
+    // The identifier of the creature that set it aside for itself; 0 none.
+    uint32_t reservedBy = 0;
 
     // A fade still running holds the object's looks: it is not saved then.
     bool AttachmentsReady() const { return !fading; }

@@ -124,4 +124,74 @@ TEST_F(CaveGoblinInPlayTest, ADwarfNearAWaitingCaveRaisesASettlementThatFillsUp)
     EXPECT_EQ(woodAtAnchor() - before, 2) << "the stock dropped at the anchor";
 }
 
+TEST_F(CaveGoblinInPlayTest, AGoblinCarriesALooseResourceIntoItsSettlementsStock) {
+    Load();
+    Play();
+    Worker* dwarf = WaitForFirstDwarf(900);
+    ASSERT_NE(dwarf, nullptr);
+    MonstersManager* monsters = MonstersManager::PeekInstance();
+    ASSERT_NE(monsters, nullptr);
+    monsters->waveSwitch = false;
+    if (CharLevels* clan = CharLevels::PeekInstance()) clan->level = std::max(clan->level, 3);
+
+    World& w = *game->world;
+    const vec2<int> at = dwarf->GetCell();
+    ZoneRecord cave;
+    cave.box.SetMinMax(vec2<float>(static_cast<float>(at.x - 4), static_cast<float>(at.y + 5)),
+                       vec2<float>(static_cast<float>(at.x + 4), static_cast<float>(at.y + 9)));
+    cave.first = at.y + 10;
+    cave.second = 45;
+    cave.nameHash = NameHash("cave_goblin");
+    w.zones.push_back(cave);
+    CaveGoblinSpawner::candidateCaves.push_back(static_cast<int32_t>(w.zones.size() - 1));
+    CaveGoblinSpawner::settlements.clear();
+    for (int frames = 0; frames < 60 && CaveGoblinSpawner::settlements.empty(); ++frames) Step(1);
+    ASSERT_EQ(CaveGoblinSpawner::settlements.size(), 1u);
+    const int32_t id = CaveGoblinSpawner::settlements[0].id;
+    const vec2<int> anchor = CaveGoblinSpawner::settlements[0].anchor;
+    const float size = static_cast<float>(w.blockSize);
+    game->CenterCameraOn(
+        vec2<float>((static_cast<float>(anchor.x) + 0.5f) * size, (static_cast<float>(anchor.y) + 0.5f) * size));
+    for (int frames = 0; frames < 60 * 12; ++frames) Step(1);
+    CaveGoblinSettlement* s = CaveGoblinSpawner::FindSettlement(id);
+    ASSERT_NE(s, nullptr);
+    ASSERT_GT(s->population, 0);
+
+    // Wood on the settlement's floor, kept from the dwarves' collect orders.
+    const int wood = ResourceNamed("wood");
+    ASSERT_GE(wood, 0);
+    std::vector<DynamicEntity*> dropped;
+    w.SpawnResource(dropped, wood, 1, (static_cast<float>(anchor.x + 2) + 0.5f) * size,
+                    (static_cast<float>(anchor.y) + 0.5f) * size, 0);
+    ASSERT_EQ(dropped.size(), 1u);
+    // Held: the level lets go of it once it is picked up.
+    const Ref<DynamicEntity> loose(dropped[0]);
+    loose->claimed = 1;
+    for (int frames = 0; frames < 120 && !loose->resting; ++frames) Step(1);
+    ASSERT_TRUE(loose->resting);
+    // The goblins leave what they are doing, so that the next decision comes
+    // within the half second.
+    for (const Ref<Creature>& c : monsters->creatures)
+        if (auto* goblin = dynamic_cast<CaveGoblin*>(c.Get()))
+            if (goblin->settlementId == id) goblin->CancelAll();
+    const size_t before = s->stock.size();
+    bool reserved = false;
+    bool carried = false;
+    for (int frames = 0; frames < 60 * 90; ++frames) {
+        Step(1);
+        s = CaveGoblinSpawner::FindSettlement(id);
+        ASSERT_NE(s, nullptr);
+        if (s->stock.size() > before) break;
+        for (const Ref<Creature>& c : monsters->creatures)
+            if (auto* goblin = dynamic_cast<CaveGoblin*>(c.Get())) {
+                reserved = reserved || (goblin->settlementId == id && loose->reservedBy == goblin->id);
+                carried = carried || std::find(goblin->bag.begin(), goblin->bag.end(), wood) != goblin->bag.end();
+            }
+    }
+    EXPECT_TRUE(reserved) << "a goblin of the settlement set the wood aside for itself";
+    EXPECT_TRUE(carried) << "and carried it";
+    ASSERT_EQ(s->stock.size(), before + 1) << "the wood reached the stock";
+    EXPECT_EQ(s->stock.back(), wood);
+}
+
 }  // namespace
