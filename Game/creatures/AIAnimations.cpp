@@ -150,7 +150,9 @@ void AI::LoadAnimations(const engXmlNode& element, const AnimationNameTable& own
         int32_t index = -1;
         for (const auto& entry : own)
             if (entry.first.hash == ani.slotName.hash) index = entry.second;
-        if (index < 0) index = AnimationIndexOf(ani.slotName);
+        // Only a name some species registered has a slot: handing out one
+        // here would take the slot the name's own species registers later.
+        if (index < 0) index = FindAnimationIndex(ani.slotName);
         // A species with more slots grows its table before it loads.
         if (index < 0 || index >= std::max<int>(TABLE_SIZE, static_cast<int>(animationTable.size()))) continue;
         if (static_cast<int>(animationTable.size()) <= index) animationTable.resize(static_cast<size_t>(index) + 1);

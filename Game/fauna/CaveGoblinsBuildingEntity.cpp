@@ -59,7 +59,15 @@ CaveGoblinsMainBuildingEntity::CaveGoblinsMainBuildingEntity(const Item* type) :
 
 CaveGoblinsMainBuildingEntity::~CaveGoblinsMainBuildingEntity() = default;
 
-SpineAnimationEntity* CaveGoblinsMainBuildingEntity::Spine() { return LazyItemSpine(spine_, spineTried_, item.Get()); }
+// The skin goes on the skeleton the building is drawn with, made here when
+// the update comes before the first drawing.
+SpineAnimationEntity* CaveGoblinsMainBuildingEntity::Spine() {
+    if (!skeletalAnimation && !spineTried_ && item) {
+        spineTried_ = true;
+        skeletalAnimation = MakeItemSpine(item.Get());
+    }
+    return skeletalAnimation.Get();
+}
 
 bool CaveGoblinsMainBuildingEntity::Update(float dt) {
     const bool alive = CaveGoblinsBuildingEntity::Update(dt);

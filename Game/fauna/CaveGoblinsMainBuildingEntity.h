@@ -17,13 +17,13 @@ public:
     // The settlement's stock at its anchor, then the materials twice.
     bool OnBreak() override;
 
-    // The skeleton, made from the type on first use; null without one.
+    // The skeleton it is drawn with, made from the type on first use; null
+    // without one.
     SpineAnimationEntity* Spine();
 
     // The building's update chooses one; -1 until then.
     int32_t skin = -1;
 
 private:
-    Ref<SpineAnimationEntity> spine_;
     bool spineTried_ = false;
 };

@@ -26,7 +26,9 @@
 // "anim/scorpion/scorpion", the slug's "anim/slug/slug", the octopus's
 // "anim/octopus/octopus", the pond fish's "anim/fish/fish", the beetle's "anim/beetle/beetle", the black
 // fluffy's "anim/black_fluffy/black_fluffy", the ghost's "anim/ghost/ghost",
-// the spider's "anim/spider/spider" and the worm's "anim/worm/worm")
+// the spider's "anim/spider/spider", the worm's "anim/worm/worm", the cave
+// goblin's "anim/cave_goblin/cave_goblin", the frostling's
+// "anim/frostling/frostling" and its camp's "anim/frostling_camp/frostling_camp")
 // that holds them all at the places its ".atlas" gives.
 // Parts are drawn along
 // their bone: arms and legs run from the joint (left) to the hand or foot
@@ -1895,6 +1897,161 @@ constexpr Part kWormParts[] = {
     {"head", 24, 0, 26, 26, WormHead},
 };
 
+// The cave goblin of the settlements: small and greenish grey, big-eared,
+// in a grey-brown smock, with the tools it works and fights with.
+constexpr Rgba kCaveGoblin = Hex(0x8a9a78);
+constexpr Rgba kCaveGoblinDark = Hex(0x5c6a4e);
+constexpr Rgba kCaveSmock = Hex(0x5e564c);
+
+void CaveGoblinHead(Canvas& c) {
+    c.FillPolygon({{0, 0}, {10, 3}, {3.5f, 10.5f}}, palette::Ink);  // back ear, long and pointed
+    c.FillPolygon({{1.3f, 1.2f}, {8.6f, 3.6f}, {3.8f, 8.8f}}, kCaveGoblinDark);
+    c.FillEllipse(10, 9, 6.5f, 6, palette::Ink);
+    c.FillEllipse(10, 9, 5.5f, 5, kCaveGoblin);
+    c.FillPolygon({{14.5f, 8}, {18, 10.5f}, {14.5f, 11}}, kCaveGoblinDark);  // nose
+    c.FillCircle(13, 7.5f, 1.4f, palette::Gold);  // eyes used to the dark
+    c.FillCircle(13.3f, 7.6f, 0.7f, palette::Ink);
+    c.Line(10, 12.5f, 13.5f, 12.5f, 0.6f, palette::Ink);
+}
+
+void CaveGoblinBody(Canvas& c) {
+    c.FillRoundRect(1, 0, 12, 14, 4, palette::Ink);
+    c.FillRoundRect(2, 1, 10, 12, 3, kCaveSmock);
+    c.FillRect(2, 8, 10, 1.5f, palette::Sand);  // rope belt
+    c.Line(4, 3, 4, 7, 0.6f, Shade(kCaveSmock, -0.3f));
+}
+
+void CaveGoblinArm(Canvas& c) {
+    c.FillRoundRect(0, 0, 10, 5, 2.5f, palette::Ink);
+    c.FillRoundRect(1, 1, 8, 3, 1.5f, kCaveGoblin);
+}
+
+void CaveGoblinLeg(Canvas& c) {
+    c.FillRoundRect(0, 0, 12, 6, 3, palette::Ink);
+    c.FillRoundRect(1, 1, 7, 4, 2, kCaveGoblin);
+    c.FillRoundRect(7.5f, 0.5f, 4.5f, 5, 2, palette::WoodDark);  // wrapped foot
+}
+
+void CaveGoblinPick(Canvas& c) {
+    c.FillRoundRect(0, 3, 15, 2.5f, 1, palette::Wood);
+    c.FillPolygon({{13, 0}, {18, 1.5f}, {15.5f, 4}, {18, 6.5f}, {13, 8}}, palette::Ink);
+    c.FillPolygon({{13.8f, 1}, {17, 2}, {14.8f, 4}, {17, 6}, {13.8f, 7}}, palette::Stone);
+}
+
+void CaveGoblinTorch(Canvas& c) {
+    c.FillRoundRect(0, 3, 11, 2.5f, 1, palette::WoodDark);
+    c.FillEllipse(12.5f, 4, 3.5f, 3.8f, palette::Warning);
+    c.FillEllipse(13, 4, 2.2f, 2.4f, palette::Accent);
+    c.FillCircle(13.5f, 4, 1.1f, palette::Light);
+}
+
+void CaveGoblinShears(Canvas& c) {
+    c.FillCircle(2, 1.8f, 1.6f, palette::Ink);  // the two loops
+    c.FillCircle(2, 4.2f, 1.6f, palette::Ink);
+    c.FillCircle(2, 1.8f, 0.8f, palette::Rock);
+    c.FillCircle(2, 4.2f, 0.8f, palette::Rock);
+    c.Line(3, 2, 13.5f, 2.8f, 1.2f, palette::Stone);
+    c.Line(3, 4, 13.5f, 3.2f, 1.2f, palette::Rock);
+}
+
+void CaveGoblinSpear(Canvas& c) {
+    c.FillRoundRect(0, 2, 19, 2, 1, palette::Wood);
+    c.FillPolygon({{18, 0}, {24, 3}, {18, 6}}, palette::Ink);
+    c.FillPolygon({{18.8f, 1}, {23, 3}, {18.8f, 5}}, palette::Stone);
+}
+
+constexpr Part kCaveGoblinParts[] = {
+    {"head", 0, 0, 18, 16, CaveGoblinHead},    {"body", 18, 0, 14, 14, CaveGoblinBody},
+    {"arm", 32, 0, 10, 5, CaveGoblinArm},      {"leg", 32, 6, 12, 6, CaveGoblinLeg},
+    {"pick", 44, 0, 18, 8, CaveGoblinPick},    {"torch", 44, 8, 16, 8, CaveGoblinTorch},
+    {"shears", 0, 16, 14, 6, CaveGoblinShears}, {"spear", 14, 16, 24, 6, CaveGoblinSpear},
+};
+
+// The frostling: a pale blue archer under a white hood lined with blue, in
+// a fur-trimmed coat, its quiver on its back.
+constexpr Rgba kFrostSkin = Hex(0xb4d4ec);
+constexpr Rgba kFrostDark = Hex(0x7aa2c4);
+constexpr Rgba kFrostHood = Hex(0xe8f0f6);
+
+void FrostlingHead(Canvas& c) {
+    c.FillPolygon({{1, 17}, {2, 6}, {7, 0.5f}, {14, 2}, {17.5f, 9}, {16, 17}}, palette::Ink);  // the hood
+    c.FillPolygon({{2, 16}, {3, 6.5f}, {7.5f, 1.5f}, {13.5f, 3}, {16.5f, 9}, {15, 16}}, kFrostHood);
+    c.FillEllipse(11, 10, 4.5f, 4.8f, kFrostDark);  // the opening, facing right
+    c.FillEllipse(11.5f, 10.2f, 3.6f, 4, kFrostSkin);
+    c.FillCircle(13, 9, 0.9f, palette::Ink);
+    c.Line(2.5f, 16, 15, 16, 1.2f, palette::Crystal);  // the hem
+}
+
+void FrostlingBody(Canvas& c) {
+    c.FillRoundRect(1, 0, 12, 16, 4, palette::Ink);
+    c.FillRoundRect(2, 1, 10, 14, 3, kFrostDark);
+    c.FillRect(2, 12, 10, 2.5f, kFrostHood);  // fur trim
+    c.Line(7, 2, 7, 11, 0.6f, Shade(kFrostDark, -0.3f));
+}
+
+void FrostlingArm(Canvas& c) {
+    c.FillRoundRect(0, 0, 11, 5, 2.5f, palette::Ink);
+    c.FillRoundRect(1, 1, 7, 3, 1.5f, kFrostDark);
+    c.FillRoundRect(7.5f, 1, 2.5f, 3, 1.2f, kFrostSkin);  // the hand
+}
+
+void FrostlingLeg(Canvas& c) {
+    c.FillRoundRect(0, 0, 13, 6, 3, palette::Ink);
+    c.FillRoundRect(1, 1, 7, 4, 2, kFrostDark);
+    c.FillRoundRect(7.5f, 0.5f, 5.5f, 5, 2, kFrostHood);  // fur boot
+}
+
+void FrostlingBow(Canvas& c) {
+    for (int i = 0; i < 12; ++i) {  // the limbs as a bent chain of strokes
+        const float t0 = static_cast<float>(i) / 12.0f, t1 = static_cast<float>(i + 1) / 12.0f;
+        const auto x = [](float t) { return 1.5f + 4.5f * std::sin(t * 3.14159f); };
+        c.Line(x(t0), 0.5f + 23 * t0, x(t1), 0.5f + 23 * t1, 1.6f, palette::WoodDark);
+    }
+    c.Line(1.2f, 1, 1.2f, 23, 0.5f, palette::Light);  // the string
+}
+
+void FrostlingQuiver(Canvas& c) {
+    c.FillRoundRect(1, 4, 6, 12, 2, palette::Ink);
+    c.FillRoundRect(2, 5, 4, 10, 1.5f, palette::Clay);
+    for (float x : {2.0f, 4.0f, 6.0f}) c.FillPolygon({{x - 1, 5}, {x, 0}, {x + 1, 5}}, palette::Warning);  // fletchings
+}
+
+// The frostlings' camp: a dome of packed snow over hides, icicles on its
+// rim and a dark way in, and the logs and ring of ice blocks of its fire.
+void FrostTent(Canvas& c) {
+    c.FillEllipse(26, 40, 26, 36, palette::Ink);
+    c.FillEllipse(26, 40, 24.5f, 34.5f, kFrostHood);
+    c.FillEllipse(20, 40, 15, 22, Shade(kFrostHood, -0.12f));
+    for (float y : {14.0f, 26.0f}) c.Line(6, y + 8, 46, y + 8, 0.8f, kFrostDark);  // courses of snow
+    c.FillEllipse(34, 40, 8, 12, palette::Ink);  // the way in
+    c.FillEllipse(34, 40, 6.5f, 10.5f, palette::PanelDark);
+    for (float x : {12.0f, 22.0f, 32.0f, 40.0f})
+        c.FillPolygon({{x - 1.5f, 28}, {x, 33}, {x + 1.5f, 28}}, palette::Crystal);
+}
+void FrostLogs(Canvas& c) {
+    c.FillRoundRect(0, 2, 26, 5, 2.5f, palette::WoodDark);
+    c.FillRoundRect(3, 4, 20, 5, 2.5f, palette::Wood);
+    c.FillCircle(22.5f, 6.5f, 2, Hex(0xc8a070));
+}
+void IceStones(Canvas& c) {
+    for (float x : {3.0f, 9.0f, 15.0f, 21.0f, 27.0f}) {
+        c.FillRoundRect(x - 3, 1, 6, 7, 1.5f, kFrostDark);
+        c.FillRoundRect(x - 2.2f, 1.6f, 4, 4.5f, 1, palette::Crystal);
+    }
+}
+
+constexpr Part kFrostCampParts[] = {
+    {"frost_tent", 0, 0, 52, 40, FrostTent},
+    {"frost_logs", 0, 46, 26, 10, FrostLogs},
+    {"ice_stones", 28, 46, 30, 8, IceStones},
+};
+
+constexpr Part kFrostlingParts[] = {
+    {"head", 0, 0, 18, 18, FrostlingHead}, {"body", 18, 0, 14, 16, FrostlingBody},
+    {"arm", 32, 0, 11, 5, FrostlingArm},   {"leg", 32, 6, 13, 6, FrostlingLeg},
+    {"bow", 46, 0, 8, 24, FrostlingBow},   {"quiver", 54, 0, 8, 16, FrostlingQuiver},
+};
+
 // The parts of a skeleton under its folder, then its page.
 template <size_t N>
 void AddSkeleton(std::vector<Drawing>& list, const std::string& folder, const Part (&parts)[N], int pageWidth,
@@ -1967,6 +2124,9 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/sheep/", kSheepParts, 64, 64, PageOf<kSheepParts>);
     AddSkeleton(list, "anim/yak/", kYakParts, 64, 32, PageOf<kYakParts>);
     AddSkeleton(list, "anim/cave_beast/", kCaveBeastParts, 64, 32, PageOf<kCaveBeastParts>);
+    AddSkeleton(list, "anim/cave_goblin/", kCaveGoblinParts, 64, 32, PageOf<kCaveGoblinParts>);
+    AddSkeleton(list, "anim/frostling/", kFrostlingParts, 64, 32, PageOf<kFrostlingParts>);
+    AddSkeleton(list, "anim/frostling_camp/", kFrostCampParts, 64, 64, PageOf<kFrostCampParts>);
     return list;
 }
 

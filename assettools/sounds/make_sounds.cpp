@@ -738,6 +738,33 @@ Sound Growl() {
     return s;
 }
 
+// Goblin chatter: four quick nasal syllables, each a buzzy tone gliding in
+// pitch through a bright formant, with a breath of noise on its onset.
+Sound GoblinSpeak() {
+    Sound s = Silence(0.85f);
+    Noise breath(91, 0.5f);
+    const float starts[] = {0.0f, 0.17f, 0.36f, 0.58f};
+    const float pitches[] = {310.0f, 390.0f, 280.0f, 350.0f};
+    const float glides[] = {120.0f, -90.0f, 60.0f, -140.0f};
+    float phase = 0;
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        float sample = 0;
+        for (int k = 0; k < 4; ++k) {
+            const float u = t - starts[k];
+            const float length = k == 3 ? 0.22f : 0.13f;
+            if (u < 0.0f || u > length) continue;
+            phase += (pitches[k] + glides[k] * u / length) / kRate;
+            const float buzz = 2.0f * (phase - std::floor(phase)) - 1.0f;
+            const float formant = std::sin(2 * kPi * 1250.0f * u) * 0.5f + 0.5f;
+            const float envelope = std::min(1.0f, u / 0.01f) * std::sin(kPi * u / length);
+            sample += envelope * (0.5f * buzz * (0.4f + 0.6f * formant) + 0.25f * breath.Next() * std::exp(-u / 0.015f));
+        }
+        s.samples[i] = sample;
+    }
+    return s;
+}
+
 // A creaking hinge, then the thump of the leaf.
 Sound Door() {
     Sound s = Silence(0.8f);
@@ -1376,6 +1403,7 @@ int main(int argc, char** argv) {
         {"sounds/fly.ogg", Whoosh, Format::Ogg, 0.5f},
         {"sounds/paper.ogg", Rustle, Format::Ogg, 0.5f},
         {"sounds/growl.ogg", Growl, Format::Ogg, 0.7f},
+        {"sounds/goblin_speak.ogg", GoblinSpeak, Format::Ogg, 0.6f},
         {"sounds/door.ogg", Door, Format::Ogg, 0.7f},
         {"sounds/plop.ogg", Plop, Format::Ogg, 0.6f},
         {"sounds/water_fall.ogg", WaterFall, Format::Ogg, 0.5f},

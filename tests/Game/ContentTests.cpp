@@ -364,6 +364,11 @@ const std::vector<Named> kNamedByTheGame = {
     {EntryKind::File, "anim/parashute/parashute.json"},   // the parachute monsters come down by
     {EntryKind::Sound, "sounds/monster_teleport"},
     {EntryKind::Sound, "sounds/monster_portal"},  // a portal opening
+    {EntryKind::File, "anim/cave_goblin/cave_goblin.json"},  // the cave goblin
+    {EntryKind::File, "anim/frostling/frostling.json"},      // the frostling
+    {EntryKind::Sound, "sounds/goblin_speak"},               // a goblin saying its line
+    {EntryKind::Sound, "sounds/gnome_collect"},              // goods picked up
+    {EntryKind::Sound, "sounds/bow"},                        // a frostling's shot
 };
 
 // The font numbers of "fonts/_fonts.txt" as the registry reads them (to the

@@ -232,3 +232,27 @@ TEST_F(AgentAnimationTest, DeathLetsTheDieSoundPlayOnAndFadesTheOthers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A description may name an animation that no species has registered yet
+// (its species registers it when it first loads): loading it hands out no
+// slot, so the species that registers the name later still gets the slot
+// it asks for.
+TEST_F(AgentAnimationTest, ANameNobodyRegisteredTakesNoSlotFromTheSpeciesThatRegistersItLater) {
+    engXml xml;
+    ASSERT_TRUE(xml.Parse("<creature name='early_namer'><animations>"
+                          "<ani name='stop' ani='early_namer\\idle'/>"
+                          "<ani name='late_species_pose' ani='early_namer\\pose'/>"
+                          "</animations></creature>"));
+    AI::FillAnimationNames();
+    const HashStringBase<32> pose("late_species_pose");
+    ASSERT_EQ(AI::FindAnimationIndex(pose), -1);
+    Ref<agenttest::TestAgent> agent = Centred();
+    agent->LoadAnimations(xml.root);
+    EXPECT_EQ(AI::FindAnimationIndex(pose), -1);
+    EXPECT_EQ(AI::RegisterAnimationName(pose, 97), 97);
+    EXPECT_EQ(AI::FindAnimationIndex(HashStringBase<32>("stop")), STOP) << "the shared names keep theirs";
+}
+
+}  // namespace
