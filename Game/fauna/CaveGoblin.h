@@ -112,6 +112,11 @@ public:
     bool TaskMourn(AI_TaskInstance& task);
     bool TaskShear(AI_TaskInstance& task);
 
+    // "warrior" 1, "invasion" 2, anything else 0.
+    static int32_t SpecializationOf(const std::string& text);
+    // The species' animation names and their slots.
+    static const AI::AnimationNameTable& AnimationNames();
+
     // Fields, in order.
     int32_t settlementId = 0;
     int32_t specialization = CAVE_GOBLIN_COMMON;
@@ -123,4 +128,17 @@ public:
     int32_t ladders = 1;
     float alarmCooldown = 0.0f;
     // The dig capability is the creature's canDigs, made at construction.
+
+private:
+    // Its settlement in the spawner's list; null without one.
+    CaveGoblinSettlement* OwnSettlement() const;
+    // Every other member not yet fighting takes the same target.
+    void CallToArms(CaveGoblinSettlement& settlement);
+    void LeaveSettlement();
+    // The first creature idling on its cell makes it walk off.
+    void LeaveCrowdedCell();
+    void PlaceLadder();
+    // A dig task for the cell waits at the front of the queue.
+    bool DigQueued(const vec2<int>& at) const;
+    void ChooseGoblinAnimation();
 };
