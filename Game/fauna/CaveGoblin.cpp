@@ -167,8 +167,10 @@ void CaveGoblin::Update(float dt) {
         LeaveCrowdedCell();
 
     if (specialization == CAVE_GOBLIN_INVASION && ladders > 0 &&
-        (state == AIAction::Walk || state == AIAction::Climb) && sensors.waypointAbove && !sensors.canClimbHere)
-        PlaceLadder();
+        (state == AIAction::Walk || state == AIAction::Climb) && !sensors.canClimbHere) {
+        const vec2<int> next = NextPathCell();
+        if (next != vec2<int>(-1, -1) && next.x == cell.x && next.y < cell.y) PlaceLadder();
+    }
 
     ChooseTarget(dt);
 }
@@ -211,8 +213,8 @@ void CaveGoblin::PlaceLadder() {
     };
     vec2<int> chosen = cell;
     if (!fits(chosen)) {
-        chosen = nextWaypoint;
-        if (nextWaypoint == vec2<int>(-1, -1) || !fits(chosen)) return;
+        chosen = NextPathCell();
+        if (chosen == vec2<int>(-1, -1) || !fits(chosen)) return;
     }
     world->DestroyBlock(chosen.x, chosen.y, -1, static_cast<int>(id), 0, false, false);
     // The ladder goes even when the level has no such block to build.
@@ -234,17 +236,24 @@ bool CaveGoblin::DigQueued(const vec2<int>& at) const {
     return std::any_of(pending.begin(), pending.end(), digs);
 }
 
+vec2<int> CaveGoblin::NextPathCell() const {
+    const vec2<int> none(-1, -1);
+    if (nextWaypoint != none && nextWaypoint != cell) return nextWaypoint;
+    return secondWaypoint;
+}
+
 void CaveGoblin::UpdateMovement() {
     const vec2<int> none(-1, -1);
     if ((state == AIAction::Walk || state == AIAction::Climb) && path && path->PointCount() > 0 &&
         sensors.anyBlocked) {
         vec2<int> dig = none;
         // Climbing up to a ledge, the cell beside the top stands in the way.
+        const vec2<int> next = NextPathCell();
         if (sensors.waypointAbove && sensors.secondBeside && secondWaypoint != none &&
             IsBreakableOnPath(secondWaypoint))
             dig = secondWaypoint;
-        else if (nextWaypoint != none && IsBreakableOnPath(nextWaypoint))
-            dig = nextWaypoint;
+        else if (next != none && IsBreakableOnPath(next))
+            dig = next;
         if (dig != none && !DigQueued(dig)) InsertTask(CAVE_GOBLIN_TASK_DIG_AT, {EntityMessage::FromCell(dig)});
     }
     Monster::UpdateMovement();
@@ -555,7 +564,10 @@ bool CaveGoblin::Load(engFile& stream) {
     SetTool(tool);
     bag = std::move(stored);
     const HashStringBase<32> typeName = name;
-    if (!Monster::Load(stream)) return false;
+    if (!Monster::Load(stream)) {
+        LogGoblin("short or broken creature record");
+        return false;
+    }
     if (!(name == typeName)) {
         LogGoblin("the creature record names \"" + std::string(name.text) + "\": not a cave goblin record");
         return false;

@@ -140,5 +140,7 @@ private:
     void PlaceLadder();
     // A dig task for the cell waits at the front of the queue.
     bool DigQueued(const vec2<int>& at) const;
+    // The first waypoint that is not its own cell; (-1, -1) for none.
+    vec2<int> NextPathCell() const;
     void ChooseGoblinAnimation();
 };
