@@ -10,11 +10,13 @@
 #include "AgentFixtures.h"
 #include "EnemyStub.h"
 #include "LogLines.h"
+#include "ScriptedAnimation.h"
 #include "creatures/PassRights.h"
 #include "creatures/TargetSearchGrid.h"
 #include "data/XmlLoader.h"
 #include "dwarves/AIManager.h"
 #include "fauna/CaveGoblin.h"
+#include "fauna/CaveGoblinPaths.h"
 #include "fauna/CaveGoblinSpawner.h"
 #include "fauna/Sheep.h"
 #include "framework/core/Random.h"
@@ -457,6 +459,112 @@ TEST_F(CaveGoblinTest, ADwarfsHitInsideTheAreaCallsTheOtherMembersAtMostOnceInTe
     hit->SetJob(AIAction::None);
     hit->OnDamage(nullptr, 1.0f, 0);
     EXPECT_EQ(hit->target.Get(), nullptr);
+}
+
+// --- animations ---
+
+TEST_F(CaveGoblinTest, TheStateChoosesTheSpeciesAnimation) {
+    CaveGoblin* g = Make("cave_goblin", vec2<int>(4, 5));
+    CaveGoblin* warrior = Make("cave_goblin_warrior", vec2<int>(6, 5));
+    for (CaveGoblin* each : {g, warrior})
+        for (int slot = 0; slot < CaveGoblin::ANI_COUNT; ++slot) agenttest::GiveAnimation(*each, slot);
+    const auto animate = [](CaveGoblin* who, int state, int resume, int from) {
+        who->state = state;
+        who->job = state;
+        who->resumeState = resume;
+        who->animationIndex = from;
+        who->OnAnimationEvent(1.0f / 60.0f);
+        return who->animationIndex;
+    };
+    EXPECT_EQ(animate(g, AIAction::Attack, 0, 2), CaveGoblin::ANI_ATTACK_SPEAR);
+    EXPECT_NE(animate(warrior, AIAction::Attack, 0, 2), CaveGoblin::ANI_ATTACK_SPEAR) << "only the common goblin";
+    EXPECT_EQ(animate(g, AIAction::TimedAction, AIAction::Climb, 2), CaveGoblin::ANI_CLIMB_IDLE);
+    EXPECT_EQ(animate(g, AIAction::None, 0, CaveGoblin::ANI_CLIMB_IDLE), 2) << "its own slots fall back to the stop";
+    // The work animation: one of the five, kept until it ends.
+    std::vector<int> seen(CaveGoblin::ANI_COUNT, 0);
+    for (int round = 0; round < 60; ++round) {
+        const int picked = animate(g, AIAction::Rodad, 0, 2);
+        ASSERT_GE(picked, CaveGoblin::ANI_DIG_FIRST);
+        ASSERT_LE(picked, CaveGoblin::ANI_DIG_LAST);
+        ++seen[static_cast<size_t>(picked)];
+        auto* playing = static_cast<testsupport::ScriptedAnimation*>(g->AnimationAt(picked));
+        g->OnAnimationEvent(1.0f / 60.0f);
+        EXPECT_EQ(g->animationIndex, picked) << "a running work animation goes on";
+        playing->finished = true;
+        g->OnAnimationEvent(1.0f / 60.0f);
+        EXPECT_GE(g->animationIndex, CaveGoblin::ANI_DIG_FIRST);
+        playing->finished = false;
+    }
+    for (int slot = CaveGoblin::ANI_DIG_FIRST; slot <= CaveGoblin::ANI_DIG_LAST; ++slot)
+        EXPECT_GT(seen[static_cast<size_t>(slot)], 0) << slot;
+}
+
+TEST_F(CaveGoblinTest, AnInvaderFliesUntilItLandsThenPlaysItsLandingOnce) {
+    CaveGoblin* g = Make("cave_goblin_invader", vec2<int>(7, 3));
+    for (int slot = 0; slot < CaveGoblin::ANI_COUNT; ++slot) agenttest::GiveAnimation(*g, slot);
+    g->inUse = true;
+    g->landed = 0;
+    g->landedOnce = false;
+    g->OnAnimationEvent(1.0f / 60.0f);
+    EXPECT_EQ(g->animationIndex, CaveGoblin::ANI_FLY);
+    g->landed = 1;
+    g->landedOnce = true;
+    g->chuteState = ParachuteImpl::STATE_LANDING;
+    g->OnAnimationEvent(1.0f / 60.0f);
+    EXPECT_EQ(g->animationIndex, CaveGoblin::ANI_LANDING);
+    g->OnAnimationEvent(1.0f / 60.0f);
+    EXPECT_EQ(g->chuteState, ParachuteImpl::STATE_LANDING) << "still landing";
+    static_cast<testsupport::ScriptedAnimation*>(g->AnimationAt(CaveGoblin::ANI_LANDING))->finished = true;
+    g->OnAnimationEvent(1.0f / 60.0f);
+    EXPECT_EQ(g->chuteState, ParachuteImpl::STATE_NONE) << "the descent is over";
+    EXPECT_EQ(g->animationIndex, 2);
+}
+
+// --- traffic and crowding ---
+
+TEST_F(CaveGoblinTest, AGoblinIdlingOnAnotherIdlersCellDropsItsTasksAndWalksOff) {
+    CaveGoblin* g = Make("cave_goblin", vec2<int>(6, 5));
+    CaveGoblin* other = Make("cave_goblin", vec2<int>(6, 5));
+    g->AddTask(CAVE_GOBLIN_TASK_IDLE);
+    g->AddTask(CAVE_GOBLIN_TASK_PATROL);
+    g->idleTime = 0.5f;
+    other->idleTime = 0.0f;
+    Step(*g, 1);
+    EXPECT_TRUE(g->AI_TaskManager::queue.empty());
+    EXPECT_EQ(g->job, AIAction::EscapeFromCell) << "it searches a way off the cell";
+    // Alone on its cell, or not yet standing long, it stays.
+    CaveGoblin* lone = Make("cave_goblin", vec2<int>(10, 5));
+    lone->idleTime = 0.5f;
+    lone->AddTask(CAVE_GOBLIN_TASK_PATROL);
+    lone->thinkTimer = 5.0f;
+    Step(*lone, 1);
+    EXPECT_NE(lone->job, AIAction::EscapeFromCell);
+}
+
+// --- the attack path ---
+
+TEST_F(CaveGoblinTest, AnAttackerOnTheMoveAsksForAPathToItsTargetAndTakesIt) {
+    CaveGoblin* g = Make("cave_goblin", vec2<int>(4, 5));
+    Ref<EnemyStub> dwarf = Stub(1, vec2<int>(9, 5));
+    g->target = dwarf.Get();
+    g->SetJob(AIAction::Attack);
+    g->SetState(AIAction::Walk);
+    g->DecideIdleOrEscape();
+    EXPECT_TRUE(g->IsPathPending(g));
+    EXPECT_EQ(g->state, AIAction::Walk);
+    g->DecideIdleOrEscape();
+    EXPECT_TRUE(g->IsPathPending(g)) << "one request at a time";
+    // The answer: a found path is walked, none sends it back to idle rules.
+    Ref<PathContainer> found(new PathContainer());
+    found->points.push_back(new PathPoint(4, 5));
+    found->points.push_back(new PathPoint(5, 5));
+    PathCaveGoblin maker(g, found.Get(), vec2<int>(), 10);
+    g->SetState(AIAction::Stopped);
+    g->OnAttackPathBuilt(true, &maker);
+    EXPECT_EQ(g->path.Get(), found.Get());
+    EXPECT_EQ(g->state, AIAction::Walk);
+    g->OnAttackPathBuilt(false, &maker);
+    EXPECT_EQ(g->state, AIAction::WaitForPath) << "back to the creature's way to its target";
 }
 
 // --- death ---
