@@ -535,11 +535,10 @@ bool CaveGoblin::Load(engFile& stream) {
         return false;
     }
     // The goblin's own head came with its species: a record of a build that
-    // saved it as a plain monster reads here as nonsense.
-    if (storedSettlement < 0 || storedSpecialization < CAVE_GOBLIN_COMMON ||
-        storedSpecialization > CAVE_GOBLIN_INVASION) {
-        LogGoblin("settlement " + std::to_string(storedSettlement) + " or specialization " +
-                  std::to_string(storedSpecialization) + " out of range: not a cave goblin record");
+    // saved it as a plain monster reads here as nonsense, refused here or at
+    // the type name of the creature record below.
+    if (storedSpecialization < CAVE_GOBLIN_COMMON || storedSpecialization > CAVE_GOBLIN_INVASION) {
+        LogGoblin("specialization " + std::to_string(storedSpecialization) + " out of range: not a cave goblin record");
         return false;
     }
     std::string tool;

@@ -609,14 +609,15 @@ std::string Head(int32_t settlement, int32_t specialization, const std::string& 
 
 TEST_F(CaveGoblinTest, TheRecordHoldsSettlementSpecializationToolAndBagBeforeTheCreature) {
     CaveGoblin* g = Make("cave_goblin_warrior", vec2<int>(4, 5));
-    g->settlementId = 7;
+    // Settlement ids are object identifiers: any int32, negative ones too.
+    g->settlementId = -3256333;
     g->SetTool("pick");
     g->bag = {3, 1};
     engMemoryFile out;
     g->Save(out);
     engMemoryFile creature;
     g->Monster::Save(creature);
-    const std::string head = Head(7, CAVE_GOBLIN_WARRIOR, "pick", {3, 1});
+    const std::string head = Head(-3256333, CAVE_GOBLIN_WARRIOR, "pick", {3, 1});
     EXPECT_EQ(out.Bytes(), head + creature.Bytes());
 
     const struct {
@@ -633,7 +634,7 @@ TEST_F(CaveGoblinTest, TheRecordHoldsSettlementSpecializationToolAndBagBeforeThe
         back->bag = {9, 9, 9};
         engMemoryFile in(saved.Bytes());
         ASSERT_TRUE(back->Load(in));
-        EXPECT_EQ(back->settlementId, 7);
+        EXPECT_EQ(back->settlementId, -3256333);
         EXPECT_EQ(back->specialization, CAVE_GOBLIN_WARRIOR);
         EXPECT_EQ(back->tools.shown, c.tool) << "an empty name restores no tool";
         EXPECT_EQ(back->bag, c.bag);
@@ -662,7 +663,7 @@ TEST_F(CaveGoblinTest, AHostileOrTruncatedRecordIsRefusedWithALogLine) {
          L"CaveGoblin: bag count does not fit the record"},
         {truncated, L"CaveGoblin: "},
         {Head(1, 5, "", {}) + creature.Bytes(), L"not a cave goblin record"},
-        {Head(-3, 0, "", {}) + creature.Bytes(), L"not a cave goblin record"},
+        {Head(1, -1, "", {}) + creature.Bytes(), L"not a cave goblin record"},
         // As a build that kept the goblin as a plain monster wrote it.
         {creature.Bytes(), L"CaveGoblin: "},
     };
