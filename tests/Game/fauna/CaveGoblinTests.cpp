@@ -11,6 +11,7 @@
 #include "EnemyStub.h"
 #include "LogLines.h"
 #include "ScriptedAnimation.h"
+#include "SpineFixtures.h"
 #include "creatures/PassRights.h"
 #include "creatures/TargetSearchGrid.h"
 #include "data/XmlLoader.h"
@@ -22,6 +23,10 @@
 #include "framework/core/Random.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/engMemoryFile.h"
+#include "framework/media/SpineAnimationEntity.h"
+#include "framework/media/SpineAnimator.h"
+#include "skeleton/Attachments.h"
+#include "skeleton/Skeleton.h"
 #include "monsters/CreatureSpawners.h"
 #include "monsters/MonstersManager.h"
 #include "monsters/MonstersWaves.h"
@@ -129,6 +134,36 @@ protected:
     }
 };
 
+// With a skeleton of four slots the goblin's description draws from.
+class CaveGoblinSkeletonTest : public CaveGoblinTest {
+protected:
+    CaveGoblinSkeletonTest() {
+        spinetest::PutHero(engine.engine, "anim/goblin", false);
+        spinetest::PutRegistry(engine.engine, "<goblin path='anim/goblin' json='hero.json'/>");
+        SpineAnimator::ClearInstance();
+        PutFile("data/creatures.xml",
+                "<creatures><creature name='cave_goblin'><params><ai value='cave_goblin'/><healt value='40'/></params>"
+                "<animations><ani name='move' ani='goblin\\walk'/><ani name='attack_spear' ani='goblin\\raise'/>"
+                "<ani name='rodad_back' ani='goblin\\hold'/></animations>"
+                "<ani_tools><slot value='arm'><tool alias='pick' ani='arm'/></slot>"
+                "<slot value='cape'><tool alias='weapon' ani='cape'/></slot></ani_tools></creature></creatures>");
+        XmlLoader::ClearInstance();
+    }
+    ~CaveGoblinSkeletonTest() override {
+        MonstersManager::Instance()->creatures.clear();
+        SpineAnimator::ClearInstance();
+    }
+    static bool Visible(SpineAnimationEntity& body, const char* slot) {
+        for (const SpineSlotSettings& settings : body.slotSettings)
+            if (settings.name == HashStringBase<32>(slot)) return settings.visible;
+        return true;
+    }
+    static std::string Shown(SpineAnimationEntity& body, const char* slot) {
+        const skel::Slot* found = body.GetSkeleton() ? body.GetSkeleton()->FindSlot(slot) : nullptr;
+        return found && found->attachment ? found->attachment->name : std::string();
+    }
+};
+
 class CaveGoblinWithoutLadderTest : public CaveGoblinTest {
 protected:
     CaveGoblinWithoutLadderTest() : CaveGoblinTest(false) {}
@@ -204,6 +239,31 @@ TEST_F(CaveGoblinTest, TheShownToolChangesByNameAndAnAttackShowsTheWeapon) {
     g->SetJob(AIAction::Leave);
     g->SetJob(AIAction::None);
     EXPECT_EQ(g->job, AIAction::Leave) << "leaving is final";
+}
+
+TEST_F(CaveGoblinSkeletonTest, ItsOwnAnimationsTakeItsSlotsAndTheToolShowsOnItsSkeleton) {
+    CaveGoblin* g = Make("cave_goblin", vec2<int>(4, 5));
+    ASSERT_NE(g, nullptr);
+    EXPECT_NE(g->AnimationAt(1), nullptr) << "the walk";
+    EXPECT_NE(g->AnimationAt(CaveGoblin::ANI_ATTACK_SPEAR), nullptr);
+    EXPECT_NE(g->AnimationAt(CaveGoblin::ANI_DIG_FIRST), nullptr) << "its own first work animation";
+    ASSERT_EQ(g->keyedAnimations.size(), 1u);
+    SpineAnimationEntity& body = *g->keyedAnimations[0].second;
+    ASSERT_TRUE(body.EnsureCreated());
+    const struct {
+        const char* tool;
+        bool arm, cape;
+    } cases[] = {{"pick", true, false}, {"weapon", false, true}, {"pick", true, false}, {"", false, false},
+                 {"torch", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        g->SetTool(c.tool);
+        EXPECT_EQ(Visible(body, "arm"), c.arm);
+        EXPECT_EQ(Visible(body, "cape"), c.cape);
+        if (c.arm) EXPECT_EQ(Shown(body, "arm"), "arm");
+        if (c.cape) EXPECT_EQ(Shown(body, "cape"), "cape");
+        EXPECT_TRUE(Visible(body, "body")) << "slots of no tool stay as they are";
+    }
 }
 
 // --- the cells ---
