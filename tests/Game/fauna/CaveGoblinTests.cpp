@@ -294,6 +294,28 @@ TEST_F(CaveGoblinTest, PermeableCellsAreFreeForItsSearchesOnly) {
     EXPECT_FALSE(g->IsCellBlocked(5, 1, true, vec2<int>(1, 1)));
 }
 
+TEST_F(CaveGoblinTest, AnInvaderNotAttackingPlansThroughWhatTheColonyBuiltAndClimbsWithItsLadder) {
+    Map({"................", "..W#............", "################"});
+    CaveGoblin* invader = Make("cave_goblin_invader", vec2<int>(1, 1));
+    CaveGoblin* common = Make("cave_goblin", vec2<int>(1, 1));
+    ASSERT_EQ(world->GetCellActionCodeAt(2, 1, 1), 5) << "a built block the colony may dig";
+    EXPECT_FALSE(invader->IsCellBlocked(2, 1, true, vec2<int>(1, 1)));
+    EXPECT_TRUE(invader->IsCellBlocked(2, 1, false, vec2<int>(1, 1)));
+    EXPECT_TRUE(invader->IsCellBlocked(3, 1, true, vec2<int>(1, 1))) << "nobody built that one";
+    EXPECT_TRUE(common->IsCellBlocked(2, 1, true, vec2<int>(1, 1)));
+    invader->SetJob(AIAction::Attack);
+    EXPECT_TRUE(invader->IsCellBlocked(2, 1, true, vec2<int>(1, 1))) << "attacking it keeps to open ways";
+
+    // Straight up from an open cell while it has a ladder; the plain rule
+    // refuses the same step.
+    const vec2<int> from(6, 1), up(6, 0);
+    EXPECT_TRUE(invader->CanMoveTo(up, from));
+    EXPECT_FALSE(common->CanMoveTo(up, from));
+    EXPECT_FALSE(invader->CanMoveTo(vec2<int>(7, 0), from)) << "only up its own column";
+    invader->ladders = 0;
+    EXPECT_FALSE(invader->CanMoveTo(up, from));
+}
+
 TEST_F(CaveGoblinTest, AWalkerBlockedByABreakableCellQueuesADigInFrontOnce) {
     Map({"################", "################", "##......P.....##", "################"});
     CaveGoblin* g = Make("cave_goblin", vec2<int>(7, 2));
