@@ -216,7 +216,10 @@ void CaveGoblin::PlaceLadder() {
         chosen = NextPathCell();
         if (chosen == vec2<int>(-1, -1) || !fits(chosen)) return;
     }
-    world->DestroyBlock(chosen.x, chosen.y, -1, static_cast<int>(id), 0, false, false);
+    // Only a foreground block goes: asked for any block, the destroy would
+    // take the cave's back wall behind the ladder.
+    if (const BlockType* front = world->GetBlockTypeAt(chosen.x, chosen.y))
+        world->DestroyBlock(chosen.x, chosen.y, front->index, static_cast<int>(id), 0, false, false);
     // The ladder goes even when the level has no such block to build.
     const int ladder = world->FindBlockTypeIndex(HashStringBase<32>("cave_ladder"));
     if (ladder >= 0) world->BuildBlock(chosen.x, chosen.y, ladder, 0, false, true);
