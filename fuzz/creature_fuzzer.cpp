@@ -34,6 +34,10 @@
 // spawner's block with its hoard, under a save version around their gates;
 // what loads under the current version is written, loaded again and
 // written to the same bytes.
+// 14: a cave goblin's record (settlement, specialization, tool name, bag,
+// then the creature record) of the kind the next byte picks; what loads is
+// written, loaded into a fresh goblin and written again to the same bytes,
+// then runs a few frames, its position and health finite.
 #include <cmath>
 #include <algorithm>
 #include <cstdint>
@@ -47,6 +51,7 @@
 #include "creatures/EnemyMessages.h"
 #include "creatures/IEnemyBase.h"
 #include "data/XmlLoader.h"
+#include "fauna/CaveGoblin.h"
 #include "fauna/Flyes.h"
 #include "fauna/LittleDragon.h"
 #include "fauna/LittleDragonSpawner.h"
@@ -297,6 +302,30 @@ void FrostlingRecords(const uint8_t* data, size_t size) {
     if (twice.Bytes() != out.Bytes()) __builtin_trap();
 }
 
+void CaveGoblinRecord(const uint8_t* data, size_t size) {
+    if (size < 1) return;
+    static const char* const types[] = {"cave_goblin", "cave_goblin_warrior"};
+    const HashStringBase<32> name(types[data[0] % 2]);
+    SaveVersion = SAVE_FORMAT_VERSION;
+    Level level;
+    const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+    engMemoryFile in(bytes);
+    Ref<CaveGoblin> first(new CaveGoblin(name, vec2<int>(5, 5)));
+    if (!first->Load(in)) return;
+    engMemoryFile out;
+    first->Save(out);
+    Ref<CaveGoblin> second(new CaveGoblin(name, vec2<int>(5, 5)));
+    engMemoryFile back(out.Bytes());
+    if (!second->Load(back)) __builtin_trap();
+    engMemoryFile twice;
+    second->Save(twice);
+    if (twice.Bytes() != out.Bytes()) __builtin_trap();
+    if (!Moves(*second)) return;
+    for (int frame = 0; frame < 3; ++frame) second->Update(0.1f);
+    if (!std::isfinite(second->position.x) || !std::isfinite(second->position.y) || !std::isfinite(second->health))
+        __builtin_trap();
+}
+
 class ScriptedLobby : public Lobby {
 public:
     explicit ScriptedLobby(bool host_) : host(host_) {}
@@ -375,12 +404,14 @@ void Messages(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    const uint8_t pick = data[0] % 14;
+    const uint8_t pick = data[0] % 15;
     ++data;
     --size;
     if (pick >= 9) {
         fuzzsupport::World();
-        if (pick == 13)
+        if (pick == 14)
+            CaveGoblinRecord(data, size);
+        else if (pick == 13)
             FrostlingRecords(data, size);
         else if (pick == 12)
             SheepRecord(data, size);

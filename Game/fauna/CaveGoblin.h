@@ -114,6 +114,11 @@ public:
     // Set once its digging reached a cell the colony built.
     uint8_t colonyAttack = 0;
 
+    // "warrior" 1, "invasion" 2, anything else 0.
+    static int32_t SpecializationOf(const std::string& text);
+    // The species' animation names and their slots.
+    static const AI::AnimationNameTable& AnimationNames();
+
     // Fields, in order.
     int32_t settlementId = 0;
     int32_t specialization = CAVE_GOBLIN_COMMON;
@@ -125,4 +130,19 @@ public:
     int32_t ladders = 1;
     float alarmCooldown = 0.0f;
     // The dig capability is the creature's canDigs, made at construction.
+
+private:
+    // Its settlement in the spawner's list; null without one.
+    CaveGoblinSettlement* OwnSettlement() const;
+    // Every other member not yet fighting takes the same target.
+    void CallToArms(CaveGoblinSettlement& settlement);
+    void LeaveSettlement();
+    // The first creature idling on its cell makes it walk off.
+    void LeaveCrowdedCell();
+    void PlaceLadder();
+    // A dig task for the cell waits at the front of the queue.
+    bool DigQueued(const vec2<int>& at) const;
+    // The first waypoint that is not its own cell; (-1, -1) for none.
+    vec2<int> NextPathCell() const;
+    void ChooseGoblinAnimation();
 };

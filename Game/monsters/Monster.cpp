@@ -304,6 +304,18 @@ void Monster::StopAtDoors() {
     }
 }
 
+bool Monster::IsBreakableOnPath(const vec2<int>& at) {
+    if (!world || !world->IsInGrid(at.x, at.y)) return false;
+    const BlockType* type = world->GetBlockTypeAt(at.x, at.y);
+    if (!type) return false;
+    if (type->properties.bits.Has(PROPERTY_PATH_PERMEABLE)) return true;
+    if (!world->TestCellFlag(at.x, at.y, CELL_BUILT) || type->HasPropertyOrParent(PROPERTY_STAGING)) return false;
+    if (world->IsBlocked(at.x, at.y, false, false, cell)) return true;
+    for (const Ref<PassRights>& rights : passRights)
+        if (rights && rights->CanPass(type, at, cell)) return true;
+    return false;
+}
+
 bool Monster::GoToCellOnMonsterPath(const vec2<int>& target, bool force) {
     if (goToDelay > 0.0f && !force) return false;
     SetJob(AIAction::Roam);

@@ -68,6 +68,10 @@ public:
     // or already on it; no attacker drops the target. Mites, scorpions and
     // spiders answer their damage with it.
     void Retaliate(IEnemyBase* attacker);
+    // A cell the monster may dig open on its way: a "path_permeable" block,
+    // or a built one that stands in its way or that its pass rights let it
+    // through, unless the block is "staging".
+    bool IsBreakableOnPath(const vec2<int>& at);
     // A dwarf blocks the way while the monster flees: the species decides.
     virtual void AvoidTarget() {}
     // Doors stop it: the door rule goes on its standing rights and on its

@@ -21,12 +21,36 @@
 #include "monsters/MonstersManager.h"
 #include "world/World.h"
 #include "world/WorldRecords.h"
+#include "framework/core/engMemoryFile.h"
 
 namespace {
 
 class CaveGoblinInPlayTest : public gametest::PlayingGameTest {
 protected:
     ~CaveGoblinInPlayTest() override { CreatureSpawners::ResetAll(); }
+
+    // A cave below the dwarf waits for him and becomes a settlement.
+    void PlaceCaveBelow(Worker* dwarf) {
+        World& w = *game->world;
+        const vec2<int> at = dwarf->GetCell();
+        ZoneRecord cave;
+        cave.box.SetMinMax(vec2<float>(static_cast<float>(at.x - 4), static_cast<float>(at.y + 5)),
+                           vec2<float>(static_cast<float>(at.x + 4), static_cast<float>(at.y + 9)));
+        cave.first = at.y + 10;
+        cave.second = 45;
+        cave.nameHash = NameHash("cave_goblin");
+        w.zones.push_back(cave);
+        CaveGoblinSpawner::candidateCaves.push_back(static_cast<int32_t>(w.zones.size() - 1));
+        CaveGoblinSpawner::settlements.clear();
+        for (int frames = 0; frames < 60 && CaveGoblinSpawner::settlements.empty(); ++frames) Step(1);
+    }
+    std::vector<CaveGoblin*> Members(int32_t id) {
+        std::vector<CaveGoblin*> goblins;
+        for (const Ref<Creature>& c : MonstersManager::PeekInstance()->creatures)
+            if (auto* goblin = dynamic_cast<CaveGoblin*>(c.Get()))
+                if (goblin->settlementId == id && !goblin->IsInactive()) goblins.push_back(goblin);
+        return goblins;
+    }
 };
 
 TEST_F(CaveGoblinInPlayTest, ADwarfNearAWaitingCaveRaisesASettlementThatFillsUp) {
@@ -45,17 +69,7 @@ TEST_F(CaveGoblinInPlayTest, ADwarfNearAWaitingCaveRaisesASettlementThatFillsUp)
     // A cave below the first dwarf, waiting for him.
     World& w = *game->world;
     const vec2<int> at = dwarf->GetCell();
-    ZoneRecord cave;
-    cave.box.SetMinMax(vec2<float>(static_cast<float>(at.x - 4), static_cast<float>(at.y + 5)),
-                       vec2<float>(static_cast<float>(at.x + 4), static_cast<float>(at.y + 9)));
-    cave.first = at.y + 10;
-    cave.second = 45;
-    cave.nameHash = NameHash("cave_goblin");
-    w.zones.push_back(cave);
-    CaveGoblinSpawner::candidateCaves.push_back(static_cast<int32_t>(w.zones.size() - 1));
-    CaveGoblinSpawner::settlements.clear();
-
-    for (int frames = 0; frames < 60 && CaveGoblinSpawner::settlements.empty(); ++frames) Step(1);
+    PlaceCaveBelow(dwarf);
     ASSERT_EQ(CaveGoblinSpawner::settlements.size(), 1u) << "the dwarf's nearness raised no settlement";
     EXPECT_TRUE(CaveGoblinSpawner::candidateCaves.empty() ||
                 CaveGoblinSpawner::candidateCaves.back() != static_cast<int32_t>(w.zones.size() - 1));
@@ -135,17 +149,7 @@ TEST_F(CaveGoblinInPlayTest, AGoblinCarriesALooseResourceIntoItsSettlementsStock
     if (CharLevels* clan = CharLevels::PeekInstance()) clan->level = std::max(clan->level, 3);
 
     World& w = *game->world;
-    const vec2<int> at = dwarf->GetCell();
-    ZoneRecord cave;
-    cave.box.SetMinMax(vec2<float>(static_cast<float>(at.x - 4), static_cast<float>(at.y + 5)),
-                       vec2<float>(static_cast<float>(at.x + 4), static_cast<float>(at.y + 9)));
-    cave.first = at.y + 10;
-    cave.second = 45;
-    cave.nameHash = NameHash("cave_goblin");
-    w.zones.push_back(cave);
-    CaveGoblinSpawner::candidateCaves.push_back(static_cast<int32_t>(w.zones.size() - 1));
-    CaveGoblinSpawner::settlements.clear();
-    for (int frames = 0; frames < 60 && CaveGoblinSpawner::settlements.empty(); ++frames) Step(1);
+    PlaceCaveBelow(dwarf);
     ASSERT_EQ(CaveGoblinSpawner::settlements.size(), 1u);
     const int32_t id = CaveGoblinSpawner::settlements[0].id;
     const vec2<int> anchor = CaveGoblinSpawner::settlements[0].anchor;
@@ -192,6 +196,79 @@ TEST_F(CaveGoblinInPlayTest, AGoblinCarriesALooseResourceIntoItsSettlementsStock
     EXPECT_TRUE(carried) << "and carried it";
     ASSERT_EQ(s->stock.size(), before + 1) << "the wood reached the stock";
     EXPECT_EQ(s->stock.back(), wood);
+}
+
+// The spawned goblins in play: they belong to their settlement, keep it
+// through the game file, answer a dwarf's hit inside the
+// area together and leave the settlement's counts when one dies.
+TEST_F(CaveGoblinInPlayTest, SettledGoblinsKeepTheirSettlementDefendItTogetherAndLeaveItWhenTheyDie) {
+    Load();
+    Play();
+    Worker* dwarf = WaitForFirstDwarf(900);
+    ASSERT_NE(dwarf, nullptr);
+    MonstersManager* monsters = MonstersManager::PeekInstance();
+    ASSERT_NE(monsters, nullptr);
+    monsters->waveSwitch = false;
+    if (CharLevels* clan = CharLevels::PeekInstance()) clan->level = std::max(clan->level, 3);
+    PlaceCaveBelow(dwarf);
+    ASSERT_EQ(CaveGoblinSpawner::settlements.size(), 1u);
+    const int32_t id = CaveGoblinSpawner::settlements[0].id;
+    for (int frames = 0; frames < 60 * 12 && Members(id).size() < 2; ++frames) Step(1);
+    std::vector<CaveGoblin*> goblins = Members(id);
+    ASSERT_GE(goblins.size(), 2u) << "the settlement filled";
+    const CaveGoblinSettlement* raised = CaveGoblinSpawner::FindSettlement(id);
+    ASSERT_NE(raised, nullptr);
+    for (CaveGoblin* goblin : goblins)
+        EXPECT_NE(std::find(raised->members.begin(), raised->members.end(), static_cast<int32_t>(goblin->id)),
+                  raised->members.end());
+
+    // Through the game file and back.
+    {
+        const size_t count = goblins.size();
+        engMemoryFile out;
+        ASSERT_TRUE(game->Save(out));
+        engMemoryFile in(out.Bytes());
+        ASSERT_TRUE(game->Load(in)) << ::testing::PrintToString(log->Problems());
+        goblins = Members(id);
+        EXPECT_EQ(goblins.size(), count) << "every goblin came back with its settlement";
+        ASSERT_GE(goblins.size(), 2u);
+        monsters = MonstersManager::PeekInstance();
+        dwarf = AIManager::PeekInstance() && !AIManager::PeekInstance()->workers.empty()
+                    ? AIManager::PeekInstance()->workers.front().Get()
+                    : nullptr;
+        ASSERT_NE(dwarf, nullptr);
+    }
+    Step(1);
+    CaveGoblinSettlement* s = CaveGoblinSpawner::FindSettlement(id);
+    ASSERT_NE(s, nullptr) << "the settlement lives on after the load";
+
+    // A dwarf's hit inside the area: the others take him on as well.
+    const vec2<int> inside(static_cast<int>((s->area.min.x + s->area.max.x) / 2.0f), static_cast<int>(s->area.max.y));
+    dwarf->SetCell(inside.x, inside.y);
+    dwarf->PlaceBox();
+    for (CaveGoblin* goblin : goblins) {
+        goblin->target.Reset();
+        goblin->SetJob(AIAction::None);
+        goblin->alarmCooldown = 0.0f;
+    }
+    goblins[0]->OnDamage(dwarf, 0.1f, 0);
+    for (size_t i = 0; i < goblins.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(goblins[i]->target.Get(), static_cast<IEnemyBase*>(dwarf));
+        EXPECT_EQ(goblins[i]->job, AIAction::Attack);
+    }
+
+    // One dies: the settlement counts one fewer.
+    const int32_t population = s->population;
+    CaveGoblin* fallen = goblins.back();
+    const int32_t fallenId = static_cast<int32_t>(fallen->id);
+    fallen->OnDamage(nullptr, 10000.0f, 0);
+    for (int frames = 0; frames < 30 && fallen->state != AIAction::Dead; ++frames) Step(1);
+    EXPECT_EQ(fallen->state, AIAction::Dead);
+    s = CaveGoblinSpawner::FindSettlement(id);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->population, population - 1);
+    EXPECT_EQ(std::find(s->members.begin(), s->members.end(), fallenId), s->members.end());
 }
 
 }  // namespace
