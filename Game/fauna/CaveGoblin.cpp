@@ -74,6 +74,9 @@ CaveGoblin::CaveGoblin(const HashStringBase<32>& typeName, const vec2<int>& cell
     AddHandler(CAVE_GOBLIN_TASK_MOURN, this, &CaveGoblin::TaskMourn);
     AddHandler(CAVE_GOBLIN_TASK_SHEAR, this, &CaveGoblin::TaskShear);
     canDigs = new CanDigs(this);
+    // The task queue drives its walks: the creature's own go-to handling,
+    // which drops a go-to job it did not request, stays out of the way.
+    roams = 0;
 }
 
 CaveGoblin::~CaveGoblin() { skeleton.Reset(); }

@@ -60,9 +60,6 @@ bool OnLevel(const World& world, int x, int y) { return x >= 0 && y >= 0 && x < 
 // The walking tasks' search from the goblin's cell, to the cell or (none)
 // to wherever the search ends; the result starts the walk.
 void RequestWalk(CaveGoblin& goblin, int job, PathMaker* search, const vec2<int>* target) {
-    // The queue drives the walk: the creature's own go-to handling, which
-    // drops a go-to job it did not request, stays out of the way.
-    goblin.roams = 0;
     goblin.SetJob(job);
     goblin.SetState(AIAction::WaitForPath);
     goblin.DropUnkeptRequests();
@@ -111,8 +108,8 @@ void CaveGoblin::Think() {
     }
     if (specialization == CAVE_GOBLIN_INVASION) {
         if (job == AIAction::None && state == AIAction::None && chuteState == ParachuteImpl::STATE_NONE &&
-            !goToGoal.IsZero())
-            GoToCell(goToGoal, false);
+            !cellPair.IsZero())
+            GoToCell(cellPair, false);
         return;
     }
     if (homeCell.IsZero()) homeCell = HomeCell();
@@ -122,7 +119,9 @@ void CaveGoblin::Think() {
     CaveGoblinSettlement* settlement = Settlement();
     if (!settlement) return;
 
-    if (DynamicEntity* loose = FindLooseResource()) {
+    // One resource a trip: with a full bag a further one would stay set
+    // aside for this goblin, out of every goblin's reach, for good.
+    if (DynamicEntity* loose = bag.empty() ? FindLooseResource() : nullptr) {
         loose->reservedBy = id;
         AddTask(CAVE_GOBLIN_TASK_GO_TO, {EntityMessage::FromCell(loose->cell)});
         AddTask(CAVE_GOBLIN_TASK_COLLECT, {IdMessage(loose->id)});

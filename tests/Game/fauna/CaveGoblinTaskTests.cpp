@@ -165,7 +165,7 @@ TEST_F(CaveGoblinTaskTest, AGoblinLeftWaitingForNoPathIsFreedAndAnInvaderOnlyHea
     EXPECT_EQ(loose->reservedBy, 0u);
     EXPECT_EQ(invader->job, AIAction::None);
     // With a target cell it sets off there.
-    invader->goToGoal = vec2<int>(15, 2);
+    invader->cellPair = vec2<int>(15, 2);
     invader->Think();
     EXPECT_TRUE(invader->job == AIAction::Roam || Queued(*invader, CAVE_GOBLIN_TASK_GO_TO));
     EXPECT_EQ(loose->reservedBy, 0u);
@@ -195,6 +195,15 @@ TEST_F(CaveGoblinTaskTest, ALooseResourceNearHomeIsReservedAndFetched) {
     EXPECT_EQ(falling->reservedBy, 0u) << "not yet on the ground";
     EXPECT_EQ(taken->reservedBy, 12345u);
     EXPECT_EQ(setAside->reservedBy, 0u) << "not to be collected now";
+
+    // With something in the bag it goes home first and sets nothing aside.
+    goblin->CancelAll();
+    near->reservedBy = 0;
+    goblin->bag = {ResourceIndex("wood")};
+    goblin->Think();
+    ASSERT_EQ(goblin->queue.size(), 1u);
+    EXPECT_EQ(goblin->queue[0].kind, CAVE_GOBLIN_TASK_GO_HOME);
+    EXPECT_EQ(near->reservedBy, 0u);
 }
 
 TEST_F(CaveGoblinTaskTest, OneResourceATripAndAnAbortReleasesTheRest) {

@@ -55,9 +55,9 @@ const char* kBlocks =
     "<block name='scaffold' file='gfx/stone' properties='staging'/>"
     "<block name='cave_ladder' file='gfx/glass' through='true' properties='ladder'/>";
 
-class CaveGoblinTest : public agenttest::AgentTest {
+class CaveGoblinBodyTest : public agenttest::AgentTest {
 protected:
-    explicit CaveGoblinTest(bool withLadder = true) {
+    explicit CaveGoblinBodyTest(bool withLadder = true) {
         LoadFixtureBlocks(std::string(kBlocks).substr(0, withLadder ? std::string::npos
                                                                      : std::string(kBlocks).find("<block name='cave_ladder'")));
         legend['P'] = worldtest::MapSymbol{"crumble", "", 0, 0};
@@ -77,7 +77,7 @@ protected:
         Map({"################", "################", "##............##", "##............##", "##............##",
              "##............##", "################", "################"});
     }
-    ~CaveGoblinTest() override {
+    ~CaveGoblinBodyTest() override {
         CreatureSpawners::ResetAll();
         MonstersManager::ClearInstance();
         MonstersWaves::ClearInstance();
@@ -135,7 +135,7 @@ protected:
 };
 
 // With a skeleton of four slots the goblin's description draws from.
-class CaveGoblinSkeletonTest : public CaveGoblinTest {
+class CaveGoblinSkeletonTest : public CaveGoblinBodyTest {
 protected:
     CaveGoblinSkeletonTest() {
         spinetest::PutHero(engine.engine, "anim/goblin", false);
@@ -164,14 +164,14 @@ protected:
     }
 };
 
-class CaveGoblinWithoutLadderTest : public CaveGoblinTest {
+class CaveGoblinWithoutLadderTest : public CaveGoblinBodyTest {
 protected:
-    CaveGoblinWithoutLadderTest() : CaveGoblinTest(false) {}
+    CaveGoblinWithoutLadderTest() : CaveGoblinBodyTest(false) {}
 };
 
 // --- the description ---
 
-TEST_F(CaveGoblinTest, TheSpecializationNamesTheKindAndAnythingElseIsCommon) {
+TEST_F(CaveGoblinBodyTest, TheSpecializationNamesTheKindAndAnythingElseIsCommon) {
     const struct {
         const char* text;
         int32_t value;
@@ -180,7 +180,7 @@ TEST_F(CaveGoblinTest, TheSpecializationNamesTheKindAndAnythingElseIsCommon) {
     for (const auto& c : cases) EXPECT_EQ(CaveGoblin::SpecializationOf(c.text), c.value) << c.text;
 }
 
-TEST_F(CaveGoblinTest, TheDescriptionSetsRadiiSpecializationParachuteTableAndTools) {
+TEST_F(CaveGoblinBodyTest, TheDescriptionSetsRadiiSpecializationParachuteTableAndTools) {
     const struct {
         const char* type;
         int32_t dig, activity, specialization;
@@ -213,7 +213,7 @@ TEST_F(CaveGoblinTest, TheDescriptionSetsRadiiSpecializationParachuteTableAndToo
     EXPECT_EQ(g->tools.slots.size(), 2u);
 }
 
-TEST_F(CaveGoblinTest, ItsAnimationNamesStayOutOfTheSharedTable) {
+TEST_F(CaveGoblinBodyTest, ItsAnimationNamesStayOutOfTheSharedTable) {
     // The dwarves file "climb_idle" far past the goblin's slots; a goblin
     // read first must not move it, nor add names of its own.
     Make("cave_goblin", vec2<int>(4, 5));
@@ -226,7 +226,7 @@ TEST_F(CaveGoblinTest, ItsAnimationNamesStayOutOfTheSharedTable) {
     }
 }
 
-TEST_F(CaveGoblinTest, TheShownToolChangesByNameAndAnAttackShowsTheWeapon) {
+TEST_F(CaveGoblinBodyTest, TheShownToolChangesByNameAndAnAttackShowsTheWeapon) {
     CaveGoblin* g = Make("cave_goblin", vec2<int>(4, 5));
     EXPECT_EQ(g->tools.shown, "");
     g->SetTool("pick");
@@ -268,7 +268,7 @@ TEST_F(CaveGoblinSkeletonTest, ItsOwnAnimationsTakeItsSlotsAndTheToolShowsOnItsS
 
 // --- the cells ---
 
-TEST_F(CaveGoblinTest, BreakableCellsArePermeableOrBuiltInTheWayButNeverStaging) {
+TEST_F(CaveGoblinBodyTest, BreakableCellsArePermeableOrBuiltInTheWayButNeverStaging) {
     Map({"................", "................", "..PWSGK.#.......", "................"});
     CaveGoblin* g = Make("cave_goblin", vec2<int>(1, 2));
     const struct {
@@ -285,7 +285,7 @@ TEST_F(CaveGoblinTest, BreakableCellsArePermeableOrBuiltInTheWayButNeverStaging)
     EXPECT_TRUE(g->IsBreakableOnPath(vec2<int>(6, 2)));
 }
 
-TEST_F(CaveGoblinTest, PermeableCellsAreFreeForItsSearchesOnly) {
+TEST_F(CaveGoblinBodyTest, PermeableCellsAreFreeForItsSearchesOnly) {
     Map({"................", "..P#............", "................"});
     CaveGoblin* g = Make("cave_goblin", vec2<int>(1, 1));
     EXPECT_FALSE(g->IsCellBlocked(2, 1, true, vec2<int>(1, 1)));
@@ -294,7 +294,7 @@ TEST_F(CaveGoblinTest, PermeableCellsAreFreeForItsSearchesOnly) {
     EXPECT_FALSE(g->IsCellBlocked(5, 1, true, vec2<int>(1, 1)));
 }
 
-TEST_F(CaveGoblinTest, AnInvaderNotAttackingPlansThroughWhatTheColonyBuiltAndClimbsWithItsLadder) {
+TEST_F(CaveGoblinBodyTest, AnInvaderNotAttackingPlansThroughWhatTheColonyBuiltAndClimbsWithItsLadder) {
     Map({"................", "..W#............", "################"});
     CaveGoblin* invader = Make("cave_goblin_invader", vec2<int>(1, 1));
     CaveGoblin* common = Make("cave_goblin", vec2<int>(1, 1));
@@ -316,7 +316,7 @@ TEST_F(CaveGoblinTest, AnInvaderNotAttackingPlansThroughWhatTheColonyBuiltAndCli
     EXPECT_FALSE(invader->CanMoveTo(up, from));
 }
 
-TEST_F(CaveGoblinTest, AWalkerBlockedByABreakableCellQueuesADigInFrontOnce) {
+TEST_F(CaveGoblinBodyTest, AWalkerBlockedByABreakableCellQueuesADigInFrontOnce) {
     Map({"################", "################", "##......P.....##", "################"});
     CaveGoblin* g = Make("cave_goblin", vec2<int>(7, 2));
     g->SetJob(AIAction::Dig);
@@ -333,7 +333,7 @@ TEST_F(CaveGoblinTest, AWalkerBlockedByABreakableCellQueuesADigInFrontOnce) {
 
 // --- walking to a cell ---
 
-TEST_F(CaveGoblinTest, GoToCellQueuesAWalkOnAnEmptyQueueOrWhenForcedAndAlwaysKeepsTheCell) {
+TEST_F(CaveGoblinBodyTest, GoToCellQueuesAWalkOnAnEmptyQueueOrWhenForcedAndAlwaysKeepsTheCell) {
     CaveGoblin* g = Make("cave_goblin", vec2<int>(4, 5));
     EXPECT_TRUE(g->GoToCell(vec2<int>(10, 5), false));
     EXPECT_TRUE(Queued(*g, CAVE_GOBLIN_TASK_GO_TO, vec2<int>(10, 5)));
@@ -371,7 +371,7 @@ void ExpectLadderRule(World& world, CaveGoblin* g, bool built) {
     }
 }
 
-TEST_F(CaveGoblinTest, AnInvasionGoblinStoppedByAClimbBuildsALadderWhereItStands) {
+TEST_F(CaveGoblinBodyTest, AnInvasionGoblinStoppedByAClimbBuildsALadderWhereItStands) {
     CaveGoblin* g = Make("cave_goblin_invader", vec2<int>(7, 5));
     ExpectLadderRule(*world, g, true);
     // No ladder left: the next climb builds none.
@@ -398,7 +398,7 @@ TEST_F(CaveGoblinWithoutLadderTest, ALevelWithoutLadderBlocksStillUsesTheLadderU
 
 // --- targets ---
 
-TEST_F(CaveGoblinTest, GoblinsOfEqualSkinsNeverPickEachOtherAndOfDifferentSkinsFightWhileHalfWell) {
+TEST_F(CaveGoblinBodyTest, GoblinsOfEqualSkinsNeverPickEachOtherAndOfDifferentSkinsFightWhileHalfWell) {
     const struct {
         int32_t skinA, skinB;
         bool settledB, target;
@@ -430,7 +430,7 @@ TEST_F(CaveGoblinTest, GoblinsOfEqualSkinsNeverPickEachOtherAndOfDifferentSkinsF
     EXPECT_TRUE(a->IsEnemy(dwarf.Get())) << "a stranger is always an enemy";
 }
 
-TEST_F(CaveGoblinTest, TheNearestOfItsKindsInSightAndLineIsTheTargetButNeverAFencedOne) {
+TEST_F(CaveGoblinBodyTest, TheNearestOfItsKindsInSightAndLineIsTheTargetButNeverAFencedOne) {
     CaveGoblin* g = Make("cave_goblin", vec2<int>(4, 5));
     const vec2<int> pen(5, 5);
     auto* fenced =
@@ -465,7 +465,7 @@ TEST_F(CaveGoblinTest, TheNearestOfItsKindsInSightAndLineIsTheTargetButNeverAFen
     EXPECT_EQ(invader->FindCandidate().Get(), nullptr);
 }
 
-TEST_F(CaveGoblinTest, TheSearchOverTheGridAnswersAsTheLiteralScan) {
+TEST_F(CaveGoblinBodyTest, TheSearchOverTheGridAnswersAsTheLiteralScan) {
     std::vector<CaveGoblin*> goblins;
     for (int x = 2; x <= 13; x += 3) goblins.push_back(Make("cave_goblin", vec2<int>(x, 5)));
     Settle(1, 0, {goblins[0], goblins[1]});
@@ -492,7 +492,7 @@ TEST_F(CaveGoblinTest, TheSearchOverTheGridAnswersAsTheLiteralScan) {
 
 // --- the call to arms ---
 
-TEST_F(CaveGoblinTest, ADwarfsHitInsideTheAreaCallsTheOtherMembersAtMostOnceInTenSeconds) {
+TEST_F(CaveGoblinBodyTest, ADwarfsHitInsideTheAreaCallsTheOtherMembersAtMostOnceInTenSeconds) {
     CaveGoblin* hit = Make("cave_goblin", vec2<int>(4, 5));
     CaveGoblin* idle = Make("cave_goblin", vec2<int>(8, 5));
     CaveGoblin* fighting = Make("cave_goblin", vec2<int>(10, 5));
@@ -545,7 +545,7 @@ TEST_F(CaveGoblinTest, ADwarfsHitInsideTheAreaCallsTheOtherMembersAtMostOnceInTe
 
 // --- animations ---
 
-TEST_F(CaveGoblinTest, TheStateChoosesTheSpeciesAnimation) {
+TEST_F(CaveGoblinBodyTest, TheStateChoosesTheSpeciesAnimation) {
     CaveGoblin* g = Make("cave_goblin", vec2<int>(4, 5));
     CaveGoblin* warrior = Make("cave_goblin_warrior", vec2<int>(6, 5));
     for (CaveGoblin* each : {g, warrior})
@@ -581,7 +581,7 @@ TEST_F(CaveGoblinTest, TheStateChoosesTheSpeciesAnimation) {
         EXPECT_GT(seen[static_cast<size_t>(slot)], 0) << slot;
 }
 
-TEST_F(CaveGoblinTest, AnInvaderFliesUntilItLandsThenPlaysItsLandingOnce) {
+TEST_F(CaveGoblinBodyTest, AnInvaderFliesUntilItLandsThenPlaysItsLandingOnce) {
     CaveGoblin* g = Make("cave_goblin_invader", vec2<int>(7, 3));
     for (int slot = 0; slot < CaveGoblin::ANI_COUNT; ++slot) agenttest::GiveAnimation(*g, slot);
     g->inUse = true;
@@ -604,7 +604,7 @@ TEST_F(CaveGoblinTest, AnInvaderFliesUntilItLandsThenPlaysItsLandingOnce) {
 
 // --- traffic and crowding ---
 
-TEST_F(CaveGoblinTest, AGoblinIdlingOnAnotherIdlersCellDropsItsTasksAndWalksOff) {
+TEST_F(CaveGoblinBodyTest, AGoblinIdlingOnAnotherIdlersCellDropsItsTasksAndWalksOff) {
     CaveGoblin* g = Make("cave_goblin", vec2<int>(6, 5));
     CaveGoblin* other = Make("cave_goblin", vec2<int>(6, 5));
     g->AddTask(CAVE_GOBLIN_TASK_IDLE);
@@ -625,7 +625,7 @@ TEST_F(CaveGoblinTest, AGoblinIdlingOnAnotherIdlersCellDropsItsTasksAndWalksOff)
 
 // --- the attack path ---
 
-TEST_F(CaveGoblinTest, AnAttackerOnTheMoveAsksForAPathToItsTargetAndTakesIt) {
+TEST_F(CaveGoblinBodyTest, AnAttackerOnTheMoveAsksForAPathToItsTargetAndTakesIt) {
     CaveGoblin* g = Make("cave_goblin", vec2<int>(4, 5));
     Ref<EnemyStub> dwarf = Stub(1, vec2<int>(9, 5));
     g->target = dwarf.Get();
@@ -651,7 +651,7 @@ TEST_F(CaveGoblinTest, AnAttackerOnTheMoveAsksForAPathToItsTargetAndTakesIt) {
 
 // --- death ---
 
-TEST_F(CaveGoblinTest, ADeadGoblinLeavesItsSettlementOnce) {
+TEST_F(CaveGoblinBodyTest, ADeadGoblinLeavesItsSettlementOnce) {
     CaveGoblin* a = Make("cave_goblin", vec2<int>(4, 5));
     CaveGoblin* b = Make("cave_goblin", vec2<int>(6, 5));
     CaveGoblin* c = Make("cave_goblin", vec2<int>(8, 5));
@@ -689,7 +689,7 @@ std::string Head(int32_t settlement, int32_t specialization, const std::string& 
     return head.Bytes();
 }
 
-TEST_F(CaveGoblinTest, TheRecordHoldsSettlementSpecializationToolAndBagBeforeTheCreature) {
+TEST_F(CaveGoblinBodyTest, TheRecordHoldsSettlementSpecializationToolAndBagBeforeTheCreature) {
     CaveGoblin* g = Make("cave_goblin_warrior", vec2<int>(4, 5));
     // Settlement ids are object identifiers: any int32, negative ones too.
     g->settlementId = -3256333;
@@ -726,7 +726,7 @@ TEST_F(CaveGoblinTest, TheRecordHoldsSettlementSpecializationToolAndBagBeforeThe
     }
 }
 
-TEST_F(CaveGoblinTest, AHostileOrTruncatedRecordIsRefusedWithALogLine) {
+TEST_F(CaveGoblinBodyTest, AHostileOrTruncatedRecordIsRefusedWithALogLine) {
     CaveGoblin* g = Make("cave_goblin", vec2<int>(4, 5));
     engMemoryFile creature;
     g->Monster::Save(creature);

@@ -151,15 +151,23 @@ TEST_F(FrostlingInPlayTest, AnArcherShootsArrowsAtADwarfWhileTheFrostlingsAreHos
     Ref<Creature> held(archer);
     FrostlingSpawner::MakeHostile(true);
     game->CenterCameraOnCell(place, true);
-    std::set<const MissileWeapon*> arrows;
-    for (int frames = 0; frames < 60 * 15 && arrows.size() < 2; ++frames) {
+    // Arrows are counted as they appear: a spent arrow's memory may serve
+    // the next one.
+    size_t arrows = 0;
+    std::set<const MissileWeapon*> flying;
+    for (int frames = 0; frames < 60 * 15 && arrows < 2; ++frames) {
         Step(1);
         FrostlingSpawner::hostilityCountdown = 100.0f;
+        std::set<const MissileWeapon*> now;
         for (const Ref<DynamicEntity>& object : w.dynamicObjects)
             if (auto* arrow = dynamic_cast<MissileWeapon*>(object.Get()))
-                if (arrow->shooter.Get() == static_cast<IEnemyBase*>(archer)) arrows.insert(arrow);
+                if (arrow->shooter.Get() == static_cast<IEnemyBase*>(archer)) {
+                    now.insert(arrow);
+                    if (!flying.count(arrow)) ++arrows;
+                }
+        flying.swap(now);
     }
-    EXPECT_GE(arrows.size(), 2u) << "the archer shot no arrows";
+    EXPECT_GE(arrows, 2u) << "the archer shot no arrows";
     EXPECT_EQ(archer->target.Get(), static_cast<IEnemyBase*>(dwarf));
 }
 
