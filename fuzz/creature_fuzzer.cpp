@@ -238,6 +238,21 @@ void DragonSpawnerBlock(const uint8_t* data, size_t size) {
     LittleDragonSpawner::Reset();
 }
 
+// A loaded creature's record loads again into a fresh one made by make,
+// which saves the same bytes; answers that one.
+template <class T, class Make>
+Ref<T> SavesTheSameTwice(T& first, Make make) {
+    engMemoryFile out;
+    first.Save(out);
+    Ref<T> second = make();
+    engMemoryFile back(out.Bytes());
+    if (!second->Load(back)) __builtin_trap();
+    engMemoryFile twice;
+    second->Save(twice);
+    if (twice.Bytes() != out.Bytes()) __builtin_trap();
+    return second;
+}
+
 void SheepRecord(const uint8_t* data, size_t size) {
     if (size < 1) return;
     static const int32_t versions[] = {190, 191, 196, 197, SAVE_FORMAT_VERSION};
@@ -255,14 +270,7 @@ void SheepRecord(const uint8_t* data, size_t size) {
     if (first->stage < 0 || first->stage >= Sheep::STAGE_COUNT || !std::isfinite(first->growthClock))
         __builtin_trap();
     if (SaveVersion != SAVE_FORMAT_VERSION) return;
-    engMemoryFile out;
-    first->Save(out);
-    Ref<Sheep> second = make();
-    engMemoryFile back(out.Bytes());
-    if (!second->Load(back)) __builtin_trap();
-    engMemoryFile twice;
-    second->Save(twice);
-    if (twice.Bytes() != out.Bytes()) __builtin_trap();
+    Ref<Sheep> second = SavesTheSameTwice(*first, make);
     if (!Moves(*second)) return;
     for (int frame = 0; frame < 3; ++frame) second->Update(0.1f);
 }
@@ -292,14 +300,7 @@ void FrostlingRecords(const uint8_t* data, size_t size) {
     const HashStringBase<32> name("frostling");
     Ref<Frostling> first(new Frostling(name, vec2<int>(5, 5)));
     if (!first->Load(in) || SaveVersion != SAVE_FORMAT_VERSION) return;
-    engMemoryFile out;
-    first->Save(out);
-    Ref<Frostling> second(new Frostling(name, vec2<int>(5, 5)));
-    engMemoryFile back(out.Bytes());
-    if (!second->Load(back)) __builtin_trap();
-    engMemoryFile twice;
-    second->Save(twice);
-    if (twice.Bytes() != out.Bytes()) __builtin_trap();
+    SavesTheSameTwice(*first, [&] { return Ref<Frostling>(new Frostling(name, vec2<int>(5, 5))); });
 }
 
 void CaveGoblinRecord(const uint8_t* data, size_t size) {
@@ -312,14 +313,8 @@ void CaveGoblinRecord(const uint8_t* data, size_t size) {
     engMemoryFile in(bytes);
     Ref<CaveGoblin> first(new CaveGoblin(name, vec2<int>(5, 5)));
     if (!first->Load(in)) return;
-    engMemoryFile out;
-    first->Save(out);
-    Ref<CaveGoblin> second(new CaveGoblin(name, vec2<int>(5, 5)));
-    engMemoryFile back(out.Bytes());
-    if (!second->Load(back)) __builtin_trap();
-    engMemoryFile twice;
-    second->Save(twice);
-    if (twice.Bytes() != out.Bytes()) __builtin_trap();
+    Ref<CaveGoblin> second =
+        SavesTheSameTwice(*first, [&] { return Ref<CaveGoblin>(new CaveGoblin(name, vec2<int>(5, 5))); });
     if (!Moves(*second)) return;
     for (int frame = 0; frame < 3; ++frame) second->Update(0.1f);
     if (!std::isfinite(second->position.x) || !std::isfinite(second->position.y) || !std::isfinite(second->health))

@@ -104,10 +104,7 @@ void CaveGoblin::LoadParams(engXmlNode& element) {
     // The goblin's names take its own slots: in the shared table the dwarves
     // keep "attack_spear" and "climb_idle" far past the goblin's table, and
     // a goblin read first would move theirs into its slots.
-    const uint8_t wanted = loadAnimations;
-    loadAnimations = 0;
-    Monster::LoadParams(element);
-    loadAnimations = wanted;
+    const bool wanted = LoadParamsWithoutAnimations(element);
     if (!element.IsValid()) return;
     activityRadius = ReadChildValueInt(element, "params/activity_radius", 30);
     digRadius = ReadChildValueInt(element, "params/dig_radius", 50);
@@ -116,11 +113,10 @@ void CaveGoblin::LoadParams(engXmlNode& element) {
         inUse = true;
         ParachuteImpl::LoadParams(element);
     }
-    if (animationTable.size() < static_cast<size_t>(ANI_COUNT)) animationTable.resize(static_cast<size_t>(ANI_COUNT));
-    if (wanted) {
-        LoadAnimations(element, AnimationNames());
-        LoadAnimationSlots(element);
-    }
+    if (wanted)
+        LoadOwnAnimations(element, AnimationNames(), ANI_COUNT);
+    else if (animationTable.size() < static_cast<size_t>(ANI_COUNT))
+        animationTable.resize(static_cast<size_t>(ANI_COUNT));
     if (tools.Empty()) tools.Load(element);
 }
 

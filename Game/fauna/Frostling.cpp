@@ -80,16 +80,9 @@ const AI::AnimationNameTable& Frostling::AnimationNames() {
 void Frostling::LoadParams(engXmlNode& element) {
     // The species' names take its own slots: the shared table would give
     // them places other kinds keep for theirs.
-    const uint8_t wanted = loadAnimations;
-    loadAnimations = 0;
-    Monster::LoadParams(element);
-    loadAnimations = wanted;
+    const bool wanted = LoadParamsWithoutAnimations(element);
     if (!element.IsValid()) return;
-    if (wanted) {
-        if (animationTable.size() < static_cast<size_t>(ANI_SLOTS)) animationTable.resize(ANI_SLOTS);
-        LoadAnimations(element, AnimationNames());
-        LoadAnimationSlots(element);
-    }
+    if (wanted) LoadOwnAnimations(element, AnimationNames(), ANI_SLOTS);
     attackThreshold = ReadParamPercent(element, "params/attack_healt") * maxHealth / 100.0f;
     campFightRadius = ReadChildValueInt(element, "params/camp_fight_radius", 0);
     const IntRange tour = RoundRange(ReadParamRange(element, "params/tour_distance", FloatRange{0.0f, 0.0f}));

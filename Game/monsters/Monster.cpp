@@ -38,6 +38,20 @@ Monster::Monster(const HashStringBase<32>& typeName, const vec2<int>& cell_, int
 
 Monster::~Monster() = default;
 
+bool Monster::LoadParamsWithoutAnimations(engXmlNode& element) {
+    const uint8_t wanted = loadAnimations;
+    loadAnimations = 0;
+    Monster::LoadParams(element);
+    loadAnimations = wanted;
+    return wanted != 0;
+}
+
+void Monster::LoadOwnAnimations(const engXmlNode& element, const AnimationNameTable& names, int slots) {
+    if (animationTable.size() < static_cast<size_t>(slots)) animationTable.resize(static_cast<size_t>(slots));
+    LoadAnimations(element, names);
+    LoadAnimationSlots(element);
+}
+
 void Monster::LoadParams(engXmlNode& element) {
     Creature::LoadParams(element);
     if (element.IsValid()) {

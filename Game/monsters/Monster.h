@@ -36,6 +36,14 @@ public:
     // The kill reward, once, after the creature's death.
     void Die() override;
     void LoadParams(engXmlNode& element) override;
+    // The monster's parameters with the description's animations left out,
+    // for a species whose names take its own slots: the shared table would
+    // put them where other kinds keep theirs. True when animations are to
+    // be loaded.
+    bool LoadParamsWithoutAnimations(engXmlNode& element);
+    // The table widened to the species' slots, the description's animations
+    // by its own names, then its animation slots.
+    void LoadOwnAnimations(const engXmlNode& element, const AnimationNameTable& names, int slots);
     // Landing on a hedgehog block hurts.
     void OnLanded() override;
     // Takes a target that stands in the way.

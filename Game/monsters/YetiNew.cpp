@@ -125,10 +125,7 @@ void YetiNew::LoadParams(engXmlNode& element) {
     roams = 0;
     // The climbing and cargo names take the yeti's own slots: the shared
     // table would give them places other kinds keep for theirs.
-    const uint8_t wanted = loadAnimations;
-    loadAnimations = 0;
-    Monster::LoadParams(element);
-    loadAnimations = wanted;
+    const bool wanted = LoadParamsWithoutAnimations(element);
     if (!element.IsValid()) return;
     freeSkin = ReadChildValueString(element, "params/free_skin", "");
     petSkin = ReadChildValueString(element, "params/pet_skin", "");

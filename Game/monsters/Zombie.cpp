@@ -107,10 +107,7 @@ Zombie::~Zombie() {
 void Zombie::LoadParams(engXmlNode& element) {
     // The zombie's names take its own slots: the shared table would put
     // them where other kinds keep theirs.
-    const uint8_t wanted = loadAnimations;
-    loadAnimations = 0;
-    Monster::LoadParams(element);
-    loadAnimations = wanted;
+    const bool wanted = LoadParamsWithoutAnimations(element);
     if (!element.IsValid()) return;
     const std::shared_ptr<const AIDescription> description = DescribeAI(element);
     const AIDescription& d = *description;
@@ -129,12 +126,10 @@ void Zombie::LoadParams(engXmlNode& element) {
         swimCapable = 1;
         diving = 0;
     }
-    if (animationTable.size() < static_cast<size_t>(SLOT_LANDING) + 1)
+    if (wanted)
+        LoadOwnAnimations(element, AnimationNames(), SLOT_LANDING + 1);
+    else if (animationTable.size() < static_cast<size_t>(SLOT_LANDING) + 1)
         animationTable.resize(static_cast<size_t>(SLOT_LANDING) + 1);
-    if (wanted) {
-        LoadAnimations(element, AnimationNames());
-        LoadAnimationSlots(element);
-    }
     int32_t defined[4];
     int count = 0;
     for (int32_t slot : {kZombieMove, SLOT_MOVE1, SLOT_MOVE2, SLOT_MOVE3})

@@ -44,6 +44,21 @@ protected:
         CaveGoblinSpawner::settlements.clear();
         for (int frames = 0; frames < 60 && CaveGoblinSpawner::settlements.empty(); ++frames) Step(1);
     }
+    // The game in play with the waves off and a clan that lets a settlement
+    // grow; a settlement raised in a cave below the first dwarf.
+    void RaiseSettlementBelowFirstDwarf(Worker*& dwarf, MonstersManager*& monsters, int32_t& id) {
+        Load();
+        Play();
+        dwarf = WaitForFirstDwarf(900);
+        ASSERT_NE(dwarf, nullptr);
+        monsters = MonstersManager::PeekInstance();
+        ASSERT_NE(monsters, nullptr);
+        monsters->waveSwitch = false;
+        if (CharLevels* clan = CharLevels::PeekInstance()) clan->level = std::max(clan->level, 3);
+        PlaceCaveBelow(dwarf);
+        ASSERT_EQ(CaveGoblinSpawner::settlements.size(), 1u);
+        id = CaveGoblinSpawner::settlements[0].id;
+    }
     std::vector<CaveGoblin*> Members(int32_t id) {
         std::vector<CaveGoblin*> goblins;
         for (const Ref<Creature>& c : MonstersManager::PeekInstance()->creatures)
@@ -139,19 +154,11 @@ TEST_F(CaveGoblinInPlayTest, ADwarfNearAWaitingCaveRaisesASettlementThatFillsUp)
 }
 
 TEST_F(CaveGoblinInPlayTest, AGoblinCarriesALooseResourceIntoItsSettlementsStock) {
-    Load();
-    Play();
-    Worker* dwarf = WaitForFirstDwarf(900);
-    ASSERT_NE(dwarf, nullptr);
-    MonstersManager* monsters = MonstersManager::PeekInstance();
-    ASSERT_NE(monsters, nullptr);
-    monsters->waveSwitch = false;
-    if (CharLevels* clan = CharLevels::PeekInstance()) clan->level = std::max(clan->level, 3);
-
+    Worker* dwarf = nullptr;
+    MonstersManager* monsters = nullptr;
+    int32_t id = 0;
+    ASSERT_NO_FATAL_FAILURE(RaiseSettlementBelowFirstDwarf(dwarf, monsters, id));
     World& w = *game->world;
-    PlaceCaveBelow(dwarf);
-    ASSERT_EQ(CaveGoblinSpawner::settlements.size(), 1u);
-    const int32_t id = CaveGoblinSpawner::settlements[0].id;
     const vec2<int> anchor = CaveGoblinSpawner::settlements[0].anchor;
     const float size = static_cast<float>(w.blockSize);
     game->CenterCameraOn(
@@ -202,17 +209,10 @@ TEST_F(CaveGoblinInPlayTest, AGoblinCarriesALooseResourceIntoItsSettlementsStock
 // through the game file, answer a dwarf's hit inside the
 // area together and leave the settlement's counts when one dies.
 TEST_F(CaveGoblinInPlayTest, SettledGoblinsKeepTheirSettlementDefendItTogetherAndLeaveItWhenTheyDie) {
-    Load();
-    Play();
-    Worker* dwarf = WaitForFirstDwarf(900);
-    ASSERT_NE(dwarf, nullptr);
-    MonstersManager* monsters = MonstersManager::PeekInstance();
-    ASSERT_NE(monsters, nullptr);
-    monsters->waveSwitch = false;
-    if (CharLevels* clan = CharLevels::PeekInstance()) clan->level = std::max(clan->level, 3);
-    PlaceCaveBelow(dwarf);
-    ASSERT_EQ(CaveGoblinSpawner::settlements.size(), 1u);
-    const int32_t id = CaveGoblinSpawner::settlements[0].id;
+    Worker* dwarf = nullptr;
+    MonstersManager* monsters = nullptr;
+    int32_t id = 0;
+    ASSERT_NO_FATAL_FAILURE(RaiseSettlementBelowFirstDwarf(dwarf, monsters, id));
     for (int frames = 0; frames < 60 * 12 && Members(id).size() < 2; ++frames) Step(1);
     std::vector<CaveGoblin*> goblins = Members(id);
     ASSERT_GE(goblins.size(), 2u) << "the settlement filled";
