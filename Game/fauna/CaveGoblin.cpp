@@ -24,6 +24,7 @@
 #include "framework/media/IAnimation.h"
 #include "framework/media/SpineAnimationEntity.h"
 #include "monsters/MonstersManager.h"
+#include "monsters/StolenStock.h"
 #include "session/DrawFunctions.h"
 #include "world/GridAlgorithms.h"
 #include "world/World.h"
@@ -525,8 +526,7 @@ void CaveGoblin::Save(engFile& stream) {
     WriteInt32(stream, settlementId);
     WriteInt32(stream, specialization);
     WriteString(stream, tools.shown);
-    WriteInt32(stream, static_cast<int32_t>(bag.size()));
-    for (const int32_t index : bag) WriteInt32(stream, index);
+    WriteIndexList(stream, bag);
     Monster::Save(stream);
 }
 
@@ -548,18 +548,12 @@ bool CaveGoblin::Load(engFile& stream) {
         LogGoblin("short or refused tool name");
         return false;
     }
-    int32_t count = 0;
-    // The count is checked against the bytes left before the bag is made.
-    if (!ReadRecordCount(stream, &count, 4)) {
-        LogGoblin("bag count does not fit the record");
+    std::vector<int32_t> stored;
+    std::string why;
+    if (!ReadIndexList(stream, stored, why)) {
+        LogGoblin("bag " + why);
         return false;
     }
-    std::vector<int32_t> stored(static_cast<size_t>(count));
-    for (int32_t& index : stored)
-        if (!ReadInt32(stream, &index)) {
-            LogGoblin("short bag");
-            return false;
-        }
     settlementId = storedSettlement;
     specialization = storedSpecialization;
     SetTool(tool);

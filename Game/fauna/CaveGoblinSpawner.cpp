@@ -19,6 +19,7 @@
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/XmlAttributeReaders.h"
 #include "monsters/MonstersManager.h"
+#include "monsters/StolenStock.h"
 #include "objects/ItemEntity.h"
 #include "objects/StateEntity.h"
 #include "session/GameSaveHeader.h"
@@ -491,15 +492,6 @@ void CaveGoblinSpawner::PlantTree(const vec2<int>& cell) {
 
 // --- the creature section's block ---
 
-namespace {
-
-void WriteIndexList(engFile& stream, const std::vector<int32_t>& values) {
-    WriteInt32(stream, static_cast<int32_t>(values.size()));
-    for (int32_t value : values) WriteInt32(stream, value);
-}
-
-}  // namespace
-
 void CaveGoblinSpawner::Save(engFile& stream) {
     WriteUInt8(stream, armed);
     WriteIndexList(stream, candidateCaves);
@@ -528,15 +520,10 @@ namespace {
 constexpr int kSettlementBytes = 4 * 6 + 4 + 1 + 4 + 4 + 16;
 
 bool ReadIndexList(engFile& stream, std::vector<int32_t>& out, const char* what) {
-    int32_t count = 0;
-    if (!ReadRecordCount(stream, &count, 4)) {
-        LogRefusal(std::string("CaveGoblinSpawner: ") + what + " count does not fit the file");
-        return false;
-    }
-    out.assign(static_cast<size_t>(count), 0);
-    for (int32_t& value : out)
-        if (!ReadInt32(stream, &value)) return false;
-    return true;
+    std::string why;
+    if (::ReadIndexList(stream, out, why)) return true;
+    LogRefusal(std::string("CaveGoblinSpawner: ") + what + " " + why);
+    return false;
 }
 
 }  // namespace

@@ -454,8 +454,7 @@ void Frostling::Die() {
 void Frostling::Save(engFile& stream) {
     WriteInt32(stream, patrolDirection);
     WriteInt32(stream, errand);
-    WriteInt32(stream, static_cast<int32_t>(cargo.size()));
-    for (const int32_t index : cargo) WriteInt32(stream, index);
+    WriteIndexList(stream, cargo);
     // A way home handed over by the path queue can leave the walk index
     // past the points it kept; the load refuses such a path, so it is
     // written at its end.

@@ -446,8 +446,7 @@ void Goblin::Save(engFile& stream) {
     WriteInt32(stream, phase);
     WriteInt32(stream, phaseCell.x);
     WriteInt32(stream, phaseCell.y);
-    WriteInt32(stream, static_cast<int32_t>(loot.size()));
-    for (int32_t index : loot) WriteInt32(stream, index);
+    WriteIndexList(stream, loot);
     WriteString(stream, goblinName);
     const uint32_t packed = 0xFF000000u | (static_cast<uint32_t>(colour.r & 0xFF) << 16) |
                             (static_cast<uint32_t>(colour.g & 0xFF) << 8) | static_cast<uint32_t>(colour.b & 0xFF);

@@ -17,6 +17,11 @@ std::vector<int32_t> StealableResources(const World& world) {
     return candidates;
 }
 
+void WriteIndexList(engFile& stream, const std::vector<int32_t>& values) {
+    WriteInt32(stream, static_cast<int32_t>(values.size()));
+    for (int32_t value : values) WriteInt32(stream, value);
+}
+
 bool ReadIndexList(engFile& stream, std::vector<int32_t>& out, std::string& why) {
     int32_t count = 0;
     // The count is checked against the bytes left before the list is made.

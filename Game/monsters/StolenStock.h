@@ -14,6 +14,8 @@ class engFile;
 // "infinity_count" and "magic", in the resource table's order.
 std::vector<int32_t> StealableResources(const World& world);
 
+// An int32 count, then the indices as int32.
+void WriteIndexList(engFile& stream, const std::vector<int32_t>& values);
 // An int32 count, checked against the bytes left, then that many int32
 // indices. On failure out is left alone and why names the fault.
 bool ReadIndexList(engFile& stream, std::vector<int32_t>& out, std::string& why);
