@@ -369,13 +369,17 @@ Ref<IEnemyBase> CaveGoblin::FindCandidate() {
     const auto inSight = [&](IEnemyBase* candidate) {
         if (!candidate || candidate == static_cast<IEnemyBase*>(this)) return false;
         if (CellDistanceSq(candidate->GetCell()) >= sight) return false;
-        if (!candidate->IsAlive() || candidate->IsOutOfReach()) return false;
         const int kind = candidate->GetKind();
+        CaveGoblin* other = kind == KIND ? dynamic_cast<CaveGoblin*>(candidate) : nullptr;
+        // Neighbours of one settlement share its skin, and most goblins in
+        // sight are neighbours: this answer comes before the others.
+        if (other && other->settlementId == settlementId) return false;
+        if (!candidate->IsAlive() || candidate->IsOutOfReach()) return false;
         if (invasion ? !KindIn(kInvasionKinds, kind) : !KindIn(kGoblinKinds, kind)) return false;
         if (playerAllied && (kind == KIND_DWARF || candidate->GetSide() == SIDE_PLAYER)) return false;
-        auto* creature = dynamic_cast<Creature*>(candidate);
-        if (creature && creature->farmAnimal) return false;
-        if (auto* other = dynamic_cast<CaveGoblin*>(candidate)) {
+        // Fenced creatures answer tame.
+        if (candidate->IsTame()) return false;
+        if (other) {
             const CaveGoblinSettlement* theirs = other->OwnSettlement();
             if (!own || !theirs || own->skin == theirs->skin) return false;
         }
