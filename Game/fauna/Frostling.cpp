@@ -16,7 +16,6 @@
 #include "dwarves/Worker.h"
 #include "fauna/FrostlingSpawner.h"
 #include "fauna/PathFrostlingRetreat.h"
-#include "fauna/PathGoblinWalk.h"
 #include "framework/core/Random.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/XmlAttributeReaders.h"
@@ -201,7 +200,7 @@ void Frostling::UpdateByJob() {
             cargo.clear();
             SetJob(AIAction::Wander);
             SetState(AIAction::WaitForPath);
-            StartPatrol();
+            StartColumnWalk(patrolLow, patrolHigh, patrolDirection);
         } else if (state == AIAction::None) {
             SetJob(AIAction::Wander);
         }
@@ -214,20 +213,6 @@ void Frostling::UpdateByJob() {
             if (water && water->HasLevel(secondWaypoint, 3)) GoToCamp(true);
         }
     }
-}
-
-void Frostling::StartPatrol() {
-    const int distance = RandomRange(patrolLow, patrolHigh) * patrolDirection;
-    if (PathInstance* request = AddPath(new PathGoblinWalk(this, path.Get(), distance), cell))
-        request->SetResultCallback(this, &Frostling::OnPatrolPath);
-    patrolDirection = -patrolDirection;
-}
-
-void Frostling::OnPatrolPath(bool found, PathMaker* maker) {
-    // The walk search answers its farthest reach, found or not.
-    (void)found;
-    if (maker && maker->container) path = maker->container;
-    GoToTarget();
 }
 
 // --- errands ---

@@ -132,6 +132,4 @@ private:
     void OnShootingPathEnd(bool failed);
     void ChooseOwnAnimation();
     void UpdateByJob();
-    void StartPatrol();
-    void OnPatrolPath(bool found, PathMaker* maker);
 };

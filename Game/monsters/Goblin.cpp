@@ -17,7 +17,6 @@
 #include "data/ValueRange.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/Worker.h"
-#include "fauna/PathGoblinWalk.h"
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/MathHelpers.h"
 #include "framework/core/Random.h"
@@ -236,16 +235,7 @@ void Goblin::UpdateByJob() {
 
 void Goblin::StartTour() {
     PurgeFinished();
-    const int distance = RandomRange(tourMin, tourMax) * walkDirection;
-    if (PathInstance* request = AddPath(new PathGoblinWalk(this, path.Get(), distance), cell))
-        request->SetResultCallback(this, &Goblin::OnTourPathReady);
-    walkDirection = -walkDirection;
-}
-
-void Goblin::OnTourPathReady(bool found, PathMaker* maker) {
-    (void)found;
-    if (maker && maker->container) path = maker->container;
-    GoToTarget();
+    StartColumnWalk(tourMin, tourMax, walkDirection);
 }
 
 // --- orders ---

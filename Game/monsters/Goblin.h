@@ -58,7 +58,6 @@ public:
     // The bag goes into the raid's stash.
     void Deliver();
     void DropLoot();
-    void OnTourPathReady(bool found, PathMaker* maker);
     void DrawLoot(const vec2<float>& offset);
     // Carried resources drawn at the agent's animation point, in its tint,
     // stacked up to three, tilted towards its facing and bobbing as it goes;

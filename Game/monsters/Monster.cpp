@@ -16,6 +16,7 @@
 #include "dwarves/AIManager.h"
 #include "dwarves/CharLevels.h"
 #include "dwarves/Worker.h"
+#include "fauna/PathGoblinWalk.h"
 #include "framework/core/Random.h"
 #include "framework/core/XmlAttributeReaders.h"
 #include "framework/core/engXml.h"
@@ -37,6 +38,19 @@ Monster::Monster(const HashStringBase<32>& typeName, const vec2<int>& cell_, int
 }
 
 Monster::~Monster() = default;
+
+void Monster::StartColumnWalk(int low, int high, int32_t& direction) {
+    const int distance = RandomRange(low, high) * direction;
+    if (PathInstance* request = AddPath(new PathGoblinWalk(this, path.Get(), distance), cell))
+        request->SetResultCallback(this, &Monster::OnColumnWalkPath);
+    direction = -direction;
+}
+
+void Monster::OnColumnWalkPath(bool found, PathMaker* maker) {
+    (void)found;
+    if (maker && maker->container) path = maker->container;
+    GoToTarget();
+}
 
 bool Monster::LoadParamsWithoutAnimations(engXmlNode& element) {
     const uint8_t wanted = loadAnimations;

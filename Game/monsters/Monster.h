@@ -85,6 +85,11 @@ public:
     // Doors stop it: the door rule goes on its standing rights and on its
     // refused moves, the list the path search checks.
     void StopAtDoors();
+    // A walk of RandomRange(low, high) columns towards direction (the
+    // tours of goblins and frostlings), which turns round for the next one;
+    // the walk search's farthest reach is walked, found or not.
+    void StartColumnWalk(int low, int high, int32_t& direction);
+    void OnColumnWalkPath(bool found, PathMaker* maker);
     // A roam to the cell over the monster path search, at most once per
     // "doagaintime" unless forced.
     bool GoToCellOnMonsterPath(const vec2<int>& target, bool force);
