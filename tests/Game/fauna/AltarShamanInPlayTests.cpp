@@ -67,6 +67,11 @@ TEST_F(AltarShamanInPlayTest, TheWokenAltarCallsItsShamanWhoStrollsAboutItCastsW
     for (int frames = 0; frames < 60 * 10; ++frames) Step(1);
     EXPECT_LE(std::abs(shaman->GetCell().x - altarAt.x), 6) << "it strays within the room";
 
+    // The shipped fire rains: five to seven shots at full health.
+    const int shots = shaman->RainFire(1);
+    EXPECT_GE(shots, 5) << "the shipped \"shaman_fire\"";
+    EXPECT_LE(shots, 7);
+
     // The first blow casts: goblins and orcs or fire.
     shaman->OnDamage(nullptr, 1.0f, 0);
     EXPECT_EQ(shaman->queue.size(), 4u);
