@@ -377,7 +377,7 @@ int AltarShaman::Summon(int power) {
         {"cave_goblin_green", 5.0f}, {"orc", 3.0f}, {"orc_boss", 1.0f}};
     int made = 0;
     for (const vec2<int>& at : cells) {
-        Creature* creature = monsters->CreateCreature(HashStringBase<32>(PickWeightedText(kinds)), &at, 0);
+        Creature* creature = monsters->CreateCreature(HashStringBase<32>(PickWeightedText(kinds)), &at, 1);
         if (!creature) continue;
         for (Ref<AnimationBase>& animation : creature->animations) animation->owner = nullptr;
         creature->animations.clear();

@@ -18,6 +18,7 @@
 #include "data/XmlLoader.h"
 #include "fauna/AltarShaman.h"
 #include "framework/core/Random.h"
+#include "framework/core/ValueAnimations.h"
 #include "framework/core/engMemoryFile.h"
 #include "monsters/MonstersManager.h"
 #include "objects/GodAltarEntity.h"
@@ -418,8 +419,15 @@ TEST_F(AltarShamanTest, DeepWaterOrADueIntervalOnAnotherRowSendItBack) {
     EXPECT_EQ(FirstMessage(*other), "b_portal");
     EXPECT_GE(other->portalTimer, 25.0f * 60.0f);
     EXPECT_LE(other->portalTimer, 40.0f * 60.0f);
-    // The portal brings it to the altar.
+    // It fades out of its cell and the portal brings it to the altar.
+    other->cellChanged = 0;
+    other->HandleMessage("b_portal", EntityMessage());
+    EXPECT_EQ(other->cellChanged, 1);
+    ASSERT_EQ(other->animations.size(), 1u);
+    EXPECT_NE(dynamic_cast<AniFadeOut*>(other->animations.front().Get()), nullptr);
     other->HandleMessage("e_portal", EntityMessage());
+    ASSERT_EQ(other->animations.size(), 2u);
+    EXPECT_NE(dynamic_cast<AniFadeIn*>(other->animations.back().Get()), nullptr);
     EXPECT_EQ(other->GetCell(), vec2<int>(10, 4));
 }
 
