@@ -429,3 +429,66 @@ TEST_F(ImpTest, TheHundredthTheftOfAnImpUnlocksTheThiefAndLaterOnesCallItAgain) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ImpTest, InANetworkGameItKeepsOutOfTheOtherSidesDoors) {
+    LoadFixtureBlocks(std::string(agenttest::kAgentBlocks) +
+                      "<block name='door' file='gfx/door' through='true' properties='door'/>");
+    Open(20, 10);
+    world->SetBlock(8, 5, TypeIndex("door"), false);
+    world->CellAt(8, 5)->flags |= CELL_OPEN;
+    Imp* imp = Make(7, 5);
+    const bool base = imp->Creature::CanEnterCell(8, 5, {7, 5});
+    ASSERT_TRUE(base) << "an open door lets a flyer through";
+    world->CellAt(8, 5)->owner = 1;
+    EXPECT_EQ(imp->CanEnterCell(8, 5, {7, 5}), base) << "alone every door is the colony's";
+    StartNetworkGame();
+    Game::PeekInstance()->world = world;
+    const struct {
+        const char* name;
+        uint8_t owner;
+        bool enters;
+    } cases[] = {{"own door", 0, base}, {"the other side's door", 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        world->CellAt(8, 5)->owner = c.owner;
+        EXPECT_EQ(imp->CanEnterCell(8, 5, {7, 5}), c.enters);
+    }
+    world->CellAt(8, 5)->owner = 1;
+    EXPECT_EQ(imp->CanEnterCell(9, 5, {8, 5}), imp->Creature::CanEnterCell(9, 5, {8, 5})) << "no door there";
+}
+
+TEST_F(ImpTest, ItsAnimationFollowsItsStateAndItsLoad) {
+    Open(20, 10);
+    Imp* imp = Make(5, 5);
+    imp->animationTable.clear();
+    for (int index : {1, 2, 8, 16, 25}) agenttest::GiveAnimation(*imp, index);
+    const struct {
+        int state;
+        bool carrying;
+        int animation;
+        bool loops;
+    } cases[] = {
+        {AIAction::None, false, 16, true},    {AIAction::None, true, 2, true},
+        {AIAction::Stopped, false, 16, true}, {AIAction::Arrive, true, 2, true},
+        {AIAction::Walk, false, 25, true},    {AIAction::Walk, true, 1, true},
+        {Imp::STATE_GRAB, false, 25, true},   {Imp::STATE_LIFT, true, 8, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << (c.carrying ? " carrying" : " empty"));
+        imp->animationIndex = 0;
+        imp->state = c.state;
+        imp->cargo = c.carrying ? Resource("pebble") : -1;
+        imp->OnAnimationEvent(0.0f);
+        ASSERT_EQ(imp->animationIndex, c.animation);
+        auto* playing = static_cast<testsupport::ScriptedAnimation*>(imp->AnimationAt(c.animation));
+        EXPECT_TRUE(playing->playing);
+        EXPECT_EQ(playing->looping, c.loops);
+        for (int other : {1, 2, 8, 16, 25})
+            if (other != c.animation)
+                EXPECT_FALSE(static_cast<testsupport::ScriptedAnimation*>(imp->AnimationAt(other))->playing) << other;
+    }
+}
+
+}  // namespace
