@@ -40,6 +40,7 @@ TEST_F(ImpInPlayTest, ASummonedImpIsHandedADroppedObjectByTheBoardAndBringsItInt
     Imp* imp = dynamic_cast<Imp*>(MonstersManager::Instance()->CreateCreature(Imp::KIND_NAME, &above, 1));
     ASSERT_NE(imp, nullptr) << "the shipped imp is made by the registry";
     Ref<Imp> held(imp);
+    for (int index : {1, 2, 8, 16, 25}) EXPECT_NE(imp->AnimationAt(index), nullptr) << "animation " << index;
     ViewOn(ground);
     const int before = w.GetResourceAmount(stone);
     bool carried = false;
