@@ -262,6 +262,23 @@ TEST_F(ImpTest, ALeavingImpFliesUpAndIsRemovedOnceOffScreenOrFaded) {
     EXPECT_TRUE(imp->fadeStarted);
 }
 
+TEST_F(ImpTest, ALeavingImpOutOfViewIsRemovedAtOnceWithoutAFade) {
+    Open(60, 12);
+    Imp* imp = Make(30, 9);
+    // The view a cell wide at the top left corner.
+    world->viewportSize = vec2<int>(world->blockSize, world->blockSize);
+    ASSERT_FALSE(imp->IsOnScreen());
+    imp->catchesLeft = 0;
+    imp->cargo = Resource("pebble");
+    imp->Update(1.0f / 60.0f);
+    EXPECT_EQ(imp->job, AIAction::Leave);
+    imp->Update(1.0f / 60.0f);
+    EXPECT_NE(imp->removalReady, 0);
+    EXPECT_FALSE(imp->fadeStarted);
+    EXPECT_EQ(imp->cargo, -1);
+    EXPECT_EQ(world->dynamicObjects.size(), 1u) << "its load stays behind";
+}
+
 TEST_F(ImpTest, OfTwoIdleImpsOnOneCellTheOneIdleLongerMovesAway) {
     Open(20, 10);
     Imp* first = Make(8, 5);
