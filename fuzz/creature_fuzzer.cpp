@@ -38,6 +38,11 @@
 // then the creature record) of the kind the next byte picks; what loads is
 // written, loaded into a fresh goblin and written again to the same bytes,
 // then runs a few frames, its position and health finite.
+// 15: an imp's record (cargo, catches left, then the creature record) under
+// a save version around its gate that the next byte picks; what loads
+// carries no resource the world lacks and under the current version is
+// written, loaded into a fresh imp and written again to the same bytes,
+// then runs a few frames, its position finite.
 #include <cmath>
 #include <algorithm>
 #include <cstdint>
@@ -56,6 +61,7 @@
 #include "fauna/LittleDragon.h"
 #include "fauna/LittleDragonSpawner.h"
 #include "fauna/Frostling.h"
+#include "fauna/Imp.h"
 #include "fauna/FrostlingSpawner.h"
 #include "fauna/Sheep.h"
 #include "framework/core/engMemoryFile.h"
@@ -321,6 +327,24 @@ void CaveGoblinRecord(const uint8_t* data, size_t size) {
         __builtin_trap();
 }
 
+void ImpRecord(const uint8_t* data, size_t size) {
+    if (size < 1) return;
+    static const int32_t versions[] = {108, 109, SAVE_FORMAT_VERSION};
+    SaveVersion = versions[data[0] % 3];
+    Level level;
+    const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+    engMemoryFile in(bytes);
+    Ref<Imp> first(new Imp(Imp::KIND_NAME, vec2<int>(5, 5)));
+    if (!first->Load(in)) return;
+    const int known = CurrentWorld ? static_cast<int>(CurrentWorld->resources.size()) : 0;
+    if (first->cargo < -1 || (CurrentWorld && first->cargo >= known)) __builtin_trap();
+    if (SaveVersion != SAVE_FORMAT_VERSION) return;
+    Ref<Imp> second = SavesTheSameTwice(*first, [&] { return Ref<Imp>(new Imp(Imp::KIND_NAME, vec2<int>(5, 5))); });
+    if (!Moves(*second)) return;
+    for (int frame = 0; frame < 3; ++frame) second->Update(0.1f);
+    if (!std::isfinite(second->position.x) || !std::isfinite(second->position.y)) __builtin_trap();
+}
+
 class ScriptedLobby : public Lobby {
 public:
     explicit ScriptedLobby(bool host_) : host(host_) {}
@@ -399,12 +423,14 @@ void Messages(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    const uint8_t pick = data[0] % 15;
+    const uint8_t pick = data[0] % 16;
     ++data;
     --size;
     if (pick >= 9) {
         fuzzsupport::World();
-        if (pick == 14)
+        if (pick == 15)
+            ImpRecord(data, size);
+        else if (pick == 14)
             CaveGoblinRecord(data, size);
         else if (pick == 13)
             FrostlingRecords(data, size);
