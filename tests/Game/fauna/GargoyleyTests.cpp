@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AgentFixtures.h"
+#include "EnemyStub.h"
 #include "ScriptedAnimation.h"
 #include "creatures/CanDigs.h"
 #include "data/Config.h"
@@ -28,7 +29,7 @@ namespace {
 const char* kGargoyleCreatures =
     "<creatures>"
     "<creature name='gargoyley'><params><ai value='gargoyley'/><height value='30'/><width value='30'/>"
-    "<healt value='40'/><walk_speed value='60'/><radius value='7'/><attack value='1'/></params></creature>"
+    "<healt value='40'/><walk_speed value='120'/><radius value='7'/><attack value='1'/></params></creature>"
     "<creature name='rock_gargoyle'><params><ai value='gargoyley'/><healt value='40'/>"
     "<petrifaction_resource value='rock'/></params></creature>"
     "</creatures>";
@@ -36,6 +37,9 @@ const char* kGargoyleCreatures =
 class GargoyleyTest : public agenttest::AgentTest {
 protected:
     GargoyleyTest() {
+        LoadFixtureBlocks(std::string(agenttest::kAgentBlocks) +
+                          "<block name='web' file='gfx/web' properties='path_permeable'/>"
+                          "<block name='bars' file='gfx/bars' through='true' properties='collide'/>");
         LoadTables("<resource name='rock'/>"
                    "<resource name='gargoyley_spawner' properties='spawn=gargoyley,spawn_night'/>");
         PutFile("data/creatures.xml", kGargoyleCreatures);
@@ -60,6 +64,7 @@ protected:
         MonstersManager::ClearInstance();
         MonstersWaves::ClearInstance();
         AIManager::ClearInstance();
+        EnemyManager::ClearInstance();
         XmlLoader::ClearInstance();
         SaveVersion = SAVE_FORMAT_VERSION;
     }
@@ -352,6 +357,112 @@ TEST_F(GargoyleyTest, NoFlightIsPlannedThroughTheSkyByDayNorIntoAnOrderedBuiltCe
     EXPECT_TRUE(fly.IsPassable({7, 7}, {6, 7}));
     world->CellAt(7, 7)->flags |= CELL_ORDER;
     EXPECT_FALSE(fly.IsPassable({7, 7}, {6, 7}));
+}
+
+TEST_F(GargoyleyTest, ByNightAnIdleGargoyleFliesItsFoundPathToTheTrackedCell) {
+    world->trackedCell = vec2<int>(12, 8);
+    Gargoyley* g = Make(2, 6);
+    bool flew = false;
+    for (int frame = 0; frame < 270 && g->cell != world->trackedCell; ++frame) {
+        PathMaker::StartFrame();
+        g->Update(1.0f / 60.0f);
+        flew = flew || (g->job == AIAction::Catch && g->state == AIAction::Walk);
+    }
+    EXPECT_TRUE(flew) << "job 49, flying";
+    EXPECT_LE(g->CellDistanceSq(world->trackedCell), 1);
+    EXPECT_FALSE(g->IsDeadOrDying());
+}
+
+TEST_F(GargoyleyTest, AFailedSearchAnchorsAWanderAndWaitsBeforeTheNextOne) {
+    // By day the tracked cell in the sky is out of the search's reach.
+    world->dayPhase = 1;
+    world->trackedCell = vec2<int>(12, 2);
+    Config::Instance()->doagaintime = 4.0f;
+    Gargoyley* g = Make(2, 7);
+    for (int frame = 0; frame < 200 && g->seekCooldown <= 0.0f; ++frame) {
+        PathMaker::StartFrame();
+        g->Update(1.0f / 60.0f);
+    }
+    EXPECT_GT(g->seekCooldown, 3.9f) << "\"doagaintime\" before the next search";
+    EXPECT_FALSE(g->wanderAnchor.IsZero()) << "the partial path's end";
+    EXPECT_GT(g->wanderAnchor.y, world->horizonRow);
+}
+
+TEST_F(GargoyleyTest, ItsThreatIsTheNearestVisiblePlayerTargetWithinSight) {
+    EnemyManager::Instance();
+    Map({"................", "................", "................", "................", "................",
+         "................", "......#.........", "................", "################", "################"});
+    Gargoyley* g = Make(5, 6);
+    struct Target {
+        int side;
+        vec2<int> cell;
+        bool alive;
+    } targets[] = {
+        {SIDE_HOSTILE, {5, 5}, true},  // not the player's
+        {SIDE_PLAYER, {5, 4}, false},  // dead
+        {SIDE_PLAYER, {8, 6}, true},   // behind the stone at (6, 6)
+        {SIDE_PLAYER, {13, 6}, true},  // 64 is beyond sight 49
+        {SIDE_PLAYER, {5, 3}, true},   // visible, 9
+        {SIDE_PLAYER, {3, 6}, true},   // visible, 4: the nearest
+    };
+    std::vector<Ref<EnemyStub>> stubs;
+    for (const Target& t : targets) {
+        Ref<EnemyStub> stub(new EnemyStub());
+        stub->side = t.side;
+        stub->cell = t.cell;
+        stub->alive = t.alive;
+        stubs.push_back(stub);
+    }
+    Ref<IEnemyBase> found = g->FindCandidate();
+    EXPECT_EQ(found.Get(), stubs[5].Get());
+    EXPECT_EQ(g->candidateCounter, 2) << "the two visible ones in sight";
+
+    // A neighbour is taken even behind a wall.
+    Ref<EnemyStub> behind(new EnemyStub());
+    behind->side = SIDE_PLAYER;
+    behind->cell = vec2<int>(6, 6);
+    EXPECT_EQ(g->FindCandidate().Get(), behind.Get());
+}
+
+TEST_F(GargoyleyTest, WhatBlocksItsCellsAndItsMoves) {
+    legend['w'] = worldtest::MapSymbol{"web", "", 0, 0};
+    legend['x'] = worldtest::MapSymbol{"bars", "", 0, 0};
+    Map({"................", "................", "................", "................", "................",
+         "..w.x.#.........", "................", "................", "################", "################"});
+    Gargoyley* g = Make(9, 6);
+    struct Case {
+        vec2<int> at;
+        int state;
+        bool strict;
+        bool blocked;
+    } cases[] = {
+        {{2, 5}, AIAction::None, true, false}, {{2, 5}, AIAction::Dig, true, true},
+        {{2, 5}, AIAction::None, false, true}, {{4, 5}, AIAction::None, true, true},
+        {{6, 5}, AIAction::None, true, true},  {{7, 5}, AIAction::None, true, false},
+    };
+    for (const Case& c : cases) {
+        g->state = c.state;
+        EXPECT_EQ(g->IsCellBlocked(c.at.x, c.at.y, c.strict, vec2<int>()), c.blocked)
+            << c.at.x << " state " << c.state << " strict " << c.strict;
+    }
+    g->state = AIAction::None;
+    EXPECT_FALSE(g->IsWalkableCell(6, 5, true, true));
+    EXPECT_TRUE(g->IsWalkableCell(7, 5, true, true));
+
+    // Up by at most two rows above the used area's top; sideways and down
+    // always; diagonally never past a blocked corner.
+    world->usedArea[0] = vec2<int>(0, 3);
+    EXPECT_TRUE(g->CanMoveTo({9, 1}, {9, 2}));
+    EXPECT_FALSE(g->CanMoveTo({9, 0}, {9, 1}));
+    EXPECT_FALSE(g->CanGoUp({10, 0}, {9, 1}));
+    EXPECT_TRUE(g->CanGoUp({10, 1}, {9, 2}));
+    EXPECT_TRUE(g->CanJumpTo({5, 5}, {6, 5}));
+    EXPECT_TRUE(g->CanDropTo({6, 5}, {6, 4}));
+    EXPECT_FALSE(g->CanGoUp({7, 5}, {6, 6})) << "the cell above the start is the stone";
+    EXPECT_FALSE(g->CanGoDown({6, 5}, {5, 4})) << "into the stone";
+    EXPECT_FALSE(g->CanGoDown({7, 5}, {6, 4})) << "the stone below the start";
+    EXPECT_TRUE(g->CanGoDown({5, 6}, {6, 5})) << "its own cell is no corner";
+    EXPECT_TRUE(g->CanGoDown({8, 7}, {7, 6}));
 }
 
 }  // namespace
