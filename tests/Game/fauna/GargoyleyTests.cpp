@@ -20,7 +20,10 @@
 #include "monsters/MonstersManager.h"
 #include "monsters/MonstersWaves.h"
 #include "objects/DynamicEntity.h"
+#include "session/BattleEvent.h"
+#include "session/EventsManager.h"
 #include "session/GameSaveHeader.h"
+#include "world/houses/Houses.h"
 #include "world/World.h"
 #include "world/WorldCell.h"
 
@@ -65,6 +68,7 @@ protected:
         MonstersWaves::ClearInstance();
         AIManager::ClearInstance();
         EnemyManager::ClearInstance();
+        EventsManager::ClearInstance();
         XmlLoader::ClearInstance();
         SaveVersion = SAVE_FORMAT_VERSION;
     }
@@ -463,6 +467,44 @@ TEST_F(GargoyleyTest, WhatBlocksItsCellsAndItsMoves) {
     EXPECT_FALSE(g->CanGoDown({7, 5}, {6, 4})) << "the stone below the start";
     EXPECT_TRUE(g->CanGoDown({5, 6}, {6, 5})) << "its own cell is no corner";
     EXPECT_TRUE(g->CanGoDown({8, 7}, {7, 6}));
+}
+
+TEST_F(GargoyleyTest, BreakingIntoAHouseReportsTheFightAndEveryBrokenBlockEndsTheJob) {
+    struct Case {
+        bool house;
+        size_t events;
+    } cases[] = {{false, 0}, {true, 1}};
+    int x = 3;
+    for (const Case& c : cases) {
+        EventsManager::ClearInstance();
+        auto* events = new EventsManager(nullptr);
+        events->enabled = true;
+        world->houses = new Houses(world.Get());
+        if (c.house) {
+            Ref<House> house(new House());
+            house->cells.push_back(vec2<int>(x, 7));
+            world->houses->houses.push_back(house);
+        }
+        Built(x, 7, "stone");
+        Gargoyley* g = Make(x, 6);
+        g->Update(0.0f);
+        g->canDigs->StartDig(vec2<int>(x, 7));
+        g->job = AIAction::Catch;
+        agenttest::GiveAnimation(*g, Gargoyley::ANI_ACTION)->event = "attack";
+        g->animationIndex = Gargoyley::ANI_ACTION;
+        g->attack = 1000.0f;
+        g->Update(1.0f / 60.0f);
+        ASSERT_EQ(world->GetBlockTypeAt(x, 7), nullptr) << "house " << c.house;
+        EXPECT_EQ(g->job, AIAction::None);
+        EXPECT_EQ(g->houseAttacked, c.house ? 1 : 0);
+        ASSERT_EQ(events->events.size(), c.events) << "house " << c.house;
+        if (c.events) {
+            auto* battle = dynamic_cast<BattleEvent*>(events->events[0].Get());
+            ASSERT_NE(battle, nullptr);
+            EXPECT_EQ(battle->creature, static_cast<IEnemyBase*>(g));
+        }
+        x += 4;
+    }
 }
 
 }  // namespace
