@@ -177,13 +177,7 @@ void Gargoyley::Update(float dt) {
 
     if (IsMoving() && world && world->IsInGrid(nextWaypoint.x, nextWaypoint.y)) {
         const vec2<int> next = nextWaypoint;
-        const BlockType* type = world->GetBlockTypeAt(next.x, next.y);
-        const bool breakable =
-            world->TestCellFlag(next.x, next.y, CELL_BUILT) &&
-            (world->IsBlocked(next.x, next.y, false, false, cell) ||
-             (passRights[0] && passRights[0]->CanPass(type, next, next)) ||
-             (type && type->properties.bits.Has(PROPERTY_PATH_PERMEABLE)));
-        if (breakable) {
+        if (world->TestCellFlag(next.x, next.y, CELL_BUILT) && IsBreakableOnPath(next)) {
             if (world->TestCellFlag(next.x, next.y, CELL_ORDER)) {
                 ReplanPath(nullptr);
                 return;

@@ -4,6 +4,7 @@
 // the record that keeps nothing of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -505,6 +506,60 @@ TEST_F(GargoyleyTest, BreakingIntoAHouseReportsTheFightAndEveryBrokenBlockEndsTh
         }
         x += 4;
     }
+}
+
+TEST_F(GargoyleyTest, ItsFlightShowsMoveAnimationsByItsVelocityAndOtherStatesLeaveThem) {
+    struct Case {
+        int state;
+        vec2<float> velocity;
+        int from;
+        std::vector<int> to;
+    } cases[] = {
+        {AIAction::Walk, {30.0f, 0.0f}, Gargoyley::ANI_STOP, {Gargoyley::ANI_MOVE1, Gargoyley::ANI_MOVE2}},
+        {AIAction::Walk, {-30.0f, 5.0f}, Gargoyley::ANI_MOVE2, {Gargoyley::ANI_MOVE2}},
+        {AIAction::Walk, {0.0f, -30.0f}, Gargoyley::ANI_MOVE1, {Gargoyley::ANI_MOVE_UP}},
+        {AIAction::Walk, {0.0f, 30.0f}, Gargoyley::ANI_MOVE1, {Gargoyley::ANI_MOVE_DOWN}},
+        {AIAction::Walk, {0.0f, 0.0f}, Gargoyley::ANI_MOVE_UP, {Gargoyley::ANI_MOVE_UP}},
+        {AIAction::None, {0.0f, 0.0f}, Gargoyley::ANI_MOVE1, {Gargoyley::ANI_STOP}},
+    };
+    for (const Case& c : cases) {
+        Gargoyley* g = Make(5, 6);
+        for (int index : {Gargoyley::ANI_STOP, Gargoyley::ANI_MOVE1, Gargoyley::ANI_MOVE2, Gargoyley::ANI_MOVE_UP,
+                          Gargoyley::ANI_MOVE_DOWN})
+            agenttest::GiveAnimation(*g, index);
+        g->state = c.state;
+        g->animationIndex = c.from;
+        g->velocity = c.velocity;
+        g->OnAnimationEvent(0.0f);
+        EXPECT_NE(std::find(c.to.begin(), c.to.end(), g->animationIndex), c.to.end())
+            << "state " << c.state << " from " << c.from << " now " << g->animationIndex;
+        if (c.state == AIAction::Walk && g->animationIndex != c.from) {
+            EXPECT_TRUE(static_cast<testsupport::ScriptedAnimation*>(g->AnimationAt(g->animationIndex))->looping);
+        }
+    }
+}
+
+TEST_F(GargoyleyTest, WhileDiggingItTriesANewFlightEveryTwoSeconds) {
+    Built(5, 7, "stone");
+    world->trackedCell = vec2<int>(12, 8);
+    Gargoyley* g = Make(5, 6);
+    g->Update(0.0f);
+    g->canDigs->StartDig(vec2<int>(5, 7));
+    g->job = AIAction::Catch;
+    g->digReseekTimer = 2.0f;
+    for (int frame = 0; frame < 110; ++frame) {
+        PathMaker::StartFrame();
+        g->Update(1.0f / 60.0f);
+    }
+    EXPECT_EQ(g->state, AIAction::Dig) << "no new flight before 2 s";
+    for (int frame = 0; frame < 30 && g->state == AIAction::Dig; ++frame) {
+        PathMaker::StartFrame();
+        g->Update(1.0f / 60.0f);
+    }
+    EXPECT_EQ(g->state, AIAction::Walk) << "the found flight takes it out of the dig";
+    EXPECT_EQ(g->job, AIAction::Catch);
+    EXPECT_FLOAT_EQ(g->digReseekTimer, 2.0f);
+    EXPECT_EQ(g->path->goal, world->trackedCell);
 }
 
 }  // namespace
