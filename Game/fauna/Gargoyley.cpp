@@ -72,8 +72,7 @@ void Gargoyley::Update(float dt) {
     if (seekCooldown > 0.0f) seekCooldown -= dt;
     falls = 0;
     if (world) {
-        const float size = static_cast<float>(CellSize());
-        cell = vec2<int>(static_cast<int>(std::floor(position.x / size)), static_cast<int>(std::floor(position.y / size)));
+        cell = CellOfPoint(position);
         rawCell = cell;
     }
 

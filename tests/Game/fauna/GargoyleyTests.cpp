@@ -450,7 +450,15 @@ TEST_F(GargoyleyTest, WhatBlocksItsCellsAndItsMoves) {
         EXPECT_EQ(g->IsCellBlocked(c.at.x, c.at.y, c.strict, vec2<int>()), c.blocked)
             << c.at.x << " state " << c.state << " strict " << c.strict;
     }
+    // A built block whose action code is 5 (here: still hidden) is open
+    // to the search, except on the way to an attack.
+    Built(11, 5, "stone", CELL_UNREVEALED);
     g->state = AIAction::None;
+    EXPECT_FALSE(g->IsCellBlocked(11, 5, true, vec2<int>()));
+    g->job = AIAction::Attack;
+    EXPECT_TRUE(g->IsCellBlocked(11, 5, true, vec2<int>()));
+    g->job = AIAction::None;
+    EXPECT_TRUE(g->IsCellBlocked(11, 5, false, vec2<int>())) << "not strict";
     EXPECT_FALSE(g->IsWalkableCell(6, 5, true, true));
     EXPECT_TRUE(g->IsWalkableCell(7, 5, true, true));
 
