@@ -101,7 +101,7 @@ void Gargoyley::Update(float dt) {
         digReseekTimer -= dt;
         if (digReseekTimer <= 0.0f) {
             digReseekTimer = 2.0f;
-            if (!HasPendingRequests() && world) {
+            if (!IsPathPending(this) && world) {
                 auto* search = new GargoyleyFlyPath(this, path.Get());
                 search->timeLimit = 2.0f;
                 if (PathInstance* request = AddRequest(search, cell, world->trackedCell, 1))
@@ -245,7 +245,8 @@ void Gargoyley::OnDigSeekPath(bool found, PathMaker* maker) {
 }
 
 void Gargoyley::Wander() {
-    if (HasPendingRequests()) return;
+    // The request whose callback runs now is finished and does not count.
+    if (IsPathPending(this)) return;
     auto* flight = new PathFlyFree(this, path.Get(), 7, 2, 7, wanderAnchor.x, wanderAnchor.y);
     if (PathInstance* request = AddPath(flight, cell)) request->SetResultCallback(this, &Gargoyley::OnWanderPath);
 }

@@ -383,7 +383,7 @@ TEST_F(GargoyleyTest, AFailedSearchAnchorsAWanderAndWaitsBeforeTheNextOne) {
     world->dayPhase = 1;
     world->trackedCell = vec2<int>(12, 2);
     Config::Instance()->doagaintime = 4.0f;
-    Gargoyley* g = Make(2, 7);
+    Gargoyley* g = Make(9, 7);
     for (int frame = 0; frame < 200 && g->seekCooldown <= 0.0f; ++frame) {
         PathMaker::StartFrame();
         g->Update(1.0f / 60.0f);
@@ -391,6 +391,13 @@ TEST_F(GargoyleyTest, AFailedSearchAnchorsAWanderAndWaitsBeforeTheNextOne) {
     EXPECT_GT(g->seekCooldown, 3.9f) << "\"doagaintime\" before the next search";
     EXPECT_FALSE(g->wanderAnchor.IsZero()) << "the partial path's end";
     EXPECT_GT(g->wanderAnchor.y, world->horizonRow);
+    bool wandered = false;
+    for (int frame = 0; frame < 60 && !wandered; ++frame) {
+        PathMaker::StartFrame();
+        g->Update(1.0f / 60.0f);
+        wandered = g->job == AIAction::Haircut && g->state == AIAction::Walk;
+    }
+    EXPECT_TRUE(wandered) << "a wandering flight (job 48) about the anchor follows";
 }
 
 TEST_F(GargoyleyTest, ItsThreatIsTheNearestVisiblePlayerTargetWithinSight) {
