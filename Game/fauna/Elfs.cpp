@@ -254,7 +254,8 @@ void Elfs::UpdateWhip(float dt) {
 bool Elfs::IsStanding() {
     if (!IsFlying()) return true;
     if (IsDead() || removed) return false;
-    return velocity.x == 0.0f && velocity.y == 0.0f && IsWalkableCell(cell.x, cell.y, false, true);
+    // The walkers' test: the witch's own takes every cell.
+    return velocity.x == 0.0f && velocity.y == 0.0f && Monster::IsWalkableCell(cell.x, cell.y, false, true);
 }
 
 void Elfs::UpdateWitchFlight(float dt) {

@@ -107,8 +107,10 @@ public:
     // The bow animation for a shot from one cell at another.
     static int BowAnimation(const vec2<int>& from, const vec2<int>& to);
 
-private:
+    // A witch's straight flight at its current waypoint.
     void UpdateWitchFlight(float dt);
+
+private:
     bool AtHeldCell();
     bool TallAndCovered(const vec2<int>& cand);
     uint8_t syncRecord[SYNC_SIZE] = {};

@@ -27,6 +27,7 @@
 #include "objects/ItemEntity.h"
 #include "objects/MissileWeapon.h"
 #include "world/World.h"
+#include "world/WorldCell.h"
 
 namespace {
 
@@ -48,8 +49,10 @@ public:
     explicit ThreatStub(uint32_t identifier) : BaseIdentifierItem(identifier), IdentifiedEnemyStub(identifier) {}
     int GetThreatClass() override { return threat; }
     int GetState() override { return agentState; }
+    void OnSignal(const std::string& key) override { signals.push_back(key); }
     int threat = 2;
     int agentState = 0;
+    std::vector<std::string> signals;
 };
 
 class ElfTest : public agenttest::AgentTest {
@@ -85,6 +88,12 @@ protected:
 
     Elfs* Make(const char* name, const vec2<int>& at) {
         return dynamic_cast<Elfs*>(MonstersManager::Instance()->CreateCreature(HashStringBase<32>(name), &at, 0));
+    }
+    void Put(int x, int y, char symbol) {
+        const worldtest::MapSymbol& m = legend[symbol];
+        WorldCell& c = *world->CellAt(x, y);
+        c.fg = static_cast<int16_t>(TypeIndex(m.fg));
+        c.flags = m.flags;
     }
     Ref<ThreatStub> Target(uint32_t identifier, const vec2<int>& at, int kind = 1) {
         Ref<ThreatStub> t(new ThreatStub(identifier));
@@ -446,6 +455,90 @@ TEST_F(ElfTest, TheSlaveMessageTakesIntegersAndWholeFloatsOnly) {
         spearman->HandleMessage("slave", c.value);
         EXPECT_EQ(spearman->slaveId, c.slave);
     }
+}
+
+TEST_F(ElfTest, ADyingSpearmanFreesItsSlaveAndTheWhipStrokeHurtsIt) {
+    Elfs* spearman = Make("elf_spearman", {5, 7});
+    Ref<Creature> keep(spearman);
+    Ref<ThreatStub> slave = Target(222, {6, 7}, 0x0414);
+    spearman->HandleMessage("slave", EntityMessage::FromInt(222));
+    spearman->Die();
+    EXPECT_EQ(slave->signals, (std::vector<std::string>{"you_free"}));
+
+    Elfs* archer = Make("elf_archer", {9, 7});
+    Ref<Creature> keepArcher(archer);
+    archer->slaveId = 222;
+    slave->signals.clear();
+    archer->Die();
+    EXPECT_TRUE(slave->signals.empty()) << "only a spearman drives a slave";
+}
+
+// --- flight and move tests ---
+
+TEST_F(ElfTest, AWitchFliesStraightAtItsWaypointAndStopsAtTheGoal) {
+    Elfs* witch = Make("elf_witch", {5, 3});
+    witch->position = witch->CellCentre({5, 3});
+    GivePath(*witch, {{5, 3}, {6, 2}, {12, 2}});
+    witch->SetState(AIAction::Walk);
+    witch->nextWaypoint = vec2<int>(12, 2);
+    const float speed = witch->GetSpeed() * static_cast<float>(witch->walkSpeed);
+    witch->UpdateWitchFlight(0.1f);
+    const float length = std::sqrt(witch->velocity.x * witch->velocity.x + witch->velocity.y * witch->velocity.y);
+    EXPECT_NEAR(length, speed, 0.01f) << "full speed while far";
+    EXPECT_GT(witch->velocity.x, 0.0f);
+    EXPECT_LT(witch->velocity.y, 0.0f) << "straight at the waypoint, up too";
+    EXPECT_EQ(witch->falls, 0) << "hovering";
+
+    // Within about 10 pixels of the goal it stops and stands.
+    witch->position = vec2<float>(witch->CellCentre({12, 2}).x - 8.0f, witch->CellCentre({12, 2}).y);
+    witch->path->index = 2;
+    witch->UpdateWitchFlight(0.1f);
+    EXPECT_EQ(witch->velocity, vec2<float>(0.0f, 0.0f));
+    EXPECT_EQ(witch->state, AIAction::Arrive);
+}
+
+TEST_F(ElfTest, WitchesGoAnywhereTallElvesNeverStepIntoACoveredCell) {
+    Elfs* witch = Make("elf_witch", {5, 3});
+    Elfs* archer = Make("elf_archer", {9, 7});
+    witch->height = archer->height = archer->CellSize() + 6;
+    Put(10, 5, '#');
+    const vec2<int> covered(10, 6), open(11, 6), from(9, 7);
+    EXPECT_TRUE(witch->IsWalkableCell(5, 3, false, true)) << "in the open air";
+    EXPECT_TRUE(witch->CanMoveTo({5, 2}, {5, 3}));
+    EXPECT_TRUE(witch->CanGoDown({5, 4}, {5, 3}));
+    EXPECT_TRUE(witch->CanDropTo(open, from));
+    EXPECT_FALSE(witch->CanJumpTo(covered, from)) << "the height rule holds for witches too";
+    EXPECT_FALSE(archer->CanJumpTo(covered, from));
+    EXPECT_FALSE(archer->CanDropTo(covered, from));
+    EXPECT_FALSE(archer->CanGoUp(covered, from));
+    EXPECT_FALSE(archer->IsWalkableCell(5, 3, false, true)) << "walkers need ground";
+}
+
+TEST_F(ElfTest, AHoveringWitchShowsItsAirAnimationsInsteadOfStandingAndAttacking) {
+    const struct {
+        const char* what;
+        vec2<int> at;
+        vec2<float> velocity;
+        int asked, shown;
+    } cases[] = {
+        {"still in the air", {5, 3}, {0.0f, 0.0f}, 2, Elfs::ANI_AIR_IDLE},
+        {"attacking in the air", {5, 3}, {0.0f, 0.0f}, 25, Elfs::ANI_AIR_ATTACK},
+        {"moving above the floor", {5, 7}, {20.0f, 0.0f}, 2, Elfs::ANI_AIR_IDLE},
+        {"standing on the floor", {5, 7}, {0.0f, 0.0f}, 2, 2},
+        {"attacking on the floor", {5, 7}, {0.0f, 0.0f}, 25, 25},
+        {"another animation in the air", {5, 3}, {0.0f, 0.0f}, 16, 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Elfs* witch = Make("elf_witch", c.at);
+        witch->SetCell(c.at.x, c.at.y);
+        witch->velocity = c.velocity;
+        witch->SetAnimationIndex(c.asked);
+        EXPECT_EQ(witch->animationIndex, c.shown);
+    }
+    Elfs* archer = Make("elf_archer", {5, 3});
+    archer->SetAnimationIndex(2);
+    EXPECT_EQ(archer->animationIndex, 2) << "only witches fly";
 }
 
 // --- the network record ---
