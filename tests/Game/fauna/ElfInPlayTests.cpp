@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "PlayingGameFixture.h"
+#include "data/LevelConfig.h"
 #include "dwarves/Worker.h"
 #include "framework/core/EntityMessage.h"
 #include "fauna/Elfs.h"
 #include "monsters/CreatureSpawners.h"
 #include "monsters/MonstersManager.h"
+#include "objects/ItemEntity.h"
 #include "objects/MissileWeapon.h"
 #include "world/World.h"
 
@@ -91,6 +93,43 @@ TEST_F(ElfInPlayTest, AnArcherBesideTheColonyShootsArrowsAtADwarf) {
     }
     EXPECT_GE(arrows, 2u) << "the archer shot no arrows";
     EXPECT_EQ(archer->GetCell(), place) << "a held archer shoots from its cell";
+}
+
+TEST_F(ElfInPlayTest, OnTheElfBiomeAWitchArrivesAtTheCrystalAndFliesOff) {
+    Worker* dwarf = StartQuiet();
+    ASSERT_NE(dwarf, nullptr);
+    World& w = *game->world;
+    const vec2<int> place = GroundBeside(dwarf->GetCell());
+    ASSERT_GE(place.x, 0);
+    ItemEntity* crystal = w.CreateEntity(w.FindItem(HashStringBase<32>("biome1_crystal")), place);
+    ASSERT_NE(crystal, nullptr) << "the shipped data has the biome crystal";
+    LevelConfig::Instance()->isBiome = true;
+    LevelConfig::Instance()->planetId = Elfs::WITCH_PLANET;
+    MonstersManager* monsters = MonstersManager::PeekInstance();
+    monsters->spawnerSwitch = true;
+    Elfs::witchCountdown = 0.5f;
+    game->CenterCameraOnCell(place, true);
+    Elfs* witch = nullptr;
+    for (int frames = 0; frames < 60 * 2 && !witch; ++frames) {
+        Step(1);
+        for (const Ref<Creature>& c : monsters->creatures)
+            if (auto* elf = dynamic_cast<Elfs*>(c.Get()))
+                if (elf->specialization == Elfs::WITCH) witch = elf;
+    }
+    ASSERT_NE(witch, nullptr) << "no witch arrived";
+    Ref<Creature> held(witch);
+    EXPECT_EQ(witch->GetCell().x, place.x) << "on the crystal's cell";
+    EXPECT_EQ(Elfs::witchCount, 1);
+    const vec2<float> start = witch->position;
+    bool flew = false;
+    for (int frames = 0; frames < 60 * 20 && !flew; ++frames) {
+        Step(1);
+        // Rows grow downwards: a cell above where it arrived is flight.
+        flew = witch->position.y < start.y - 32.0f;
+    }
+    EXPECT_TRUE(flew) << "the witch never rose into the air";
+    const int d = witch->CellDistanceSq(place);
+    EXPECT_LE(d, 30 * 30) << "it keeps near the crystal";
 }
 
 }  // namespace
