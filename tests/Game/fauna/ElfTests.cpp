@@ -10,6 +10,7 @@
 
 #include "AgentFixtures.h"
 #include "EnemyStub.h"
+#include "LobbyFixtures.h"
 #include "creatures/AI_Tasks.h"
 #include "creatures/PathMaker.h"
 #include "creatures/PathMakers.h"
@@ -26,6 +27,7 @@
 #include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
 #include "objects/MissileWeapon.h"
+#include "session/Game.h"
 #include "world/World.h"
 #include "world/WorldCell.h"
 
@@ -205,6 +207,34 @@ TEST_F(ElfTest, WitchesArriveEverySixtySecondsOnlyOnTheElfBiomeWhileFewerThanTwo
             if (creature && creature->GetCell().x != 3 && creature->GetCell().x != 4)
                 EXPECT_EQ(creature->GetCell().x, 15) << "on the crystal's column";
     }
+}
+
+TEST_F(ElfTest, NoWitchArrivesOnANetworkClientTheHostBringsThem) {
+    LevelConfig* level = LevelConfig::Instance();
+    level->isBiome = true;
+    level->planetId = Elfs::WITCH_PLANET;
+    Crystal({15, 7});
+    Game* game = new Game();
+    game->multiplayer = 1;
+    const struct {
+        const char* what;
+        bool server;
+        int arrived;
+    } cases[] = {{"a client", false, 0}, {"the host", true, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MonstersManager::ClearInstance();
+        MonstersManager::Instance();
+        Elfs::ResetWitches();
+        nettest::InstallPlayingLobby(c.server);
+        CurrentWorld = world.Get();
+        for (int i = 0; i < 61; ++i) Elfs::UpdateWitchSpawner(1.0f);
+        EXPECT_EQ(CountWitches(), c.arrived);
+    }
+    game->multiplayer = 0;
+    MonstersManager::ClearInstance();
+    Game::ClearInstance();
+    LobbyInstance::ClearInstance();
 }
 
 TEST_F(ElfTest, TheMonstersFrameTicksTheWitchSpawner) {
