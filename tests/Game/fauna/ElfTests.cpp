@@ -11,6 +11,7 @@
 #include "AgentFixtures.h"
 #include "EnemyStub.h"
 #include "LobbyFixtures.h"
+#include "ScriptedAnimation.h"
 #include "creatures/AI_Tasks.h"
 #include "creatures/PathMaker.h"
 #include "creatures/PathMakers.h"
@@ -37,9 +38,9 @@ const char* kElfCreatures =
     "<creatures>"
     "<creature name='elf_archer'><params><ai value='elf'/><specialization value='archer'/><healt value='30'/>"
     "<height value='30'/><width value='16'/><radius value='6'/><walk_speed value='60'/></params></creature>"
-    "<creature name='elf_spearman'><params><ai value='elf'/><specialization value='spearman'/>"
+    "<creature name='elf_spearman'><params><ai value='elf'/><specialization value='spearman'/><healt value='50'/>"
     "<height value='30'/><width value='16'/><radius value='6'/></params></creature>"
-    "<creature name='elf_witch'><params><ai value='elf'/><specialization value='witch'/>"
+    "<creature name='elf_witch'><params><ai value='elf'/><specialization value='witch'/><healt value='40'/>"
     "<height value='30'/><width value='16'/><radius value='6'/><walk_speed value='80'/></params></creature>"
     "<creature name='elf_odd'><params><ai value='elf'/><specialization value='knight'/></params></creature>"
     "<creature name='elf_plain'><params><ai value='elf'/></params></creature>"
@@ -468,6 +469,30 @@ TEST_F(ElfTest, ASpearmanWhipsItsSlaveAndStopsFollowingItOnceDeadAtTheNextCheck)
     auto* walk = dynamic_cast<AI_TaskGoto*>(spearman->queue[0]);
     ASSERT_NE(walk, nullptr);
     EXPECT_NE(walk->target, followed) << "no longer after the slave";
+}
+
+TEST_F(ElfTest, TheWhipStrokeHurtsTheSlaveAndTheWhipEndsWithItsAnimation) {
+    Elfs* spearman = Make("elf_spearman", {5, 7});
+    Ref<ThreatStub> slave = Target(333, {6, 7}, 0x0414);
+    testsupport::ScriptedAnimation* whip = agenttest::GiveAnimation(*spearman, Elfs::ANI_WHIP);
+    agenttest::GiveAnimation(*spearman, 2);
+    spearman->HandleMessage("slave", EntityMessage::FromInt(333));
+    spearman->whipTimer = 0.0f;
+    spearman->UpdateWhip(0.0f);
+    ASSERT_TRUE(spearman->whipping);
+    spearman->OnAnimationEvent(0.0f);
+    EXPECT_EQ(spearman->animationIndex, Elfs::ANI_WHIP) << "the whip replaces what played";
+    whip->event = "whip";
+    spearman->Update(0.0f);
+    EXPECT_EQ(slave->signals, (std::vector<std::string>{"damage"}));
+    EXPECT_TRUE(whip->event.empty());
+    whip->finished = true;
+    spearman->OnAnimationEvent(0.0f);
+    EXPECT_FALSE(spearman->whipping) << "the stroke is over with its animation";
+    whip->event = "whip";
+    slave->signals.clear();
+    spearman->Update(0.0f);
+    EXPECT_TRUE(slave->signals.empty()) << "no stroke without the whip";
 }
 
 TEST_F(ElfTest, TheSlaveMessageTakesIntegersAndWholeFloatsOnly) {
