@@ -18,6 +18,7 @@
 #include "framework/core/XmlAttributeReaders.h"
 #include "framework/core/engLog.h"
 #include "framework/media/IAnimation.h"
+#include "framework/media/SpineAniWrapper.h"
 #include "monsters/MonstersManager.h"
 #include "objects/ItemEntity.h"
 #include "objects/MissileWeapon.h"
@@ -431,9 +432,16 @@ void Elfs::AttackBuilding() {
     const int arrow = world ? world->FindResourceIndex(HashStringBase<32>("bow_arrow")) : -1;
     if (arrow >= 0) {
         vec2<float> start = position;
-        vec2<float> handle(0.0f, 0.0f);
-        GetAnimationPoint(handle, "bow_handle", animationIndex);
-        start = vec2<float>(start.x + handle.x, start.y + handle.y);
+        // Only a skeleton with the bone moves the start: a missing bone
+        // answers the origin.
+        auto* skeletal = dynamic_cast<SpineAniWrapper*>(AnimationAt(animationIndex));
+        const vec2<float> bone =
+            skeletal ? skeletal->GetBonePosition("bow_handle", facing, drawScale) : vec2<float>(0.0f, 0.0f);
+        if (bone.x != 0.0f || bone.y != 0.0f) {
+            vec2<float> handle;
+            GetAnimationPoint(handle, "bow_handle", animationIndex);
+            start = vec2<float>(start.x + handle.x, start.y + handle.y);
+        }
         Ref<MissileWeapon> missile(new MissileWeapon(this, start, victim->GetPosition(), arrow, attack, 40, -0.05f));
         if (Sounds* sounds = Sounds::PeekInstance()) sounds->PlayByName("bow", position);
         missile->accuracy = ARROW_FACTOR;

@@ -552,6 +552,33 @@ TEST_F(ElfTest, AWitchFliesStraightAtItsWaypointAndStopsAtTheGoal) {
     EXPECT_EQ(witch->state, AIAction::Arrive);
 }
 
+TEST_F(ElfTest, AWitchReachesTheFirstLaterPointItsBoxCovers) {
+    const struct {
+        const char* what;
+        vec2<int> at;
+        int index;
+        vec2<int> next, second;
+    } cases[] = {
+        {"over the third point", {7, 3}, 3, {8, 3}, {9, 3}},
+        {"over the last point: it stays the aim", {9, 3}, 4, {9, 3}, {-1, -1}},
+        {"between points in no box: unchanged", {5, 5}, 1, {6, 3}, {-1, -1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Elfs* witch = Make("elf_witch", {5, 3});
+        GivePath(*witch, {{5, 3}, {6, 3}, {7, 3}, {8, 3}, {9, 3}});
+        witch->path->index = 1;
+        witch->nextWaypoint = vec2<int>(6, 3);
+        witch->secondWaypoint = vec2<int>(-1, -1);
+        witch->position = witch->CellCentre(c.at);
+        witch->PlaceBox();
+        witch->UpdateTargetPoint();
+        EXPECT_EQ(witch->path->index, c.index);
+        EXPECT_EQ(witch->nextWaypoint, c.next);
+        EXPECT_EQ(witch->secondWaypoint, c.second);
+    }
+}
+
 TEST_F(ElfTest, WitchesGoAnywhereTallElvesNeverStepIntoACoveredCell) {
     Elfs* witch = Make("elf_witch", {5, 3});
     Elfs* archer = Make("elf_archer", {9, 7});
