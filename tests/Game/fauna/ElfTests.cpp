@@ -408,6 +408,40 @@ TEST_F(ElfTest, TargetsAreDangerousOnesAndYetisUnlessNeutral) {
     EXPECT_EQ(elf->FindCandidate().Get(), tie.Get()) << "the dead are skipped, the far one is out of reach";
 }
 
+TEST_F(ElfTest, AHitTurnsTheElfOnItsAttackerUnlessItFightsOneNoFartherAway) {
+    const struct {
+        const char* what;
+        bool fighting;
+        vec2<int> current;
+        bool remembered;
+        bool turns;
+    } cases[] = {
+        {"idle: turns", false, {0, 0}, false, true},
+        {"fighting a farther one: turns", true, {14, 7}, false, true},
+        {"fighting a nearer one: stays", true, {6, 7}, false, false},
+        {"fighting one as near: stays", true, {8, 7}, false, false},
+        {"an attacker given up on: stays", false, {0, 0}, true, false},
+    };
+    uint32_t id = 700;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Elfs* elf = Make("elf_spearman", {5, 7});
+        elf->health = elf->maxHealth = 50.0f;
+        Ref<ThreatStub> attacker = Target(++id, {8, 7});
+        Ref<ThreatStub> current = Target(++id, c.current);
+        if (c.fighting) {
+            elf->target = current.Get();
+            elf->SetJob(AIAction::Attack);
+        }
+        if (c.remembered) elf->AddTarget(attacker.Get(), -1.0f);
+        elf->OnDamage(attacker.Get(), 1.0f, 0);
+        EXPECT_EQ(elf->target.Get() == attacker.Get(), c.turns);
+        if (c.turns) EXPECT_EQ(elf->job, AIAction::Attack);
+        EnemyManager::Instance()->RemoveTarget(attacker.Get());
+        EnemyManager::Instance()->RemoveTarget(current.Get());
+    }
+}
+
 TEST_F(ElfTest, ElvesAreHostileToAllButThemselvesElvesAndTheNeutral) {
     Elfs* elf = Make("elf_spearman", {5, 7});
     Elfs* other = Make("elf_archer", {6, 7});
