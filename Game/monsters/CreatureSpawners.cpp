@@ -7,6 +7,7 @@
 #include "data/ParamReaders.h"
 #include "fauna/AnimalSpawner.h"
 #include "fauna/CaveGoblinSpawner.h"
+#include "fauna/Elfs.h"
 #include "fauna/FrostlingSpawner.h"
 #include "fauna/LittleDragonSpawner.h"
 #include "framework/core/StreamHelpers.h"
@@ -106,7 +107,7 @@ void LoadArmed(SpawnerSwitch& spawner, const engXmlNode& element) {
 }
 
 void TickCaveGoblins(float dt) { CaveGoblinSpawner::Update(dt); }
-void TickElfWitch() {}
+void TickElfWitch(float dt) { Elfs::UpdateWitchSpawner(dt); }
 void TickFrostling(float dt) {
     if (frostling.armed) FrostlingSpawner::Update(dt);
 }

@@ -91,7 +91,7 @@ void LoadArmed(SpawnerSwitch& spawner, const engXmlNode& element);
 // The per-frame ticks of the kinds whose spawners come with their species;
 // until then they do nothing.
 void TickCaveGoblins(float dt);
-void TickElfWitch();
+void TickElfWitch(float dt);
 void TickFrostling(float dt);
 void TickLarva();
 

@@ -384,7 +384,7 @@ void MonstersManager::UpdateSpawners(float dt) {
         Slug::UpdateSpawner(dt);
         UpdateZombieSpawner(dt);
         TickCaveGoblins(dt);
-        TickElfWitch();
+        TickElfWitch(dt);
         if (!IsLevelBiome()) {
             UpdateSkeletonSpawner(dt);
             Ghost::UpdateSpawner(dt);
