@@ -8,6 +8,7 @@
 #include "fauna/AnimalSpawner.h"
 #include "fauna/CaveGoblinSpawner.h"
 #include "fauna/FrostlingSpawner.h"
+#include "fauna/LarvaSpawner.h"
 #include "fauna/LittleDragonSpawner.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/XmlAttributeReaders.h"
@@ -63,7 +64,7 @@ void ResetAll() {
     scorpionChance = 0.0f;
     LittleDragonSpawner::Reset();
     vampireGuardEnabled = true;
-    larvaFlag = 0;
+    LarvaSpawner::Reset();
     zombieSpawner = ZombieSpawnerState();
     spider = animal = slug = SpawnerSwitch();
     BlackFluffy::ResetSpawner();
@@ -110,7 +111,7 @@ void TickElfWitch() {}
 void TickFrostling(float dt) {
     if (frostling.armed) FrostlingSpawner::Update(dt);
 }
-void TickLarva() {}
+void TickLarva(float dt) { LarvaSpawner::Update(dt); }
 
 void SpawnOctopus() { Octopus::Spawn(); }
 
