@@ -38,6 +38,9 @@
 // then the creature record) of the kind the next byte picks; what loads is
 // written, loaded into a fresh goblin and written again to the same bytes,
 // then runs a few frames, its position and health finite.
+// 15: a larva's record under a save version around its digging state's
+// gate; what loads under the current version is written and loaded again to
+// the same bytes, then crawls a few frames, its position and health finite.
 #include <cmath>
 #include <algorithm>
 #include <cstdint>
@@ -56,6 +59,7 @@
 #include "fauna/LittleDragon.h"
 #include "fauna/LittleDragonSpawner.h"
 #include "fauna/Frostling.h"
+#include "fauna/Larva.h"
 #include "fauna/FrostlingSpawner.h"
 #include "fauna/Sheep.h"
 #include "framework/core/engMemoryFile.h"
@@ -321,6 +325,25 @@ void CaveGoblinRecord(const uint8_t* data, size_t size) {
         __builtin_trap();
 }
 
+// A larva record under the versions around its digging state's gate; a
+// loaded one saves the same twice and crawls a few frames with finite
+// values.
+void LarvaRecord(const uint8_t* data, size_t size) {
+    if (size < 1) return;
+    static const int32_t versions[] = {157, 158, 189, 190, SAVE_FORMAT_VERSION};
+    SaveVersion = versions[data[0] % (sizeof(versions) / sizeof(versions[0]))];
+    const HashStringBase<32> name("larva");
+    Level level;
+    const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+    engMemoryFile in(bytes);
+    Ref<Larva> first(new Larva(name, vec2<int>(5, 5)));
+    if (!first->Load(in) || SaveVersion != SAVE_FORMAT_VERSION) return;
+    Ref<Larva> second = SavesTheSameTwice(*first, [&] { return Ref<Larva>(new Larva(name, vec2<int>(5, 5))); });
+    for (int frame = 0; frame < 3; ++frame) second->Update(0.1f);
+    if (!std::isfinite(second->position.x) || !std::isfinite(second->position.y) || !std::isfinite(second->health))
+        __builtin_trap();
+}
+
 class ScriptedLobby : public Lobby {
 public:
     explicit ScriptedLobby(bool host_) : host(host_) {}
@@ -399,12 +422,14 @@ void Messages(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    const uint8_t pick = data[0] % 15;
+    const uint8_t pick = data[0] % 16;
     ++data;
     --size;
     if (pick >= 9) {
         fuzzsupport::World();
-        if (pick == 14)
+        if (pick == 15)
+            LarvaRecord(data, size);
+        else if (pick == 14)
             CaveGoblinRecord(data, size);
         else if (pick == 13)
             FrostlingRecords(data, size);
