@@ -479,6 +479,10 @@ void Larva::Crawl(float dt) {
 void Larva::OnAnimationEvent(float dt) {
     (void)dt;
     previousAnimationIndex = animationIndex;
+    // It has no landing animations: the physics' landing marks would hold
+    // it still for good.
+    landing = 0;
+    hardLanding = 0;
     auto choose = [this](int index, bool loop) {
         if (animationIndex != index) PlayAnimation(index, loop);
     };
