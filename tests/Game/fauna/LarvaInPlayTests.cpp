@@ -8,6 +8,8 @@
 
 #include "PlayingGameFixture.h"
 #include "data/BlockType.h"
+#include "dwarves/AIManager.h"
+#include "dwarves/Worker.h"
 #include "fauna/Larva.h"
 #include "fauna/LarvaSpawner.h"
 #include "monsters/CreatureSpawners.h"
@@ -81,6 +83,45 @@ TEST_F(LarvaInPlayTest, ALarvaWhoseBlockIsGoneWakesLandsAndCrawlsTheCaveFloor) {
     EXPECT_TRUE(crawled) << "state " << larva->state << " at " << larva->cell.x << "," << larva->cell.y;
     EXPECT_NE(larva->state, AIAction::Dead);
     EXPECT_EQ(larva->cell.y, floor.y) << "on the cave's floor";
+}
+
+// A dwarf close by wakes a sleeping larva, one 9 cells off does not;
+// awake beside the dwarf it takes the dwarf for its target and bites.
+TEST_F(LarvaInPlayTest, ADwarfCloseByWakesASleepingLarvaThatThenGoesForIt) {
+    StartQuiet();
+    AIManager* board = AIManager::PeekInstance();
+    ASSERT_NE(board, nullptr);
+    ASSERT_GE(board->workers.Size(), 1);
+    Worker* dwarf = board->workers[0].Get();
+    World& w = *game->world;
+    const int dirt = w.FindBlockTypeIndex(HashStringBase<32>("dirt"));
+    ASSERT_GE(dirt, 0);
+    const struct {
+        int dx;
+        bool wakes;
+    } cases[] = {{9, false}, {1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dx);
+        const vec2<int> at(dwarf->cell.x + c.dx, dwarf->cell.y);
+        w.SetBlock(at.x, at.y, dirt, false);
+        Larva* larva = dynamic_cast<Larva*>(
+            MonstersManager::PeekInstance()->CreateCreature(HashStringBase<32>("larva"), &at, 1));
+        ASSERT_NE(larva, nullptr);
+        larva->asleep = 1;
+        // The dwarf stays where it is for the test.
+        dwarf->position = dwarf->CellCentre(dwarf->cell);
+        larva->Update(1.0f / 60.0f);
+        EXPECT_EQ(larva->asleep == 0, c.wakes);
+        if (!c.wakes) continue;
+        bool targeted = false;
+        for (int frames = 0; frames < 60 * 5 && !targeted; ++frames) {
+            Step(1);
+            targeted = larva->target.Get() == static_cast<IEnemyBase*>(dwarf);
+        }
+        EXPECT_TRUE(targeted) << "larva at " << larva->cell.x << "," << larva->cell.y << " state " << larva->state
+                              << ", dwarf at " << dwarf->cell.x << "," << dwarf->cell.y;
+        EXPECT_EQ(larva->job, AIAction::Attack);
+    }
 }
 
 }  // namespace
