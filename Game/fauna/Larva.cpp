@@ -89,7 +89,7 @@ void Larva::SetSide(int32_t value) {
     if (OnWall()) {
         width = baseHeight;
         height = baseWidth;
-        box.SetCentreSize(box.centre, vec2<float>(h, w * BOX_THICKNESS));
+        box.SetCentreSize(box.centre, vec2<float>(h, w));
     } else {
         width = baseWidth;
         height = baseHeight;

@@ -7,9 +7,12 @@
 #include <string>
 
 #include "AgentFixtures.h"
+#include "PlacedWorker.h"
 #include "SaveTestKit.h"
 #include "creatures/CanDigs.h"
 #include "data/XmlLoader.h"
+#include "dwarves/AIManager.h"
+#include "dwarves/Worker.h"
 #include "fauna/Larva.h"
 #include "fauna/LarvaSpawner.h"
 #include "framework/core/Random.h"
@@ -27,7 +30,7 @@ const char* kLarvaCreatures =
     "<creatures>"
     "<creature name='larva'><params><ai value='larva'/><height value='20'/><width value='30'/>"
     "<healt value='20'/><climbs_speed value='40'/><tour_time value='10.5-20.4'/>"
-    "<dig_interval value='5'/><dig_damage value='2.5'/></params></creature>"
+    "<dig_interval value='5'/><dig_damage value='2.5'/><attack value='3'/></params></creature>"
     "<spawn name='larva'><params><spawn_deep value='10%'/><spawn_population value='0.5%'/></params></spawn>"
     "</creatures>";
 
@@ -55,6 +58,7 @@ protected:
         SaveVersion = SAVE_FORMAT_VERSION;
     }
     ~LarvaTest() override {
+        AIManager::ClearInstance();
         MonstersManager::ClearInstance();
         MonstersWaves::ClearInstance();
         LevelPrism::ClearInstance();
@@ -112,8 +116,8 @@ TEST_F(LarvaTest, EachSideTurnsTheBodyFacesItsWayAndRebuildsTheBox) {
     } cases[] = {
         {Larva::CEILING, 1, 180.0f, -1, 30.0f, 13.0f},   {Larva::CEILING, -1, 180.0f, 1, 30.0f, 13.0f},
         {Larva::FLOOR, 1, 0.0f, 1, 30.0f, 13.0f},        {Larva::FLOOR, -1, 0.0f, -1, 30.0f, 13.0f},
-        {Larva::LEFT_WALL, 1, -90.0f, 1, 20.0f, 19.5f},  {Larva::LEFT_WALL, -1, -90.0f, -1, 20.0f, 19.5f},
-        {Larva::RIGHT_WALL, 1, 90.0f, -1, 20.0f, 19.5f}, {Larva::RIGHT_WALL, -1, 90.0f, 1, 20.0f, 19.5f},
+        {Larva::LEFT_WALL, 1, -90.0f, 1, 20.0f, 30.0f},  {Larva::LEFT_WALL, -1, -90.0f, -1, 20.0f, 30.0f},
+        {Larva::RIGHT_WALL, 1, 90.0f, -1, 20.0f, 30.0f}, {Larva::RIGHT_WALL, -1, 90.0f, 1, 20.0f, 30.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "side " << c.side << " direction " << c.direction);
@@ -129,6 +133,9 @@ TEST_F(LarvaTest, EachSideTurnsTheBodyFacesItsWayAndRebuildsTheBox) {
         EXPECT_FLOAT_EQ(larva->box.centre.x, centre.x) << "rebuilt round its centre";
         EXPECT_FLOAT_EQ(larva->box.centre.y, centre.y);
         EXPECT_EQ(larva->cellChanged, 1);
+        const bool wall = c.side == Larva::LEFT_WALL || c.side == Larva::RIGHT_WALL;
+        EXPECT_EQ(larva->width, wall ? 20 : 30) << "the body's size turns with the box";
+        EXPECT_EQ(larva->height, wall ? 30 : 20);
     }
     larva->SetSide(7);
     EXPECT_EQ(larva->side, Larva::RIGHT_WALL) << "an unknown side changes nothing";
@@ -222,6 +229,42 @@ TEST_F(LarvaTest, DamageOnACeilingSetsItOnTheFloorSideAndItLetsGo) {
     const float before = larva->position.y;
     Step(*larva, 20);
     EXPECT_GT(larva->position.y, before);
+}
+
+// A dwarf in its column below with a clear line makes a larva on the
+// ceiling let go; falling onto the dwarf's cell it takes the dwarf for its
+// target and attacks. A block between them keeps it up.
+TEST_F(LarvaTest, ALarvaOnTheCeilingDropsOntoADwarfBelowOnlyWithAClearLine) {
+    const struct {
+        const char* middle;
+        bool drops;
+    } cases[] = {{"......", true}, {"..#...", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.middle);
+        Map({"######", "......", c.middle, "......", "######"});
+        LookAway();
+        AIManager::ClearInstance();
+        Ref<Worker> dwarf(new testsupport::PlacedWorker(70, {2, 3}, world.Get()));
+        dwarf->health = dwarf->maxHealth = 10.0f;
+        AIManager::Instance()->workers.push_back(dwarf);
+        Larva* larva = Crawler({2, 1}, 1);
+        larva->SetSide(Larva::CEILING);
+        larva->position = larva->CellCentre({2, 1});
+        larva->falls = 0;
+        larva->velocity = vec2<float>();
+        larva->climbSpeed = 0;
+        for (int frame = 0; frame < 120 && larva->target.Get() != static_cast<IEnemyBase*>(dwarf.Get()); ++frame)
+            Step(*larva);
+        if (c.drops) {
+            EXPECT_EQ(larva->target.Get(), static_cast<IEnemyBase*>(dwarf.Get()));
+            EXPECT_EQ(larva->job, AIAction::Attack);
+            EXPECT_EQ(larva->cell, vec2<int>(2, 3)) << "on the dwarf's cell";
+            EXPECT_EQ(larva->side, Larva::FLOOR);
+        } else {
+            EXPECT_EQ(larva->cell, vec2<int>(2, 1)) << "still on the ceiling";
+            EXPECT_EQ(larva->side, Larva::CEILING);
+        }
+    }
 }
 
 TEST_F(LarvaTest, ASleepingLarvaFarFromViewAndDwarvesStaysStillAndAWakeSignalWakesIt) {
