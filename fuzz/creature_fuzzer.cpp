@@ -43,6 +43,9 @@
 // carries no resource the world lacks and under the current version is
 // written, loaded into a fresh imp and written again to the same bytes,
 // then runs a few frames, its position finite.
+// 16: a larva's record under a save version around its digging state's
+// gate; what loads under the current version is written and loaded again to
+// the same bytes, then crawls a few frames, its position and health finite.
 #include <cmath>
 #include <algorithm>
 #include <cstdint>
@@ -62,6 +65,7 @@
 #include "fauna/LittleDragonSpawner.h"
 #include "fauna/Frostling.h"
 #include "fauna/Imp.h"
+#include "fauna/Larva.h"
 #include "fauna/FrostlingSpawner.h"
 #include "fauna/Sheep.h"
 #include "framework/core/engMemoryFile.h"
@@ -345,6 +349,25 @@ void ImpRecord(const uint8_t* data, size_t size) {
     if (!std::isfinite(second->position.x) || !std::isfinite(second->position.y)) __builtin_trap();
 }
 
+// A larva record under the versions around its digging state's gate; a
+// loaded one saves the same twice and crawls a few frames with finite
+// values.
+void LarvaRecord(const uint8_t* data, size_t size) {
+    if (size < 1) return;
+    static const int32_t versions[] = {157, 158, 189, 190, SAVE_FORMAT_VERSION};
+    SaveVersion = versions[data[0] % (sizeof(versions) / sizeof(versions[0]))];
+    const HashStringBase<32> name("larva");
+    Level level;
+    const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+    engMemoryFile in(bytes);
+    Ref<Larva> first(new Larva(name, vec2<int>(5, 5)));
+    if (!first->Load(in) || SaveVersion != SAVE_FORMAT_VERSION) return;
+    Ref<Larva> second = SavesTheSameTwice(*first, [&] { return Ref<Larva>(new Larva(name, vec2<int>(5, 5))); });
+    for (int frame = 0; frame < 3; ++frame) second->Update(0.1f);
+    if (!std::isfinite(second->position.x) || !std::isfinite(second->position.y) || !std::isfinite(second->health))
+        __builtin_trap();
+}
+
 class ScriptedLobby : public Lobby {
 public:
     explicit ScriptedLobby(bool host_) : host(host_) {}
@@ -423,13 +446,15 @@ void Messages(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    const uint8_t pick = data[0] % 16;
+    const uint8_t pick = data[0] % 17;
     ++data;
     --size;
     if (pick >= 9) {
         fuzzsupport::World();
         if (pick == 15)
             ImpRecord(data, size);
+        else if (pick == 16)
+            LarvaRecord(data, size);
         else if (pick == 14)
             CaveGoblinRecord(data, size);
         else if (pick == 13)

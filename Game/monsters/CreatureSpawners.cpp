@@ -9,6 +9,7 @@
 #include "fauna/CaveGoblinSpawner.h"
 #include "fauna/Elfs.h"
 #include "fauna/FrostlingSpawner.h"
+#include "fauna/LarvaSpawner.h"
 #include "fauna/LittleDragonSpawner.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/XmlAttributeReaders.h"
@@ -64,7 +65,7 @@ void ResetAll() {
     scorpionChance = 0.0f;
     LittleDragonSpawner::Reset();
     vampireGuardEnabled = true;
-    larvaFlag = 0;
+    LarvaSpawner::Reset();
     zombieSpawner = ZombieSpawnerState();
     spider = animal = slug = SpawnerSwitch();
     BlackFluffy::ResetSpawner();
@@ -111,7 +112,7 @@ void TickElfWitch(float dt) { Elfs::UpdateWitchSpawner(dt); }
 void TickFrostling(float dt) {
     if (frostling.armed) FrostlingSpawner::Update(dt);
 }
-void TickLarva() {}
+void TickLarva(float dt) { LarvaSpawner::Update(dt); }
 
 void SpawnOctopus() { Octopus::Spawn(); }
 

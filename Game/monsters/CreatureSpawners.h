@@ -65,6 +65,7 @@ inline float scorpionCountdown = 0.0f;
 inline float scorpionChance = 0.0f;
 // Vampire guards are placed once per level.
 inline bool vampireGuardEnabled = true;
+// The larvae are still to be placed (the larva spawner's flag).
 inline uint8_t larvaFlag = 0;
 
 // The kinds' blocks as the section stores them.
@@ -93,7 +94,7 @@ void LoadArmed(SpawnerSwitch& spawner, const engXmlNode& element);
 void TickCaveGoblins(float dt);
 void TickElfWitch(float dt);
 void TickFrostling(float dt);
-void TickLarva();
+void TickLarva(float dt);
 
 // The placement of the vampire guards; it runs once while enabled. One
 // sleeping guard per "portal_block" recipe: the first on the level portal,

@@ -32,6 +32,7 @@
 #include "fauna/Gargoyley.h"
 #include "fauna/Imp.h"
 #include "fauna/Larva.h"
+#include "fauna/LarvaSpawner.h"
 #include "fauna/LittleDragon.h"
 #include "fauna/LittleDragonSpawner.h"
 #include "fauna/Sheep.h"
@@ -395,7 +396,7 @@ void MonstersManager::UpdateSpawners(float dt) {
             Beetle::UpdateSpawner(dt);
             LittleDragonSpawner::Update(dt);
             TickFrostling(dt);
-            TickLarva();
+            TickLarva(dt);
             scorpionCountdown -= dt;
             if (vampireGuardEnabled) PlaceVampireGuards();
             octopusCountdown -= dt;
@@ -944,6 +945,8 @@ void MonstersManager::LoadSpawnerParams() {
         }
         else if (nameText == "scorpion")
             LoadScorpion(element);
+        else if (nameText == "larva")
+            LarvaSpawner::LoadParams(element);
         else if (nameText == "vampire_guard")
             vampireGuardEnabled = true;
     }

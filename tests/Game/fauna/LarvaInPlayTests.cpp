@@ -1,0 +1,127 @@
+// Larvae in the running game: the spawner, ticked by the monsters frame,
+// places the level's sleeping larvae once, and a larva whose block is gone
+// wakes, lands and crawls along the floor of a cave.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "PlayingGameFixture.h"
+#include "data/BlockType.h"
+#include "dwarves/AIManager.h"
+#include "dwarves/Worker.h"
+#include "fauna/Larva.h"
+#include "fauna/LarvaSpawner.h"
+#include "monsters/CreatureSpawners.h"
+#include "monsters/MonstersManager.h"
+#include "world/World.h"
+
+namespace {
+
+class LarvaInPlayTest : public gametest::PlayingGameTest {
+protected:
+    ~LarvaInPlayTest() override { CreatureSpawners::ResetAll(); }
+    void StartQuiet() {
+        Load();
+        Play();
+        WaitForFirstDwarf(900);
+        if (MonstersManager* monsters = MonstersManager::PeekInstance()) monsters->waveSwitch = false;
+    }
+    std::vector<Larva*> Larvae() const {
+        std::vector<Larva*> out;
+        for (const Ref<Creature>& c : MonstersManager::PeekInstance()->creatures)
+            if (auto* larva = dynamic_cast<Larva*>(c.Get())) out.push_back(larva);
+        return out;
+    }
+};
+
+TEST_F(LarvaInPlayTest, TheMonstersFramePlacesTheLevelsSleepingLarvaeOnceInUnrevealedDirt) {
+    StartQuiet();
+    World& w = *game->world;
+    // The shipped dirt is drawn in the normal layer; larvae sleep only in
+    // blocks drawn in front, so the level's dirt is moved there.
+    BlockType* dirt = w.GetBlockType(w.FindBlockTypeIndex(HashStringBase<32>("dirt")));
+    ASSERT_NE(dirt, nullptr);
+    dirt->drawLayer = 2;
+    LarvaSpawner::spawnDepth = 10.0f;
+    LarvaSpawner::spawnPopulation = 0.05f;
+    CreatureSpawners::larvaFlag = 1;
+    const size_t before = Larvae().size();
+    Step(1);
+    EXPECT_FALSE(LarvaSpawner::IsPending());
+    const std::vector<Larva*> larvae = Larvae();
+    ASSERT_GT(larvae.size(), before) << "no larva was placed";
+    for (const Larva* larva : larvae) {
+        EXPECT_EQ(larva->asleep, 1);
+        EXPECT_TRUE(LarvaSpawner::CanHold(w, larva->cell)) << larva->cell.x << "," << larva->cell.y;
+        EXPECT_GE(larva->cell.y, w.horizonRow + w.height / 10);
+    }
+    Step(30);
+    EXPECT_EQ(Larvae().size(), larvae.size()) << "placed once";
+}
+
+TEST_F(LarvaInPlayTest, ALarvaWhoseBlockIsGoneWakesLandsAndCrawlsTheCaveFloor) {
+    StartQuiet();
+    const vec2<int> floor = HollowRoom(14, 6);
+    ASSERT_GE(floor.x, 0) << "no rock for the cave";
+    const vec2<int> at(floor.x + 4, floor.y - 2);
+    Larva* larva = dynamic_cast<Larva*>(
+        MonstersManager::PeekInstance()->CreateCreature(HashStringBase<32>("larva"), &at, 1));
+    ASSERT_NE(larva, nullptr) << "the shipped description makes a larva";
+    larva->asleep = 1;
+    game->CenterCameraOnCell(at, true);
+    Step(1);
+    EXPECT_EQ(larva->asleep, 0) << "an empty cell wakes it";
+    EXPECT_EQ(larva->collides, 1);
+    bool crawled = false;
+    float startX = 0.0f;
+    for (int frames = 0; frames < 60 * 10 && !crawled; ++frames) {
+        Step(1);
+        if (larva->state == AIAction::Walk && startX == 0.0f) startX = larva->position.x;
+        crawled = startX != 0.0f && std::fabs(larva->position.x - startX) > 8.0f;
+    }
+    EXPECT_TRUE(crawled) << "state " << larva->state << " at " << larva->cell.x << "," << larva->cell.y;
+    EXPECT_NE(larva->state, AIAction::Dead);
+    EXPECT_EQ(larva->cell.y, floor.y) << "on the cave's floor";
+}
+
+// A dwarf close by wakes a sleeping larva, one 9 cells off does not;
+// awake beside the dwarf it takes the dwarf for its target and bites.
+TEST_F(LarvaInPlayTest, ADwarfCloseByWakesASleepingLarvaThatThenGoesForIt) {
+    StartQuiet();
+    AIManager* board = AIManager::PeekInstance();
+    ASSERT_NE(board, nullptr);
+    ASSERT_GE(board->workers.Size(), 1);
+    Worker* dwarf = board->workers[0].Get();
+    World& w = *game->world;
+    const int dirt = w.FindBlockTypeIndex(HashStringBase<32>("dirt"));
+    ASSERT_GE(dirt, 0);
+    const struct {
+        int dx;
+        bool wakes;
+    } cases[] = {{9, false}, {1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dx);
+        const vec2<int> at(dwarf->cell.x + c.dx, dwarf->cell.y);
+        w.SetBlock(at.x, at.y, dirt, false);
+        Larva* larva = dynamic_cast<Larva*>(
+            MonstersManager::PeekInstance()->CreateCreature(HashStringBase<32>("larva"), &at, 1));
+        ASSERT_NE(larva, nullptr);
+        larva->asleep = 1;
+        // The dwarf stays where it is for the test.
+        dwarf->position = dwarf->CellCentre(dwarf->cell);
+        larva->Update(1.0f / 60.0f);
+        EXPECT_EQ(larva->asleep == 0, c.wakes);
+        if (!c.wakes) continue;
+        bool targeted = false;
+        for (int frames = 0; frames < 60 * 5 && !targeted; ++frames) {
+            Step(1);
+            targeted = larva->target.Get() == static_cast<IEnemyBase*>(dwarf);
+        }
+        EXPECT_TRUE(targeted) << "larva at " << larva->cell.x << "," << larva->cell.y << " state " << larva->state
+                              << ", dwarf at " << dwarf->cell.x << "," << dwarf->cell.y;
+        EXPECT_EQ(larva->job, AIAction::Attack);
+    }
+}
+
+}  // namespace
