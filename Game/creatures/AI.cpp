@@ -400,6 +400,27 @@ void AI::RefreshWaypoints() {
     thirdWaypoint = third && !(third->moveFlags & 16) ? third->Cell() : vec2<int>(-1, -1);
 }
 
+bool AI::AdvancePastPointAt(const vec2<int>& at) {
+    if (!path || path->PointCount() < 1) return false;
+    int found = -1;
+    for (int i = 0; i < path->PointCount(); ++i)
+        if (path->points[static_cast<size_t>(i)]->Cell() == at) {
+            found = i;
+            break;
+        }
+    if (found < 0) return false;
+    if (found + 1 >= path->PointCount()) {
+        path->index = found;
+        return false;
+    }
+    if (PathPoint* passed = path->GetPoint(path->index)) ++passed->visits;
+    path->index = found + 1;
+    lastRouteCell = at;
+    RefreshWaypoints();
+    nextWaypoint = currentPoint ? currentPoint->Cell() : vec2<int>(-1, -1);
+    return true;
+}
+
 void AI::UpdateEscapeSearch() {
     if (job != AIAction::EscapeFromCell) return;
     if (state == AIAction::WaitForPath) {

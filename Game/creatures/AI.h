@@ -273,6 +273,10 @@ public:
     void SyncPathIndex();
     // The current point and the two look-ahead waypoints at the path index.
     void RefreshWaypoints();
+    // A flyer's walk along its path: from the point at the cell on to the
+    // next, counting a visit of the point it leaves; false when no point lies
+    // there or that point is the last (then the walk stays on it).
+    bool AdvancePastPointAt(const vec2<int>& at);
     void TrimHistory();
     // The collision box at the pixel position.
     void PlaceBox();

@@ -287,23 +287,7 @@ void Gargoyley::OnLeavePath(bool found, PathMaker* maker) {
 }
 
 void Gargoyley::UpdateTargetPoint() {
-    if (!path || path->PointCount() == 0) return;
-    int found = -1;
-    for (int i = 0; i < path->PointCount(); ++i)
-        if (path->points[static_cast<size_t>(i)]->Cell() == rawCell) {
-            found = i;
-            break;
-        }
-    if (found < 0) return;
-    if (found + 1 >= path->PointCount()) {
-        path->index = found;
-        return;
-    }
-    if (PathPoint* old = path->GetPoint(path->index)) ++old->visits;
-    path->index = found + 1;
-    lastRouteCell = rawCell;
-    RefreshWaypoints();
-    nextWaypoint = path->points[static_cast<size_t>(found + 1)]->Cell();
+    if (!AdvancePastPointAt(rawCell)) return;
     // A target it keeps coming back to keeps its timer running: the stuck
     // handling catches a gargoyle bouncing between a few cells.
     if (std::find(visited.begin(), visited.end(), nextWaypoint) == visited.end()) {
@@ -311,9 +295,11 @@ void Gargoyley::UpdateTargetPoint() {
         visited.push_back(nextWaypoint);
         if (visited.size() > VISITED_KEPT) visited.erase(visited.begin());
     }
+    // Its look-ahead ignores where a new stretch starts.
     const int count = path->PointCount();
-    secondWaypoint = found + 2 < count ? path->points[static_cast<size_t>(found + 2)]->Cell() : vec2<int>(-1, -1);
-    thirdWaypoint = found + 3 < count ? path->points[static_cast<size_t>(found + 3)]->Cell() : vec2<int>(-1, -1);
+    const int next = path->index;
+    secondWaypoint = next + 1 < count ? path->points[static_cast<size_t>(next + 1)]->Cell() : vec2<int>(-1, -1);
+    thirdWaypoint = next + 2 < count ? path->points[static_cast<size_t>(next + 2)]->Cell() : vec2<int>(-1, -1);
 }
 
 void Gargoyley::OnAnimationEvent(float dt) {

@@ -202,25 +202,8 @@ void Beholder::UpdateWild() {
 }
 
 void Beholder::UpdateTargetPoint() {
-    if (!path || path->PointCount() < 1) return;
     // The hover cell, not the body's centre, is what the path was made for.
-    const vec2<int> at = HoverCell();
-    int found = -1;
-    for (int i = 0; i < path->PointCount(); ++i)
-        if (path->points[static_cast<size_t>(i)]->Cell() == at) {
-            found = i;
-            break;
-        }
-    if (found < 0) return;
-    if (found + 1 >= path->PointCount()) {
-        path->index = found;
-        return;
-    }
-    if (PathPoint* passed = path->GetPoint(path->index)) ++passed->visits;
-    path->index = found + 1;
-    lastRouteCell = at;
-    RefreshWaypoints();
-    nextWaypoint = currentPoint ? currentPoint->Cell() : vec2<int>(-1, -1);
+    AdvancePastPointAt(HoverCell());
 }
 
 void Beholder::UpdateMovement() {
