@@ -22,6 +22,7 @@
 #include "dwarves/AIManager.h"
 #include "dwarves/Worker.h"
 #include "framework/ui/DialogManager.h"
+#include "monsters/MonstersManager.h"
 #include "net/LobbyInstance.h"
 #include "objects/RailManager.h"
 #include "session/Effecter.h"
@@ -123,6 +124,16 @@ protected:
     }
     void Step(int frames, float dt = FRAME) {
         for (int i = 0; i < frames; ++i) game->Update(dt);
+    }
+    // The registry's live creatures of the class, in its order.
+    template <class T>
+    static std::vector<T*> LiveCreatures() {
+        std::vector<T*> out;
+        if (MonstersManager* monsters = MonstersManager::PeekInstance())
+            for (const Ref<Creature>& c : monsters->creatures)
+                if (auto* creature = dynamic_cast<T*>(c.Get()))
+                    if (!creature->IsInactive()) out.push_back(creature);
+        return out;
     }
     // The first dwarf the portal delivers once it stands on the ground; null
     // when none comes within the frames (10 s by default).

@@ -21,13 +21,7 @@ class AltarShamanInPlayTest : public gametest::PlayingGameTest {
 protected:
     ~AltarShamanInPlayTest() override { CreatureSpawners::ResetAll(); }
 
-    std::vector<AltarShaman*> Shamans() const {
-        std::vector<AltarShaman*> out;
-        for (const Ref<Creature>& c : MonstersManager::PeekInstance()->creatures)
-            if (auto* s = dynamic_cast<AltarShaman*>(c.Get()))
-                if (!s->IsInactive()) out.push_back(s);
-        return out;
-    }
+    std::vector<AltarShaman*> Shamans() const { return LiveCreatures<AltarShaman>(); }
 };
 
 TEST_F(AltarShamanInPlayTest, TheWokenAltarCallsItsShamanWhoStrollsAboutItCastsWhenHitAndSurvivesASave) {

@@ -60,10 +60,10 @@ protected:
         id = CaveGoblinSpawner::settlements[0].id;
     }
     std::vector<CaveGoblin*> Members(int32_t id) {
-        std::vector<CaveGoblin*> goblins;
-        for (const Ref<Creature>& c : MonstersManager::PeekInstance()->creatures)
-            if (auto* goblin = dynamic_cast<CaveGoblin*>(c.Get()))
-                if (goblin->settlementId == id && !goblin->IsInactive()) goblins.push_back(goblin);
+        std::vector<CaveGoblin*> goblins = LiveCreatures<CaveGoblin>();
+        goblins.erase(std::remove_if(goblins.begin(), goblins.end(),
+                                     [id](const CaveGoblin* goblin) { return goblin->settlementId != id; }),
+                      goblins.end());
         return goblins;
     }
 };

@@ -40,13 +40,7 @@ protected:
         return dynamic_cast<Frostling*>(
             MonstersManager::PeekInstance()->CreateCreature(HashStringBase<32>("frostling"), &at, 1));
     }
-    std::vector<Frostling*> Frostlings() const {
-        std::vector<Frostling*> out;
-        for (const Ref<Creature>& c : MonstersManager::PeekInstance()->creatures)
-            if (auto* f = dynamic_cast<Frostling*>(c.Get()))
-                if (!f->IsInactive()) out.push_back(f);
-        return out;
-    }
+    std::vector<Frostling*> Frostlings() const { return LiveCreatures<Frostling>(); }
 };
 
 TEST_F(FrostlingInPlayTest, ACampAppearsNearTheColonyWithItsGroupAndTheFrostlingsPatrol) {

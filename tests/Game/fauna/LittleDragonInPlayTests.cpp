@@ -21,13 +21,7 @@ class LittleDragonInPlayTest : public gametest::PlayingGameTest {
 protected:
     ~LittleDragonInPlayTest() override { CreatureSpawners::ResetAll(); }
 
-    std::vector<LittleDragon*> Dragons() const {
-        std::vector<LittleDragon*> out;
-        for (const Ref<Creature>& c : MonstersManager::PeekInstance()->creatures)
-            if (auto* dragon = dynamic_cast<LittleDragon*>(c.Get()))
-                if (!dragon->IsInactive()) out.push_back(dragon);
-        return out;
-    }
+    std::vector<LittleDragon*> Dragons() const { return LiveCreatures<LittleDragon>(); }
 };
 
 TEST_F(LittleDragonInPlayTest, DiggingDeepDirtReleasesAFlockAlongTheBottomRowThatFlies) {
