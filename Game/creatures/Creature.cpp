@@ -14,6 +14,7 @@
 #include "data/Config.h"
 #include "data/Farms.h"
 #include "data/LevelConfig.h"
+#include "data/ResourceType.h"
 #include "data/ParamReaders.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/Worker.h"
@@ -37,6 +38,8 @@
 #include "session/GameSaveHeader.h"
 #include "session/Sounds.h"
 #include "session/ValueAnimations.h"
+#include "session/Sprite.h"
+#include "world/DynamicLighting.h"
 #include "world/World.h"
 #include "world/water/Water.h"
 
@@ -682,3 +685,22 @@ void Creature::Save(engFile& stream) {
 }
 
 bool Creature::Load(engFile& stream) { return LoadCreature(stream) && Battle::Load(stream); }
+
+void Creature::DrawCargoAt(const vec2<float>& point, int32_t resource, Ref<Sprite>& icon, int32_t& iconIndex) {
+    if (!world || resource < 0 || resource >= static_cast<int>(world->resources.size())) return;
+    const ResourceType& type = world->resources[static_cast<size_t>(resource)];
+    if (!type.mainImage) return;
+    // The table's picture is shared: the monster draws its own copy.
+    if (!icon || iconIndex != resource) {
+        icon = Ref<Sprite>(type.mainImage->Clone());
+        iconIndex = resource;
+    }
+    icon->FitToSize(static_cast<float>(Config::Instance()->resourcesize), true);
+    icon->SetPosition(point);
+    const float at[2] = {position.x, position.y};
+    const WorldCell* here = world->CellAt(cell.x, cell.y);
+    const TBaseColor3<int> light =
+        DynamicLighting::LightColorAt(*world, at, here ? here->flags : 0, here ? static_cast<int>(here->fg) : -1);
+    icon->SetColor(TBaseColor<int>(light.r, light.g, light.b, 255));
+    icon->Draw(true);
+}

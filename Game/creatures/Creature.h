@@ -74,6 +74,11 @@ public:
     // A path request to the cell (job 39, waiting for the path); refused
     // while the go-to delay runs unless forced.
     virtual bool GoToCell(const vec2<int>& target, bool force);
+    // A carried resource drawn at a skeleton slot's point, at the resource
+    // size and in the light where the monster stands; the icon is the
+    // monster's own copy of the resource's picture, made again when the
+    // resource changes. Nothing for an index the world lacks.
+    void DrawCargoAt(const vec2<float>& point, int32_t resource, Ref<Sprite>& icon, int32_t& iconIndex);
     // A walk of min..max cells in the walk direction, which turns round for
     // the next walk (job 37); refused while the walk delay runs unless
     // forced.

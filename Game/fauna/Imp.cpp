@@ -444,21 +444,7 @@ void Imp::OnAnimationEvent(float dt) {
 }
 
 void Imp::DrawCargo(SpineAnimationEntity::SlotGeom* slot) {
-    if (!slot || !world || cargo < 0 || cargo >= static_cast<int>(world->resources.size())) return;
-    const ResourceType& type = world->resources[static_cast<size_t>(cargo)];
-    if (!type.mainImage) return;
-    if (!cargoIcon || cargoIconIndex != cargo) {
-        cargoIcon = Ref<Sprite>(type.mainImage->Clone());
-        cargoIconIndex = cargo;
-    }
-    cargoIcon->FitToSize(static_cast<float>(Config::Instance()->resourcesize), true);
-    cargoIcon->SetPosition(vec2<float>(slot->x, slot->y));
-    const float at[2] = {position.x, position.y};
-    const WorldCell* here = world->CellAt(cell.x, cell.y);
-    const TBaseColor3<int> light =
-        DynamicLighting::LightColorAt(*world, at, here ? here->flags : 0, here ? static_cast<int>(here->fg) : -1);
-    cargoIcon->SetColor(TBaseColor<int>(light.r, light.g, light.b, 255));
-    cargoIcon->Draw(true);
+    if (slot) DrawCargoAt(vec2<float>(slot->x, slot->y), cargo, cargoIcon, cargoIconIndex);
 }
 
 // --- paths ---

@@ -270,21 +270,5 @@ void YetiNew::PassPortal(MPortal* portal, const vec2<int>& exit) {
 }
 
 void YetiNew::DrawCargo(SpineAnimationEntity::SlotGeom* slot) {
-    if (!slot || !world || cargo < 0 || cargo >= static_cast<int>(world->resources.size())) return;
-    const ResourceType& type = world->resources[static_cast<size_t>(cargo)];
-    if (!type.mainImage) return;
-    // The table's picture is shared: the yeti draws its own copy.
-    if (!cargoIcon || cargoIconIndex != cargo) {
-        cargoIcon = Ref<Sprite>(type.mainImage->Clone());
-        cargoIconIndex = cargo;
-    }
-    cargoIcon->FitToSize(static_cast<float>(Config::Instance()->resourcesize), true);
-    cargoIcon->SetPosition(vec2<float>(slot->x, slot->y));
-    const float at[2] = {position.x, position.y};
-    const vec2<int> here = GetCell();
-    const WorldCell* c = world->CellAt(here.x, here.y);
-    const TBaseColor3<int> light =
-        DynamicLighting::LightColorAt(*world, at, c ? c->flags : 0, c ? static_cast<int>(c->fg) : -1);
-    cargoIcon->SetColor(TBaseColor<int>(light.r, light.g, light.b, 255));
-    cargoIcon->Draw(true);
+    if (slot) DrawCargoAt(vec2<float>(slot->x, slot->y), cargo, cargoIcon, cargoIconIndex);
 }
