@@ -10,6 +10,7 @@
 #include "creatures/CanDigs.h"
 #include "creatures/PathMakers.h"
 #include "creatures/PathMan.h"
+#include "creatures/TargetSearchGrid.h"
 #include "data/BlockType.h"
 #include "data/Config.h"
 #include "data/Farms.h"
@@ -224,11 +225,22 @@ void Creature::OnParamReceived(int key, const EntityMessage& value) {
 bool Creature::IsNearWorker(int radius) {
     AIManager* board = AIManager::PeekInstance();
     if (!board) return false;
-    for (const Ref<Worker>& worker : board->workers) {
-        AI* agent = worker.Get();
-        if (agent && agent->active && !agent->IsUnavailable() && agent->CellDistanceSq(cell) <= radius * radius)
-            return true;
+    const auto near = [this, radius](AI* agent) {
+        return agent && agent->active && !agent->IsUnavailable() && agent->CellDistanceSq(cell) <= radius * radius;
+    };
+    // Many sleepers ask every frame: over the open grid only the squares
+    // around the cell are looked at.
+    if (TargetSearchGrid* grid = TargetSearchGrid::Open()) {
+        const vec2<int> span(radius < 0 ? -radius : radius, radius < 0 ? -radius : radius);
+        bool found = false;
+        grid->VisitWorkers(cell - span, cell + span, [&](AI* agent) {
+            found = near(agent);
+            return !found;
+        });
+        return found;
     }
+    for (const Ref<Worker>& worker : board->workers)
+        if (near(worker.Get())) return true;
     return false;
 }
 

@@ -5,6 +5,8 @@
 
 #include "creatures/Creature.h"
 #include "creatures/IEnemyBase.h"
+#include "dwarves/AIManager.h"
+#include "dwarves/Worker.h"
 #include "world/World.h"
 
 namespace {
@@ -41,7 +43,7 @@ void TargetSearchGrid::Begin(const World& world, const std::vector<Ref<Creature>
     creatures_ = &creatures;
     columns_ = std::max(1, FloorDiv(world.width + SQUARE - 1, SQUARE));
     rows_ = std::max(1, FloorDiv(world.height + SQUARE - 1, SQUARE));
-    targetsBuilt_ = creaturesBuilt_ = false;
+    targetsBuilt_ = creaturesBuilt_ = workersBuilt_ = false;
     open_ = true;
     g_open = this;
 }
@@ -49,10 +51,12 @@ void TargetSearchGrid::Begin(const World& world, const std::vector<Ref<Creature>
 void TargetSearchGrid::End() {
     if (g_open == this) g_open = nullptr;
     open_ = false;
-    targetsBuilt_ = creaturesBuilt_ = false;
+    targetsBuilt_ = creaturesBuilt_ = workersBuilt_ = false;
     // Nothing is kept past the step: the objects may go before the next.
     targets_.Clear();
     creatureSquares_.Clear();
+    workerSquares_.Clear();
+    workersBoard_ = nullptr;
     enemies_ = nullptr;
 }
 
@@ -102,6 +106,27 @@ void TargetSearchGrid::BuildCreatures() {
         File(creatureSquares_, creature, static_cast<int32_t>(i), creature->GetCell());
         largest_.x = std::max(largest_.x, creature->width);
         largest_.y = std::max(largest_.y, creature->height);
+    }
+}
+
+bool TargetSearchGrid::WorkersCurrent() const {
+    const AIManager* board = AIManager::PeekInstance();
+    if (!workersBuilt_ || board != workersBoard_) return false;
+    return !board || (board->workers.data() == static_cast<const void*>(workersData_) &&
+                      board->workers.size() == workersCount_);
+}
+
+void TargetSearchGrid::BuildWorkers() {
+    Prepare(workerSquares_);
+    workersBuilt_ = true;
+    const AIManager* board = AIManager::PeekInstance();
+    workersBoard_ = board;
+    workersData_ = board ? static_cast<const void*>(board->workers.data()) : nullptr;
+    workersCount_ = board ? board->workers.size() : 0;
+    if (!board) return;
+    for (size_t i = 0; i < board->workers.size(); ++i) {
+        AI* worker = board->workers[i].Get();
+        if (worker) File(workerSquares_, worker, static_cast<int32_t>(i), worker->cell);
     }
 }
 

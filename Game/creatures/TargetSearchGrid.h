@@ -10,7 +10,10 @@
 // is widened by a cell for an object that moved a little since it was filed.
 // A creature is filed anew after its own step; a change to either list (a
 // target made or gone, a creature added or removed) files everything again
-// at the next question, so nothing gone is ever answered.
+// at the next question, so nothing gone is ever answered. The board's
+// workers are filed too, for the creatures that wake or step only with a
+// dwarf near: they do not step while the monsters do, and a change of the
+// roster files them again.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +24,8 @@
 #include "framework/core/ReferenceCount.h"
 #include "framework/core/vec2.h"
 
+class AI;
+class AIManager;
 class Creature;
 class EnemyManager;
 class IEnemyBase;
@@ -108,6 +113,20 @@ public:
                          .lists[static_cast<size_t>(row) * static_cast<size_t>(columns_) + static_cast<size_t>(column)])
                     if (window.Holds(e.cell) && !visit(static_cast<Creature*>(e.object), e.order)) return;
     }
+    // Calls visit(worker) for each worker of the board filed within the cells
+    // (widened), in no set order, until it answers false; the test of what
+    // a worker must be is the caller's.
+    template <class Visit>
+    void VisitWorkers(const vec2<int>& low, const vec2<int>& high, Visit visit) {
+        if (!WorkersCurrent()) BuildWorkers();
+        const Window window = WindowOf(low, high);
+        for (int row = window.firstRow; row <= window.lastRow; ++row)
+            for (int column = window.firstColumn; column <= window.lastColumn; ++column)
+                for (const Entry& e :
+                     workerSquares_
+                         .lists[static_cast<size_t>(row) * static_cast<size_t>(columns_) + static_cast<size_t>(column)])
+                    if (window.Holds(e.cell) && !visit(static_cast<AI*>(e.object))) return;
+    }
     // The widest and tallest creature filed, in pixels.
     vec2<int> LargestCreature();
 
@@ -147,6 +166,8 @@ private:
     void Prepare(Squares& squares);
     void BuildTargets();
     void BuildCreatures();
+    bool WorkersCurrent() const;
+    void BuildWorkers();
 
     const std::vector<Ref<Creature>>* creatures_ = nullptr;
     EnemyManager* enemies_ = nullptr;
@@ -158,6 +179,12 @@ private:
     int rows_ = 0;
     Squares targets_;
     Squares creatureSquares_;
+    // The roster the workers were filed from, to see it change.
+    const AIManager* workersBoard_ = nullptr;
+    const void* workersData_ = nullptr;
+    size_t workersCount_ = 0;
+    bool workersBuilt_ = false;
+    Squares workerSquares_;
     vec2<int> largest_;
     std::vector<Entry> scratch_;
 };

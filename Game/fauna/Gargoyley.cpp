@@ -426,7 +426,9 @@ int GargoyleyFlyPath::StepCost(PathPoint* from, PathPoint* to) {
     const int base = FlyPath::StepCost(from, to);
     if (!to || !world) return base;
     const vec2<int> next = to->Cell();
-    const bool digger = GargoyleAt(next, ownerCreature, {AIAction::Dig});
+    // Asked for every step weighed: the list is made once.
+    static const std::vector<int> kDigging{AIAction::Dig};
+    const bool digger = GargoyleAt(next, ownerCreature, kDigging);
     if (world->TestCellFlag(next.x, next.y, CELL_BUILT) && world->IsBlocked(next.x, next.y, false, false, vec2<int>()))
         return base + (digger ? 300 : 200);
     return base + (digger ? 100 : 0);

@@ -484,13 +484,21 @@ Creature* MonstersManager::FindOtherMonsterAt(const vec2<int>& cell, const Creat
 
 Creature* MonstersManager::FindOtherOfKindAt(const vec2<int>& cell, int kindMask, const Creature* excluded,
                                              const std::vector<int>& states) const {
-    for (const Ref<Creature>& creature : creatures) {
-        if (!creature || creature.Get() == excluded || creature->IsInactive()) continue;
-        if (!KindMatches(kindMask, creature->GetKind()) || creature->GetCell() != cell) continue;
-        if (!states.empty() && std::find(states.begin(), states.end(), creature->state) == states.end()) continue;
-        return creature.Get();
-    }
-    return nullptr;
+    // Flyers' path searches ask this for every step they weigh: over the
+    // grid of the step only the creatures about the cell are looked at.
+    TargetSearchGrid* grid = TargetSearchGrid::Open();
+    Creature* first = nullptr;
+    int32_t firstPlace = 0;
+    ForCreaturesNear(creatures, grid, cell, cell, [&](Creature* creature, int32_t place) {
+        if ((first && place >= firstPlace) || creature == excluded || creature->IsInactive()) return true;
+        if (!KindMatches(kindMask, creature->GetKind()) || creature->GetCell() != cell) return true;
+        if (!states.empty() && std::find(states.begin(), states.end(), creature->state) == states.end()) return true;
+        first = creature;
+        firstPlace = place;
+        // The whole list comes in order: the first found is the answer.
+        return grid != nullptr;
+    });
+    return first;
 }
 
 Creature* MonstersManager::FindTouchingMonster(AI* dwarf) const {

@@ -289,6 +289,9 @@ std::vector<int> RegistryAnswers(MonstersManager& monsters, const std::vector<Re
             for (int x = -3; x <= 15; ++x) {
                 answers.push_back(indexOf(monsters.FindCreatureAt(vec2<int>(x, y))));
                 answers.push_back(monsters.IsSupportCreatureAt(vec2<int>(x, y)));
+                answers.push_back(indexOf(monsters.FindOtherOfKindAt(vec2<int>(x, y), KIND_MONSTER, probes[1], {})));
+                answers.push_back(
+                    indexOf(monsters.FindOtherOfKindAt(vec2<int>(x, y), KIND_FISH, nullptr, {AIAction::Walk})));
             }
         for (RegistryProbe* probe : probes) {
             answers.push_back(monsters.CountCloserAttackers(probe));
