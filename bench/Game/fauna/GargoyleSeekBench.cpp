@@ -17,6 +17,8 @@
 
 #include "../monsters/ColonyScene.h"
 #include "FlyerSearches.h"
+#include "LarvaScene.h"
+#include "creatures/TargetSearchGrid.h"
 #include "fauna/Gargoyley.h"
 #include "framework/core/Random.h"
 #include "monsters/CreatureSpawners.h"
@@ -29,71 +31,102 @@ constexpr double kWorstBudgetMs = 2.0;
 constexpr double kMeanBudgetMs = 0.5;
 constexpr int kMaxFrames = 600;
 
-void BM_GargoyleSeek(benchmark::State& state) {
-    monsterbench::FrameTimes times;
-    int frames = 0, found = 0, unanswered = 0;
-    int32_t mostExpansions = 0;
-    double meanExpansions = 0.0;
+struct SeekRun {
+    faunabench::SearchesRun searches;
+    int found = 0;
     vec2<int> tracked;
+};
+
+// The gargoyles made in the scene at night, their searches asked and
+// stepped to their end; false (the benchmark skipped) when none is made.
+bool RunSeek(benchmark::State& state, monsterbench::ColonyScene& scene, SeekRun& out) {
+    World& world = *scene.level.world;
+    CurrentWorld = &world;
+    scene.manager->spawnerSwitch = false;
+    scene.manager->waveSwitch = false;
+    SeedRandom(71);
+    scene.AtNight();
+    PathMaker::ResetFrames();
+    if (world.trackedCell.IsZero()) world.trackedCell = scene.dwarves.front()->GetCell();
+    out.tracked = world.trackedCell;
+    std::vector<Gargoyley*> gargoyles;
+    std::vector<Ref<PathMaker>> searches;
+    for (int k = 0; k < kGargoyles; ++k) {
+        const vec2<int> at(10 + k * (world.width - 20) / kGargoyles, std::max(3, world.horizonRow - 15 - k % 4 * 3));
+        auto* gargoyle = dynamic_cast<Gargoyley*>(scene.manager->CreateCreature(HashStringBase<32>("gargoyley"), &at, 1));
+        if (!gargoyle) {
+            state.SkipWithError("the factory makes no gargoyle from the shipped creatures");
+            return false;
+        }
+        gargoyle->SeekTarget();
+        if (gargoyle->requests.empty()) {
+            state.SkipWithError("a gargoyle asked no search");
+            return false;
+        }
+        searches.push_back(gargoyle->requests.back()->maker);
+        gargoyles.push_back(gargoyle);
+    }
+    out.searches = faunabench::StepSearches(&world, scene.manager->creatures, gargoyles, searches, kMaxFrames);
+    out.found = 0;
+    for (Gargoyley* g : gargoyles) out.found += g->job == AIAction::Catch;
+    return true;
+}
+
+void Report(benchmark::State& state, const SeekRun& run, const char* among) {
+    const faunabench::SearchesRun& s = run.searches;
+    state.counters["search_frame_ms"] = s.times.meanMs;
+    state.counters["budget_search_frame_ms"] = kMeanBudgetMs;
+    state.counters["worst_search_frame_ms"] = s.times.worstMs;
+    state.counters["budget_worst_search_frame_ms"] = kWorstBudgetMs;
+    state.counters["expansions"] = s.meanExpansions;
+    state.counters["most_expansions"] = s.mostExpansions;
+    state.counters["budget_most_expansions"] = PathCalcContainer::MAX_ITERATIONS;
+    state.counters["found"] = run.found;
+    state.counters["frames"] = s.frames;
+    std::printf("gargoyles seeking the tracked cell (%d, %d)%s: %d searches, %d found their way, %d unanswered, in %d "
+                "frames; expansions %.0f a search, at most %d (budget %d); searching %.3f ms a frame (budget %.1f "
+                "ms), worst %.3f ms (budget %.1f ms)\n",
+                run.tracked.x, run.tracked.y, among, kGargoyles, run.found, s.unanswered, s.frames, s.meanExpansions,
+                s.mostExpansions, PathCalcContainer::MAX_ITERATIONS, s.times.meanMs, kMeanBudgetMs, s.times.worstMs,
+                kWorstBudgetMs);
+    if (s.unanswered > 0) state.SkipWithError("a search had not answered after 600 frames");
+}
+
+void BM_GargoyleSeek(benchmark::State& state) {
+    SeekRun run;
     for (auto _ : state) {
         monsterbench::ColonyScene scene;
         if (!scene.Make(state)) return;
-        World& world = *scene.level.world;
-        CurrentWorld = &world;
-        scene.manager->spawnerSwitch = false;
-        scene.manager->waveSwitch = false;
-        SeedRandom(71);
-        scene.AtNight();
-        PathMaker::ResetFrames();
-        if (world.trackedCell.IsZero()) world.trackedCell = scene.dwarves.front()->GetCell();
-        tracked = world.trackedCell;
-        std::vector<Gargoyley*> gargoyles;
-        std::vector<Ref<PathMaker>> searches;
-        for (int k = 0; k < kGargoyles; ++k) {
-            const vec2<int> at(10 + k * (world.width - 20) / kGargoyles, std::max(3, world.horizonRow - 15 - k % 4 * 3));
-            auto* gargoyle =
-                dynamic_cast<Gargoyley*>(scene.manager->CreateCreature(HashStringBase<32>("gargoyley"), &at, 1));
-            if (!gargoyle) {
-                state.SkipWithError("the factory makes no gargoyle from the shipped creatures");
-                CreatureSpawners::ResetAll();
-                return;
-            }
-            gargoyle->SeekTarget();
-            if (gargoyle->requests.empty()) {
-                state.SkipWithError("a gargoyle asked no search");
-                CreatureSpawners::ResetAll();
-                return;
-            }
-            searches.push_back(gargoyle->requests.back()->maker);
-            gargoyles.push_back(gargoyle);
-        }
-        const faunabench::SearchesRun run =
-            faunabench::StepSearches(&world, scene.manager->creatures, gargoyles, searches, kMaxFrames);
-        times = run.times;
-        frames = run.frames;
-        unanswered = run.unanswered;
-        mostExpansions = run.mostExpansions;
-        meanExpansions = run.meanExpansions;
-        found = 0;
-        for (Gargoyley* g : gargoyles) found += g->job == AIAction::Catch;
+        const bool made = RunSeek(state, scene, run);
         CreatureSpawners::ResetAll();
+        if (!made) return;
     }
-    state.counters["search_frame_ms"] = times.meanMs;
-    state.counters["budget_search_frame_ms"] = kMeanBudgetMs;
-    state.counters["worst_search_frame_ms"] = times.worstMs;
-    state.counters["budget_worst_search_frame_ms"] = kWorstBudgetMs;
-    state.counters["expansions"] = meanExpansions;
-    state.counters["most_expansions"] = mostExpansions;
-    state.counters["budget_most_expansions"] = PathCalcContainer::MAX_ITERATIONS;
-    state.counters["found"] = found;
-    state.counters["frames"] = frames;
-    std::printf("gargoyles seeking the tracked cell (%d, %d): %d searches, %d found their way, %d unanswered, in %d "
-                "frames; expansions %.0f a search, at most %d (budget %d); searching %.3f ms a frame (budget %.1f ms), "
-                "worst %.3f ms (budget %.1f ms)\n",
-                tracked.x, tracked.y, kGargoyles, found, unanswered, frames, meanExpansions, mostExpansions,
-                PathCalcContainer::MAX_ITERATIONS, times.meanMs, kMeanBudgetMs, times.worstMs, kWorstBudgetMs);
-    if (unanswered > 0) state.SkipWithError("a search had not answered after 600 frames");
+    Report(state, run, "");
 }
 BENCHMARK(BM_GargoyleSeek)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same raid over a level whose registry holds the 1,000 sleeping larvae
+// of LarvaScene.h: each step a search weighs asks who stands in the cell,
+// over the grid of the monsters' step and, beside it, by the scan of the
+// whole registry.
+void BM_GargoyleSeekAmongLarvae(benchmark::State& state) {
+    SeekRun run, linear;
+    for (auto _ : state) {
+        for (const bool scan : {true, false}) {
+            faunabench::LarvaScene scene;
+            if (!scene.MakeWithLarvae(state)) return;
+            TargetSearchGrid::linearScans = scan;
+            const bool made = RunSeek(state, scene, scan ? linear : run);
+            TargetSearchGrid::linearScans = false;
+            if (!made) return;
+        }
+    }
+    state.counters["linear_search_frame_ms"] = linear.searches.times.meanMs;
+    state.counters["linear_worst_search_frame_ms"] = linear.searches.times.worstMs;
+    std::printf("by the registry scan: searching %.3f ms a frame, worst %.3f ms\n", linear.searches.times.meanMs,
+                linear.searches.times.worstMs);
+    Report(state, run, ", among 1,000 sleeping larvae");
+}
+BENCHMARK(BM_GargoyleSeekAmongLarvae)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -2,7 +2,7 @@
 // with the shipped data and 50 dwarves: 10 warehouses on the surface runs
 // spread over the level, and 10 imps made by the factory, each carrying a
 // resource, spread over the width of the level, half in the sky and half
-// on cave floors below, all
+// on cave floors below (those shut in a closed cave find no way), all
 // asking their delivery search to the nearest warehouse at once
 // (`Imp::SeekDelivery`), stepped as their own steps step them until every
 // search has answered. Printed: the expansions of each search beside the
@@ -31,6 +31,14 @@ constexpr double kWorstBudgetMs = 2.0;
 constexpr double kMeanBudgetMs = 0.5;
 constexpr int kMaxFrames = 600;
 
+// Six cells above the column's top block (at least in row 2).
+vec2<int> InTheSky(const World& world, int x) {
+    const vec2<int> none(-1, -1);
+    int top = 0;
+    while (top < world.height - 1 && !world.IsBlocked(x, top, false, false, none)) ++top;
+    return vec2<int>(x, std::max(2, top - 6));
+}
+
 // The first open cell over a block 40 rows or more below the horizon in the
 // column; the sky over the column when there is none.
 vec2<int> CaveFloor(const World& world, int x) {
@@ -38,7 +46,7 @@ vec2<int> CaveFloor(const World& world, int x) {
     for (int y = world.horizonRow + 40; y < world.height - 12; ++y)
         if (!world.IsBlocked(x, y, false, false, none) && world.IsBlocked(x, y + 1, false, false, none))
             return vec2<int>(x, y);
-    return vec2<int>(x, std::max(3, world.horizonRow - 10));
+    return InTheSky(world, x);
 }
 
 void BM_ImpDeliverySearch(benchmark::State& state) {
@@ -67,8 +75,8 @@ void BM_ImpDeliverySearch(benchmark::State& state) {
         std::vector<Ref<PathMaker>> searches;
         for (int k = 0; k < kImps; ++k) {
             // Over the width of the level, in the sky or on a cave floor.
-            const vec2<int> at = k % 2 ? CaveFloor(world, 25 + k * (world.width - 50) / kImps)
-                                       : vec2<int>(25 + k * (world.width - 50) / kImps, std::max(3, world.horizonRow - 10));
+            const int x = 25 + k * (world.width - 50) / kImps;
+            const vec2<int> at = k % 2 ? CaveFloor(world, x) : InTheSky(world, x);
             auto* imp = dynamic_cast<Imp*>(scene.manager->CreateCreature(Imp::KIND_NAME, &at, 1));
             if (!imp) {
                 state.SkipWithError("the factory makes no imp from the shipped creatures");
