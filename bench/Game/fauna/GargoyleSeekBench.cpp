@@ -53,7 +53,8 @@ bool RunSeek(benchmark::State& state, monsterbench::ColonyScene& scene, SeekRun&
     std::vector<Ref<PathMaker>> searches;
     for (int k = 0; k < kGargoyles; ++k) {
         const vec2<int> at(10 + k * (world.width - 20) / kGargoyles, std::max(3, world.horizonRow - 15 - k % 4 * 3));
-        auto* gargoyle = dynamic_cast<Gargoyley*>(scene.manager->CreateCreature(HashStringBase<32>("gargoyley"), &at, 1));
+        auto* gargoyle =
+            dynamic_cast<Gargoyley*>(scene.manager->CreateCreature(HashStringBase<32>("gargoyley"), &at, 1));
         if (!gargoyle) {
             state.SkipWithError("the factory makes no gargoyle from the shipped creatures");
             return false;

@@ -78,7 +78,8 @@ public:
     double HoldingShare() const {
         const World& world = *level.world;
         const LevelPrism* prism = LevelPrism::PeekInstance();
-        const int firstRow = static_cast<int>(world.height * kSpawnDepth * 0.01f + static_cast<float>(world.horizonRow));
+        const int firstRow =
+            static_cast<int>(world.height * kSpawnDepth * 0.01f + static_cast<float>(world.horizonRow));
         const int lastRow = world.height - LarvaSpawner::BOTTOM_MARGIN;
         if (!prism || lastRow < firstRow) return 0.0;
         double sum = 0.0;
