@@ -1897,6 +1897,171 @@ constexpr Part kWormParts[] = {
     {"head", 24, 0, 26, 26, WormHead},
 };
 
+// The elves of the elf biome: slim, pale-skinned, long-eared, in leaf-green
+// tunics and hoods. Archers carry a bow and quiver, spearmen a spear and a
+// coiled whip, witches a crystal-tipped staff and a tall violet hat.
+constexpr Rgba kElfSkin = Hex(0xecd2b0);
+constexpr Rgba kElfSkinDark = Hex(0xc4a482);
+constexpr Rgba kElfTunic = Hex(0x4c8a3c);
+constexpr Rgba kElfTunicDark = Hex(0x2f5e28);
+constexpr Rgba kElfHair = Hex(0xe6d48a);
+constexpr Rgba kWitchCloth = Hex(0x5a3a78);
+
+void ElfHead(Canvas& c) {
+    c.FillEllipse(9, 9, 6.5f, 6.8f, palette::Ink);
+    c.FillEllipse(9, 9, 5.6f, 5.9f, kElfSkin);
+    c.FillPolygon({{3, 6}, {5, 2.5f}, {10, 2}, {14.5f, 5}, {9, 5.5f}, {5, 8.5f}}, kElfHair);  // fringe
+    c.FillPolygon({{7.5f, 8.5f}, {0.3f, 3.5f}, {5.5f, 11.5f}}, palette::Ink);  // the long ear, swept back
+    c.FillPolygon({{6.6f, 8.9f}, {1.8f, 5}, {5.4f, 10.4f}}, kElfSkinDark);
+    c.FillPolygon({{14, 8.5f}, {16, 10.5f}, {14, 11}}, kElfSkinDark);  // nose, facing right
+    c.FillCircle(12, 8.5f, 0.9f, palette::Ink);
+    c.Line(10.5f, 12.5f, 13, 12.3f, 0.5f, kElfSkinDark);
+}
+
+void ElfBody(Canvas& c) {
+    c.FillRoundRect(1, 0, 10, 14, 3.5f, palette::Ink);
+    c.FillRoundRect(2, 1, 8, 12, 2.5f, kElfTunic);
+    for (float x : {2.5f, 5.0f, 7.5f})  // the hem cut as leaves
+        c.FillPolygon({{x, 11}, {x + 1.25f, 13.5f}, {x + 2.5f, 11}}, kElfTunicDark);
+    c.FillRect(2, 8, 8, 1.2f, palette::WoodDark);  // belt
+    c.Line(6, 2, 6, 7, 0.5f, kElfTunicDark);
+}
+
+void ElfArm(Canvas& c) {
+    c.FillRoundRect(0, 0, 11, 5, 2.5f, palette::Ink);
+    c.FillRoundRect(1, 1, 6.5f, 3, 1.5f, kElfTunic);
+    c.FillRoundRect(7, 1, 3, 3, 1.3f, kElfSkin);  // the hand
+}
+
+void ElfLeg(Canvas& c) {
+    c.FillRoundRect(0, 0, 13, 6, 3, palette::Ink);
+    c.FillRoundRect(1, 1, 7, 4, 2, kElfTunicDark);
+    c.FillPolygon({{7.5f, 0.8f}, {12.5f, 1.5f}, {12.8f, 5.2f}, {7.5f, 5.2f}}, palette::Wood);  // soft boot
+}
+
+void ElfQuiver(Canvas& c) {
+    c.FillRoundRect(1, 4, 6, 12, 2, palette::Ink);
+    c.FillRoundRect(2, 5, 4, 10, 1.5f, palette::Wood);
+    c.Line(2, 8, 6, 8, 0.6f, palette::GoldDark);
+    for (float x : {2.2f, 4.0f, 5.8f}) c.FillPolygon({{x - 1, 5}, {x, 0.5f}, {x + 1, 5}}, palette::Light);
+}
+
+void ElfBow(Canvas& c) {
+    for (int i = 0; i < 13; ++i) {  // the limbs bend forward, the grip in the middle
+        const float t0 = static_cast<float>(i) / 13.0f, t1 = static_cast<float>(i + 1) / 13.0f;
+        const auto x = [](float t) { return 1.5f + 5.0f * std::sin(t * 3.14159f); };
+        c.Line(x(t0), 0.5f + 25 * t0, x(t1), 0.5f + 25 * t1, 1.7f, palette::Wood);
+    }
+    c.FillRoundRect(5, 11, 2.5f, 4, 1, palette::GoldDark);  // the grip
+    c.Line(1.3f, 1, 1.3f, 25, 0.5f, palette::Light);  // the string
+}
+
+void ElfSpear(Canvas& c) {
+    c.FillRoundRect(0, 2, 24, 2, 1, palette::WoodDark);
+    c.FillPolygon({{22, 0.5f}, {30, 3}, {22, 5.5f}, {23.5f, 3}}, palette::Ink);  // a leaf-shaped head
+    c.FillPolygon({{23, 1.4f}, {28.5f, 3}, {23, 4.6f}, {24.3f, 3}}, palette::Stone);
+    c.FillPolygon({{19, 3}, {21, 1}, {21, 5}}, kElfTunic);  // a green tassel
+}
+
+void ElfWhip(Canvas& c) {
+    c.FillRoundRect(0, 4, 6, 2.5f, 1, palette::WoodDark);  // the handle
+    c.FillEllipse(12, 5, 7, 4.2f, palette::Ink);  // the coiled lash
+    c.FillEllipse(12, 5, 6, 3.3f, palette::Clay);
+    c.FillEllipse(12, 5, 4, 2, palette::Ink);
+    c.FillEllipse(12, 5, 3.2f, 1.3f, Shade(palette::Clay, 0.2f));
+}
+
+void ElfStaff(Canvas& c) {
+    c.FillRoundRect(0, 3, 22, 2.2f, 1, palette::Wood);
+    c.FillPolygon({{20, 4}, {23, 0.5f}, {27.5f, 4}, {23, 7.5f}}, palette::Ink);  // the crystal head
+    c.FillPolygon({{21.2f, 4}, {23, 1.6f}, {26.3f, 4}, {23, 6.4f}}, palette::Crystal);
+    c.FillCircle(23, 3.3f, 0.9f, palette::Light);
+}
+
+void ElfHat(Canvas& c) {
+    c.FillEllipse(10, 11.5f, 10, 2.5f, palette::Ink);  // the brim
+    c.FillEllipse(10, 11.5f, 9, 1.7f, kWitchCloth);
+    c.FillPolygon({{4, 11}, {7, 4}, {11, 0.5f}, {15, 1.5f}, {12, 5}, {16, 11}}, palette::Ink);  // the tip bent back
+    c.FillPolygon({{5.3f, 10.5f}, {8, 4.5f}, {11.2f, 1.6f}, {13.3f, 2}, {11, 5.2f}, {14.6f, 10.5f}}, kWitchCloth);
+    c.FillRect(5.5f, 8.5f, 9, 1.5f, palette::Crystal);  // band
+}
+
+constexpr Part kElfParts[] = {
+    {"head", 0, 0, 16, 16, ElfHead},    {"body", 16, 0, 12, 14, ElfBody},   {"arm", 28, 0, 11, 5, ElfArm},
+    {"leg", 28, 6, 13, 6, ElfLeg},      {"quiver", 42, 0, 8, 16, ElfQuiver}, {"bow", 52, 0, 8, 26, ElfBow},
+    {"hat", 0, 18, 20, 14, ElfHat},     {"whip", 20, 18, 20, 10, ElfWhip},  {"spear", 0, 34, 30, 6, ElfSpear},
+    {"staff", 0, 42, 28, 8, ElfStaff},
+};
+
+// The god altar's shaman: an old, stooped goblin with a white beard, in a
+// long ochre robe with a bone necklace, under a crown of feathers, leaning
+// on a staff with a glowing ember.
+constexpr Rgba kShamanSkin = Hex(0x7a9a5a);
+constexpr Rgba kShamanSkinDark = Hex(0x546e3c);
+constexpr Rgba kShamanRobe = Hex(0xb0803a);
+constexpr Rgba kShamanRobeDark = Hex(0x7c5624);
+
+void AltarShamanHead(Canvas& c) {
+    c.FillPolygon({{0, 3}, {7, 6}, {3, 11}}, palette::Ink);  // a drooping ear
+    c.FillPolygon({{1.4f, 4}, {6, 6.3f}, {3.3f, 9.6f}}, kShamanSkinDark);
+    c.FillEllipse(10, 8.5f, 6.8f, 6.5f, palette::Ink);
+    c.FillEllipse(10, 8.5f, 5.9f, 5.6f, kShamanSkin);
+    c.FillPolygon({{15, 7.5f}, {18, 10.5f}, {15, 11}}, kShamanSkinDark);  // hooked nose
+    c.FillCircle(13, 7, 1.2f, palette::Gold);
+    c.FillCircle(13.2f, 7, 0.6f, palette::Ink);
+    c.Line(10.5f, 5, 14.5f, 5.6f, 0.7f, palette::Light);  // a white brow
+    c.FillPolygon({{7, 12}, {15, 11.5f}, {12.5f, 17.5f}, {10, 15.5f}}, palette::Light);  // the beard
+    c.Line(11, 12.5f, 12, 16, 0.5f, palette::Stone);
+}
+
+void AltarShamanHeaddress(Canvas& c) {
+    const Rgba colours[] = {palette::Warning, palette::Gold, palette::Crystal, palette::Gold, palette::Warning};
+    for (int i = 0; i < 5; ++i) {  // a fan of feathers on a band
+        const float x = 3.0f + 3.5f * static_cast<float>(i);
+        const float lean = (static_cast<float>(i) - 2.0f) * 1.2f;
+        c.FillEllipse(x + lean, 4.5f, 1.8f, 4.2f, palette::Ink);
+        c.FillEllipse(x + lean, 4.5f, 1.1f, 3.5f, colours[i]);
+    }
+    c.FillRoundRect(1, 8, 18, 3.5f, 1.5f, palette::Ink);
+    c.FillRect(2, 8.8f, 16, 2, palette::WoodDark);
+}
+
+void AltarShamanRobe(Canvas& c) {
+    c.FillPolygon({{4, 0.5f}, {14, 0.5f}, {17.5f, 21.5f}, {0.5f, 21.5f}}, palette::Ink);
+    c.FillPolygon({{5, 1.5f}, {13, 1.5f}, {16.3f, 20.5f}, {1.7f, 20.5f}}, kShamanRobe);
+    c.Line(9, 3, 9, 19, 0.7f, kShamanRobeDark);
+    c.FillRect(2, 17.5f, 14, 1.5f, kShamanRobeDark);  // the hem
+    for (float x : {5.5f, 8.0f, 10.5f, 13.0f})  // a necklace of small bones
+        c.FillRoundRect(x - 0.9f, 3, 1.8f, 3.2f, 0.8f, palette::Light);
+}
+
+void AltarShamanArm(Canvas& c) {
+    c.FillRoundRect(0, 0, 11, 5, 2.5f, palette::Ink);
+    c.FillRoundRect(1, 1, 7, 3, 1.5f, kShamanRobe);  // a wide sleeve
+    c.FillRoundRect(7.5f, 1, 2.5f, 3, 1.2f, kShamanSkin);
+}
+
+void AltarShamanLeg(Canvas& c) {
+    c.FillRoundRect(0, 0, 10, 6, 3, palette::Ink);
+    c.FillRoundRect(1, 1, 5, 4, 2, kShamanSkinDark);
+    c.FillRoundRect(5.5f, 0.8f, 4, 4.4f, 2, palette::WoodDark);  // wrapped foot
+}
+
+void AltarShamanStaff(Canvas& c) {
+    c.FillRoundRect(0, 3, 28, 2.4f, 1, palette::WoodDark);
+    c.Line(6, 4.2f, 9, 4.2f, 2.6f, palette::Wood);  // a wrapped grip
+    c.FillCircle(30, 4, 3.8f, palette::Ink);  // the ember in a forked top
+    c.FillCircle(30, 4, 2.9f, palette::Warning);
+    c.FillCircle(30.3f, 4, 1.6f, palette::Accent);
+    c.FillCircle(30.6f, 3.6f, 0.7f, palette::Light);
+}
+
+constexpr Part kAltarShamanParts[] = {
+    {"head", 0, 0, 18, 18, AltarShamanHead}, {"headdress", 18, 0, 20, 12, AltarShamanHeaddress},
+    {"robe", 40, 0, 18, 22, AltarShamanRobe}, {"arm", 0, 20, 11, 5, AltarShamanArm},
+    {"leg", 12, 20, 10, 6, AltarShamanLeg},  {"staff", 0, 28, 34, 8, AltarShamanStaff},
+};
+
 // The cave goblin of the settlements: small and greenish grey, big-eared,
 // in a grey-brown smock, with the tools it works and fights with.
 constexpr Rgba kCaveGoblin = Hex(0x8a9a78);
@@ -2104,6 +2269,8 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/dragon_egg/", kEggParts, 64, 32, PageOf<kEggParts>);
     AddSkeleton(list, "anim/little_dragon/", kDragonParts, 64, 32, PageOf<kDragonParts>);
     AddSkeleton(list, "anim/goblin_shaman/", kShamanParts, 64, 48, PageOf<kShamanParts>);
+    AddSkeleton(list, "anim/elf/", kElfParts, 64, 64, PageOf<kElfParts>);
+    AddSkeleton(list, "anim/altar_shaman/", kAltarShamanParts, 64, 48, PageOf<kAltarShamanParts>);
     AddSkeleton(list, "anim/spider/", kSpiderParts, 64, 32, PageOf<kSpiderParts>);
     AddSkeleton(list, "anim/worm/", kWormParts, 64, 32, PageOf<kWormParts>);
     AddSkeleton(list, "anim/goblins_camp/", kCampParts, 64, 64, PageOf<kCampParts>);
