@@ -111,6 +111,10 @@ void Imp::LoadParams(engXmlNode& element) {
         if (stop->entity) {
             Container<Imp, void (Imp::*)(SpineAnimationEntity::SlotGeom*)> drawer(this, &Imp::DrawCargo);
             stop->entity->SetSlotHandler("cargo_slot", &drawer);
+            // A handler binds to its slot only when the skeleton is made, and
+            // the first pose above has made it: made again at its next use,
+            // it draws the load.
+            if (stop->entity->created) stop->entity->ReleaseCreated();
         }
     }
 }

@@ -1429,6 +1429,125 @@ constexpr Part kSlugParts[] = {
     {"slug_head", 28, 0, 12, 12, SlugHead},
 };
 
+// The gargoyle's, the imp's and the larva's parts (their pages
+// "anim/gargoyley/gargoyley", "anim/imp/imp" and "anim/larva/larva").
+// The gargoyle: a hunched beast of weathered stone with horns, glowing
+// eyes, bat wings and a barbed tail, facing right.
+constexpr Rgba kGargStone = Hex(0x8a8680);
+constexpr Rgba kGargShade = Hex(0x5e5a58);
+
+void GargoyleBody(Canvas& c) {
+    c.FillEllipse(13, 8, 12.8f, 7.6f, palette::Ink);
+    c.FillEllipse(13, 8, 11.6f, 6.5f, kGargStone);
+    c.FillEllipse(15, 11, 8, 3, kGargShade);  // the belly's shadow
+    for (float x : {7.0f, 12.0f, 17.0f}) c.Line(x, 3, x + 1.5f, 7, 0.7f, kGargShade);  // cracks in the hide
+}
+void GargoyleHead(Canvas& c) {
+    c.FillPolygon({{3, 4}, {1, 0.5f}, {6, 3}}, palette::Ink);  // horns
+    c.FillPolygon({{7, 3.5f}, {6, 0.3f}, {10, 3}}, palette::Ink);
+    c.FillEllipse(7, 8, 6.6f, 5.4f, palette::Ink);
+    c.FillPolygon({{9, 5}, {15.6f, 8}, {15, 12}, {9, 12.5f}}, palette::Ink);  // the snout
+    c.FillEllipse(7, 8, 5.6f, 4.4f, palette::Stone);
+    c.FillPolygon({{9.5f, 6}, {14.6f, 8.4f}, {14.2f, 11.2f}, {9.5f, 11.5f}}, palette::Stone);
+    c.FillCircle(9.5f, 6.8f, 1.3f, palette::Gold);  // a glowing eye
+    for (float x : {11.0f, 13.0f}) c.FillPolygon({{x - 0.8f, 11}, {x, 13}, {x + 0.8f, 11}}, palette::Light);  // fangs
+}
+void GargoyleWing(Canvas& c) {
+    // The arm along the top, the membrane hanging in three scallops.
+    c.FillPolygon({{0.5f, 8}, {23.5f, 1}, {22, 7}, {17, 15.5f}, {12, 12}, {7, 15.5f}, {2, 12}}, palette::Ink);
+    c.FillPolygon({{2, 8}, {22, 2.4f}, {20.6f, 7}, {16.8f, 13.8f}, {12, 10.6f}, {7.2f, 13.8f}, {3, 11}},
+                  kGargShade);
+    c.Line(1, 8, 23, 1.5f, 1.4f, kGargStone);
+    for (float x : {7.0f, 12.0f, 17.0f}) c.Line(x + 3, 4, x, 13, 0.6f, kGargStone);  // the fingers
+}
+void GargoyleLeg(Canvas& c) {
+    c.FillRoundRect(0, 0.5f, 10, 5, 2.5f, palette::Ink);
+    c.FillRoundRect(1, 1.4f, 6.5f, 3.2f, 1.6f, kGargStone);
+    for (float y : {1.2f, 3.2f, 5.0f}) c.FillPolygon({{7.5f, y - 0.8f}, {10, y}, {7.5f, y + 0.8f}}, palette::Light);  // claws
+}
+void GargoyleTail(Canvas& c) {
+    c.FillPolygon({{0, 1}, {12, 2.2f}, {12, 3.8f}, {0, 5}}, palette::Ink);
+    c.FillPolygon({{0.5f, 2}, {12, 2.8f}, {12, 3.2f}, {0.5f, 4}}, kGargStone);
+    c.FillPolygon({{11, 0.2f}, {16, 3}, {11, 5.8f}, {12.5f, 3}}, palette::Ink);  // the barb
+}
+
+constexpr Part kGargoyleParts[] = {
+    {"garg_body", 0, 0, 26, 16, GargoyleBody},  {"garg_head", 26, 0, 16, 14, GargoyleHead},
+    {"garg_leg", 42, 0, 10, 6, GargoyleLeg},    {"garg_tail", 42, 8, 16, 6, GargoyleTail},
+    {"garg_wing", 0, 16, 24, 16, GargoyleWing},
+};
+
+// The imp: a small red thief with a wide grin, stubby horns, leathery
+// wings and a pointed tail, facing right.
+constexpr Rgba kImpRed = Hex(0xc83c30);
+constexpr Rgba kImpDark = Hex(0x7c2020);
+
+void ImpBody(Canvas& c) {
+    c.FillEllipse(5, 6, 4.8f, 5.8f, palette::Ink);
+    c.FillEllipse(5, 6, 3.9f, 4.9f, kImpRed);
+    c.FillEllipse(6, 7.5f, 2, 2.6f, Shade(kImpRed, 0.25f));  // the belly
+}
+void ImpHead(Canvas& c) {
+    c.FillPolygon({{3, 4}, {2, 0.3f}, {5.5f, 3}}, palette::Ink);  // horns
+    c.FillPolygon({{7, 3}, {8.5f, 0.3f}, {9, 3.6f}}, palette::Ink);
+    c.FillCircle(6, 7, 5, palette::Ink);
+    c.FillCircle(6, 7, 4.1f, kImpRed);
+    c.FillCircle(8, 5.8f, 1.3f, palette::Gold);  // the eye
+    c.FillCircle(8.3f, 5.8f, 0.6f, palette::Ink);
+    c.Line(5.5f, 9, 10, 8.4f, 0.8f, palette::Ink);  // the grin
+    c.FillPolygon({{10, 6.5f}, {12, 7.6f}, {10, 8.4f}}, kImpDark);  // the nose
+}
+void ImpWing(Canvas& c) {
+    c.FillPolygon({{0.5f, 5}, {13.5f, 0.5f}, {12, 6}, {9, 9.5f}, {6, 7.5f}, {3, 9.5f}}, palette::Ink);
+    c.FillPolygon({{2, 5}, {12.2f, 1.6f}, {11, 5.6f}, {8.8f, 8}, {6, 6.4f}, {3.4f, 8}}, kImpDark);
+}
+void ImpLimb(Canvas& c) {
+    c.FillRoundRect(0, 0, 8, 4, 2, palette::Ink);
+    c.FillRoundRect(0.8f, 0.8f, 6.4f, 2.4f, 1.2f, kImpRed);
+}
+void ImpTail(Canvas& c) {
+    c.Line(0.5f, 2, 9, 2, 1.6f, palette::Ink);
+    c.Line(0.5f, 2, 9, 2, 0.7f, kImpRed);
+    c.FillPolygon({{8, 0}, {12, 2}, {8, 4}}, palette::Ink);  // the point
+    c.FillPolygon({{8.7f, 0.9f}, {10.8f, 2}, {8.7f, 3.1f}}, kImpDark);
+}
+
+constexpr Part kImpParts[] = {
+    {"imp_body", 0, 0, 10, 12, ImpBody}, {"imp_head", 10, 0, 12, 12, ImpHead}, {"imp_wing", 22, 0, 14, 10, ImpWing},
+    {"imp_arm", 36, 0, 8, 4, ImpLimb},   {"imp_leg", 36, 5, 8, 4, ImpLimb},    {"imp_tail", 44, 0, 12, 4, ImpTail},
+};
+
+// The larva: a pale, soft grub of ringed segments with a brown head and
+// pincers, facing right.
+constexpr Rgba kLarvaPale = Hex(0xeee2c4);
+constexpr Rgba kLarvaRing = Hex(0xc8b690);
+
+void LarvaSegment(Canvas& c) {
+    c.FillEllipse(5, 5, 4.9f, 4.9f, palette::Ink);
+    c.FillEllipse(5, 5, 4.0f, 4.0f, kLarvaPale);
+    c.Line(2.2f, 2.5f, 2.2f, 7.5f, 0.7f, kLarvaRing);
+    c.FillEllipse(5.5f, 3.2f, 1.8f, 0.9f, palette::Light);  // the sheen
+}
+void LarvaTail(Canvas& c) {
+    c.FillEllipse(4.5f, 4, 3.8f, 3.9f, palette::Ink);
+    c.FillEllipse(4.5f, 4, 2.9f, 3.0f, kLarvaRing);
+}
+void LarvaHead(Canvas& c) {
+    c.FillEllipse(6, 5.5f, 5.8f, 5.3f, palette::Ink);
+    c.FillEllipse(6, 5.5f, 4.8f, 4.3f, palette::Clay);
+    c.FillEllipse(5, 3.8f, 2.6f, 1.4f, Shade(palette::Clay, 0.3f));
+    c.FillCircle(8.2f, 4.5f, 1, palette::Ink);  // a tiny eye
+}
+void LarvaJaw(Canvas& c) {
+    c.FillPolygon({{0, 0.5f}, {6, 1.2f}, {4, 3.5f}, {0, 3.5f}}, palette::Ink);
+    c.FillPolygon({{0.8f, 1.2f}, {4.6f, 1.6f}, {3.4f, 2.8f}, {0.8f, 2.8f}}, palette::EarthDark);
+}
+
+constexpr Part kLarvaParts[] = {
+    {"larva_seg", 0, 0, 10, 10, LarvaSegment}, {"larva_tail", 10, 0, 8, 8, LarvaTail},
+    {"larva_head", 18, 0, 12, 11, LarvaHead},  {"larva_jaw", 30, 0, 6, 4, LarvaJaw},
+};
+
 // The octopus of the sky: a round violet head with big eyes and four
 // curling arms.
 constexpr Rgba kOctopusSkin = Hex(0x9a5aa8);
@@ -2283,6 +2402,9 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/scorpion/", kScorpionParts, 64, 16, PageOf<kScorpionParts>);
     AddSkeleton(list, "anim/chicken/", kChickenParts, 48, 16, PageOf<kChickenParts>);
     AddSkeleton(list, "anim/slug/", kSlugParts, 64, 16, PageOf<kSlugParts>);
+    AddSkeleton(list, "anim/gargoyley/", kGargoyleParts, 64, 32, PageOf<kGargoyleParts>);
+    AddSkeleton(list, "anim/imp/", kImpParts, 64, 16, PageOf<kImpParts>);
+    AddSkeleton(list, "anim/larva/", kLarvaParts, 64, 16, PageOf<kLarvaParts>);
     AddSkeleton(list, "anim/octopus/", kOctopusParts, 64, 32, PageOf<kOctopusParts>);
     AddSkeleton(list, "anim/fish/", kFishParts, 64, 16, PageOf<kFishParts>);
     AddSkeleton(list, "anim/beetle/", kBeetleParts, 64, 32, PageOf<kBeetleParts>);

@@ -1,6 +1,7 @@
 // Larvae in the running game: the spawner, ticked by the monsters frame,
 // places the level's sleeping larvae once, and a larva whose block is gone
-// wakes, lands and crawls along the floor of a cave.
+// wakes, lands and crawls along the floor of a cave, up its wall and onto
+// its ceiling, or off a shelf's end round under it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -122,6 +123,80 @@ TEST_F(LarvaInPlayTest, ADwarfCloseByWakesASleepingLarvaThatThenGoesForIt) {
                               << ", dwarf at " << dwarf->cell.x << "," << dwarf->cell.y;
         EXPECT_EQ(larva->job, AIAction::Attack);
     }
+}
+
+// In its own skeleton, a larva crawling along a cave's floor into the wall
+// ahead turns up it and from there onto the ceiling, held to the rock all
+// the way round without falling or leaving the cave.
+TEST_F(LarvaInPlayTest, ACrawlingLarvaTurnsUpTheWallAheadAndOntoTheCeiling) {
+    StartQuiet();
+    const vec2<int> floor = HollowRoom(9, 5);
+    ASSERT_GE(floor.x, 0) << "no rock for the cave";
+    const vec2<int> at(floor.x + 1, floor.y);
+    Larva* larva = dynamic_cast<Larva*>(
+        MonstersManager::PeekInstance()->CreateCreature(HashStringBase<32>("larva"), &at, 1));
+    ASSERT_NE(larva, nullptr);
+    larva->asleep = 0;
+    larva->collides = 1;
+    larva->direction = 1;
+    larva->SetSide(Larva::FLOOR);
+    larva->tourTimer = 1.0e6f;
+    larva->digTimer = 1.0e6f;
+    larva->SetState(AIAction::Walk);
+    World& w = *game->world;
+    const float b = static_cast<float>(w.blockSize);
+    // The room's interior: columns floor.x - 2 to floor.x + 4, rows floor.y - 2 to floor.y.
+    const vec2<float> view((static_cast<float>(floor.x) + 1.5f) * b, (static_cast<float>(floor.y) - 0.5f) * b);
+    std::vector<int32_t> sides = {Larva::FLOOR};
+    bool left = false;
+    for (int frames = 0; frames < 60 * 40 && sides.back() != Larva::CEILING; ++frames) {
+        w.CenterViewOn(view);
+        Step(1);
+        if (larva->side != sides.back()) sides.push_back(larva->side);
+        left = left || larva->state == AIAction::Fall || larva->cell.x < floor.x - 2 || larva->cell.x > floor.x + 4 ||
+               larva->cell.y < floor.y - 2 || larva->cell.y > floor.y;
+    }
+    EXPECT_EQ(sides, (std::vector<int32_t>{Larva::FLOOR, Larva::RIGHT_WALL, Larva::CEILING}));
+    EXPECT_FALSE(left) << "it fell or left the cave, at " << larva->cell.x << "," << larva->cell.y;
+    EXPECT_NE(larva->state, AIAction::Dead);
+}
+
+// Off the end of a shelf of rock in a cave, a crawling larva goes over the
+// edge down the shelf's face and round again under it, held to the rock.
+TEST_F(LarvaInPlayTest, ALarvaCrawlingOffAShelfsEndGoesDownItsFaceAndUnderIt) {
+    StartQuiet();
+    const vec2<int> floor = HollowRoom(12, 7);
+    ASSERT_GE(floor.x, 0) << "no rock for the cave";
+    World& w = *game->world;
+    const int stone = w.FindBlockTypeIndex(HashStringBase<32>("stone"));
+    ASSERT_GE(stone, 0);
+    // The room's interior: columns floor.x - 2 to floor.x + 7, rows floor.y - 4 to floor.y.
+    const int shelf = floor.y - 2;
+    for (int x = floor.x - 2; x <= floor.x + 2; ++x) w.SetBlock(x, shelf, stone, false);
+    const vec2<int> at(floor.x, shelf - 1);
+    Larva* larva = dynamic_cast<Larva*>(
+        MonstersManager::PeekInstance()->CreateCreature(HashStringBase<32>("larva"), &at, 1));
+    ASSERT_NE(larva, nullptr);
+    larva->asleep = 0;
+    larva->collides = 1;
+    larva->direction = 1;
+    larva->SetSide(Larva::FLOOR);
+    larva->tourTimer = 1.0e6f;
+    larva->digTimer = 1.0e6f;
+    larva->SetState(AIAction::Walk);
+    const float b = static_cast<float>(w.blockSize);
+    const vec2<float> view((static_cast<float>(floor.x) + 2.5f) * b, (static_cast<float>(shelf) + 0.5f) * b);
+    std::vector<int32_t> sides = {Larva::FLOOR};
+    bool fell = false;
+    for (int frames = 0; frames < 60 * 40 && (sides.back() != Larva::CEILING || larva->IsTurning()); ++frames) {
+        w.CenterViewOn(view);
+        Step(1);
+        if (larva->side != sides.back()) sides.push_back(larva->side);
+        fell = fell || larva->state == AIAction::Fall || larva->cell.y > shelf + 1;
+    }
+    EXPECT_EQ(sides, (std::vector<int32_t>{Larva::FLOOR, Larva::LEFT_WALL, Larva::CEILING}));
+    EXPECT_FALSE(fell) << "it let go, at " << larva->cell.x << "," << larva->cell.y;
+    EXPECT_EQ(larva->cell, vec2<int>(floor.x + 2, shelf + 1)) << "the turn done, under the shelf's end";
 }
 
 }  // namespace
