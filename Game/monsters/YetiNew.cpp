@@ -143,11 +143,13 @@ void YetiNew::LoadParams(engXmlNode& element) {
             return names;
         }();
         LoadAnimations(element, own);
-        LoadAnimationSlots(element);
-        // The carried resource is drawn at the skeleton's "cargo" slot.
+        // The carried resource is drawn at the skeleton's "cargo" slot; a
+        // handler binds only while the skeleton is made, which the slots'
+        // tints below do.
         Container<YetiNew, void (YetiNew::*)(SpineAnimationEntity::SlotGeom*)> cargoDrawer(this, &YetiNew::DrawCargo);
         for (auto& keyed : keyedAnimations)
             if (keyed.second) keyed.second->SetSlotHandler("cargo", &cargoDrawer);
+        LoadAnimationSlots(element);
     }
     ApplyRandomSkin();
 }

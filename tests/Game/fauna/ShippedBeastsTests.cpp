@@ -28,6 +28,7 @@
 #include "framework/media/SpineAnimator.h"
 #include "framework/media/SpineStateWrapper.h"
 #include "framework/media/engSpineSkeletonData.h"
+#include "monsters/YetiNew.h"
 #include "session/Effecter.h"
 #include "session/Sounds.h"
 #include "session/Sprite.h"
@@ -312,6 +313,30 @@ TEST_F(ShippedBeastsTest, TheStoneAndTheLoadSitAtTheBodyAndTheHands) {
         EXPECT_NEAR(imp->cargoIcon->GetPosition().y, at.y + bone.y, 1.0f);
     }
     EXPECT_EQ(log->Problems(), std::vector<std::string>());
+}
+
+// A pet yeti's load is drawn at its "cargo" slot too: its handler is set
+// before the slots' tints make the skeleton, or it would never be bound.
+TEST_F(ShippedBeastsTest, AYetiDrawsItsLoadAtItsCargoSlot) {
+    Start();
+    world->LoadResourceBinds("data/rodad_resources.xml");
+    world->LoadItems("data/items.xml");
+    world->LoadBlocks("data/blocks.xml");
+    new Config("data/world.xml");
+    int load = -1;
+    for (size_t i = 0; i < world->resources.size() && load < 0; ++i)
+        if (world->resources[i].mainImage) load = static_cast<int>(i);
+    ASSERT_GE(load, 0);
+
+    engXmlNode element;
+    Ref<YetiNew> yeti = Made<YetiNew>("yeti_biome", element);
+    auto* stop = dynamic_cast<SpineAniWrapper*>(yeti->AnimationAt(Index("stop")));
+    ASSERT_TRUE(stop && stop->entity);
+    yeti->cargo = load;
+    stop->Play(false);
+    SpineAnimator::Instance()->UpdateAll(0.1f);
+    stop->entity->Draw(vec2<float>(100.0f, 100.0f), false, 0.0f);
+    EXPECT_TRUE(yeti->cargoIcon) << "the load was not drawn";
 }
 
 }  // namespace
