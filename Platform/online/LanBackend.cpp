@@ -375,7 +375,8 @@ public:
     uint32_t GetLobbyMemberCount(LobbyId id) const override {
         const LobbyState* lobby = Known(id);
         if (!lobby) return 0;
-        return lobby == &*lobby_ || lobby->members.size() ? static_cast<uint32_t>(lobby->members.size())
+        return (lobby_ && lobby == &*lobby_) || !lobby->members.empty()
+                   ? static_cast<uint32_t>(lobby->members.size())
                                                           : lobby->memberCount;
     }
     UserId GetLobbyMemberByIndex(LobbyId id, uint32_t index) const override {
