@@ -1,7 +1,12 @@
 // The LAN back end over the loopback: two or three services in this one
 // process, each with its own user folder, find a lobby by broadcast, join
 // it and talk through it; and the statistics file it keeps per user.
+#include <arpa/inet.h>
+#include <enet/enet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +21,7 @@
 
 #include "OnlineRecorder.h"
 #include "online/LanBackend.h"
+#include "online/LanProtocol.h"
 #include "online/StatsFile.h"
 
 namespace {
@@ -86,9 +92,9 @@ struct LanPlayer {
 };
 
 // Runs the frames of every player until done (or five seconds of the real
-// clock: the loopback carries the datagrams meanwhile).
-bool Until(std::vector<LanPlayer*> players, const std::function<bool()>& done) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+// clock by default: the loopback carries the datagrams meanwhile).
+bool Until(std::vector<LanPlayer*> players, const std::function<bool()>& done, int milliseconds = 5000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (std::chrono::steady_clock::now() < end) {
         for (LanPlayer* p : players)
             if (p->service) p->service->ProcessFrame();
@@ -293,6 +299,132 @@ TEST_F(LanLobby, JoiningALobbyNoSearchFoundFailsOnce) {
     EXPECT_TRUE(Until({&guest}, [&] { return !guest.told->lines.empty(); }));
     guest->ProcessFrame();
     EXPECT_EQ(guest.told->Take(), Lines{"entered 987654321 1"});
+}
+
+// A guest that speaks raw ENet to a lobby's owner, saying what it likes.
+class RawGuest {
+public:
+    RawGuest() { host_ = enet_host_create(nullptr, 1, 2, 0, 0); }
+    ~RawGuest() {
+        if (host_) enet_host_destroy(host_);
+    }
+    bool Connect(LanPlayer& owner, uint16_t port) {
+        ENetAddress address{};
+        enet_address_set_host(&address, "127.0.0.1");
+        address.port = port;
+        peer_ = enet_host_connect(host_, &address, 2, 0);
+        return peer_ && Until({&owner}, [&] { Pump(); return connected_; });
+    }
+    void Send(uint8_t channel, const std::vector<uint8_t>& bytes) {
+        enet_peer_send(peer_, channel, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+        enet_host_flush(host_);
+    }
+    void Pump() {
+        ENetEvent event;
+        while (enet_host_service(host_, &event, 0) > 0) {
+            if (event.type == ENET_EVENT_TYPE_CONNECT) connected_ = true;
+            if (event.type == ENET_EVENT_TYPE_DISCONNECT) connected_ = false;
+            if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+                if (auto msg = online::lan::DecodeLobbyMsg(event.packet->data, event.packet->dataLength))
+                    heard.push_back(*msg);
+                enet_packet_destroy(event.packet);
+            }
+        }
+    }
+    bool connected() const { return connected_; }
+    std::vector<online::lan::LobbyMsg> heard;
+
+private:
+    ENetHost* host_ = nullptr;
+    ENetPeer* peer_ = nullptr;
+    bool connected_ = false;
+};
+
+// The owner's connection port, as its answer to a search gives it.
+uint16_t OwnerPort(LanPlayer& owner) {
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    ::fcntl(fd, F_SETFL, O_NONBLOCK);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(TestPort());
+    ::inet_pton(AF_INET, "127.255.255.255", &to.sin_addr);
+    std::vector<uint8_t> query = online::lan::EncodeQuery({77, 0});
+    ::sendto(fd, query.data(), query.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    uint16_t port = 0;
+    Until({&owner}, [&] {
+        uint8_t buffer[1500];
+        ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got > 0)
+            if (auto answer = online::lan::DecodeAnswer(buffer, static_cast<size_t>(got)))
+                if (answer->data.count("run") && answer->data.at("run") == Mark()) port = answer->port;
+        return port != 0;
+    });
+    ::close(fd);
+    return port;
+}
+
+online::lan::LobbyMsg Hello(UserId user, LobbyId lobby) {
+    online::lan::LobbyMsg m;
+    m.kind = online::lan::LobbyMsgKind::Hello;
+    m.user = user;
+    m.lobby = lobby;
+    m.name = "raw";
+    return m;
+}
+
+TEST_F(LanLobby, AGuestCountsOnlyOnceItSaidWhoItIsAndNeverAsAnotherUser) {
+    LobbyId lobby = Host();
+    uint16_t port = OwnerPort(host);
+    ASSERT_NE(port, 0);
+    const std::vector<uint8_t> packet = {1, 2, 3};
+    struct Case {
+        const char* says;
+        std::vector<std::vector<uint8_t>> lobbyMessages;
+        uint8_t refusal;  // 0: welcomed
+    };
+    const std::vector<Case> cases = {
+        {"nothing but a packet", {}, 0xff},
+        {"garbage", {{9, 9, 9}, {}}, 0xff},
+        {"a message before its hello", {{8, 1, 0, 7}}, 3},
+        {"another lobby", {online::lan::EncodeLobbyMsg(Hello(0x77, lobby + 1))}, 1},
+        {"the owner's identifier", {online::lan::EncodeLobbyMsg(Hello(host->GetUserId(), lobby))}, 3},
+        {"who it is", {online::lan::EncodeLobbyMsg(Hello(0x77, lobby))}, 0},
+        {"the identifier just taken", {online::lan::EncodeLobbyMsg(Hello(0x77, lobby))}, 3},
+    };
+    std::vector<std::unique_ptr<RawGuest>> guests;
+    for (const Case& c : cases) {
+        guests.push_back(std::make_unique<RawGuest>());
+        RawGuest& raw = *guests.back();
+        ASSERT_TRUE(raw.Connect(host, port)) << c.says;
+        for (const auto& m : c.lobbyMessages) raw.Send(1, m);
+        raw.Send(0, packet);
+        // Where no answer comes, a moment of the loopback's time.
+        Until({&host}, [&] {
+            raw.Pump();
+            return c.refusal == 0xff ? false : !raw.heard.empty();
+        }, c.refusal == 0xff ? 200 : 5000);
+        uint32_t size = 0;
+        UserId sender = 0;
+        uint8_t got[8];
+        bool read = host->ReadPacket(got, sizeof got, &size, &sender);
+        if (c.refusal == 0) {
+            ASSERT_EQ(raw.heard.size(), 1u) << c.says;
+            EXPECT_EQ(raw.heard[0].kind, online::lan::LobbyMsgKind::Welcome) << c.says;
+            EXPECT_TRUE(read) << c.says;
+            EXPECT_EQ(sender, 0x77u) << c.says << ": the sender its connection was bound to";
+            EXPECT_EQ(host->GetLobbyMemberCount(lobby), 2u);
+        } else {
+            EXPECT_FALSE(read) << c.says << ": nothing counts before the hello";
+            if (c.refusal != 0xff) {
+                ASSERT_EQ(raw.heard.size(), 1u) << c.says;
+                EXPECT_EQ(raw.heard[0].kind, online::lan::LobbyMsgKind::Refuse) << c.says;
+                EXPECT_EQ(raw.heard[0].code, c.refusal) << c.says;
+            }
+        }
+    }
+    EXPECT_EQ(host->GetLobbyMemberByIndex(lobby, 1), 0x77u);
 }
 
 // ---- The user identifier and the statistics --------------------------------
