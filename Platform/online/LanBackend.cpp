@@ -37,6 +37,7 @@ constexpr size_t kPeerLimit = 8;
 constexpr uint32_t kGoodbye = 1;
 constexpr size_t kMaxFound = 64;
 constexpr size_t kMaxInbound = 16384;
+constexpr size_t kMaxInboundBytes = 32u << 20;
 constexpr size_t kKeptMessages = 64;
 constexpr double kHelloTimeout = 10.0;
 
@@ -179,6 +180,8 @@ public:
             return Fail(ErrorKind::Failed, "the LAN back end cannot open its sockets");
         }
         port_ = bound.port;
+        // ENet refuses bigger packets before it gathers their fragments.
+        host_->maximumPacketSize = kMaxPacket;
         id_ = *id;
         statsPath_ = Join(settings_.userFolder, kStatsFile);
         Succeed();
@@ -273,6 +276,7 @@ public:
         if (inbound_.empty()) return Service::ReadPacket(buffer, capacity, size, sender);
         Packet packet = std::move(inbound_.front());
         inbound_.pop_front();
+        inboundBytes_ -= packet.bytes.size();
         uint32_t whole = static_cast<uint32_t>(packet.bytes.size());
         if (buffer) std::memcpy(buffer, packet.bytes.data(), std::min(whole, capacity));
         if (size) *size = whole;
@@ -556,6 +560,7 @@ private:
         searching_ = false;
         signedIn_ = false;
         inbound_.clear();
+        inboundBytes_ = 0;
     }
 
     // Lobbies this process can answer about: its own or joined one first.
@@ -732,10 +737,11 @@ private:
         if (channel == kChannelPackets) {
             UserId sender = SenderOf(peer);
             if (!sender || size == 0 || size > kMaxPacket) return;
-            if (inbound_.size() >= kMaxInbound) {
+            if (inbound_.size() >= kMaxInbound || inboundBytes_ + size > kMaxInboundBytes) {
                 Log("a peer floods the packet queue; a packet was dropped");
                 return;
             }
+            inboundBytes_ += size;
             inbound_.push_back({sender, std::vector<uint8_t>(data, data + size)});
             return;
         }
@@ -1020,6 +1026,7 @@ private:
     std::map<uint32_t, LobbyId> dataRequests_;
 
     std::deque<Packet> inbound_;
+    size_t inboundBytes_ = 0;
     std::deque<Message> messages_;
     uint32_t messagesSeen_ = 0;
 

@@ -226,6 +226,9 @@ TEST_F(LanLobby, ReliablePacketsArriveWholeAndInOrderFromTheConnectedSender) {
     EXPECT_TRUE(guest->SendPacket(host->GetUserId(), &one, 4, SendKind::Unreliable));
     EXPECT_FALSE(guest->SendPacket(guest->GetUserId(), &one, 4, SendKind::Reliable)) << "not to itself";
     EXPECT_FALSE(guest->SendPacket(12345, &one, 4, SendKind::Reliable)) << "no connection";
+    std::vector<uint8_t> big(online::kMaxPacket + 1);
+    EXPECT_FALSE(guest->SendPacket(host->GetUserId(), big.data(), static_cast<uint32_t>(big.size()),
+                                   SendKind::Reliable));
 }
 
 TEST(LanLost, AMemberThatStopsHasLeftAndOneThatVanishesIsLost) {
