@@ -379,9 +379,9 @@ public:
     uint32_t GetLobbyMemberCount(LobbyId id) const override {
         const LobbyState* lobby = Known(id);
         if (!lobby) return 0;
-        return (lobby_ && lobby == &*lobby_) || !lobby->members.empty()
-                   ? static_cast<uint32_t>(lobby->members.size())
-                                                          : lobby->memberCount;
+        // A found lobby knows only how many its answer said.
+        bool mine = lobby_ && lobby == &*lobby_;
+        return mine ? static_cast<uint32_t>(lobby->members.size()) : lobby->memberCount;
     }
     UserId GetLobbyMemberByIndex(LobbyId id, uint32_t index) const override {
         const LobbyState* lobby = Known(id);
