@@ -160,6 +160,8 @@ bool Service::StoreStats() {
     return false;
 }
 
+std::string ConnectLobbyText(LobbyId lobby) { return "+connect_lobby " + std::to_string(lobby); }
+
 void SetLogSink(LogSink sink) { State().logSink = std::move(sink); }
 
 void Log(const std::string& line) {

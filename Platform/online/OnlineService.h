@@ -301,6 +301,10 @@ void DestroyService();
 // The error of the last failed call, null when the last call succeeded.
 const Error* LastError();
 
+// The text a friend's game joins a lobby by, for the invite overlay:
+// "+connect_lobby " and the lobby identifier in unsigned decimal.
+std::string ConnectLobbyText(LobbyId lobby);
+
 // Where the back ends write their log lines (one line, no line end); the
 // game sends them to its log. Without a sink they go to standard error.
 using LogSink = std::function<void(const std::string&)>;

@@ -385,7 +385,8 @@ TEST(HubPersona, NamesComeFromTheHubAndTheOverlayKeepsItsText) {
     EXPECT_EQ(b->GetPersonaName(), "Player 2");
     EXPECT_EQ(a->GetFriendPersonaName(b->GetUserId()), "Player 2");
     EXPECT_EQ(a->GetFriendPersonaName(424242), "");
-    a->ShowInviteOverlay("+connect_lobby 18446744073709551615");
+    EXPECT_EQ(online::ConnectLobbyText(0x0220000000000001ull), "+connect_lobby 153122387330596865");
+    a->ShowInviteOverlay(online::ConnectLobbyText(~0ull));
     EXPECT_EQ(hub.overlayTexts, Lines{"+connect_lobby 18446744073709551615"});
     std::unique_ptr<Service> notSignedIn = hub.Factory()();
     EXPECT_EQ(notSignedIn->GetUserId(), 0u);
