@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,7 @@ struct Stage {
     Stage() {
         online::SetLogSink([](const std::string&) {});
         char pattern[] = "/tmp/tolvane-lanhost-XXXXXX";
-        folder = mkdtemp(pattern) ? pattern : "/tmp";
+        folder = mkdtemp(pattern) ? pattern : "";
         online::LanSettings settings;
         settings.userFolder = folder;
         settings.personaName = "owner";
@@ -117,6 +118,12 @@ struct Stage {
 
 Stage& TheStage() {
     static Stage* stage = new Stage();
+    // The user folder goes with the process.
+    static bool once = (std::atexit([] {
+                            if (!TheStage().folder.empty()) std::filesystem::remove_all(TheStage().folder);
+                        }),
+                        true);
+    (void)once;
     return *stage;
 }
 
