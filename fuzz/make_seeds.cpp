@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "online/LanProtocol.h"
+#include "online/StatsFile.h"
 #include "FuzzSupport.h"
 #include "GameData.h"
 #include "PictureDecoder.h"
@@ -455,6 +457,41 @@ void BeetleSeeds(const std::string& folder) {
 
 }  // namespace
 
+// The LAN back end's datagrams, lobby messages and statistics file.
+void OnlineSeeds(const std::string& folder) {
+    using namespace online::lan;
+    auto put = [&](const char* name, uint8_t selector, std::vector<uint8_t> bytes) {
+        if (selector != 0xff) bytes.insert(bytes.begin(), selector);
+        Put(folder + "/" + name, std::string(bytes.begin(), bytes.end()));
+    };
+    put("lan_query", 0, EncodeQuery({7, 0}));
+    DiscoveryAnswer answer{7, 0x1234567890ull, 0x42ull, 40000, 1, 2, {{"map", "biome"}, {"coop", "1"}}};
+    put("lan_answer", 1, EncodeAnswer(answer));
+    LobbyMsg hello;
+    hello.kind = LobbyMsgKind::Hello;
+    hello.user = 0x42;
+    hello.lobby = 0x99;
+    hello.name = "Ada";
+    put("lan_hello", 0xff, EncodeLobbyMsg(hello));
+    LobbyMsg welcome;
+    welcome.kind = LobbyMsgKind::Welcome;
+    welcome.lobby = 0x99;
+    welcome.owner = 0x41;
+    welcome.maxMembers = 2;
+    welcome.members = {{0x41, "Host"}, {0x42, "Ada"}};
+    welcome.data = {{"map", "biome"}};
+    put("lan_welcome", 0xff, EncodeLobbyMsg(welcome));
+    LobbyMsg message;
+    message.kind = LobbyMsgKind::Message;
+    message.user = 0x41;
+    message.bytes = {0, 0, 0, 0, 2, 0, 0, 0};
+    put("lan_message", 0xff, EncodeLobbyMsg(message));
+    online::StatsRecord stats;
+    stats.stats = {{"stat_mwin", 3}, {"stat_mversion", 5}};
+    stats.achievements = {{"ACH_SLIDERS", true}};
+    put("online_stats", 0xff, online::EncodeStats(stats));
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: fuzz_seeds <png> <folder>\n");
@@ -469,6 +506,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fuzz_seeds: %s is no picture\n", argv[1]);
         return 1;
     }
+    OnlineSeeds(folder);
     Put(folder + "/picture.jpg", Jpeg(decoded, false));
     Put(folder + "/picture-progressive.jpg", Jpeg(decoded, true));
     Put(folder + "/picture.tga", Tga(decoded, false));

@@ -1,12 +1,16 @@
 #include "app/OnlineService.h"
 
 #include <string>
+#include <utility>
 
+#include "framework/core/FileSystemHelper.h"
 #include "framework/core/StringHelpers.h"
+#include "framework/core/TextConverter.h"
 #include "framework/core/engLog.h"
 #include "net/CGogAchievements.h"
 #include "net/ListenerManager.h"
 #include "online/Credentials.h"
+#include "online/LanBackend.h"
 #include "online/OnlineService.h"
 
 bool GalaxyAvailable = true;
@@ -27,6 +31,15 @@ void LogFailure(const char* pattern, const online::Error& error) {
 }  // namespace
 
 void InitPlatformService() {
+    online::SetLogSink([](const std::string& line) {
+        engLog::Instance()->Write(engLog::Message(engLog::LEVEL_PLAIN, line));
+    });
+    // The back end the settings ask for; the LAN one keeps its files in the
+    // game's user folder. Without a setting the selection stays as it was.
+    const std::string userFolder =
+        TextConverter::Instance()->WideToUtf8(FileSystemHelper::Instance()->GetUserFolder().c_str());
+    if (online::BackendFactory chosen = online::BackendFromEnvironment(userFolder))
+        online::SelectBackend(std::move(chosen));
     online::Service* service = online::CreateService();
     // Read here and dropped (wiped) on return: the credentials live no
     // longer than the start takes.

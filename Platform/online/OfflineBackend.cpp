@@ -13,7 +13,10 @@ public:
         Fail(ErrorKind::Unavailable, "no online service in this build (offline back end)");
     }
     bool IsSignedIn() const override { return false; }
-    void ProcessFrame() override { Succeed(); }
+    void ProcessFrame() override {
+        RunPosted();
+        Succeed();
+    }
     void Stop() override { Succeed(); }
 };
 

@@ -1,6 +1,7 @@
 #include "online/OnlineService.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <utility>
 
@@ -14,6 +15,7 @@ struct ProcessState {
     BackendFactory factory;
     std::unique_ptr<Service> service;
     std::optional<Error> lastError;
+    LogSink logSink;
 };
 
 ProcessState& State() {
@@ -52,6 +54,122 @@ void Service::Succeed() { State().lastError.reset(); }
 
 void Service::Fail(ErrorKind kind, std::string message) {
     State().lastError = Error{kind, std::move(message)};
+}
+
+void Service::Post(std::function<void()> answer) { posted_.push_back(std::move(answer)); }
+
+void Service::RunPosted() {
+    std::vector<std::function<void()>> due;
+    due.swap(posted_);
+    for (auto& answer : due) answer();
+    // Answers queued meanwhile were appended to the emptied list: they wait.
+}
+
+namespace {
+constexpr const char* kNoService = "no online service is running";
+}
+
+void Service::ShowInviteOverlay(const std::string&) { Fail(ErrorKind::Unavailable, kNoService); }
+
+bool Service::SendPacket(UserId, const void*, uint32_t, SendKind) {
+    Fail(ErrorKind::Unavailable, kNoService);
+    return false;
+}
+
+bool Service::NextPacketSize(uint32_t* size) {
+    if (size) *size = 0;
+    return false;
+}
+
+bool Service::ReadPacket(void*, uint32_t, uint32_t* size, UserId* sender) {
+    if (size) *size = 0;
+    if (sender) *sender = 0;
+    return false;
+}
+
+void Service::CreateLobby() {
+    Fail(ErrorKind::Unavailable, kNoService);
+    Post([this] {
+        Listeners().Deliver<LobbyCreatedListener>(
+            [](LobbyCreatedListener& l) { l.OnLobbyCreated(0, LobbyCreateResult::Failure); });
+    });
+}
+
+void Service::AddLobbyListStringFilter(const std::string&, const std::string&) {}
+void Service::AddLobbyListNumericalFilter(const std::string&, int32_t, Comparison) {}
+void Service::AddLobbyListNearValueFilter(const std::string&, int32_t) {}
+
+void Service::RequestLobbyList() {
+    Fail(ErrorKind::Unavailable, kNoService);
+    Post([this] {
+        Listeners().Deliver<LobbyListListener>([](LobbyListListener& l) { l.OnLobbyList(0, true); });
+    });
+}
+
+void Service::JoinLobby(LobbyId lobby) {
+    Fail(ErrorKind::Unavailable, kNoService);
+    Post([this, lobby] {
+        Listeners().Deliver<LobbyEnteredListener>(
+            [lobby](LobbyEnteredListener& l) { l.OnLobbyEntered(lobby, LobbyEnterResult::Error); });
+    });
+}
+
+void Service::LeaveLobby(LobbyId) { Fail(ErrorKind::Unavailable, kNoService); }
+
+bool Service::RequestLobbyData(LobbyId) {
+    Fail(ErrorKind::Unavailable, kNoService);
+    return false;
+}
+
+bool Service::SetLobbyData(LobbyId, const std::string&, const std::string&) {
+    Fail(ErrorKind::Unavailable, kNoService);
+    return false;
+}
+
+bool Service::SendLobbyMessage(LobbyId, const void*, uint32_t) {
+    Fail(ErrorKind::Unavailable, kNoService);
+    return false;
+}
+
+uint32_t Service::GetLobbyMessage(LobbyId, uint32_t, UserId* sender, void*, uint32_t) {
+    if (sender) *sender = 0;
+    return 0;
+}
+
+void Service::RequestUserStats(UserId user) {
+    Fail(ErrorKind::Unavailable, kNoService);
+    Post([this, user] {
+        Error error{ErrorKind::Unavailable, kNoService};
+        Listeners().Deliver<StatsRetrievedListener>(
+            [&](StatsRetrievedListener& l) { l.OnStatsRetrieveFailed(user, error); });
+    });
+}
+
+bool Service::SetStatInt(const std::string&, int32_t) {
+    Fail(ErrorKind::Unavailable, kNoService);
+    return false;
+}
+
+bool Service::SetAchievement(const std::string&) {
+    Fail(ErrorKind::Unavailable, kNoService);
+    return false;
+}
+
+bool Service::StoreStats() {
+    Fail(ErrorKind::Unavailable, kNoService);
+    return false;
+}
+
+std::string ConnectLobbyText(LobbyId lobby) { return "+connect_lobby " + std::to_string(lobby); }
+
+void SetLogSink(LogSink sink) { State().logSink = std::move(sink); }
+
+void Log(const std::string& line) {
+    if (State().logSink) {
+        State().logSink(line);
+    } else {
+        std::fprintf(stderr, "online: %s\n", line.c_str());
+    }
 }
 
 void SelectBackend(BackendFactory factory) { State().factory = std::move(factory); }

@@ -1,15 +1,22 @@
 // An in-process back end for tests: services made through a hub follow the
 // behaviour the test sets on it and count what the game asked of them.
-// Results are queued by the requests and delivered, like every back end's,
-// only inside ProcessFrame.
+// Several services on one hub are several players: they meet in the hub's
+// lobbies and send packets to one another. Results are queued by the
+// requests and delivered, like every back end's, only inside ProcessFrame.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
+#include "online/LobbyFilters.h"
 #include "online/OnlineService.h"
 
 namespace online {
+
+class HubService;
 
 class TestHub {
 public:
@@ -21,6 +28,15 @@ public:
     // When set, Start refuses other credentials.
     std::string expectedClientId;
     std::string expectedClientSecret;
+    // Persona names of the services in the order they are made; a service
+    // beyond the list is "Player <n>" (n from 1).
+    std::vector<std::string> personaNames;
+    // Unreliable packets, numbered from 0 in the order they are sent through
+    // the hub: a lost one never arrives; a delayed one arrives that many of
+    // its receiver's frames later, behind packets sent after it. Reliable
+    // packets are never lost or delayed.
+    std::function<bool(uint32_t number)> loseUnreliable;
+    std::function<uint32_t(uint32_t number)> delayUnreliable;
 
     // What the services of this hub were asked.
     int servicesMade = 0;
@@ -29,11 +45,38 @@ public:
     int signInCalls = 0;
     int processCalls = 0;
     int stopCalls = 0;
+    int storeCalls = 0;
+    int packetsLost = 0;
     // Flags of the last connection state delivered.
     uint32_t deliveredState = 0;
+    // Texts the invite overlay was opened with.
+    std::vector<std::string> overlayTexts;
+
+    // The hub's lobbies, kept by the hub as a service's servers would.
+    struct Lobby {
+        UserId owner = 0;
+        uint32_t maxMembers = 2;
+        std::vector<UserId> members;
+        LobbyData data;
+    };
+    std::map<LobbyId, Lobby> lobbies;
+    // What StoreStats kept, per user.
+    struct StoredStats {
+        std::map<std::string, int32_t> stats;
+        std::map<std::string, bool> achievements;
+    };
+    std::map<UserId, StoredStats> stored;
 
     // Services bound to this hub; it must outlive them.
     BackendFactory Factory();
+
+private:
+    friend class HubService;
+    HubService* Find(UserId user) const;
+
+    std::vector<HubService*> services_;
+    uint32_t unreliableSent_ = 0;
+    uint64_t lobbiesMade_ = 0;
 };
 
 }  // namespace online

@@ -4,7 +4,10 @@
 // that the credentials never reach the log.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "net/CGogAchievements.h"
 #include "net/ListenerManager.h"
 #include "online/Credentials.h"
+#include "online/LanBackend.h"
 #include "online/OnlineService.h"
 #include "online/TestHub.h"
 
@@ -35,6 +39,7 @@ public:
         Reset();
         setenv(online::kClientIdVariable, kClientId, 1);
         setenv(online::kClientSecretVariable, kClientSecret, 1);
+        unsetenv(online::kBackendVariable);
     }
     ~OnlineState() {
         Reset();
@@ -178,6 +183,28 @@ TEST_F(OnlineStart, TheGlobalListenersHearTheSignInDuringTheFrameProcessing) {
     ProcessOnlineService();
     ProcessOnlineService();
     EXPECT_EQ(hub.processCalls, 3);
+}
+
+TEST_F(OnlineStart, TheLanSettingChoosesTheLanBackEndWithTheGamesUserFolder) {
+    testsupport::TempDir folder;
+    binding.engine.strings[IEngine::STRING_USER_FOLDER] = testsupport::Wide(folder.path() + "/");
+    setenv(online::kBackendVariable, "lan", 1);
+    setenv(online::kDiscoveryPortVariable, std::to_string(30000 + (getpid() * 131 + 7) % 20000).c_str(), 1);
+    setenv(online::kBroadcastVariable, "127.255.255.255", 1);
+    StartOnlineService();
+    unsetenv(online::kBackendVariable);
+    unsetenv(online::kDiscoveryPortVariable);
+    unsetenv(online::kBroadcastVariable);
+    EXPECT_TRUE(GalaxyAvailable);
+    online::Service* service = online::CurrentService();
+    ASSERT_NE(service, nullptr);
+    ProcessOnlineService();
+    EXPECT_TRUE(service->IsSignedIn());
+    EXPECT_NE(service->GetUserId(), 0u);
+    EXPECT_EQ(hub.servicesMade, 0) << "not the hub";
+    EXPECT_TRUE(std::filesystem::exists(folder.path() + "/" + online::kUserIdFile));
+    StopOnlineService();
+    EXPECT_EQ(online::CurrentService(), nullptr);
 }
 
 TEST_F(OnlineStart, ARefusedSignInKeepsTheServiceProcessedAndStopsItAtExit) {

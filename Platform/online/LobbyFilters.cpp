@@ -1,0 +1,112 @@
+#include "online/LobbyFilters.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace online {
+
+std::optional<int32_t> LobbyNumber(const std::string& value) {
+    size_t i = 0;
+    bool negative = false;
+    if (!value.empty() && value[0] == '-') {
+        negative = true;
+        i = 1;
+    }
+    if (i >= value.size() || value.size() - i > 10) return std::nullopt;
+    int64_t number = 0;
+    for (; i < value.size(); ++i) {
+        if (value[i] < '0' || value[i] > '9') return std::nullopt;
+        number = number * 10 + (value[i] - '0');
+    }
+    if (negative) number = -number;
+    if (number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<int32_t>::max())
+        return std::nullopt;
+    return static_cast<int32_t>(number);
+}
+
+namespace {
+
+bool Keeps(const LobbyFilter& filter, const LobbyData& data) {
+    if (filter.type == LobbyFilter::Type::NearValue) return true;
+    auto it = data.find(filter.key);
+    if (it == data.end()) return false;
+    if (filter.type == LobbyFilter::Type::String) return it->second == filter.text;
+    std::optional<int32_t> number = LobbyNumber(it->second);
+    if (!number) return false;
+    switch (filter.comparison) {
+        case Comparison::Equal: return *number == filter.number;
+        case Comparison::GreaterOrEqual: return *number >= filter.number;
+        case Comparison::LowerOrEqual: return *number <= filter.number;
+    }
+    return false;
+}
+
+// Distance of the lobby's value to the filter's; the largest for no number.
+uint64_t Distance(const LobbyFilter& filter, const LobbyData& data) {
+    auto it = data.find(filter.key);
+    std::optional<int32_t> number;
+    if (it != data.end()) number = LobbyNumber(it->second);
+    if (!number) return std::numeric_limits<uint64_t>::max();
+    int64_t d = static_cast<int64_t>(*number) - filter.number;
+    return static_cast<uint64_t>(d < 0 ? -d : d);
+}
+
+}  // namespace
+
+std::vector<LobbyId> ApplyLobbyFilters(const std::vector<ListedLobby>& found,
+                                       const std::vector<LobbyFilter>& filters) {
+    std::vector<const ListedLobby*> kept;
+    for (const ListedLobby& lobby : found) {
+        bool keep = std::all_of(filters.begin(), filters.end(),
+                                [&](const LobbyFilter& f) { return Keeps(f, lobby.data); });
+        if (keep) kept.push_back(&lobby);
+    }
+    std::vector<const LobbyFilter*> near;
+    for (const LobbyFilter& f : filters)
+        if (f.type == LobbyFilter::Type::NearValue) near.push_back(&f);
+    std::stable_sort(kept.begin(), kept.end(), [&](const ListedLobby* a, const ListedLobby* b) {
+        for (const LobbyFilter* f : near) {
+            uint64_t da = Distance(*f, a->data), db = Distance(*f, b->data);
+            if (da != db) return da < db;
+        }
+        return false;
+    });
+    std::vector<LobbyId> ids;
+    ids.reserve(kept.size());
+    for (const ListedLobby* lobby : kept) ids.push_back(lobby->id);
+    return ids;
+}
+
+void LobbyFilterSet::AddString(const std::string& key, const std::string& value) {
+    LobbyFilter f;
+    f.type = LobbyFilter::Type::String;
+    f.key = key;
+    f.text = value;
+    filters_.push_back(std::move(f));
+}
+
+void LobbyFilterSet::AddNumerical(const std::string& key, int32_t value, Comparison comparison) {
+    LobbyFilter f;
+    f.type = LobbyFilter::Type::Numerical;
+    f.key = key;
+    f.number = value;
+    f.comparison = comparison;
+    filters_.push_back(std::move(f));
+}
+
+void LobbyFilterSet::AddNear(const std::string& key, int32_t value) {
+    LobbyFilter f;
+    f.type = LobbyFilter::Type::NearValue;
+    f.key = key;
+    f.number = value;
+    filters_.push_back(std::move(f));
+}
+
+std::vector<LobbyFilter> LobbyFilterSet::Take() {
+    std::vector<LobbyFilter> out;
+    out.swap(filters_);
+    return out;
+}
+
+}  // namespace online
