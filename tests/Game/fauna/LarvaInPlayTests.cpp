@@ -1,5 +1,5 @@
 // Larvae in the running game: the spawner, ticked by the monsters frame,
-// places the level's sleeping larvae once, and a larva whose block is gone
+// places the level's sleeping larvae once in its deep dirt, and a larva whose block is gone
 // wakes, lands and crawls along the floor of a cave.
 #include <gtest/gtest.h>
 
@@ -35,14 +35,40 @@ protected:
     }
 };
 
+// The shipped "spawn" element arms the spawner: the first frame in play
+// puts the generated level's sleeping larvae into its deep dirt, once.
+TEST_F(LarvaInPlayTest, APlayedGeneratedLevelGetsItsSleepingLarvaeInItsDeepDirtOnce) {
+    Load();
+    EXPECT_TRUE(LarvaSpawner::IsPending()) << "the shipped data arms the spawner";
+    EXPECT_GT(LarvaSpawner::spawnPopulation, 0.0f);
+    EXPECT_GT(LarvaSpawner::spawnDepth, 0.0f);
+    Play();
+    Step(1);
+    EXPECT_FALSE(LarvaSpawner::IsPending());
+    World& w = *game->world;
+    const std::vector<Larva*> larvae = Larvae();
+    const int asked = LarvaSpawner::Count(w.width, w.height);
+    ASSERT_GE(asked, 1);
+    // The level's deep rows are dirt for the most part: nearly every
+    // attempt finds a cell.
+    EXPECT_GE(larvae.size(), static_cast<size_t>(asked / 2)) << "of " << asked;
+    EXPECT_LE(larvae.size(), static_cast<size_t>(asked));
+    const int minRow = static_cast<int>(w.height * LarvaSpawner::spawnDepth * 0.01f + w.horizonRow);
+    for (const Larva* larva : larvae) {
+        EXPECT_EQ(larva->asleep, 1);
+        EXPECT_TRUE(LarvaSpawner::CanHold(w, larva->cell)) << larva->cell.x << "," << larva->cell.y;
+        EXPECT_EQ(w.GetBlockIndexAt(larva->cell.x, larva->cell.y), w.FindBlockTypeIndex(HashStringBase<32>("dirt")));
+        EXPECT_GE(larva->cell.y, minRow);
+    }
+    WaitForFirstDwarf(900);
+    EXPECT_EQ(Larvae().size(), larvae.size()) << "placed once; none woke";
+}
+
+// Parameters set by hand place larvae again once armed; each in a cell
+// that may hold one.
 TEST_F(LarvaInPlayTest, TheMonstersFramePlacesTheLevelsSleepingLarvaeOnceInUnrevealedDirt) {
     StartQuiet();
     World& w = *game->world;
-    // The shipped dirt is drawn in the normal layer; larvae sleep only in
-    // blocks drawn in front, so the level's dirt is moved there.
-    BlockType* dirt = w.GetBlockType(w.FindBlockTypeIndex(HashStringBase<32>("dirt")));
-    ASSERT_NE(dirt, nullptr);
-    dirt->drawLayer = 2;
     LarvaSpawner::spawnDepth = 10.0f;
     LarvaSpawner::spawnPopulation = 0.05f;
     CreatureSpawners::larvaFlag = 1;
