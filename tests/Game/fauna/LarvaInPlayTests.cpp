@@ -3,10 +3,12 @@
 // wakes, lands and crawls along the floor of a cave.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "PlayingGameFixture.h"
+#include "ScriptedAnimation.h"
 #include "data/BlockType.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/Worker.h"
@@ -14,6 +16,7 @@
 #include "fauna/LarvaSpawner.h"
 #include "monsters/CreatureSpawners.h"
 #include "monsters/MonstersManager.h"
+#include "framework/core/ReferenceCount.h"
 #include "world/World.h"
 
 namespace {
@@ -148,6 +151,63 @@ TEST_F(LarvaInPlayTest, ADwarfCloseByWakesASleepingLarvaThatThenGoesForIt) {
                               << ", dwarf at " << dwarf->cell.x << "," << dwarf->cell.y;
         EXPECT_EQ(larva->job, AIAction::Attack);
     }
+}
+
+// A larva on a cave's ceiling drops onto the dwarf below and the landing
+// bites him; beside him it bites again each time its attack animation
+// strikes (here a scripted one carrying the "attack" event, as the
+// larva's own skeleton does).
+TEST_F(LarvaInPlayTest, ALarvaDroppingOntoADwarfBitesItAndBitesAgainOnItsAttackStrokes) {
+    StartQuiet();
+    const vec2<int> floor = HollowRoom(14, 6);
+    ASSERT_GE(floor.x, 0) << "no rock for the cave";
+    const vec2<int> under(floor.x + 4, floor.y);
+    Worker* dwarf = AIManager::Instance()->CreateWorker("worker", under);
+    ASSERT_NE(dwarf, nullptr);
+    dwarf->health = dwarf->maxHealth = 1000.0f;
+    // Fed, but not enough to heal meanwhile: only bites change his health.
+    dwarf->food = 5.0f;
+    const vec2<int> ceiling(under.x, under.y - 3);
+    Larva* larva = dynamic_cast<Larva*>(
+        MonstersManager::PeekInstance()->CreateCreature(HashStringBase<32>("larva"), &ceiling, 1));
+    ASSERT_NE(larva, nullptr);
+    const Ref<Creature> held(larva);
+    larva->SetSide(Larva::CEILING);
+    larva->position = larva->CellCentre(ceiling);
+    larva->collides = larva->mayBeCrushed = 1;
+    larva->falls = 0;
+    // Awake a while already: no dig is due.
+    larva->digTimer = larva->digInterval;
+    larva->SetState(AIAction::Walk);
+    game->CenterCameraOnCell(ceiling, true);
+
+    bool bitten = false;
+    for (int frames = 0; frames < 60 * 3 && !bitten; ++frames) {
+        Step(1);
+        bitten = dwarf->health < dwarf->maxHealth;
+    }
+    ASSERT_TRUE(bitten) << "larva state " << larva->state << " at " << larva->cell.x << "," << larva->cell.y
+                        << " side " << larva->side;
+    EXPECT_FLOAT_EQ(dwarf->health, dwarf->maxHealth - larva->attack) << "one bite on landing";
+    EXPECT_EQ(larva->target.Get(), static_cast<IEnemyBase*>(dwarf));
+
+    constexpr int kAction = 8;  // "action", its biting animation
+    auto* stroke = new testsupport::ScriptedAnimation();
+    larva->animationTable.resize(std::max(larva->animationTable.size(), static_cast<size_t>(kAction + 1)));
+    larva->animationTable[kAction] = stroke;
+    larva->heldAnimations.push_back(Ref<ReferenceCount>(stroke));
+    const float afterLanding = dwarf->health;
+    int strokes = 0;
+    for (int frames = 0; frames < 60 * 5 && strokes < 2; ++frames) {
+        if (larva->state == AIAction::Attack && larva->animationIndex == kAction && stroke->event.empty()) {
+            stroke->event = "attack";
+            ++strokes;
+        }
+        Step(1);
+    }
+    EXPECT_EQ(strokes, 2) << "state " << larva->state << " job " << larva->job;
+    EXPECT_TRUE(stroke->event.empty()) << "each stroke is taken once";
+    EXPECT_FLOAT_EQ(dwarf->health, afterLanding - 2.0f * larva->attack) << "a bite for each stroke";
 }
 
 }  // namespace
