@@ -53,6 +53,8 @@
 #include "monsters/MonstersWaves.h"
 #include "fauna/AnimalSpawner.h"
 #include "fauna/Flyes.h"
+#include "fauna/Imp.h"
+#include "fauna/Larva.h"
 #include "fauna/LittleDragon.h"
 #include "fauna/LittleDragonSpawner.h"
 #include "monsters/CreatureSpawners.h"
@@ -987,6 +989,25 @@ int main(int argc, char** argv) {
         wool.Write("\x0c\x04", 2);
         sheep->Save(wool);
         Put(folder + "/creature_sheep.sav", wool.Bytes());
+        // An imp with catches left and empty hands (reader 15, the current
+        // version), and a larva awake on a ceiling crawling right (reader
+        // 16, the current version).
+        Ref<Imp> imp(new Imp(Imp::KIND_NAME, vec2<int>(4, 4)));
+        imp->cargo = -1;
+        imp->catchesLeft = 3;
+        engMemoryFile impRecord;
+        impRecord.Write("\x0f\x02", 2);
+        imp->Save(impRecord);
+        Put(folder + "/creature_imp.sav", impRecord.Bytes());
+        Ref<Larva> larva(new Larva(HashStringBase<32>("larva"), vec2<int>(4, 4)));
+        larva->direction = 1;
+        larva->SetSide(Larva::CEILING);
+        larva->tourTimer = 12.5f;
+        larva->SetState(AIAction::Walk);
+        engMemoryFile larvaRecord;
+        larvaRecord.Write("\x10\x04", 2);
+        larva->Save(larvaRecord);
+        Put(folder + "/creature_larva.sav", larvaRecord.Bytes());
 
         // A flyer's and a little dragon's record (reader 9 and 10, the last
         // version), and the dragon spawner's block (reader 11, the last

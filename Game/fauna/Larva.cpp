@@ -135,6 +135,11 @@ void Larva::ReturnToIdle() {
     SetJob(AIAction::Attack);
 }
 
+void Larva::AttackStep() {
+    if (state == AIAction::Fall) return;
+    Monster::AttackStep();
+}
+
 void Larva::Wake() {
     if (!asleep) return;
     asleep = 0;

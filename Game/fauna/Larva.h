@@ -45,6 +45,9 @@ public:
     Ref<IEnemyBase> FindCandidate() override;
     // Attacks where it stands.
     void ReturnToIdle() override;
+    // None while falling: the dwarf it lands on is taken with the landing's
+    // bite, which a target taken first would skip.
+    void AttackStep() override;
     void OnDamage(IEnemyBase* attacker, float amount, int damageKind) override;
     void OnSignal(const std::string& key) override;
 

@@ -1,13 +1,16 @@
 // Larvae in the running game: the spawner, ticked by the monsters frame,
-// places the level's sleeping larvae once, and a larva whose block is gone
-// wakes, lands and crawls along the floor of a cave, up its wall and onto
-// its ceiling, or off a shelf's end round under it.
+// places the level's sleeping larvae once in its deep dirt, and a larva
+// whose block is gone wakes, lands and crawls along the floor of a cave, up
+// its wall and onto its ceiling, or off a shelf's end round under it; one
+// dropping onto a dwarf bites him.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "PlayingGameFixture.h"
+#include "ScriptedAnimation.h"
 #include "data/BlockType.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/Worker.h"
@@ -15,6 +18,7 @@
 #include "fauna/LarvaSpawner.h"
 #include "monsters/CreatureSpawners.h"
 #include "monsters/MonstersManager.h"
+#include "framework/core/ReferenceCount.h"
 #include "world/World.h"
 
 namespace {
@@ -36,14 +40,40 @@ protected:
     }
 };
 
+// The shipped "spawn" element arms the spawner: the first frame in play
+// puts the generated level's sleeping larvae into its deep dirt, once.
+TEST_F(LarvaInPlayTest, APlayedGeneratedLevelGetsItsSleepingLarvaeInItsDeepDirtOnce) {
+    Load();
+    EXPECT_TRUE(LarvaSpawner::IsPending()) << "the shipped data arms the spawner";
+    EXPECT_GT(LarvaSpawner::spawnPopulation, 0.0f);
+    EXPECT_GT(LarvaSpawner::spawnDepth, 0.0f);
+    Play();
+    Step(1);
+    EXPECT_FALSE(LarvaSpawner::IsPending());
+    World& w = *game->world;
+    const std::vector<Larva*> larvae = Larvae();
+    const int asked = LarvaSpawner::Count(w.width, w.height);
+    ASSERT_GE(asked, 1);
+    // The level's deep rows are dirt for the most part: nearly every
+    // attempt finds a cell.
+    EXPECT_GE(larvae.size(), static_cast<size_t>(asked / 2)) << "of " << asked;
+    EXPECT_LE(larvae.size(), static_cast<size_t>(asked));
+    const int minRow = static_cast<int>(w.height * LarvaSpawner::spawnDepth * 0.01f + w.horizonRow);
+    for (const Larva* larva : larvae) {
+        EXPECT_EQ(larva->asleep, 1);
+        EXPECT_TRUE(LarvaSpawner::CanHold(w, larva->cell)) << larva->cell.x << "," << larva->cell.y;
+        EXPECT_EQ(w.GetBlockIndexAt(larva->cell.x, larva->cell.y), w.FindBlockTypeIndex(HashStringBase<32>("dirt")));
+        EXPECT_GE(larva->cell.y, minRow);
+    }
+    WaitForFirstDwarf(900);
+    EXPECT_EQ(Larvae().size(), larvae.size()) << "placed once; none woke";
+}
+
+// Parameters set by hand place larvae again once armed; each in a cell
+// that may hold one.
 TEST_F(LarvaInPlayTest, TheMonstersFramePlacesTheLevelsSleepingLarvaeOnceInUnrevealedDirt) {
     StartQuiet();
     World& w = *game->world;
-    // The shipped dirt is drawn in the normal layer; larvae sleep only in
-    // blocks drawn in front, so the level's dirt is moved there.
-    BlockType* dirt = w.GetBlockType(w.FindBlockTypeIndex(HashStringBase<32>("dirt")));
-    ASSERT_NE(dirt, nullptr);
-    dirt->drawLayer = 2;
     LarvaSpawner::spawnDepth = 10.0f;
     LarvaSpawner::spawnPopulation = 0.05f;
     CreatureSpawners::larvaFlag = 1;
@@ -197,6 +227,62 @@ TEST_F(LarvaInPlayTest, ALarvaCrawlingOffAShelfsEndGoesDownItsFaceAndUnderIt) {
     EXPECT_EQ(sides, (std::vector<int32_t>{Larva::FLOOR, Larva::LEFT_WALL, Larva::CEILING}));
     EXPECT_FALSE(fell) << "it let go, at " << larva->cell.x << "," << larva->cell.y;
     EXPECT_EQ(larva->cell, vec2<int>(floor.x + 2, shelf + 1)) << "the turn done, under the shelf's end";
+}
+
+// A larva on a cave's ceiling drops onto the dwarf below and the landing
+// bites him; beside him it bites again each time its attack animation
+// strikes (here a scripted one carrying the "attack" event, as the
+// larva's own skeleton does).
+TEST_F(LarvaInPlayTest, ALarvaDroppingOntoADwarfBitesItAndBitesAgainOnItsAttackStrokes) {
+    StartQuiet();
+    const vec2<int> floor = HollowRoom(14, 6);
+    ASSERT_GE(floor.x, 0) << "no rock for the cave";
+    const vec2<int> under(floor.x + 4, floor.y);
+    Worker* dwarf = AIManager::Instance()->CreateWorker("worker", under);
+    ASSERT_NE(dwarf, nullptr);
+    dwarf->health = dwarf->maxHealth = 1000.0f;
+    const vec2<int> ceiling(under.x, under.y - 3);
+    Larva* larva = dynamic_cast<Larva*>(
+        MonstersManager::PeekInstance()->CreateCreature(HashStringBase<32>("larva"), &ceiling, 1));
+    ASSERT_NE(larva, nullptr);
+    const Ref<Creature> held(larva);
+    larva->SetSide(Larva::CEILING);
+    larva->position = larva->CellCentre(ceiling);
+    larva->collides = larva->mayBeCrushed = 1;
+    larva->falls = 0;
+    // Awake a while already: no dig is due.
+    larva->digTimer = larva->digInterval;
+    larva->SetState(AIAction::Walk);
+    game->CenterCameraOnCell(ceiling, true);
+
+    bool bitten = false;
+    for (int frames = 0; frames < 60 * 3 && !bitten; ++frames) {
+        Step(1);
+        bitten = dwarf->health < dwarf->maxHealth;
+    }
+    ASSERT_TRUE(bitten) << "larva state " << larva->state << " at " << larva->cell.x << "," << larva->cell.y
+                        << " side " << larva->side;
+    // Within half a bite: the dwarf may heal a little meanwhile.
+    EXPECT_NEAR(dwarf->health, dwarf->maxHealth - larva->attack, larva->attack / 2.0f) << "one bite on landing";
+    EXPECT_EQ(larva->target.Get(), static_cast<IEnemyBase*>(dwarf));
+
+    constexpr int kAction = 8;  // "action", its biting animation
+    auto* stroke = new testsupport::ScriptedAnimation();
+    larva->animationTable.resize(std::max(larva->animationTable.size(), static_cast<size_t>(kAction + 1)));
+    larva->animationTable[kAction] = stroke;
+    larva->heldAnimations.push_back(Ref<ReferenceCount>(stroke));
+    const float afterLanding = dwarf->health;
+    int strokes = 0;
+    for (int frames = 0; frames < 60 * 5 && strokes < 2; ++frames) {
+        if (larva->state == AIAction::Attack && larva->animationIndex == kAction && stroke->event.empty()) {
+            stroke->event = "attack";
+            ++strokes;
+        }
+        Step(1);
+    }
+    EXPECT_EQ(strokes, 2) << "state " << larva->state << " job " << larva->job;
+    EXPECT_TRUE(stroke->event.empty()) << "each stroke is taken once";
+    EXPECT_NEAR(dwarf->health, afterLanding - 2.0f * larva->attack, larva->attack / 2.0f) << "a bite for each stroke";
 }
 
 }  // namespace

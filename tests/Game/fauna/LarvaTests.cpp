@@ -260,6 +260,7 @@ TEST_F(LarvaTest, ALarvaOnTheCeilingDropsOntoADwarfBelowOnlyWithAClearLine) {
             EXPECT_EQ(larva->job, AIAction::Attack);
             EXPECT_EQ(larva->cell, vec2<int>(2, 3)) << "on the dwarf's cell";
             EXPECT_EQ(larva->side, Larva::FLOOR);
+            EXPECT_FLOAT_EQ(dwarf->health, 7.0f) << "landing on the dwarf bites it once, by its attack strength";
         } else {
             EXPECT_EQ(larva->cell, vec2<int>(2, 1)) << "still on the ceiling";
             EXPECT_EQ(larva->side, Larva::CEILING);

@@ -43,6 +43,10 @@ TEST_F(SheepInPlayTest, GrazingSheepGrowTheirWoolAndAYakTurnsOnTheDwarfThatStruc
     Play();
     // No frostling camp comes to scare the animals.
     CreatureSpawners::frostling.armed = 0;
+    // Nor larvae: their placement's draws would move the level's random
+    // sequence, on which a sheep off screen can miss every registry turn of
+    // the minute (its half-second sleeps fall in step with the turn).
+    CreatureSpawners::larvaFlag = 0;
     MonstersManager* monsters = MonstersManager::Instance();
     const std::vector<vec2<int>> grass = GrassCells(12);
     ASSERT_GE(grass.size(), 6u) << "the level has grass near home";
