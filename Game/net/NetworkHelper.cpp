@@ -9,23 +9,7 @@
 #include "world/World.h"
 #include "world/water/Water.h"
 
-uint8_t MatchStatsActive = 0;
-std::map<int, int> MatchResourceCounter;
-int32_t MatchType = 0;
 uint64_t JoinedLobbyId = 0;
-uint8_t MatchOver = 0;
-float MatchStats[MATCH_STAT_COUNT] = {};
-
-void ResetMatchStats() {
-    MatchStatsActive = 0;
-    MatchResourceCounter.clear();
-    for (float& value : MatchStats) value = 0.0f;
-}
-
-void AddMatchStat(int index, float amount) {
-    if (index < 0 || index >= MATCH_STAT_COUNT) return;
-    MatchStats[index] += amount;
-}
 
 std::vector<uint8_t> GameEventBytes(int32_t event, float a, float b) {
     std::vector<uint8_t> data(NET_MSG_GAME_EVENT_SIZE, 0);

@@ -10,25 +10,11 @@
 #include "framework/core/IInstance.h"
 #include "framework/core/ReferenceCount.h"
 #include "framework/core/vec2.h"
+// The match totals, flags and mode, for the callers that reach them here.
+#include "net/MatchStatistics.h"
 
-// Per-match statistics of a network game: on from the match start until
-// ResetMatchStats; the stock gained per resource while it is on.
-extern uint8_t MatchStatsActive;
-extern std::map<int, int> MatchResourceCounter;
-void ResetMatchStats();
-// 1 a friend game, 2 a war game, 3 none (a lobby was left); 0 before any.
-extern int32_t MatchType;
 // The online service's lobby this game was asked to join; 0 none.
 extern uint64_t JoinedLobbyId;
-// The running match is over.
-extern uint8_t MatchOver;
-// Statistics of the game, one per achievement; index 54 counts hired
-// mercenaries.
-constexpr int MATCH_STAT_COUNT = 56;
-constexpr int MATCH_STAT_MERCENARIES = 54;
-extern float MatchStats[MATCH_STAT_COUNT];
-// Adds to one statistic of the match; an index outside the table is ignored.
-void AddMatchStat(int index, float amount);
 
 struct NetMessage;
 // The message kind of a game event: +4 the event, +8 and +12 two floats

@@ -218,8 +218,8 @@ void Game::HireMercenaries() {
     if (hired == 0) return;
     recruitDialog->SetState("action");
     NotifyResourcesChanged();
-    MatchStats[MATCH_STAT_MERCENARIES] += static_cast<float>(hired);
-    if (MatchStats[MATCH_STAT_MERCENARIES] > 49.0f) CGogAchievements::Unlock(54, "ACH_MERCENATIES_EXPLOITER", false);
+    MercenariesHired += static_cast<float>(hired);
+    if (MercenariesHired > 49.0f) CGogAchievements::Unlock(54, "ACH_MERCENATIES_EXPLOITER", false);
 }
 
 // ---- The mode table -----------------------------------------------------------------

@@ -23,28 +23,10 @@ LevelPrism::LevelPrism(const vec2<int>& size, const vec2<int>& start, const vec2
     for (int row = 0; row < std::min(start.y, h); ++row) set(row, start.x, w - start.x);
     for (int row = std::max(end.y, 0); row < h; ++row) set(row, end.x, w - end.x - 1);
 
-    // The wall: a line from start to end with a column jitter of -1..1.
-    const int dx = std::abs(end.x - start.x);
-    const int dy = std::abs(end.y - start.y);
-    const int stepX = start.x < end.x ? 1 : -1;
-    const int stepY = start.y < end.y ? 1 : -1;
-    int x = start.x;
-    int y = start.y;
-    int error = 2 * (dx - dy);
-    int jitter = 0;
-    while (x != end.x || y != end.y) {
-        jitter = std::clamp(jitter + RandomRange(0, 2) - 1, -1, 1);
-        set(y, x + jitter, w - (x + jitter) - 1);
-        const int previous = error;
-        if (previous > -dy) {
-            error -= 2 * dy;
-            x += stepX;
-        }
-        if (previous < dx) {
-            error += 2 * dx;
-            y += stepY;
-        }
-    }
+    // The wall: a jittered line from start down to end.
+    std::vector<vec2<int>> wall;
+    JitteredLine(end, start, wall);
+    for (const vec2<int>& point : wall) set(point.y, point.x, w - point.x - 1);
 
     // The curved top; a start on row 0 has no rows above it to curve (and
     // would divide by zero), one on the last rows none below to write.
@@ -67,6 +49,30 @@ bool LevelPrism::ContainsCell(const vec2<int>& cell) const {
         return true;
     const size_t row = static_cast<size_t>(cell.y);
     return firstColumn[row] <= cell.x && cell.x <= lastColumn[row];
+}
+
+void JitteredLine(const vec2<int>& from, const vec2<int>& to, std::vector<vec2<int>>& out) {
+    const int dx = std::abs(from.x - to.x);
+    const int dy = std::abs(from.y - to.y);
+    const int stepX = to.x < from.x ? 1 : -1;
+    const int stepY = to.y < from.y ? 1 : -1;
+    int x = to.x;
+    int y = to.y;
+    int error = 2 * (dx - dy);
+    int jitter = 0;
+    while (x != from.x || y != from.y) {
+        jitter = std::clamp(jitter + RandomRange(0, 2) - 1, -1, 1);
+        out.emplace_back(x + jitter, y);
+        const int previous = error;
+        if (previous > -dy) {
+            error -= 2 * dy;
+            x += stepX;
+        }
+        if (previous < dx) {
+            error += 2 * dx;
+            y += stepY;
+        }
+    }
 }
 
 int LineXAtRow(const vec2<int>& a, const vec2<int>& b, float row) {

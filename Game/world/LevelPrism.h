@@ -19,6 +19,8 @@ public:
 
     // Empty: no rows.
     LevelPrism() = default;
+    // Drops the current prism; the next Instance() is an empty one.
+    static void Reset() { ClearInstance(); }
     // size = (width, height) of the level; the walls run from start (one
     // row below the surface) to end at the bottom. The wall jitter draws on
     // the game's generator.
@@ -51,6 +53,11 @@ public:
     int32_t width = 0;
     int32_t height = 0;
 };
+
+// Walks Bresenham's line from the cell to back towards the cell from and
+// appends one point per step, from itself left out; each point's column
+// drifts by -1..1 from the line (a random walk on the game's generator).
+void JitteredLine(const vec2<int>& from, const vec2<int>& to, std::vector<vec2<int>>& out);
 
 // The column at a row of the straight line through a and b: b.x above both,
 // a.x below both. With a at the bottom margin and b at the surface margin it

@@ -68,6 +68,7 @@ std::vector<Drawing> RecipeCardDrawings();
 std::vector<Drawing> CharInvDrawings();
 std::vector<Drawing> StorageDrawings();
 std::vector<Drawing> TutorialDrawings();
+std::vector<Drawing> MessageBannerDrawings();
 
 inline std::vector<Drawing> AllDrawings() {
     std::vector<Drawing> all;
@@ -89,6 +90,8 @@ inline std::vector<Drawing> AllDrawings() {
     all.insert(all.end(), storage.begin(), storage.end());
     const std::vector<Drawing> tutorial = TutorialDrawings();
     all.insert(all.end(), tutorial.begin(), tutorial.end());
+    const std::vector<Drawing> banner = MessageBannerDrawings();
+    all.insert(all.end(), banner.begin(), banner.end());
     return all;
 }
 

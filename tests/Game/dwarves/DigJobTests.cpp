@@ -102,6 +102,10 @@ TEST_F(DigJobTest, ACoDiggerOnTheTreeSharesTheTimeAndTheCellKeepsItsWork) {
 }
 
 TEST_F(DigJobTest, HitsComeFromAttackEventsAndOnlyTheFinishingOneEndsTheDig) {
+    // A match level: its totals count.
+    Game* match = new Game();
+    match->multiplayer = 1;
+    CurrentWorld = world.Get();
     const struct {
         const char* name;
         bool object;
@@ -159,7 +163,7 @@ TEST_F(DigJobTest, HitsComeFromAttackEventsAndOnlyTheFinishingOneEndsTheDig) {
             EXPECT_EQ(AIManager::Instance()->pair, at);
         }
     }
-    EXPECT_FLOAT_EQ(MatchStats[4], 2.0f);
+    EXPECT_FLOAT_EQ(MatchTotals.own[4], 2.0f);
 }
 
 // A lobby whose match is being played.
@@ -392,11 +396,15 @@ TEST_F(DigJobTest, TheHostFormsAPondOnlyForAFiniteCellInsideTheGrid) {
 }
 
 TEST_F(DigJobTest, MatchStatisticsOutsideTheTableAreIgnored) {
+    // A match level: its totals count.
+    Game* match = new Game();
+    match->multiplayer = 1;
+    CurrentWorld = world.Get();
     AddMatchStat(4, 1.0f);
     AddMatchStat(4, 0.5f);
     AddMatchStat(-1, 9.0f);
-    AddMatchStat(MATCH_STAT_COUNT, 9.0f);
-    EXPECT_FLOAT_EQ(MatchStats[4], 1.5f);
+    AddMatchStat(MATCH_TOTAL_COUNT, 9.0f);
+    EXPECT_FLOAT_EQ(MatchTotals.own[4], 1.5f);
 }
 
 }  // namespace

@@ -60,10 +60,10 @@ protected:
         Config::Instance()->fearlistvalidtime = 100.0f;
         Config::Instance()->fearexcludetasktime = 50.0f;
         CGogAchievements::unlocked.clear();
-        MatchType = 0;
+        MatchType = MATCH_NONE;
     }
     ~DwarfDamageTest() override {
-        MatchType = 0;
+        MatchType = MATCH_NONE;
         CGogAchievements::unlocked.clear();
         EventsManager::ClearInstance();
         MiniMap::ClearInstance();

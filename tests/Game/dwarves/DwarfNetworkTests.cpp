@@ -47,7 +47,7 @@ protected:
         AIManager::Instance();
     }
     ~DwarfNetworkTest() override {
-        MatchType = 0;
+        MatchType = MATCH_NONE;
         EnemyManager::ClearInstance();
     }
 

@@ -143,6 +143,10 @@ TEST_F(DwarfTargetTest, TheHundredthKillUnlocksAndEveryLaterKillAsksAgain) {
 }
 
 TEST_F(DwarfTargetTest, KillsAndDamageCountInTheMatchOnlyForThisSidesDwarves) {
+    // A match level: its totals count.
+    Game* match = new Game();
+    match->multiplayer = 1;
+    CurrentWorld = world.Get();
     Ref<Worker> dwarf = Dwarf({2, 1});
     Ref<Worker> copy = Dwarf({3, 1}, 71);
     copy->remote = 1;
@@ -151,20 +155,19 @@ TEST_F(DwarfTargetTest, KillsAndDamageCountInTheMatchOnlyForThisSidesDwarves) {
         w->OnKill(Victim(0x8C22).Get(), 0);
         w->OnKill(Victim(0x1810).Get(), 0);
     }
-    EXPECT_FLOAT_EQ(MatchStats[0], 1.0f);
-    EXPECT_FLOAT_EQ(MatchStats[4], 20.0f);
+    EXPECT_FLOAT_EQ(MatchTotals.own[0], 1.0f);
+    EXPECT_FLOAT_EQ(MatchTotals.own[4], 20.0f);
     EXPECT_EQ(copy->killCount, 0);
 
     // Damage counts on a biome level.
     Ref<EnemyStub> victim = Victim(0x8C03);
-    new Game();
     dwarf->OnDamageDealt(victim.Get(), 3.0f, 0);
-    EXPECT_FLOAT_EQ(MatchStats[2], 0.0f);
+    EXPECT_FLOAT_EQ(MatchTotals.own[2], 0.0f);
     LevelConfig::Instance()->isBiome = true;
     dwarf->OnDamageDealt(victim.Get(), 3.0f, 0);
     copy->OnDamageDealt(victim.Get(), 3.0f, 0);
     dwarf->OnDamageDealt(nullptr, 3.0f, 0);
-    EXPECT_FLOAT_EQ(MatchStats[2], 3.0f);
+    EXPECT_FLOAT_EQ(MatchTotals.own[2], 3.0f);
 }
 
 TEST_F(DwarfTargetTest, TheLeavingSoulStaysOnlyWhereSomethingKeepsIt) {

@@ -219,6 +219,10 @@ TEST_F(RodadWorkTest, TheFinishedWorkLeavesTheProductAndTrainsTheStationsSkill) 
         {"a workbench trains the carpenter", "bench", PROPERTY_WORKBENCH, "carpenter", true},
         {"a lab grants nothing", "lab", PROPERTY_LAB, "mage", false},
     };
+    // A match level: its totals count.
+    Game* match = new Game();
+    match->multiplayer = 1;
+    CurrentWorld = world.Get();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Reset();
@@ -247,7 +251,7 @@ TEST_F(RodadWorkTest, TheFinishedWorkLeavesTheProductAndTrainsTheStationsSkill) 
         EXPECT_TRUE(dwarf->dropThrough);
         EXPECT_EQ(dwarf->dropThroughCell, vec2<int>(2, 3));
         EXPECT_EQ(dwarf->skills.entries.back().value > before, c.trained);
-        EXPECT_FLOAT_EQ(MatchStats[3], 1.0f);
+        EXPECT_FLOAT_EQ(MatchTotals.own[3], 1.0f);
         // The station put to use, then the recipe's craft.
         const std::vector<std::pair<int, int>> expected{{11, c.property}, {QUEST_EVENT_RODAD, Resource("plank")}};
         EXPECT_EQ(events->events, expected);

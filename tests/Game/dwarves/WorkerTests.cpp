@@ -28,7 +28,7 @@ protected:
     WorkerTest() { dwarf = new testsupport::PlacedWorker(3, vec2<int>(2, 2), world.Get()); }
     ~WorkerTest() override {
         dwarf.Reset();
-        MatchType = 0;
+        MatchType = MATCH_NONE;
     }
     Ref<testsupport::PlacedWorker> dwarf;
 };

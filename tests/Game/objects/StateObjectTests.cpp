@@ -88,7 +88,7 @@ protected:
         Frustum::ClearInstance();
         CGogAchievements::unlocked.clear();
         ChestEntity::boostChestsOpened = 0;
-        for (float& stat : MatchStats) stat = 0.0f;
+        ResetMatchStats();
         SaveVersion = savedVersion;
     }
 
@@ -395,7 +395,9 @@ TEST_F(StateObjectTest, AnOpeningChestGivesItsContentsAtOnceOffScreenAndAtItsPri
 }
 
 TEST_F(StateObjectTest, TheFifthBoostChestOpenedHereOnABiomeLevelUnlocksOverboost) {
-    new Game();
+    // A match level: its totals count.
+    Game* match = new Game();
+    match->multiplayer = 1;
     // The view is this level's, not the new Game's empty one.
     CurrentWorld = world.Get();
     Frustum::ClearInstance();
@@ -416,16 +418,16 @@ TEST_F(StateObjectTest, TheFifthBoostChestOpenedHereOnABiomeLevelUnlocksOverboos
     open("bare_box", true);
     EXPECT_EQ(ChestEntity::boostChestsOpened, 4) << "a peer's opening and a plain chest do not count";
     EXPECT_EQ(CGogAchievements::unlocked.count(ChestEntity::ACHIEVEMENT_OVERBOOST), 0u);
-    EXPECT_FLOAT_EQ(MatchStats[1], 4.0f);
+    EXPECT_FLOAT_EQ(MatchTotals.own[1], 4.0f);
     open("box", true);
     EXPECT_EQ(ChestEntity::boostChestsOpened, 5);
     EXPECT_EQ(CGogAchievements::unlocked.count(ChestEntity::ACHIEVEMENT_OVERBOOST), 1u);
 
     // The biome's main chest scores more and only where it was opened.
     open("main_box", true);
-    EXPECT_FLOAT_EQ(MatchStats[4], 50.0f);
+    EXPECT_FLOAT_EQ(MatchTotals.own[4], 50.0f);
     open("main_box", false);
-    EXPECT_FLOAT_EQ(MatchStats[4], 50.0f);
+    EXPECT_FLOAT_EQ(MatchTotals.own[4], 50.0f);
 
     // Off a biome level nothing is counted.
     LevelConfig::Instance()->isBiome = false;

@@ -110,7 +110,7 @@ struct GameFlowTest : datatest::DataTest {
         DialogManager::ClearInstance();
         NotifyManager::ClearInstance();
         CGogAchievements::unlocked.clear();
-        MatchType = 0;
+        MatchType = MATCH_NONE;
         lobby = new RecordingLobby();
         LobbyInstance::Instance()->SetLobby(lobby);
         new LevelConfig();
@@ -128,7 +128,8 @@ struct GameFlowTest : datatest::DataTest {
         g_ProfileAccess = ProfileAccess();
         CGogAchievements::unlocked.clear();
         ResetMatchStats();
-        MatchType = 0;
+        MercenariesHired = 0.0f;
+        MatchType = MATCH_NONE;
         GameClock = 0.0f;
     }
 
@@ -281,7 +282,7 @@ TEST_F(GameFlowTest, EachModeTurnsItsDialogsAnswerIntoTheNextMode) {
         EXPECT_EQ(game->paused, c.pausedAfter);
         EXPECT_TRUE(c.released(*game));
         EXPECT_EQ(lobby->calls, c.lobbyCalls);
-        MatchType = 0;
+        MatchType = MATCH_NONE;
     }
 }
 
@@ -530,7 +531,7 @@ TEST_F(GameFlowTest, ThreeHiredMercenariesArriveAfterSixSevenAndEightSeconds) {
     }
     EXPECT_EQ(world->GetResourceAmount(gold), 30);
     EXPECT_EQ(recruit->state, "action");
-    EXPECT_FLOAT_EQ(MatchStats[MATCH_STAT_MERCENARIES], 3.0f);
+    EXPECT_FLOAT_EQ(MercenariesHired, 3.0f);
     EXPECT_EQ(game->mode, GameMode::Play);
     EXPECT_FALSE(game->recruitDialog);
 }
@@ -578,7 +579,7 @@ TEST_F(GameFlowTest, AFiftiethMercenaryUnlocksItsAchievementAndOnePortalHiresNob
     game->world = world;
     const int gold = Resource("gold");
     world->ChangeResourceAmount(gold, 100, true);
-    MatchStats[MATCH_STAT_MERCENARIES] = 49.0f;
+    MercenariesHired = 49.0f;
     world->spawnCells = {{3, 4}};
     Put<RecruitDialog>(game->recruitDialog, OK, GameMode::Play)->entries = {{1, "goblin", 1}};
     game->mode = GameMode::Recruit;

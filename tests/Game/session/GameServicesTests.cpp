@@ -20,7 +20,7 @@ using sessiontest::SessionTest;
 
 class GameServicesTest : public SessionTest {
 protected:
-    ~GameServicesTest() override { MatchType = 0; }
+    ~GameServicesTest() override { MatchType = MATCH_NONE; }
     engLayoutObject* Hud(const char* name) { return game->hud->GetLayout()->FindObject(name); }
 };
 

@@ -2,6 +2,9 @@
 // save form with its refusals.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <vector>
+
 #include "DataFixtures.h"
 #include "SaveTestKit.h"
 #include "framework/core/Random.h"
@@ -111,6 +114,74 @@ TEST_F(LevelPrismTest, RefusesRowCountsTheSaveCannotHold) {
         EXPECT_EQ(prism->Load(*Reading(c.bytes.data)), c.ok);
         EXPECT_EQ(prism->firstColumn.size(), c.rows);
     }
+}
+
+// Plain Bresenham from a to b, a included, b left out.
+std::vector<vec2<int>> ExactLine(vec2<int> a, vec2<int> b) {
+    std::vector<vec2<int>> cells;
+    const int dx = std::abs(b.x - a.x);
+    const int dy = -std::abs(b.y - a.y);
+    const int sx = a.x < b.x ? 1 : -1;
+    const int sy = a.y < b.y ? 1 : -1;
+    int error = dx + dy;
+    while (a != b) {
+        cells.push_back(a);
+        const int twice = 2 * error;
+        if (twice > dy) {
+            error += dy;
+            a.x += sx;
+        }
+        if (twice < dx) {
+            error += dx;
+            a.y += sy;
+        }
+    }
+    return cells;
+}
+
+TEST_F(LevelPrismTest, TheJitteredLineKeepsWithinAColumnOfTheExactLine) {
+    std::vector<vec2<int>> points = {{99, 99}};
+    JitteredLine({4, 7}, {4, 7}, points);
+    EXPECT_EQ(points.size(), 1u) << "a cell to itself adds nothing and keeps what was there";
+
+    // Steep and shallow, in every direction, and straight along each axis.
+    const struct {
+        vec2<int> from;
+        vec2<int> to;
+    } cases[] = {{{30, 119}, {10, 41}}, {{10, 41}, {30, 119}}, {{0, 0}, {40, 9}}, {{40, 9}, {0, 0}},
+                 {{5, 60}, {25, 3}},    {{-8, 3}, {-8, 40}},   {{3, 5}, {20, 5}}, {{1, 1}, {2, 2}}};
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "seed " << seed << " to " << c.to.x << "," << c.to.y);
+            SeedRandom(seed);
+            std::vector<vec2<int>> line;
+            JitteredLine(c.from, c.to, line);
+            const std::vector<vec2<int>> exact = ExactLine(c.to, c.from);
+            ASSERT_EQ(line.size(), exact.size());
+            bool drifted = false;
+            for (size_t i = 0; i < line.size(); ++i) {
+                EXPECT_EQ(line[i].y, exact[i].y) << i;
+                EXPECT_LE(std::abs(line[i].x - exact[i].x), 1) << i;
+                drifted = drifted || line[i].x != exact[i].x;
+            }
+            if (line.size() > 8) EXPECT_TRUE(drifted) << "the walk jitters";
+        }
+    }
+}
+
+TEST_F(LevelPrismTest, ResetLeavesAnEmptyPrismForTheNextReader) {
+    Ref<LevelPrism> built = Make({100, 30}, {10, 5}, {20, 29});
+    ASSERT_EQ(LevelPrism::Instance(), built.Get());
+    LevelPrism::Reset();
+    EXPECT_EQ(LevelPrism::PeekInstance(), nullptr);
+    LevelPrism* fresh = LevelPrism::Instance();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, built.Get());
+    EXPECT_EQ(fresh->height, 0);
+    EXPECT_EQ(fresh->width, 0);
+    EXPECT_TRUE(fresh->firstColumn.empty());
+    EXPECT_TRUE(LevelPrism::Contains({-5, 3})) << "no prism holds every cell";
+    EXPECT_EQ(built->height, 30) << "a holder keeps the dropped prism alive";
 }
 
 }  // namespace
