@@ -68,6 +68,8 @@ TEST_F(GoblinRaidInPlayTest, ASavedGameBringsBackTheGoblinsTheirBandAndTheStash)
     auto* goblin =
         dynamic_cast<Goblin*>(MonstersManager::Instance()->CreateCreature(HashStringBase<32>("goblin"), &cell, 0));
     ASSERT_NE(goblin, nullptr) << "the shipped goblin is a Goblin";
+    // Held, so that the loaded one can never reuse its address.
+    const Ref<Creature> held(goblin);
     goblin->loot = {wood};
     GoblinCommander* raid = GoblinCommander::Instance();
     raid->CollectGoblins();
