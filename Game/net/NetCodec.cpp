@@ -90,7 +90,18 @@ bool ReadCellMessage(const NetPacket& packet, NetSide) {
 
 bool ReadHello(const NetPacket& packet, NetSide side) { return ReadRecord<NetMsgServerHello>(packet, side); }
 
-bool ReadSlice(const NetPacket& packet, NetSide side) { return ReadRecord<NetMsgWorldSlice>(packet, side); }
+// Once the transfer made the grid, every slice must name its size.
+bool ReadSlice(const NetPacket& packet, NetSide) {
+    NetMsgWorldSlice slice;
+    if (!slice.Read(packet.Message())) return false;
+    const World* world = CurrentWorld;
+    if (world && world->width > 0 && (slice.width != world->width || slice.height != world->height))
+        return RefuseNetMessage(slice.kind == 8 ? "NetMsgWorldQuarterGrid" : "NetMsgWorldCells",
+                                "a world of " + std::to_string(slice.width) + " x " + std::to_string(slice.height) +
+                                    " for a grid of " + std::to_string(world->width) + " x " +
+                                    std::to_string(world->height));
+    return true;
+}
 
 bool ReadSpawnPoint(const NetPacket& packet, NetSide side) {
     if (!ReadRecord<NetMsgZombieSpawnPoint>(packet, side)) return false;

@@ -405,6 +405,8 @@ TEST_F(NetCodecTest, TheReadersRefuseWhatLiesOutsideItsBounds) {
         {"first negative", 7, [](Bytes& b) { Put32(b, 1212, static_cast<uint32_t>(-1)); }, nullptr, NetSide::Client},
         {"past the last cell", 7, [](Bytes& b) { Put32(b, 1212, 51); }, nullptr, NetSide::Client},
         {"a huge first index", 7, [](Bytes& b) { Put32(b, 1212, 0x7fffffff); }, nullptr, NetSide::Client},
+        {"another grid's width", 7, [](Bytes& b) { Put32(b, 4, 12); }, nullptr, NetSide::Client},
+        {"another grid's height", 8, [](Bytes& b) { Put32(b, 8, 5); }, nullptr, NetSide::Client},
         {"past the quarter grid", 8, [](Bytes& b) { Put32(b, 1212, 6), Put32(b, 1216, 10); }, nullptr, NetSide::Client},
         {"no records", 9, [](Bytes& b) { Put32(b, 4408, 0); }, nullptr, NetSide::Client},
         {"101 records", 9, [](Bytes& b) { Put32(b, 4408, 101); }, nullptr, NetSide::Client},
@@ -495,7 +497,6 @@ TEST_F(NetCodecTest, TheEdgesOfTheBoundsAreTaken) {
     } cases[] = {
         {"the last cell", 7, [](Bytes& b) { Put32(b, 1212, 50); }, NetSide::Client},
         {"the last quarter entries", 8, [](Bytes& b) { Put32(b, 1212, 5), Put32(b, 1216, 10); }, NetSide::Client},
-        {"a side of 1000", 7, [](Bytes& b) { Put32(b, 4, 1000), Put32(b, 1216, 100); }, NetSide::Client},
         {"100 records", 9, [](Bytes& b) { Put32(b, 4408, 100); }, NetSide::Client},
         {"a home inside", 13, [](Bytes& b) { Put32(b, 20, 9), Put32(b, 24, 5); }, NetSide::Client},
         {"five creature states", 26, [](Bytes& b) { b[144] = 5; }, NetSide::Host},
@@ -526,6 +527,21 @@ TEST_F(NetCodecTest, TheEdgesOfTheBoundsAreTaken) {
     fiveLong[1] = 5;
     EXPECT_EQ(dispatcher.Dispatch(Packet(eleven), NetSide::Host), NetDispatchResult::Refused);
     EXPECT_EQ(dispatcher.Dispatch(Packet(fiveLong), NetSide::Host), NetDispatchResult::Refused);
+}
+
+TEST_F(NetCodecTest, TheFirstSliceOfATransferMayNameAnySizeUpTo1000) {
+    Ref<World> empty(new World());
+    CurrentWorld = empty.Get();
+    NetDispatcher dispatcher = Counting();
+    for (int side : {1, 1000}) {
+        NetMsgWorldSlice m;
+        m.width = side;
+        m.height = 1000;
+        m.first = side * 1000 - 100;
+        m.count = 100;
+        EXPECT_EQ(dispatcher.Dispatch(Packet(m.Write()), NetSide::Client), NetDispatchResult::Handled) << side;
+    }
+    EXPECT_EQ(calls, 2);
 }
 
 TEST_F(NetCodecTest, TheHostRelaysBeforeOrAfterApplyingAsTheKindSaysAndNothingItRefuses) {
@@ -700,6 +716,19 @@ TEST(NetRecordsTest, EveryRecordIsWrittenByteByByteWithTheBytesItDoesNotNameZero
     NetMsgLevelValues values;
     values.values = {1, -1, 300};
     NetMsgLatency latency{0.5f};
+    NetMsgCreateOrMarkEntity dwarf;
+    dwarf.identifier = 5;
+    dwarf.create = 1;
+    dwarf.tint[0] = 63;
+    dwarf.tint[1] = 233;
+    dwarf.owner = 2;
+    NetMsgCreatureSpawn spawnCreature;
+    spawnCreature.identifier = 6;
+    std::strcpy(spawnCreature.kindName, "imp");
+    spawnCreature.remove = 1;
+    spawnCreature.ownerKey = 9;
+    spawnCreature.x = 2.0f;
+    spawnCreature.y = 4.0f;
 
     const Bytes F1 = {0x00, 0x00, 0x80, 0x3f}, F2 = {0x00, 0x00, 0x00, 0x40}, F3 = {0x00, 0x00, 0x40, 0x40},
                 F4 = {0x00, 0x00, 0x80, 0x40}, FHALF = {0x00, 0x00, 0x00, 0x3f}, F1_5 = {0x00, 0x00, 0xc0, 0x3f},
@@ -758,6 +787,12 @@ TEST(NetRecordsTest, EveryRecordIsWrittenByteByByteWithTheBytesItDoesNotNameZero
         {"int pair", pair.Write(), Expect(16, {{0, {53}}, {8, {5}}, {12, {0xfe, 0xff, 0xff, 0xff}}})},
         {"level values", values.Write(), Expect(208, {{0, {58}}, {4, {3}}, {8, {1}}, {12, M1}, {16, {0x2c, 1}}})},
         {"latency", latency.Write(), Expect(8, {{0, {60}}, {4, FHALF}})},
+        // The colour's type pointer (+60) goes as zeros.
+        {"dwarf", dwarf.Write(),
+         Expect(80, {{0, {30}}, {4, {5}}, {8, {1}}, {12, M1}, {16, M1}, {20, M1}, {24, M1}, {28, M1}, {32, M1},
+                     {36, M1}, {40, M1}, {44, M1}, {48, M1}, {52, M1}, {56, M1}, {64, {63}}, {68, {233}}, {76, {2}}})},
+        {"creature spawn", spawnCreature.Write(),
+         Expect(52, {{0, {42}}, {4, {6}}, {8, {'i', 'm', 'p'}}, {39, {1}}, {40, {9}}, {44, F2}, {48, F4}})},
     };
     for (const auto& row : table) EXPECT_EQ(row.written, row.expected) << row.name;
 
