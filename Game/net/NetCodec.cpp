@@ -24,6 +24,8 @@
 #include "objects/StateEntity.h"
 #include "objects/TrolleyEntity.h"
 #include "session/BAEContainer.h"
+#include "session/EventsManager.h"
+#include "ui/MiniMap.h"
 #include "world/LevelPrism.h"
 #include "world/World.h"
 #include "world/nature/BlockMessages.h"
@@ -380,14 +382,41 @@ bool HandlePlatformPosition(const NetPacket& packet, NetSide) {
 
 bool HandleEnemyAction(const NetPacket& packet, NetSide) { return ApplyEnemyActionMessage(packet.Message()); }
 
-bool HandleGameEventHost(const NetPacket& packet, NetSide side) {
-    if (GetNetInt32(packet.data, 4) == 0) return ApplyClientGameEvent(packet.Message());
-    return ForwardNetMessage(packet, side);
-}
-
-bool HandleGameEventClient(const NetPacket& packet, NetSide side) {
-    if (GetNetInt32(packet.data, 4) == GAME_EVENT_CRYSTAL_DEATH) return ApplyHostGameEvent(packet.Message(), true);
-    return ForwardNetMessage(packet, side);
+// Events 3 (an air attack notice) and 4 (an attack mark on the mini map)
+// are both sides'; 0 (a dug water cell) is the host's, 1 (time up) and 2
+// (the crystal's death) a client's.
+bool HandleGameEvent(const NetPacket& packet, NetSide side) {
+    const char* name = "NetMsgGameEvent";
+    NetMsgGameEvent m;
+    if (!m.Read(packet.Message())) return false;
+    switch (m.event) {
+        case 3:
+            // (0, 0): a notice of no place.
+            if (EventsManager* events = EventsManager::PeekInstance())
+                events->AddEvent(new InfoEvent(INFO_EVENT_AIR_ATTACK, vec2<int>()));
+            return true;
+        case 4: {
+            const World* world = CurrentWorld;
+            if (!world || m.a < 0.0f || m.b < 0.0f || m.a >= static_cast<float>(world->width) ||
+                m.b >= static_cast<float>(world->height))
+                return RefuseNetMessage(name, "an attack mark outside the grid");
+            if (MiniMap* map = MiniMap::PeekInstance()) map->AddAttackMark(static_cast<int>(m.a), static_cast<int>(m.b));
+            return true;
+        }
+        case 0:
+            if (side == NetSide::Host) return ApplyClientGameEvent(packet.Message());
+            break;
+        case 1:
+            if (side == NetSide::Client) return ForwardNetMessage(packet, side);
+            break;
+        case GAME_EVENT_CRYSTAL_DEATH:
+            if (side == NetSide::Client) return ApplyHostGameEvent(packet.Message(), true);
+            break;
+        default:
+            break;
+    }
+    return RefuseNetMessage(name, "event " + std::to_string(m.event) +
+                                      (side == NetSide::Host ? " is not taken by the host" : " is not taken by a client"));
 }
 
 bool HandleSpawnOrRemove(const NetPacket& packet, NetSide) {
@@ -488,7 +517,7 @@ const NetCodecEntry TABLE[] = {
     {36, "NetMsgEnemyAction", 20, 0, 0, BOTH, REL, NO, ReadRecord<NetMsgEnemyAction>, HandleEnemyAction, HandleEnemyAction},
     {37, "NetMsgPlaySound", 16, 0, 0, BOTH, REL, AFTER, ReadRecord<NetMsgPlaySound>, FWD, FWD},
     {38, "NetMsgGameSpeed", 8, 0, 0, BOTH, REL, NO, ReadRecord<NetMsgGameSpeed>, FWD, FWD},
-    {39, "NetMsgGameEvent", 16, 0, 0, BOTH, REL, NO, ReadRecord<NetMsgGameEvent>, HandleGameEventHost, HandleGameEventClient},
+    {39, "NetMsgGameEvent", 16, 0, 0, BOTH, REL, NO, ReadRecord<NetMsgGameEvent>, HandleGameEvent, HandleGameEvent},
     {40, "NetMsgEnemyDamage", 28, 0, 0, BOTH, REL, NO, ReadEnemyDamage, ToCreature, ToCreature},
     {41, "NetMsgCreatureMessage41", 0, 0, 0, BOTH, NetDelivery::Unsent, NO, nullptr, nullptr, nullptr},
     {42, "NetMsgCreatureSpawnOrRemove", 52, 0, 0, BOTH, REL, NO, ReadSpawnOrRemove, HandleSpawnOrRemove, HandleSpawnOrRemove},

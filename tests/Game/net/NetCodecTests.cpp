@@ -22,6 +22,7 @@
 #include "net/NetPositionSync.h"
 #include "net/NetworkParamsManager.h"
 #include "session/BAEContainer.h"
+#include "ui/MiniMap.h"
 #include "world/LevelPrism.h"
 #include "world/nature/BlockMessages.h"
 #include "world/nature/WeatherMessages.h"
@@ -623,6 +624,31 @@ TEST_F(NetCodecTest, APeersCellFlagsKeepTheReceiversOwnRevealedBit) {
     m.flags = 0x43;
     EXPECT_EQ(DispatchNetPacket(Packet(m.Write()), NetSide::Host), NetDispatchResult::Handled);
     EXPECT_EQ(world->CellAt(2, 1)->flags, 0x41);
+}
+
+TEST_F(NetCodecTest, AGameEventIsTakenOnlyByTheSideItIsFor) {
+    MiniMap* map = new MiniMap();
+    const struct {
+        int32_t event;
+        float a, b;
+        NetSide side;
+        NetDispatchResult result;
+    } cases[] = {
+        {4, 0.0f, 0.0f, NetSide::Client, NetDispatchResult::Handled},    // a mark for both sides
+        {4, 9.0f, 5.0f, NetSide::Host, NetDispatchResult::Handled},
+        {4, 10.0f, 2.0f, NetSide::Client, NetDispatchResult::Rejected},  // off the grid
+        {4, 3.0f, -1.0f, NetSide::Host, NetDispatchResult::Rejected},
+        {0, 3.0f, 2.0f, NetSide::Client, NetDispatchResult::Rejected},   // the host's event
+        {2, 3.0f, 2.0f, NetSide::Host, NetDispatchResult::Rejected},     // a client's events
+        {1, 0.0f, 0.0f, NetSide::Host, NetDispatchResult::Rejected},
+        {5, 0.0f, 0.0f, NetSide::Client, NetDispatchResult::Rejected},
+    };
+    for (const auto& c : cases) {
+        NetMsgGameEvent m{c.event, c.a, c.b};
+        EXPECT_EQ(DispatchNetPacket(Packet(m.Write()), c.side), c.result) << c.event << " at " << c.a << ", " << c.b;
+    }
+    EXPECT_EQ(map->attackMarks, (std::vector<vec2<int>>{vec2<int>(0, 0), vec2<int>(9, 5)}));
+    MiniMap::ClearInstance();
 }
 
 // --- the records as written ---
