@@ -651,6 +651,17 @@ TEST_F(NetCodecTest, AGameEventIsTakenOnlyByTheSideItIsFor) {
     MiniMap::ClearInstance();
 }
 
+TEST_F(NetCodecTest, TheTaskBoardsCellKindsReachTheirReceivers) {
+    world->zombieSpawnPoints.push_back(SpawnPointRecord{1, 1, 0, -1, 1, 0});
+    world->areaPoints.push_back(AreaPointRecord{1, 1, 1, 0});
+    for (int kind : {54, 55, 59})
+        EXPECT_EQ(DispatchNetPacket(Packet(ValidPacket(kind)), NetSide::Host), NetDispatchResult::Handled) << kind;
+    EXPECT_EQ(world->zombieSpawnPoints[0].active, 0);
+    EXPECT_EQ(world->areaPoints[0].active, 0);
+    EXPECT_EQ(AIManager::Instance()->opponentCells, (std::vector<vec2<int>>{vec2<int>(1, 1)}));
+    AIManager::ClearInstance();
+}
+
 // --- the records as written ---
 
 // Size bytes, zero but for the runs given.
