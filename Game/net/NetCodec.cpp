@@ -152,7 +152,13 @@ bool ReadDestroyBlock(const NetPacket& packet, NetSide side) {
     NetMsgDestroyBlock m;
     if (!m.Read(packet.Message())) return false;
     (void)side;
-    return ChangeableCell("NetMsgDestroyBlock", m.x, m.y) && BlockTypeKnown("NetMsgDestroyBlock", m.typeIndex);
+    if (!ChangeableCell("NetMsgDestroyBlock", m.x, m.y) || !BlockTypeKnown("NetMsgDestroyBlock", m.typeIndex))
+        return false;
+    // A peer breaks the object it names only where that object stands.
+    const ItemEntity* object = m.objectId != 0 ? CurrentWorld->FindEntityById(m.objectId) : nullptr;
+    if (object && !object->OccupiesCell(vec2<int>(m.x, m.y)))
+        return RefuseNetMessage("NetMsgDestroyBlock", "object " + std::to_string(m.objectId) + " is not at the cell");
+    return true;
 }
 
 bool ReadSetBlock(const NetPacket& packet, NetSide side) {

@@ -591,6 +591,27 @@ TEST_F(NetCodecTest, APeersDestroyedBlockGoesWithoutAnEcho) {
     EXPECT_TRUE(NetSendEnabled);
 }
 
+TEST_F(NetCodecTest, APeerBreaksAnObjectOnlyWhereItStands) {
+    Ref<ItemEntity> object(new ItemEntity(nullptr));
+    object->id = 55;
+    object->SetCell(7, 3);
+    world->objects.push_back(object);
+    NetMsgDestroyBlock far;
+    far.x = 2;
+    far.y = 2;
+    far.objectId = 55;
+    NetDispatcher dispatcher = Counting();
+    EXPECT_EQ(dispatcher.Dispatch(Packet(far.Write()), NetSide::Host), NetDispatchResult::Refused);
+    NetMsgDestroyBlock there = far;
+    there.x = 7;
+    there.y = 3;
+    EXPECT_EQ(dispatcher.Dispatch(Packet(there.Write()), NetSide::Host), NetDispatchResult::Handled);
+    // An identifier no object holds breaks only the block.
+    far.objectId = 56;
+    EXPECT_EQ(dispatcher.Dispatch(Packet(far.Write()), NetSide::Host), NetDispatchResult::Handled);
+    EXPECT_EQ(calls, 2);
+}
+
 TEST_F(NetCodecTest, APeersBlockIsSetAsItsOwnCellWithoutAnEcho) {
     StartNetworkGame(true);
     NetMsgSetBlock m;
