@@ -118,6 +118,7 @@ std::vector<std::vector<uint8_t>> MakePackets() {
 }
 
 void BM_DispatchMixedPackets(benchmark::State& state) {
+    World* const previous = CurrentWorld;
     Ref<World> world(new World());
     CurrentWorld = world.Get();
     BlockType* back = new BlockType();
@@ -145,7 +146,7 @@ void BM_DispatchMixedPackets(benchmark::State& state) {
     state.counters["handled"] = static_cast<double>(handled);
     state.counters["packets"] = kPackets;
     state.counters["budget_ms"] = 5.0;
-    CurrentWorld = nullptr;
+    CurrentWorld = previous;
 }
 BENCHMARK(BM_DispatchMixedPackets)->Unit(benchmark::kMillisecond);
 
