@@ -53,3 +53,48 @@ inline float GetNetFloat(const uint8_t* data, size_t offset) {
     std::memcpy(&value, &bits, sizeof value);
     return value;
 }
+
+inline void PutNetUint32(uint8_t* data, size_t offset, uint32_t value) {
+    PutNetInt32(data, offset, static_cast<int32_t>(value));
+}
+
+inline uint32_t GetNetUint32(const uint8_t* data, size_t offset) {
+    return static_cast<uint32_t>(GetNetInt32(data, offset));
+}
+
+inline void PutNetUint16(uint8_t* data, size_t offset, uint16_t value) {
+    data[offset] = static_cast<uint8_t>(value);
+    data[offset + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+inline uint16_t GetNetUint16(const uint8_t* data, size_t offset) {
+    return static_cast<uint16_t>(data[offset] | (data[offset + 1] << 8));
+}
+
+inline void PutNetInt16(uint8_t* data, size_t offset, int16_t value) {
+    PutNetUint16(data, offset, static_cast<uint16_t>(value));
+}
+
+inline int16_t GetNetInt16(const uint8_t* data, size_t offset) {
+    return static_cast<int16_t>(GetNetUint16(data, offset));
+}
+
+// A zero-terminated text in a field of field bytes: at most field - 1
+// characters go, the rest of the field stays zero.
+inline void PutNetText(uint8_t* data, size_t offset, size_t field, const std::string& text) {
+    if (field == 0) return;
+    const size_t length = text.size() < field - 1 ? text.size() : field - 1;
+    std::memcpy(data + offset, text.data(), length);
+    std::memset(data + offset + length, 0, field - length);
+}
+
+// The text of a field of field bytes; false when no zero ends it inside
+// the field (out is left empty then).
+inline bool GetNetText(const uint8_t* data, size_t offset, size_t field, std::string& out) {
+    const void* end = std::memchr(data + offset, 0, field);
+    out.clear();
+    if (!end) return false;
+    out.assign(reinterpret_cast<const char*>(data + offset),
+               static_cast<size_t>(static_cast<const uint8_t*>(end) - (data + offset)));
+    return true;
+}

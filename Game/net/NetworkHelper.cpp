@@ -5,6 +5,7 @@
 
 #include "dwarves/AIManager.h"
 #include "net/NetMessage.h"
+#include "net/NetMessages.h"
 #include "session/Game.h"
 #include "world/World.h"
 #include "world/water/Water.h"
@@ -12,12 +13,11 @@
 uint64_t JoinedLobbyId = 0;
 
 std::vector<uint8_t> GameEventBytes(int32_t event, float a, float b) {
-    std::vector<uint8_t> data(NET_MSG_GAME_EVENT_SIZE, 0);
-    data[0] = NET_MSG_GAME_EVENT;
-    PutNetInt32(data, 4, event);
-    PutNetFloat(data, 8, a);
-    PutNetFloat(data, 12, b);
-    return data;
+    NetMsgGameEvent message;
+    message.event = event;
+    message.a = a;
+    message.b = b;
+    return message.Write();
 }
 
 void NetworkHelper::QueueGameEvent(int event, float a, float b) {

@@ -27,6 +27,19 @@ bool NetMsgBlockInstanceState::Read(const NetMessage& message) {
     return true;
 }
 
+std::vector<uint8_t> NetMsgSetBlock::Write() const {
+    std::vector<uint8_t> data(SIZE, 0);
+    data[0] = MSG_SET_BLOCK;
+    PutNetInt32(data, 4, x);
+    PutNetInt32(data, 8, y);
+    PutNetInt32(data, 12, typeIndex);
+    data[16] = foreground;
+    data[17] = instance;
+    data[18] = fall;
+    PutNetInt32(data, 20, player);
+    return data;
+}
+
 bool NetMsgSetBlock::Read(const NetMessage& message) {
     if (!NetMessageHasSize(message, SIZE, "NetMsgSetBlock")) return false;
     x = GetNetInt32(message.data, 4);
@@ -34,6 +47,7 @@ bool NetMsgSetBlock::Read(const NetMessage& message) {
     typeIndex = GetNetInt32(message.data, 12);
     foreground = message.data[16];
     instance = message.data[17];
+    fall = message.data[18];
     player = GetNetInt32(message.data, 20);
     return true;
 }

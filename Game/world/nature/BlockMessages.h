@@ -30,8 +30,11 @@ struct NetMsgSetBlock {
     int32_t typeIndex = -1;
     uint8_t foreground = 0;
     uint8_t instance = 0;
+    // The change starts a block fall.
+    uint8_t fall = 0;
     int32_t player = -1;
 
+    std::vector<uint8_t> Write() const;
     bool Read(const NetMessage& message);
 };
 
