@@ -13,6 +13,7 @@
 #include "framework/core/engLog.h"
 #include "monsters/MonstersManager.h"
 #include "monsters/YetiNew.h"
+#include "net/MatchStatistics.h"
 #include "net/NetMessages.h"
 #include "net/NetPositionSync.h"
 #include "net/NetworkHelper.h"
@@ -454,6 +455,7 @@ bool HandleCreatureOwner(const NetPacket& packet, NetSide) {
 bool HandleSpawnPointUsed(const NetPacket& packet, NetSide) { return ApplySpawnPointUsedMessage(packet.Message()); }
 bool HandleTriggerPointUsed(const NetPacket& packet, NetSide) { return ApplyTriggerPointUsedMessage(packet.Message()); }
 bool HandleMarkCell(const NetPacket& packet, NetSide) { return ApplyMarkCellMessage(packet.Message()); }
+bool HandleMatchStat(const NetPacket& packet, NetSide) { return ApplyMatchStatMessage(packet.Message()); }
 
 bool HandleParam(const NetPacket& packet, NetSide side) {
     NetMsgParam m;
@@ -540,7 +542,7 @@ const NetCodecEntry TABLE[] = {
     {53, "NetMsgIntPair", 16, 0, 0, BOTH, REL, NO, ReadRecord<NetMsgIntPair>, nullptr, nullptr},
     {54, "NetMsgSpawnPointUsed", 12, 0, 0, BOTH, REL, NO, ReadCellMessage, HandleSpawnPointUsed, HandleSpawnPointUsed},
     {55, "NetMsgTriggerPointUsed", 12, 0, 0, BOTH, REL, NO, ReadCellMessage, HandleTriggerPointUsed, HandleTriggerPointUsed},
-    {56, "NetMsgMatchStat", 8, 0, 0, BOTH, REL, NO, ReadMatchStat, FWD, FWD},
+    {56, "NetMsgMatchStat", 8, 0, 0, BOTH, REL, NO, ReadMatchStat, HandleMatchStat, HandleMatchStat},
     {57, "NetMsgParam", 64, 0, 0, BOTH, REL, NO, ReadParam, HandleParam, HandleParam},
     {58, "NetMsgLevelValues", 208, 0, 0, S2C, REL, NO, ReadRecord<NetMsgLevelValues>, nullptr, FWD},
     {59, "NetMsgMarkCell", 12, 0, 0, BOTH, REL, NO, ReadCellMessage, HandleMarkCell, HandleMarkCell},

@@ -17,6 +17,7 @@
 #include "creatures/EnemyMessages.h"
 #include "dwarves/WorkerMessages.h"
 #include "framework/core/engLog.h"
+#include "net/MatchStatistics.h"
 #include "net/NetCodec.h"
 #include "net/NetMessages.h"
 #include "net/NetPositionSync.h"
@@ -566,7 +567,7 @@ TEST_F(NetCodecTest, TheHostRelaysBeforeOrAfterApplyingAsTheKindSaysAndNothingIt
 }
 
 TEST_F(NetCodecTest, TheSessionsKindsGoToAForwardReceiverThatLogsAndDrops) {
-    for (int kind : {5, 6, 16, 17, 38, 43, 52, 56}) {
+    for (int kind : {5, 6, 16, 17, 38, 43, 52}) {
         log->lines.clear();
         EXPECT_EQ(DispatchNetPacket(Packet(ValidPacket(kind)), NetSide::Host), NetDispatchResult::Rejected) << kind;
         EXPECT_EQ(LinesContaining("has no receiver yet; dropped"), 1u) << kind;
@@ -576,6 +577,21 @@ TEST_F(NetCodecTest, TheSessionsKindsGoToAForwardReceiverThatLogsAndDrops) {
         EXPECT_EQ(DispatchNetPacket(Packet(ValidPacket(kind)), NetSide::Client), NetDispatchResult::Rejected) << kind;
         EXPECT_EQ(LinesContaining("has no receiver yet; dropped"), 1u) << kind;
     }
+}
+
+// The peer's new match total reaches its opponent total on either side; a
+// total out of range changes nothing.
+TEST_F(NetCodecTest, APeersMatchTotalBecomesItsOpponentTotal) {
+    for (NetSide side : {NetSide::Host, NetSide::Client}) {
+        ResetMatchStats();
+        Bytes b = MatchStatBytes(3, 42.0f);
+        EXPECT_EQ(DispatchNetPacket(Packet(b), side), NetDispatchResult::Handled);
+        EXPECT_FLOAT_EQ(MatchTotals.opponent[3], 42.0f);
+        b = MatchStatBytes(3, -1.0f);
+        EXPECT_EQ(DispatchNetPacket(Packet(b), side), NetDispatchResult::Rejected);
+        EXPECT_FLOAT_EQ(MatchTotals.opponent[3], 42.0f);
+    }
+    ResetMatchStats();
 }
 
 TEST_F(NetCodecTest, APeersDestroyedBlockGoesWithoutAnEcho) {
