@@ -35,6 +35,10 @@
 
 namespace {
 
+using contenttest::Animations;
+using contenttest::PointAt;
+using contenttest::Skeleton;
+
 int Index(const char* name) { return AI::AnimationIndexOf(HashStringBase<32>(name)); }
 
 class ShippedBeastsTest : public shippedtest::ShippedWorldTest {
@@ -46,22 +50,6 @@ protected:
         SpineAnimator::ClearInstance();
     }
 
-    Ref<SpineAnimationEntity> Skeleton(const char* name) {
-        SpineAnimator& animator = *SpineAnimator::Instance();
-        Ref<SpineAnimationEntity> entity(animator.CreateEntity(animator.FindAnimation(name)));
-        EXPECT_NE(entity.Get(), nullptr) << name;
-        if (entity) {
-            EXPECT_TRUE(entity->EnsureCreated()) << name;
-        }
-        return entity;
-    }
-    // The bone's place (y down, from the root) once the animation ran that long.
-    static vec2<float> PointAt(SpineAnimationEntity& skeleton, const char* animation, float time, const char* bone,
-                               int direction = 1) {
-        EXPECT_TRUE(skeleton.SetAnimationByName(animation, false)) << animation;
-        skeleton.Update(true, time);
-        return skeleton.GetBonePosition(bone, direction, 1.0f);
-    }
     // The events a creature's animation reports, played once from its start
     // for that long, as the creature's update reads and clears them.
     static std::set<std::string> EventsOf(Creature& creature, int index, float seconds) {
@@ -76,18 +64,6 @@ protected:
             animation->ClearEvent();
         }
         return seen;
-    }
-    // The description's animation names and what each plays.
-    static std::map<std::string, std::string> Animations(const engXmlNode& element) {
-        std::map<std::string, std::string> out;
-        for (engXmlNode ani = element.FindElement("animations").FirstChildElement("ani"); ani;
-             ani = ani.NextSiblingElement("ani")) {
-            std::string name, source;
-            ani.GetAttribute("name", name);
-            ani.GetAttribute("ani", source);
-            out[name] = source;
-        }
-        return out;
     }
     template <class Species>
     Ref<Species> Made(const char* name, engXmlNode& element) {
@@ -110,20 +86,7 @@ TEST_F(ShippedBeastsTest, TheSkeletonsAreWholeAndDrawnFromTheirAtlasPages) {
                                      {"crawl", "rest", "look", "sleep", "turn_in", "turn_out", "bite", "dig", "dies",
                                       "dies_end"});
     SpineAnimator::ClearInstance();
-    for (const char* name : {"gargoyley", "imp", "larva"}) {
-        SCOPED_TRACE(name);
-        engSpineSkeletonData resource;
-        resource.SetFileName("anim/" + std::string(name) + "/" + name + ".json");
-        ASSERT_TRUE(resource.Load());
-        EXPECT_TRUE(resource.UsesAtlas());
-        std::unique_ptr<SpineStateWrapper> instance(resource.CreateInstance());
-        ASSERT_NE(instance, nullptr);
-        instance->Update(0.0f);
-        ASSERT_FALSE(instance->GetTriangles().empty());
-        for (const ColoredTriangle& triangle : instance->GetTriangles()) EXPECT_GE(triangle.texture, 0);
-        instance.reset();
-        resource.Unload();
-    }
+    for (const char* name : {"gargoyley", "imp", "larva"}) contenttest::ExpectDrawnFromItsAtlas(name);
     EXPECT_EQ(log->Problems(), std::vector<std::string>());
 }
 

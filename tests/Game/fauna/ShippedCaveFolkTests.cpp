@@ -35,6 +35,11 @@
 
 namespace {
 
+using contenttest::Animations;
+using contenttest::PointAt;
+using contenttest::Skeleton;
+using contenttest::HasEvent;
+
 const std::vector<std::string> kGoblinOwn = {"attack_spear", "rodad_back",  "rodad_back1", "rodad_back2", "rodad_back3",
                                              "rodad_back4",  "fly",         "landing",     "climb_idle"};
 const std::vector<std::string> kFrostlingOwn = {"stop",    "move1",      "move2",           "move3",
@@ -53,40 +58,6 @@ protected:
         SpineAnimator::ClearInstance();
     }
 
-    Ref<SpineAnimationEntity> Skeleton(const char* name) {
-        SpineAnimator& animator = *SpineAnimator::Instance();
-        Ref<SpineAnimationEntity> entity(animator.CreateEntity(animator.FindAnimation(name)));
-        EXPECT_NE(entity.Get(), nullptr) << name;
-        if (entity) {
-            EXPECT_TRUE(entity->EnsureCreated()) << name;
-        }
-        return entity;
-    }
-    // The bone's place (y down, from the feet) once the animation ran that long.
-    static vec2<float> PointAt(SpineAnimationEntity& skeleton, const char* animation, float time, const char* bone) {
-        EXPECT_TRUE(skeleton.SetAnimationByName(animation, false)) << animation;
-        skeleton.Update(true, time);
-        return skeleton.GetBonePosition(bone, 1, 1.0f);
-    }
-    static bool HasEvent(const skel::SkeletonData& data, const std::string& animation, const char* event) {
-        const skel::Animation* found = data.FindAnimation(animation);
-        const skel::EventTimeline* events = found ? found->GetEventTimeline() : nullptr;
-        if (!events) return false;
-        return std::any_of(events->keys.begin(), events->keys.end(),
-                           [&](const skel::EventKey& key) { return key.data && key.data->name == event; });
-    }
-    // The description's animation names and what each plays.
-    static std::map<std::string, std::string> Animations(const engXmlNode& element) {
-        std::map<std::string, std::string> out;
-        for (engXmlNode ani = element.FindElement("animations").FirstChildElement("ani"); ani;
-             ani = ani.NextSiblingElement("ani")) {
-            std::string name, source;
-            ani.GetAttribute("name", name);
-            ani.GetAttribute("ani", source);
-            out[name] = source;
-        }
-        return out;
-    }
 };
 
 TEST_F(ShippedCaveFolkTest, TheSkeletonsHoldTheirSpeciesAnimationsWithTheAttackEvent) {
@@ -115,20 +86,7 @@ TEST_F(ShippedCaveFolkTest, TheSkeletonsHoldTheirSpeciesAnimationsWithTheAttackE
     }
     SpineAnimator::ClearInstance();
     // As a resource over its atlas page, every drawn triangle has its texture.
-    for (const char* name : {"cave_goblin", "frostling", "frostling_camp"}) {
-        SCOPED_TRACE(name);
-        engSpineSkeletonData resource;
-        resource.SetFileName("anim/" + std::string(name) + "/" + name + ".json");
-        ASSERT_TRUE(resource.Load());
-        EXPECT_TRUE(resource.UsesAtlas());
-        std::unique_ptr<SpineStateWrapper> instance(resource.CreateInstance());
-        ASSERT_NE(instance, nullptr);
-        instance->Update(0.0f);
-        ASSERT_FALSE(instance->GetTriangles().empty());
-        for (const ColoredTriangle& triangle : instance->GetTriangles()) EXPECT_GE(triangle.texture, 0);
-        instance.reset();
-        resource.Unload();
-    }
+    for (const char* name : {"cave_goblin", "frostling", "frostling_camp"}) contenttest::ExpectDrawnFromItsAtlas(name);
     EXPECT_EQ(log->Problems(), std::vector<std::string>());
 }
 

@@ -37,6 +37,11 @@
 
 namespace shippedelves {
 
+using contenttest::Animations;
+using contenttest::Events;
+using contenttest::PointAt;
+using contenttest::Skeleton;
+
 // What the agent plays of every walker, besides the species' own names.
 const std::vector<std::string> kWalkerNames = {"stop", "idle",     "cantdo", "move",         "run",
                                                "escape", "action", "jump",   "jump_end",     "fall",
@@ -69,44 +74,8 @@ protected:
         Elfs::ResetWitches();
     }
 
-    Ref<SpineAnimationEntity> Skeleton(const char* name) {
-        SpineAnimator& animator = *SpineAnimator::Instance();
-        Ref<SpineAnimationEntity> entity(animator.CreateEntity(animator.FindAnimation(name)));
-        EXPECT_NE(entity.Get(), nullptr) << name;
-        if (entity) {
-            EXPECT_TRUE(entity->EnsureCreated()) << name;
-        }
-        return entity;
-    }
-    // The bone's place (y down, from the feet) once the animation ran that long.
-    static vec2<float> PointAt(SpineAnimationEntity& skeleton, const char* animation, float time, const char* bone) {
-        EXPECT_TRUE(skeleton.SetAnimationByName(animation, false)) << animation;
-        skeleton.Update(true, time);
-        return skeleton.GetBonePosition(bone, 1, 1.0f);
-    }
-    static std::vector<std::string> Events(const skel::SkeletonData& data, const std::string& animation) {
-        std::vector<std::string> out;
-        const skel::Animation* found = data.FindAnimation(animation);
-        const skel::EventTimeline* events = found ? found->GetEventTimeline() : nullptr;
-        if (events)
-            for (const skel::EventKey& key : events->keys)
-                if (key.data) out.push_back(key.data->name);
-        return out;
-    }
     static bool Has(const std::vector<std::string>& list, const std::string& item) {
         return std::find(list.begin(), list.end(), item) != list.end();
-    }
-    // The description's animation names and what each plays.
-    static std::map<std::string, std::string> Animations(const engXmlNode& element) {
-        std::map<std::string, std::string> out;
-        for (engXmlNode ani = element.FindElement("animations").FirstChildElement("ani"); ani;
-             ani = ani.NextSiblingElement("ani")) {
-            std::string name, source;
-            ani.GetAttribute("name", name);
-            ani.GetAttribute("ani", source);
-            out[name] = source;
-        }
-        return out;
     }
     // The attachment a slot of the creature's skeleton shows, "" for none.
     static std::string Shown(AI& creature, int index, const char* slot) {
@@ -146,20 +115,7 @@ TEST_F(ShippedElvesTest, TheFiguresHoldEveryAnimationWithTheEventsTheCodeWaitsFo
     SpineAnimator::ClearInstance();
 
     // As a resource over its atlas page, every drawn triangle has its texture.
-    for (const char* name : {"elf", "altar_shaman"}) {
-        SCOPED_TRACE(name);
-        engSpineSkeletonData resource;
-        resource.SetFileName("anim/" + std::string(name) + "/" + name + ".json");
-        ASSERT_TRUE(resource.Load());
-        EXPECT_TRUE(resource.UsesAtlas());
-        std::unique_ptr<SpineStateWrapper> instance(resource.CreateInstance());
-        ASSERT_NE(instance, nullptr);
-        instance->Update(0.0f);
-        ASSERT_FALSE(instance->GetTriangles().empty());
-        for (const ColoredTriangle& triangle : instance->GetTriangles()) EXPECT_GE(triangle.texture, 0);
-        instance.reset();
-        resource.Unload();
-    }
+    for (const char* name : {"elf", "altar_shaman"}) contenttest::ExpectDrawnFromItsAtlas(name);
     EXPECT_EQ(log->Problems(), std::vector<std::string>());
 }
 
