@@ -32,6 +32,21 @@ protected:
         WaitForFirstDwarf(900);
         if (MonstersManager* monsters = MonstersManager::PeekInstance()) monsters->waveSwitch = false;
     }
+    // An awake larva at the cell crawling right along a floor, with no tour
+    // or dig due to turn it.
+    static Larva* CrawlingRightAt(const vec2<int>& at) {
+        auto* larva = dynamic_cast<Larva*>(
+            MonstersManager::PeekInstance()->CreateCreature(HashStringBase<32>("larva"), &at, 1));
+        if (!larva) return nullptr;
+        larva->asleep = 0;
+        larva->collides = 1;
+        larva->direction = 1;
+        larva->SetSide(Larva::FLOOR);
+        larva->tourTimer = 1.0e6f;
+        larva->digTimer = 1.0e6f;
+        larva->SetState(AIAction::Walk);
+        return larva;
+    }
     std::vector<Larva*> Larvae() const {
         std::vector<Larva*> out;
         for (const Ref<Creature>& c : MonstersManager::PeekInstance()->creatures)
@@ -163,16 +178,8 @@ TEST_F(LarvaInPlayTest, ACrawlingLarvaTurnsUpTheWallAheadAndOntoTheCeiling) {
     const vec2<int> floor = HollowRoom(9, 5);
     ASSERT_GE(floor.x, 0) << "no rock for the cave";
     const vec2<int> at(floor.x + 1, floor.y);
-    Larva* larva = dynamic_cast<Larva*>(
-        MonstersManager::PeekInstance()->CreateCreature(HashStringBase<32>("larva"), &at, 1));
+    Larva* larva = CrawlingRightAt(at);
     ASSERT_NE(larva, nullptr);
-    larva->asleep = 0;
-    larva->collides = 1;
-    larva->direction = 1;
-    larva->SetSide(Larva::FLOOR);
-    larva->tourTimer = 1.0e6f;
-    larva->digTimer = 1.0e6f;
-    larva->SetState(AIAction::Walk);
     World& w = *game->world;
     const float b = static_cast<float>(w.blockSize);
     // The room's interior: columns floor.x - 2 to floor.x + 4, rows floor.y - 2 to floor.y.
@@ -204,16 +211,8 @@ TEST_F(LarvaInPlayTest, ALarvaCrawlingOffAShelfsEndGoesDownItsFaceAndUnderIt) {
     const int shelf = floor.y - 2;
     for (int x = floor.x - 2; x <= floor.x + 2; ++x) w.SetBlock(x, shelf, stone, false);
     const vec2<int> at(floor.x, shelf - 1);
-    Larva* larva = dynamic_cast<Larva*>(
-        MonstersManager::PeekInstance()->CreateCreature(HashStringBase<32>("larva"), &at, 1));
+    Larva* larva = CrawlingRightAt(at);
     ASSERT_NE(larva, nullptr);
-    larva->asleep = 0;
-    larva->collides = 1;
-    larva->direction = 1;
-    larva->SetSide(Larva::FLOOR);
-    larva->tourTimer = 1.0e6f;
-    larva->digTimer = 1.0e6f;
-    larva->SetState(AIAction::Walk);
     const float b = static_cast<float>(w.blockSize);
     const vec2<float> view((static_cast<float>(floor.x) + 2.5f) * b, (static_cast<float>(shelf) + 0.5f) * b);
     std::vector<int32_t> sides = {Larva::FLOOR};

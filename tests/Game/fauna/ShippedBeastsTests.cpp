@@ -65,6 +65,16 @@ protected:
         }
         return seen;
     }
+    // The shipped resources loaded; the first that has a picture, -1 none.
+    int ResourceWithPicture() {
+        world->LoadResourceBinds("data/rodad_resources.xml");
+        world->LoadItems("data/items.xml");
+        world->LoadBlocks("data/blocks.xml");
+        new Config("data/world.xml");
+        for (size_t i = 0; i < world->resources.size(); ++i)
+            if (world->resources[i].mainImage) return static_cast<int>(i);
+        return -1;
+    }
     template <class Species>
     Ref<Species> Made(const char* name, engXmlNode& element) {
         Ref<Species> creature(new Species(HashStringBase<32>(name), vec2<int>(3, 3)));
@@ -239,13 +249,7 @@ TEST_F(ShippedBeastsTest, TheStoneAndTheLoadSitAtTheBodyAndTheHands) {
     EXPECT_LT(std::fabs(stone.y), gargoyle->height / 2.0f) << "within the body's box";
 
     // Resources with their pictures, and the size a load is drawn at.
-    world->LoadResourceBinds("data/rodad_resources.xml");
-    world->LoadItems("data/items.xml");
-    world->LoadBlocks("data/blocks.xml");
-    new Config("data/world.xml");
-    int load = -1;
-    for (size_t i = 0; i < world->resources.size() && load < 0; ++i)
-        if (world->resources[i].mainImage) load = static_cast<int>(i);
+    const int load = ResourceWithPicture();
     ASSERT_GE(load, 0);
 
     engXmlNode iElement;
@@ -282,13 +286,7 @@ TEST_F(ShippedBeastsTest, TheStoneAndTheLoadSitAtTheBodyAndTheHands) {
 // before the slots' tints make the skeleton, or it would never be bound.
 TEST_F(ShippedBeastsTest, AYetiDrawsItsLoadAtItsCargoSlot) {
     Start();
-    world->LoadResourceBinds("data/rodad_resources.xml");
-    world->LoadItems("data/items.xml");
-    world->LoadBlocks("data/blocks.xml");
-    new Config("data/world.xml");
-    int load = -1;
-    for (size_t i = 0; i < world->resources.size() && load < 0; ++i)
-        if (world->resources[i].mainImage) load = static_cast<int>(i);
+    const int load = ResourceWithPicture();
     ASSERT_GE(load, 0);
 
     engXmlNode element;
