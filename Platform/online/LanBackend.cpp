@@ -388,8 +388,7 @@ public:
         m.kind = LobbyMsgKind::Data;
         m.key = key;
         m.value = value;
-        for (auto& [peer, guest] : guests_)
-            if (guest.id) SendLobby(peer, m);
+        ToMembers(m);
         Succeed();
         return true;
     }
@@ -498,6 +497,12 @@ private:
             return false;
         }
         return true;
+    }
+
+    // At the owner: to every connection bound to a member, but the one left out.
+    void ToMembers(const LobbyMsg& m, ENetPeer* except = nullptr) {
+        for (auto& [peer, guest] : guests_)
+            if (guest.id && peer != except) SendLobby(peer, m);
     }
 
     DiscoveryAnswer AnswerOf(uint32_t request, const LobbyData& data) const {
@@ -705,8 +710,7 @@ private:
             announce.kind = LobbyMsgKind::MemberJoined;
             announce.user = joined.id;
             announce.name = joined.name;
-            for (auto& [other, g] : guests_)
-                if (g.id && other != peer) SendLobby(other, announce);
+            ToMembers(announce, peer);
             lobby_->members.push_back(joined);
             LobbyMsg welcome;
             welcome.kind = LobbyMsgKind::Welcome;
@@ -731,8 +735,7 @@ private:
         m.kind = LobbyMsgKind::Message;
         m.user = sender;
         m.bytes = bytes;
-        for (auto& [peer, guest] : guests_)
-            if (guest.id) SendLobby(peer, m);
+        ToMembers(m);
         LobbyId id = lobby_->id;
         Post([this, id, sender, bytes] { TellMessage(id, sender, bytes); });
     }
@@ -837,8 +840,7 @@ private:
         left.kind = LobbyMsgKind::MemberLeft;
         left.user = user;
         left.code = static_cast<uint8_t>(change);
-        for (auto& [other, guest] : guests_)
-            if (guest.id) SendLobby(other, left);
+        ToMembers(left);
         LobbyId id = lobby_->id;
         Post([this, id, user, change] { TellMember(id, user, change); });
     }
