@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <optional>
 #include <random>
@@ -22,6 +21,7 @@
 
 #include "online/LanProtocol.h"
 #include "online/LobbyFilters.h"
+#include "online/ServiceParts.h"
 #include "online/StatsFile.h"
 
 namespace online {
@@ -38,7 +38,6 @@ constexpr uint32_t kGoodbye = 1;
 constexpr size_t kMaxFound = 64;
 constexpr size_t kMaxInbound = 16384;
 constexpr size_t kMaxInboundBytes = 32u << 20;
-constexpr size_t kKeptMessages = 64;
 constexpr double kHelloTimeout = 10.0;
 
 int enetUsers = 0;
@@ -144,9 +143,9 @@ struct Guest {
     double since = 0;
 };
 
-class LanService final : public Service {
+class LanService final : public ServiceParts {
 public:
-    explicit LanService(LanSettings settings) : settings_(std::move(settings)) {
+    explicit LanService(LanSettings settings) : ServiceParts(kMaxStatName), settings_(std::move(settings)) {
         if (!settings_.clock) {
             settings_.clock = [] {
                 using namespace std::chrono;
@@ -193,15 +192,10 @@ public:
         Post([this] {
             if (!host_) return;
             signedIn_ = true;
-            uint32_t flags = ConnectionStateListener::kSignedIn | ConnectionStateListener::kOnline;
-            Listeners().Deliver<ConnectionStateListener>(
-                [&](ConnectionStateListener& l) { l.OnConnectionStateChanged(flags); });
-            Listeners().Deliver<AuthListener>([](AuthListener& l) { l.OnSignedIn(); });
+            TellSignedIn();
         });
         Succeed();
     }
-
-    bool IsSignedIn() const override { return signedIn_; }
 
     void ProcessFrame() override {
         if (host_) {
@@ -230,7 +224,6 @@ public:
 
     // ---- User and persona ---------------------------------------------------
 
-    UserId GetUserId() const override { return signedIn_ ? id_ : 0; }
     std::string GetPersonaName() const override { return settings_.personaName; }
     std::string GetFriendPersonaName(UserId user) const override {
         if (user == id_ && id_) return settings_.personaName;
@@ -267,23 +260,6 @@ public:
         return true;
     }
 
-    bool NextPacketSize(uint32_t* size) override {
-        if (size) *size = inbound_.empty() ? 0 : static_cast<uint32_t>(inbound_.front().bytes.size());
-        return !inbound_.empty();
-    }
-
-    bool ReadPacket(void* buffer, uint32_t capacity, uint32_t* size, UserId* sender) override {
-        if (inbound_.empty()) return Service::ReadPacket(buffer, capacity, size, sender);
-        Packet packet = std::move(inbound_.front());
-        inbound_.pop_front();
-        inboundBytes_ -= packet.bytes.size();
-        uint32_t whole = static_cast<uint32_t>(packet.bytes.size());
-        if (buffer) std::memcpy(buffer, packet.bytes.data(), std::min(whole, capacity));
-        if (size) *size = whole;
-        if (sender) *sender = packet.sender;
-        return true;
-    }
-
     // ---- Lobbies ------------------------------------------------------------
 
     void CreateLobby() override {
@@ -297,26 +273,12 @@ public:
         lobby_->members.push_back({id_, settings_.personaName});
         owner_ = true;
         LobbyId id = lobby_->id;
-        Post([this, id] {
-            TellCreated(id, LobbyCreateResult::Success);
-            TellEntered(id, LobbyEnterResult::Success);
-        });
+        Post([this, id] { TellOwnLobby(id); });
         Succeed();
     }
 
-    void AddLobbyListStringFilter(const std::string& key, const std::string& value) override {
-        filters_.AddString(key, value);
-    }
-    void AddLobbyListNumericalFilter(const std::string& key, int32_t value,
-                                     Comparison comparison) override {
-        filters_.AddNumerical(key, value, comparison);
-    }
-    void AddLobbyListNearValueFilter(const std::string& key, int32_t value) override {
-        filters_.AddNear(key, value);
-    }
-
     void RequestLobbyList() override {
-        std::vector<LobbyFilter> filters = filters_.Take();
+        std::vector<LobbyFilter> filters = TakeFilters();
         if (!Running() || searching_ || !Broadcast(DiscoveryQuery{++request_, 0})) {
             if (signedIn_ && searching_) Fail(ErrorKind::InvalidState, "a lobby search is running");
             return Post([this] { TellList(0, true); });
@@ -326,10 +288,6 @@ public:
         searchEnd_ = Now() + settings_.searchWindow;
         found_.clear();
         Succeed();
-    }
-
-    LobbyId GetLobbyByIndex(uint32_t index) const override {
-        return index < list_.size() ? list_[index] : 0;
     }
 
     void JoinLobby(LobbyId id) override {
@@ -430,8 +388,7 @@ public:
         m.kind = LobbyMsgKind::Data;
         m.key = key;
         m.value = value;
-        for (auto& [peer, guest] : guests_)
-            if (guest.id) SendLobby(peer, m);
+        ToMembers(m);
         Succeed();
         return true;
     }
@@ -457,56 +414,22 @@ public:
         return true;
     }
 
-    uint32_t GetLobbyMessage(LobbyId id, uint32_t messageId, UserId* sender, void* buffer,
-                             uint32_t capacity) override {
-        for (const Message& m : messages_) {
-            if (m.id != messageId || m.lobby != id) continue;
-            uint32_t n = std::min(static_cast<uint32_t>(m.bytes.size()), capacity);
-            if (buffer && n) std::memcpy(buffer, m.bytes.data(), n);
-            if (sender) *sender = m.sender;
-            return n;
-        }
-        return Service::GetLobbyMessage(id, messageId, sender, buffer, capacity);
-    }
-
     // ---- Statistics ---------------------------------------------------------
 
     void RequestUserStats(UserId user) override {
-        if (!Running() || user != id_ || !Load()) {
-            Error error{ErrorKind::Failed, "no statistics of that user here"};
-            Fail(error.kind, error.message);
-            return Post([this, user, error] {
-                Listeners().Deliver<StatsRetrievedListener>(
-                    [&](StatsRetrievedListener& l) { l.OnStatsRetrieveFailed(user, error); });
-            });
-        }
-        Post([this, user] {
-            Listeners().Deliver<StatsRetrievedListener>(
-                [user](StatsRetrievedListener& l) { l.OnStatsRetrieved(user); });
-        });
+        if (!Running() || user != id_ || !Load()) return RefuseStats(user, "no statistics of that user here");
+        Post([this, user] { TellStatsRetrieved(user); });
         Succeed();
     }
 
-    int32_t GetStatInt(const std::string& name) const override {
-        auto it = stats_.stats.find(name);
-        return it == stats_.stats.end() ? 0 : it->second;
-    }
     bool SetStatInt(const std::string& name, int32_t value) override {
-        if (!Running() || name.empty() || name.size() > kMaxStatName) return false;
-        stats_.stats[name] = value;
+        if (!ServiceParts::SetStatInt(name, value)) return false;
         set_.stats[name] = value;
-        Succeed();
         return true;
     }
-    bool GetAchievement(const std::string& name) const override {
-        auto it = stats_.achievements.find(name);
-        return it != stats_.achievements.end() && it->second;
-    }
     bool SetAchievement(const std::string& name) override {
-        if (!Running() || name.empty() || name.size() > kMaxStatName) return false;
-        stats_.achievements[name] = true;
+        if (!ServiceParts::SetAchievement(name)) return false;
         set_.achievements[name] = true;
-        Succeed();
         return true;
     }
     bool StoreStats() override {
@@ -521,24 +444,9 @@ public:
     }
 
 private:
-    struct Packet {
-        UserId sender = 0;
-        std::vector<uint8_t> bytes;
-    };
-    struct Message {
-        uint32_t id = 0;
-        LobbyId lobby = 0;
-        UserId sender = 0;
-        std::vector<uint8_t> bytes;
-    };
-
     double Now() const { return settings_.clock(); }
 
-    bool Running() {
-        if (signedIn_ && host_) return true;
-        Fail(ErrorKind::InvalidState, "the user is not signed in");
-        return false;
-    }
+    bool Serving() const override { return signedIn_ && host_; }
 
     void Timeouts(ENetPeer* peer) {
         enet_peer_timeout(peer, 0, settings_.peerTimeoutMin, settings_.peerTimeoutMax);
@@ -559,8 +467,7 @@ private:
         joining_ = 0;
         searching_ = false;
         signedIn_ = false;
-        inbound_.clear();
-        inboundBytes_ = 0;
+        DropPackets();
     }
 
     // Lobbies this process can answer about: its own or joined one first.
@@ -590,6 +497,12 @@ private:
             return false;
         }
         return true;
+    }
+
+    // At the owner: to every connection bound to a member, but the one left out.
+    void ToMembers(const LobbyMsg& m, ENetPeer* except = nullptr) {
+        for (auto& [peer, guest] : guests_)
+            if (guest.id && peer != except) SendLobby(peer, m);
     }
 
     DiscoveryAnswer AnswerOf(uint32_t request, const LobbyData& data) const {
@@ -638,32 +551,36 @@ private:
         }
     }
 
-    void PumpDiscovery() {
+    // Hands each datagram waiting on the socket to take, with where it came
+    // from, up to a frame's worth.
+    template <class Take>
+    void Drain(int fd, Take take) {
         uint8_t buffer[kMaxDatagram + 1];
         for (uint32_t n = 0; n < settings_.maxEventsPerFrame; ++n) {
             sockaddr_in from{};
             socklen_t length = sizeof from;
-            ssize_t got = ::recvfrom(discovery_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+            ssize_t got = ::recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
             if (got < 0) break;
-            std::optional<DiscoveryQuery> query = DecodeQuery(buffer, static_cast<size_t>(got));
-            if (!query || !owner_ || !lobby_) continue;
-            if (query->lobby != 0 && query->lobby != lobby_->id) continue;
-            std::vector<uint8_t> answer = EncodeAnswer(AnswerOf(query->request, lobby_->data));
-            ::sendto(discovery_, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
+            take(buffer, static_cast<size_t>(got), from, length);
         }
     }
 
+    void PumpDiscovery() {
+        Drain(discovery_, [this](const uint8_t* data, size_t size, const sockaddr_in& from, socklen_t length) {
+            std::optional<DiscoveryQuery> query = DecodeQuery(data, size);
+            if (!query || !owner_ || !lobby_) return;
+            if (query->lobby != 0 && query->lobby != lobby_->id) return;
+            std::vector<uint8_t> answer = EncodeAnswer(AnswerOf(query->request, lobby_->data));
+            ::sendto(discovery_, answer.data(), answer.size(), 0, reinterpret_cast<const sockaddr*>(&from), length);
+        });
+    }
+
     void PumpAnswers() {
-        uint8_t buffer[kMaxDatagram + 1];
-        for (uint32_t n = 0; n < settings_.maxEventsPerFrame; ++n) {
-            sockaddr_in from{};
-            socklen_t length = sizeof from;
-            ssize_t got = ::recvfrom(search_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
-            if (got < 0) break;
-            std::optional<DiscoveryAnswer> answer = DecodeAnswer(buffer, static_cast<size_t>(got));
+        Drain(search_, [this](const uint8_t* data, size_t size, const sockaddr_in& from, socklen_t) {
+            std::optional<DiscoveryAnswer> answer = DecodeAnswer(data, size);
             if (!answer) {
                 Log("a malformed lobby announcement was dropped");
-                continue;
+                return;
             }
             LobbyState lobby;
             lobby.id = answer->lobby;
@@ -683,7 +600,7 @@ private:
                 auto listed = listed_.find(lobby.id);
                 if (listed != listed_.end() && listed->second.address == lobby.address) listed->second = lobby;
             }
-        }
+        });
     }
 
     void Expire() {
@@ -737,12 +654,11 @@ private:
         if (channel == kChannelPackets) {
             UserId sender = SenderOf(peer);
             if (!sender || size == 0 || size > kMaxPacket) return;
-            if (inbound_.size() >= kMaxInbound || inboundBytes_ + size > kMaxInboundBytes) {
+            if (WaitingPackets() >= kMaxInbound || WaitingBytes() + size > kMaxInboundBytes) {
                 Log("a peer floods the packet queue; a packet was dropped");
                 return;
             }
-            inboundBytes_ += size;
-            inbound_.push_back({sender, std::vector<uint8_t>(data, data + size)});
+            Receive({sender, std::vector<uint8_t>(data, data + size)});
             return;
         }
         if (channel != kChannelLobby) return;
@@ -794,8 +710,7 @@ private:
             announce.kind = LobbyMsgKind::MemberJoined;
             announce.user = joined.id;
             announce.name = joined.name;
-            for (auto& [other, g] : guests_)
-                if (g.id && other != peer) SendLobby(other, announce);
+            ToMembers(announce, peer);
             lobby_->members.push_back(joined);
             LobbyMsg welcome;
             welcome.kind = LobbyMsgKind::Welcome;
@@ -806,10 +721,7 @@ private:
             welcome.data = lobby_->data;
             SendLobby(peer, welcome);
             LobbyId id = lobby_->id;
-            Post([this, id, user = joined.id] {
-                TellPersona(user);
-                TellMember(id, user, MemberChange::Entered);
-            });
+            Post([this, id, user = joined.id] { TellMemberEntered(id, user); });
             return;
         }
         if (m.kind == LobbyMsgKind::Say && lobby_) Relay(guest.id, m.bytes);
@@ -823,8 +735,7 @@ private:
         m.kind = LobbyMsgKind::Message;
         m.user = sender;
         m.bytes = bytes;
-        for (auto& [peer, guest] : guests_)
-            if (guest.id) SendLobby(peer, m);
+        ToMembers(m);
         LobbyId id = lobby_->id;
         Post([this, id, sender, bytes] { TellMessage(id, sender, bytes); });
     }
@@ -860,10 +771,7 @@ private:
             std::vector<UserId> others;
             for (const MemberRecord& r : m.members)
                 if (r.id != id_) others.push_back(r.id);
-            Post([this, id, others] {
-                for (UserId other : others) TellPersona(other);
-                TellEntered(id, LobbyEnterResult::Success);
-            });
+            Post([this, id, others] { TellJoined(id, others); });
             return;
         }
         if (!lobby_ || owner_) return;
@@ -878,10 +786,7 @@ private:
                     members.size() >= kMaxMembers)
                     return;
                 members.push_back({m.user, m.name});
-                Post([this, id, user = m.user] {
-                    TellPersona(user);
-                    TellMember(id, user, MemberChange::Entered);
-                });
+                Post([this, id, user = m.user] { TellMemberEntered(id, user); });
                 break;
             case LobbyMsgKind::MemberLeft: {
                 auto it = member(m.user);
@@ -935,8 +840,7 @@ private:
         left.kind = LobbyMsgKind::MemberLeft;
         left.user = user;
         left.code = static_cast<uint8_t>(change);
-        for (auto& [other, guest] : guests_)
-            if (guest.id) SendLobby(other, left);
+        ToMembers(left);
         LobbyId id = lobby_->id;
         Post([this, id, user, change] { TellMember(id, user, change); });
     }
@@ -965,47 +869,12 @@ private:
         return true;
     }
 
-    // ---- Telling the listeners ----------------------------------------------
-
-    void TellList(uint32_t count, bool failed) {
-        Listeners().Deliver<LobbyListListener>([&](LobbyListListener& l) { l.OnLobbyList(count, failed); });
-    }
-    void TellCreated(LobbyId id, LobbyCreateResult result) {
-        Listeners().Deliver<LobbyCreatedListener>(
-            [&](LobbyCreatedListener& l) { l.OnLobbyCreated(id, result); });
-    }
-    void TellEntered(LobbyId id, LobbyEnterResult result) {
-        Listeners().Deliver<LobbyEnteredListener>(
-            [&](LobbyEnteredListener& l) { l.OnLobbyEntered(id, result); });
-    }
-    void TellLeft(LobbyId id, LobbyLeaveReason reason) {
-        Listeners().Deliver<LobbyLeftListener>([&](LobbyLeftListener& l) { l.OnLobbyLeft(id, reason); });
-    }
-    void TellMember(LobbyId id, UserId member, MemberChange change) {
-        Listeners().Deliver<LobbyMemberStateListener>(
-            [&](LobbyMemberStateListener& l) { l.OnLobbyMemberStateChanged(id, member, change); });
-    }
-    void TellPersona(UserId user) {
-        Listeners().Deliver<PersonaDataChangedListener>(
-            [&](PersonaDataChangedListener& l) { l.OnPersonaDataChanged(user); });
-    }
-    void TellMessage(LobbyId id, UserId sender, const std::vector<uint8_t>& bytes) {
-        Message m{++messagesSeen_, id, sender, bytes};
-        messages_.push_back(m);
-        if (messages_.size() > kKeptMessages) messages_.pop_front();
-        uint32_t length = static_cast<uint32_t>(bytes.size());
-        Listeners().Deliver<LobbyMessageListener>(
-            [&](LobbyMessageListener& l) { l.OnLobbyMessageReceived(id, sender, m.id, length); });
-    }
-
     LanSettings settings_;
     bool enet_ = false;
     ENetHost* host_ = nullptr;
     uint16_t port_ = 0;
     int discovery_ = -1;
     int search_ = -1;
-    UserId id_ = 0;
-    bool signedIn_ = false;
 
     std::map<ENetPeer*, Guest> guests_;  // at the owner
     ENetPeer* ownerPeer_ = nullptr;      // at a member (or one joining)
@@ -1015,23 +884,15 @@ private:
     UserId joinOwner_ = 0;
     double joinEnd_ = 0;
 
-    LobbyFilterSet filters_;
     std::vector<LobbyFilter> searchFilters_;
     bool searching_ = false;
     double searchEnd_ = 0;
     uint32_t request_ = 0;
     std::map<LobbyId, LobbyState> found_;
     std::map<LobbyId, LobbyState> listed_;
-    std::vector<LobbyId> list_;
     std::map<uint32_t, LobbyId> dataRequests_;
 
-    std::deque<Packet> inbound_;
-    size_t inboundBytes_ = 0;
-    std::deque<Message> messages_;
-    uint32_t messagesSeen_ = 0;
-
     std::string statsPath_;
-    StatsRecord stats_;
     StatsRecord set_;  // what this run set, kept over a later read
     bool statsLoaded_ = false;
     bool statsBlocked_ = false;

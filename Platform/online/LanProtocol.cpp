@@ -34,6 +34,13 @@ public:
         U16(static_cast<uint16_t>(s.size()));
         Raw(s.data(), s.size());
     }
+    // What both discovery datagrams begin with.
+    void Head(const char (&magic)[4], uint32_t request, LobbyId lobby) {
+        Raw(magic, 4);
+        U8(kVersion);
+        U32(request);
+        U64(lobby);
+    }
     void Data(const LobbyData& data) {
         U16(static_cast<uint16_t>(data.size()));
         for (const auto& [key, value] : data) {
@@ -70,6 +77,10 @@ public:
         if (left_ < 4 || std::memcmp(p_, magic, 4) != 0) return false;
         Skip(4);
         return true;
+    }
+    bool Head(const char (&magic)[4], uint32_t* request, LobbyId* lobby) {
+        uint8_t version;
+        return Magic(magic) && U8(&version) && version == kVersion && U32(request) && U64(lobby);
     }
     bool Text(size_t length, size_t bound, std::string* s) {
         if (length > bound || length > left_) return false;
@@ -132,29 +143,20 @@ bool Known(LobbyMsgKind kind) {
 
 std::vector<uint8_t> EncodeQuery(const DiscoveryQuery& query) {
     Writer w;
-    w.Raw(kQueryMagic, 4);
-    w.U8(kVersion);
-    w.U32(query.request);
-    w.U64(query.lobby);
+    w.Head(kQueryMagic, query.request, query.lobby);
     return w.out;
 }
 
 std::optional<DiscoveryQuery> DecodeQuery(const uint8_t* data, size_t size) {
     Reader r(data, size);
-    uint8_t version;
     DiscoveryQuery q;
-    if (!r.Magic(kQueryMagic) || !r.U8(&version) || version != kVersion || !r.U32(&q.request) ||
-        !r.U64(&q.lobby) || !r.Done())
-        return std::nullopt;
+    if (!r.Head(kQueryMagic, &q.request, &q.lobby) || !r.Done()) return std::nullopt;
     return q;
 }
 
 std::vector<uint8_t> EncodeAnswer(const DiscoveryAnswer& a) {
     Writer w;
-    w.Raw(kAnswerMagic, 4);
-    w.U8(kVersion);
-    w.U32(a.request);
-    w.U64(a.lobby);
+    w.Head(kAnswerMagic, a.request, a.lobby);
     w.U64(a.owner);
     w.U16(a.port);
     w.U8(a.members);
@@ -166,11 +168,9 @@ std::vector<uint8_t> EncodeAnswer(const DiscoveryAnswer& a) {
 std::optional<DiscoveryAnswer> DecodeAnswer(const uint8_t* data, size_t size) {
     if (size > kMaxDatagram) return std::nullopt;
     Reader r(data, size);
-    uint8_t version;
     DiscoveryAnswer a;
-    if (!r.Magic(kAnswerMagic) || !r.U8(&version) || version != kVersion || !r.U32(&a.request) ||
-        !r.U64(&a.lobby) || !r.U64(&a.owner) || !r.U16(&a.port) || !r.U8(&a.members) ||
-        !r.U8(&a.maxMembers) || !r.Data(&a.data) || !r.Done())
+    if (!r.Head(kAnswerMagic, &a.request, &a.lobby) || !r.U64(&a.owner) || !r.U16(&a.port) ||
+        !r.U8(&a.members) || !r.U8(&a.maxMembers) || !r.Data(&a.data) || !r.Done())
         return std::nullopt;
     if (a.lobby == 0 || a.owner == 0 || a.port == 0 || a.maxMembers == 0 ||
         a.maxMembers > kMaxMembers || a.members > a.maxMembers)

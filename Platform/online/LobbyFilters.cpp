@@ -78,29 +78,25 @@ std::vector<LobbyId> ApplyLobbyFilters(const std::vector<ListedLobby>& found,
     return ids;
 }
 
-void LobbyFilterSet::AddString(const std::string& key, const std::string& value) {
-    LobbyFilter f;
-    f.type = LobbyFilter::Type::String;
+LobbyFilter& LobbyFilterSet::Add(LobbyFilter::Type type, const std::string& key) {
+    LobbyFilter& f = filters_.emplace_back();
+    f.type = type;
     f.key = key;
-    f.text = value;
-    filters_.push_back(std::move(f));
+    return f;
+}
+
+void LobbyFilterSet::AddString(const std::string& key, const std::string& value) {
+    Add(LobbyFilter::Type::String, key).text = value;
 }
 
 void LobbyFilterSet::AddNumerical(const std::string& key, int32_t value, Comparison comparison) {
-    LobbyFilter f;
-    f.type = LobbyFilter::Type::Numerical;
-    f.key = key;
+    LobbyFilter& f = Add(LobbyFilter::Type::Numerical, key);
     f.number = value;
     f.comparison = comparison;
-    filters_.push_back(std::move(f));
 }
 
 void LobbyFilterSet::AddNear(const std::string& key, int32_t value) {
-    LobbyFilter f;
-    f.type = LobbyFilter::Type::NearValue;
-    f.key = key;
-    f.number = value;
-    filters_.push_back(std::move(f));
+    Add(LobbyFilter::Type::NearValue, key).number = value;
 }
 
 std::vector<LobbyFilter> LobbyFilterSet::Take() {

@@ -50,6 +50,8 @@ public:
     std::vector<LobbyFilter> Take();
 
 private:
+    LobbyFilter& Add(LobbyFilter::Type type, const std::string& key);
+
     std::vector<LobbyFilter> filters_;
 };
 

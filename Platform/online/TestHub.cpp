@@ -1,12 +1,13 @@
 #include "online/TestHub.h"
 
 #include <algorithm>
-#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include "online/ServiceParts.h"
 
 namespace online {
 
@@ -14,13 +15,12 @@ namespace {
 // User and lobby identifiers of a hub never meet: different top bytes.
 constexpr uint64_t kUserBase = 0x0110000000000000ull;
 constexpr uint64_t kLobbyBase = 0x0220000000000000ull;
-constexpr size_t kKeptMessages = 64;
 }  // namespace
 
-class HubService final : public Service {
+class HubService final : public ServiceParts {
 public:
-    HubService(TestHub& hub, int number)
-        : hub_(hub), id_(kUserBase + static_cast<uint64_t>(number)) {
+    HubService(TestHub& hub, int number) : hub_(hub) {
+        id_ = kUserBase + static_cast<uint64_t>(number);
         ++hub_.servicesMade;
         size_t index = static_cast<size_t>(number - 1);
         name_ = index < hub_.personaNames.size() ? hub_.personaNames[index]
@@ -66,28 +66,23 @@ public:
         } else {
             Post([this] {
                 signedIn_ = true;
-                uint32_t flags = ConnectionStateListener::kSignedIn | ConnectionStateListener::kOnline;
-                hub_.deliveredState = flags;
-                Listeners().Deliver<ConnectionStateListener>(
-                    [&](ConnectionStateListener& l) { l.OnConnectionStateChanged(flags); });
-                Listeners().Deliver<AuthListener>([](AuthListener& l) { l.OnSignedIn(); });
+                hub_.deliveredState = kSignedInState;
+                TellSignedIn();
             });
         }
         Succeed();
     }
 
-    bool IsSignedIn() const override { return signedIn_; }
-
     void ProcessFrame() override {
         ++hub_.processCalls;
         // Packets that are due become readable; held ones wait their frames.
-        std::deque<Packet> still;
-        for (Packet& packet : inFlight_) {
-            if (packet.holdFrames == 0) {
-                readable_.push_back(std::move(packet));
+        std::deque<Sent> still;
+        for (Sent& sent : inFlight_) {
+            if (sent.holdFrames == 0) {
+                Receive(std::move(sent.packet));
             } else {
-                --packet.holdFrames;
-                still.push_back(std::move(packet));
+                --sent.holdFrames;
+                still.push_back(std::move(sent));
             }
         }
         inFlight_.swap(still);
@@ -107,7 +102,6 @@ public:
 
     // ---- User and persona ---------------------------------------------------
 
-    UserId GetUserId() const override { return signedIn_ ? id_ : 0; }
     std::string GetPersonaName() const override { return name_; }
     std::string GetFriendPersonaName(UserId user) const override {
         HubService* other = hub_.Find(user);
@@ -129,9 +123,9 @@ public:
             Fail(ErrorKind::Failed, "the packet cannot be sent to that peer");
             return false;
         }
-        Packet packet;
-        packet.sender = id_;
-        packet.bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+        Sent sent;
+        sent.packet.sender = id_;
+        sent.packet.bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
         if (kind == SendKind::Unreliable) {
             uint32_t number = hub_.unreliableSent_++;
             if (hub_.loseUnreliable && hub_.loseUnreliable(number)) {
@@ -139,26 +133,10 @@ public:
                 Succeed();
                 return true;  // sent; the network lost it
             }
-            if (hub_.delayUnreliable) packet.holdFrames = hub_.delayUnreliable(number);
+            if (hub_.delayUnreliable) sent.holdFrames = hub_.delayUnreliable(number);
         }
-        target->inFlight_.push_back(std::move(packet));
+        target->inFlight_.push_back(std::move(sent));
         Succeed();
-        return true;
-    }
-
-    bool NextPacketSize(uint32_t* size) override {
-        if (size) *size = readable_.empty() ? 0 : static_cast<uint32_t>(readable_.front().bytes.size());
-        return !readable_.empty();
-    }
-
-    bool ReadPacket(void* buffer, uint32_t capacity, uint32_t* size, UserId* sender) override {
-        if (readable_.empty()) return Service::ReadPacket(buffer, capacity, size, sender);
-        Packet packet = std::move(readable_.front());
-        readable_.pop_front();
-        uint32_t whole = static_cast<uint32_t>(packet.bytes.size());
-        if (buffer) std::memcpy(buffer, packet.bytes.data(), std::min(whole, capacity));
-        if (size) *size = whole;
-        if (sender) *sender = packet.sender;
         return true;
     }
 
@@ -173,44 +151,20 @@ public:
         TestHub::Lobby& lobby = hub_.lobbies[id];
         lobby.owner = id_;
         lobby.members.push_back(id_);
-        Post([this, id] {
-            TellCreated(id, LobbyCreateResult::Success);
-            TellEntered(id, LobbyEnterResult::Success);
-        });
+        Post([this, id] { TellOwnLobby(id); });
         Succeed();
     }
 
-    void AddLobbyListStringFilter(const std::string& key, const std::string& value) override {
-        filters_.AddString(key, value);
-    }
-    void AddLobbyListNumericalFilter(const std::string& key, int32_t value,
-                                     Comparison comparison) override {
-        filters_.AddNumerical(key, value, comparison);
-    }
-    void AddLobbyListNearValueFilter(const std::string& key, int32_t value) override {
-        filters_.AddNear(key, value);
-    }
-
     void RequestLobbyList() override {
-        std::vector<LobbyFilter> filters = filters_.Take();
-        if (!Running()) {
-            return Post([this] {
-                Listeners().Deliver<LobbyListListener>([](LobbyListListener& l) { l.OnLobbyList(0, true); });
-            });
-        }
+        std::vector<LobbyFilter> filters = TakeFilters();
+        if (!Running()) return Post([this] { TellList(0, true); });
         Post([this, filters] {
             std::vector<ListedLobby> found;
             for (const auto& [id, lobby] : hub_.lobbies) found.push_back({id, lobby.data});
             list_ = ApplyLobbyFilters(found, filters);
-            uint32_t count = static_cast<uint32_t>(list_.size());
-            Listeners().Deliver<LobbyListListener>(
-                [count](LobbyListListener& l) { l.OnLobbyList(count, false); });
+            TellList(static_cast<uint32_t>(list_.size()), false);
         });
         Succeed();
-    }
-
-    LobbyId GetLobbyByIndex(uint32_t index) const override {
-        return index < list_.size() ? list_[index] : 0;
     }
 
     void JoinLobby(LobbyId id) override {
@@ -230,15 +184,9 @@ public:
         std::vector<UserId> others = it->second.members;
         it->second.members.push_back(id_);
         for (UserId other : others) {
-            if (HubService* s = hub_.Find(other)) s->Post([s, id, me = id_] {
-                s->TellPersona(me);
-                s->TellMember(id, me, MemberChange::Entered);
-            });
+            if (HubService* s = hub_.Find(other)) s->Post([s, id, me = id_] { s->TellMemberEntered(id, me); });
         }
-        Post([this, id, others] {
-            for (UserId other : others) TellPersona(other);
-            TellEntered(id, LobbyEnterResult::Success);
-        });
+        Post([this, id, others] { TellJoined(id, others); });
         Succeed();
     }
 
@@ -301,61 +249,21 @@ public:
         return true;
     }
 
-    uint32_t GetLobbyMessage(LobbyId id, uint32_t messageId, UserId* sender, void* buffer,
-                             uint32_t capacity) override {
-        for (const Message& m : messages_) {
-            if (m.id != messageId || m.lobby != id) continue;
-            uint32_t n = std::min(static_cast<uint32_t>(m.bytes.size()), capacity);
-            if (buffer && n) std::memcpy(buffer, m.bytes.data(), n);
-            if (sender) *sender = m.sender;
-            return n;
-        }
-        return Service::GetLobbyMessage(id, messageId, sender, buffer, capacity);
-    }
-
     // ---- Statistics ---------------------------------------------------------
 
     void RequestUserStats(UserId user) override {
-        if (!Running() || user != id_) {
-            Error error{ErrorKind::Failed, "no statistics of that user"};
-            Fail(error.kind, error.message);
-            return Post([this, user, error] {
-                Listeners().Deliver<StatsRetrievedListener>(
-                    [&](StatsRetrievedListener& l) { l.OnStatsRetrieveFailed(user, error); });
-            });
-        }
+        if (!Running() || user != id_) return RefuseStats(user, "no statistics of that user");
         Post([this, user] {
             // What this run set already stays over what was kept.
             TestHub::StoredStats kept = hub_.stored[id_];
             for (auto& [name, value] : stats_.stats) kept.stats[name] = value;
             for (auto& [name, value] : stats_.achievements) kept.achievements[name] = value;
             stats_ = kept;
-            Listeners().Deliver<StatsRetrievedListener>(
-                [user](StatsRetrievedListener& l) { l.OnStatsRetrieved(user); });
+            TellStatsRetrieved(user);
         });
         Succeed();
     }
 
-    int32_t GetStatInt(const std::string& name) const override {
-        auto it = stats_.stats.find(name);
-        return it == stats_.stats.end() ? 0 : it->second;
-    }
-    bool SetStatInt(const std::string& name, int32_t value) override {
-        if (!Running() || name.empty()) return false;
-        stats_.stats[name] = value;
-        Succeed();
-        return true;
-    }
-    bool GetAchievement(const std::string& name) const override {
-        auto it = stats_.achievements.find(name);
-        return it != stats_.achievements.end() && it->second;
-    }
-    bool SetAchievement(const std::string& name) override {
-        if (!Running() || name.empty()) return false;
-        stats_.achievements[name] = true;
-        Succeed();
-        return true;
-    }
     bool StoreStats() override {
         if (!Running()) return false;
         ++hub_.storeCalls;
@@ -365,23 +273,11 @@ public:
     }
 
 private:
-    struct Packet {
-        UserId sender = 0;
-        std::vector<uint8_t> bytes;
+    // A packet on its way; held ones wait that many frames of the receiver.
+    struct Sent {
+        Packet packet;
         uint32_t holdFrames = 0;
     };
-    struct Message {
-        uint32_t id = 0;
-        LobbyId lobby = 0;
-        UserId sender = 0;
-        std::vector<uint8_t> bytes;
-    };
-
-    bool Running() {
-        if (signedIn_) return true;
-        Fail(ErrorKind::InvalidState, "the user is not signed in");
-        return false;
-    }
 
     bool IsMember(const TestHub::Lobby& lobby) const {
         return std::find(lobby.members.begin(), lobby.members.end(), id_) != lobby.members.end();
@@ -426,49 +322,13 @@ private:
             if (IsMember(lobby)) mine.push_back(id);
         for (LobbyId id : mine) Depart(id, MemberChange::Disconnected);
         inFlight_.clear();
-        readable_.clear();
-    }
-
-    void TellCreated(LobbyId id, LobbyCreateResult result) {
-        Listeners().Deliver<LobbyCreatedListener>(
-            [&](LobbyCreatedListener& l) { l.OnLobbyCreated(id, result); });
-    }
-    void TellEntered(LobbyId id, LobbyEnterResult result) {
-        Listeners().Deliver<LobbyEnteredListener>(
-            [&](LobbyEnteredListener& l) { l.OnLobbyEntered(id, result); });
-    }
-    void TellLeft(LobbyId id, LobbyLeaveReason reason) {
-        Listeners().Deliver<LobbyLeftListener>([&](LobbyLeftListener& l) { l.OnLobbyLeft(id, reason); });
-    }
-    void TellMember(LobbyId id, UserId member, MemberChange change) {
-        Listeners().Deliver<LobbyMemberStateListener>(
-            [&](LobbyMemberStateListener& l) { l.OnLobbyMemberStateChanged(id, member, change); });
-    }
-    void TellPersona(UserId user) {
-        Listeners().Deliver<PersonaDataChangedListener>(
-            [&](PersonaDataChangedListener& l) { l.OnPersonaDataChanged(user); });
-    }
-    void TellMessage(LobbyId id, UserId sender, const std::vector<uint8_t>& bytes) {
-        Message m{++messagesSeen_, id, sender, bytes};
-        messages_.push_back(m);
-        if (messages_.size() > kKeptMessages) messages_.pop_front();
-        uint32_t length = static_cast<uint32_t>(bytes.size());
-        Listeners().Deliver<LobbyMessageListener>(
-            [&](LobbyMessageListener& l) { l.OnLobbyMessageReceived(id, sender, m.id, length); });
+        DropPackets();
     }
 
     TestHub& hub_;
-    UserId id_;
     std::string name_;
     bool started_ = false;
-    bool signedIn_ = false;
-    std::deque<Packet> inFlight_;
-    std::deque<Packet> readable_;
-    LobbyFilterSet filters_;
-    std::vector<LobbyId> list_;
-    std::deque<Message> messages_;
-    uint32_t messagesSeen_ = 0;
-    TestHub::StoredStats stats_;
+    std::deque<Sent> inFlight_;
 };
 
 HubService* TestHub::Find(UserId user) const {

@@ -13,6 +13,7 @@
 
 #include "online/LobbyFilters.h"
 #include "online/OnlineService.h"
+#include "online/StatsFile.h"
 
 namespace online {
 
@@ -61,10 +62,7 @@ public:
     };
     std::map<LobbyId, Lobby> lobbies;
     // What StoreStats kept, per user.
-    struct StoredStats {
-        std::map<std::string, int32_t> stats;
-        std::map<std::string, bool> achievements;
-    };
+    using StoredStats = StatsRecord;
     std::map<UserId, StoredStats> stored;
 
     // Services bound to this hub; it must outlive them.
