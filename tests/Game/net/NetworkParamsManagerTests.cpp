@@ -2,12 +2,16 @@
 // value does to the stored one, and how the owner takes it.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "WorldFixtures.h"
 #include "framework/core/BaseIdentifierItem.h"
+#include "net/NetCodec.h"
 #include "net/NetworkHelper.h"
 #include "net/NetworkParamsManager.h"
+#include "objects/ItemEntity.h"
 
 namespace {
 
@@ -202,6 +206,44 @@ TEST_F(NetworkParamsTest, TheFirstAndStoredValuesAreReadAndTheirReceivedMarkTake
     EXPECT_TRUE(params.TakeFirstParam().GetBool()) << "the value stays after its mark is taken";
     EXPECT_FLOAT_EQ(params.GetParam(12).FloatAt(0), 2.5f);
     EXPECT_FALSE(params.TakeReceivedParam(12, taken));
+}
+
+// A peer's parameter through the message table, for something this side
+// does not hold as a keeper of parameters.
+class ParamMessageTest : public worldtest::WorldTest {};
+
+TEST_F(ParamMessageTest, AParameterForNothingThatKeepsParametersIsRefusedWithALine) {
+    Ref<ItemEntity> plain(new ItemEntity(nullptr));
+    plain->id = 55;
+    world->objects.push_back(plain);
+    const struct {
+        const char* what;
+        int32_t owner;
+        int32_t target;
+        const char* line;
+    } cases[] = {
+        {"no such creature", 77, 0, "NetMsgParam refused: no creature 77"},
+        {"no such object", 77, 1, "NetMsgParam refused: no object 77"},
+        {"an object without parameters", 55, 1, "NetMsgParam refused: object 55 keeps no parameters"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        NetMsgParam m;
+        m.owner = c.owner;
+        m.target = c.target;
+        m.value = EntityMessage::FromInt(1);
+        const std::vector<uint8_t> bytes = m.Write();
+        NetPacket packet;
+        packet.data = bytes.data();
+        packet.size = bytes.size();
+        packet.sender = 701;
+        packet.senderPlayer = 1;
+        packet.fromPeer = true;
+        log->lines.clear();
+        EXPECT_EQ(DispatchNetPacket(packet, NetSide::Host), NetDispatchResult::Rejected);
+        EXPECT_EQ(log->CountContaining(std::wstring(c.line, c.line + std::strlen(c.line))), 1u);
+        EXPECT_TRUE(NetSendEnabled);
+    }
 }
 
 }  // namespace
