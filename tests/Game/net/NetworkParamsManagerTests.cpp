@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "AgentFixtures.h"
+#include "FoeCreature.h"
 #include "WorldFixtures.h"
+#include "creatures/IEnemyBase.h"
+#include "monsters/MonstersManager.h"
 #include "framework/core/BaseIdentifierItem.h"
 #include "net/NetCodec.h"
 #include "net/NetworkHelper.h"
@@ -242,6 +246,60 @@ TEST_F(ParamMessageTest, AParameterForNothingThatKeepsParametersIsRefusedWithALi
         log->lines.clear();
         EXPECT_EQ(DispatchNetPacket(packet, NetSide::Host), NetDispatchResult::Rejected);
         EXPECT_EQ(log->CountContaining(std::wstring(c.line, c.line + std::strlen(c.line))), 1u);
+        EXPECT_TRUE(NetSendEnabled);
+    }
+}
+
+class CreatureParamMessageTest : public agenttest::AgentTest {
+protected:
+    CreatureParamMessageTest() {
+        CurrentWorld = world.Get();
+        Map({"########",
+             "#......#",
+             "#......#",
+             "########"});
+    }
+    ~CreatureParamMessageTest() override {
+        MonstersManager::ClearInstance();
+        EnemyManager::ClearInstance();
+        NetworkHelper::ClearInstance();
+        CurrentWorld = nullptr;
+    }
+};
+
+TEST_F(CreatureParamMessageTest, ACreatureParameterIsTakenOnlyForTheCopyTheSenderOwns) {
+    Ref<testsupport::FoeCreature> copy = testsupport::FoeCreature::Listed(7, {2, 1});
+    copy->remote = true;
+    copy->ownerKey = 701;
+    Ref<testsupport::FoeCreature> ours = testsupport::FoeCreature::Listed(8, {5, 1});
+    const struct {
+        const char* what;
+        testsupport::FoeCreature* creature;
+        int32_t sender;
+        bool taken;
+    } cases[] = {
+        {"the owner of the copy", copy.Get(), 701, true},
+        {"another peer", copy.Get(), 702, false},
+        {"our own creature", ours.Get(), 701, false},
+    };
+    int32_t value = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        NetMsgParam m;
+        m.owner = static_cast<int32_t>(c.creature->id);
+        m.key = 3;
+        m.value = EntityMessage::FromInt(++value);
+        const std::vector<uint8_t> bytes = m.Write();
+        NetPacket packet;
+        packet.data = bytes.data();
+        packet.size = bytes.size();
+        packet.sender = c.sender;
+        packet.senderPlayer = 1;
+        packet.fromPeer = true;
+        DispatchNetPacket(packet, NetSide::Host);
+        EntityMessage taken;
+        EXPECT_EQ(c.creature->TakeReceivedParam(3, taken), c.taken);
+        if (c.taken) EXPECT_EQ(taken.GetInt(0), value);
         EXPECT_TRUE(NetSendEnabled);
     }
 }
