@@ -457,23 +457,26 @@ bool HandleTriggerPointUsed(const NetPacket& packet, NetSide) { return ApplyTrig
 bool HandleMarkCell(const NetPacket& packet, NetSide) { return ApplyMarkCellMessage(packet.Message()); }
 bool HandleMatchStat(const NetPacket& packet, NetSide) { return ApplyMatchStatMessage(packet.Message()); }
 
-bool HandleParam(const NetPacket& packet, NetSide side) {
+// The creature checks that the sender owns its copy; the rail objects, the
+// world objects that keep parameters, check it themselves.
+bool HandleParam(const NetPacket& packet, NetSide) {
+    const char* name = "NetMsgParam";
     NetMsgParam m;
     if (!m.Read(packet.Message())) return false;
     if (m.target == 0) {
         IEnemyBase* target = FindCreature(m.owner);
-        if (!target) return false;
+        if (!target) return RefuseNetMessage(name, "no creature " + std::to_string(m.owner));
         const NetMessage message = packet.Message();
         Suppressed quiet;
         target->OnMessage(MSG_PARAM, &message);
         return true;
     }
     ItemEntity* object = CurrentWorld ? CurrentWorld->FindEntityById(m.owner) : nullptr;
-    if (dynamic_cast<TrolleyEntity*>(object) || dynamic_cast<NetworkParamsManager*>(object)) {
-        Suppressed quiet;
-        return ApplyRailObjectParamMessage(packet.Message());
-    }
-    return ForwardNetMessage(packet, side);
+    if (!object) return RefuseNetMessage(name, "no object " + std::to_string(m.owner));
+    if (!dynamic_cast<NetworkParamsManager*>(object))
+        return RefuseNetMessage(name, "object " + std::to_string(m.owner) + " keeps no parameters");
+    Suppressed quiet;
+    return ApplyRailObjectParamMessage(packet.Message());
 }
 
 constexpr NetDirection S2C = NetDirection::ServerToClient;

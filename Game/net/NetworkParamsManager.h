@@ -51,6 +51,8 @@ public:
     // The stored value (kind 0 when there is none); its received mark is
     // taken.
     EntityMessage GetParam(int key);
+    // The value under key 0, as GetParam gives it.
+    EntityMessage TakeFirstParam() { return GetParam(0); }
 
     struct Param {
         int32_t key = 0;
