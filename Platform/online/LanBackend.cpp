@@ -272,6 +272,8 @@ public:
         return !inbound_.empty();
     }
 
+    uint32_t PendingPacketCount() const override { return static_cast<uint32_t>(inbound_.size()); }
+
     bool ReadPacket(void* buffer, uint32_t capacity, uint32_t* size, UserId* sender) override {
         if (inbound_.empty()) return Service::ReadPacket(buffer, capacity, size, sender);
         Packet packet = std::move(inbound_.front());
@@ -281,6 +283,7 @@ public:
         if (buffer) std::memcpy(buffer, packet.bytes.data(), std::min(whole, capacity));
         if (size) *size = whole;
         if (sender) *sender = packet.sender;
+        Succeed();
         return true;
     }
 

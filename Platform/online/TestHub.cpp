@@ -151,6 +151,8 @@ public:
         return !readable_.empty();
     }
 
+    uint32_t PendingPacketCount() const override { return static_cast<uint32_t>(readable_.size()); }
+
     bool ReadPacket(void* buffer, uint32_t capacity, uint32_t* size, UserId* sender) override {
         if (readable_.empty()) return Service::ReadPacket(buffer, capacity, size, sender);
         Packet packet = std::move(readable_.front());
@@ -159,6 +161,7 @@ public:
         if (buffer) std::memcpy(buffer, packet.bytes.data(), std::min(whole, capacity));
         if (size) *size = whole;
         if (sender) *sender = packet.sender;
+        Succeed();
         return true;
     }
 
