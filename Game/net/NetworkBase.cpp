@@ -152,6 +152,18 @@ void NetworkBase::InstallHandlers() {
     }
 }
 
+void NetworkBase::RemovePlayerCreatures(int player) {
+    EnemyManager* enemies = EnemyManager::PeekInstance();
+    if (!enemies) return;
+    for (IEnemyBase* target : enemies->byAddress) {
+        if (!target || (player != -1 && target->ownerKey != player)) continue;
+        if (target->IsKindAny({0x8C22, 0x29}))
+            target->removed = true;
+        else
+            target->remote = false;
+    }
+}
+
 void NetworkBase::SendCreatures() {
     EnemyManager* enemies = EnemyManager::PeekInstance();
     if (!enemies) return;

@@ -70,6 +70,10 @@ public:
     std::string GetPersonaName(GalaxyID user) const;
     // Receives, then, while playing, sends what the game queued and listed.
     void SendWorldSync();
+    // A peer left or failed: of the creatures that player owns (every
+    // creature for -1), the goblin folk and the yetis go, the others are
+    // no longer held as the peer's.
+    static void RemovePlayerCreatures(int player);
 
     // The service the session talks through; the current one unless set.
     void SetService(online::Service* service_) { service = service_; }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "EnemyStub.h"
 #include "WorldFixtures.h"
 #include "creatures/IEnemyBase.h"
 #include "net/CGogAchievements.h"
@@ -463,6 +464,33 @@ TEST_F(SessionTest, APeersDepartureShowsItsBannerAndDropsThePeer) {
         EXPECT_EQ(session.removed, std::vector<GalaxyID>{clientId});
     }
     EXPECT_EQ(log->CountContaining(L"Opponent death."), 2u);
+}
+
+TEST_F(SessionTest, ALeavingPlayersGoblinsAndYetisGoAndItsOtherCreaturesStay) {
+    const struct {
+        int kind;
+        int32_t owner;
+        int removedPlayer;
+        bool removed;
+        bool remote;
+    } cases[] = {
+        {0x8C22, 1, 1, true, true},    // goblin folk of the leaving player
+        {0x29, 1, 1, true, true},      // a yeti
+        {0x8C03, 1, 1, false, false},  // another kind: no longer the peer's
+        {0x8C22, 2, 1, false, true},   // another player's: untouched
+        {0x8C03, 2, -1, false, false}, // every player
+        {0x29, 2, -1, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Ref<EnemyStub> creature(new EnemyStub());
+        creature->kind = c.kind;
+        creature->ownerKey = c.owner;
+        creature->remote = true;
+        NetworkBase::RemovePlayerCreatures(c.removedPlayer);
+        EXPECT_EQ(creature->removed, c.removed);
+        EXPECT_EQ(creature->remote, c.remote);
+    }
 }
 
 TEST_F(SessionTest, TheLobbysNetworkObjectGivesTheGameItsState) {
