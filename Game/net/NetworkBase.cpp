@@ -1,6 +1,7 @@
 #include "net/NetworkBase.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "creatures/IEnemyBase.h"
@@ -138,8 +139,27 @@ bool NetworkBase::OnDeparture(const NetPacket& packet, bool defeated) {
     return true;
 }
 
+bool NetworkBase::OnPlaySound(const NetPacket& packet) {
+    NetMsgPlaySound message;
+    if (!message.Read(packet.Message())) return false;
+    Sounds* sounds = Sounds::Instance();
+    Sound* sound = sounds->GetSoundByHash(static_cast<uint32_t>(message.sound));
+    if (!sound) return RefuseNetMessage("NetMsgPlaySound", "no sound " + std::to_string(message.sound));
+    // Not heard where this side has not looked yet.
+    if (const World* world = CurrentWorld; world && world->blockSize > 0) {
+        const int x = static_cast<int>(std::floor(message.position.x / static_cast<float>(world->blockSize)));
+        const int y = static_cast<int>(std::floor(message.position.y / static_cast<float>(world->blockSize)));
+        if (world->IsInGrid(x, y) && world->TestCellFlag(x, y, CELL_UNREVEALED)) return true;
+    }
+    QuietNet quiet;
+    sounds->Play(sound, message.position);
+    return true;
+}
+
 void NetworkBase::InstallHandlers() {
     for (NetSide side : {NetSide::Host, NetSide::Client}) {
+        dispatcher.SetHandler(NetMessageKind::PlaySound, side,
+                              [this](const NetPacket& packet) { return OnPlaySound(packet); });
         dispatcher.SetHandler(NetMessageKind::Disconnect, side,
                               [this](const NetPacket& packet) { return OnDeparture(packet, false); });
         dispatcher.SetHandler(NetMessageKind::OpponentDefeated, side,

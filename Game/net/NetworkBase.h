@@ -115,6 +115,7 @@ protected:
 private:
     void InstallHandlers();
     bool OnDeparture(const NetPacket& packet, bool defeated);
+    bool OnPlaySound(const NetPacket& packet);
     void SendCreatures();
 
     online::Service* service = nullptr;

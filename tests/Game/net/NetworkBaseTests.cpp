@@ -493,6 +493,41 @@ TEST_F(SessionTest, ALeavingPlayersGoblinsAndYetisGoAndItsOtherCreaturesStay) {
     }
 }
 
+TEST_F(SessionTest, APeersSoundPlaysWhereThisSideHasLookedAndIsNotSentBack) {
+    PutFile("data/sounds.xml",
+            "<sounds><sound name='boom' file='sfx/boom.ogg' properties='distance=0.5'/></sounds>");
+    PutFile("sfx/boom.ogg", "ogg");
+    StartNetworkGame(true);
+    Sounds* bank = Sounds::Instance();
+    bank->startupSilence = 0.0f;
+    const uint32_t boom = HashStringBase<32>("boom").hash;
+    world->SetCellFlags(1, 0, CELL_UNREVEALED);
+    const float cell = static_cast<float>(world->blockSize);
+    const struct {
+        uint32_t sound;
+        vec2<float> at;
+        size_t voices;
+    } cases[] = {
+        {boom, {3.5f * cell, 0.5f * cell}, 1},
+        {boom, {1.5f * cell, 0.5f * cell}, 0},  // an unrevealed cell
+        {boom ^ 1u, {3.5f * cell, 0.5f * cell}, 0},  // no such sound: refused
+        {boom, {-500.0f, -500.0f}, 1},  // off the grid: nothing hides it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at.x);
+        bank->StopAll();
+        NetMsgPlaySound m;
+        m.sound = static_cast<int32_t>(c.sound);
+        m.position = c.at;
+        SendRaw(*client, m.Write(), GalaxyID(host->GetUserId()));
+        host->ProcessFrame();
+        session.ReceiveAll();
+        EXPECT_EQ(bank->instances.size(), c.voices);
+        EXPECT_TRUE(bank->outgoingSounds.empty());
+    }
+    EXPECT_EQ(log->CountContaining(L"no sound"), 1u);
+}
+
 TEST_F(SessionTest, TheLobbysNetworkObjectGivesTheGameItsState) {
     Ref<Lobby> holder(new Lobby());
     Lobby& lobby = *holder;
