@@ -5,6 +5,7 @@
 #include <string>
 
 #include "creatures/IEnemyBase.h"
+#include "dwarves/AIManager.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/core/engLog.h"
 #include "net/CGogAchievements.h"
@@ -128,6 +129,10 @@ bool NetworkBase::OnDeparture(const NetPacket& packet, bool defeated) {
         if (!message.Read(packet.Message())) return false;
         if (message.defeated) {
             SessionAnnounce("OpponentDeath");
+            // The opponent's colony lies open now.
+            if (const AIManager* colony = AIManager::PeekInstance(); colony && CurrentWorld)
+                for (const vec2<int>& cell : colony->opponentCells)
+                    CurrentWorld->ClearCellFlags(cell.x, cell.y, CELL_UNREVEALED);
             SessionLog("Opponent death.");
             if (MatchType == MATCH_COMPETITIVE) MatchResult = MATCH_RESULT_VICTORY;
         }

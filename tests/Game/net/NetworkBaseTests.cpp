@@ -12,6 +12,7 @@
 #include "EnemyStub.h"
 #include "WorldFixtures.h"
 #include "creatures/IEnemyBase.h"
+#include "dwarves/AIManager.h"
 #include "net/CGogAchievements.h"
 #include "net/Lobby.h"
 #include "net/MatchStatistics.h"
@@ -464,6 +465,21 @@ TEST_F(SessionTest, APeersDepartureShowsItsBannerAndDropsThePeer) {
         EXPECT_EQ(session.removed, std::vector<GalaxyID>{clientId});
     }
     EXPECT_EQ(log->CountContaining(L"Opponent death."), 2u);
+}
+
+TEST_F(SessionTest, TheOpponentsDefeatRevealsItsCellsAndAMereLeaveDoesNot) {
+    AIManager::Instance()->opponentCells = {vec2<int>(2, 0), vec2<int>(5, 1)};
+    for (const Bytes& message : {NetMsgDisconnect().Write(), NetMsgOpponentDefeated().Write()}) {
+        for (const vec2<int>& cell : AIManager::Instance()->opponentCells)
+            world->SetCellFlags(cell.x, cell.y, CELL_UNREVEALED);
+        SendRaw(*client, message, GalaxyID(host->GetUserId()));
+        host->ProcessFrame();
+        session.ReceiveAll();
+        const bool defeat = message[0] == NetMsgOpponentDefeated::KIND;
+        for (const vec2<int>& cell : AIManager::Instance()->opponentCells)
+            EXPECT_EQ(world->TestCellFlag(cell.x, cell.y, CELL_UNREVEALED), !defeat) << int(message[0]);
+    }
+    AIManager::ClearInstance();
 }
 
 TEST_F(SessionTest, ALeavingPlayersGoblinsAndYetisGoAndItsOtherCreaturesStay) {
