@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/core/Colors.h"
 #include "framework/core/ReferenceCount.h"
+#include "net/INetwork.h"
 
 // The player chose to invite a friend in the multiplayer settings: the lobby
 // is created closed, without searching. The options show it.
@@ -48,9 +50,9 @@ public:
     // The option bits of the session, as the host set them.
     virtual int GetOptions() const { return 0; }
     // The session's state; NET_STATE_PLAYING while a match runs. The offline
-    // lobby never plays.
+    // lobby makes no network object, so it never plays.
     static constexpr int NET_STATE_PLAYING = 4;
-    virtual int GetNetState() const { return 0; }
+    virtual int GetNetState() const { return network ? network->GetNetState() : 0; }
     // Asks the online service to invite a friend into the session.
     virtual void InviteFriend() {}
     // A named signal to the session (for example "return_to_home").
@@ -105,6 +107,9 @@ public:
     // The match's return countdown and its length, seconds; -1 stopped.
     float returnCountdown = -1.0f;
     float countdownLength = -1.0f;
+
+    // The match's network object while a session exists.
+    std::unique_ptr<INetwork> network;
 
     // The measured round trip to the peers, seconds; 0 without a session.
     virtual float GetLatency() const { return 0.0f; }

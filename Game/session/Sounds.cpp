@@ -159,13 +159,26 @@ void Sounds::LoadBank() {
 
 Sound* Sounds::GetSound(const char* name) { return GetSound(HashStringBase<32>(name ? name : "")); }
 
-Sound* Sounds::GetSound(const HashStringBase<32>& wanted) {
+void Sounds::IndexByHash() {
     if (!loaded_) LoadBank();
     if (indexed_ != sounds.size()) {
         byHash_.clear();
         for (size_t i = 0; i < sounds.size(); ++i) byHash_[sounds[i]->name.hash].push_back(static_cast<uint32_t>(i));
         indexed_ = sounds.size();
     }
+}
+
+Sound* Sounds::GetSoundByHash(uint32_t hash) {
+    IndexByHash();
+    const auto found = byHash_.find(hash);
+    if (found == byHash_.end()) return nullptr;
+    for (uint32_t i : found->second)
+        if (i < sounds.size()) return sounds[i].Get();
+    return nullptr;
+}
+
+Sound* Sounds::GetSound(const HashStringBase<32>& wanted) {
+    IndexByHash();
     const auto found = byHash_.find(wanted.hash);
     if (found == byHash_.end()) return nullptr;
     for (uint32_t i : found->second)

@@ -98,6 +98,9 @@ public:
     // The sound of that name (hash, then text ignoring case); null when none.
     Sound* GetSound(const char* name);
     Sound* GetSound(const HashStringBase<32>& name);
+    // The first sound whose name has that hash, as a peer names it; null
+    // when none.
+    Sound* GetSoundByHash(uint32_t hash);
     // A new voice of the sound at the position (world pixels), or null:
     // muted, in the start-up silence (but for ambient sounds), no sound or
     // no file, or its "count" of live voices reached ("replace" fades them
@@ -135,6 +138,7 @@ public:
 
 private:
     void LoadBank();
+    void IndexByHash();
     bool Listed(const SoundInstance* instance) const;
 
     bool loaded_ = false;

@@ -223,6 +223,8 @@ public:
     virtual bool SendPacket(UserId peer, const void* data, uint32_t size, SendKind kind);
     // True when a packet waits; its size goes to size.
     virtual bool NextPacketSize(uint32_t* size);
+    // How many packets wait to be read now.
+    virtual uint32_t PendingPacketCount() const { return 0; }
     // Takes the next packet: its bytes (at most capacity; the rest is
     // dropped), its whole size and its sender, as the transport knows it.
     virtual bool ReadPacket(void* buffer, uint32_t capacity, uint32_t* size, UserId* sender);

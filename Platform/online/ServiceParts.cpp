@@ -42,6 +42,7 @@ bool ServiceParts::ReadPacket(void* buffer, uint32_t capacity, uint32_t* size, U
     if (buffer) std::memcpy(buffer, packet.bytes.data(), std::min(whole, capacity));
     if (size) *size = whole;
     if (sender) *sender = packet.sender;
+    Succeed();
     return true;
 }
 

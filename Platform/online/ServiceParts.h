@@ -22,6 +22,7 @@ public:
     UserId GetUserId() const override { return signedIn_ ? id_ : 0; }
 
     bool NextPacketSize(uint32_t* size) override;
+    uint32_t PendingPacketCount() const override { return static_cast<uint32_t>(readable_.size()); }
     bool ReadPacket(void* buffer, uint32_t capacity, uint32_t* size, UserId* sender) override;
 
     void AddLobbyListStringFilter(const std::string& key, const std::string& value) override;

@@ -1,0 +1,113 @@
+// Peer packets through the session core's receive loop, over two players of
+// an in-process hub: byte 0 chooses the side (bit 0: the host) and whether a
+// stranger sends too (bit 1); then records of a little-endian uint16 length
+// and that many bytes, each one packet from the peer (or, on odd records
+// with bit 1, from the stranger), read by ReceiveAll and handed through
+// the codec table, then the sync sender runs while playing.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
+#include "FuzzLevel.h"
+#include "LobbyFixtures.h"
+#include "data/XmlLoader.h"
+#include "net/NetworkBase.h"
+#include "net/NetworkHelper.h"
+#include "online/TestHub.h"
+#include "session/Game.h"
+#include "world/World.h"
+
+namespace {
+
+World* NewStoneLevel() {
+    fuzzsupport::QuietWorld& quiet = fuzzsupport::World();
+    quiet.world.engine.PutFile(L"data/blocks.xml",
+                               "<blocks><block name='stone' file='gfx/stone'/>"
+                               "<block name='back' file='gfx/back' draw_layer='back'/></blocks>");
+    XmlLoader::ClearInstance();
+    XmlLoader::Instance();
+    auto* level = new ::World();
+    CurrentWorld = level;
+    level->blockSize = 32;
+    level->LoadBlocks("data/blocks.xml");
+    level->InitGrid(24, 16);
+    for (int y = 8; y < 16; ++y)
+        for (int x = 0; x < 24; ++x) level->CellAt(x, y)->fg = 0;
+    return level;
+}
+
+class FuzzSession : public NetworkBase {
+public:
+    FuzzSession(online::Service* s, NetSide side_, GalaxyID peer_) : side(side_), peer(peer_) { SetService(s); }
+    void Update(float) override { SendWorldSync(); }
+    bool IsActive() const override { return true; }
+    void Leave() override {}
+    void RemovePeer(GalaxyID) override {}
+    void SendUnreliable(const void* data, int size, bool) override {
+        SendP2PData(data, static_cast<uint32_t>(size), peer, NET_SEND_UNRELIABLE);
+    }
+    void SendReliable(const void* data, int size, bool) override {
+        SendP2PData(data, static_cast<uint32_t>(size), peer, NET_SEND_RELIABLE);
+    }
+    NetSide side;
+    GalaxyID peer;
+
+protected:
+    NetSide Side() const override { return side; }
+    void DescribeSender(GalaxyID sender, NetPacket& packet) const override {
+        packet.fromPeer = sender == peer;
+        packet.sender = 1;
+        packet.senderPlayer = side == NetSide::Host ? 1 : 0;
+    }
+    bool OnSideMessage(NetMessageKind, const NetPacket&, GalaxyID) override { return true; }
+};
+
+std::unique_ptr<online::Service> Player(online::TestHub& hub) {
+    std::unique_ptr<online::Service> s = hub.Factory()();
+    s->Start(online::Credentials{});
+    s->RequestSignIn();
+    s->ProcessFrame();
+    return s;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static World* level = NewStoneLevel();
+    if (size < 1) return 0;
+    const bool host = (data[0] & 1) != 0;
+    const bool stranger = (data[0] & 2) != 0;
+    online::TestHub hub;
+    std::unique_ptr<online::Service> self = Player(hub);
+    std::unique_ptr<online::Service> peer = Player(hub);
+    std::unique_ptr<online::Service> other = Player(hub);
+    Game* game = new Game();
+    game->multiplayer = 1;
+    nettest::InstallPlayingLobby(host, host ? 0 : 1);
+    CurrentWorld = level;
+    {
+        FuzzSession session(self.get(), host ? NetSide::Host : NetSide::Client, GalaxyID(peer->GetUserId()));
+        session.Reset();
+        session.ChangeNetState(NET_STATE_PLAYING);
+        size_t record = 0;
+        for (size_t at = 1; at + 2 <= size; ++record) {
+            const size_t length = std::min<size_t>(data[at] | (data[at + 1] << 8), size - at - 2);
+            online::Service& from = stranger && (record & 1) ? *other : *peer;
+            if (length > 0) from.SendPacket(self->GetUserId(), data + at + 2, static_cast<uint32_t>(length),
+                                            online::SendKind::Reliable);
+            at += 2 + length;
+            if (record % 4 == 3) {
+                self->ProcessFrame();
+                session.Update(1.0f / 60.0f);
+            }
+        }
+        self->ProcessFrame();
+        session.Update(1.0f / 60.0f);
+        if (!NetSendEnabled || level->width != 24 || level->height != 16) __builtin_trap();
+    }
+    NetworkHelper::Instance()->outgoing.clear();
+    NetworkHelper::Instance()->positions.clear();
+    Game::ClearInstance();
+    LobbyInstance::ClearInstance();
+    return 0;
+}
