@@ -11,6 +11,7 @@
 
 #include "EnemyStub.h"
 #include "WorldFixtures.h"
+#include "creatures/EnemyMessages.h"
 #include "creatures/IEnemyBase.h"
 #include "dwarves/AIManager.h"
 #include "net/CGogAchievements.h"
