@@ -17,6 +17,25 @@ inline ::World* NewSmallLevel() {
     return level;
 }
 
+// The network targets' level: 24 x 16 cells of 32 pixels over a stone and a
+// back block type, stone from row 8 down.
+inline ::World* NewStoneLevel() {
+    QuietWorld& quiet = World();
+    quiet.world.engine.PutFile(L"data/blocks.xml",
+                               "<blocks><block name='stone' file='gfx/stone'/>"
+                               "<block name='back' file='gfx/back' draw_layer='back'/></blocks>");
+    XmlLoader::ClearInstance();
+    XmlLoader::Instance();
+    auto* level = new ::World();
+    CurrentWorld = level;
+    level->blockSize = 32;
+    level->LoadBlocks("data/blocks.xml");
+    level->InitGrid(24, 16);
+    for (int y = 8; y < 16; ++y)
+        for (int x = 0; x < 24; ++x) level->CellAt(x, y)->fg = 0;
+    return level;
+}
+
 // The creature targets' level: 24 x 12 cells of 32 pixels, the horizon on
 // row 7, over the creatures and blocks data given; its ground is laid by
 // LayCreatureGround.

@@ -17,27 +17,10 @@
 
 namespace {
 
-World* NewStoneLevel() {
-    fuzzsupport::QuietWorld& quiet = fuzzsupport::World();
-    quiet.world.engine.PutFile(L"data/blocks.xml",
-                               "<blocks><block name='stone' file='gfx/stone'/>"
-                               "<block name='back' file='gfx/back' draw_layer='back'/></blocks>");
-    XmlLoader::ClearInstance();
-    XmlLoader::Instance();
-    auto* level = new ::World();
-    CurrentWorld = level;
-    level->blockSize = 32;
-    level->LoadBlocks("data/blocks.xml");
-    level->InitGrid(24, 16);
-    for (int y = 8; y < 16; ++y)
-        for (int x = 0; x < 24; ++x) level->CellAt(x, y)->fg = 0;
-    return level;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static World* level = NewStoneLevel();
+    static World* level = fuzzsupport::NewStoneLevel();
     if (size < 1) return 0;
     const bool host = (data[0] & 1) != 0;
     const int32_t player = (data[0] >> 1) & 3;

@@ -11,6 +11,7 @@
 #include "FuzzLevel.h"
 #include "LobbyFixtures.h"
 #include "data/XmlLoader.h"
+#include "OnePeerSession.h"
 #include "net/NetworkBase.h"
 #include "net/NetworkHelper.h"
 #include "online/TestHub.h"
@@ -19,48 +20,6 @@
 
 namespace {
 
-World* NewStoneLevel() {
-    fuzzsupport::QuietWorld& quiet = fuzzsupport::World();
-    quiet.world.engine.PutFile(L"data/blocks.xml",
-                               "<blocks><block name='stone' file='gfx/stone'/>"
-                               "<block name='back' file='gfx/back' draw_layer='back'/></blocks>");
-    XmlLoader::ClearInstance();
-    XmlLoader::Instance();
-    auto* level = new ::World();
-    CurrentWorld = level;
-    level->blockSize = 32;
-    level->LoadBlocks("data/blocks.xml");
-    level->InitGrid(24, 16);
-    for (int y = 8; y < 16; ++y)
-        for (int x = 0; x < 24; ++x) level->CellAt(x, y)->fg = 0;
-    return level;
-}
-
-class FuzzSession : public NetworkBase {
-public:
-    FuzzSession(online::Service* s, NetSide side_, GalaxyID peer_) : side(side_), peer(peer_) { SetService(s); }
-    void Update(float) override { SendWorldSync(); }
-    bool IsActive() const override { return true; }
-    void Leave() override {}
-    void RemovePeer(GalaxyID) override {}
-    void SendUnreliable(const void* data, int size, bool) override {
-        SendP2PData(data, static_cast<uint32_t>(size), peer, NET_SEND_UNRELIABLE);
-    }
-    void SendReliable(const void* data, int size, bool) override {
-        SendP2PData(data, static_cast<uint32_t>(size), peer, NET_SEND_RELIABLE);
-    }
-    NetSide side;
-    GalaxyID peer;
-
-protected:
-    NetSide Side() const override { return side; }
-    void DescribeSender(GalaxyID sender, NetPacket& packet) const override {
-        packet.fromPeer = sender == peer;
-        packet.sender = 1;
-        packet.senderPlayer = side == NetSide::Host ? 1 : 0;
-    }
-    bool OnSideMessage(NetMessageKind, const NetPacket&, GalaxyID) override { return true; }
-};
 
 std::unique_ptr<online::Service> Player(online::TestHub& hub) {
     std::unique_ptr<online::Service> s = hub.Factory()();
@@ -73,7 +32,7 @@ std::unique_ptr<online::Service> Player(online::TestHub& hub) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static World* level = NewStoneLevel();
+    static World* level = fuzzsupport::NewStoneLevel();
     if (size < 1) return 0;
     const bool host = (data[0] & 1) != 0;
     const bool stranger = (data[0] & 2) != 0;
@@ -86,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     nettest::InstallPlayingLobby(host, host ? 0 : 1);
     CurrentWorld = level;
     {
-        FuzzSession session(self.get(), host ? NetSide::Host : NetSide::Client, GalaxyID(peer->GetUserId()));
+        OnePeerSession session(self.get(), host ? NetSide::Host : NetSide::Client, GalaxyID(peer->GetUserId()));
         session.Reset();
         session.ChangeNetState(NET_STATE_PLAYING);
         size_t record = 0;

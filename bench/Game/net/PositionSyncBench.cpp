@@ -12,6 +12,7 @@
 
 #include "creatures/IEnemyBase.h"
 #include "framework/core/engLog.h"
+#include "OnePeerSession.h"
 #include "net/NetworkBase.h"
 #include "online/TestHub.h"
 
@@ -48,30 +49,6 @@ public:
     int received = 0;
 };
 
-class BenchSession : public NetworkBase {
-public:
-    BenchSession(online::Service* s, NetSide side_, GalaxyID peer_) : side(side_), peer(peer_) { SetService(s); }
-    void Update(float) override { SendWorldSync(); }
-    bool IsActive() const override { return true; }
-    void Leave() override {}
-    void RemovePeer(GalaxyID) override {}
-    void SendUnreliable(const void* data, int size, bool) override {
-        SendP2PData(data, static_cast<uint32_t>(size), peer, NET_SEND_UNRELIABLE);
-    }
-    void SendReliable(const void* data, int size, bool) override {
-        SendP2PData(data, static_cast<uint32_t>(size), peer, NET_SEND_RELIABLE);
-    }
-    NetSide side;
-    GalaxyID peer;
-
-protected:
-    NetSide Side() const override { return side; }
-    void DescribeSender(GalaxyID sender, NetPacket& packet) const override {
-        packet.fromPeer = sender == peer;
-        packet.sender = 1;
-        packet.senderPlayer = side == NetSide::Host ? 1 : 0;
-    }
-};
 
 std::unique_ptr<online::Service> Player(online::TestHub& hub) {
     std::unique_ptr<online::Service> s = hub.Factory()();
@@ -87,8 +64,8 @@ struct Match {
         EnemyManager::ClearInstance();
         for (int i = 0; i < kCreatures; ++i) creatures.emplace_back(new SyncedCreature(BaseIdentifierItem::GenerateId()));
         EnemyManager::Instance()->SortTargets();
-        sender = std::make_unique<BenchSession>(host.get(), NetSide::Host, GalaxyID(client->GetUserId()));
-        receiver = std::make_unique<BenchSession>(client.get(), NetSide::Client, GalaxyID(host->GetUserId()));
+        sender = std::make_unique<OnePeerSession>(host.get(), NetSide::Host, GalaxyID(client->GetUserId()));
+        receiver = std::make_unique<OnePeerSession>(client.get(), NetSide::Client, GalaxyID(host->GetUserId()));
         sender->Reset();
         receiver->Reset();
         sender->netState = NET_STATE_PLAYING;
@@ -121,8 +98,8 @@ struct Match {
     std::unique_ptr<online::Service> host;
     std::unique_ptr<online::Service> client;
     std::vector<std::unique_ptr<SyncedCreature>> creatures;
-    std::unique_ptr<BenchSession> sender;
-    std::unique_ptr<BenchSession> receiver;
+    std::unique_ptr<OnePeerSession> sender;
+    std::unique_ptr<OnePeerSession> receiver;
 };
 
 // The timed part's mean, milliseconds per tick.

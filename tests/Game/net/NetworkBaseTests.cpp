@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "EnemyStub.h"
+#include "OnePeerSession.h"
 #include "WorldFixtures.h"
 #include "creatures/EnemyMessages.h"
 #include "creatures/IEnemyBase.h"
@@ -32,37 +33,21 @@ using Bytes = std::vector<uint8_t>;
 
 // A side with one peer: what it sends goes to that peer; what the side's
 // own handler is given is recorded.
-class OnePeerSession : public NetworkBase {
+class RecordingSession : public OnePeerSession {
 public:
-    OnePeerSession(online::Service* s, NetSide side_, GalaxyID peer_) : side(side_), peer(peer_) { SetService(s); }
+    using OnePeerSession::OnePeerSession;
 
     void Update(float dt) override {
         SendWorldSync();
         if (StepHandshake(dt)) gaveUp = true;
     }
-    bool IsActive() const override { return true; }
-    void Leave() override {}
     void RemovePeer(GalaxyID p) override { removed.push_back(p); }
-    void SendUnreliable(const void* data, int size, bool) override {
-        SendP2PData(data, static_cast<uint32_t>(size), peer, NET_SEND_UNRELIABLE);
-    }
-    void SendReliable(const void* data, int size, bool) override {
-        SendP2PData(data, static_cast<uint32_t>(size), peer, NET_SEND_RELIABLE);
-    }
 
-    NetSide side;
-    GalaxyID peer;
     bool gaveUp = false;
     std::vector<GalaxyID> removed;
     std::vector<std::pair<NetMessageKind, GalaxyID>> sideMessages;
 
 protected:
-    NetSide Side() const override { return side; }
-    void DescribeSender(GalaxyID sender, NetPacket& packet) const override {
-        packet.fromPeer = sender == peer;
-        packet.sender = 1;
-        packet.senderPlayer = side == NetSide::Host ? 1 : 0;
-    }
     bool OnSideMessage(NetMessageKind kind, const NetPacket&, GalaxyID sender) override {
         sideMessages.push_back({kind, sender});
         return true;
@@ -132,7 +117,7 @@ protected:
     online::TestHub hub;
     std::unique_ptr<online::Service> host;
     std::unique_ptr<online::Service> client;
-    OnePeerSession session;
+    RecordingSession session;
 };
 
 TEST(GalaxyIdTest, GoesOnTheWireAsTwoWordsLowFirst) {
@@ -178,7 +163,7 @@ TEST_F(SessionTest, AStateChangeSendsItsStateAndSetsTheHandshakeTimer) {
 }
 
 TEST_F(SessionTest, AFreshObjectHoldsNoStateUntilReset) {
-    OnePeerSession fresh(host.get(), NetSide::Host, GalaxyID(client->GetUserId()));
+    RecordingSession fresh(host.get(), NetSide::Host, GalaxyID(client->GetUserId()));
     EXPECT_EQ(fresh.GetNetState(), NET_STATE_NONE);
     EXPECT_FALSE(fresh.started);
     EXPECT_FLOAT_EQ(fresh.handshakeTimer, 30.0f);
@@ -349,7 +334,7 @@ TEST_F(SessionTest, ObjectsMarkedRemovedAreNotAnnounced) {
 
 TEST_F(SessionTest, ARefusedSendIsLoggedAndDropped) {
     Play();
-    OnePeerSession lost(host.get(), NetSide::Host, GalaxyID(987654321));
+    RecordingSession lost(host.get(), NetSide::Host, GalaxyID(987654321));
     lost.Reset();
     lost.ChangeNetState(NET_STATE_PLAYING);
     EXPECT_TRUE(log->Has(L"Failed sending data to a client.", engLog::LEVEL_PLAIN));
@@ -404,7 +389,7 @@ public:
 TEST_F(SessionTest, TheReceiveLoopReadsOnlyWhatWaitedWhenItBegan) {
     FloodedService flood;
     for (int i = 0; i < 40; ++i) flood.waiting.push_back(NetMsgPing().Write());
-    OnePeerSession side(&flood, NetSide::Client, GalaxyID(77));
+    RecordingSession side(&flood, NetSide::Client, GalaxyID(77));
     side.ReceiveAll();
     EXPECT_EQ(flood.read, 40);
     EXPECT_EQ(side.sideMessages.size(), 40u);
@@ -549,7 +534,7 @@ TEST_F(SessionTest, TheLobbysNetworkObjectGivesTheGameItsState) {
     Ref<Lobby> holder(new Lobby());
     Lobby& lobby = *holder;
     EXPECT_EQ(lobby.GetNetState(), 0);
-    auto* owned = new OnePeerSession(host.get(), NetSide::Host, GalaxyID(client->GetUserId()));
+    auto* owned = new RecordingSession(host.get(), NetSide::Host, GalaxyID(client->GetUserId()));
     lobby.network.reset(owned);
     owned->Reset();
     EXPECT_EQ(lobby.GetNetState(), NET_STATE_STARTED);
