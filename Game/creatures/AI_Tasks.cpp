@@ -29,7 +29,7 @@ void Fire(const std::unique_ptr<IContainer>& callback) {
 }
 
 void SpawnPortal(const vec2<float>& at) {
-    Effecter::Instance()->Spawn("portal_small", at, 0, 0, 2.0f, 93, 0.0f, 1, 1, 0.0f, 0.0f);
+    Effecter::Instance()->SpawnSmallPortal(at);
 }
 
 // Pixels per cell of the owner's world.

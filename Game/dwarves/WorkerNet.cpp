@@ -41,7 +41,7 @@ Worker* FindIn(const iqArray<Ref<Worker>>& list, int32_t identifier) {
 }
 
 void SpawnPortalFlash(const vec2<float>& at) {
-    Effecter::Instance()->Spawn("portal_small", at, 0, 0, 2.0f, 93, 0.0f, 1, 1, 0.0f, 0.0f);
+    Effecter::Instance()->SpawnSmallPortal(at);
 }
 
 }  // namespace

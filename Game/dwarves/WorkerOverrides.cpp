@@ -285,7 +285,7 @@ void Worker::PassPortal(MPortal* portal, const vec2<int>& exit) {
     StartTimedAction(2.0f, job, state, false);
     SwitchState(AIAction::TimedAction);
     AddAnimation(new AniFadeOut(1.0f), 0.0f, false);
-    Effecter::Instance()->Spawn("portal_small", position, 0, 0, 2.0f, 93, 0.0f, 1, 1, 0.0f, 0.0f);
+    Effecter::Instance()->SpawnSmallPortal(position);
     SendAction(1, position.x, position.y);
 }
 

@@ -96,7 +96,7 @@ void Worker::UpdateRide(float dt) {
         if (!animations.empty()) return;
         SetCell(nextWaypoint.x, nextWaypoint.y);
         AddAnimation(new AniFadeIn(kPortalFadeIn), 0.0f, false);
-        Effecter::Instance()->Spawn("portal_small", position, 0, 0, 2.0f, 93, 0.0f, 1, 1, 0.0f, 0.0f);
+        Effecter::Instance()->SpawnSmallPortal(position);
         timedActionKind = 0;
         SendAction(2, position.x, position.y);
         return;

@@ -41,7 +41,7 @@ constexpr int DIALOG_LIMIT = 1 << 20;
 
 void ShowPortal(const vec2<float>& at) {
     if (Effecter* effects = Effecter::PeekInstance())
-        effects->Spawn("portal_small", at, 0, 0, 2.0f, 93, 0.0f, 1, 1, 0.0f, 0.0f);
+        effects->SpawnSmallPortal(at);
 }
 
 // A point message's cell; (0, 0) for any other value or for floats no cell

@@ -49,6 +49,10 @@ public:
     // A removal time of 0 means the stop time + 3 s.
     int Spawn(const std::string& name, const vec2<float>& position, int looping, int ownerDrawn, float stopTime,
               int layer, float fadeIn, int cull, int lit, float fadeOut, float removalTime, float scale = 1.0f);
+    // The small portal flash a creature appears or vanishes in.
+    int SpawnSmallPortal(const vec2<float>& position) {
+        return Spawn("portal_small", position, 0, 0, 2.0f, 93, 0.0f, 1, 1, 0.0f, 0.0f);
+    }
     // Stops emission: at once for fadeSteps < 1, else fading over that many
     // particle steps. A looping effect is released extraTime seconds later.
     void Stop(int handle, int fadeSteps, float extraTime);
