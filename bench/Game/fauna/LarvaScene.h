@@ -54,10 +54,6 @@ public:
         manager->waveSwitch = false;
         SeedRandom(61);
         ViewOnFirstDwarf();
-        // Larvae sleep only in blocks drawn in front; the shipped dirt is
-        // drawn in the normal layer.
-        for (BlockType* type : world.blockTypes)
-            if (type && HasAnyProperty(type->properties, {PROPERTY_DIRT}) && type->drawLayer <= 1) type->drawLayer = 2;
         if (!PlaceDeepDwarves(state)) return false;
         LarvaSpawner::spawnDepth = kSpawnDepth;
         // Most tries land on rock, caves or ore and count all the same: the
