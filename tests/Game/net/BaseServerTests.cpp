@@ -605,3 +605,43 @@ TEST_F(ServerTest, TheHandshakeRunningOutDropsEveryClient) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ServerTest, ListedBuildingsWaitForPlayThenGoToEveryClientOnce) {
+    MakeServer(2);
+    EnemyBuildingRecord record;
+    record.identifier = 4242;
+    record.typeHash = 77;
+    record.x = 60.0f;
+    record.y = 20.0f;
+    record.value = 3;
+    record.state[0] = 9;
+    record.state[49] = 8;
+    world->enemyBuildings.push_back(record);
+    server->Update(0.0f);
+    EXPECT_EQ(world->enemyBuildings.size(), 1u) << "waits while the session does not play";
+    StartMatch();
+    // The match started after that frame's sync; the next one sends it.
+    EXPECT_EQ(world->enemyBuildings.size(), 1u);
+    server->Update(0.0f);
+    for (auto& c : clients) {
+        const std::vector<Bytes> got = Arrived(*c);
+        ASSERT_EQ(CountKind(got, 33), 1u);
+        for (const Bytes& b : got) {
+            if (b[0] != 33) continue;
+            NetMsgEnemyBuilding m;
+            ASSERT_TRUE(m.Read(NetMessage{b.data(), b.size(), 0}));
+            EXPECT_EQ(m.identifier, 4242);
+            EXPECT_EQ(m.typeHash, 77);
+            EXPECT_FLOAT_EQ(m.position.x, 60.0f);
+            EXPECT_EQ(m.value, 3);
+            EXPECT_EQ(m.mode, 0);
+            EXPECT_EQ(m.state[0], 9);
+            EXPECT_EQ(m.state[49], 8);
+        }
+    }
+    EXPECT_TRUE(world->enemyBuildings.empty());
+}
+
+}  // namespace

@@ -13,6 +13,8 @@
 #include "net/MatchStatistics.h"
 #include "net/NetMessages.h"
 #include "net/NetworkHelper.h"
+#include "objects/ItemEntity.h"
+#include "world/nature/BlockMessages.h"
 #include "online/TestHub.h"
 
 namespace {
@@ -152,6 +154,16 @@ TEST_F(ServerMatchStartGameTest, WhenTheClientPlaysTheMatchStartsAndTheHostsThin
     ASSERT_GE(creatures, 1u) << "the level holds creatures of its own";
     const size_t dwarves = AIManager::Instance()->workers.Size();
     ASSERT_GE(dwarves, 1u);
+    // Every world object but signs, the player's own things, warehouses and
+    // the opponent's home becomes a building for the client to copy.
+    std::vector<int32_t> buildings;
+    for (const Ref<ItemEntity>& object : world.objects)
+        if (object && object->item && !object->item->bits.Has(PROPERTY_SIGN) &&
+            !object->item->bits.Has(PROPERTY_USER_ENTITY) && !object->item->bits.Has(PROPERTY_WAREHOUSE) &&
+            !(object->item->name == HashStringBase<32>("home_enemy")))
+            buildings.push_back(static_cast<int32_t>(object->id));
+    ASSERT_GE(buildings.size(), 1u);
+    EXPECT_EQ(world.enemyBuildings.size(), buildings.size());
     // The announcements leave with the next frame's sync.
     Frame();
     const std::vector<Bytes> got = Arrived();
@@ -160,6 +172,20 @@ TEST_F(ServerMatchStartGameTest, WhenTheClientPlaysTheMatchStartsAndTheHostsThin
     EXPECT_EQ(Count(got, 30), dwarves);
     for (const Bytes& b : got)
         if (b[0] == 30) EXPECT_EQ(b[8], 1) << "a dwarf is announced as made";
+    std::vector<int32_t> sent;
+    for (const Bytes& b : got)
+        if (b[0] == 33) {
+            NetMsgEnemyBuilding m;
+            ASSERT_TRUE(m.Read(NetMessage{b.data(), b.size(), 0}));
+            EXPECT_EQ(m.mode, 0);
+            const ItemEntity* object = world.FindEntityById(m.identifier);
+            ASSERT_NE(object, nullptr);
+            EXPECT_EQ(static_cast<int>(m.position.x) / world.blockSize, object->GetCell().x);
+            EXPECT_EQ(static_cast<int>(m.position.y) / world.blockSize, object->GetCell().y);
+            sent.push_back(m.identifier);
+        }
+    EXPECT_EQ(sent, buildings);
+    EXPECT_TRUE(world.enemyBuildings.empty());
 }
 
 }  // namespace
