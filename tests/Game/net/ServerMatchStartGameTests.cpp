@@ -14,6 +14,7 @@
 #include "net/NetMessages.h"
 #include "net/NetworkHelper.h"
 #include "objects/ItemEntity.h"
+#include "objects/SignEntity.h"
 #include "world/nature/BlockMessages.h"
 #include "online/TestHub.h"
 
@@ -139,6 +140,9 @@ TEST_F(ServerMatchStartGameTest, WhenTheClientPlaysTheMatchStartsAndTheHostsThin
     World& world = *game->world;
     const vec2<int> near(world.trackedCell.x + 2, world.trackedCell.y);
     world.SetCellFlags(near.x, near.y, CELL_UNREVEALED);
+    // A second home: the client's, its sign to name the client.
+    const vec2<int> second(world.trackedCell.x + 6, world.trackedCell.y);
+    world.homeCells = {world.trackedCell, second};
     Report(NET_STATE_READY_SYNC);
     Arrived();
     EXPECT_EQ(server->GetNetState(), NET_STATE_READY_SYNC);
@@ -147,6 +151,13 @@ TEST_F(ServerMatchStartGameTest, WhenTheClientPlaysTheMatchStartsAndTheHostsThin
     EXPECT_TRUE(MatchStatsActive);
     EXPECT_TRUE(game->IsNetworkServer());
     EXPECT_FALSE(world.TestCellFlag(near.x, near.y, CELL_UNREVEALED)) << "the home's surroundings open";
+    std::vector<std::wstring> signs;
+    for (const Ref<ItemEntity>& object : world.objects)
+        if (auto* sign = dynamic_cast<SignEntity*>(object.Get());
+            sign && !sign->removed && sign->GetCell() == vec2<int>(second.x, second.y - 1))
+            signs.push_back(sign->GetText());
+    EXPECT_EQ(signs, std::vector<std::wstring>{testsupport::Wide(server->opponentName)});
+    EXPECT_FALSE(server->opponentName.empty());
 
     size_t creatures = 0;
     for (const Ref<Creature>& c : MonstersManager::Instance()->creatures)
@@ -169,6 +180,7 @@ TEST_F(ServerMatchStartGameTest, WhenTheClientPlaysTheMatchStartsAndTheHostsThin
     const std::vector<Bytes> got = Arrived();
     EXPECT_GE(Count(got, 6), 1u);
     EXPECT_EQ(Count(got, 42), creatures);
+    EXPECT_EQ(Count(got, 28), creatures) << "each with its current animation";
     EXPECT_EQ(Count(got, 30), dwarves);
     for (const Bytes& b : got)
         if (b[0] == 30) EXPECT_EQ(b[8], 1) << "a dwarf is announced as made";
