@@ -24,6 +24,7 @@
 #include "session/Game.h"
 #include "ui/SpineScreenMessage.h"
 #include "world/nature/BlockMessages.h"
+#include "world/nature/Weather.h"
 
 namespace {
 
@@ -642,6 +643,65 @@ TEST_F(ServerTest, ListedBuildingsWaitForPlayThenGoToEveryClientOnce) {
         }
     }
     EXPECT_TRUE(world->enemyBuildings.empty());
+}
+
+}  // namespace
+
+namespace {
+
+Bytes ThunderAt(int x, int y) {
+    Bytes b(12, 0);
+    b[0] = 20;
+    PutNetInt32(b.data(), 4, x);
+    PutNetInt32(b.data(), 8, y);
+    return b;
+}
+
+TEST_F(ServerTest, AListedClientsThunderRequestStrikesAtItsPoint) {
+    Weather* weather = new Weather();
+    MakeServer(1);
+    StartMatch();
+    std::unique_ptr<online::Service> stranger = Player();
+    const struct {
+        const char* who;
+        online::Service* from;
+        Bytes message;
+        bool strikes;
+    } cases[] = {
+        {"a stranger", stranger.get(), ThunderAt(120, 40), false},
+        {"outside the world", clients[0].get(), ThunderAt(5000, 40), false},
+        {"the client", clients[0].get(), ThunderAt(120, 40), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.who);
+        weather->forced = false;
+        weather->bandCentre = 0.0f;
+        FromClient(*c.from, c.message);
+        EXPECT_EQ(weather->forced, c.strikes);
+        EXPECT_FLOAT_EQ(weather->bandCentre, c.strikes ? 120.0f : 0.0f);
+    }
+    Weather::ClearInstance();
+}
+
+TEST_F(ServerTest, WeatherChangesGoToEveryClientWhilePlaying) {
+    Weather* weather = new Weather();
+    MakeServer(2);
+    weather->fieldRecords.push_back(WeatherFieldRecord{});
+    weather->cellRecords.assign(2, WeatherCellRecord{});
+    server->Update(0.0f);
+    EXPECT_EQ(weather->cellRecords.size(), 2u) << "kept until the match plays";
+    StartMatch();
+    weather->fieldRecords.push_back(WeatherFieldRecord{});
+    weather->cellRecords.assign(2, WeatherCellRecord{});
+    server->Update(0.0f);
+    EXPECT_TRUE(weather->fieldRecords.empty());
+    EXPECT_TRUE(weather->cellRecords.empty());
+    for (auto& c : clients) {
+        const std::vector<Bytes> got = Arrived(*c);
+        EXPECT_EQ(CountKind(got, 14), 1u);
+        EXPECT_EQ(CountKind(got, 15), 2u);
+    }
+    Weather::ClearInstance();
 }
 
 }  // namespace
