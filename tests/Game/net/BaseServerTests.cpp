@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "EnemyStub.h"
 #include "WorldFixtures.h"
 #include "creatures/IEnemyBase.h"
 #include "data/LevelConfig.h"
@@ -495,6 +496,24 @@ TEST_F(ServerTest, ALeavingClientIsAnnouncedToTheOthersALostOneIsNot) {
         EXPECT_TRUE(SpineScreenMessage::Instance()->showing) << "Disconnect";
         EXPECT_EQ(MatchOver, 1);
     }
+}
+
+TEST_F(ServerTest, OnlyTheGoingClientsGoblinsGo) {
+    MakeServer(2);
+    StartMatch();
+    Ref<EnemyStub> first(new EnemyStub());
+    first->kind = 0x8C22;
+    first->ownerKey = 1;
+    first->remote = true;
+    Ref<EnemyStub> second(new EnemyStub());
+    second->kind = 0x8C22;
+    second->ownerKey = 2;
+    second->remote = true;
+    server->OnPeerFailed(Id(*clients[1]));
+    EXPECT_FALSE(first->removed);
+    EXPECT_TRUE(second->removed);
+    FromClient(*clients[0], NetMsgDisconnect().Write());
+    EXPECT_TRUE(first->removed);
 }
 
 TEST_F(ServerTest, LeavingTellsEveryClientAndEmptiesTheList) {
