@@ -43,6 +43,8 @@ struct LevelAward {
     bool winner = false;
 };
 
+// An entry of the level's value list; the host sends the values to the
+// members who join.
 struct LevelValue {
     int32_t value = 0;
 };
@@ -162,8 +164,7 @@ public:
     FloatRange dwarfProtectionRatio;
     int32_t caveBorder = 0;
     bool disableRooms = false;
-    // The level's value list; a match sends the values to its clients.
-    std::vector<LevelValue> levelValues;
+    std::vector<LevelValue> values;
 };
 
 // "very_easy" 0 to "nightmare" 5, letter case as written; any other text 2.
