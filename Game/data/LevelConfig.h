@@ -43,6 +43,12 @@ struct LevelAward {
     bool winner = false;
 };
 
+// An entry of the level's value list; the host sends the values to the
+// members who join.
+struct LevelValue {
+    int32_t value = 0;
+};
+
 class LevelConfig : public ReferenceCount, public IInstance<LevelConfig> {
 public:
     // Empty, with a new header; becomes the current LevelConfig.
@@ -158,6 +164,7 @@ public:
     FloatRange dwarfProtectionRatio;
     int32_t caveBorder = 0;
     bool disableRooms = false;
+    std::vector<LevelValue> values;
 };
 
 // "very_easy" 0 to "nightmare" 5, letter case as written; any other text 2.
