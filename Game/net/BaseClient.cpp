@@ -221,7 +221,10 @@ void BaseClient::DescribeSender(GalaxyID sender, NetPacket& packet) const {
     // The host is player 0 and holds key 0.
     packet.sender = 0;
     packet.senderPlayer = 0;
-    if (serverIdentity.IsValid()) {
+    if (!active) {
+        // Once the connection is given up nothing binds it again.
+        packet.fromPeer = false;
+    } else if (serverIdentity.IsValid()) {
         packet.fromPeer = sender == serverIdentity;
     } else {
         // Before the binding only the lobby owner's welcome counts.

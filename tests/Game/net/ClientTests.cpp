@@ -426,6 +426,9 @@ TEST_F(ClientTest, TheServersDepartureEndsTheConnection) {
     EXPECT_FALSE(client->IsActive());
     EXPECT_EQ(client->serverIdentity, GalaxyID());
     EXPECT_TRUE(Logged("Quiting server."));
+    Send(NetMsgServerHello().Write());
+    Frame(0.0f);
+    EXPECT_EQ(client->serverIdentity, GalaxyID()) << "a later welcome binds nothing";
 }
 
 TEST_F(ClientTest, LosingTheServerAnnouncesTheDisconnectionAndEndsACompetitiveMatch) {
