@@ -78,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t cells = static_cast<size_t>(level->width) * static_cast<size_t>(level->height);
         if (!NetSendEnabled || level->cells.size() != cells || level->coarseCells.size() != cells / 4 ||
             level->width > NET_MAX_WORLD_SIDE || level->height > NET_MAX_WORLD_SIDE ||
-            level->zombieSpawnPoints.size() > NET_MAX_SPAWN_POINTS || level->areaPoints.size() > NET_MAX_TRIGGER_POINTS ||
+            level->zombieSpawnPoints.size() > NET_MAX_SPAWN_POINTS ||
+            level->areaPoints.size() > NET_MAX_TRIGGER_POINTS ||
             level->boxes.size() > static_cast<size_t>(NET_MAX_WORLD_RECORDS) || level->spawnCells.size() > 4)
             __builtin_trap();
     }

@@ -37,7 +37,8 @@ std::vector<Bytes> WorldPackets(const World& world, vec2<int> own, vec2<int> oth
             slice.first = static_cast<int32_t>(first);
             slice.count = static_cast<int32_t>(std::min<size_t>(NetMsgWorldSlice::SLOTS, entries - first));
             for (int32_t i = 0; i < slice.count; ++i)
-                put(&slice.slots[static_cast<size_t>(i) * NetMsgWorldSlice::SLOT_BYTES], first + static_cast<size_t>(i));
+                put(&slice.slots[static_cast<size_t>(i) * NetMsgWorldSlice::SLOT_BYTES],
+                    first + static_cast<size_t>(i));
             out.push_back(slice.Write());
         }
     };
@@ -84,8 +85,8 @@ protected:
         return s;
     }
     void Send(const Bytes& b) {
-        ASSERT_TRUE(host->SendPacket(self->GetUserId(), b.data(), static_cast<uint32_t>(b.size()),
-                                     online::SendKind::Reliable));
+        ASSERT_TRUE(
+            host->SendPacket(self->GetUserId(), b.data(), static_cast<uint32_t>(b.size()), online::SendKind::Reliable));
     }
     // One frame of the member: its client, then its game.
     void Frame() {
@@ -149,7 +150,8 @@ TEST_F(ClientGameTest, TheTransferredLevelIsFinishedWithBothHomesAndPlayBegins) 
     self->ProcessFrame();
     client->Update(FRAME);
     EXPECT_EQ(client->GetNetState(), NET_STATE_PLAYING);
-    EXPECT_EQ(board->workersToAdd, clan < 4 ? 4 - clan : due) << "the clan is brought to the four dwarves the lobby took";
+    EXPECT_EQ(board->workersToAdd, clan < 4 ? 4 - clan : due)
+        << "the clan is brought to the four dwarves the lobby took";
     EXPECT_EQ(MatchStatsActive, 1);
     EXPECT_TRUE(NetSendEnabled);
     for (size_t i = 0; i < hostCells.size(); i += 97) {

@@ -15,8 +15,8 @@
 #include "LobbyFixtures.h"
 #include "LogLines.h"
 #include "WorldFixtures.h"
-#include "data/LevelConfig.h"
 #include "creatures/IEnemyBase.h"
+#include "data/LevelConfig.h"
 #include "dwarves/AIManager.h"
 #include "framework/core/TimerManager.h"
 #include "framework/core/engTimer.h"
@@ -71,9 +71,9 @@ protected:
     GalaxyID HostId() const { return GalaxyID(host->GetUserId()); }
 
     void Send(const Bytes& b, online::Service* from = nullptr) {
-        ASSERT_TRUE((from ? from : host.get())
-                        ->SendPacket(self->GetUserId(), b.data(), static_cast<uint32_t>(b.size()),
-                                     online::SendKind::Reliable));
+        ASSERT_TRUE(
+            (from ? from : host.get())
+                ->SendPacket(self->GetUserId(), b.data(), static_cast<uint32_t>(b.size()), online::SendKind::Reliable));
     }
     void Frame(float dt = 1.0f / 60.0f) {
         self->ProcessFrame();
@@ -783,8 +783,9 @@ TEST_F(WorldReceptionTest, PacketsBeyondTheirBoundsAreRefusedWithALogLineAndChan
         EXPECT_TRUE(Logged(c.line));
         EXPECT_EQ(world->width, 30);
         EXPECT_EQ(world->height, 20);
-        EXPECT_TRUE(std::equal(cells.begin(), cells.end(), world->cells.begin(), world->cells.end(),
-                               [](const WorldCell& a, const WorldCell& b) { return a.fg == b.fg && a.flags == b.flags; }));
+        EXPECT_TRUE(
+            std::equal(cells.begin(), cells.end(), world->cells.begin(), world->cells.end(),
+                       [](const WorldCell& a, const WorldCell& b) { return a.fg == b.fg && a.flags == b.flags; }));
         EXPECT_EQ(world->coarseCells.size(), coarse.size());
         EXPECT_EQ(world->boxes.size(), boxes);
         EXPECT_TRUE(world->spawnCells.empty());
