@@ -113,6 +113,9 @@ public:
     // The match's network object while a session exists.
     std::unique_ptr<INetwork> network;
 
+    // The match's time ran out (the host's game event 1); nothing offline.
+    virtual void OnTimeUp() {}
+
     // The measured round trip to the peers, seconds; 0 without a session.
     virtual float GetLatency() const { return 0.0f; }
 };
