@@ -1,0 +1,73 @@
+// The host's side of a match: the list of clients, their welcome, the
+// world sent to each client that is ready for it, the start of the match
+// once every client plays, the relay of client changes to the other
+// clients, views, game speed, weather and water sent out while playing,
+// and the answers to pings, time-sync requests and latency reports.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "framework/core/Colors.h"
+#include "net/GalaxyID.h"
+#include "net/NetworkBase.h"
+
+class BaseServer : public NetworkBase {
+public:
+    struct ClientRecord {
+        // The member's persona name, or "unknown".
+        std::string name;
+        GalaxyID identity;
+        // The client's NetState as it last reported it.
+        int32_t state = 1;
+        bool transferPending = false;
+        float requestedSpeed = 1.0f, speedSent = 1.0f;
+        // The host is player 0.
+        int32_t playerIndex = 0;
+        // Centre x, centre y, width, height in world pixels.
+        float view[4] = {};
+    };
+
+    // Seconds without a latency report before the latency is taken as
+    // LATENCY_FALLBACK.
+    static constexpr float LATENCY_WATCH = 7.0f;
+    static constexpr float LATENCY_FALLBACK = 1.0f;
+    // The speed that stands for no limit when no client is listed.
+    static constexpr float NO_SPEED_LIMIT = 999.0f;
+
+    BaseServer();
+    ~BaseServer() override;
+
+    void Update(float dt) override;
+    bool IsActive() const override { return !clients.empty(); }
+    void Leave() override;
+    void RemovePeer(GalaxyID peer) override;
+    void SendUnreliable(const void* data, int size, bool flag) override;
+    void SendReliable(const void* data, int size, bool flag) override;
+    void OnGameEvent(const NetMessage* message) override;
+
+    // Kind 2 then kind 44 to every listed client.
+    void WelcomeClients();
+    // The whole world to a client in READY_SYNC; false (logged) when the
+    // level holds what the messages cannot carry.
+    void SendWorldToClient(ClientRecord& client);
+    // Its creatures go, its record is erased.
+    void RemoveClient(GalaxyID peer);
+    // The listed client of that identity, null for none.
+    ClientRecord* FindClient(GalaxyID peer);
+
+    std::vector<ClientRecord> clients;
+    GalaxyID ownIdentity;
+    GalaxyID lobbyIdentity;
+    // While set, SendUnreliable and SendReliable skip that client.
+    GalaxyID excludedPeer;
+    std::vector<TBaseColor3<int>> colorPool;
+    // Seconds since the last latency report.
+    float latencyWatch = 0.0f;
+
+protected:
+    NetSide Side() const override { return NetSide::Host; }
+    void DescribeSender(GalaxyID sender, NetPacket& packet) const override;
+    bool OnSideMessage(NetMessageKind kind, const NetPacket& packet, GalaxyID sender) override;
+};
