@@ -1,0 +1,85 @@
+// The network object of a member who joins a host's match: it binds the
+// server, receives the whole world, measures its latency and keeps its
+// clock in step, negotiates the game speed, reports its view, asks the
+// server for thunder and applies what the server sends or relays.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "net/GalaxyID.h"
+#include "net/NetworkBase.h"
+
+class BaseClient : public NetworkBase {
+public:
+    // Seconds between latency measurements, and the pings of one.
+    static constexpr float LATENCY_PERIOD = 5.0f;
+    static constexpr int PINGS = 5;
+    // Seconds before the first ping of a measurement.
+    static constexpr float PING_DELAY = 0.02f;
+    // The latency taken when a measurement found no answer.
+    static constexpr float LATENCY_LOST = 1.0f;
+    static constexpr const char* LATENCY_TIMER = "latencyTimer";
+
+    BaseClient();
+    ~BaseClient() override;
+    BaseClient(const BaseClient&) = delete;
+    BaseClient& operator=(const BaseClient&) = delete;
+
+    void Update(float dt) override;
+    bool IsActive() const override { return active; }
+    void Leave() override {}
+    void RemovePeer(GalaxyID peer) override;
+    void SendUnreliable(const void* data, int size, bool flag) override;
+    void SendReliable(const void* data, int size, bool flag) override;
+    void OnGameEvent(const NetMessage* message) override;
+    // Binds the server (from its kind 2).
+    virtual void SetServer(GalaxyID server);
+
+    // The latency timer's callback: a measurement that found too few
+    // answers counts as lost, then the next one begins.
+    void OnLatencyTimer();
+
+    bool active = true;
+    int32_t serverState = NET_STATE_STARTED;
+    GalaxyID ownIdentity;
+    GalaxyID serverIdentity;
+    bool measuring = false;
+    float pingAccumulator = 0.0f;
+    std::vector<float> pingSendTimes;
+    std::vector<float> pingReplyTimes;
+    float serverSpeed = 1.0f;
+    float ownSpeed = 1.0f;
+    // The lobby owner: the only user whose kind 2 binds the server.
+    GalaxyID expectedServer;
+    // The name of the user who hosts the match.
+    std::string opponentName;
+    // From the server's welcome.
+    int32_t matchRandom = 0;
+
+protected:
+    NetSide Side() const override { return NetSide::Client; }
+    void DescribeSender(GalaxyID sender, NetPacket& packet) const override;
+    bool OnSideMessage(NetMessageKind kind, const NetPacket& packet, GalaxyID sender) override;
+
+private:
+    void InstallClientHandlers();
+    void StepLatency(float dt);
+    void FinishLatency();
+    void StepPlaying(float dt);
+    bool OnHello(const NetPacket& packet);
+    bool OnPlayerColor(const NetPacket& packet);
+    bool OnServerLeaving(const NetPacket& packet);
+    bool OnWorldArea(const NetPacket& packet);
+    bool OnWorldSlice(const NetPacket& packet);
+    bool OnWorldRecords(const NetPacket& packet);
+    bool OnSpawnPoint(const NetPacket& packet);
+    bool OnTriggerPoint(const NetPacket& packet);
+    bool OnWorldHeader(const NetPacket& packet);
+    bool OnLevelValues(const NetPacket& packet);
+    bool OnWorldComplete(const NetPacket& packet);
+
+    // The timer this client started; stopped only while it is still the
+    // registered one.
+    void* latencyTimer = nullptr;
+};
