@@ -43,6 +43,10 @@ struct LevelAward {
     bool winner = false;
 };
 
+struct LevelValue {
+    int32_t value = 0;
+};
+
 class LevelConfig : public ReferenceCount, public IInstance<LevelConfig> {
 public:
     // Empty, with a new header; becomes the current LevelConfig.
@@ -158,6 +162,8 @@ public:
     FloatRange dwarfProtectionRatio;
     int32_t caveBorder = 0;
     bool disableRooms = false;
+    // The level's value list; a match sends the values to its clients.
+    std::vector<LevelValue> levelValues;
 };
 
 // "very_easy" 0 to "nightmare" 5, letter case as written; any other text 2.

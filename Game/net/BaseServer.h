@@ -11,6 +11,7 @@
 
 #include "framework/core/Colors.h"
 #include "net/GalaxyID.h"
+#include "net/NetMessages.h"
 #include "net/NetworkBase.h"
 
 class BaseServer : public NetworkBase {
@@ -36,26 +37,35 @@ public:
     // The speed that stands for no limit when no client is listed.
     static constexpr float NO_SPEED_LIMIT = 999.0f;
 
+    // Draws the server's own colour from the pool.
     BaseServer();
     ~BaseServer() override;
+    BaseServer(const BaseServer&) = delete;
+    BaseServer& operator=(const BaseServer&) = delete;
 
     void Update(float dt) override;
     bool IsActive() const override { return !clients.empty(); }
+    // Kind 5 to every client; the list is emptied.
     void Leave() override;
+    // A client that left: the others are told (kind 46), its creatures go.
     void RemovePeer(GalaxyID peer) override;
+    void HandleMessage(int kind, const uint8_t* data, uint32_t size, GalaxyID sender) override;
     void SendUnreliable(const void* data, int size, bool flag) override;
     void SendReliable(const void* data, int size, bool flag) override;
-    void OnGameEvent(const NetMessage* message) override;
 
-    // Kind 2 then kind 44 to every listed client.
+    // Kind 2 then kind 44 to every listed client, each its own colour.
     void WelcomeClients();
-    // The whole world to a client in READY_SYNC; false (logged) when the
-    // level holds what the messages cannot carry.
+    // The whole world to a client in READY_SYNC, ending with kind 12. A
+    // level the messages cannot carry is refused with a log line.
     void SendWorldToClient(ClientRecord& client);
     // Its creatures go, its record is erased.
     void RemoveClient(GalaxyID peer);
     // The listed client of that identity, null for none.
     ClientRecord* FindClient(GalaxyID peer);
+    const ClientRecord* FindClient(GalaxyID peer) const;
+    // Whether the current world and level fit the transfer's messages (at
+    // most 1,000 cells a side, 4 homes and 50 level values); why not.
+    bool CanCarryLevel(std::string* why) const;
 
     std::vector<ClientRecord> clients;
     GalaxyID ownIdentity;
@@ -65,9 +75,26 @@ public:
     std::vector<TBaseColor3<int>> colorPool;
     // Seconds since the last latency report.
     float latencyWatch = 0.0f;
+    // The first client's name, for the sign over its home.
+    std::string opponentName;
+    // The random value of the last welcome, shared with that client.
+    int32_t matchRandom = 0;
 
 protected:
     NetSide Side() const override { return NetSide::Host; }
+    // Only a listed client is a peer; its key and player are its record's.
     void DescribeSender(GalaxyID sender, NetPacket& packet) const override;
     bool OnSideMessage(NetMessageKind kind, const NetPacket& packet, GalaxyID sender) override;
+
+private:
+    bool AllClientsPlaying() const;
+    // Every client plays: the world opens and everything this side holds
+    // is announced to the clients.
+    void StartMatch();
+    void StepPlaying(float dt);
+    NetMsgViewRect OwnView() const;
+    void SendViews();
+
+    // The transport's sender of the message being handled.
+    GalaxyID handlingSender;
 };

@@ -1,8 +1,35 @@
 #include "net/GOGServer.h"
 
+#include "framework/core/StringHelpers.h"
+#include "framework/core/engLog.h"
+#include "net/MatchStatistics.h"
+#include "online/OnlineService.h"
+#include "ui/SpineScreenMessage.h"
+
 void GOGServer::SetupClients(GalaxyID lobby) {
     clients.clear();
     lobbyIdentity = lobby;
+    online::Service* s = Service();
+    const uint32_t members = s ? s->GetLobbyMemberCount(lobby.value) : 0;
+    for (uint32_t i = 0; i < members; ++i) {
+        const GalaxyID member(s->GetLobbyMemberByIndex(lobby.value, i));
+        if (!member.IsValid() || member == ownIdentity || FindClient(member)) continue;
+        ClientRecord record;
+        record.name = s->GetFriendPersonaName(member.value);
+        if (record.name.empty() || online::LastError()) record.name = "unknown";
+        record.identity = member;
+        record.playerIndex = static_cast<int32_t>(clients.size()) + 1;
+        clients.push_back(record);
+    }
+    opponentName = clients.empty() ? std::string() : clients.front().name;
 }
 
-void GOGServer::OnPeerFailed(GalaxyID peer) { RemoveClient(peer); }
+void GOGServer::OnPeerFailed(GalaxyID peer) {
+    EndSession();
+    if (MatchType == MATCH_COMPETITIVE) MatchOver = 1;
+    SpineScreenMessage::Instance()->Show("message_skin", "message", LocalizeUtf8("Disconnect"), 5.0f, true);
+    const ClientRecord* client = FindClient(peer);
+    if (!client) return;
+    engLog::Instance()->Write(engLog::Message(engLog::LEVEL_PLAIN, client->name + " disconnected."));
+    RemoveClient(peer);
+}

@@ -111,6 +111,9 @@ public:
     // The match's network object while a session exists.
     std::unique_ptr<INetwork> network;
 
+    // Players may join a match already running; the online lobby decides.
+    virtual bool IsDropInAllowed() const { return false; }
+
     // The measured round trip to the peers, seconds; 0 without a session.
     virtual float GetLatency() const { return 0.0f; }
 };

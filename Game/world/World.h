@@ -527,6 +527,9 @@ public:
     std::vector<Recipe> recipes;
     // The colony's home cell.
     vec2<int> trackedCell;
+    // The homes of a match level, player i's at entry i; filled by the
+    // match's level set-up, empty elsewhere.
+    std::vector<vec2<int>> homeCells;
     // The cell of the level's shop object.
     vec2<int> shopCell;
     std::vector<vec2<int>> spawnCells;
@@ -606,6 +609,8 @@ public:
     std::vector<CellFlagChange> cellFlagChanges;
     // Quake effects made on this side, for the peer.
     std::vector<QuakeRecord> quakes;
+    // The host's world objects as the clients are to copy them (kind 33).
+    std::vector<EnemyBuildingRecord> enemyBuildings;
     std::vector<int32_t> typeRemap;
     // Names the background set and the planet data of the level.
     HashStringBase<32> parallaxName;

@@ -185,6 +185,19 @@ struct QuakeRecord {
     int32_t strength = 0;
 };
 
+// A building for the peer to make, mark or update (kind 33): identifier,
+// item type name hash, world pixel position, building value, mode (0
+// create, 1 remove, 2 state) and the building's state bytes.
+struct EnemyBuildingRecord {
+    int32_t identifier = 0;
+    int32_t typeHash = 0;
+    float x = 0.0f;
+    float y = 0.0f;
+    int32_t value = 0;
+    int32_t mode = 0;
+    uint8_t state[50] = {};
+};
+
 struct ScheduledRemovalRecord {
     int32_t cellIndex = 0;
     float removeAt = 0.0f;
