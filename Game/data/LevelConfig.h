@@ -43,6 +43,8 @@ struct LevelAward {
     bool winner = false;
 };
 
+// An entry of the level's value list; the host sends the values to the
+// members who join.
 struct LevelValue {
     int32_t value = 0;
 };

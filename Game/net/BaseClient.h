@@ -4,11 +4,15 @@
 // server for thunder and applies what the server sends or relays.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "net/GalaxyID.h"
 #include "net/NetworkBase.h"
+
+class Game;
 
 class BaseClient : public NetworkBase {
 public:
@@ -20,6 +24,8 @@ public:
     // The latency taken when a measurement found no answer.
     static constexpr float LATENCY_LOST = 1.0f;
     static constexpr const char* LATENCY_TIMER = "latencyTimer";
+    // The most falling blocks the server may start at once.
+    static constexpr size_t MAX_FALLING_BLOCKS = 10000;
 
     BaseClient();
     ~BaseClient() override;
@@ -27,6 +33,7 @@ public:
     BaseClient& operator=(const BaseClient&) = delete;
 
     void Update(float dt) override;
+    void HandleMessage(int kind, const uint8_t* data, uint32_t size, GalaxyID sender) override;
     bool IsActive() const override { return active; }
     void Leave() override {}
     void RemovePeer(GalaxyID peer) override;
@@ -39,6 +46,11 @@ public:
     // The latency timer's callback: a measurement that found too few
     // answers counts as lost, then the next one begins.
     void OnLatencyTimer();
+    // Half of each round trip, sorted; those beyond one standard deviation
+    // (over the sample count) of the mean are dropped and the rest
+    // averaged; previous when none remains.
+    static float FilteredLatency(const std::vector<float>& sendTimes, const std::vector<float>& replyTimes,
+                                 float previous);
 
     bool active = true;
     int32_t serverState = NET_STATE_STARTED;
@@ -78,8 +90,13 @@ private:
     bool OnWorldHeader(const NetPacket& packet);
     bool OnLevelValues(const NetPacket& packet);
     bool OnWorldComplete(const NetPacket& packet);
+    bool OnGameEventMessage(const NetPacket& packet);
+    // What a level gets after loading, for the world that arrived.
+    void SetUpReceivedLevel(Game* game);
 
     // The timer this client started; stopped only while it is still the
     // registered one.
     void* latencyTimer = nullptr;
+    // The sender of the packet being handled, as the transport names it.
+    GalaxyID transportSender;
 };

@@ -1,7 +1,12 @@
 #include "net/GOGClient.h"
 
+#include <string>
+
+#include "framework/core/StringHelpers.h"
+#include "framework/core/engLog.h"
 #include "net/MatchStatistics.h"
 #include "net/NetMessages.h"
+#include "ui/SpineScreenMessage.h"
 
 void GOGClient::Leave() {
     if (!serverIdentity.IsValid()) return;
@@ -11,5 +16,13 @@ void GOGClient::Leave() {
 }
 
 void GOGClient::OnPeerFailed(GalaxyID peer) {
-    (void)peer;
+    EndSession();
+    if (!serverIdentity.IsValid() || peer != serverIdentity) return;
+    RemovePlayerCreatures(-1);
+    if (MatchType == MATCH_COMPETITIVE) MatchOver = 1;
+    SpineScreenMessage::Instance()->Show("message_skin", "message", LocalizeUtf8("Disconnect"), 5.0f, true);
+    engLog::Instance()->Write(
+        engLog::Message(engLog::LEVEL_PLAIN, "Failed to make P2P connection, quiting server."));
+    serverIdentity = GalaxyID();
+    active = false;
 }

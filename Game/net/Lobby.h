@@ -113,6 +113,8 @@ public:
 
     // Players may join a match already running; the online lobby decides.
     virtual bool IsDropInAllowed() const { return false; }
+    // The match's time ran out (the host's game event 1); nothing offline.
+    virtual void OnTimeUp() {}
 
     // The measured round trip to the peers, seconds; 0 without a session.
     virtual float GetLatency() const { return 0.0f; }

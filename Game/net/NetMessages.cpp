@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "session/BBox.h"
+#include "world/WorldCell.h"
+
 namespace {
 
 std::vector<uint8_t> Head(uint8_t kind, size_t size) {
@@ -640,5 +643,65 @@ bool NetMsgLatency::Read(const NetMessage& message) {
     const float l = GetNetFloat(message.data, 4);
     if (!std::isfinite(l) || l < 0.0f) return RefuseNetMessage(name, "a latency that is not finite or below 0");
     latency = l;
+    return true;
+}
+
+// --- world transfer slots ---
+
+void NetPutWorldCell(uint8_t* slot, const WorldCell& cell) {
+    std::memset(slot, 0, NetMsgWorldSlice::SLOT_BYTES);
+    PutNetInt16(slot, 0, cell.fg);
+    PutNetInt16(slot, 2, cell.bg);
+    PutNetUint16(slot, 4, cell.flags);
+    slot[6] = cell.water;
+    slot[7] = cell.extra;
+    slot[8] = cell.shape;
+    slot[9] = cell.variants;
+    slot[10] = cell.owner;
+}
+
+WorldCell NetGetWorldCell(const uint8_t* slot) {
+    WorldCell cell;
+    cell.fg = GetNetInt16(slot, 0);
+    cell.bg = GetNetInt16(slot, 2);
+    cell.flags = GetNetUint16(slot, 4);
+    cell.water = slot[6];
+    cell.extra = slot[7];
+    cell.shape = slot[8];
+    cell.variants = slot[9];
+    cell.owner = slot[10];
+    return cell;
+}
+
+void NetPutCoarseCell(uint8_t* slot, const CoarseCell& entry) {
+    std::memset(slot, 0, NetMsgWorldSlice::SLOT_BYTES);
+    PutNetInt16(slot, 0, entry.background);
+    PutNetUint32(slot, 4, entry.lightColor);
+    slot[8] = entry.open;
+}
+
+CoarseCell NetGetCoarseCell(const uint8_t* slot) {
+    CoarseCell entry;
+    entry.background = GetNetInt16(slot, 0);
+    entry.lightColor = GetNetUint32(slot, 4);
+    entry.open = slot[8];
+    return entry;
+}
+
+void NetPutBox(uint8_t* record, const BBox& box) {
+    std::memset(record, 0, NetMsgWorldRecords::RECORD_BYTES);
+    const float values[8] = {box.centre.x, box.centre.y, box.size.x, box.size.y,
+                             box.min.x,    box.min.y,    box.max.x,  box.max.y};
+    for (size_t i = 0; i < 8; ++i) PutNetFloat(record, 4 + i * 4, values[i]);
+    record[36] = box.valid ? 1 : 0;
+}
+
+bool NetGetBox(const uint8_t* record, BBox& box) {
+    const vec2<float> min(GetNetFloat(record, 20), GetNetFloat(record, 24));
+    const vec2<float> max(GetNetFloat(record, 28), GetNetFloat(record, 32));
+    if (!Finite({min.x, min.y, max.x, max.y, max.x - min.x, max.y - min.y})) return false;
+    // Centre and size follow from the corners, so the two always agree.
+    box.SetMinMax(min, max);
+    box.valid = record[36] != 0;
     return true;
 }

@@ -413,3 +413,18 @@ struct NetMsgLatency {
     // A finite latency of 0 or more.
     bool Read(const NetMessage& message);
 };
+
+// The slots of the world transfer: a cell (kind 7) and a quarter-grid
+// entry (kind 8) of 12 bytes each, and a bounding-box record (kind 9) of
+// 44 bytes: its first 4 bytes zero, then the centre, the size, min and max
+// (float x, y each) and the valid byte at +36. What no field names is zero.
+struct WorldCell;
+struct CoarseCell;
+class BBox;
+void NetPutWorldCell(uint8_t* slot, const WorldCell& cell);
+WorldCell NetGetWorldCell(const uint8_t* slot);
+void NetPutCoarseCell(uint8_t* slot, const CoarseCell& entry);
+CoarseCell NetGetCoarseCell(const uint8_t* slot);
+void NetPutBox(uint8_t* record, const BBox& box);
+// False for a box whose corners are not finite.
+bool NetGetBox(const uint8_t* record, BBox& box);

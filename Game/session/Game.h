@@ -416,6 +416,8 @@ public:
     // (by the linear index only, as stored maps and peers expect).
     bool IsCellAccessible(const vec2<int>& cell) const;
     void CenterCameraOnCell(const vec2<int>& cell, bool force);
+    // The Game's part of the set-up of a world that arrived from the host.
+    void SetUpReceivedLevel();
     void CenterCameraOn(const vec2<float>& point);
     void FadeScreen(bool visible);
     void FadeToBlack();

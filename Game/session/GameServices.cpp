@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/engLog.h"
 #include "creatures/IEnemyBase.h"
 #include "creatures/PathContainer.h"
 #include "data/BlockType.h"
@@ -119,6 +120,11 @@ bool Game::IsCellAccessible(const vec2<int>& cell) const {
     const int i = cell.y * world->width + cell.x;
     if (!world->IsValidIndex(i)) return lobby->IsOwnPlayer(0);
     return lobby->IsOwnPlayer(world->cells[static_cast<size_t>(i)].owner & 7);
+}
+
+void Game::SetUpReceivedLevel() {
+    engLog::Instance()->Write(
+        engLog::Message(engLog::LEVEL_PLAIN, "Game::SetUpReceivedLevel: the game's part of a received level is not built yet"));
 }
 
 void Game::CenterCameraOnCell(const vec2<int>& cell, bool force) {
