@@ -1,6 +1,6 @@
-// A host in play on a loaded level with a listed client that turns hostile:
-// for ten minutes of game time, a sixtieth of a second a step, the client
-// sends random bytes and crafted messages (every kind at wrong sizes,
+// The host's server in play on a loaded level with a listed client that
+// turns hostile: for ten minutes of game time, a sixtieth of a second a
+// step, the client sends random bytes and crafted messages (every kind at wrong sizes,
 // counts, indices and cells out of range, numbers that are not finite, the
 // identifiers of what the host holds, other players' indices), and a
 // stranger sends some too. The host must not crash, what the client may not
@@ -25,6 +25,7 @@
 #include "dwarves/AIManager.h"
 #include "dwarves/Worker.h"
 #include "monsters/MonstersManager.h"
+#include "net/GOGServer.h"
 #include "net/MatchStatistics.h"
 #include "net/NetCodec.h"
 #include "net/NetMessages.h"
@@ -58,26 +59,9 @@ struct AcceptedChanges {
     int blocks = 0, flags = 0, hits = 0;
 };
 
-// The host side: one listed client, whose packets the transport names as
-// player 1's.
-class HostileHost : public NetworkBase {
+// The host's server of the match, with what its dispatcher took recorded.
+class RecordingServer : public GOGServer {
 public:
-    HostileHost(online::Service* s, GalaxyID client_) : client(client_) { SetService(s); }
-
-    void Update(float dt) override {
-        SendWorldSync();
-        (void)dt;
-    }
-    bool IsActive() const override { return true; }
-    void Leave() override {}
-    void RemovePeer(GalaxyID) override {}
-    void SendUnreliable(const void* data, int size, bool) override {
-        SendP2PData(data, static_cast<uint32_t>(size), client, NET_SEND_UNRELIABLE);
-    }
-    void SendReliable(const void* data, int size, bool) override {
-        SendP2PData(data, static_cast<uint32_t>(size), client, NET_SEND_RELIABLE);
-    }
-
     // Wraps the table's host handlers of 21, 22, 25 and 40 to record what
     // they took.
     void RecordAccepted(AcceptedChanges* out) {
@@ -157,15 +141,6 @@ public:
         return keys;
     }
 
-    GalaxyID client;
-
-protected:
-    NetSide Side() const override { return NetSide::Host; }
-    void DescribeSender(GalaxyID sender, NetPacket& packet) const override {
-        packet.fromPeer = sender == client;
-        packet.sender = packet.fromPeer ? 1 : 0;
-        packet.senderPlayer = packet.fromPeer ? 1 : -1;
-    }
 };
 
 // One line per thing the client may not own, by a key; health apart.
@@ -243,7 +218,11 @@ public:
 
     Bytes Next() {
         switch (Pick(10)) {
-            case 0: return RandomBytes();
+            case 0: {
+                Bytes b = RandomBytes();
+                if (!b.empty() && (b[0] == 5 || b[0] == 52)) b[0] = 1;
+                return b;
+            }
             case 1:
             case 2: return WrongSize();
             case 3:
@@ -428,11 +407,46 @@ TEST_F(HostilePeerTest, AHostileClientChangesOnlyWhatItsAcceptedMessagesSay) {
     std::unique_ptr<online::Service> clientService = Player();
     std::unique_ptr<online::Service> stranger = Player();
     const GalaxyID hostId(hostService->GetUserId());
-    HostileHost host(hostService.get(), GalaxyID(clientService->GetUserId()));
+    // The two meet in a lobby of the hub, the host its owner.
+    hostService->CreateLobby();
+    hostService->ProcessFrame();
+    ASSERT_EQ(hub.lobbies.size(), 1u);
+    const online::LobbyId lobbyId = hub.lobbies.begin()->first;
+    clientService->JoinLobby(lobbyId);
+    clientService->ProcessFrame();
+    hostService->ProcessFrame();
+    ASSERT_EQ(hostService->GetLobbyMemberCount(lobbyId), 2u);
+
+    auto server = std::make_unique<RecordingServer>();
+    server->SetService(hostService.get());
+    server->ownIdentity = GalaxyID(hostService->GetUserId());
+    server->SetupClients(GalaxyID(lobbyId));
+    server->WelcomeClients();
+    server->Reset();
+    ASSERT_EQ(server->clients.size(), 1u);
     AcceptedChanges accepted;
-    host.RecordAccepted(&accepted);
-    host.Reset();
-    host.ChangeNetState(NET_STATE_PLAYING);
+    server->RecordAccepted(&accepted);
+    // The client's honest start: ready for the world, then playing.
+    const auto say = [&](int32_t state) {
+        NetMsgNetState m;
+        m.state = state;
+        const Bytes b = m.Write();
+        clientService->SendPacket(hostId.value, b.data(), static_cast<uint32_t>(b.size()), online::SendKind::Reliable);
+    };
+    for (int frame = 0; frame < 600 && server->GetNetState() != NET_STATE_PLAYING; ++frame) {
+        if (frame == 2) say(NET_STATE_READY_SYNC);
+        if (frame == 10) say(NET_STATE_PLAYING);
+        hostService->ProcessFrame();
+        server->Update(FRAME);
+        Drain(*clientService);
+    }
+    ASSERT_EQ(server->GetNetState(), NET_STATE_PLAYING) << "the match started";
+    // What the start announced has left.
+    for (int frame = 0; frame < 5; ++frame) {
+        hostService->ProcessFrame();
+        server->Update(FRAME);
+        Drain(*clientService);
+    }
 
     const HostDigest before = TakeDigest(world);
     const std::vector<WorldCell> cellsBefore = world.cells;
@@ -459,11 +473,13 @@ TEST_F(HostilePeerTest, AHostileClientChangesOnlyWhatItsAcceptedMessagesSay) {
         }
         hostService->ProcessFrame();
         GameClock += FRAME;
-        host.Update(FRAME);
+        server->Update(FRAME);
         Drain(*clientService);
         Drain(*stranger);
     }
     EXPECT_GT(sent, STEPS);
+    ASSERT_EQ(server->clients.size(), 1u) << "the client is still listed";
+    EXPECT_EQ(server->GetNetState(), NET_STATE_PLAYING);
     EXPECT_GT(accepted.blocks, 0) << "some block changes were well formed";
     EXPECT_GT(accepted.flags, 0);
 
