@@ -244,6 +244,12 @@ int main(int argc, char** argv) {
                 return 3;
             }
             Report("joined");
+            // The member plays the host's world, not the one it loaded: an
+            // empty World of its block types takes the transfer. Clear keeps
+            // the point lists, which the transfer appends to.
+            game->world->Clear(true);
+            game->world->zombieSpawnPoints.clear();
+            game->world->areaPoints.clear();
             auto c = std::make_unique<GOGClient>();
             c->SetService(service.get());
             c->ownIdentity = GalaxyID(service->GetUserId());
