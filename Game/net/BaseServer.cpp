@@ -5,6 +5,7 @@
 #include <string>
 
 #include "creatures/Battle.h"
+#include "creatures/BattleMessages.h"
 #include "creatures/Creature.h"
 #include "data/Item.h"
 #include "data/LevelConfig.h"
@@ -13,6 +14,7 @@
 #include "framework/core/Random.h"
 #include "framework/core/TextConverter.h"
 #include "framework/core/engLog.h"
+#include "framework/media/IAnimation.h"
 #include "monsters/MonstersManager.h"
 #include "net/Lobby.h"
 #include "net/LobbyInstance.h"
@@ -397,10 +399,18 @@ void BaseServer::StartMatch() {
     if (MonstersManager* monsters = MonstersManager::PeekInstance()) {
         for (const Ref<Creature>& creature : monsters->creatures) {
             Battle* battle = dynamic_cast<Battle*>(creature.Get());
-            if (!battle) continue;
+            // A copy of a client's creature is that client's to announce.
+            if (!battle || battle->remote) continue;
             battle->SendSpawnOrRemove(true, false);
             battle->SyncOut();
-            battle->SendAnimation(0, false);
+            // The current animation, reliably: a late start must not be lost.
+            NetMsgCreatureAnimation animation;
+            animation.identifier = static_cast<int32_t>(battle->id);
+            animation.animationIndex = static_cast<uint8_t>(battle->animationIndex);
+            animation.action = NetMsgCreatureAnimation::START;
+            IAnimation* current = battle->AnimationAt(battle->animationIndex);
+            animation.flag = current && current->IsLooping() ? 1 : 0;
+            EnemyManager::Instance()->OutgoingMessages.push_back({true, animation.Write()});
         }
     }
     if (AIManager* colony = AIManager::PeekInstance())

@@ -16,7 +16,7 @@ void GOGServer::SetupClients(GalaxyID lobby) {
         if (!member.IsValid() || member == ownIdentity || FindClient(member)) continue;
         ClientRecord record;
         record.name = s->GetFriendPersonaName(member.value);
-        if (record.name.empty() || online::LastError()) record.name = "unknown";
+        if (record.name.empty()) record.name = "unknown";
         record.identity = member;
         record.playerIndex = static_cast<int32_t>(clients.size()) + 1;
         clients.push_back(record);

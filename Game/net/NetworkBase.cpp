@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "creatures/IEnemyBase.h"
@@ -13,6 +14,7 @@
 #include "net/NetMessages.h"
 #include "net/NetworkHelper.h"
 #include "objects/DynamicEntity.h"
+#include "objects/ItemEntity.h"
 #include "online/OnlineService.h"
 #include "session/BAEContainer.h"
 #include "session/Game.h"
@@ -229,6 +231,35 @@ void NetworkBase::SendCreatures() {
     enemies->OutgoingMessages.clear();
 }
 
+void NetworkBase::SendEnemyBuildings(World& world) {
+    for (const EnemyBuildingRecord& record : world.enemyBuildings) {
+        NetMsgEnemyBuilding message;
+        message.identifier = record.identifier;
+        message.typeHash = record.typeHash;
+        message.position = vec2<float>(record.x, record.y);
+        message.value = record.value;
+        message.mode = record.mode;
+        std::copy(std::begin(record.state), std::end(record.state), message.state.begin());
+        // A building still standing goes as it is now.
+        if (ItemEntity* building = world.FindEntityById(record.identifier)) {
+            const vec2<int> cell = building->GetCell();
+            const int half = world.blockSize / 2;
+            message.position = vec2<float>(static_cast<float>(cell.x * world.blockSize + half),
+                                           static_cast<float>(cell.y * world.blockSize + half));
+            std::vector<uint8_t> state;
+            const int n = building->GetSyncData(state, NetMsgEnemyBuilding::STATE_BYTES);
+            if (n > 0) {
+                message.state.fill(0);
+                const size_t kept = std::min({static_cast<size_t>(n), state.size(), message.state.size()});
+                std::copy(state.begin(), state.begin() + static_cast<std::ptrdiff_t>(kept), message.state.begin());
+            }
+        }
+        const std::vector<uint8_t> bytes = message.Write();
+        SendReliable(bytes.data(), static_cast<int>(bytes.size()), false);
+    }
+    world.enemyBuildings.clear();
+}
+
 void NetworkBase::SendWorldSync() {
     ReceiveAll();
     if (netState != NET_STATE_PLAYING) return;
@@ -278,6 +309,7 @@ void NetworkBase::SendWorldSync() {
             SendReliable(bytes.data(), static_cast<int>(bytes.size()), false);
         }
         world->quakes.clear();
+        SendEnemyBuildings(*world);
     }
     if (Sounds* sounds = Sounds::PeekInstance()) {
         for (const NetworkSound& sound : sounds->outgoingSounds) {

@@ -16,6 +16,7 @@
 namespace online {
 class Service;
 }
+class World;
 
 // The session states; 3 is never entered.
 enum NetState : int32_t {
@@ -117,6 +118,7 @@ private:
     bool OnDeparture(const NetPacket& packet, bool defeated);
     bool OnPlaySound(const NetPacket& packet);
     void SendCreatures();
+    void SendEnemyBuildings(World& world);
 
     online::Service* service = nullptr;
     // The sender of the message being handled, from the transport.
