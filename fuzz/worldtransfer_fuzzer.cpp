@@ -12,6 +12,7 @@
 #include "FuzzLevel.h"
 #include "LobbyFixtures.h"
 #include "data/LevelConfig.h"
+#include "dwarves/AIManager.h"
 #include "framework/core/TimerManager.h"
 #include "net/GOGClient.h"
 #include "net/NetMessages.h"
@@ -42,13 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)config;
     level->Clear(true);
-    CurrentWorld = level;
     online::TestHub hub;
     std::unique_ptr<online::Service> self = Player(hub);
     std::unique_ptr<online::Service> server = Player(hub);
     Game* game = new Game();
     game->multiplayer = 1;
     nettest::InstallPlayingLobby(false, 1);
+    // The Game made a World of its own current.
+    CurrentWorld = level;
     {
         GOGClient client;
         client.SetService(self.get());
@@ -76,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t cells = static_cast<size_t>(level->width) * static_cast<size_t>(level->height);
         if (!NetSendEnabled || level->cells.size() != cells || level->coarseCells.size() != cells / 4 ||
             level->width > NET_MAX_WORLD_SIDE || level->height > NET_MAX_WORLD_SIDE ||
-            level->zombieSpawnPoints.size() > NET_MAX_SPAWN_POINTS || level->areaPoints.size() > NET_MAX_TRIGGER_POINTS ||
+            level->zombieSpawnPoints.size() > NET_MAX_SPAWN_POINTS ||
+            level->areaPoints.size() > NET_MAX_TRIGGER_POINTS ||
             level->boxes.size() > static_cast<size_t>(NET_MAX_WORLD_RECORDS) || level->spawnCells.size() > 4)
             __builtin_trap();
     }
@@ -85,6 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NetworkHelper::Instance()->positions.clear();
     NetworkHelper::Instance()->peerViews.clear();
     LevelPrism::Reset();
+    // The colony board the transfer's end asked for dwarves holds the level.
+    AIManager::ClearInstance();
     Game::ClearInstance();
     LobbyInstance::ClearInstance();
     return 0;

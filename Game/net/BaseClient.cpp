@@ -58,7 +58,8 @@ BaseClient::~BaseClient() {
 void BaseClient::InstallClientHandlers() {
     using Kind = NetMessageKind;
     const auto set = [this](Kind kind, bool (BaseClient::*method)(const NetPacket&)) {
-        dispatcher.SetHandler(kind, NetSide::Client, [this, method](const NetPacket& packet) { return (this->*method)(packet); });
+        dispatcher.SetHandler(kind, NetSide::Client,
+                              [this, method](const NetPacket& packet) { return (this->*method)(packet); });
     };
     set(Kind::ServerHello, &BaseClient::OnHello);
     set(Kind::PlayerColor, &BaseClient::OnPlayerColor);
@@ -133,8 +134,8 @@ void BaseClient::StepPlaying(float dt) {
 // --- latency ---
 
 void BaseClient::OnLatencyTimer() {
-    const bool lost = pingReplyTimes.empty() ||
-                      (pingReplyTimes.size() < static_cast<size_t>(PINGS) && GameClock - pingReplyTimes.back() > LATENCY_PERIOD);
+    const bool lost = pingReplyTimes.empty() || (pingReplyTimes.size() < static_cast<size_t>(PINGS) &&
+                                                 GameClock - pingReplyTimes.back() > LATENCY_PERIOD);
     if (!pingSendTimes.empty() && lost) latency = LATENCY_LOST;
     measuring = true;
     pingAccumulator = 0.0f;
@@ -221,7 +222,10 @@ void BaseClient::DescribeSender(GalaxyID sender, NetPacket& packet) const {
     // The host is player 0 and holds key 0.
     packet.sender = 0;
     packet.senderPlayer = 0;
-    if (serverIdentity.IsValid()) {
+    if (!active) {
+        // Once the connection is given up nothing binds it again.
+        packet.fromPeer = false;
+    } else if (serverIdentity.IsValid()) {
         packet.fromPeer = sender == serverIdentity;
     } else {
         // Before the binding only the lobby owner's welcome counts.

@@ -21,8 +21,7 @@ void GOGClient::OnPeerFailed(GalaxyID peer) {
     RemovePlayerCreatures(-1);
     if (MatchType == MATCH_COMPETITIVE) MatchOver = 1;
     SpineScreenMessage::Instance()->Show("message_skin", "message", LocalizeUtf8("Disconnect"), 5.0f, true);
-    engLog::Instance()->Write(
-        engLog::Message(engLog::LEVEL_PLAIN, "Failed to make P2P connection, quiting server."));
+    engLog::Instance()->Write(engLog::Message(engLog::LEVEL_PLAIN, "Failed to make P2P connection, quiting server."));
     serverIdentity = GalaxyID();
     active = false;
 }

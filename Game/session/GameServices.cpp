@@ -123,8 +123,8 @@ bool Game::IsCellAccessible(const vec2<int>& cell) const {
 }
 
 void Game::SetUpReceivedLevel() {
-    engLog::Instance()->Write(
-        engLog::Message(engLog::LEVEL_PLAIN, "Game::SetUpReceivedLevel: the game's part of a received level is not built yet"));
+    engLog::Instance()->Write(engLog::Message(
+        engLog::LEVEL_PLAIN, "Game::SetUpReceivedLevel: the game's part of a received level is not built yet"));
 }
 
 void Game::CenterCameraOnCell(const vec2<int>& cell, bool force) {

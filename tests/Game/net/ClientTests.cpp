@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "EnemyStub.h"
 #include "LobbyFixtures.h"
 #include "LogLines.h"
 #include "WorldFixtures.h"
+#include "creatures/IEnemyBase.h"
 #include "data/LevelConfig.h"
 #include "dwarves/AIManager.h"
 #include "framework/core/TimerManager.h"
@@ -69,9 +71,9 @@ protected:
     GalaxyID HostId() const { return GalaxyID(host->GetUserId()); }
 
     void Send(const Bytes& b, online::Service* from = nullptr) {
-        ASSERT_TRUE((from ? from : host.get())
-                        ->SendPacket(self->GetUserId(), b.data(), static_cast<uint32_t>(b.size()),
-                                     online::SendKind::Reliable));
+        ASSERT_TRUE(
+            (from ? from : host.get())
+                ->SendPacket(self->GetUserId(), b.data(), static_cast<uint32_t>(b.size()), online::SendKind::Reliable));
     }
     void Frame(float dt = 1.0f / 60.0f) {
         self->ProcessFrame();
@@ -408,6 +410,95 @@ TEST_F(ClientTest, TheServersViewsReplaceThePeerViewList) {
     EXPECT_EQ(views[0].centre.x, 30.0f);
 }
 
+TEST_F(ClientTest, TheServerGivesTheColourAndTheFallingBlocks) {
+    Bind();
+    NetMsgPlayerColor colour;
+    colour.red = 233;
+    colour.green = 0;
+    colour.blue = 7;
+    Send(colour.Write());
+    Frame(0.0f);
+    EXPECT_EQ(client->playerColor.r, 233);
+    EXPECT_EQ(client->playerColor.b, 7);
+
+    const auto fall = [](vec2<int> from, vec2<int> to, int32_t type) {
+        NetMsgWorldArea m;
+        m.from = from;
+        m.to = to;
+        m.timer = 1.5f;
+        m.typeIndex = type;
+        return m.Write();
+    };
+    const int stone = TypeIndex("stone");
+    struct Case {
+        const char* what;
+        Bytes packet;
+        bool taken;
+    };
+    const std::vector<Case> cases = {
+        {"a fall inside the grid", fall({3, 0}, {3, 1}, stone), true},
+        {"a start outside the grid", fall({10, 0}, {3, 1}, stone), false},
+        {"an end outside the grid", fall({3, 0}, {3, 3}, stone), false},
+        {"no block type", fall({3, 0}, {3, 1}, -1), false},
+        {"a type past the table", fall({3, 0}, {3, 1}, static_cast<int32_t>(world->blockTypes.size())), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        world->fallingBlocks.clear();
+        log.lines.clear();
+        Send(c.packet);
+        Frame(0.0f);
+        ASSERT_EQ(world->fallingBlocks.size(), c.taken ? 1u : 0u);
+        EXPECT_EQ(Logged("NetMsgWorldArea refused"), !c.taken);
+        if (!c.taken) continue;
+        const FallingBlockRecord& record = world->fallingBlocks[0];
+        EXPECT_EQ(record.pixelX, 3.0f * world->blockSize);
+        EXPECT_EQ(record.toY, 1);
+        EXPECT_EQ(record.timer, 1.5f);
+        EXPECT_EQ(record.typeIndex, stone);
+        EXPECT_EQ(record.effectSlot, -1);
+    }
+}
+
+TEST_F(ClientTest, AClientTheServerDropsLosesItsCreaturesHere) {
+    StartPlaying();
+    Bind();
+    Ref<EnemyStub> leaving(new EnemyStub());
+    leaving->ownerKey = 2;
+    leaving->remote = true;
+    Ref<EnemyStub> staying(new EnemyStub());
+    staying->ownerKey = 3;
+    staying->remote = true;
+    NetMsgServerLeaving m;
+    m.player = 2;
+    Send(m.Write());
+    Frame(0.0f);
+    EXPECT_TRUE(leaving->removed);
+    EXPECT_FALSE(staying->removed);
+    EnemyManager::ClearInstance();
+    AIManager::ClearInstance();
+}
+
+TEST_F(ClientTest, TheHostsTimeUpReachesTheLobby) {
+    struct TimedLobby : nettest::TestLobby {
+        void OnTimeUp() override { ++timeUps; }
+        int timeUps = 0;
+    };
+    auto* lobby = new TimedLobby();
+    LobbyInstance::Instance()->SetLobby(lobby);
+    Bind();
+    NetMsgGameEvent event;
+    event.event = 1;
+    Send(event.Write());
+    Frame(0.0f);
+    EXPECT_EQ(lobby->timeUps, 1);
+    event.event = 0;
+    Send(event.Write());
+    Frame(0.0f);
+    EXPECT_EQ(lobby->timeUps, 1);
+    EXPECT_TRUE(Logged("event 0 is not taken by a client"));
+}
+
 // --- leaving ---
 
 TEST_F(ClientTest, LeavingTellsTheServerAndForgetsIt) {
@@ -426,6 +517,9 @@ TEST_F(ClientTest, TheServersDepartureEndsTheConnection) {
     EXPECT_FALSE(client->IsActive());
     EXPECT_EQ(client->serverIdentity, GalaxyID());
     EXPECT_TRUE(Logged("Quiting server."));
+    Send(NetMsgServerHello().Write());
+    Frame(0.0f);
+    EXPECT_EQ(client->serverIdentity, GalaxyID()) << "a later welcome binds nothing";
 }
 
 TEST_F(ClientTest, LosingTheServerAnnouncesTheDisconnectionAndEndsACompetitiveMatch) {
@@ -689,8 +783,9 @@ TEST_F(WorldReceptionTest, PacketsBeyondTheirBoundsAreRefusedWithALogLineAndChan
         EXPECT_TRUE(Logged(c.line));
         EXPECT_EQ(world->width, 30);
         EXPECT_EQ(world->height, 20);
-        EXPECT_TRUE(std::equal(cells.begin(), cells.end(), world->cells.begin(), world->cells.end(),
-                               [](const WorldCell& a, const WorldCell& b) { return a.fg == b.fg && a.flags == b.flags; }));
+        EXPECT_TRUE(
+            std::equal(cells.begin(), cells.end(), world->cells.begin(), world->cells.end(),
+                       [](const WorldCell& a, const WorldCell& b) { return a.fg == b.fg && a.flags == b.flags; }));
         EXPECT_EQ(world->coarseCells.size(), coarse.size());
         EXPECT_EQ(world->boxes.size(), boxes);
         EXPECT_TRUE(world->spawnCells.empty());

@@ -1,0 +1,189 @@
+// A joining member's client in the real Game: the level the loading steps
+// made stands for the host's; its cells, quarter grid, records and header
+// reach the member's emptied World through the client, and the end of the
+// transfer finishes the level there and starts play.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "LobbyFixtures.h"
+#include "PlayingGameFixture.h"
+#include "data/LevelConfig.h"
+#include "framework/core/TimerManager.h"
+#include "net/GOGClient.h"
+#include "net/MatchStatistics.h"
+#include "net/NetMessages.h"
+#include "net/NetworkHelper.h"
+#include "objects/SignEntity.h"
+#include "online/TestHub.h"
+#include "session/BBox.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using gametest::PlayingGameTest;
+
+// The host's packets of a World, every cell sent unrevealed.
+std::vector<Bytes> WorldPackets(const World& world, vec2<int> own, vec2<int> other) {
+    std::vector<Bytes> out;
+    const auto slices = [&](uint8_t kind, size_t entries, auto put) {
+        for (size_t first = 0; first < entries; first += NetMsgWorldSlice::SLOTS) {
+            NetMsgWorldSlice slice;
+            slice.kind = kind;
+            slice.width = world.width;
+            slice.height = world.height;
+            slice.first = static_cast<int32_t>(first);
+            slice.count = static_cast<int32_t>(std::min<size_t>(NetMsgWorldSlice::SLOTS, entries - first));
+            for (int32_t i = 0; i < slice.count; ++i)
+                put(&slice.slots[static_cast<size_t>(i) * NetMsgWorldSlice::SLOT_BYTES],
+                    first + static_cast<size_t>(i));
+            out.push_back(slice.Write());
+        }
+    };
+    slices(7, world.cells.size(), [&](uint8_t* slot, size_t i) {
+        WorldCell cell = world.cells[i];
+        cell.flags |= CELL_UNREVEALED;
+        NetPutWorldCell(slot, cell);
+    });
+    slices(8, world.coarseCells.size(), [&](uint8_t* slot, size_t i) { NetPutCoarseCell(slot, world.coarseCells[i]); });
+    for (size_t first = 0; first < world.boxes.size(); first += NetMsgWorldRecords::RECORDS) {
+        NetMsgWorldRecords records;
+        records.first = static_cast<int32_t>(first);
+        records.count = static_cast<int32_t>(std::min<size_t>(NetMsgWorldRecords::RECORDS, world.boxes.size() - first));
+        for (int32_t i = 0; i < records.count; ++i)
+            NetPutBox(&records.records[static_cast<size_t>(i) * NetMsgWorldRecords::RECORD_BYTES],
+                      world.boxes[first + static_cast<size_t>(i)]);
+        out.push_back(records.Write());
+    }
+    NetMsgWorldHeader header;
+    header.dayPhase = 0;
+    header.horizonRow = static_cast<uint8_t>(world.horizonRow);
+    header.homes[0] = own;
+    header.homes[1] = other;
+    out.push_back(header.Write());
+    out.push_back(NetMsgLevelValues().Write());
+    return out;
+}
+
+class ClientGameTest : public PlayingGameTest {
+protected:
+    ~ClientGameTest() override {
+        client.reset();
+        TimerManager::ClearInstance();
+        NetworkHelper::ClearInstance();
+        MatchStatsActive = 0;
+        MatchType = MATCH_NONE;
+    }
+
+    std::unique_ptr<online::Service> Player() {
+        std::unique_ptr<online::Service> s = hub.Factory()();
+        s->Start(online::Credentials{});
+        s->RequestSignIn();
+        s->ProcessFrame();
+        return s;
+    }
+    void Send(const Bytes& b) {
+        ASSERT_TRUE(
+            host->SendPacket(self->GetUserId(), b.data(), static_cast<uint32_t>(b.size()), online::SendKind::Reliable));
+    }
+    // One frame of the member: its client, then its game.
+    void Frame() {
+        self->ProcessFrame();
+        client->Update(FRAME);
+        game->Update(FRAME);
+    }
+    static const ItemEntity* ObjectOf(const World& world, const char* item) {
+        for (const Ref<ItemEntity>& object : world.objects)
+            if (object->item && object->item->name == HashStringBase<32>(item) && !object->removed) return object.Get();
+        return nullptr;
+    }
+
+    online::TestHub hub;
+    std::unique_ptr<online::Service> host;
+    std::unique_ptr<online::Service> self;
+    std::unique_ptr<GOGClient> client;
+};
+
+TEST_F(ClientGameTest, TheTransferredLevelIsFinishedWithBothHomesAndPlayBegins) {
+    hub.personaNames = {"H\xc3\xb8st"};
+    host = Player();
+    self = Player();
+    Load();
+    Play();
+    World& world = *game->world;
+    const vec2<int> own = world.trackedCell;
+    ASSERT_TRUE(world.IsInGrid(own.x, own.y));
+    const vec2<int> other(own.x > world.width / 2 ? own.x - 30 : own.x + 30, own.y);
+    const std::vector<Bytes> packets = WorldPackets(world, own, other);
+    const std::vector<WorldCell> hostCells = world.cells;
+    const size_t hostBoxes = world.boxes.size();
+
+    // The member's level before the host's world arrives, as its lobby
+    // leaves it: the Game in a network match over a World without a grid.
+    game->multiplayer = 1;
+    nettest::TestLobby* lobby = nettest::InstallPlayingLobby(false, 1);
+    lobby->travellingWorkers.resize(4);
+    world.Clear(true);
+    LevelPrism::Reset();
+    AIManager* board = AIManager::Instance();
+    const int clan = board->CountClanWorkers() + board->newWorkerCount;
+
+    client = std::make_unique<GOGClient>();
+    client->SetService(self.get());
+    client->ownIdentity = GalaxyID(self->GetUserId());
+    client->expectedServer = GalaxyID(host->GetUserId());
+    client->Reset();
+    Send(NetMsgServerHello().Write());
+    Frame();
+    ASSERT_EQ(client->GetNetState(), NET_STATE_READY_SYNC);
+    for (const Bytes& p : packets) Send(p);
+    Frame();
+    ASSERT_EQ(world.width * world.height, static_cast<int>(hostCells.size()));
+    EXPECT_EQ(world.boxes.size(), hostBoxes);
+    EXPECT_EQ(ObjectOf(world, "home"), nullptr) << "no home before the transfer ends";
+
+    const int due = board->workersToAdd;
+    Send(NetMsgWorldComplete().Write());
+    // The client alone, so the board's arrivals have not taken the dwarves due yet.
+    self->ProcessFrame();
+    client->Update(FRAME);
+    EXPECT_EQ(client->GetNetState(), NET_STATE_PLAYING);
+    EXPECT_EQ(board->workersToAdd, clan < 4 ? 4 - clan : due)
+        << "the clan is brought to the four dwarves the lobby took";
+    EXPECT_EQ(MatchStatsActive, 1);
+    EXPECT_TRUE(NetSendEnabled);
+    for (size_t i = 0; i < hostCells.size(); i += 97) {
+        ASSERT_EQ(world.cells[i].fg, hostCells[i].fg) << "cell " << i;
+        ASSERT_EQ(world.cells[i].bg, hostCells[i].bg) << "cell " << i;
+    }
+
+    const ItemEntity* home = ObjectOf(world, "home");
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->GetCell(), own);
+    EXPECT_EQ(world.trackedObjectId, static_cast<int32_t>(home->id));
+    const ItemEntity* enemyHome = ObjectOf(world, "home_enemy");
+    ASSERT_NE(enemyHome, nullptr);
+    EXPECT_EQ(enemyHome->GetCell(), other);
+    std::vector<const SignEntity*> signs;
+    for (const Ref<ItemEntity>& object : world.objects)
+        if (auto* sign = dynamic_cast<const SignEntity*>(object.Get()); sign && !sign->removed) signs.push_back(sign);
+    ASSERT_EQ(signs.size(), 1u);
+    EXPECT_EQ(signs[0]->GetCell(), vec2<int>(other.x, other.y - 1));
+    EXPECT_EQ(signs[0]->GetText(), L"H\u00f8st") << "the opponent's name from UTF-8";
+
+    const LevelPrism* prism = LevelPrism::PeekInstance();
+    ASSERT_NE(prism, nullptr);
+    EXPECT_EQ(prism->width, world.width);
+    EXPECT_EQ(prism->height, world.height);
+    EXPECT_FALSE(world.TestCellFlag(own.x, own.y, CELL_UNREVEALED)) << "the home is revealed";
+    EXPECT_TRUE(world.TestCellFlag(other.x, other.y + 3, CELL_UNREVEALED)) << "the opponent's is not";
+
+    const std::vector<std::string> lines = PlainLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "change state to PLAYING"), lines.end());
+    for (int i = 0; i < 60; ++i) Frame();
+    EXPECT_TRUE(client->IsActive());
+}
+
+}  // namespace
