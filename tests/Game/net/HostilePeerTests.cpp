@@ -21,6 +21,7 @@
 
 #include "LobbyFixtures.h"
 #include "PlayingGameFixture.h"
+#include "creatures/EnemyMessages.h"
 #include "creatures/IEnemyBase.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/Worker.h"
