@@ -121,7 +121,9 @@ public:
                     const bool chain = p.data[0] == 21 && now.fg < 0 && (x == a || y == b) &&
                                        ChainReaches(world, a, b, x, y);
                     const bool spill = p.data[0] == 22 && near && (CellWord(now) & ~0xFF00ull) == (word & ~0xFF00ull);
-                    if (chain || spill) out->cells.insert(index);
+                    // A block instance covers the cells round the one named.
+                    const bool instance = p.data[0] == 22 && near && p.data[17] != 0;
+                    if (chain || spill || instance) out->cells.insert(index);
                 }
                 return true;
             });
