@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static World* level = fuzzsupport::NewStoneLevel();
     static LevelConfig* config = [] {
         auto* c = new LevelConfig();
-        c->levelValues.resize(8);
+        c->values.resize(8);
         return c;
     }();
     (void)config;

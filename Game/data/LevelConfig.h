@@ -164,8 +164,7 @@ public:
     FloatRange dwarfProtectionRatio;
     int32_t caveBorder = 0;
     bool disableRooms = false;
-    // The level's value list; a match sends the values to its clients.
-    std::vector<LevelValue> levelValues;
+    std::vector<LevelValue> values;
 };
 
 // "very_easy" 0 to "nightmare" 5, letter case as written; any other text 2.

@@ -474,8 +474,8 @@ bool BaseClient::OnLevelValues(const NetPacket& packet) {
     LevelConfig* config = LevelConfig::PeekInstance();
     if (!config) return RefuseNetMessage("NetMsgLevelValues", "no level");
     // Values beyond the level's own list are dropped.
-    const size_t n = std::min(m.values.size(), config->levelValues.size());
-    for (size_t i = 0; i < n; ++i) config->levelValues[i].value = m.values[i];
+    const size_t n = std::min(m.values.size(), config->values.size());
+    for (size_t i = 0; i < n; ++i) config->values[i].value = m.values[i];
     return true;
 }
 

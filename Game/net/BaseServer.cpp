@@ -264,12 +264,12 @@ bool BaseServer::CanCarryLevel(std::string* why) const {
     } else if (world->width > NET_MAX_WORLD_SIDE || world->height > NET_MAX_WORLD_SIDE) {
         reason = "the world is " + std::to_string(world->width) + " x " + std::to_string(world->height) +
                  " cells, more than " + std::to_string(NET_MAX_WORLD_SIDE) + " a side";
-    } else if (world->homeCells.size() > static_cast<size_t>(NetMsgWorldHeader::HOMES)) {
-        reason = "the level has " + std::to_string(world->homeCells.size()) + " homes, more than " +
+    } else if (world->spawnCells.size() > static_cast<size_t>(NetMsgWorldHeader::HOMES)) {
+        reason = "the level has " + std::to_string(world->spawnCells.size()) + " homes, more than " +
                  std::to_string(NetMsgWorldHeader::HOMES);
     } else if (const LevelConfig* level = LevelConfig::PeekInstance();
-               level && level->levelValues.size() > static_cast<size_t>(NetMsgLevelValues::MAX_VALUES)) {
-        reason = "the level has " + std::to_string(level->levelValues.size()) + " level values, more than " +
+               level && level->values.size() > static_cast<size_t>(NetMsgLevelValues::MAX_VALUES)) {
+        reason = "the level has " + std::to_string(level->values.size()) + " level values, more than " +
                  std::to_string(NetMsgLevelValues::MAX_VALUES);
     }
     if (why) *why = reason;
@@ -368,15 +368,15 @@ void BaseServer::SendWorldToClient(ClientRecord& client) {
     {
         size_t slot = 0;
         const size_t own = static_cast<size_t>(client.playerIndex);
-        if (own < world.homeCells.size()) header.homes[slot++] = world.homeCells[own];
-        for (size_t i = 0; i < world.homeCells.size() && slot < header.homes.size(); ++i)
-            if (i != own) header.homes[slot++] = world.homeCells[i];
+        if (own < world.spawnCells.size()) header.homes[slot++] = world.spawnCells[own];
+        for (size_t i = 0; i < world.spawnCells.size() && slot < header.homes.size(); ++i)
+            if (i != own) header.homes[slot++] = world.spawnCells[i];
     }
     send(header.Write());
 
     NetMsgLevelValues values;
     if (const LevelConfig* level = LevelConfig::PeekInstance())
-        for (const LevelValue& entry : level->levelValues) values.values.push_back(entry.value);
+        for (const LevelValue& entry : level->values) values.values.push_back(entry.value);
     send(values.Write());
 
     send(NetMsgWorldComplete().Write());
@@ -437,8 +437,8 @@ void BaseServer::StartMatch() {
         world->enemyBuildings.push_back(record);
     }
 
-    if (world->homeCells.size() > 1 && game) {
-        const vec2<int> above(world->homeCells[1].x, world->homeCells[1].y - 1);
+    if (world->spawnCells.size() > 1 && game) {
+        const vec2<int> above(world->spawnCells[1].x, world->spawnCells[1].y - 1);
         game->RemoveSignsAt(above);
         game->CreateSignAt(above, TextConverter::Instance()->Utf8ToWide(opponentName.c_str()));
     }

@@ -82,6 +82,8 @@ public:
     virtual int GetMatchResult() const { return 0; }
     // This side hosts the session.
     virtual bool IsServer() const { return false; }
+    // Players may join a match already running; the online lobby decides.
+    virtual bool IsDropInAllowed() const { return false; }
     // Appends every member of the current lobby but this player; offline
     // there is none.
     virtual void GetOtherMembers(std::vector<LobbyMember>& members) const { (void)members; }
@@ -111,8 +113,6 @@ public:
     // The match's network object while a session exists.
     std::unique_ptr<INetwork> network;
 
-    // Players may join a match already running; the online lobby decides.
-    virtual bool IsDropInAllowed() const { return false; }
     // The match's time ran out (the host's game event 1); nothing offline.
     virtual void OnTimeUp() {}
 

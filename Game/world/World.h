@@ -527,9 +527,6 @@ public:
     std::vector<Recipe> recipes;
     // The colony's home cell.
     vec2<int> trackedCell;
-    // The homes of a match level, player i's at entry i; filled by the
-    // match's level set-up, empty elsewhere.
-    std::vector<vec2<int>> homeCells;
     // The cell of the level's shop object.
     vec2<int> shopCell;
     std::vector<vec2<int>> spawnCells;

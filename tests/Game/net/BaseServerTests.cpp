@@ -334,8 +334,8 @@ TEST_F(ServerTest, ALevelTheMessagesCannotCarryIsRefusedWithALogLine) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         world->InitGrid(c.w, c.h);
-        world->homeCells.assign(c.homes, vec2<int>(1, 1));
-        LevelConfig::Instance()->levelValues.assign(c.values, LevelValue{7});
+        world->spawnCells.assign(c.homes, vec2<int>(1, 1));
+        LevelConfig::Instance()->values.assign(c.values, LevelValue{7});
         log->lines.clear();
         clients.clear();
         MakeServer(1);
@@ -349,8 +349,8 @@ TEST_F(ServerTest, ALevelTheMessagesCannotCarryIsRefusedWithALogLine) {
 }
 
 TEST_F(ServerTest, TheHeaderPutsTheClientsOwnHomeFirst) {
-    world->homeCells = {vec2<int>(1, 1), vec2<int>(8, 1), vec2<int>(5, 0)};
-    LevelConfig::Instance()->levelValues = {LevelValue{3}, LevelValue{-9}};
+    world->spawnCells = {vec2<int>(1, 1), vec2<int>(8, 1), vec2<int>(5, 0)};
+    LevelConfig::Instance()->values = {LevelValue{3}, LevelValue{-9}};
     world->shopCell = vec2<int>(4, 1);
     MakeServer(2);
     DrainAll();

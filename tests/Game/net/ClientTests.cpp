@@ -637,7 +637,7 @@ protected:
         // The member's World before the transfer: its types, no grid.
         world->Clear(true);
         config = new LevelConfig();
-        config->levelValues.resize(3);
+        config->values.resize(3);
         Bind();
     }
 
@@ -702,8 +702,8 @@ TEST_F(WorldReceptionTest, TheTransferFillsTheWorld) {
     EXPECT_EQ(world->shopCell, vec2<int>(4, 6));
     EXPECT_EQ(world->trackedCell, vec2<int>(5, 6));
     EXPECT_EQ(world->spawnCells, (std::vector<vec2<int>>{{5, 6}, {25, 6}}));
-    ASSERT_EQ(config->levelValues.size(), 3u) << "surplus values are dropped";
-    EXPECT_EQ(config->levelValues[2].value, 33);
+    ASSERT_EQ(config->values.size(), 3u) << "surplus values are dropped";
+    EXPECT_EQ(config->values[2].value, 33);
     EXPECT_EQ(client->GetNetState(), NET_STATE_READY_SYNC);
 }
 

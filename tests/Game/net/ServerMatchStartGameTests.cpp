@@ -142,7 +142,7 @@ TEST_F(ServerMatchStartGameTest, WhenTheClientPlaysTheMatchStartsAndTheHostsThin
     world.SetCellFlags(near.x, near.y, CELL_UNREVEALED);
     // A second home: the client's, its sign to name the client.
     const vec2<int> second(world.trackedCell.x + 6, world.trackedCell.y);
-    world.homeCells = {world.trackedCell, second};
+    world.spawnCells = {world.trackedCell, second};
     Report(NET_STATE_READY_SYNC);
     Arrived();
     EXPECT_EQ(server->GetNetState(), NET_STATE_READY_SYNC);

@@ -47,7 +47,7 @@ public:
             const World& w = *CurrentWorld;
             got = {w.width, w.height, w.cells, w.coarseCells, w.boxes, w.zombieSpawnPoints, w.areaPoints, w.dayPhase,
                    w.horizonRow, w.phaseTimer, w.shopCell, w.trackedCell, w.spawnCells, {}};
-            for (const LevelValue& v : LevelConfig::Instance()->levelValues) got.values.push_back(v.value);
+            for (const LevelValue& v : LevelConfig::Instance()->values) got.values.push_back(v.value);
         }
         GOGClient::HandleMessage(kind, data, size, sender);
     }
@@ -112,12 +112,12 @@ protected:
         world->phaseTimer = 12.75f;
         world->horizonRow = 7;
         world->shopCell = vec2<int>(4, 6);
-        world->homeCells = {vec2<int>(5, 6), vec2<int>(33, 6)};
-        world->trackedCell = world->homeCells[0];
+        world->spawnCells = {vec2<int>(5, 6), vec2<int>(33, 6)};
+        world->trackedCell = world->spawnCells[0];
         config = new LevelConfig();
-        config->levelValues.resize(6);
-        for (size_t i = 0; i < config->levelValues.size(); ++i)
-            config->levelValues[i].value = static_cast<int32_t>(i * i) - 9;
+        config->values.resize(6);
+        for (size_t i = 0; i < config->values.size(); ++i)
+            config->values[i].value = static_cast<int32_t>(i * i) - 9;
     }
 
     online::TestHub hub;
@@ -138,7 +138,7 @@ TEST_F(WorldRoundTripTest, EveryPartOfASmallWorldArrivesAsTheHostHadIt) {
     const std::vector<BBox> boxes = world->boxes;
     const std::vector<SpawnPointRecord> spawns = world->zombieSpawnPoints;
     const std::vector<AreaPointRecord> triggers = world->areaPoints;
-    const std::vector<LevelValue> values = config->levelValues;
+    const std::vector<LevelValue> values = config->values;
 
     hostService->CreateLobby();
     hostService->ProcessFrame();
@@ -185,7 +185,7 @@ TEST_F(WorldRoundTripTest, EveryPartOfASmallWorldArrivesAsTheHostHadIt) {
     world->Clear(true);
     world->zombieSpawnPoints.clear();
     world->areaPoints.clear();
-    for (LevelValue& v : config->levelValues) v.value = 0;
+    for (LevelValue& v : config->values) v.value = 0;
     played->server = false;
     played->ownIndex = 1;
     for (int i = 0; i < 4 && client->GetNetState() != NET_STATE_PLAYING; ++i) {
