@@ -181,6 +181,13 @@ TEST_F(ServerTest, TheHostTakesOneColourOfTheFourAndEachClientADifferentOne) {
     EXPECT_TRUE(server->colorPool.empty());
 }
 
+TEST_F(ServerTest, AFourthClientIsWelcomedWithoutAColourWhenThePoolIsEmpty) {
+    MakeServer(4);
+    for (size_t i = 0; i < clients.size(); ++i)
+        EXPECT_EQ(Kinds(Arrived(*clients[i])), i < 3 ? (std::vector<int>{2, 44}) : (std::vector<int>{2})) << i;
+    EXPECT_EQ(log->CountContaining(L"No colour is left for "), 1u);
+}
+
 TEST_F(ServerTest, TheLobbysOtherMembersBecomeClientsNumberedFromOne) {
     // A member the service cannot name, listed after the two clients.
     MakeServer(2, {0x9999});
