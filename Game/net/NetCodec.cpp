@@ -276,10 +276,11 @@ bool HandleSetBlock(const NetPacket& packet, NetSide side) {
     // Water is the host's: it builds it, a client waits for the host's word.
     if (water && side == NetSide::Client) return true;
     Suppressed quiet;
+    // A refused instance change leaves the cell as it was, water too.
+    if (m.instance && !ReceiveBlockInstanceChange(packet.Message(), side == NetSide::Client, packet.senderPlayer))
+        return false;
     if (water) world->BuildBlock(m.x, m.y, m.typeIndex, 1, false, false);
-    if (m.instance) {
-        if (!ReceiveBlockInstanceChange(packet.Message(), side == NetSide::Client, packet.senderPlayer)) return false;
-    } else if (!type || !type->item) {
+    if (!m.instance && (!type || !type->item)) {
         if (m.foreground)
             world->SetBlock(m.x, m.y, m.typeIndex, true);
         else
