@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "HubPlayers.h"
 #include "FuzzLevel.h"
 #include "LobbyFixtures.h"
 #include "data/XmlLoader.h"
@@ -18,28 +19,15 @@
 #include "session/Game.h"
 #include "world/World.h"
 
-namespace {
-
-
-std::unique_ptr<online::Service> Player(online::TestHub& hub) {
-    std::unique_ptr<online::Service> s = hub.Factory()();
-    s->Start(online::Credentials{});
-    s->RequestSignIn();
-    s->ProcessFrame();
-    return s;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static World* level = fuzzsupport::NewStoneLevel();
     if (size < 1) return 0;
     const bool host = (data[0] & 1) != 0;
     const bool stranger = (data[0] & 2) != 0;
     online::TestHub hub;
-    std::unique_ptr<online::Service> self = Player(hub);
-    std::unique_ptr<online::Service> peer = Player(hub);
-    std::unique_ptr<online::Service> other = Player(hub);
+    std::unique_ptr<online::Service> self = testsupport::SignedInPlayer(hub);
+    std::unique_ptr<online::Service> peer = testsupport::SignedInPlayer(hub);
+    std::unique_ptr<online::Service> other = testsupport::SignedInPlayer(hub);
     Game* game = new Game();
     game->multiplayer = 1;
     nettest::InstallPlayingLobby(host, host ? 0 : 1);

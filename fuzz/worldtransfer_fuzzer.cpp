@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "HubPlayers.h"
 #include "FuzzLevel.h"
 #include "LobbyFixtures.h"
 #include "data/LevelConfig.h"
@@ -22,18 +23,6 @@
 #include "world/LevelPrism.h"
 #include "world/World.h"
 
-namespace {
-
-std::unique_ptr<online::Service> Player(online::TestHub& hub) {
-    std::unique_ptr<online::Service> s = hub.Factory()();
-    s->Start(online::Credentials{});
-    s->RequestSignIn();
-    s->ProcessFrame();
-    return s;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static World* level = fuzzsupport::NewStoneLevel();
     static LevelConfig* config = [] {
@@ -44,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)config;
     level->Clear(true);
     online::TestHub hub;
-    std::unique_ptr<online::Service> self = Player(hub);
-    std::unique_ptr<online::Service> server = Player(hub);
+    std::unique_ptr<online::Service> self = testsupport::SignedInPlayer(hub);
+    std::unique_ptr<online::Service> server = testsupport::SignedInPlayer(hub);
     Game* game = new Game();
     game->multiplayer = 1;
     nettest::InstallPlayingLobby(false, 1);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "HubPlayers.h"
 #include "creatures/IEnemyBase.h"
 #include "framework/core/engLog.h"
 #include "OnePeerSession.h"
@@ -49,17 +50,8 @@ public:
     int received = 0;
 };
 
-
-std::unique_ptr<online::Service> Player(online::TestHub& hub) {
-    std::unique_ptr<online::Service> s = hub.Factory()();
-    s->Start(online::Credentials{});
-    s->RequestSignIn();
-    s->ProcessFrame();
-    return s;
-}
-
 struct Match {
-    Match() : host(Player(hub)), client(Player(hub)) {
+    Match() : host(testsupport::SignedInPlayer(hub)), client(testsupport::SignedInPlayer(hub)) {
         engLog::Instance();
         EnemyManager::ClearInstance();
         for (int i = 0; i < kCreatures; ++i) creatures.emplace_back(new SyncedCreature(BaseIdentifierItem::GenerateId()));

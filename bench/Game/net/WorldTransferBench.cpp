@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "HubPlayers.h"
 #include "BenchEngine.h"
 #include "framework/core/engLog.h"
 #include "net/GOGClient.h"
@@ -110,25 +111,22 @@ struct Match {
     std::unique_ptr<GOGClient> client;
 };
 
-std::unique_ptr<online::Service> HubPlayer(online::TestHub& hub) {
-    std::unique_ptr<online::Service> s = hub.Factory()();
-    s->Start(online::Credentials{});
-    s->RequestSignIn();
-    s->ProcessFrame();
-    return s;
+// The ground both transfers carry, logging off; null (the run skipped)
+// without an engine.
+World* TransferGround(benchlevel::Screen& screen, benchmark::State& state) {
+    engLog::Instance()->mask = 0;
+    screen.BuildGround({});
+    if (!screen.world) state.SkipWithError("no engine");
+    return screen.world.Get();
 }
 
 void BM_WorldTransferThroughTheHub(benchmark::State& state) {
-    engLog::Instance()->mask = 0;
     benchlevel::Screen screen("world_transfer");
-    screen.BuildGround({});
-    if (!screen.world) {
-        state.SkipWithError("no engine");
-        return;
-    }
-    World& world = *screen.world;
+    World* ground = TransferGround(screen, state);
+    if (!ground) return;
+    World& world = *ground;
     online::TestHub hub;
-    std::unique_ptr<online::Service> host = HubPlayer(hub), joined = HubPlayer(hub);
+    std::unique_ptr<online::Service> host = testsupport::SignedInPlayer(hub), joined = testsupport::SignedInPlayer(hub);
     host->CreateLobby();
     host->ProcessFrame();
     const online::LobbyId lobby = hub.lobbies.begin()->first;
@@ -207,14 +205,10 @@ bool ServerPlays(Match& match, double seconds) {
 }
 
 void BM_WorldTransferOverTheLan(benchmark::State& state) {
-    engLog::Instance()->mask = 0;
     benchlevel::Screen screen("world_transfer_lan");
-    screen.BuildGround({});
-    if (!screen.world) {
-        state.SkipWithError("no engine");
-        return;
-    }
-    World& world = *screen.world;
+    World* ground = TransferGround(screen, state);
+    if (!ground) return;
+    World& world = *ground;
     BenchFolder hostFolder("lan_host"), joinFolder("lan_join");
     const auto make = [](const std::string& folder, const char* name) {
         online::LanSettings settings;

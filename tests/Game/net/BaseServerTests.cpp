@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "HubPlayers.h"
 #include "EnemyStub.h"
 #include "WorldFixtures.h"
 #include "creatures/IEnemyBase.h"
@@ -72,13 +73,7 @@ protected:
         MatchStatsActive = false;
     }
 
-    std::unique_ptr<online::Service> Player() {
-        std::unique_ptr<online::Service> s = hub.Factory()();
-        s->Start(online::Credentials{});
-        s->RequestSignIn();
-        s->ProcessFrame();
-        return s;
-    }
+    std::unique_ptr<online::Service> Player() { return testsupport::SignedInPlayer(hub); }
     GalaxyID Id(const online::Service& s) const { return GalaxyID(s.GetUserId()); }
 
     // A lobby of the host and n clients (extra member identities after
@@ -102,27 +97,11 @@ protected:
     }
 
     // Every packet that reached that client since the last call.
-    std::vector<Bytes> Arrived(online::Service& s) {
-        s.ProcessFrame();
-        std::vector<Bytes> out;
-        uint32_t size = 0;
-        while (s.NextPacketSize(&size)) {
-            Bytes b(size);
-            uint32_t got = 0;
-            online::UserId sender = 0;
-            s.ReadPacket(b.data(), size, &got, &sender);
-            out.push_back(b);
-        }
-        return out;
-    }
+    std::vector<Bytes> Arrived(online::Service& s) { return testsupport::ArrivedPackets(s); }
     void DrainAll() {
         for (auto& c : clients) Arrived(*c);
     }
-    static std::vector<int> Kinds(const std::vector<Bytes>& packets) {
-        std::vector<int> kinds;
-        for (const Bytes& p : packets) kinds.push_back(p.empty() ? -1 : p[0]);
-        return kinds;
-    }
+    static std::vector<int> Kinds(const std::vector<Bytes>& packets) { return testsupport::PacketKinds(packets); }
     static size_t CountKind(const std::vector<Bytes>& packets, int kind) {
         const std::vector<int> kinds = Kinds(packets);
         return static_cast<size_t>(std::count(kinds.begin(), kinds.end(), kind));

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "HubPlayers.h"
 #include "LobbyFixtures.h"
 #include "PlayingGameFixture.h"
 #include "data/LevelConfig.h"
@@ -77,13 +78,7 @@ protected:
         MatchType = MATCH_NONE;
     }
 
-    std::unique_ptr<online::Service> Player() {
-        std::unique_ptr<online::Service> s = hub.Factory()();
-        s->Start(online::Credentials{});
-        s->RequestSignIn();
-        s->ProcessFrame();
-        return s;
-    }
+    std::unique_ptr<online::Service> Player() { return testsupport::SignedInPlayer(hub); }
     void Send(const Bytes& b) {
         ASSERT_TRUE(
             host->SendPacket(self->GetUserId(), b.data(), static_cast<uint32_t>(b.size()), online::SendKind::Reliable));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "HubPlayers.h"
 #include "EnemyStub.h"
 #include "LobbyFixtures.h"
 #include "LogLines.h"
@@ -54,13 +55,7 @@ protected:
         GameClock = 0.0f;
     }
 
-    std::unique_ptr<online::Service> Player() {
-        std::unique_ptr<online::Service> s = hub.Factory()();
-        s->Start(online::Credentials{});
-        s->RequestSignIn();
-        s->ProcessFrame();
-        return s;
-    }
+    std::unique_ptr<online::Service> Player() { return testsupport::SignedInPlayer(hub); }
     void MakeClient() {
         client = std::make_unique<GOGClient>();
         client->SetService(self.get());
@@ -80,24 +75,8 @@ protected:
         client->Update(dt);
     }
     // What reached the host since the last call.
-    std::vector<Bytes> AtHost() {
-        host->ProcessFrame();
-        std::vector<Bytes> out;
-        uint32_t size = 0;
-        while (host->NextPacketSize(&size)) {
-            Bytes b(size);
-            uint32_t got = 0;
-            online::UserId sender = 0;
-            host->ReadPacket(b.data(), size, &got, &sender);
-            out.push_back(b);
-        }
-        return out;
-    }
-    static std::vector<int> Kinds(const std::vector<Bytes>& packets) {
-        std::vector<int> kinds;
-        for (const Bytes& p : packets) kinds.push_back(p.empty() ? -1 : p[0]);
-        return kinds;
-    }
+    std::vector<Bytes> AtHost() { return testsupport::ArrivedPackets(*host); }
+    static std::vector<int> Kinds(const std::vector<Bytes>& packets) { return testsupport::PacketKinds(packets); }
     void Bind() {
         Send(NetMsgServerHello().Write());
         Frame();

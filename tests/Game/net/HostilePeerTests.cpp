@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "HubPlayers.h"
 #include "LobbyFixtures.h"
 #include "PlayingGameFixture.h"
 #include "creatures/EnemyMessages.h"
@@ -375,13 +376,7 @@ protected:
         MatchOver = 0;
     }
 
-    std::unique_ptr<online::Service> Player() {
-        std::unique_ptr<online::Service> s = hub.Factory()();
-        s->Start(online::Credentials{});
-        s->RequestSignIn();
-        s->ProcessFrame();
-        return s;
-    }
+    std::unique_ptr<online::Service> Player() { return testsupport::SignedInPlayer(hub); }
     // Reads and drops what reached a player.
     static void Drain(online::Service& s) {
         s.ProcessFrame();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "HubPlayers.h"
 #include "EnemyStub.h"
 #include "OnePeerSession.h"
 #include "WorldFixtures.h"
@@ -73,33 +74,11 @@ protected:
         MatchOver = 0;
     }
 
-    std::unique_ptr<online::Service> Player() {
-        std::unique_ptr<online::Service> s = hub.Factory()();
-        s->Start(online::Credentials{});
-        s->RequestSignIn();
-        s->ProcessFrame();
-        return s;
-    }
+    std::unique_ptr<online::Service> Player() { return testsupport::SignedInPlayer(hub); }
 
     // Every packet that reached the client since the last call.
-    std::vector<Bytes> Arrived() {
-        client->ProcessFrame();
-        std::vector<Bytes> out;
-        uint32_t size = 0;
-        while (client->NextPacketSize(&size)) {
-            Bytes b(size);
-            uint32_t got = 0;
-            online::UserId sender = 0;
-            client->ReadPacket(b.data(), size, &got, &sender);
-            out.push_back(b);
-        }
-        return out;
-    }
-    static std::vector<int> Kinds(const std::vector<Bytes>& packets) {
-        std::vector<int> kinds;
-        for (const Bytes& p : packets) kinds.push_back(p.empty() ? -1 : p[0]);
-        return kinds;
-    }
+    std::vector<Bytes> Arrived() { return testsupport::ArrivedPackets(*client); }
+    static std::vector<int> Kinds(const std::vector<Bytes>& packets) { return testsupport::PacketKinds(packets); }
     void Play() {
         session.ChangeNetState(NET_STATE_PLAYING);
         Arrived();

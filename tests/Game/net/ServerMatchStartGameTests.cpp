@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "HubPlayers.h"
 #include "PlayingGameFixture.h"
 #include "creatures/Battle.h"
 #include "net/GOGServer.h"
@@ -39,13 +40,7 @@ protected:
         MatchStatsActive = false;
     }
 
-    std::unique_ptr<online::Service> Player() {
-        std::unique_ptr<online::Service> s = hub.Factory()();
-        s->Start(online::Credentials{});
-        s->RequestSignIn();
-        s->ProcessFrame();
-        return s;
-    }
+    std::unique_ptr<online::Service> Player() { return testsupport::SignedInPlayer(hub); }
 
     // The played level with a dwarf on it, hosted for one client.
     void Host() {
@@ -84,19 +79,7 @@ protected:
                                        online::SendKind::Reliable));
         Frame();
     }
-    std::vector<Bytes> Arrived() {
-        client->ProcessFrame();
-        std::vector<Bytes> out;
-        uint32_t size = 0;
-        while (client->NextPacketSize(&size)) {
-            Bytes b(size);
-            uint32_t got = 0;
-            online::UserId sender = 0;
-            client->ReadPacket(b.data(), size, &got, &sender);
-            out.push_back(b);
-        }
-        return out;
-    }
+    std::vector<Bytes> Arrived() { return testsupport::ArrivedPackets(*client); }
     static size_t Count(const std::vector<Bytes>& packets, int kind) {
         size_t n = 0;
         for (const Bytes& b : packets) n += !b.empty() && b[0] == kind;

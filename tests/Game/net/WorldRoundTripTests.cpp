@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "HubPlayers.h"
 #include "LobbyFixtures.h"
 #include "LogLines.h"
 #include "WorldFixtures.h"
@@ -69,13 +70,7 @@ protected:
         MatchStatsActive = 0;
     }
 
-    std::unique_ptr<online::Service> Player() {
-        std::unique_ptr<online::Service> s = hub.Factory()();
-        s->Start(online::Credentials{});
-        s->RequestSignIn();
-        s->ProcessFrame();
-        return s;
-    }
+    std::unique_ptr<online::Service> Player() { return testsupport::SignedInPlayer(hub); }
 
     // A 40 x 24 world whose every field differs from its neighbours'.
     void FillWorld() {
