@@ -111,7 +111,7 @@ std::wstring UserFile(const wchar_t* name) {
 void RepairMapOrder(std::vector<int32_t>& order) {
     std::vector<int32_t> kept;
     for (int32_t index : order)
-        if (IsValidMultiplayerMap(index) &&
+        if (IsValidMapIndex(index) &&
             std::find(kept.begin(), kept.end(), index) == kept.end())
             kept.push_back(index);
     const int32_t mapCount = static_cast<int32_t>(multiplayerMaps.size());
@@ -175,7 +175,7 @@ bool Profile::WriteFile(engFile& file, int32_t (&offsets)[SECTION_SLOTS]) {
     out.Int(static_cast<int32_t>(multiplayerMapOrder.size()));
     for (int32_t index : multiplayerMapOrder) {
         out.Int(index);
-        out.Byte(IsValidMultiplayerMap(index) ? multiplayerMaps[static_cast<size_t>(index)].selected : 0);
+        out.Byte(IsValidMapIndex(index) ? multiplayerMaps[static_cast<size_t>(index)].enabled : 0);
     }
     out.Byte(coopMode);
     out.Byte(versusMode);
@@ -346,7 +346,7 @@ bool Profile::Load() {
         multiplayerMapOrder.clear();
         for (const auto& [index, selected] : maps) {
             multiplayerMapOrder.push_back(index);
-            if (IsValidMultiplayerMap(index)) multiplayerMaps[static_cast<size_t>(index)].selected = selected;
+            if (IsValidMapIndex(index)) multiplayerMaps[static_cast<size_t>(index)].enabled = selected;
         }
         RepairMapOrder(multiplayerMapOrder);
     }

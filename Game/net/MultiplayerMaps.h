@@ -4,20 +4,26 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct MultiplayerMap {
-    // The map's check box in the multiplayer settings dialog.
-    uint8_t selected = 1;
+    // Also the lobby data value "map".
+    std::string name;
+    std::string competitiveLevel;
+    // Also the level of a single game.
+    std::string coopLevel;
+    // The settings dialog's "example" template that shows this map.
+    int32_t templateIndex = 0;
+    // The player allows this map in matchmaking.
+    uint8_t enabled = 1;
 };
 
 inline std::vector<MultiplayerMap> multiplayerMaps;
-// Indexes into multiplayerMaps in the dialog's order.
+// Indexes into multiplayerMaps in the player's order of priority.
 inline std::vector<int32_t> multiplayerMapOrder;
 // The co-operative ("coop") and versus ("pvp") switches of the dialog.
 inline uint8_t coopMode = 1;
 inline uint8_t versusMode = 1;
 
-inline bool IsValidMultiplayerMap(int index) {
-    return index >= 0 && static_cast<size_t>(index) < multiplayerMaps.size();
-}
+inline bool IsValidMapIndex(int index) { return index >= 0 && static_cast<size_t>(index) < multiplayerMaps.size(); }

@@ -84,8 +84,8 @@ protected:
         p.skipImportantTutorial = true;
         p.pendingWorkers = {4, 8, 15, 16, 23, 42};
         multiplayerMapOrder = {2, 0, 1, 4, 3};
-        multiplayerMaps[1].selected = 0;
-        multiplayerMaps[4].selected = 0;
+        multiplayerMaps[1].enabled = 0;
+        multiplayerMaps[4].enabled = 0;
         coopMode = 0;
         versusMode = 1;
         Money().stock = 987;
@@ -141,7 +141,7 @@ TEST_F(ProfileFile, EverySavedFieldReadsBackEqual) {
 
     // Everything the file carries is forgotten, then read back.
     multiplayerMapOrder = {0, 1, 2, 3, 4};
-    for (MultiplayerMap& m : multiplayerMaps) m.selected = 1;
+    for (MultiplayerMap& m : multiplayerMaps) m.enabled = 1;
     coopMode = versusMode = 1;
     Money().stock = 0;
     Profile& p = Fresh();
@@ -162,7 +162,7 @@ TEST_F(ProfileFile, EverySavedFieldReadsBackEqual) {
     EXPECT_EQ(p.pendingWorkers, workers);
     EXPECT_EQ(multiplayerMapOrder, (std::vector<int32_t>{2, 0, 1, 4, 3}));
     const uint8_t selected[5] = {1, 0, 1, 1, 0};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(multiplayerMaps[static_cast<size_t>(i)].selected, selected[i]) << i;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(multiplayerMaps[static_cast<size_t>(i)].enabled, selected[i]) << i;
     EXPECT_EQ(coopMode, 0);
     EXPECT_EQ(versusMode, 1);
     EXPECT_EQ(Money().stock, 987) << "the money the reader takes is the money the writer stored";
@@ -275,7 +275,7 @@ void Preset(Profile& p) {
     p.pendingWorkers = {7};
     p.skipImportantTutorial = false;
     multiplayerMapOrder = {4, 3, 2, 1, 0};
-    for (MultiplayerMap& m : multiplayerMaps) m.selected = 0;
+    for (MultiplayerMap& m : multiplayerMaps) m.enabled = 0;
     coopMode = 1;
     versusMode = 0;
 }
@@ -330,7 +330,7 @@ TEST_F(ProfileFile, OlderVersionsReadOnlyTheFieldsTheyHold) {
         EXPECT_EQ(p.pendingWorkers, c.workers);
         EXPECT_EQ(multiplayerMapOrder, c.order);
         S selected;
-        for (const MultiplayerMap& m : multiplayerMaps) selected.push_back(m.selected);
+        for (const MultiplayerMap& m : multiplayerMaps) selected.push_back(m.enabled);
         EXPECT_EQ(selected, c.selected);
         EXPECT_EQ(coopMode, c.coop);
         EXPECT_EQ(versusMode, c.versus);
@@ -386,7 +386,7 @@ TEST_F(ProfileFile, EveryTruncationIsRefusedAndLeavesWholeSections) {
                     p.metCreatures == (std::vector<int32_t>{101, -202, 303}));
         EXPECT_TRUE(p.gameNumber == -5 || p.gameNumber == 3);
         EXPECT_TRUE(p.pendingWorkers == std::vector<int32_t>{-1} || p.pendingWorkers.size() == 6);
-        for (int32_t index : multiplayerMapOrder) EXPECT_TRUE(IsValidMultiplayerMap(index));
+        for (int32_t index : multiplayerMapOrder) EXPECT_TRUE(IsValidMapIndex(index));
     }
     // Section C is written for other tools; this reader stops before it.
     world.engine.PutFile(kProfile, whole.substr(0, static_cast<size_t>(sectionC)));
