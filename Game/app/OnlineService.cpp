@@ -72,8 +72,7 @@ void ProcessOnlineService() {
 }
 
 void StopOnlineService() {
-    delete CGogAchievements::statsListener;
-    CGogAchievements::statsListener = nullptr;
+    CGogAchievements::Destroy();
     if (GalaxyAvailable) ListenerManager::ClearInstance();
 
     online::Service* service = online::CurrentService();

@@ -92,7 +92,7 @@ void Creature::OnDamage(IEnemyBase* attacker, float amount, int damageKind) {
             } else {
                 killedByPlayer = 1;
                 if (damageKind != 0) {
-                    int32_t& count = CGogAchievements::statistics[ACH_GODS_PENALTY].value;
+                    int32_t& count = CGogAchievements::progress[ACH_GODS_PENALTY];
                     if (++count > 99) CGogAchievements::Unlock(ACH_GODS_PENALTY, "ACH_GODS_PENALTY", false);
                 }
             }

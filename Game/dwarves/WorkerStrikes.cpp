@@ -29,10 +29,7 @@
 namespace {
 
 constexpr int ANI_MAGIC_ATTACK = 52;
-// Another player's dwarf in a competitive match.
-constexpr int KIND_RIVAL_DWARF = 35874;
 constexpr int KIND_SKELETON = 35850;
-constexpr int ACHIEVEMENT_RIVAL_SHOT = 57;
 constexpr float SKILL_GAIN = 0.08f;
 constexpr float CAST_PAUSE = 5.0f;
 constexpr float REPLAN_PAUSE = 1.0f;
@@ -87,8 +84,6 @@ int Worker::ChooseWeapon() {
 
 void Worker::ShootRanged() {
     IEnemyBase* victim = GetTarget();
-    if (victim && victim->remote && Game::InNetworkGame() && victim->GetKind() == KIND_RIVAL_DWARF)
-        CGogAchievements::unlocked.insert(ACHIEVEMENT_RIVAL_SHOT);
     attackState = 0;
     if (!victim || !world) return;
     const ResourceType* weapon = TypeAt(world, weaponIndex);

@@ -116,7 +116,7 @@ void Chicken::Die() {
     Creature::Die();
     if (!alive) return;
     ++deathCount;
-    if (deathCount >= DEATHS_FOR_ACHIEVEMENT && !CGogAchievements::unlocked.count(ACH_CHIKEN_CHASER))
+    if (deathCount >= DEATHS_FOR_ACHIEVEMENT && !CGogAchievements::unlocked[ACH_CHIKEN_CHASER])
         CGogAchievements::Unlock(ACH_CHIKEN_CHASER, "ACH_CHIKEN_CHASER", false);
 }
 

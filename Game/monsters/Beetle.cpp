@@ -337,7 +337,7 @@ void Beetle::UpdateNests() {
         } else if (!nest.destroyed) {
             BreakNestObject(nest);
             nest.destroyed = 1;
-            int32_t& count = CGogAchievements::statistics[DESTROYED_NESTS_COUNTER].value;
+            int32_t& count = CGogAchievements::progress[DESTROYED_NESTS_COUNTER];
             if (++count == DISINSECTOR_COUNT) CGogAchievements::Unlock(ACH_DISINSECTOR, "ACH_DISINSECTOR", false);
         }
     }

@@ -372,7 +372,7 @@ void Goblin::Die() {
 void Goblin::CountDeath() {
     if (deathCounted) return;
     deathCounted = true;
-    int32_t& count = CGogAchievements::statistics[ACH_KILL_GOBLINS].value;
+    int32_t& count = CGogAchievements::progress[ACH_KILL_GOBLINS];
     ++count;
     if (count >= ACH_KILL_COUNT) CGogAchievements::Unlock(ACH_KILL_GOBLINS, "ACH_KILL_GOBLINS", false);
     if (count >= ACH_MEGAKILL_COUNT) CGogAchievements::Unlock(ACH_MEGAKILL_GOBLINS, "ACH_MEGAKILL_GOBLINS", false);

@@ -150,7 +150,7 @@ void Monster::Die() {
     if (state != AIAction::Dead || rewarded || !killedByPlayer) return;
     if (CharLevels* levels = CharLevels::PeekInstance()) levels->AddExperience("kill_monster", 0.1f * maxHealth, -1);
     rewarded = true;
-    int32_t& count = CGogAchievements::statistics[ACH_MULTIKILLER].value;
+    int32_t& count = CGogAchievements::progress[ACH_MULTIKILLER];
     if (++count == MULTIKILL_COUNT) CGogAchievements::Unlock(ACH_MULTIKILLER, "ACH_MULTIKILLER", false);
 }
 

@@ -1,7 +1,10 @@
 #include "net/CGogAchievements.h"
 
+#include <algorithm>
+
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/engLog.h"
+#include "net/ListenerManager.h"
 #include "session/Game.h"
 
 CGogAchievements::UserStatsAndAchievementsRetrieveListener::UserStatsAndAchievementsRetrieveListener(
@@ -14,73 +17,124 @@ CGogAchievements::UserStatsAndAchievementsRetrieveListener::~UserStatsAndAchieve
     if (service_ && online::CurrentService() == service_) service_->Listeners().Unregister(this);
 }
 
-void CGogAchievements::UserStatsAndAchievementsRetrieveListener::OnStatsRetrieved(uint64_t) {}
-
-// The achievements themselves join with the multiplayer code; until then the
-// service never reports them ready.
-bool CGogAchievements::SetAchievement(const char* name) {
-    (void)name;
-    return false;
+void CGogAchievements::UserStatsAndAchievementsRetrieveListener::OnStatsRetrieved(uint64_t) {
+    if (owner) owner->OnStatsReceived();
 }
 
-void CGogAchievements::Unlock(int index, const char* name, bool force) {
-    if (!force && unlocked.count(index)) return;
-    unlocked.insert(index);
-    SetAchievement(name);
+CGogAchievements::CGogAchievements() : listener(this) {
+    for (int i = 0; i < ACHIEVEMENT_COUNT; ++i) table[i] = Achievement{i, IDENTIFIERS[i], false};
+    RequestStats();
+}
+
+void CGogAchievements::Create() {
+    if (GalaxyAvailable && online::CurrentService()) {
+        // Only the newest object matters; the one before would leak.
+        delete current;
+        current = nullptr;
+        current = new CGogAchievements();
+    }
+    ClearState();
+}
+
+void CGogAchievements::Destroy() {
+    delete current;
+    current = nullptr;
+}
+
+bool CGogAchievements::RequestStats() {
+    online::Service* service = online::CurrentService();
+    if (!service || !service->IsSignedIn()) return false;
+    service->RequestUserStats(service->GetUserId());
+    return true;
+}
+
+void CGogAchievements::OnStatsReceived() {
+    engLog::Instance()->Write(engLog::Message(engLog::LEVEL_PLAIN, "Received stats and achievements from GOG"));
+    received = true;
+    online::Service* service = online::CurrentService();
+    if (!service) return;
+    for (Achievement& record : table) record.serviceUnlocked = service->GetAchievement(record.identifier);
+}
+
+bool CGogAchievements::SetAchievement(const char* identifier) {
+    online::Service* service = online::CurrentService();
+    if (!identifier || !service || !service->IsSignedIn()) return false;
+    service->SetAchievement(identifier);
+    service->StoreStats();
+    return true;
+}
+
+void CGogAchievements::Grant(int index, const char* identifier) {
+    unlocked[index] = 1;
+    if (!GalaxyAvailable || !current || !current->received) return;
+    if (!SetAchievement(identifier)) return;
+    stored[index] = 1;
+    current->table[index].serviceUnlocked = true;
+}
+
+void CGogAchievements::Unlock(int index, const char* identifier, bool force) {
+    if (index < 0 || index >= ACHIEVEMENT_COUNT) return;
+    const bool known = unlocked[index] || stored[index] || (current && current->table[index].serviceUnlocked);
+    if (known && !force) return;
+    Grant(index, identifier);
 }
 
 void CGogAchievements::IncrementStat(int kind, const char* name, int amount) {
-    if (!name) return;
+    online::Service* service = online::CurrentService();
+    if (!GalaxyAvailable || !service || !name) return;
     struct Threshold {
         int kind;
         int32_t value;
         int index;
-        const char* achievement;
     };
-    static const Threshold thresholds[] = {{0, 20, 47, "ACH_LIBERATOR"},
-                                           {1, 10, 48, "ACH_MULTIDWARF"},
-                                           {2, 10, 49, "ACH_GREAT_CONQUEROR"},
-                                           {4, 50, 52, "ACH_GREAT_EXPLORER"},
-                                           {5, 1000, 55, "ACH_BURST_OF_GREED"}};
-    const int32_t value = (playerStats[name] += amount);
+    static const Threshold thresholds[] = {{0, 20, 47}, {1, 10, 48}, {2, 10, 49}, {4, 50, 52}, {5, 1000, 55}};
+    const int32_t value = service->GetStatInt(name) + amount;
+    service->SetStatInt(name, value);
     for (const Threshold& threshold : thresholds)
-        if (threshold.kind == kind && value >= threshold.value) Unlock(threshold.index, threshold.achievement, false);
+        if (threshold.kind == kind && value >= threshold.value)
+            Unlock(threshold.index, IDENTIFIERS[threshold.index], false);
+    service->StoreStats();
 }
 
-CGogAchievements::Statistic CGogAchievements::statistics[STATISTIC_COUNT];
-
-void CGogAchievements::ResetStatistics() {
-    for (Statistic& statistic : statistics) statistic = Statistic();
-    statistics[27].value = 1;
+void CGogAchievements::ClearState() {
+    std::fill(std::begin(unlocked), std::end(unlocked), 0);
+    std::fill(std::begin(progress), std::end(progress), 0);
+    std::fill(std::begin(stored), std::end(stored), 0);
 }
 
-void CGogAchievements::SaveStatistics(engFile& stream) {
-    WriteInt32(stream, STATISTIC_COUNT);
-    for (const Statistic& statistic : statistics) {
-        WriteUInt8(stream, statistic.flag);
-        WriteInt32(stream, statistic.value);
-        WriteUInt8(stream, statistic.second);
+void CGogAchievements::SaveState(engFile& stream) {
+    WriteInt32(stream, ACHIEVEMENT_COUNT);
+    for (int i = 0; i < ACHIEVEMENT_COUNT; ++i) {
+        WriteUInt8(stream, unlocked[i]);
+        WriteInt32(stream, progress[i]);
+        WriteUInt8(stream, stored[i]);
     }
 }
 
-bool CGogAchievements::LoadStatistics(engFile& stream) {
-    ResetStatistics();
-    if (SaveVersion < 183) return true;
-    const bool hasSecond = SaveVersion >= 259;
-    int32_t count = 0;
-    if (!ReadRecordCount(stream, &count, hasSecond ? 6 : 5) || count > STATISTIC_COUNT) {
-        engLog::Instance()->Write(
-            engLog::Message(engLog::LEVEL_ERROR, "CGogAchievements::LoadStatistics() count out of range"));
-        return false;
-    }
-    for (int32_t i = 0; i < count; ++i) {
-        Statistic& statistic = statistics[i];
-        if (!ReadUInt8(stream, &statistic.flag) || !ReadInt32(stream, &statistic.value)) return false;
-        if (!hasSecond) {
-            statistic.second = statistic.flag;
-        } else if (!ReadUInt8(stream, &statistic.second)) {
+bool CGogAchievements::LoadState(engFile& stream) {
+    ClearState();
+    if (SaveVersion < 183) {
+        progress[27] = 1;
+    } else {
+        const bool hasStored = SaveVersion >= 259;
+        int32_t entries = 0;
+        if (!ReadRecordCount(stream, &entries, hasStored ? 6 : 5) || entries > ACHIEVEMENT_COUNT) {
+            engLog::Instance()->Write(
+                engLog::Message(engLog::LEVEL_ERROR, "CGogAchievements::LoadState() count out of range"));
             return false;
         }
+        for (int32_t i = 0; i < entries; ++i) {
+            if (!ReadUInt8(stream, &unlocked[i]) || !ReadInt32(stream, &progress[i])) return false;
+            if (!hasStored) {
+                stored[i] = unlocked[i];
+            } else if (!ReadUInt8(stream, &stored[i])) {
+                return false;
+            }
+        }
     }
+    // What was earned while the service could not take it goes now.
+    for (int i = 0; i < ACHIEVEMENT_COUNT; ++i)
+        if (unlocked[i] && !stored[i] && !(current && current->table[i].serviceUnlocked))
+            Grant(i, IDENTIFIERS[i]);
     return true;
 }

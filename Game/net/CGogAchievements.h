@@ -1,12 +1,11 @@
-// The achievements' hold on the online service. For now only the listener
-// for a user's statistics, which the application destroys at exit; the
-// achievements themselves join with the multiplayer code.
+// The game's 56 achievements: which ones this machine has earned, which ones
+// the online service accepted, and a counter per achievement for the code
+// that grants it. The three arrays travel in every save game, so an
+// achievement earned offline, or before the service answered, is sent again
+// after a later load. Without the service everything is kept locally only.
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <set>
-#include <string>
 
 #include "online/OnlineService.h"
 
@@ -14,7 +13,34 @@ class engFile;
 
 class CGogAchievements {
 public:
-    // Registered with the current service for its whole life.
+    static constexpr int ACHIEVEMENT_COUNT = 56;
+    // The identifiers the service knows, by achievement index.
+    static constexpr const char* IDENTIFIERS[ACHIEVEMENT_COUNT] = {
+        "ACH_KILL_GOBLINS", "ACH_COLLECT_999_RESOURCES", "ACH_COLLECT_100_BONES", "ACH_MONSTERS_WAVE",
+        "ACH_FIRST_RODAD", "ACH_COLLECT_100_BRAINS", "ACH_CAST_IMPS", "ACH_CHIKEN_CHASER",
+        "ACH_FINISH_FIRST_LEVEL", "ACH_OPEN_ALL_BEASTIARY", "ACH_OCTOBERFEST", "ACH_CASTLE",
+        "ACH_DWARF_KILLS", "ACH_ALL_SKILLS", "ACH_MEGA_CRAFTER", "ACH_ARCHERS_KILLS",
+        "ACH_PEDESTRIAN", "ACH_DWARF_GOLD", "ACH_MORE_SLUGS", "ACH_SKELETON_BOSS_KILL",
+        "ACH_I_FARAON", "ACH_FINISH_SECOND_LEVEL", "ACH_MEGAKILL_GOBLINS", "ACH_HARDCORE_GAME",
+        "ACH_RAILWAYMAN", "ACH_TOMB_RAIDER", "ACH_HEAD_OF_CLAN", "ACH_IMMORTAL",
+        "ACH_MULTIKILLER", "ACH_TOTAL_RODAD", "ACH_LONG_PLAYING", "ACH_DWARF_KILLED_BY_MITE",
+        "ACH_PERSISTENCE", "ACH_FINISH_THIRD_LEVEL", "ACH_GIANT_WORM_KILER", "ACH_DEMOLITION_MAN",
+        "ACH_GOURMET", "ACH_MANUFACTURER", "ACH_BIBLIOPHILE", "ACH_GODS_PENALTY",
+        "ACH_DISINSECTOR", "ACH_MINER_MASTER", "ACH_ARMAGEDDON", "ACH_SHOPING",
+        "ACH_DUNGEON_KEEPER", "ACH_SLIDERS", "ACH_REVIVER", "ACH_LIBERATOR",
+        "ACH_MULTIDWARF", "ACH_GREAT_CONQUEROR", "ACH_ALPHA_DWARF", "ACH_OVERBOOST",
+        "ACH_GREAT_EXPLORER", "ACH_THIEF", "ACH_MERCENATIES_EXPLOITER", "ACH_BURST_OF_GREED"};
+    // The counter of mercenaries hired, toward hiring fifty.
+    static constexpr int MERCENARIES_HIRED = 54;
+
+    struct Achievement {
+        int32_t index = 0;
+        const char* identifier = "";
+        // The service reports it unlocked for the signed-in user.
+        bool serviceUnlocked = false;
+    };
+
+    // Registered with the service current at its making, for its whole life.
     class UserStatsAndAchievementsRetrieveListener : public online::StatsRetrievedListener {
     public:
         explicit UserStatsAndAchievementsRetrieveListener(CGogAchievements* owner);
@@ -26,6 +52,7 @@ public:
         ~UserStatsAndAchievementsRetrieveListener() override;
 
         void OnStatsRetrieved(uint64_t userId) override;
+        // A refusal leaves the statistics unreceived; a later object asks again.
         void OnStatsRetrieveFailed(uint64_t, const online::Error&) override {}
 
         CGogAchievements* owner;
@@ -34,36 +61,53 @@ public:
         online::Service* service_;
     };
 
-    // True once the achievement is set; false while the service or its
-    // achievements are not ready.
-    static bool SetAchievement(const char* name);
+    CGogAchievements();
+    CGogAchievements(const CGogAchievements&) = delete;
+    CGogAchievements& operator=(const CGogAchievements&) = delete;
 
-    // Unlocks the achievement once a run (force asks again); the indices
-    // asked for are kept.
-    static void Unlock(int index, const char* name, bool force);
-    static inline std::set<int> unlocked;
-    // Adds to a player statistic and unlocks the achievement whose
-    // threshold the new value reaches. The service keeps no statistics of
-    // its own yet, so they are counted here for the run.
+    // At every sign-in: a fresh object replaces (and frees) the current one
+    // while the service is available; the three arrays are cleared always.
+    static void Create();
+    // Frees the current object; the application's exit, before the service goes.
+    static void Destroy();
+
+    // Asks the service for the signed-in user's statistics; false, asking
+    // nothing, when nobody is signed in.
+    bool RequestStats();
+    void OnStatsReceived();
+
+    // Grants one achievement (force asks the service again).
+    static void Unlock(int index, const char* identifier, bool force);
+    // Sets the achievement on the service and stores; false, sending nothing,
+    // while nobody is signed in.
+    static bool SetAchievement(const char* identifier);
+    // Adds to a service statistic; the kinds with a threshold grant their
+    // achievement when the new value reaches it. Nothing without the service.
     static void IncrementStat(int kind, const char* name, int amount);
-    static inline std::map<std::string, int32_t> playerStats;
-    // The statistics the achievements count during a game, saved with it.
-    struct Statistic {
-        uint8_t flag = 0;
-        int32_t value = 0;
-        uint8_t second = 0;
-    };
-    static constexpr int STATISTIC_COUNT = 56;
-    static Statistic statistics[STATISTIC_COUNT];
-    // Every entry 0; entry 27 counts from 1.
-    static void ResetStatistics();
-    // The game file's statistics section: a count and one record a statistic.
-    // Files from before the statistics hold none and reset them; the second
-    // flag came later and copies the first in older files. A count above
-    // the table or beyond the bytes left is refused.
-    static void SaveStatistics(engFile& stream);
-    static bool LoadStatistics(engFile& stream);
 
-    // The statistics listener while the achievements run; null otherwise.
-    static inline UserStatsAndAchievementsRetrieveListener* statsListener = nullptr;
+    // The game file's achievements section: the count, then per achievement
+    // unlocked, progress and stored. Files older than the section reset the
+    // arrays; files before the stored byte take it from unlocked. A count
+    // above the table, or beyond the bytes left, is refused.
+    static void SaveState(engFile& stream);
+    static bool LoadState(engFile& stream);
+    // All three arrays to 0.
+    static void ClearState();
+
+    Achievement table[ACHIEVEMENT_COUNT];
+    int count = ACHIEVEMENT_COUNT;
+    bool received = false;
+    UserStatsAndAchievementsRetrieveListener listener;
+
+    // The current object; null while the service is unavailable.
+    static inline CGogAchievements* current = nullptr;
+
+    static inline uint8_t unlocked[ACHIEVEMENT_COUNT] = {};
+    static inline int32_t progress[ACHIEVEMENT_COUNT] = {};
+    static inline uint8_t stored[ACHIEVEMENT_COUNT] = {};
+
+private:
+    // Marks it unlocked and, once the service delivered the statistics,
+    // sends it.
+    static void Grant(int index, const char* identifier);
 };

@@ -1,6 +1,10 @@
 #include "net/ListenerManager.h"
 
-void GlobalOperationalStateChangeListener::OnConnectionStateChanged(uint32_t) {}
+#include "net/CGogAchievements.h"
+
+void GlobalOperationalStateChangeListener::OnConnectionStateChanged(uint32_t flags) {
+    if (flags & kSignedIn) CGogAchievements::Create();
+}
 
 ListenerManager::ListenerManager() : service_(online::CurrentService()) {
     if (!service_) return;

@@ -9,6 +9,11 @@
 #include "framework/core/ReferenceCount.h"
 #include "online/OnlineService.h"
 
+// Whether the online service is there (defined with the application's start
+// of the service); the achievements and the lobby factory read it.
+extern bool GalaxyAvailable;
+
+// A state with the signed-in bit makes the achievements afresh.
 class GlobalOperationalStateChangeListener : public online::ConnectionStateListener {
 public:
     void OnConnectionStateChanged(uint32_t flags) override;

@@ -41,10 +41,6 @@ extern uint8_t MatchOver;
 // The stock gained per resource (name hash) while the match is on.
 extern std::map<int, int> MatchResourceCounter;
 
-// Mercenaries hired in this run, for the achievement of hiring fifty; no
-// match total, so no match reset clears it.
-extern float MercenariesHired;
-
 // On a multiplayer level adds to our own total of the index (0..5; others
 // are ignored) and, in a network game, queues the new total for the peer
 // (kind 56). Elsewhere nothing happens.

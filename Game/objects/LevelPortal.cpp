@@ -103,7 +103,7 @@ void LevelPortal::FadeIn(const std::string& var) {
 
 void LevelPortal::UnlockAchievement() {
     // Games continued from saves made before the counter existed have it set.
-    if (CGogAchievements::statistics[ACHIEVEMENT_INDEX].value != 0) return;
+    if (CGogAchievements::progress[ACHIEVEMENT_INDEX] != 0) return;
     CGogAchievements::Unlock(ACHIEVEMENT_INDEX, ACHIEVEMENT_NAME, false);
 }
 

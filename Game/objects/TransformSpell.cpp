@@ -55,7 +55,7 @@ bool CastTransform(const vec2<float>& point, const Item* spell, float power) {
         creature->SetJob(0);
         creature->AddAnimation(new AniFadeOut(0.1f), 1.5f, false);
         TaskManager::Instance()->AddTask(new AddSlugTask(creature, destKind));
-        int32_t& transformed = CGogAchievements::statistics[ACH_MORE_SLUGS].value;
+        int32_t& transformed = CGogAchievements::progress[ACH_MORE_SLUGS];
         if (++transformed >= 50) CGogAchievements::Unlock(ACH_MORE_SLUGS, "ACH_MORE_SLUGS", false);
     }
     Effecter::Instance()->Spawn(spell->name.text, point, 0, 0, 4.0f, 93, 0.0f, 1, 0, 0.0f, 6.0f);

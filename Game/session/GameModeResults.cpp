@@ -218,8 +218,9 @@ void Game::HireMercenaries() {
     if (hired == 0) return;
     recruitDialog->SetState("action");
     NotifyResourcesChanged();
-    MercenariesHired += static_cast<float>(hired);
-    if (MercenariesHired > 49.0f) CGogAchievements::Unlock(54, "ACH_MERCENATIES_EXPLOITER", false);
+    int32_t& mercenaries = CGogAchievements::progress[CGogAchievements::MERCENARIES_HIRED];
+    mercenaries += hired;
+    if (mercenaries > 49) CGogAchievements::Unlock(54, "ACH_MERCENATIES_EXPLOITER", false);
 }
 
 // ---- The mode table -----------------------------------------------------------------

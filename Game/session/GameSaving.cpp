@@ -172,7 +172,7 @@ void Game::WriteGameFields(engFile& stream) {
     }
     WriteInt32(stream, siegeMode);
     WriteFloat(stream, GameClock);
-    CGogAchievements::SaveStatistics(stream);
+    CGogAchievements::SaveState(stream);
     WriteInt32(stream, END_WORD);
 }
 
@@ -264,7 +264,7 @@ bool Game::Load(engFile& stream) {
     }
     if (SaveVersion > 141 && !ReadInt32(stream, &siegeMode)) return Refuse("short siege mode");
     if (SaveVersion > 142 && !ReadFloat(stream, &GameClock)) return Refuse("short game clock");
-    if (!CGogAchievements::LoadStatistics(stream)) return false;
+    if (!CGogAchievements::LoadState(stream)) return false;
     int32_t endWord = 0;
     if (!ReadInt32(stream, &endWord)) return Refuse("short end word");
     Reciper::Instance()->RefreshTrees();

@@ -29,7 +29,7 @@ inline Game* StartGameInPlay(World* world) {
     new PrizeManager();
     new CreepPlantsManager();
     LevelConfig::Instance()->header->techMode = TechTree;
-    CGogAchievements::ResetStatistics();
+    CGogAchievements::ClearState();
     SaveVersion = SAVE_FORMAT_VERSION;
     return game;
 }
@@ -37,7 +37,7 @@ inline Game* StartGameInPlay(World* world) {
 inline void EndGameInPlay() {
     SaveVersion = SAVE_FORMAT_VERSION;
     g_ProfileAccess = ProfileAccess();
-    CGogAchievements::ResetStatistics();
+    CGogAchievements::ClearState();
     Game::ClearInstance();
     NotifyManager::ClearInstance();
     CharLevels::ClearInstance();

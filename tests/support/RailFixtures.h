@@ -38,13 +38,13 @@ protected:
         new Water();
         world->InitSpecialBlocks();
         RailManager::ClearInstance();
-        CGogAchievements::unlocked.clear();
+        CGogAchievements::ClearState();
     }
     ~RailTest() override {
         RailManager::ClearInstance();
         world->objects.clear();
         world->dynamicObjects.clear();
-        CGogAchievements::unlocked.clear();
+        CGogAchievements::ClearState();
     }
 
     // A map of the width with rail blocks on row 1 over a stone floor; the

@@ -51,6 +51,7 @@ public:
 
 private:
     static void Reset() {
+        CGogAchievements::Destroy();
         ListenerManager::ClearInstance();
         online::DestroyService();
         online::SelectBackend(nullptr);
@@ -225,12 +226,16 @@ TEST_F(OnlineStart, StopReleasesListenersAndServiceQuietly) {
     UseHub();
     StartOnlineService();
     online::Service* service = online::CurrentService();
-    CGogAchievements::statsListener = new CGogAchievements::UserStatsAndAchievementsRetrieveListener(nullptr);
+    // The sign-in makes the achievements, whose listener joins the service.
+    ProcessOnlineService();
+    ASSERT_NE(CGogAchievements::current, nullptr);
     EXPECT_EQ(service->Listeners().Count(online::ListenerKind::StatsRetrieved), 1u);
+    ProcessOnlineService();
+    const int processed = hub.processCalls;
     size_t linesBefore = capture->lines.size();
 
     StopOnlineService();
-    EXPECT_EQ(CGogAchievements::statsListener, nullptr);
+    EXPECT_EQ(CGogAchievements::current, nullptr);
     EXPECT_EQ(ListenerManager::PeekInstance(), nullptr);
     EXPECT_EQ(hub.stopCalls, 1);
     EXPECT_EQ(online::CurrentService(), nullptr);
@@ -238,7 +243,7 @@ TEST_F(OnlineStart, StopReleasesListenersAndServiceQuietly) {
     EXPECT_EQ(capture->lines.size(), linesBefore);
     // Nothing left to process in later frames.
     ProcessOnlineService();
-    EXPECT_EQ(hub.processCalls, 0);
+    EXPECT_EQ(hub.processCalls, processed);
 }
 
 TEST_F(OnlineStart, AFailedStopIsTheLastLineAndTheServiceGoesAnyway) {

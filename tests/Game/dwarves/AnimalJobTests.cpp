@@ -11,6 +11,7 @@
 #include "framework/core/Random.h"
 #include "monsters/MonstersManager.h"
 #include "net/CGogAchievements.h"
+#include "AchievementsKit.h"
 #include "objects/DynamicEntity.h"
 #include "session/Game.h"
 
@@ -35,17 +36,18 @@ public:
 
 class AnimalJobTest : public dwarftest::DwarfWorkTest {
 protected:
+    testsupport::StatsService stats;
     AnimalJobTest() {
         LoadFixtureBlocks();
         LoadTables("<resource name='wool'/><resource name='milk'/><resource name='release_process'/>");
         Map({"..........", "..........", "##########"});
-        CGogAchievements::unlocked.clear();
-        CGogAchievements::playerStats.clear();
+        CGogAchievements::ClearState();
+        stats.Clear();
     }
     ~AnimalJobTest() override {
         world->dynamicObjects.clear();
-        CGogAchievements::unlocked.clear();
-        CGogAchievements::playerStats.clear();
+        CGogAchievements::ClearState();
+        stats.Clear();
         GameClock = 0.0f;
     }
 
@@ -264,7 +266,7 @@ TEST_F(AnimalJobTest, AMovingCaptiveDragsTheOrderAndReleaseStartsOnOneCell) {
     EXPECT_FALSE(captive->marked);
     EXPECT_FALSE(OrderListed());
     EXPECT_EQ(w.job, AIAction::None);
-    EXPECT_EQ(CGogAchievements::playerStats["stat_ach_liberator"], 1);
+    EXPECT_EQ(stats.Stat("stat_ach_liberator"), 1);
 }
 
 // Only freed captive dwarves count; the twentieth unlocks the liberator.
@@ -278,8 +280,8 @@ TEST_F(AnimalJobTest, TheTwentiethFreedCaptiveDwarfUnlocksTheLiberator) {
         w.DoReleaseTask(0.1f);
         ASSERT_EQ(w.state, AIAction::Rodad);
         w.DoReleaseTask(10.0f);
-        EXPECT_EQ(CGogAchievements::playerStats["stat_ach_liberator"], std::min(n, 20));
-        EXPECT_EQ(CGogAchievements::unlocked.count(47) == 1, n >= 20);
+        EXPECT_EQ(stats.Stat("stat_ach_liberator"), std::min(n, 20));
+        EXPECT_EQ(CGogAchievements::unlocked[47] == 1, n >= 20);
         ClearBoard();
     }
 }

@@ -14,6 +14,7 @@
 #include "dwarves/Worker.h"
 #include "fauna/Sheep.h"
 #include "net/CGogAchievements.h"
+#include "AchievementsKit.h"
 #include "objects/DynamicEntity.h"
 #include "session/Game.h"
 #include "world/World.h"
@@ -35,8 +36,9 @@ public:
 
 class AnimalJobsEndToEndTest : public gametest::PlayingGameTest {
 protected:
+    testsupport::StatsService stats;
     ~AnimalJobsEndToEndTest() override {
-        CGogAchievements::playerStats.clear();
+        stats.Clear();
         if (AIManager* board = AIManager::PeekInstance()) {
             board->orders.clear();
             board->workers.clear();
@@ -110,7 +112,7 @@ TEST_F(AnimalJobsEndToEndTest, ADwarfFreesAMarkedCaptiveDwarf) {
     for (int frame = 0; frame < 60 * 60 && captive->messages.empty(); ++frame) Step(1);
     EXPECT_EQ(captive->messages, std::vector<std::string>{"you_free"});
     EXPECT_FALSE(captive->marked);
-    EXPECT_EQ(CGogAchievements::playerStats["stat_ach_liberator"], 1);
+    EXPECT_EQ(stats.Stat("stat_ach_liberator"), 1);
     EXPECT_EQ(dwarf->job, AIAction::None);
 }
 

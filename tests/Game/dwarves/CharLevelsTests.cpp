@@ -8,6 +8,7 @@
 #include "framework/core/TimerManager.h"
 #include "monsters/MonstersWaves.h"
 #include "net/CGogAchievements.h"
+#include "AchievementsKit.h"
 #include "session/Game.h"
 #include "session/GameSaveHeader.h"
 
@@ -220,10 +221,10 @@ class CharLevelsInPlayTest : public worldtest::WorldTest {
 protected:
     CharLevelsInPlayTest() {
         game = StartPlaying();
-        CGogAchievements::unlocked.clear();
+        CGogAchievements::ClearState();
     }
     ~CharLevelsInPlayTest() override {
-        CGogAchievements::unlocked.clear();
+        CGogAchievements::ClearState();
         TimerManager::ClearInstance();
         MonstersWaves::ClearInstance();
     }
@@ -241,7 +242,7 @@ TEST_F(CharLevelsInPlayTest, OneGainOverSeveralThresholdsRunsEachLevelOnce) {
     clan->LevelUp(115);
     EXPECT_EQ(clan->level, 12);
     // Level 12 in a normal game is not the hardcore one.
-    EXPECT_EQ(CGogAchievements::unlocked, std::set<int>{});
+    EXPECT_EQ(testsupport::UnlockedAchievements(), std::set<int>{});
     EXPECT_FLOAT_EQ(game->maxMana, 149.0f);
     EXPECT_FLOAT_EQ(game->mana, 149.0f);
     // The clan of one pending dwarf may take eleven more, but the gain was eleven levels.
@@ -254,18 +255,18 @@ TEST_F(CharLevelsInPlayTest, OneGainOverSeveralThresholdsRunsEachLevelOnce) {
 
     clan->LevelUp(20);
     EXPECT_EQ(clan->level, 14);
-    EXPECT_EQ(CGogAchievements::unlocked, std::set<int>{26});
+    EXPECT_EQ(testsupport::UnlockedAchievements(), std::set<int>{26});
 
     // The last row stops the level.
     clan->LevelUp(10000);
     EXPECT_EQ(clan->level, 16);
-    CGogAchievements::unlocked.clear();
+    CGogAchievements::ClearState();
 
     // A permanent-death game unlocks the hardcore achievement from 12 on.
     clan->Reset();
     LevelConfig::Instance()->header->ruleMode = 1;
     clan->LevelUp(110);
-    EXPECT_EQ(CGogAchievements::unlocked, std::set<int>{23});
+    EXPECT_EQ(testsupport::UnlockedAchievements(), std::set<int>{23});
 }
 
 TEST_F(CharLevelsInPlayTest, NetworkAndBiomeLevelsGainNothingButStillSaySo) {

@@ -59,12 +59,12 @@ protected:
         Config::Instance()->fearlistchangetaskcount = 2;
         Config::Instance()->fearlistvalidtime = 100.0f;
         Config::Instance()->fearexcludetasktime = 50.0f;
-        CGogAchievements::unlocked.clear();
+        CGogAchievements::ClearState();
         MatchType = MATCH_NONE;
     }
     ~DwarfDamageTest() override {
         MatchType = MATCH_NONE;
-        CGogAchievements::unlocked.clear();
+        CGogAchievements::ClearState();
         EventsManager::ClearInstance();
         MiniMap::ClearInstance();
         LevelConfig::ClearInstance();
@@ -208,7 +208,7 @@ TEST_F(DwarfDamageTest, TheKillerIsCreditedAndAMiteUnlocksItsAchievement) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CGogAchievements::unlocked.clear();
+        CGogAchievements::ClearState();
         Ref<DamageDwarf> dwarf = Place({4, 1});
         dwarf->health = 5.0f;
         Ref<DamageAttacker> attacker;
@@ -219,7 +219,7 @@ TEST_F(DwarfDamageTest, TheKillerIsCreditedAndAMiteUnlocksItsAchievement) {
         if (attacker) {
             EXPECT_EQ(attacker->kills, 1);
         }
-        EXPECT_EQ(CGogAchievements::unlocked.count(31), c.achievement ? 1u : 0u);
+        EXPECT_EQ(CGogAchievements::unlocked[31], c.achievement ? 1u : 0u);
         // A dead dwarf takes no more damage.
         dwarf->OnDamage(attacker.Get(), 10.0f, 0);
         if (attacker) {

@@ -39,13 +39,13 @@ protected:
         Map({"######", "#....#", "######"});
         PutFile("data/skills.xml", kTargetSkills);
         SkillTypes().clear();
-        CGogAchievements::unlocked.clear();
+        CGogAchievements::ClearState();
         ResetMatchStats();
         Worker::arrowKills = 0;
     }
     ~DwarfTargetTest() override {
         SkillTypes().clear();
-        CGogAchievements::unlocked.clear();
+        CGogAchievements::ClearState();
         ResetMatchStats();
         Worker::arrowKills = 0;
         LevelConfig::ClearInstance();
@@ -125,21 +125,21 @@ TEST_F(DwarfTargetTest, TheHundredthKillUnlocksAndEveryLaterKillAsksAgain) {
     Ref<Worker> dwarf = Dwarf({2, 1});
     Ref<EnemyStub> victim = Victim(0x8C03);
     for (int kill = 1; kill < 100; ++kill) dwarf->OnKill(victim.Get(), PROPERTY_ARROW);
-    EXPECT_EQ(CGogAchievements::unlocked.count(12), 0u);
-    EXPECT_EQ(CGogAchievements::unlocked.count(15), 0u);
+    EXPECT_EQ(CGogAchievements::unlocked[12], 0u);
+    EXPECT_EQ(CGogAchievements::unlocked[15], 0u);
     dwarf->OnKill(victim.Get(), PROPERTY_ARROW);
-    EXPECT_EQ(CGogAchievements::unlocked.count(12), 1u);
-    EXPECT_EQ(CGogAchievements::unlocked.count(15), 1u);
-    CGogAchievements::unlocked.clear();
+    EXPECT_EQ(CGogAchievements::unlocked[12], 1u);
+    EXPECT_EQ(CGogAchievements::unlocked[15], 1u);
+    CGogAchievements::ClearState();
     dwarf->OnKill(victim.Get(), 0);
-    EXPECT_EQ(CGogAchievements::unlocked.count(12), 1u);
+    EXPECT_EQ(CGogAchievements::unlocked[12], 1u);
     // The arrow count is every dwarf's.
-    CGogAchievements::unlocked.clear();
+    CGogAchievements::ClearState();
     Ref<Worker> other = Dwarf({3, 1}, 71);
     other->OnKill(victim.Get(), PROPERTY_ARROW);
     EXPECT_EQ(Worker::arrowKills, 101);
-    EXPECT_EQ(CGogAchievements::unlocked.count(15), 1u);
-    EXPECT_EQ(CGogAchievements::unlocked.count(12), 0u);
+    EXPECT_EQ(CGogAchievements::unlocked[15], 1u);
+    EXPECT_EQ(CGogAchievements::unlocked[12], 0u);
 }
 
 TEST_F(DwarfTargetTest, KillsAndDamageCountInTheMatchOnlyForThisSidesDwarves) {

@@ -42,7 +42,7 @@ protected:
     ~HaulingTest() override {
         world->warehouses.clear();
         Sounds::ClearInstance();
-        CGogAchievements::unlocked.clear();
+        CGogAchievements::ClearState();
         Worker::thefts = 0;
         QuestsManager::ClearInstance();
     }
@@ -167,7 +167,7 @@ TEST_F(HaulingTest, TheHundredthTheftInANetworkGameUnlocksTheThiefOnce) {
     } cases[] = {{98, false}, {99, true}, {100, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.before);
-        CGogAchievements::unlocked.clear();
+        CGogAchievements::ClearState();
         world->dynamicObjects.clear();
         AIManager::Instance()->workers.clear();
         Worker::thefts = c.before;
@@ -175,7 +175,7 @@ TEST_F(HaulingTest, TheHundredthTheftInANetworkGameUnlocksTheThiefOnce) {
         Drop("pebble", {4, 1}, dwarf.Get())->owner = 1;
         dwarf->DoCollectTask(dwarftest::kStep);
         EXPECT_EQ(Worker::thefts, c.before + 1);
-        EXPECT_EQ(CGogAchievements::unlocked.count(53) == 1, c.unlocked);
+        EXPECT_EQ(CGogAchievements::unlocked[53] == 1, c.unlocked);
     }
 }
 

@@ -32,13 +32,13 @@ protected:
     SkillsTest() {
         PutFile("data/skills.xml", kSkills);
         SkillTypes().clear();
-        CGogAchievements::unlocked.clear();
+        CGogAchievements::ClearState();
         dwarf = new testsupport::PlacedWorker(7, vec2<int>(1, 1), world.Get());
     }
     ~SkillsTest() override {
         dwarf.Reset();
         SkillTypes().clear();
-        CGogAchievements::unlocked.clear();
+        CGogAchievements::ClearState();
     }
 
     SkillEntry& Give(const char* name, float value) {
@@ -145,19 +145,19 @@ TEST_F(SkillsTest, ThreeSkillsAtTheTopUnlockTheAchievement) {
     const char* names[] = {"miner", "logger", "climber"};
     for (const auto& c : cases) {
         dwarf->skills.entries.clear();
-        CGogAchievements::unlocked.clear();
+        CGogAchievements::ClearState();
         for (int i = 0; i < c.count; ++i) Give(names[i], c.values[i]);
         dwarf->CheckAllSkills();
-        EXPECT_EQ(CGogAchievements::unlocked.count(13) == 1, c.unlocked) << c.count << " " << c.values[2];
+        EXPECT_EQ(CGogAchievements::unlocked[13] == 1, c.unlocked) << c.count << " " << c.values[2];
     }
     // A gain to the top runs the check by itself.
     dwarf->skills.entries.clear();
-    CGogAchievements::unlocked.clear();
+    CGogAchievements::ClearState();
     Give("miner", 100.0f);
     Give("logger", 100.0f);
     Give("climber", 99.5f);
     dwarf->GainSkill(PROPERTY_CLIMBER, 1000.0f);
-    EXPECT_EQ(CGogAchievements::unlocked.count(13), 1u);
+    EXPECT_EQ(CGogAchievements::unlocked[13], 1u);
 }
 
 TEST_F(SkillsTest, TheBonusScalesARateBySkillTimesFactor) {

@@ -178,14 +178,14 @@ TEST_F(WorkerUpdateTest, TheJobHistoryEmptiesAfterHalfASecondIdle) {
 }
 
 TEST_F(WorkerUpdateTest, WalkingAThousandCellsUnlocksThePedestrian) {
-    CGogAchievements::unlocked.clear();
+    CGogAchievements::ClearState();
     Ref<Worker> dwarf = Dwarf({2, 4});
     dwarf->state = AIAction::Walk;
     dwarf->velocity.x = 60.0f;
     dwarf->distanceWalked = 1000.0f * 40.0f - 0.5f;
     dwarf->Update(dwarftest::kStep);
-    EXPECT_EQ(CGogAchievements::unlocked.count(16), 1u);
-    CGogAchievements::unlocked.clear();
+    EXPECT_EQ(CGogAchievements::unlocked[16], 1u);
+    CGogAchievements::ClearState();
 }
 
 TEST_F(WorkerUpdateTest, AFallBreakNeedsTheDrawBelowTheChanceAfterTheWaitAndNearTheGround) {

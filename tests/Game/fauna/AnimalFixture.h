@@ -45,7 +45,7 @@ protected:
         Platform::rand_seed(1);
         CreatureSpawners::ResetAll();
         Chicken::deathCount = 0;
-        CGogAchievements::unlocked.clear();
+        CGogAchievements::ClearState();
     }
     ~AnimalTest() override {
         MonstersManager::ClearInstance();
@@ -56,7 +56,7 @@ protected:
         LevelPrism::ClearInstance();
         CreatureSpawners::ResetAll();
         Chicken::deathCount = 0;
-        CGogAchievements::unlocked.clear();
+        CGogAchievements::ClearState();
     }
     Creature* Make(const char* type, int x, int y) {
         const vec2<int> at(x, y);

@@ -61,7 +61,7 @@ protected:
         AIManager::ClearInstance();
         EnemyManager::ClearInstance();
         Frustum::ClearInstance();
-        CGogAchievements::unlocked.clear();
+        CGogAchievements::ClearState();
         Worker::thefts = 0;
         SaveVersion = SAVE_FORMAT_VERSION;
     }
@@ -433,7 +433,7 @@ TEST_F(ImpTest, TheHundredthTheftOfAnImpUnlocksTheThiefAndLaterOnesCallItAgain) 
     } cases[] = {{98, false}, {99, true}, {100, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.before);
-        CGogAchievements::unlocked.clear();
+        CGogAchievements::ClearState();
         Worker::thefts = c.before;
         Imp* imp = Make(10, 7);
         DynamicEntity* pebble = Drop("pebble", {10, 8});
@@ -441,7 +441,7 @@ TEST_F(ImpTest, TheHundredthTheftOfAnImpUnlocksTheThiefAndLaterOnesCallItAgain) 
         imp->TakeCandidate(PairFor(imp, pebble));
         ASSERT_TRUE(StepUntil(*imp, 20.0f, [&] { return imp->cargo != -1; }));
         EXPECT_EQ(Worker::thefts, c.before + 1);
-        EXPECT_EQ(CGogAchievements::unlocked.count(53) == 1, c.unlocked);
+        EXPECT_EQ(CGogAchievements::unlocked[53] == 1, c.unlocked);
     }
 }
 

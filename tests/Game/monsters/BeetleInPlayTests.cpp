@@ -108,14 +108,14 @@ TEST_F(BeetleInPlayTest, ADwarfWalkingIntoACaveOpensANestWhoseBeetlesFightItAndT
 
     // The last beetle dies: at the next look the nest breaks and its object
     // fades out of the level.
-    const int destroyedBefore = CGogAchievements::statistics[Beetle::DESTROYED_NESTS_COUNTER].value;
+    const int destroyedBefore = CGogAchievements::progress[Beetle::DESTROYED_NESTS_COUNTER];
     for (Beetle* beetle : Beetles()) static_cast<IEnemyBase*>(beetle)->OnDamage(nullptr, 1.0e6f, 0);
     Step(2);
     EXPECT_TRUE(Beetles().empty());
     EXPECT_EQ(Beetle::spawner.nests[0].living, 0);
     Step(6 * 60);
     EXPECT_EQ(Beetle::spawner.nests[0].destroyed, 1);
-    EXPECT_EQ(CGogAchievements::statistics[Beetle::DESTROYED_NESTS_COUNTER].value, destroyedBefore + 1);
+    EXPECT_EQ(CGogAchievements::progress[Beetle::DESTROYED_NESTS_COUNTER], destroyedBefore + 1);
     Step(60);
     EXPECT_EQ(NestObjectAt(nestCell), nullptr) << "the broken nest has left";
     EXPECT_EQ(Beetle::spawner.nests.size(), 1u) << "it stays listed";

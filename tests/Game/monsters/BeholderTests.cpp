@@ -60,7 +60,7 @@ protected:
         MonstersWaves::ClearInstance();
         AIManager::ClearInstance();
         EnemyManager::ClearInstance();
-        CGogAchievements::ResetStatistics();
+        CGogAchievements::ClearState();
         SaveVersion = SAVE_FORMAT_VERSION;
     }
 

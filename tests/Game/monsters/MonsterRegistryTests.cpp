@@ -68,8 +68,8 @@ protected:
         legend['c'] = worldtest::MapSymbol{"creeper", "", 0, 0};
         Map({"............", "............", ".....^......", "#####^#c####"});
         new MonstersManager();
-        CGogAchievements::ResetStatistics();
-        CGogAchievements::unlocked.clear();
+        CGogAchievements::ClearState();
+        CGogAchievements::ClearState();
     }
     ~MonsterRegistryTest() override {
         MonstersManager::ClearInstance();
@@ -77,8 +77,8 @@ protected:
         AIManager::ClearInstance();
         CharLevels::ClearInstance();
         EnemyManager::ClearInstance();
-        CGogAchievements::ResetStatistics();
-        CGogAchievements::unlocked.clear();
+        CGogAchievements::ClearState();
+        CGogAchievements::ClearState();
         CreatureSpawners::ResetAll();
     }
 
@@ -157,14 +157,14 @@ TEST_F(MonsterRegistryTest, TheTenthRewardedKillUnlocksTheAchievementOnce) {
         monster->Kill();
         EXPECT_TRUE(monster->rewarded);
         monster->Die();
-        EXPECT_EQ(CGogAchievements::statistics[Monster::ACH_MULTIKILLER].value, i) << "a second death pays nothing";
-        EXPECT_EQ(CGogAchievements::unlocked.count(Monster::ACH_MULTIKILLER), i >= 10 ? 1u : 0u) << i;
+        EXPECT_EQ(CGogAchievements::progress[Monster::ACH_MULTIKILLER], i) << "a second death pays nothing";
+        EXPECT_EQ(CGogAchievements::unlocked[Monster::ACH_MULTIKILLER], i >= 10 ? 1u : 0u) << i;
     }
     // Killed by nobody: no reward.
     RegistryProbe* expired = Listed(3, 1);
     expired->Expire();
     EXPECT_FALSE(expired->rewarded);
-    EXPECT_EQ(CGogAchievements::statistics[Monster::ACH_MULTIKILLER].value, 12);
+    EXPECT_EQ(CGogAchievements::progress[Monster::ACH_MULTIKILLER], 12);
 }
 
 TEST_F(MonsterRegistryTest, LandingOnAHedgehogHurtsOnlyInItsOwnCell) {

@@ -17,6 +17,7 @@
 #include "monsters/MonstersManager.h"
 #include "monsters/YetiNew.h"
 #include "net/CGogAchievements.h"
+#include "AchievementsKit.h"
 #include "session/ActionMenu.h"
 #include "world/World.h"
 
@@ -31,7 +32,8 @@ void EnableInPlayYetis() {
 
 class YetiInPlayTest : public gametest::PlayingGameTest {
 protected:
-    ~YetiInPlayTest() override { CGogAchievements::playerStats.clear(); }
+    testsupport::StatsService stats;
+    ~YetiInPlayTest() override {}
 
     bool ClickYetiCell(const vec2<int>& cell) {
         World& w = *game->world;
@@ -95,7 +97,7 @@ TEST_F(YetiInPlayTest, ADwarfFreesAPennedYetiThroughTheFreeMark) {
     Play();
     // Pens and the yetis' menu belong to the snow biome.
     LevelConfig::Instance()->isBiome = true;
-    CGogAchievements::playerStats.clear();
+    stats.Clear();
     Worker* dwarf = FirstYetiDwarf();
     ASSERT_NE(dwarf, nullptr) << "the portal delivered no first dwarf";
     AIManager* board = AIManager::Instance();
@@ -134,7 +136,7 @@ TEST_F(YetiInPlayTest, ADwarfFreesAPennedYetiThroughTheFreeMark) {
     EXPECT_FALSE(yeti->captive);
     EXPECT_FALSE(yeti->marked);
     Step(30);
-    EXPECT_EQ(CGogAchievements::playerStats["stat_ach_liberator"], 1) << "counted once, by the release";
+    EXPECT_EQ(stats.Stat("stat_ach_liberator"), 1) << "counted once, by the release";
 
     // The freed yeti offers no "free it".
     game->actionMenu = nullptr;
@@ -146,7 +148,7 @@ TEST_F(YetiInPlayTest, ADwarfFreesAPennedYetiThroughTheFreeMark) {
 TEST_F(YetiInPlayTest, AYetiWhoseFenceIsDugAwayFreesItselfAndCountsOnce) {
     Load();
     Play();
-    CGogAchievements::playerStats.clear();
+    stats.Clear();
     Worker* dwarf = FirstYetiDwarf();
     ASSERT_NE(dwarf, nullptr);
     const vec2<int> pen = PenCellNear(dwarf->GetCell());
@@ -160,7 +162,7 @@ TEST_F(YetiInPlayTest, AYetiWhoseFenceIsDugAwayFreesItselfAndCountsOnce) {
     EXPECT_EQ(yeti->freed, 1);
     EXPECT_FALSE(yeti->captive);
     Step(60);
-    EXPECT_EQ(CGogAchievements::playerStats["stat_ach_liberator"], 1);
+    EXPECT_EQ(stats.Stat("stat_ach_liberator"), 1);
 }
 
 }  // namespace

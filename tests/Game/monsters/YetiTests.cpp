@@ -25,6 +25,7 @@
 #include "monsters/MonstersWaves.h"
 #include "monsters/YetiNew.h"
 #include "net/CGogAchievements.h"
+#include "AchievementsKit.h"
 #include "net/LobbyInstance.h"
 #include "net/NetworkHelper.h"
 #include "net/NetworkParamsManager.h"
@@ -44,8 +45,8 @@ const char* kYetiPenBlock = "<block name='pen' file='gfx/pen' through='true' pro
 
 // The statistic counted for a yeti freed from a broken pen.
 int YetiLiberatorCount() {
-    auto found = CGogAchievements::playerStats.find("stat_ach_liberator");
-    return found == CGogAchievements::playerStats.end() ? 0 : found->second;
+    online::Service* service = online::CurrentService();
+    return service ? service->GetStatInt("stat_ach_liberator") : 0;
 }
 
 // The kinds of the messages queued for the peer.
@@ -68,6 +69,7 @@ std::vector<uint8_t> YetiRecord(int32_t freed, int32_t cargo, int32_t wild, int3
 
 class YetiTest : public agenttest::AgentTest {
 protected:
+    testsupport::StatsService stats;
     YetiTest() {
         LoadFixtureBlocks(std::string(agenttest::kAgentBlocks) + kYetiPenBlock);
         legend['P'] = worldtest::MapSymbol{"pen", "", 0, 0};
@@ -77,7 +79,7 @@ protected:
         XmlLoader::ClearInstance();
         SeedRandom(21);
         MonstersManager::Instance();
-        CGogAchievements::playerStats.clear();
+        stats.Clear();
         NetworkHelper::Instance()->outgoing.clear();
     }
     ~YetiTest() override {
@@ -88,7 +90,7 @@ protected:
         NetworkHelper::ClearInstance();
         Game::ClearInstance();
         LevelConfig::Instance()->pvp = false;
-        CGogAchievements::playerStats.clear();
+        stats.Clear();
     }
     Ref<YetiNew> MakeYeti(int x, int y) {
         const vec2<int> at(x, y);
@@ -200,7 +202,7 @@ TEST_F(YetiTest, ABrokenPenFreesItOnceAndCountsOnlyWithoutAReleasingDwarf) {
     for (bool released : {false, true}) {
         SCOPED_TRACE(released ? "released by a dwarf first" : "the fence dug away");
         PenMap();
-        CGogAchievements::playerStats.clear();
+        stats.Clear();
         Ref<YetiNew> yeti = PennedYeti(4, 2);
         EXPECT_TRUE(yeti->captive);
         EXPECT_EQ(yeti->freed, 0);
@@ -341,7 +343,7 @@ TEST_F(YetiTest, APenBrokenNearThePeersDwarfGivesTheYetiToThatPlayer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PenMap();
-        CGogAchievements::playerStats.clear();
+        stats.Clear();
         NetworkHelper::Instance()->outgoing.clear();
         if (c.network) YetiOnline(false);
         Ref<testsupport::PlacedWorker> near(new testsupport::PlacedWorker(801, {5, 2}));

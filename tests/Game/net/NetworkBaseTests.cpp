@@ -62,7 +62,7 @@ protected:
           session(host.get(), NetSide::Host, GalaxyID(client->GetUserId())) {
         LoadFixtureBlocks();
         Map({"..........", "..........", "##########"});
-        CGogAchievements::unlocked.clear();
+        CGogAchievements::ClearState();
         session.Reset();
     }
     ~SessionTest() override {
@@ -161,7 +161,7 @@ TEST_F(SessionTest, TheStatesAreLoggedAndPlayingUnlocksTheAchievementOnce) {
     EXPECT_TRUE(log->Has(L"Begin multiplayer session.", engLog::LEVEL_PLAIN));
     EXPECT_EQ(log->CountContaining(L"change state to PLAYING"), 1u);
     EXPECT_EQ(log->CountContaining(L"Begin multiplayer session."), 1u);
-    EXPECT_EQ(CGogAchievements::unlocked.count(NetworkBase::ACHIEVEMENT_SLIDERS), 1u);
+    EXPECT_EQ(CGogAchievements::unlocked[NetworkBase::ACHIEVEMENT_SLIDERS], 1u);
 }
 
 TEST_F(SessionTest, TheHandshakeRunsDownOnlyWhileNotPlaying) {

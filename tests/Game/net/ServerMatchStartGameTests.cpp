@@ -10,6 +10,8 @@
 #include "HubPlayers.h"
 #include "PlayingGameFixture.h"
 #include "creatures/Battle.h"
+#include "creatures/Creature.h"
+#include "net/Lobby.h"
 #include "net/GOGServer.h"
 #include "net/MatchStatistics.h"
 #include "net/NetMessages.h"

@@ -64,12 +64,12 @@ protected:
         // A 800 x 600 view over the top left of the map.
         world->viewportSize = vec2<int>(800, 600);
         world->scroll = vec2<float>();
-        CGogAchievements::unlocked.clear();
+        CGogAchievements::ClearState();
     }
     ~ObjectBaseTest() override {
         world->objects.clear();
         world->dynamicObjects.clear();
-        CGogAchievements::unlocked.clear();
+        CGogAchievements::ClearState();
         SaveVersion = savedVersion;
     }
 
@@ -312,9 +312,9 @@ TEST_F(ObjectBaseTest, ALostShareDropsTheRestOfTheIngredientsOrTheBlocksOwnDrops
 
 TEST_F(ObjectBaseTest, ThePyramidTreasuryUnlocksTombRaiderAndDropsItsBlock) {
     Map({"...", "..."});
-    CGogAchievements::unlocked.insert(3);
+    CGogAchievements::unlocked[3] = 1;
     Place("pyramid_treasury", 1, 0)->DropMaterials();
-    EXPECT_EQ(CGogAchievements::unlocked.count(25), 1u);
+    EXPECT_EQ(CGogAchievements::unlocked[25], 1u);
     EXPECT_EQ(DroppedResources(), std::vector<int>{Resource("gold")});
 }
 

@@ -101,7 +101,7 @@ struct SummonSpellTest : worldtest::WorldTest {
         for (const char* key : {"MaxImps", "TooFar", "UpgradeNeed"})
             engLocal::Instance()->strings[HashStringBase<32>(key)] = testsupport::Wide(std::string("text of ") + key);
         engLocal::Instance()->strings[HashStringBase<32>("DwarfsSoFew")] = L"at least %1 dwarves";
-        CGogAchievements::unlocked.clear();
+        CGogAchievements::ClearState();
         game = StartPlaying();
         game->maxMana = game->mana = 100.0f;
         lobby = new SummonLobby();
@@ -113,7 +113,7 @@ struct SummonSpellTest : worldtest::WorldTest {
         AIManager::ClearInstance();
         Helper::ClearInstance();
         engLocal::ClearInstance();
-        CGogAchievements::unlocked.clear();
+        CGogAchievements::ClearState();
     }
 
     const Item* Type(const char* name) const { return world->FindItem(HashStringBase<32>(name)); }
@@ -174,7 +174,7 @@ TEST_F(SummonSpellTest, ImpsAppearAtTheCellAndOnlyANetworkMatchLimitsThem) {
         SCOPED_TRACE(c.name);
         MonstersManager::ClearInstance();
         Helper::ClearInstance();
-        CGogAchievements::unlocked.clear();
+        CGogAchievements::ClearState();
         game->multiplayer = c.network ? 1 : 0;
         if (c.network) nettest::InstallPlayingLobby(false);
         const vec2<int> aside(12, 16);
@@ -191,7 +191,7 @@ TEST_F(SummonSpellTest, ImpsAppearAtTheCellAndOnlyANetworkMatchLimitsThem) {
         if (*c.hint) {
             EXPECT_EQ(Hint(), std::string("text of ") + c.hint);
             EXPECT_EQ(creatures.size(), before);
-            EXPECT_EQ(CGogAchievements::unlocked.count(6), 0u);
+            EXPECT_EQ(CGogAchievements::unlocked[6], 0u);
             continue;
         }
         EXPECT_EQ(Hint(), "");
@@ -206,7 +206,7 @@ TEST_F(SummonSpellTest, ImpsAppearAtTheCellAndOnlyANetworkMatchLimitsThem) {
             EXPECT_LT(imp.timedActionTimer, 2.5f);
             EXPECT_EQ(imp.tint.a, 0);
         }
-        EXPECT_EQ(CGogAchievements::unlocked.count(6), 1u);
+        EXPECT_EQ(CGogAchievements::unlocked[6], 1u);
     }
 }
 

@@ -109,7 +109,7 @@ struct GameFlowTest : datatest::DataTest {
     GameFlowTest() {
         DialogManager::ClearInstance();
         NotifyManager::ClearInstance();
-        CGogAchievements::unlocked.clear();
+        CGogAchievements::ClearState();
         MatchType = MATCH_NONE;
         lobby = new RecordingLobby();
         LobbyInstance::Instance()->SetLobby(lobby);
@@ -126,9 +126,8 @@ struct GameFlowTest : datatest::DataTest {
         TimerManager::ClearInstance();
         DialogManager::ClearInstance();
         g_ProfileAccess = ProfileAccess();
-        CGogAchievements::unlocked.clear();
+        CGogAchievements::ClearState();
         ResetMatchStats();
-        MercenariesHired = 0.0f;
         MatchType = MATCH_NONE;
         GameClock = 0.0f;
     }
@@ -439,7 +438,7 @@ TEST_F(GameFlowTest, AFinishedPartUnlocksItsAchievementAndAsksTheRightQuestion) 
         EXPECT_TRUE(game->paused);
         ASSERT_TRUE(game->confirmDialog);
         EXPECT_EQ(game->confirmDialog->GetLayoutName(), c.layout);
-        EXPECT_EQ(CGogAchievements::unlocked.count(c.achievement), 1u);
+        EXPECT_EQ(CGogAchievements::unlocked[c.achievement], 1u);
     }
     // A single-level game has no next part.
     game->mode = GameMode::Play;
@@ -531,7 +530,7 @@ TEST_F(GameFlowTest, ThreeHiredMercenariesArriveAfterSixSevenAndEightSeconds) {
     }
     EXPECT_EQ(world->GetResourceAmount(gold), 30);
     EXPECT_EQ(recruit->state, "action");
-    EXPECT_FLOAT_EQ(MercenariesHired, 3.0f);
+    EXPECT_EQ(CGogAchievements::progress[CGogAchievements::MERCENARIES_HIRED], 3);
     EXPECT_EQ(game->mode, GameMode::Play);
     EXPECT_FALSE(game->recruitDialog);
 }
@@ -579,20 +578,20 @@ TEST_F(GameFlowTest, AFiftiethMercenaryUnlocksItsAchievementAndOnePortalHiresNob
     game->world = world;
     const int gold = Resource("gold");
     world->ChangeResourceAmount(gold, 100, true);
-    MercenariesHired = 49.0f;
+    CGogAchievements::progress[CGogAchievements::MERCENARIES_HIRED] = 49;
     world->spawnCells = {{3, 4}};
     Put<RecruitDialog>(game->recruitDialog, OK, GameMode::Play)->entries = {{1, "goblin", 1}};
     game->mode = GameMode::Recruit;
     game->Update(0.0f);
     EXPECT_TRUE(game->timedSpawns.empty());
-    EXPECT_EQ(CGogAchievements::unlocked.count(54), 0u);
+    EXPECT_EQ(CGogAchievements::unlocked[54], 0u);
 
     world->spawnCells = {{3, 4}, {8, 4}};
     Put<RecruitDialog>(game->recruitDialog, OK, GameMode::Play)->entries = {{1, "goblin", 1}};
     game->mode = GameMode::Recruit;
     game->Update(0.0f);
     EXPECT_EQ(game->timedSpawns.size(), 1u);
-    EXPECT_EQ(CGogAchievements::unlocked.count(54), 1u);
+    EXPECT_EQ(CGogAchievements::unlocked[54], 1u);
 }
 
 // ---- Notices and the dialog stack ------------------------------------------------------

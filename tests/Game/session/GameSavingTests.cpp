@@ -111,13 +111,15 @@ TEST_F(GameSavingTest, SaveLoadSaveGivesTheSameBytes) {
     game->collectedCounts = {{1, 4}, {2, 6}};
     game->siegeMode = 1;
     GameClock = 77.0f;
-    CGogAchievements::statistics[3] = {1, 40, 1};
+    CGogAchievements::unlocked[3] = 1;
+    CGogAchievements::progress[3] = 40;
+    CGogAchievements::stored[3] = 1;
 
     const std::string first = Written();
     game->hud->slots[0] = -1;
     game->collectedCounts.clear();
     GameClock = 0.0f;
-    CGogAchievements::ResetStatistics();
+    CGogAchievements::ClearState();
     ASSERT_TRUE(Read(first));
     EXPECT_TRUE(consumed);
 
@@ -136,7 +138,7 @@ TEST_F(GameSavingTest, SaveLoadSaveGivesTheSameBytes) {
     EXPECT_EQ(game->collectedCounts.size(), 2u);
     EXPECT_EQ(game->siegeMode, 1);
     EXPECT_EQ(GameClock, 77.0f);
-    EXPECT_EQ(CGogAchievements::statistics[3].value, 40);
+    EXPECT_EQ(CGogAchievements::progress[3], 40);
     EXPECT_EQ(game->aiManager, AIManager::PeekInstance());
 
     world->fallingBlocks[0].effectSlot = 3;
@@ -221,7 +223,7 @@ TEST_F(GameSavingTest, EveryOlderFormLoadsWithItsAbsentFieldsAtTheirDefaults) {
         PrizeManager::Instance()->state = 0;
         LevelConfig::Instance()->header->title = L"Running";
         LevelConfig::Instance()->header->techMode = TechTree;
-        CGogAchievements::statistics[5] = {0, 0, 0};
+        CGogAchievements::unlocked[5] = CGogAchievements::progress[5] = CGogAchievements::stored[5] = 0;
         ASSERT_TRUE(Read(GameOfVersion(v)));
         EXPECT_TRUE(consumed);
         EXPECT_EQ(SaveVersion, v);
@@ -238,11 +240,11 @@ TEST_F(GameSavingTest, EveryOlderFormLoadsWithItsAbsentFieldsAtTheirDefaults) {
         EXPECT_EQ(GameClock, v > 142 ? 55.0f : 0.0f);
         EXPECT_EQ(PrizeManager::Instance()->state, v >= 188 ? 7 : 0);
         EXPECT_EQ(LevelConfig::Instance()->header->title, v >= 153 ? L"Old hall" : L"Running");
-        // Before the statistics they start from their reset state; the
-        // second flag copies the first before it was saved.
-        EXPECT_EQ(CGogAchievements::statistics[5].value, v >= 183 ? 5 : 0);
-        EXPECT_EQ(CGogAchievements::statistics[27].value, v >= 183 ? 27 : 1);
-        EXPECT_EQ(CGogAchievements::statistics[5].second, v >= 259 ? 0 : (v >= 183 ? 1 : 0));
+        // Before the achievements section they start cleared with progress
+        // 27 at 1; stored copies unlocked before it was saved.
+        EXPECT_EQ(CGogAchievements::progress[5], v >= 183 ? 5 : 0);
+        EXPECT_EQ(CGogAchievements::progress[27], v >= 183 ? 27 : 1);
+        EXPECT_EQ(CGogAchievements::stored[5], v >= 259 ? 0 : (v >= 183 ? 1 : 0));
     }
 }
 
@@ -437,7 +439,7 @@ protected:
             ++profileSaves;
             return true;
         };
-        CGogAchievements::unlocked.clear();
+        CGogAchievements::ClearState();
         // The log is a file too.
         engine.engine.refuseWriteUnder = L"/user/saves/";
         game->playTime = 125.0f;
@@ -445,7 +447,7 @@ protected:
     }
     ~SlotFiles() override {
         GameSaves::ClearInstance();
-        CGogAchievements::unlocked.clear();
+        CGogAchievements::ClearState();
     }
 
     static std::wstring Slot(const std::wstring& name) { return L"/user/saves/slot3/" + name; }
@@ -687,10 +689,10 @@ TEST_F(SlotFiles, LongPlayingIsGrantedByEverySaveFrom360000Seconds) {
         bool granted;
     } cases[] = {{359999.0f, false}, {360000.0f, true}, {500000.0f, true}};
     for (const auto& c : cases) {
-        CGogAchievements::unlocked.clear();
+        CGogAchievements::ClearState();
         profilePlayTime = c.seconds;
         ASSERT_TRUE(game->SaveGameFile());
-        EXPECT_EQ(CGogAchievements::unlocked.count(30), c.granted ? 1u : 0u) << c.seconds;
+        EXPECT_EQ(CGogAchievements::unlocked[30], c.granted ? 1u : 0u) << c.seconds;
     }
 }
 

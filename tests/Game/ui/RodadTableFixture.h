@@ -111,7 +111,7 @@ inline const char* kCraftRecipes =
 class RodadTableTest : public worldtest::WorldTest {
 protected:
     RodadTableTest() {
-        CGogAchievements::unlocked.clear();
+        CGogAchievements::ClearState();
         LoadFixtureBlocks("<block name='bench' file='gfx/bench' through='true' properties='workbench,device'/>");
         LoadTables(kCraftResources, kCraftRecipes);
         for (Recipe& recipe : world->recipes) recipe.enabled = true;
@@ -142,7 +142,7 @@ protected:
         NotifyManager::ClearInstance();
         Helper::ClearInstance();
         engLocal::ClearInstance();
-        CGogAchievements::unlocked.clear();
+        CGogAchievements::ClearState();
     }
 
     int R(const char* name) const { return Resource(name); }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "AchievementsKit.h"
 #include "RodadTableFixture.h"
 #include "data/PropertyKeywords.h"
 #include "framework/ui/engLayoutEffect.h"
@@ -121,8 +122,8 @@ TEST_F(RodadTableTest, TenAtATimeMakesSevenCraftsOfTwoFromTwentyThreeWood) {
     EXPECT_EQ(RecipeNamed("plank").rodadCount, 7);
     EXPECT_TRUE(panel->IsGridEmpty());
     EXPECT_EQ(panel->craftedProducts, std::vector<int32_t>{R("plank")});
-    EXPECT_EQ(CGogAchievements::unlocked.count(4), 1u);
-    EXPECT_EQ(CGogAchievements::unlocked.count(14), 0u);
+    EXPECT_EQ(CGogAchievements::unlocked[4], 1u);
+    EXPECT_EQ(CGogAchievements::unlocked[14], 0u);
 
     panel->TakeResult();
     EXPECT_EQ(Stock("plank"), 14);
@@ -182,7 +183,7 @@ TEST_F(RodadTableTest, AKnownSpellIsRefusedAndNothingIsTaken) {
     EXPECT_EQ(Stock("rope"), 1);
     EXPECT_EQ(Stock("fire_scroll"), 1);
     EXPECT_EQ(panel->resultCount, 0);
-    EXPECT_TRUE(CGogAchievements::unlocked.empty());
+    EXPECT_TRUE(testsupport::UnlockedAchievements().empty());
 }
 
 TEST_F(RodadTableTest, AStationRecipeNeedsItsStationThenBecomesOrders) {
@@ -300,14 +301,14 @@ TEST_F(RodadTableTest, TwoHundredWaitingUnitsMakeAMegaCrafter) {
     dialog->countMultiplier = 10;
     ASSERT_TRUE(panel->Rodad(dialog.Get()));
     EXPECT_EQ(panel->resultCount, 40);
-    EXPECT_EQ(CGogAchievements::unlocked.count(14), 0u);
+    EXPECT_EQ(CGogAchievements::unlocked[14], 0u);
     Put("gem", {4});
     panel->MatchGrid();
     dialog->countMultiplier = 50;
     ASSERT_TRUE(panel->Rodad(dialog.Get()));
     EXPECT_EQ(panel->resultCount, 240);
-    EXPECT_EQ(CGogAchievements::unlocked.count(14), 1u);
-    EXPECT_EQ(CGogAchievements::unlocked.count(4), 1u);
+    EXPECT_EQ(CGogAchievements::unlocked[14], 1u);
+    EXPECT_EQ(CGogAchievements::unlocked[4], 1u);
 }
 
 TEST_F(RodadTableTest, TheCraftEffectPlaysOneSecond) {

@@ -8,6 +8,7 @@
 #include "DataFixtures.h"
 #include "LobbyFixtures.h"
 #include "net/CGogAchievements.h"
+#include "AchievementsKit.h"
 #include "net/NetworkHelper.h"
 #include "objects/DynamicEntity.h"
 #include "session/Game.h"
@@ -320,7 +321,7 @@ namespace {
 
 class StockTest : public WorldDataTest {
 protected:
-    ~StockTest() override { CGogAchievements::unlocked.clear(); }
+    ~StockTest() override { CGogAchievements::ClearState(); }
 };
 
 TEST_F(StockTest, AchievementsByTheNewAmount) {
@@ -336,10 +337,10 @@ TEST_F(StockTest, AchievementsByTheNewAmount) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.resource) + " " + std::to_string(c.amount));
-        CGogAchievements::unlocked.clear();
+        CGogAchievements::ClearState();
         for (ResourceType& r : world->resources) r.stock = 0;
         EXPECT_TRUE(world->ChangeResourceAmount(Resource(c.resource), c.amount, true));
-        EXPECT_EQ(CGogAchievements::unlocked, c.unlocked);
+        EXPECT_EQ(testsupport::UnlockedAchievements(), c.unlocked);
     }
 }
 
