@@ -38,6 +38,9 @@
 #include "ui/FastPanelDialog.h"
 #include "world/nature/CreepPlantsManager.h"
 #include "PlacedWorker.h"
+#include "net/ListenerManager.h"
+#include "online/Credentials.h"
+#include "online/TestHub.h"
 
 namespace {
 
@@ -246,6 +249,41 @@ TEST_F(GameSavingTest, EveryOlderFormLoadsWithItsAbsentFieldsAtTheirDefaults) {
         EXPECT_EQ(CGogAchievements::progress[27], v >= 183 ? 27 : 1);
         EXPECT_EQ(CGogAchievements::stored[5], v >= 259 ? 0 : (v >= 183 ? 1 : 0));
     }
+}
+
+// Earned in the game while the service had not yet delivered the
+// statistics: the game's save keeps it unsent and its load sends it.
+TEST_F(GameSavingTest, AnAchievementEarnedBeforeTheStatisticsIsSentByTheNextLoad) {
+    Map({"....", "####"});
+    online::TestHub hub;
+    struct Release {
+        ~Release() {
+            CGogAchievements::Destroy();
+            ListenerManager::ClearInstance();
+            online::DestroyService();
+            online::SelectBackend(nullptr);
+        }
+    } release;
+    online::SelectBackend(hub.Factory());
+    online::Service* service = online::CreateService();
+    service->Start(online::Credentials{});
+    ListenerManager::Instance();
+    service->RequestSignIn();
+    service->ProcessFrame();
+    ASSERT_NE(CGogAchievements::current, nullptr);
+    CGogAchievements::progress[CGogAchievements::MERCENARIES_HIRED] = 7;
+    CGogAchievements::Unlock(30, "ACH_LONG_PLAYING", false);
+    const std::string saved = Written();
+    EXPECT_EQ(hub.storeCalls, 0);
+
+    service->ProcessFrame();
+    ASSERT_TRUE(CGogAchievements::current->received);
+    CGogAchievements::ClearState();
+    ASSERT_TRUE(Read(saved));
+    EXPECT_EQ(CGogAchievements::progress[CGogAchievements::MERCENARIES_HIRED], 7);
+    EXPECT_EQ(CGogAchievements::stored[30], 1);
+    EXPECT_EQ(hub.storeCalls, 1);
+    EXPECT_TRUE(hub.stored[service->GetUserId()].achievements["ACH_LONG_PLAYING"]);
 }
 
 TEST_F(GameSavingTest, QuickSlotsTakeTheFirstEighteenKnownNames) {
