@@ -142,14 +142,12 @@ TEST_F(AchievementsTest, EachSignInReplacesTheAchievementsWhichTakeTheServiceUnl
     EXPECT_TRUE(CGogAchievements::current->table[11].serviceUnlocked);
     EXPECT_FALSE(CGogAchievements::current->table[12].serviceUnlocked);
 
-    const CGogAchievements* first = CGogAchievements::current;
     ListenerManager::Instance()->operationalStateListener.OnConnectionStateChanged(
         online::ConnectionStateListener::kSignedIn);
     EXPECT_NE(CGogAchievements::current, nullptr);
     EXPECT_EQ(service->Listeners().Count(online::ListenerKind::StatsRetrieved), 1u)
         << "the object before went with its listener";
     EXPECT_FALSE(CGogAchievements::current->received);
-    (void)first;
     // A state without the signed-in bit makes nothing.
     const CGogAchievements* second = CGogAchievements::current;
     CGogAchievements::unlocked[5] = 1;
