@@ -487,10 +487,12 @@ bool Game::UpdateModeDialog(float dt) {
         case GameMode::MultiplayerSettings: {
             const int answer = Answer(multiplayerDialog, dt);
             if (answer == OK) {
-                const int options = (multiplayerDialog->pvp ? 2 : 0) + (multiplayerDialog->coop ? 1 : 0);
+                const int options = (multiplayerDialog->pvp ? 2 : 0) | (multiplayerDialog->coop ? 1 : 0);
                 const bool invite = multiplayerDialog->inviteFriend;
                 close(multiplayerDialog, true);
                 lobby->SetMatchChoice(options, invite);
+                // A friend is invited into a lobby of our own, not searched for.
+                ClosedLobby = invite;
                 lobby->Begin();
             } else if (answer == CANCEL) {
                 close(multiplayerDialog, true);

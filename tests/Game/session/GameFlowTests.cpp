@@ -224,8 +224,30 @@ TEST_F(GameFlowTest, EachModeTurnsItsDialogsAnswerIntoTheNextMode) {
          [](Game& g, int a) {
              MultiplayerSettingsDialog* d = Put<MultiplayerSettingsDialog>(g.multiplayerDialog, a, GameMode::Play);
              d->pvp = d->coop = d->inviteFriend = true;
+             ClosedLobby = false;
          },
-         OK, GameMode::Play, false, [](Game& g) { return !g.multiplayerDialog; }, {"choice 3 invite", "Begin"}},
+         OK, GameMode::Play, false,
+         [](Game& g) {
+             // The invited friend makes the lobby a closed one.
+             const bool closed = ClosedLobby;
+             ClosedLobby = false;
+             return !g.multiplayerDialog && closed;
+         },
+         {"choice 3 invite", "Begin"}},
+        {"multiplayer settings, ok without a friend: an open search", GameMode::MultiplayerSettings,
+         [](Game& g, int a) {
+             MultiplayerSettingsDialog* d = Put<MultiplayerSettingsDialog>(g.multiplayerDialog, a, GameMode::Play);
+             d->pvp = true;
+             d->coop = d->inviteFriend = false;
+             ClosedLobby = true;
+         },
+         OK, GameMode::Play, false,
+         [](Game& g) {
+             const bool closed = ClosedLobby;
+             ClosedLobby = false;
+             return !g.multiplayerDialog && !closed;
+         },
+         {"choice 2", "Begin"}},
         {"multiplayer settings, cancel: the lobby is left", GameMode::MultiplayerSettings,
          [](Game& g, int a) { Put<MultiplayerSettingsDialog>(g.multiplayerDialog, a, GameMode::Play); }, CANCEL,
          GameMode::Play, false, [](Game& g) { return !g.multiplayerDialog; }, {"Leave"}},

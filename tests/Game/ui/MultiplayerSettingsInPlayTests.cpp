@@ -1,0 +1,119 @@
+// The multiplayer settings in the real game over the shipped archives: the
+// biome portal scroll cast at home opens them with the maps of the map list,
+// and their "ok", pressed with the pointer, hands the choice to the lobby and
+// starts the search.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "IEngine.h"
+#include "PlayingGameFixture.h"
+#include "dwarves/AIManager.h"
+#include "framework/ui/DialogManager.h"
+#include "framework/ui/engInput.h"
+#include "framework/ui/engLayout.h"
+#include "net/Lobby.h"
+#include "net/LobbyInstance.h"
+#include "net/MultiplayerMaps.h"
+#include "objects/MainWarehouseEntity.h"
+#include "ui/MultiplayerSettingsDialog.h"
+#include "world/World.h"
+#include "world/WorldCell.h"
+
+namespace {
+
+class SettingsRecordingLobby : public Lobby {
+public:
+    void SetMatchChoice(int options, bool invite) override {
+        calls.push_back("choice " + std::to_string(options) + (invite ? " invite" : ""));
+    }
+    void Begin() override {
+        calls.push_back("Begin");
+        searching = true;
+    }
+    // The portal stands while the search runs.
+    bool IsSearching() const override { return searching; }
+    void Leave() override { calls.push_back("Leave"); }
+    std::vector<std::string> calls;
+    bool searching = false;
+};
+
+class MultiplayerSettingsInPlay : public gametest::PlayingGameTest {
+protected:
+    MultiplayerSettingsInPlay() : savedMaps(multiplayerMaps), savedOrder(multiplayerMapOrder) {
+        multiplayerMaps = {{"biome", "biome_pvp", "biome_coop", 0, 1},
+                           {"l1", "l1_pvp", "l1_coop", 1, 1},
+                           {"l4", "l4_pvp", "l4_coop", 2, 1}};
+        multiplayerMapOrder = {1, 2, 0};
+        coopMode = versusMode = 1;
+        ClosedLobby = false;
+    }
+    ~MultiplayerSettingsInPlay() override {
+        multiplayerMaps = savedMaps;
+        multiplayerMapOrder = savedOrder;
+        coopMode = versusMode = 1;
+        ClosedLobby = false;
+    }
+    void Pointer(int kind, const vec2<int>& point) {
+        engInput::Instance()->pointer = point;
+        DialogManager::Instance()->OnPointer(kind, point.x, point.y);
+    }
+    void Click(const vec2<int>& point) {
+        Pointer(IEngine::MOUSE_MOVE, point);
+        Pointer(IEngine::MOUSE_LEFT_DOWN, point);
+        Pointer(IEngine::MOUSE_LEFT_UP, point);
+    }
+    static vec2<int> At(Dialog& d, const char* var) {
+        engLayoutObject* object = d.GetLayout()->FindObject(var);
+        EXPECT_NE(object, nullptr) << var;
+        return object ? vec2<int>::FromRounded(object->GetWorldPosition()) : vec2<int>();
+    }
+
+    std::vector<MultiplayerMap> savedMaps;
+    std::vector<int32_t> savedOrder;
+};
+
+TEST_F(MultiplayerSettingsInPlay, TheBiomePortalOpensThemAndOkStartsTheSearchWithTheChoice) {
+    Load();
+    Play();
+    World& w = *game->world;
+    auto* lobby = new SettingsRecordingLobby();
+    LobbyInstance::Instance()->SetLobby(lobby);
+    const vec2<int> room = HollowRoom(14, 4);
+    ASSERT_GE(room.x, 0) << "no rock for the room";
+    for (int y = room.y - 3; y <= room.y + 1; ++y)
+        for (int x = room.x - 4; x <= room.x + 11; ++x) w.ClearCellFlags(x, y, CELL_UNREVEALED);
+    w.trackedCell = room;
+    game->maxMana = game->mana = 1000.0f;
+    if (MainWarehouseEntity* home = MainWarehouseEntity::Current()) home->upgraded = 1;
+    // The portal wants a colony of six.
+    while (AIManager::Instance()->CountLivingWorkers() < 6)
+        ASSERT_NE(AIManager::Instance()->CreateWorker("worker", vec2<int>(room.x + 1, room.y)), nullptr);
+    const int scroll = ResourceNamed("biome_portal_scroll");
+    ASSERT_GE(scroll, 0);
+    game->CastSpell(vec2<int>(room.x + 5, room.y), scroll);
+
+    ASSERT_EQ(game->mode, GameMode::MultiplayerSettings) << "the portal opened the settings";
+    ASSERT_TRUE(game->multiplayerDialog);
+    MultiplayerSettingsDialog& d = *game->multiplayerDialog;
+    EXPECT_TRUE(d.IsShown());
+    ASSERT_EQ(d.items.size(), 3u);
+    EXPECT_EQ(d.items[0].map, 1);
+    EXPECT_EQ(d.items[2].map, 0);
+    Step(20);
+    EXPECT_EQ(game->mode, GameMode::MultiplayerSettings) << "open until answered";
+
+    Click(At(d, "invite_friend"));
+    Click(At(d, "coop"));
+    Step(2);
+    Click(At(d, "ok"));
+    Step(2);
+    EXPECT_EQ(game->mode, GameMode::Play);
+    EXPECT_FALSE(game->multiplayerDialog);
+    EXPECT_EQ(lobby->calls, (std::vector<std::string>{"choice 2 invite", "Begin"}));
+    EXPECT_TRUE(ClosedLobby);
+    EXPECT_EQ(coopMode, 0) << "the choice is remembered for the next time";
+}
+
+}  // namespace
