@@ -477,9 +477,9 @@ bool Game::UpdateModeDialog(float dt) {
             close(confirmDialog, false);
             paused = false;
             if (answer == OK)
-                lobby->SendSignal("start_game");
+                lobby->OnSignal("start_game");
             else if (answer == RETRY)
-                lobby->SendSignal("retry");
+                lobby->OnSignal("retry");
             else if (!lobby->HasSession())
                 lobby->Leave();
             break;
@@ -490,8 +490,8 @@ bool Game::UpdateModeDialog(float dt) {
                 const int options = (multiplayerDialog->pvp ? 2 : 0) | (multiplayerDialog->coop ? 1 : 0);
                 const bool invite = multiplayerDialog->inviteFriend;
                 close(multiplayerDialog, true);
-                lobby->SetMatchChoice(options, invite);
-                // A friend is invited into a lobby of our own, not searched for.
+                lobby->gameModeChoice = options;
+                lobby->invitePending = invite;
                 ClosedLobby = invite;
                 lobby->Begin();
             } else if (answer == CANCEL) {

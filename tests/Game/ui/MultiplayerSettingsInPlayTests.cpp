@@ -12,7 +12,9 @@
 #include "dwarves/AIManager.h"
 #include "framework/ui/DialogManager.h"
 #include "framework/ui/engInput.h"
+#include "framework/core/StringTable.h"
 #include "framework/ui/engLayout.h"
+#include "framework/ui/engLayoutText.h"
 #include "net/Lobby.h"
 #include "net/LobbyInstance.h"
 #include "net/MultiplayerMaps.h"
@@ -25,11 +27,10 @@ namespace {
 
 class SettingsRecordingLobby : public Lobby {
 public:
-    void SetMatchChoice(int options, bool invite) override {
-        calls.push_back("choice " + std::to_string(options) + (invite ? " invite" : ""));
-    }
+    // What the settings set before the search begins.
     void Begin() override {
-        calls.push_back("Begin");
+        calls.push_back("Begin " + std::to_string(gameModeChoice) + (invitePending ? " invite" : "") +
+                        (ClosedLobby ? " closed" : ""));
         searching = true;
     }
     // The portal stands while the search runs.
@@ -42,10 +43,6 @@ public:
 class MultiplayerSettingsInPlay : public gametest::PlayingGameTest {
 protected:
     MultiplayerSettingsInPlay() : savedMaps(multiplayerMaps), savedOrder(multiplayerMapOrder) {
-        multiplayerMaps = {{"biome", "biome_pvp", "biome_coop", 0, 1},
-                           {"l1", "l1_pvp", "l1_coop", 1, 1},
-                           {"l4", "l4_pvp", "l4_coop", 2, 1}};
-        multiplayerMapOrder = {1, 2, 0};
         coopMode = versusMode = 1;
         ClosedLobby = false;
     }
@@ -78,8 +75,11 @@ TEST_F(MultiplayerSettingsInPlay, TheBiomePortalOpensThemAndOkStartsTheSearchWit
     Load();
     Play();
     World& w = *game->world;
+    // The lobby lists the maps; the player put them in an order of his own.
     auto* lobby = new SettingsRecordingLobby();
     LobbyInstance::Instance()->SetLobby(lobby);
+    ASSERT_EQ(multiplayerMaps.size(), 3u);
+    multiplayerMapOrder = {1, 2, 0};
     const vec2<int> room = HollowRoom(14, 4);
     ASSERT_GE(room.x, 0) << "no rock for the room";
     for (int y = room.y - 3; y <= room.y + 1; ++y)
@@ -99,8 +99,16 @@ TEST_F(MultiplayerSettingsInPlay, TheBiomePortalOpensThemAndOkStartsTheSearchWit
     MultiplayerSettingsDialog& d = *game->multiplayerDialog;
     EXPECT_TRUE(d.IsShown());
     ASSERT_EQ(d.items.size(), 3u);
-    EXPECT_EQ(d.items[0].map, 1);
-    EXPECT_EQ(d.items[2].map, 0);
+    // Each card wears its own map's look and name.
+    const char* names[] = {"Green biome", "Meadow", "Ice field"};
+    for (size_t i = 0; i < 3; ++i) {
+        const int map = multiplayerMapOrder[i];
+        EXPECT_EQ(d.items[i].map, map);
+        auto* name = dynamic_cast<engLayoutText*>(d.items[i].object->GetChild(0));
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(testsupport::Narrow(StringTable::Instance()->GetText(name->GetStringId())), names[map])
+            << multiplayerMaps[static_cast<size_t>(map)].name;
+    }
     Step(20);
     EXPECT_EQ(game->mode, GameMode::MultiplayerSettings) << "open until answered";
 
@@ -111,7 +119,7 @@ TEST_F(MultiplayerSettingsInPlay, TheBiomePortalOpensThemAndOkStartsTheSearchWit
     Step(2);
     EXPECT_EQ(game->mode, GameMode::Play);
     EXPECT_FALSE(game->multiplayerDialog);
-    EXPECT_EQ(lobby->calls, (std::vector<std::string>{"choice 2 invite", "Begin"}));
+    EXPECT_EQ(lobby->calls, (std::vector<std::string>{"Begin 2 invite closed"}));
     EXPECT_TRUE(ClosedLobby);
     EXPECT_EQ(coopMode, 0) << "the choice is remembered for the next time";
 }
