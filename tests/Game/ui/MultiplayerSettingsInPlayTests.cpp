@@ -19,6 +19,9 @@
 #include "net/LobbyInstance.h"
 #include "net/MultiplayerMaps.h"
 #include "objects/MainWarehouseEntity.h"
+#include "quests/TutorialSteps.h"
+#include "session/ProfileAccess.h"
+#include "quests/TutorialDialog.h"
 #include "ui/MultiplayerSettingsDialog.h"
 #include "world/World.h"
 #include "world/WorldCell.h"
@@ -42,11 +45,16 @@ public:
 
 class MultiplayerSettingsInPlay : public gametest::PlayingGameTest {
 protected:
-    MultiplayerSettingsInPlay() : savedMaps(multiplayerMaps), savedOrder(multiplayerMapOrder) {
+    MultiplayerSettingsInPlay()
+        : savedMaps(multiplayerMaps), savedOrder(multiplayerMapOrder), savedAccess(g_ProfileAccess) {
+        // The tutorial module keeps its steps for the whole run.
+        Tutorial() = TutorialState();
         coopMode = versusMode = 1;
         ClosedLobby = false;
     }
     ~MultiplayerSettingsInPlay() override {
+        Tutorial() = TutorialState();
+        g_ProfileAccess = savedAccess;
         multiplayerMaps = savedMaps;
         multiplayerMapOrder = savedOrder;
         coopMode = versusMode = 1;
@@ -69,6 +77,7 @@ protected:
 
     std::vector<MultiplayerMap> savedMaps;
     std::vector<int32_t> savedOrder;
+    ProfileAccess savedAccess;
 };
 
 TEST_F(MultiplayerSettingsInPlay, TheBiomePortalOpensThemAndOkStartsTheSearchWithTheChoice) {
@@ -122,6 +131,38 @@ TEST_F(MultiplayerSettingsInPlay, TheBiomePortalOpensThemAndOkStartsTheSearchWit
     EXPECT_EQ(lobby->calls, (std::vector<std::string>{"Begin 2 invite closed"}));
     EXPECT_TRUE(ClosedLobby);
     EXPECT_EQ(coopMode, 0) << "the choice is remembered for the next time";
+}
+
+TEST_F(MultiplayerSettingsInPlay, OpeningThemStartsTheModeTutorialStepUntilItIsDone) {
+    static bool tutorialOff = false;
+    g_ProfileAccess.tutorialSwitch = [](bool) { return &tutorialOff; };
+    Load();
+    Play();
+    // The level's own start switched the ordinary steps off.
+    tutorialOff = false;
+    LoadTutorialSteps();
+    TutorialStep step;
+    step.name = "pvp_or_coop";
+    step.close = "any";
+    step.panel = "scientist";
+    step.catchMouse = false;
+    Tutorial().steps.push_back(step);
+
+    game->OpenMultiplayerSettingsDialog();
+    ASSERT_EQ(game->mode, GameMode::MultiplayerSettings);
+    ASSERT_NE(Tutorial().showing, nullptr);
+    EXPECT_EQ(Tutorial().showing->currentStep.name.ToString(), "pvp_or_coop");
+
+    // Once done, the next opening shows nothing.
+    game->multiplayerDialog->RequestClose();
+    Step(2);
+    ASSERT_EQ(game->mode, GameMode::Play);
+    MarkTutorialStepDone("pvp_or_coop");
+    Tutorial().showing = nullptr;
+    game->tutorialDialog.Reset();
+    game->OpenMultiplayerSettingsDialog();
+    ASSERT_EQ(game->mode, GameMode::MultiplayerSettings);
+    EXPECT_EQ(Tutorial().showing, nullptr);
 }
 
 }  // namespace
