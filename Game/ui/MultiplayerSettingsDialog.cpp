@@ -1,6 +1,6 @@
 #include "ui/MultiplayerSettingsDialog.h"
 
-#include <algorithm>
+#include <vector>
 
 #include "IEngine.h"
 #include "framework/core/AppContext.h"
