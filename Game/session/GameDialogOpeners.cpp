@@ -18,6 +18,7 @@
 #include "monsters/MonstersManager.h"
 #include "net/CGogAchievements.h"
 #include "net/Lobby.h"
+#include "net/MatchStatistics.h"
 #include "net/LobbyInstance.h"
 #include "objects/LevelPortal.h"
 #include "objects/SignEntity.h"
@@ -236,12 +237,14 @@ void Game::OpenSaveCorruptDialog() {
 void Game::OpenEndNetGameDialog() {
     if (mode == GameMode::EndNetGame) return;
     Lobby* lobby = CurrentLobby();
-    if (lobby->IsGameEnded()) {
-        lobby->EndGame();
+    // The opponent left a competitive match: no balance to show, the match
+    // simply ends.
+    if (MatchOver) {
+        lobby->ShowResult();
         return;
     }
     paused = true;
-    OpenInto(endNetGameDialog, new EndNetGameDialog(lobby->GetMatchResult()), mode, GameMode::EndNetGame);
+    OpenInto(endNetGameDialog, new EndNetGameDialog(MatchResult), mode, GameMode::EndNetGame);
 }
 
 void Game::OpenBiomeEnterDialog() {

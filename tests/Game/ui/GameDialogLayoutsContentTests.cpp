@@ -25,6 +25,7 @@
 #include "ui/CustomGameDialog.h"
 #include "ui/LoadingDialog.h"
 #include "ui/MenuGameDialog.h"
+#include "ui/MultiplayerSettingsDialog.h"
 #include "ui/PortalPassingDialog.h"
 #include "ui/SignDialog.h"
 
@@ -103,6 +104,23 @@ std::vector<LayoutCase> Cases() {
           {"cancel", Kind::Button},
           {"shad", Kind::Object},
           {"heading", Kind::Text, "Write on the sign"}}},
+        {"ui_multiplayer",
+         {{"pvp", Kind::Button},
+          {"coop", Kind::Button},
+          {"invite_friend", Kind::Button},
+          {"pvp_label", Kind::Text, "Competitive"},
+          {"coop_label", Kind::Text, "Co-operative"},
+          {"invite_friend_label", Kind::Text, "Invite a friend"},
+          {"example", Kind::Object},
+          {"items", Kind::Object},
+          {"black_screen", Kind::Object},
+          {"dis_buttons", Kind::Object, nullptr, "example"},
+          {"dis", Kind::Button, nullptr, "dis_buttons"},
+          {"look_biome_name", Kind::Text, "Green biome", "example"},
+          {"look_meadow_name", Kind::Text, "Meadow", "example"},
+          {"look_ice_name", Kind::Text, "Ice field", "example"},
+          {"ok", Kind::Button},
+          {"cancel", Kind::Button}}},
     };
 }
 
@@ -189,9 +207,11 @@ TEST_F(GameDialogLayouts, TheDialogsOpenWithEverythingTheyName) {
         portal->Open();
         Ref<SignDialog> sign(new SignDialog());
         sign->Open();
+        Ref<MultiplayerSettingsDialog> settings(new MultiplayerSettingsDialog());
+        settings->Open();
         for (Dialog* dialog : {static_cast<Dialog*>(setUp.Get()), static_cast<Dialog*>(menu.Get()),
                                static_cast<Dialog*>(loading.Get()), static_cast<Dialog*>(portal.Get()),
-                               static_cast<Dialog*>(sign.Get())}) {
+                               static_cast<Dialog*>(sign.Get()), static_cast<Dialog*>(settings.Get())}) {
             SCOPED_TRACE(dialog->GetLayoutName());
             dialog->Update(0.1f);
             ASSERT_TRUE(dialog->GetLayout()->IsValid());
