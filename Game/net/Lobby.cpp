@@ -155,9 +155,10 @@ void Lobby::Update(float dt) {
     Game* game = Game::PeekInstance();
     const bool biome = game && LevelConfig::PeekInstance() && game->IsBiomeLevel();
 
-    // 1. A drop-in match becomes joinable again once the delay ran out.
+    // 1. A drop-in match becomes joinable again once the delay ran out; not
+    // while a partner plays in it, or a third player could walk in.
     if (rejoinDelay > 0.0f) rejoinDelay -= dt;
-    if (dropInAllowed && rejoinDelay <= 0.0f && IsInLobby()) SetJoinable(true);
+    if (dropInAllowed && waitingForPlayer && rejoinDelay <= 0.0f && IsInLobby()) SetJoinable(true);
 
     // 2. A drop-in match well under way takes no more partners.
     if (IsInLobby() && biome && dropInAllowed &&
