@@ -19,6 +19,7 @@
 #include "net/NetworkHelper.h"
 #include "net/OnlineAvailability.h"
 #include "session/ProfileAccess.h"
+#include "ui/EndNetGameDialog.h"
 #include "ui/SpineScreenMessage.h"
 
 namespace {
@@ -452,6 +453,30 @@ TEST_F(LobbyControllerTest, ALoneSearchAsksAfterTwoMinutesAndRetryStartsOver) {
     EXPECT_EQ(lobby->searchTime, 0.0f);
     EXPECT_EQ(lobby->searchPhase, 0);
     EXPECT_EQ(lobby->mapPosition, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The end of a competitive match: the balance dialog, unless the opponent
+// left, when the match simply ends.
+TEST_F(LobbyControllerTest, TheResultDialogOpensUnlessTheOpponentLeft) {
+    Start(1, true);
+    for (const bool left : {false, true}) {
+        SCOPED_TRACE(left ? "the opponent left" : "both played on");
+        SpineScreenMessage::ClearInstance();
+        game->mode = GameMode::Play;
+        game->endNetGameDialog.Reset();
+        MatchType = MATCH_COMPETITIVE;
+        MatchResult = MATCH_RESULT_DEFEAT;
+        MatchOver = left ? 1 : 0;
+        game->OpenEndNetGameDialog();
+        EXPECT_EQ(game->endNetGameDialog != nullptr, !left);
+        EXPECT_EQ(game->mode == GameMode::EndNetGame, !left);
+        EXPECT_EQ(MatchType, left ? MATCH_NONE : MATCH_COMPETITIVE);
+        EXPECT_EQ(Banners().size(), left ? 1u : 0u);
+    }
 }
 
 }  // namespace
