@@ -480,3 +480,36 @@ TEST_F(LobbyControllerTest, TheResultDialogOpensUnlessTheOpponentLeft) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LobbyControllerTest, TheMainPrizeSetsTheCountdownByTheMode) {
+    Start(1, true);
+    const struct {
+        int mode;
+        float countdown;
+    } cases[] = {{MATCH_SINGLE, 600.0f}, {MATCH_COMPETITIVE, 300.0f}, {MATCH_COOPERATIVE, -1.0f}, {MATCH_NONE, -1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        lobby->returnCountdown = 42.0f;
+        MatchType = c.mode;
+        game->OnPrizeTaken(vec2<float>(0.0f, 0.0f));
+        EXPECT_FLOAT_EQ(lobby->returnCountdown, c.countdown);
+        EXPECT_FLOAT_EQ(lobby->countdownLength, c.countdown);
+    }
+}
+
+// The profile's map order is checked against the map list, so the list
+// must be there when the profile loads, even before anything asked for the
+// lobby.
+TEST_F(PlayingGameTest, TheMapListIsThereWhenTheProfileLoads) {
+    LobbyInstance::ClearInstance();
+    multiplayerMaps.clear();
+    static size_t mapsAtLoad = 0;
+    mapsAtLoad = 0;
+    g_ProfileAccess.load = [] { mapsAtLoad = multiplayerMaps.size(); };
+    Load();
+    EXPECT_EQ(mapsAtLoad, 3u);
+}
+
+}  // namespace
