@@ -5,9 +5,7 @@
 // reads GalaxyAvailable to know whether the service is there.
 #pragma once
 
-// True at program start; cleared when the service cannot start or refuses
-// the sign-in at once. The lobby factory and the achievements read it.
-extern bool GalaxyAvailable;
+#include "net/OnlineAvailability.h"
 
 // Creates and initialises the service with the client credentials of the
 // settings; a service that reports an error is destroyed again at once.

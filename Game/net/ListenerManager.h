@@ -7,11 +7,9 @@
 
 #include "framework/core/IInstance.h"
 #include "framework/core/ReferenceCount.h"
+#include "net/OnlineAvailability.h"
 #include "online/OnlineService.h"
 
-// Whether the online service is there (defined with the application's start
-// of the service); the achievements and the lobby factory read it.
-extern bool GalaxyAvailable;
 
 // A state with the signed-in bit makes the achievements afresh.
 class GlobalOperationalStateChangeListener : public online::ConnectionStateListener {

@@ -4,8 +4,9 @@
 
 LobbyInstance::~LobbyInstance() = default;
 
-// The online lobby joins with the multiplayer code; until then every run
-// gets the offline one.
+// Chosen once, at first use. The online lobby, for a run whose online
+// service is available (GalaxyAvailable), belongs here once it exists; until
+// then every run gets the offline one.
 Lobby* LobbyInstance::GetLobby() {
     if (!lobby_) lobby_ = new Lobby();
     return lobby_.Get();

@@ -501,6 +501,9 @@ void Game::StopGameplayMusic() {
 }
 
 void Game::LoadProfile() {
+    // The lobby lays out the map list; the profile's map order and choices
+    // are checked against it, and a lobby made later would reset them.
+    LobbyInstance::Instance()->GetLobby();
     if (g_ProfileAccess.load) g_ProfileAccess.load();
     std::vector<uint32_t>* kinds = g_ProfileAccess.farmAnimalKinds ? g_ProfileAccess.farmAnimalKinds() : nullptr;
     if (!kinds || !kinds->empty()) return;

@@ -49,6 +49,8 @@ using buttonid::OK;
 class SummonLobby : public Lobby {
 public:
     bool IsSearching() const override { return searching; }
+    // The test says when it searches; a real begin leaves first.
+    void Begin() override {}
     void Leave() override { ++leaves; }
     bool searching = false;
     int leaves = 0;

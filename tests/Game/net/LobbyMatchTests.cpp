@@ -1,0 +1,195 @@
+// A biome match run by the lobby over a home game the real Game loaded: the
+// single game starts 6 s after the signal on its own level, its countdown
+// runs on the HUD, it ends with the return banner and the home game comes
+// back with what the match gathered.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "PlayingGameFixture.h"
+#include "net/OnlineAvailability.h"
+#include "data/LevelConfig.h"
+#include "data/PropertyKeywords.h"
+#include "framework/core/StringHelpers.h"
+#include "framework/core/TimerManager.h"
+#include "net/CGogAchievements.h"
+#include "net/Lobby.h"
+#include "net/MatchStatistics.h"
+#include "net/NetworkHelper.h"
+#include "objects/DynamicEntity.h"
+#include "ui/FastPanelDialog.h"
+#include "ui/SpineScreenMessage.h"
+
+namespace {
+
+using gametest::PlayingGameTest;
+
+class LobbyMatchTest : public PlayingGameTest {
+protected:
+    LobbyMatchTest() {
+        GalaxyAvailable = true;
+        MatchType = MATCH_NONE;
+        CGogAchievements::unlocked.clear();
+    }
+    ~LobbyMatchTest() override {
+        LobbyInstance::ClearInstance();
+        SpineScreenMessage::ClearInstance();
+        NetworkHelper::ClearInstance();
+        TimerManager::ClearInstance();
+        CGogAchievements::unlocked.clear();
+        ResetMatchStats();
+        MatchType = MATCH_NONE;
+        GalaxyAvailable = true;
+    }
+
+    // The home game in play, saved to its slot, with this many dwarves.
+    void Home(int dwarves) {
+        Load();
+        Play();
+        ASSERT_NE(WaitForFirstDwarf(), nullptr);
+        AIManager* board = AIManager::Instance();
+        while (board->CountLivingWorkers() < dwarves)
+            ASSERT_NE(board->CreateWorker("worker", game->world->trackedCell), nullptr);
+        LevelConfig::Instance()->header->techMode = TechTree;
+        profileSlot = 1;
+        ASSERT_TRUE(game->SaveGameFile());
+        homeLevel = LevelConfig::Instance()->path;
+        lobby = LobbyInstance::Instance()->GetLobby();
+    }
+    // One frame as the application runs it: timers, the game, the lobby.
+    void Frame() {
+        TimerManager::Instance()->Update(FRAME);
+        game->Update(FRAME);
+        lobby->Update(FRAME);
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) Frame();
+    }
+    // The banners shown or waiting, "skin/animation/text".
+    static std::vector<std::string> Banners() {
+        std::vector<std::string> out;
+        SpineScreenMessage* banner = SpineScreenMessage::PeekInstance();
+        if (!banner) return out;
+        if (banner->showing) out.push_back(banner->skin + "/" + banner->animation + "/" + banner->text);
+        for (const auto& next : banner->queue) out.push_back(next.skin + "/" + next.animation + "/" + next.text);
+        return out;
+    }
+    static bool HasBanner(const std::string& entry) {
+        const std::vector<std::string> shown = Banners();
+        return std::find(shown.begin(), shown.end(), entry) != shown.end();
+    }
+    bool Visible(const char* name) const {
+        engLayoutObject* object = game->hud->GetLayout()->FindObject(name);
+        return object && object->GetFlag(engLayoutObject::FLAG_VISIBLE);
+    }
+
+    Lobby* lobby = nullptr;
+    std::string homeLevel;
+};
+
+TEST_F(LobbyMatchTest, ASingleBiomeGameGoesOutSixSecondsLaterAndComesBackHome) {
+    Home(5);
+    lobby->OnSignal("start_game");
+    EXPECT_EQ(MatchType, MATCH_SINGLE);
+    EXPECT_TRUE(lobby->IsServer());
+    EXPECT_TRUE(lobby->IsDropInAllowed());
+    EXPECT_EQ(lobby->travellingWorkers.size(), 5u);
+    EXPECT_EQ(MatchLevelFile, "levels/biome_coop.xml") << "the first enabled map's co-operative level";
+    EXPECT_TRUE(HasBanner("message_skin/enter_biom/" + LocalizeUtf8("SingleBiom")));
+    engTimer* start = TimerManager::Instance()->FindTimer("StartGameTimer");
+    ASSERT_NE(start, nullptr);
+    EXPECT_FLOAT_EQ(start->GetInterval(), 6.0f);
+
+    Frames(355);
+    EXPECT_FALSE(game->IsBiomeLevel()) << "not before 6 s";
+    Frames(10);
+    ASSERT_TRUE(game->IsBiomeLevel());
+    EXPECT_EQ(LevelConfig::Instance()->path, "levels/biome_coop.xml");
+    EXPECT_EQ(game->multiplayer, 1);
+    EXPECT_TRUE(CGogAchievements::unlocked.count(45)) << "ACH_SLIDERS";
+    EXPECT_TRUE(MatchStatsActive);
+
+    // The main prize starts the single game's ten minutes on the HUD.
+    game->OnPrizeTaken(vec2<float>(0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(lobby->returnCountdown, 600.0f);
+    Frame();
+    EXPECT_FLOAT_EQ(lobby->lastShownSeconds, 599.0f);
+    EXPECT_TRUE(Visible("biome_timer_bar"));
+
+    // Time up: the return banner, the match over, one game event for the
+    // peer however many frames the countdown stays run out.
+    NetworkHelper::Instance()->outgoing.clear();
+    lobby->returnCountdown = 0.01f;
+    Frames(30);
+    EXPECT_EQ(MatchType, MATCH_NONE);
+    EXPECT_EQ(MatchResult, MATCH_RESULT_UNDECIDED);
+    EXPECT_TRUE(HasBanner("message_skin/message/" + LocalizeUtf8("ReturnToHome")));
+    EXPECT_FALSE(Visible("biome_timer_bar")) << "cleared at 0";
+    EXPECT_LE(NetworkHelper::Instance()->outgoing.size(), 1u);
+    ASSERT_NE(TimerManager::Instance()->FindTimer("ReturnTimer"), nullptr);
+
+    Frames(6 * 60);
+    EXPECT_FALSE(game->IsBiomeLevel());
+    EXPECT_EQ(LevelConfig::Instance()->path, homeLevel);
+    EXPECT_EQ(game->multiplayer, 0);
+    EXPECT_FALSE(lobby->HasSession());
+}
+
+TEST_F(LobbyMatchTest, AStartWithFewerThanFiveActiveDwarvesLeavesTheLobby) {
+    Home(4);
+    lobby->OnSignal("start_game");
+    EXPECT_EQ(lobby->travellingWorkers.size(), 4u);
+    EXPECT_FALSE(lobby->IsDropInAllowed()) << "left";
+    EXPECT_EQ(TimerManager::Instance()->FindTimer("StartGameTimer"), nullptr);
+    EXPECT_EQ(MatchType, MATCH_NONE);
+    Frames(7 * 60);
+    EXPECT_FALSE(game->IsBiomeLevel());
+}
+
+// What comes home: all the money, other resources capped by the dwarves
+// that lived at the end.
+TEST_F(LobbyMatchTest, TheGatheredResourcesComeHomeCappedByTheLivingDwarves) {
+    Home(3);
+    const int stone = ResourceNamed("stone");
+    const int money = game->world->FindResourceWithProperty(PROPERTY_MONEY);
+    ASSERT_GE(stone, 0);
+    ASSERT_GE(money, 0);
+    const struct {
+        int resource;
+        int gathered;
+        size_t home;
+    } cases[] = {{stone, 40, 20}, {money, 40, 40}, {stone, 7, 7}, {stone, 0, 0}};
+    // The loose objects of the resource in the home world after a return.
+    auto returned = [&](int resource, int gathered) {
+        game->multiplayer = 1;
+        MatchResourceCounter.clear();
+        if (gathered) MatchResourceCounter[resource] = gathered;
+        EXPECT_EQ(AIManager::Instance()->CountLivingWorkers(), 3);
+        lobby->OnReturnTimer();
+        EXPECT_EQ(game->multiplayer, 0);
+        EXPECT_TRUE(MatchResourceCounter.empty());
+        size_t n = 0;
+        for (const Ref<DynamicEntity>& object : game->world->dynamicObjects)
+            if (object && object->resourceIndex == resource) ++n;
+        return n;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.resource) + " x" + std::to_string(c.gathered));
+        const size_t before = returned(c.resource, 0);
+        EXPECT_EQ(returned(c.resource, c.gathered), before + c.home);
+    }
+}
+
+TEST_F(LobbyMatchTest, AHomeGameThatDoesNotLoadOpensTheMainMenu) {
+    Home(3);
+    profileSlot = 9;  // nothing was saved there
+    game->multiplayer = 1;
+    MatchType = MATCH_SINGLE;
+    lobby->OnReturnTimer();
+    EXPECT_EQ(MatchType, MATCH_NONE);
+    EXPECT_EQ(game->multiplayer, 0);
+    EXPECT_TRUE(game->mainMenuDialog);
+}
+
+}  // namespace
