@@ -79,7 +79,7 @@ protected:
         SpineScreenMessage::ClearInstance();
         NetworkHelper::ClearInstance();
         TimerManager::ClearInstance();
-        CGogAchievements::unlocked.clear();
+        CGogAchievements::ClearState();
         ResetMatchStats();
         MatchType = MATCH_NONE;
         MatchOver = 0;

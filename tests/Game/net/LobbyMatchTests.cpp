@@ -30,14 +30,14 @@ protected:
     LobbyMatchTest() {
         GalaxyAvailable = true;
         MatchType = MATCH_NONE;
-        CGogAchievements::unlocked.clear();
+        CGogAchievements::ClearState();
     }
     ~LobbyMatchTest() override {
         LobbyInstance::ClearInstance();
         SpineScreenMessage::ClearInstance();
         NetworkHelper::ClearInstance();
         TimerManager::ClearInstance();
-        CGogAchievements::unlocked.clear();
+        CGogAchievements::ClearState();
         ResetMatchStats();
         MatchType = MATCH_NONE;
         GalaxyAvailable = true;
@@ -107,7 +107,7 @@ TEST_F(LobbyMatchTest, ASingleBiomeGameGoesOutSixSecondsLaterAndComesBackHome) {
     ASSERT_TRUE(game->IsBiomeLevel());
     EXPECT_EQ(LevelConfig::Instance()->path, "levels/biome_coop.xml");
     EXPECT_EQ(game->multiplayer, 1);
-    EXPECT_TRUE(CGogAchievements::unlocked.count(45)) << "ACH_SLIDERS";
+    EXPECT_EQ(CGogAchievements::unlocked[45], 1u) << "ACH_SLIDERS";
     EXPECT_TRUE(MatchStatsActive);
 
     // The main prize starts the single game's ten minutes on the HUD.
