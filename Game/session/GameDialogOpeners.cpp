@@ -19,6 +19,7 @@
 #include "net/CGogAchievements.h"
 #include "net/Lobby.h"
 #include "net/LobbyInstance.h"
+#include "net/MatchStatistics.h"
 #include "objects/LevelPortal.h"
 #include "objects/SignEntity.h"
 #include "quests/QuestsManager.h"
@@ -235,13 +236,15 @@ void Game::OpenSaveCorruptDialog() {
 
 void Game::OpenEndNetGameDialog() {
     if (mode == GameMode::EndNetGame) return;
-    Lobby* lobby = CurrentLobby();
-    if (lobby->IsGameEnded()) {
-        lobby->EndGame();
+    // The result was shown once already, or the peer is gone: the lobby ends it.
+    if (MatchOver) {
+        CurrentLobby()->ShowResult();
         return;
     }
     paused = true;
-    OpenInto(endNetGameDialog, new EndNetGameDialog(lobby->GetMatchResult()), mode, GameMode::EndNetGame);
+    auto* dialog = new EndNetGameDialog();
+    dialog->gameMode = MatchType;
+    OpenInto(endNetGameDialog, dialog, mode, GameMode::EndNetGame);
 }
 
 void Game::OpenBiomeEnterDialog() {
