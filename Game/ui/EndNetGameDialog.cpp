@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/OnlineService.h"
 #include "data/LevelConfig.h"
 #include "data/ResourceType.h"
 #include "data/ValueRange.h"
@@ -59,7 +58,11 @@ void FadeIn(engLayout* layout, engLayoutObject* object, float seconds) {
     layout->AddAnimation(fade, 0, object);
 }
 
-online::Service* AvailableService() { return GalaxyAvailable ? online::CurrentService() : nullptr; }
+// A service that failed to start or to sign in counts as absent.
+online::Service* AvailableService() {
+    online::Service* service = online::CurrentService();
+    return service && service->IsSignedIn() ? service : nullptr;
+}
 
 // Reads a user statistic, adds one, writes it back and stores; the new value.
 int32_t BumpUserStat(online::Service& service, const char* name) {

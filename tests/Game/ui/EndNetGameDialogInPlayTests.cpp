@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "PlayingGameFixture.h"
-#include "app/OnlineService.h"
 #include "data/LevelConfig.h"
 #include "data/ResourceType.h"
 #include "framework/core/TimerManager.h"
@@ -40,7 +39,6 @@ protected:
         MatchOver = 0;
         MatchFoughtOpponent = 0;
         ResetMatchStats();
-        GalaxyAvailable = true;
         online::DestroyService();
         online::SelectBackend(nullptr);
         TimerManager::ClearInstance();
@@ -77,7 +75,6 @@ protected:
         s->Start(online::Credentials{});
         s->RequestSignIn();
         s->ProcessFrame();
-        GalaxyAvailable = true;
         return s;
     }
     static std::string TextOf(engLayoutObject* o) {
@@ -249,19 +246,16 @@ TEST_F(ResultInPlayTest, MatchStatisticsReachTheServiceOnlyWhenItIsThere) {
         const char* name;
         int matchType;
         int matchResult;
-        bool service;
         int alpha, explorer, conqueror;
     };
     const Case cases[] = {
-        {"competitive victory", MATCH_COMPETITIVE, MATCH_RESULT_VICTORY, true, 1, 1, 0},
-        {"competitive defeat", MATCH_COMPETITIVE, MATCH_RESULT_DEFEAT, true, 0, 0, 0},
-        {"single game won on the bar", MATCH_SINGLE, MATCH_RESULT_UNDECIDED, true, 0, 1, 0},
-        {"without the service nothing is counted", MATCH_COOPERATIVE, MATCH_RESULT_UNDECIDED, false, 0, 0, 0},
+        {"competitive victory", MATCH_COMPETITIVE, MATCH_RESULT_VICTORY, 1, 1, 0},
+        {"competitive defeat", MATCH_COMPETITIVE, MATCH_RESULT_DEFEAT, 0, 0, 0},
+        {"single game won on the bar", MATCH_SINGLE, MATCH_RESULT_UNDECIDED, 0, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         online::Service* service = SignedInService();
-        GalaxyAvailable = c.service;
         MatchOver = 0;
         MatchResult = c.matchResult;
         SetTotals({{5, 5, 5, 5, 5, 5}, {0, 0, 0, 0, 0, 0}});
@@ -276,6 +270,12 @@ TEST_F(ResultInPlayTest, MatchStatisticsReachTheServiceOnlyWhenItIsThere) {
         game->mode = GameMode::Play;
         online::DestroyService();
     }
+    // Without a service the result still stands; nothing is asked of it.
+    MatchOver = 0;
+    EndNetGameDialog* d = Open(MATCH_COOPERATIVE);
+    for (int row = 0; row < 7; ++row) d->OnStatsTimer();
+    EXPECT_EQ(MatchResult, MATCH_RESULT_VICTORY);
+    EXPECT_TRUE(Visible(d, "close"));
 }
 
 TEST_F(ResultInPlayTest, ASecondMatchEndGoesToTheLobbyAndClosingReturnsToPlay) {
