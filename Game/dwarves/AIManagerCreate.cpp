@@ -59,7 +59,7 @@ Worker* AIManager::CreateWorker(const std::string& typeName, const vec2<int>& ce
 
     Ref<Worker> w = new Worker(world, true, typeName);
     Lobby* lobby = LobbyInstance::Instance()->GetLobby();
-    if (lobby) w->playerColor = lobby->GetLocalPlayerColor();
+    if (lobby) w->playerColor = lobby->GetPlayerColor();
     engXmlNode params = description;
     w->LoadParams(params);
 

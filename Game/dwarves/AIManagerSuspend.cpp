@@ -226,7 +226,7 @@ void AIManager::OnCellChanged(const vec2<int>& cell) {
 
 void AIManager::OnCellRevealed(const vec2<int>& cell) {
     Game* game = Game::PeekInstance();
-    if (game && game->IsNetworkGame() && (LobbyInstance::Instance()->GetLobby()->GetOptions() & 1) == 0) {
+    if (game && game->IsNetworkGame() && !IsCoopChoice()) {
         std::vector<uint8_t> data(NET_MSG_MARK_CELL_SIZE, 0);
         data[0] = NET_MSG_MARK_CELL;
         PutNetInt32(data, 4, cell.x);

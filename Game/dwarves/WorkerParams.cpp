@@ -275,7 +275,7 @@ void Worker::LoadParams(engXmlNode& element) {
             }
     }
     const Lobby* lobby = LobbyInstance::PeekInstance() ? LobbyInstance::PeekInstance()->GetLobby() : nullptr;
-    const bool allies = lobby && (lobby->GetGameModeFlags() & 1) != 0;
+    const bool allies = lobby && (lobby->gameModeChoice & LOBBY_CHOICE_COOP) != 0;
     for (const std::string& slot : glowSlots) {
         const HashStringBase<32> key(slot.c_str());
         for (auto& keyed : keyedAnimations) {

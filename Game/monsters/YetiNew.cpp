@@ -45,7 +45,7 @@ constexpr int KIND_PARTNER_DWARF = 41;
 
 bool CoopMatch() {
     const Lobby* lobby = LobbyInstance::Instance()->GetLobby();
-    return lobby && (lobby->GetOptions() & 1) != 0;
+    return lobby && (lobby->gameModeChoice & LOBBY_CHOICE_COOP) != 0;
 }
 
 int32_t OwnPlayerIndex() {

@@ -13,7 +13,6 @@ int32_t MatchType = MATCH_NONE;
 int32_t MatchResult = MATCH_RESULT_UNDECIDED;
 uint8_t MatchStatsActive = 0;
 uint8_t MatchOver = 0;
-uint8_t MatchFoughtOpponent = 0;
 std::map<int, int> MatchResourceCounter;
 float MercenariesHired = 0.0f;
 

@@ -38,9 +38,6 @@ extern int32_t MatchResult;
 extern uint8_t MatchStatsActive;
 // The peer disconnected during a competitive match.
 extern uint8_t MatchOver;
-// This side's dwarves shot at the other side's in this match; the lobby
-// clears it when a match starts.
-extern uint8_t MatchFoughtOpponent;
 // The stock gained per resource (name hash) while the match is on.
 extern std::map<int, int> MatchResourceCounter;
 

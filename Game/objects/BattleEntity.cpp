@@ -132,7 +132,7 @@ void BattleEntity::ApplySyncData(const void* data, unsigned size) {
 int BattleEntity::PlayerBuildingSide() const {
     if (!remote) return SIDE_PLAYER;
     const Lobby* lobby = LobbyInstance::Instance()->GetLobby();
-    return lobby && (lobby->GetOptions() & 1) ? SIDE_PLAYER : SIDE_HOSTILE;
+    return lobby && (lobby->gameModeChoice & LOBBY_CHOICE_COOP) ? SIDE_PLAYER : SIDE_HOSTILE;
 }
 
 int BattleEntity::GetSyncData(std::vector<uint8_t>& out, unsigned maxSize) {

@@ -205,7 +205,7 @@ void ActionMenu::OnCommand(const ActionMenuEntry& entry) {
             if (Lobby* lobby = LobbyInstance::Instance()->GetLobby()) lobby->InviteFriend();
             break;
         case ActionMenuEntry::RETURN_TO_HOME:
-            if (Lobby* lobby = LobbyInstance::Instance()->GetLobby()) lobby->SendSignal("return_to_home");
+            if (Lobby* lobby = LobbyInstance::Instance()->GetLobby()) lobby->OnSignal("return_to_home");
             break;
         case ActionMenuEntry::TO_FREE: board->ToggleFreeMark(entry.creature ? entry.creature->id : 0); break;
         default: break;

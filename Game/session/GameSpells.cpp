@@ -38,7 +38,7 @@ const TBaseColor<int> MANA_TEXT_COLOR(90, 170, 255, 255);
 float Game::SpellCost(float base, const vec2<int>& cell) const {
     if (!IsNetworkGame() && multiplayer != 1) return base;
     Lobby* lobby = LobbyInstance::Instance()->GetLobby();
-    const float k = lobby && (lobby->GetOptions() & 1) ? 0.4f : 1.0f;
+    const float k = lobby && (lobby->gameModeChoice & LOBBY_CHOICE_COOP) ? 0.4f : 1.0f;
     const vec2<int> home = world ? world->trackedCell : vec2<int>();
     const float d = (static_cast<float>(std::abs(home.y - cell.y)) * 0.035f +
                      static_cast<float>(std::abs(home.x - cell.x)) * 0.09f) *

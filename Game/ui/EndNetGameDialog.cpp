@@ -11,6 +11,7 @@
 #include "framework/core/AppContext.h"
 #include "framework/core/Random.h"
 #include "framework/core/TaggedValue.h"
+#include "framework/core/TextConverter.h"
 #include "framework/core/TimerManager.h"
 #include "framework/core/ValueAnimations.h"
 #include "framework/media/SpineStateWrapper.h"
@@ -21,6 +22,7 @@
 #include "framework/ui/engLayoutImageHolder.h"
 #include "framework/ui/engLayoutRequest.h"
 #include "framework/ui/engLayoutSpine.h"
+#include "framework/ui/engLayoutText.h"
 #include "net/BaseClient.h"
 #include "net/BaseServer.h"
 #include "net/CGogAchievements.h"
@@ -46,6 +48,14 @@ void SetText(engLayoutObject* object, const std::string& text) {
 
 void SetTint(engLayoutObject* object, const TBaseColor<int>& colour) {
     if (object) object->ApplyValue(engLayoutRequest::KIND_COLOR, TaggedValue(colour));
+}
+
+// Player names come from the other side: shown as typed, never read as
+// markup.
+void SetName(engLayoutObject* object, const std::string& utf8) {
+    auto* label = dynamic_cast<engLayoutText*>(object);
+    if (!label) return;
+    label->SetLiteralArgument(1, TextConverter::Instance()->Utf8ToWide(utf8.c_str()).c_str());
 }
 
 void FadeIn(engLayout* layout, engLayoutObject* object, float seconds) {
@@ -98,7 +108,7 @@ EndNetGameDialog::~EndNetGameDialog() {
 }
 
 void EndNetGameDialog::Open() {
-    if (MatchType == MATCH_COMPETITIVE && MatchFoughtOpponent)
+    if (MatchType == MATCH_COMPETITIVE && FoughtOpponent)
         CGogAchievements::IncrementStat(1, "stat_ach_multidwarf", 1);
     if (MatchType == MATCH_COOPERATIVE) CGogAchievements::IncrementStat(1, "stat_ach_multidwarf", 1);
     if (MatchType == MATCH_COMPETITIVE && MatchResult == MATCH_RESULT_VICTORY)
@@ -146,12 +156,8 @@ void EndNetGameDialog::Open() {
     opponentRows = layout->FindObject("stats_right");
     ResetRows();
 
-    Lobby* lobby = CurrentMatchLobby();
-    online::Service* service = online::CurrentService();
-    SetText(layout->FindObject("left_nick"), service ? service->GetPersonaName() : std::string());
-    std::vector<LobbyMember> members;
-    if (lobby) lobby->GetOtherMembers(members);
-    SetText(layout->FindObject("right_nick"), members.empty() ? std::string() : members.front().name);
+    SetName(layout->FindObject("left_nick"), OwnPlayerName);
+    SetName(layout->FindObject("right_nick"), OpponentName);
 
     if (engLayoutObject* black = layout->FindObject("black_screen")) {
         const int* screen = g_AppContext ? g_AppContext->GetScreenSize() : nullptr;
@@ -351,7 +357,8 @@ bool EndNetGameDialog::Grant(bool ownSide, const char* resourceName, int amount,
 
 void EndNetGameDialog::ReportResults() {
     if (gameMode != MATCH_SINGLE && gameMode != MATCH_COOPERATIVE) return;
-    // The lobby's tally of wins is not there yet: a win is only shown.
+    if (share > 0.5f)
+        if (Lobby* lobby = CurrentMatchLobby()) lobby->AddWin();
     // Played together, the match counts as won even when the bar leans away.
     MatchResult = MATCH_RESULT_VICTORY;
     online::Service* service = AvailableService();

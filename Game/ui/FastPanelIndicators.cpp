@@ -353,7 +353,7 @@ void FastPanelDialog::ShowBiomeTimer() {
     Visible(layout, "exp_bar", false);
     Visible(layout, "biome_timer_bar", false);
     Lobby* lobby = LobbyInstance::Instance()->GetLobby();
-    if (lobby && (lobby->GetOptions() & 1))
+    if (lobby && (lobby->gameModeChoice & LOBBY_CHOICE_COOP))
         Visible(layout, "biome_coop_icon", true);
     else
         Visible(layout, "biome_pvp_icon", true);

@@ -160,7 +160,7 @@ ItemEntity* World::CreateEntity(const Item* type, const vec2<int>& cell) {
         light.y = cell.y;
         light.radius = type->light;
         Lobby* lobby = LobbyInstance::Instance()->GetLobby();
-        const bool peerLight = !NetSendEnabled && !(lobby && (lobby->GetOptions() & 1));
+        const bool peerLight = !NetSendEnabled && !(lobby && (lobby->gameModeChoice & LOBBY_CHOICE_COOP));
         light.kind = peerLight ? STATIC_LIGHT_PEER : STATIC_LIGHT_BLOCK;
         light.color = type->GetColor();
         light.intensity = type->lightIntensity;

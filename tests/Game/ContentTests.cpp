@@ -1564,12 +1564,7 @@ TEST_F(ShippedContent, TheDwarfComesWithEverythingItsDescriptionNames) {
     Ref<World> level(new World());
     level->blockSize = 40;
     SharedWorkerLooks() = WorkerLooks();
-    class AlliesLobby : public Lobby {
-    public:
-        int GetGameModeFlags() const override { return allies ? 1 : 0; }
-        bool allies = false;
-    };
-    Ref<AlliesLobby> lobby = new AlliesLobby();
+    Ref<Lobby> lobby = new Lobby();
     LobbyInstance::Instance()->SetLobby(lobby.Get());
     auto make = [&](bool remote) {
         Ref<Worker> dwarf(new Worker(level.Get(), true, "worker"));
@@ -1610,7 +1605,7 @@ TEST_F(ShippedContent, TheDwarfComesWithEverythingItsDescriptionNames) {
     EXPECT_EQ(shown(*dwarf), "hidden 255,255,255");
     Ref<Worker> enemy = make(true);
     EXPECT_EQ(shown(*enemy), "shown 230,40,30");
-    lobby->allies = true;
+    lobby->gameModeChoice = LOBBY_CHOICE_COOP;
     Ref<Worker> ally = make(true);
     EXPECT_EQ(shown(*ally), "shown 40,220,60");
     EXPECT_EQ(errors->Problems(), std::vector<std::string>());

@@ -13,11 +13,8 @@ public:
     bool IsServer() const override { return server; }
     bool IsOwnPlayer(int playerIndex) const override { return playerIndex == ownIndex; }
     int GetOwnPlayerIndex() const override { return ownIndex; }
-    int GetOptions() const override { return options; }
 
     int state = Lobby::NET_STATE_PLAYING;
-    // Bit 0: a co-operative session.
-    int options = 0;
     bool server = false;
     int ownIndex = 0;
 };

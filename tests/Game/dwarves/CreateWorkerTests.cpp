@@ -135,7 +135,7 @@ TEST_F(CreateWorkerTest, ADwarfIsNamedFromTheListOrAsksWhoItIs) {
 // The lobby of a game where the local player plays red.
 class RedLobby : public Lobby {
 public:
-    TBaseColor3<int> GetLocalPlayerColor() const override { return TBaseColor3<int>(200, 30, 30); }
+    TBaseColor3<int> GetPlayerColor() const override { return TBaseColor3<int>(200, 30, 30); }
 };
 
 TEST_F(CreateWorkerTest, ADwarfWearsTheLocalPlayersColourAndTravellersArriveOnABiomeLevel) {

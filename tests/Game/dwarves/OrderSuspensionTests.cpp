@@ -359,7 +359,7 @@ TEST_F(OrderSuspensionTest, ARevealedCellIsAnnouncedInANetworkGameThatIsNotCoOpe
         NetworkHelper::ClearInstance();
         if (c.network) {
             StartNetworkGame();
-            static_cast<nettest::TestLobby*>(LobbyInstance::Instance()->GetLobby())->options = c.options;
+            static_cast<nettest::TestLobby*>(LobbyInstance::Instance()->GetLobby())->gameModeChoice = c.options;
         }
         AIManager::Instance()->OnCellRevealed(vec2<int>(300, -2));
         const std::vector<OutgoingMessage>& sent = Sent();

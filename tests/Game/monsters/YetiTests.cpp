@@ -110,7 +110,7 @@ protected:
     // A network match that this side plays, co-operative or not.
     void YetiOnline(bool coop) {
         nettest::TestLobby* lobby = nettest::InstallPlayingLobby(true, 0);
-        lobby->options = coop ? 1 : 0;
+        lobby->gameModeChoice = coop ? 1 : 0;
         Game* game = new Game();
         game->multiplayer = 1;
         // The test's level stays the one creatures stand on.

@@ -182,7 +182,7 @@ TEST_F(ArrowTowerTest, TheOtherPlayersTowerIsAHostileKindInACompetitiveMatchAndS
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.copy << " " << c.options);
         tower->remote = c.copy;
-        static_cast<nettest::TestLobby*>(LobbyInstance::Instance()->GetLobby())->options = c.options;
+        static_cast<nettest::TestLobby*>(LobbyInstance::Instance()->GetLobby())->gameModeChoice = c.options;
         EXPECT_EQ(tower->GetKind(), c.kind);
         EXPECT_EQ(tower->GetSide(), c.side);
     }

@@ -241,7 +241,7 @@ TEST_F(TotemTest, KindAndSideForTheLocalAndThePeersTotem) {
         LobbyInstance::ClearInstance();
         if (c.match) {
             StartNetworkGame();
-            nettest::InstallPlayingLobby(false)->options = c.cooperative ? 1 : 0;
+            nettest::InstallPlayingLobby(false)->gameModeChoice = c.cooperative ? 1 : 0;
         }
         Ref<TotemEntity> totem = Totem(vec2<int>(3, 4));
         totem->remote = c.peers;

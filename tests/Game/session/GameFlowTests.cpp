@@ -93,14 +93,15 @@ class RecordingLobby : public Lobby {
 public:
     void Leave() override { calls.push_back("Leave"); }
     bool HasSession() const override { return session; }
-    void Begin() override { calls.push_back("Begin"); }
+    // What the settings set before matchmaking begins.
+    void Begin() override {
+        calls.push_back("Begin " + std::to_string(gameModeChoice) + (invitePending ? " invite" : "") +
+                        (ClosedLobby ? " closed" : ""));
+    }
     void ReputationDown() override { calls.push_back("ReputationDown"); }
     void AddDefeat() override { calls.push_back("AddDefeat"); }
     void ShowResult() override { calls.push_back("ShowResult"); }
-    void SendSignal(const char* key) override { calls.push_back(std::string("signal ") + key); }
-    void SetMatchChoice(int options, bool invite) override {
-        calls.push_back("choice " + std::to_string(options) + (invite ? " invite" : ""));
-    }
+    void OnSignal(const std::string& key) override { calls.push_back("signal " + key); }
     std::vector<std::string> calls;
     bool session = false;
 };
@@ -127,6 +128,7 @@ struct GameFlowTest : datatest::DataTest {
         DialogManager::ClearInstance();
         g_ProfileAccess = ProfileAccess();
         CGogAchievements::unlocked.clear();
+        ClosedLobby = false;
         ResetMatchStats();
         MercenariesHired = 0.0f;
         MatchType = MATCH_NONE;
@@ -225,7 +227,7 @@ TEST_F(GameFlowTest, EachModeTurnsItsDialogsAnswerIntoTheNextMode) {
              MultiplayerSettingsDialog* d = Put<MultiplayerSettingsDialog>(g.multiplayerDialog, a, GameMode::Play);
              d->pvp = d->coop = d->inviteFriend = true;
          },
-         OK, GameMode::Play, false, [](Game& g) { return !g.multiplayerDialog; }, {"choice 3 invite", "Begin"}},
+         OK, GameMode::Play, false, [](Game& g) { return !g.multiplayerDialog; }, {"Begin 3 invite closed"}},
         {"multiplayer settings, cancel: the lobby is left", GameMode::MultiplayerSettings,
          [](Game& g, int a) { Put<MultiplayerSettingsDialog>(g.multiplayerDialog, a, GameMode::Play); }, CANCEL,
          GameMode::Play, false, [](Game& g) { return !g.multiplayerDialog; }, {"Leave"}},

@@ -78,12 +78,6 @@ public:
     std::vector<std::pair<std::string, int>> received;
 };
 
-class ClickOptionLobby : public Lobby {
-public:
-    int GetOptions() const override { return options; }
-    int options = 0;
-};
-
 struct WorldClickTest : worldtest::WorldTest {
     WorldClickTest() {
         PutFile("data/items.xml",
@@ -333,7 +327,7 @@ TEST_F(WorldClickTest, ASpellPaysItsCostInWholeMana) {
 }
 
 TEST_F(WorldClickTest, ASpellFarFromHomeCostsMoreInANetworkGame) {
-    auto* lobby = new ClickOptionLobby();
+    auto* lobby = new Lobby();
     LobbyInstance::Instance()->SetLobby(lobby);
     world->trackedCell = vec2<int>(10, 10);
     const vec2<int> beside(20, 10);
@@ -349,7 +343,7 @@ TEST_F(WorldClickTest, ASpellFarFromHomeCostsMoreInANetworkGame) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         game->multiplayer = c.multiplayer;
-        lobby->options = c.options;
+        lobby->gameModeChoice = c.options;
         EXPECT_FLOAT_EQ(game->SpellCost(10.0f, beside), c.cost);
     }
     // A horn costs its plain value everywhere.

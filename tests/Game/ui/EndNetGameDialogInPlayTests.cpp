@@ -13,12 +13,23 @@
 #include "framework/core/TimerManager.h"
 #include "framework/ui/engLayout.h"
 #include "framework/ui/engLayoutText.h"
+#include "net/Lobby.h"
+#include "net/LobbyInstance.h"
 #include "net/MatchStatistics.h"
 #include "online/Credentials.h"
 #include "online/TestHub.h"
 #include "ui/EndNetGameDialog.h"
 
 namespace resulttest {
+
+// Counts the wins and result requests the dialog and the game pass on.
+class CountingLobby : public Lobby {
+public:
+    void AddWin() override { ++wins; }
+    void ShowResult() override { ++results; }
+    int wins = 0;
+    int results = 0;
+};
 
 struct Totals {
     float own[MATCH_TOTAL_COUNT];
@@ -30,6 +41,8 @@ protected:
     void SetUp() override {
         Load();
         Play();
+        lobby = new CountingLobby();
+        LobbyInstance::Instance()->SetLobby(lobby);
         ResetMatchStats();
         MatchType = MATCH_SINGLE;
     }
@@ -37,7 +50,7 @@ protected:
         MatchType = MATCH_NONE;
         MatchResult = MATCH_RESULT_UNDECIDED;
         MatchOver = 0;
-        MatchFoughtOpponent = 0;
+        FoughtOpponent = false;
         ResetMatchStats();
         online::DestroyService();
         online::SelectBackend(nullptr);
@@ -93,6 +106,7 @@ protected:
     }
 
     online::TestHub hub;
+    CountingLobby* lobby = nullptr;
 };
 
 TEST_F(ResultInPlayTest, EachRowMovesTheTargetByItsWeightedTotals) {
@@ -171,6 +185,22 @@ TEST_F(ResultInPlayTest, RowsComeEveryPeriodAndTheFinalStepAtNinePointOneSeconds
     EXPECT_EQ(TimerManager::Instance()->FindTimer(EndNetGameDialog::TIMER_NAME), nullptr);
 }
 
+TEST_F(ResultInPlayTest, ThePlayersNamesShowAsTheyAreTyped) {
+    OwnPlayerName = "Ana";
+    OpponentName = "<color=ff0000>Bo</color> %2";
+    EndNetGameDialog* d = Open(MATCH_COMPETITIVE);
+    auto* left = dynamic_cast<engLayoutText*>(Find(d, "left_nick"));
+    auto* right = dynamic_cast<engLayoutText*>(Find(d, "right_nick"));
+    ASSERT_TRUE(left && right);
+    EXPECT_EQ(std::wstring(left->GetArgument(1)), L"Ana");
+    // Markup in a name is not read: the runs hold its text whole.
+    std::wstring shown;
+    for (const engLayoutText::Run& run : right->GetRuns()) shown += run.text;
+    EXPECT_NE(shown.find(L"<color=ff0000>Bo</color>"), std::wstring::npos) << testsupport::Narrow(shown);
+    OwnPlayerName.clear();
+    OpponentName.clear();
+}
+
 TEST_F(ResultInPlayTest, TheAvatarOfASingleGameFollowsThePlanet) {
     struct Case {
         int matchType;
@@ -239,6 +269,35 @@ TEST_F(ResultInPlayTest, ACooperativeMatchLostOnTheBarStillCountsAsAVictory) {
     EXPECT_EQ(MatchResult, MATCH_RESULT_VICTORY);
     EXPECT_EQ(service->GetStatInt("stat_ach_great_explorer"), 1);
     EXPECT_EQ(service->GetStatInt("stat_ach_great_conqueror"), 1);
+    EXPECT_EQ(lobby->wins, 0);
+}
+
+TEST_F(ResultInPlayTest, OnlyAWinOnTheBarOutsideCompetitiveMatchesCountsForTheLobby) {
+    struct Case {
+        const char* name;
+        int matchType;
+        float finalShare;
+        int wins;
+    };
+    const Case cases[] = {
+        {"single game won", MATCH_SINGLE, 0.6f, 1},
+        {"single game lost", MATCH_SINGLE, 0.4f, 0},
+        {"co-operative won", MATCH_COOPERATIVE, 0.51f, 1},
+        {"competitive won: the lobby counts it elsewhere", MATCH_COMPETITIVE, 1.0f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lobby->wins = 0;
+        MatchOver = 0;
+        MatchResult = MATCH_RESULT_VICTORY;
+        EndNetGameDialog* d = Open(c.matchType);
+        for (int row = 0; row < 6; ++row) d->OnStatsTimer();
+        d->share = c.finalShare;
+        d->OnStatsTimer();
+        EXPECT_EQ(lobby->wins, c.wins);
+        game->endNetGameDialog.Reset();
+        game->mode = GameMode::Play;
+    }
 }
 
 TEST_F(ResultInPlayTest, MatchStatisticsReachTheServiceOnlyWhenItIsThere) {
@@ -285,6 +344,7 @@ TEST_F(ResultInPlayTest, ASecondMatchEndGoesToTheLobbyAndClosingReturnsToPlay) {
     game->OpenEndNetGameDialog();
     EXPECT_EQ(game->endNetGameDialog.Get(), d);
     EXPECT_EQ(game->mode, GameMode::Play);
+    EXPECT_EQ(lobby->results, 1);
     game->mode = GameMode::EndNetGame;
     d->OnKey(13, true);  // Enter
     Frames(1);

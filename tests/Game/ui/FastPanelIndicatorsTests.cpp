@@ -232,17 +232,9 @@ TEST_F(PanelTest, PendingExperienceShowsOnceAtTheNextUpdateInItsSize) {
     EXPECT_EQ(layout->GetAnimationCount(), 0);
 }
 
-namespace {
-class OptionLobby : public Lobby {
-public:
-    int GetOptions() const override { return options; }
-    int options = 0;
-};
-}  // namespace
-
 TEST_F(PanelTest, TheMatchTimerShowsItsIconByTheLobbyAndGivesTheBarBack) {
     game->multiplayer = 1;
-    auto* lobby = new OptionLobby();
+    auto* lobby = new Lobby();
     LobbyInstance::Instance()->SetLobby(lobby);
     const struct {
         int options;
@@ -252,7 +244,7 @@ TEST_F(PanelTest, TheMatchTimerShowsItsIconByTheLobbyAndGivesTheBarBack) {
         SCOPED_TRACE(c.options);
         panel->HideBiomeTimer();
         Object("biome_timer_bar")->SetFlag(engLayoutObject::FLAG_VISIBLE, true);
-        lobby->options = c.options;
+        lobby->gameModeChoice = c.options;
         panel->ShowBiomeTimer();
         EXPECT_FALSE(Visible("exp_bar"));
         EXPECT_FALSE(Visible("biome_timer_bar")) << "no time yet";
