@@ -17,6 +17,7 @@
 #include "framework/media/SpineAniWrapper.h"
 #include "framework/media/SpineAnimationEntity.h"
 #include "net/CGogAchievements.h"
+#include "net/Lobby.h"
 #include "objects/MFireball.h"
 #include "objects/MSpark.h"
 #include "objects/MissileWeapon.h"
@@ -87,8 +88,10 @@ int Worker::ChooseWeapon() {
 
 void Worker::ShootRanged() {
     IEnemyBase* victim = GetTarget();
-    if (victim && victim->remote && Game::InNetworkGame() && victim->GetKind() == KIND_RIVAL_DWARF)
+    if (victim && victim->remote && Game::InNetworkGame() && victim->GetKind() == KIND_RIVAL_DWARF) {
         CGogAchievements::unlocked.insert(ACHIEVEMENT_RIVAL_SHOT);
+        FoughtOpponent = true;
+    }
     attackState = 0;
     if (!victim || !world) return;
     const ResourceType* weapon = TypeAt(world, weaponIndex);

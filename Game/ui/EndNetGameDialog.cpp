@@ -215,10 +215,9 @@ void EndNetGameDialog::OnStatsTimer() {
     opponentCounter.AddAnimation(new AniSineOutRotate(MatchTotals.opponent[step]), 0.0f, false);
 }
 
-void EndNetGameDialog::ShowCounter(AnimationContainer& counter, bool wasRunning, engLayoutObject*& rows,
-                                   const char* var) {
-    // The frame that ends the count still shows its last value.
-    if (!wasRunning || step < 0 || step >= ROW_COUNT) return;
+void EndNetGameDialog::ShowCounter(AnimationContainer& counter, engLayoutObject*& rows, const char* var) {
+    // A finished count stays listed until the next update: its end value shows.
+    if (!counter.IsAnimating() || step < 0 || step >= ROW_COUNT) return;
     if (!rows && layout) rows = layout->FindObject(var);
     engLayoutObject* text = ValueText(rows, step);
     SetText(text, std::to_string(RoundHalfUp(counter.angle)));
@@ -226,12 +225,10 @@ void EndNetGameDialog::ShowCounter(AnimationContainer& counter, bool wasRunning,
 }
 
 int EndNetGameDialog::Update(float dt) {
-    const bool ownRunning = ownCounter.IsAnimating();
-    const bool opponentRunning = opponentCounter.IsAnimating();
     ownCounter.UpdateAnimations(dt);
     opponentCounter.UpdateAnimations(dt);
-    ShowCounter(ownCounter, ownRunning, ownRows, "stats");
-    ShowCounter(opponentCounter, opponentRunning, opponentRows, "stats_right");
+    ShowCounter(ownCounter, ownRows, "stats");
+    ShowCounter(opponentCounter, opponentRows, "stats_right");
 
     if (moveTime < MOVE_TIME && share != targetShare) {
         const float k = std::sin(moveTime * 0.5f * kPi / 2.0f);

@@ -63,7 +63,7 @@ private:
     void ReportResults();
     // The row's value text of a side's group; null when missing.
     engLayoutObject* ValueText(engLayoutObject* rows, int row) const;
-    void ShowCounter(AnimationContainer& counter, bool wasRunning, engLayoutObject*& rows, const char* var);
+    void ShowCounter(AnimationContainer& counter, engLayoutObject*& rows, const char* var);
 
     bool arrived = false;
     int ownGrants = 0;

@@ -158,7 +158,7 @@ TEST_F(ResultInPlayTest, EachRowMovesTheTargetByItsWeightedTotals) {
 }
 
 TEST_F(ResultInPlayTest, RowsComeEveryPeriodAndTheFinalStepAtNinePointOneSeconds) {
-    SetTotals({{2, 0, 0, 0, 0, 0}, {0, 3, 0, 0, 0, 0}});
+    SetTotals({{5000, 0, 0, 0, 0, 0}, {0, 3, 0, 0, 0, 0}});
     EndNetGameDialog* d = Open(MATCH_SINGLE);
     EXPECT_FALSE(Visible(d, "content"));
     EXPECT_FALSE(Visible(d, "close"));
@@ -169,8 +169,8 @@ TEST_F(ResultInPlayTest, RowsComeEveryPeriodAndTheFinalStepAtNinePointOneSeconds
     // The banner has arrived by now: the rows show.
     EXPECT_TRUE(Visible(d, "content"));
     EXPECT_TRUE(Visible(d, "avas"));
-    Frames(60);  // the count of row 0 has ended on its value
-    EXPECT_EQ(TextOf(d->ownRows->GetChild(0)->GetChild(1)), "2");
+    Frames(60);  // the count of row 0 has ended on its value, not short of it
+    EXPECT_EQ(TextOf(d->ownRows->GetChild(0)->GetChild(1)), "5000");
     EXPECT_EQ(TextOf(d->opponentRows->GetChild(0)->GetChild(1)), "0");
     EXPECT_EQ(TextOf(d->ownRows->GetChild(1)->GetChild(1)), "");
     EXPECT_GT(d->share, 0.5f);
@@ -199,6 +199,22 @@ TEST_F(ResultInPlayTest, ThePlayersNamesShowAsTheyAreTyped) {
     EXPECT_NE(shown.find(L"<color=ff0000>Bo</color>"), std::wstring::npos) << testsupport::Narrow(shown);
     OwnPlayerName.clear();
     OpponentName.clear();
+}
+
+TEST_F(ResultInPlayTest, WithoutItsBannerTheRowsStillRunAndAReleasedResultStopsItsTimer) {
+    EndNetGameDialog* d = Open(MATCH_SINGLE);
+    engLayoutObject* spine = Find(d, "spine");
+    ASSERT_NE(spine, nullptr);
+    spine->GetParent()->RemoveChild(spine, false);
+    delete spine;
+    Frames(100);
+    EXPECT_EQ(d->step, 0);
+    EXPECT_FALSE(Visible(d, "content")) << "no banner, no arrival";
+    // Released halfway: the timer must not call into the gone dialog.
+    game->endNetGameDialog.Reset();
+    game->mode = GameMode::Play;
+    Frames(600);
+    EXPECT_EQ(TimerManager::Instance()->FindTimer(EndNetGameDialog::TIMER_NAME), nullptr);
 }
 
 TEST_F(ResultInPlayTest, TheAvatarOfASingleGameFollowsThePlanet) {
