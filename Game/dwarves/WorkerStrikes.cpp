@@ -17,6 +17,7 @@
 #include "framework/media/SpineAniWrapper.h"
 #include "framework/media/SpineAnimationEntity.h"
 #include "net/CGogAchievements.h"
+#include "net/Lobby.h"
 #include "objects/MFireball.h"
 #include "objects/MSpark.h"
 #include "objects/MissileWeapon.h"
@@ -84,6 +85,9 @@ int Worker::ChooseWeapon() {
 
 void Worker::ShootRanged() {
     IEnemyBase* victim = GetTarget();
+    if (victim && victim->remote && Game::InNetworkGame() && victim->GetKind() == KIND_RIVAL_DWARF) {
+        FoughtOpponent = true;
+    }
     attackState = 0;
     if (!victim || !world) return;
     const ResourceType* weapon = TypeAt(world, weaponIndex);

@@ -18,8 +18,8 @@
 #include "monsters/MonstersManager.h"
 #include "net/CGogAchievements.h"
 #include "net/Lobby.h"
-#include "net/MatchStatistics.h"
 #include "net/LobbyInstance.h"
+#include "net/MatchStatistics.h"
 #include "objects/LevelPortal.h"
 #include "objects/SignEntity.h"
 #include "quests/QuestsManager.h"
@@ -236,15 +236,15 @@ void Game::OpenSaveCorruptDialog() {
 
 void Game::OpenEndNetGameDialog() {
     if (mode == GameMode::EndNetGame) return;
-    Lobby* lobby = CurrentLobby();
-    // The opponent left a competitive match: no balance to show, the match
-    // simply ends.
+    // The result was shown once already, or the peer is gone: the lobby ends it.
     if (MatchOver) {
-        lobby->ShowResult();
+        CurrentLobby()->ShowResult();
         return;
     }
     paused = true;
-    OpenInto(endNetGameDialog, new EndNetGameDialog(MatchResult), mode, GameMode::EndNetGame);
+    auto* dialog = new EndNetGameDialog();
+    dialog->gameMode = MatchType;
+    OpenInto(endNetGameDialog, dialog, mode, GameMode::EndNetGame);
 }
 
 void Game::OpenBiomeEnterDialog() {

@@ -69,6 +69,7 @@ std::vector<Drawing> CharInvDrawings();
 std::vector<Drawing> StorageDrawings();
 std::vector<Drawing> TutorialDrawings();
 std::vector<Drawing> MessageBannerDrawings();
+std::vector<Drawing> MatchResultDrawings();
 
 inline std::vector<Drawing> AllDrawings() {
     std::vector<Drawing> all;
@@ -92,6 +93,8 @@ inline std::vector<Drawing> AllDrawings() {
     all.insert(all.end(), tutorial.begin(), tutorial.end());
     const std::vector<Drawing> banner = MessageBannerDrawings();
     all.insert(all.end(), banner.begin(), banner.end());
+    const std::vector<Drawing> result = MatchResultDrawings();
+    all.insert(all.end(), result.begin(), result.end());
     return all;
 }
 

@@ -117,6 +117,8 @@ std::vector<Drawing> MessageBannerDrawings() {
     std::vector<Drawing> list;
     for (const Part& part : kParts) list.push_back({part.file, part.width, part.height, Drawing::Plain, nullptr, part.draw});
     list.push_back({"anim/message_banner/message_banner", 512, 384, Drawing::Plain, nullptr, Page});
+    // The match result's banner wears the same parts.
+    list.push_back({"anim/match_result/match_result", 512, 384, Drawing::Plain, nullptr, Page});
     return list;
 }
 

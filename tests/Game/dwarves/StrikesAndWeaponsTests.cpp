@@ -10,6 +10,7 @@
 
 #include "DwarfWorkFixtures.h"
 #include "EnemyStub.h"
+#include "LobbyFixtures.h"
 #include "creatures/PathMaker.h"
 #include "creatures/PathMakers.h"
 #include "data/Item.h"
@@ -17,6 +18,7 @@
 #include "data/ResourceType.h"
 #include "dwarves/Skills.h"
 #include "framework/core/Random.h"
+#include "net/Lobby.h"
 #include "objects/MissileWeapon.h"
 #include "session/Game.h"
 #include "session/Sounds.h"
@@ -283,6 +285,40 @@ TEST_F(StrikesTest, ABlowHurtsTheTargetHealsWithItsShareAndSoundsByMetalAndTarge
     Hold("club", false);
     dwarf->ShootRanged();
     EXPECT_FLOAT_EQ(foe->taken, 9.0f);
+}
+
+// Only a blow at the other player's own dwarf in a network game counts as
+// fighting the opponent.
+TEST_F(StrikesTest, AShotAtTheOtherPlayersDwarfMarksTheMatchAsFought) {
+    const struct {
+        const char* name;
+        bool online;
+        bool remote;
+        int kind;
+        bool fought;
+    } cases[] = {
+        {"the rival's dwarf in a network game", true, true, 0x8C22, true},
+        {"a monster in a network game", true, true, 0x8C03, false},
+        {"our own copy of a rival dwarf", true, false, 0x8C22, false},
+        {"a rival dwarf offline", false, true, 0x8C22, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FoughtOpponent = false;
+        if (c.online) {
+            nettest::InstallPlayingLobby(true, 0);
+            (new Game())->multiplayer = 1;
+        }
+        foe->kind = c.kind;
+        foe->remote = c.remote;
+        Hold("club", false);
+        dwarf->ShootRanged();
+        EXPECT_EQ(FoughtOpponent, c.fought);
+        Game::ClearInstance();
+        LobbyInstance::ClearInstance();
+    }
+    FoughtOpponent = false;
+    foe->remote = false;
 }
 
 TEST_F(StrikesTest, AStaffWithoutASpellFallsToMeleeWithItsOwnDamage) {

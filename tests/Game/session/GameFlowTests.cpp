@@ -209,7 +209,7 @@ TEST_F(GameFlowTest, EachModeTurnsItsDialogsAnswerIntoTheNextMode) {
         {"match end in a war game: the result shows", GameMode::EndNetGame,
          [](Game& g, int a) {
              MatchType = 2;
-             Put<EndNetGameDialog>(g.endNetGameDialog, a, GameMode::Play, 0);
+             Put<EndNetGameDialog>(g.endNetGameDialog, a, GameMode::Play);
          },
          OK, GameMode::Play, false, [](Game& g) { return !g.endNetGameDialog; }, {"ShowResult"}},
         {"biome question, ok: the game starts", GameMode::BiomeEnterConfirm,
