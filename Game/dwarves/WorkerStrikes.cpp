@@ -16,7 +16,6 @@
 #include "framework/media/IAnimation.h"
 #include "framework/media/SpineAniWrapper.h"
 #include "framework/media/SpineAnimationEntity.h"
-#include "net/CGogAchievements.h"
 #include "net/Lobby.h"
 #include "objects/MFireball.h"
 #include "objects/MSpark.h"
@@ -30,6 +29,8 @@
 namespace {
 
 constexpr int ANI_MAGIC_ATTACK = 52;
+// The other player's dwarf as a peer's copy.
+constexpr int KIND_RIVAL_DWARF = 35874;
 constexpr int KIND_SKELETON = 35850;
 constexpr float SKILL_GAIN = 0.08f;
 constexpr float CAST_PAUSE = 5.0f;

@@ -32,7 +32,7 @@ protected:
     }
 };
 
-constexpr double kShown = 2.0;
+constexpr double kResultShown = 2.0;
 
 TEST_F(ResultPixels, TheResultDrawsItsPortraitAndItsBalanceLeansToTheSideAhead) {
     StartInPlay();
@@ -54,12 +54,12 @@ TEST_F(ResultPixels, TheResultDrawsItsPortraitAndItsBalanceLeansToTheSideAhead) 
     ASSERT_FALSE(portrait.Empty());
     ASSERT_FALSE(leftHalf.Empty());
     const std::vector<uint8_t> even = Frame();
-    EXPECT_GT(Difference(level, even, portrait), kShown) << "the lord's portrait is not drawn";
+    EXPECT_GT(Difference(level, even, portrait), kResultShown) << "the lord's portrait is not drawn";
 
     // Without the portrait its place shows what lies below.
     layout->FindObject("ava_lord")->SetFlag(engLayoutObject::FLAG_VISIBLE, false);
     const std::vector<uint8_t> bare = Frame();
-    EXPECT_GT(Difference(even, bare, portrait), kShown) << "the portrait left no picture of its own";
+    EXPECT_GT(Difference(even, bare, portrait), kResultShown) << "the portrait left no picture of its own";
     layout->FindObject("ava_lord")->SetFlag(engLayoutObject::FLAG_VISIBLE, true);
 
     // Row 0 gives the own side everything: the bar fills to the right end.
@@ -71,7 +71,7 @@ TEST_F(ResultPixels, TheResultDrawsItsPortraitAndItsBalanceLeansToTheSideAhead) 
                     layout->FindObject("bar")->GetWorldPosition().y),
         30.0f, 6.0f);
     const std::vector<uint8_t> leaning = Frame();
-    EXPECT_GT(Difference(even, leaning, right), kShown) << "the bar's right part did not fill";
+    EXPECT_GT(Difference(even, leaning, right), kResultShown) << "the bar's right part did not fill";
 }
 
 }  // namespace
