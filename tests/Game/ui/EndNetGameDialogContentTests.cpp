@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "LayoutWriterForm.h"
 #include "ShippedDialogFixture.h"
 #include "data/LevelConfig.h"
 #include "framework/core/StringHelpers.h"
@@ -56,21 +57,7 @@ TEST_F(ResultContent, TheLayoutHoldsEveryObjectTheDialogAddresses) {
 }
 
 TEST_F(ResultContent, TheLayoutIsKeptInTheWritersForm) {
-    engLayout layout;
-    ASSERT_TRUE(layout.Load("ui_pvpstats"));
-    std::string shipped;
-    const int handle = g_Engine->OpenFile(Wide("layouts/ui_pvpstats.xml").c_str(), IEngine::FILE_READ);
-    ASSERT_GE(handle, 0);
-    shipped.assign(static_cast<size_t>(g_Engine->GetFileSize(handle)), '\0');
-    ASSERT_EQ(g_Engine->ReadFile(handle, &shipped[0], 1, static_cast<int>(shipped.size())),
-              static_cast<int>(shipped.size()));
-    g_Engine->CloseFile(handle);
-    const std::string copy = dir.path() + "/copy.xml";
-    ASSERT_TRUE(layout.SaveToFile(copy));
-    std::ifstream in(copy, std::ios::binary);
-    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(saved, shipped);
-    layout.Release();
+    testsupport::ExpectLayoutInWritersForm("ui_pvpstats", dir.path());
 }
 
 TEST_F(ResultContent, TheDialogOpensWithItsPicturesAndItsBannerSkeleton) {

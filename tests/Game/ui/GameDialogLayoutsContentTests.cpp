@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "LayoutWriterForm.h"
 #include "ShippedDialogFixture.h"
 #include "data/LevelConfig.h"
 #include "data/XmlLoader.h"
@@ -170,25 +171,7 @@ TEST_F(GameDialogLayouts, TheSetUpsButtonsSitDirectlyInTheirOption) {
 }
 
 TEST_F(GameDialogLayouts, TheLayoutsAreKeptInTheWritersForm) {
-    for (const LayoutCase& c : Cases()) {
-        SCOPED_TRACE(c.name);
-        engLayout layout;
-        ASSERT_TRUE(layout.Load(c.name));
-        std::string shipped;
-        const std::string file = "layouts/" + std::string(c.name) + ".xml";
-        const int handle = g_Engine->OpenFile(Wide(file).c_str(), IEngine::FILE_READ);
-        ASSERT_GE(handle, 0);
-        shipped.assign(static_cast<size_t>(g_Engine->GetFileSize(handle)), '\0');
-        ASSERT_EQ(g_Engine->ReadFile(handle, &shipped[0], 1, static_cast<int>(shipped.size())),
-                  static_cast<int>(shipped.size()));
-        g_Engine->CloseFile(handle);
-        const std::string copy = dir.path() + "/copy.xml";
-        ASSERT_TRUE(layout.SaveToFile(copy));
-        std::ifstream in(copy, std::ios::binary);
-        const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(saved, shipped);
-        layout.Release();
-    }
+    for (const LayoutCase& c : Cases()) testsupport::ExpectLayoutInWritersForm(c.name, dir.path());
 }
 
 // Opened over the shipped archives, every picture, font and sound loads.

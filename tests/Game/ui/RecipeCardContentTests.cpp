@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "LayoutWriterForm.h"
 #include "ShippedDialogFixture.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/ui/engLayout.h"
@@ -88,25 +89,8 @@ TEST_F(RecipeCardContent, TheCardsHoldEveryObjectTheyAddress) {
 
 TEST_F(RecipeCardContent, TheCardsAreKeptInTheWritersForm) {
     const std::vector<CardLayout>& layouts = CardLayouts();
-    for (size_t i = 0; i < layouts.size(); ++i) {
-        const std::string name = CardLayoutName(layouts[i], i);
-        SCOPED_TRACE(name);
-        engLayout layout;
-        ASSERT_TRUE(layout.Load(name));
-        const std::string file = "layouts/" + name + ".xml";
-        const int handle = g_Engine->OpenFile(testsupport::Wide(file).c_str(), IEngine::FILE_READ);
-        ASSERT_GE(handle, 0);
-        std::string shipped(static_cast<size_t>(g_Engine->GetFileSize(handle)), '\0');
-        ASSERT_EQ(g_Engine->ReadFile(handle, &shipped[0], 1, static_cast<int>(shipped.size())),
-                  static_cast<int>(shipped.size()));
-        g_Engine->CloseFile(handle);
-        const std::string copy = dir.path() + "/copy.xml";
-        ASSERT_TRUE(layout.SaveToFile(copy));
-        std::ifstream in(copy, std::ios::binary);
-        const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(saved, shipped);
-        layout.Release();
-    }
+    for (size_t i = 0; i < layouts.size(); ++i)
+        testsupport::ExpectLayoutInWritersForm(CardLayoutName(layouts[i], i), dir.path());
 }
 
 TEST_F(RecipeCardContent, TheCardsOpenWithEverythingTheyName) {
