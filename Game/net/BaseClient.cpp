@@ -215,7 +215,7 @@ void BaseClient::SendReliable(const void* data, int size, bool flag) {
 void BaseClient::SetServer(GalaxyID server) {
     serverIdentity = server;
     OnPeerAdded(server);
-    opponentName = GetPersonaName(server);
+    OpponentName = GetPersonaName(server);
 }
 
 void BaseClient::DescribeSender(GalaxyID sender, NetPacket& packet) const {
@@ -287,7 +287,7 @@ bool BaseClient::OnHello(const NetPacket& packet) {
     // The sender's connection names the server, never the payload.
     SetServer(transportSender);
     playerIndex = m.playerIndex;
-    matchRandom = m.randomValue;
+    MatchRandom = m.randomValue;
     return true;
 }
 
@@ -496,7 +496,7 @@ bool BaseClient::OnWorldComplete(const NetPacket& packet) {
         if (world->spawnCells.size() > 1) {
             const Item* enemyHome = world->FindItem(HashStringBase<32>("home_enemy"));
             const std::wstring sign =
-                opponentName.empty() ? std::wstring() : TextConverter::Instance()->Utf8ToWide(opponentName.c_str());
+                OpponentName.empty() ? std::wstring() : TextConverter::Instance()->Utf8ToWide(OpponentName.c_str());
             for (size_t i = 1; i < world->spawnCells.size(); ++i) {
                 const vec2<int> other = world->spawnCells[i];
                 world->CreateEntity(enemyHome, other);

@@ -64,10 +64,6 @@ public:
     float ownSpeed = 1.0f;
     // The lobby owner: the only user whose kind 2 binds the server.
     GalaxyID expectedServer;
-    // The name of the user who hosts the match.
-    std::string opponentName;
-    // From the server's welcome.
-    int32_t matchRandom = 0;
 
 protected:
     NetSide Side() const override { return NetSide::Client; }

@@ -234,11 +234,11 @@ void BaseServer::SendReliable(const void* data, int size, bool flag) {
 void BaseServer::WelcomeClients() {
     for (const ClientRecord& c : clients) {
         OnPeerAdded(c.identity);
-        matchRandom = RandomRange(0, 99);
+        MatchRandom = RandomRange(0, 99);
         NetMsgServerHello hello;
         hello.server = ownIdentity.value;
         hello.playerIndex = c.playerIndex;
-        hello.randomValue = matchRandom;
+        hello.randomValue = MatchRandom;
         const std::vector<uint8_t> helloBytes = hello.Write();
         SendP2PData(helloBytes.data(), static_cast<uint32_t>(helloBytes.size()), c.identity, NET_SEND_RELIABLE);
         if (colorPool.empty()) {
@@ -440,7 +440,7 @@ void BaseServer::StartMatch() {
     if (world->spawnCells.size() > 1 && game) {
         const vec2<int> above(world->spawnCells[1].x, world->spawnCells[1].y - 1);
         game->RemoveSignsAt(above);
-        game->CreateSignAt(above, TextConverter::Instance()->Utf8ToWide(opponentName.c_str()));
+        game->CreateSignAt(above, TextConverter::Instance()->Utf8ToWide(OpponentName.c_str()));
     }
 }
 

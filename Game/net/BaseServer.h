@@ -75,10 +75,6 @@ public:
     std::vector<TBaseColor3<int>> colorPool;
     // Seconds since the last latency report.
     float latencyWatch = 0.0f;
-    // The first client's name, for the sign over its home.
-    std::string opponentName;
-    // The random value of the last welcome, shared with that client.
-    int32_t matchRandom = 0;
 
 protected:
     NetSide Side() const override { return NetSide::Host; }

@@ -2,6 +2,7 @@
 
 #include "framework/core/StringHelpers.h"
 #include "framework/core/engLog.h"
+#include "net/Lobby.h"
 #include "net/MatchStatistics.h"
 #include "online/OnlineService.h"
 #include "ui/SpineScreenMessage.h"
@@ -21,7 +22,7 @@ void GOGServer::SetupClients(GalaxyID lobby) {
         record.playerIndex = static_cast<int32_t>(clients.size()) + 1;
         clients.push_back(record);
     }
-    opponentName = clients.empty() ? std::string() : clients.front().name;
+    OpponentName = clients.empty() ? std::string() : clients.front().name;
 }
 
 void GOGServer::OnPeerFailed(GalaxyID peer) {

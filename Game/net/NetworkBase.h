@@ -26,6 +26,9 @@ enum NetState : int32_t {
     NET_STATE_PLAYING = 4,
 };
 
+// The random value of the match's welcome (kind 2), alike on both sides.
+inline int32_t MatchRandom = 0;
+
 // Send types of SendP2PData: 0 and 1 go unreliable, 2 and 3 reliable.
 constexpr int NET_SEND_UNRELIABLE = 0;
 constexpr int NET_SEND_RELIABLE = 2;

@@ -23,10 +23,9 @@
 #include "framework/ui/engLayoutRequest.h"
 #include "framework/ui/engLayoutSpine.h"
 #include "framework/ui/engLayoutText.h"
-#include "net/BaseClient.h"
-#include "net/BaseServer.h"
 #include "net/CGogAchievements.h"
 #include "net/Lobby.h"
+#include "net/NetworkBase.h"
 #include "net/LobbyInstance.h"
 #include "net/MatchStatistics.h"
 #include "online/OnlineService.h"
@@ -91,10 +90,7 @@ Lobby* CurrentMatchLobby() {
 // resources alike on both sides.
 int32_t SharedAwardValue() {
     Lobby* lobby = CurrentMatchLobby();
-    INetwork* network = lobby ? lobby->network.get() : nullptr;
-    if (auto* server = dynamic_cast<BaseServer*>(network)) return server->matchRandom;
-    if (auto* client = dynamic_cast<BaseClient*>(network)) return client->matchRandom;
-    return 0;
+    return lobby && lobby->network ? MatchRandom : 0;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "WorldFixtures.h"
 #include "creatures/IEnemyBase.h"
 #include "data/LevelConfig.h"
+#include "net/Lobby.h"
 #include "net/GOGServer.h"
 #include "net/MatchStatistics.h"
 #include "net/NetMessages.h"
@@ -71,6 +72,8 @@ protected:
         MatchOver = 0;
         MatchResult = MATCH_RESULT_UNDECIDED;
         MatchStatsActive = false;
+        MatchRandom = 0;
+        OpponentName.clear();
     }
 
     std::unique_ptr<online::Service> Player() { return testsupport::SignedInPlayer(hub); }
@@ -182,7 +185,7 @@ TEST_F(ServerTest, TheLobbysOtherMembersBecomeClientsNumberedFromOne) {
         EXPECT_FALSE(server->clients[i].transferPending);
     }
     EXPECT_EQ(server->clients[0].identity, Id(*clients[0]));
-    EXPECT_EQ(server->opponentName, "Ann");
+    EXPECT_EQ(OpponentName, "Ann");
     EXPECT_EQ(server->lobbyIdentity, GalaxyID(kLobby));
 }
 

@@ -21,6 +21,7 @@
 #include "dwarves/AIManager.h"
 #include "framework/core/TimerManager.h"
 #include "framework/core/engTimer.h"
+#include "net/Lobby.h"
 #include "net/GOGClient.h"
 #include "net/MatchStatistics.h"
 #include "net/NetMessages.h"
@@ -42,6 +43,8 @@ protected:
         LoadFixtureBlocks();
         Map({"..........", "..........", "##########"});
         GameClock = 0.0f;
+        MatchRandom = 0;
+        OpponentName.clear();
         MakeClient();
     }
     ~ClientTest() override {
@@ -53,6 +56,8 @@ protected:
         MatchOver = 0;
         MatchStatsActive = 0;
         GameClock = 0.0f;
+        MatchRandom = 0;
+        OpponentName.clear();
     }
 
     std::unique_ptr<online::Service> Player() { return testsupport::SignedInPlayer(hub); }
@@ -128,6 +133,7 @@ TEST_F(ClientTest, TheServerIsTheLobbyOwnerWhoseWelcomeTheTransportBrings) {
     };
     for (const Case& c : {Case{"the lobby owner", true, true}, Case{"another member", false, false}}) {
         SCOPED_TRACE(c.what);
+        MatchRandom = 0;
         MakeClient();
         NetMsgServerHello hello;
         // The payload names the other one; only the connection counts.
@@ -138,7 +144,7 @@ TEST_F(ClientTest, TheServerIsTheLobbyOwnerWhoseWelcomeTheTransportBrings) {
         Frame();
         EXPECT_EQ(client->serverIdentity, c.bound ? HostId() : GalaxyID());
         EXPECT_EQ(client->playerIndex, c.bound ? 2 : 0);
-        EXPECT_EQ(client->matchRandom, c.bound ? 42 : 0);
+        EXPECT_EQ(MatchRandom, c.bound ? 42 : 0);
         EXPECT_EQ(client->GetNetState(), c.bound ? NET_STATE_READY_SYNC : NET_STATE_STARTED);
         AtHost();
     }

@@ -141,8 +141,8 @@ TEST_F(ServerMatchStartGameTest, WhenTheClientPlaysTheMatchStartsAndTheHostsThin
         if (auto* sign = dynamic_cast<SignEntity*>(object.Get());
             sign && !sign->removed && sign->GetCell() == vec2<int>(second.x, second.y - 1))
             signs.push_back(sign->GetText());
-    EXPECT_EQ(signs, std::vector<std::wstring>{testsupport::Wide(server->opponentName)});
-    EXPECT_FALSE(server->opponentName.empty());
+    EXPECT_EQ(signs, std::vector<std::wstring>{testsupport::Wide(OpponentName)});
+    EXPECT_FALSE(OpponentName.empty());
 
     size_t creatures = 0;
     for (const Ref<Creature>& c : MonstersManager::Instance()->creatures)
