@@ -103,23 +103,25 @@ LobbyGOG::~LobbyGOG() {
 }
 
 const std::string& LobbyGOG::VersionText() {
-    static const std::string text = [] {
-        std::string version = "%1.%2.%3%4";
-        char build[8];
-        std::snprintf(build, sizeof build, "%03d", 5);
-        FormatArg(version, "1");
-        FormatArg(version, "2");
-        FormatArg(version, build);
-        FormatArg(version, "");
-        if (std::FILE* pak = std::fopen("main.pak", "rb")) {
-            std::fclose(pak);
-        } else {
-            std::ofstream out("version.txt", std::ios::binary | std::ios::trunc);
-            out << version;
-        }
-        return version;
-    }();
+    static const std::string text = BuildVersionText();
     return text;
+}
+
+std::string LobbyGOG::BuildVersionText() {
+    std::string version = "%1.%2.%3%4";
+    char build[8];
+    std::snprintf(build, sizeof build, "%03d", 5);
+    FormatArg(version, "1");
+    FormatArg(version, "2");
+    FormatArg(version, build);
+    FormatArg(version, "");
+    if (std::FILE* pak = std::fopen("main.pak", "rb")) {
+        std::fclose(pak);
+    } else {
+        std::ofstream out("version.txt", std::ios::binary | std::ios::trunc);
+        out << version;
+    }
+    return version;
 }
 
 online::Service* LobbyGOG::Service() const {

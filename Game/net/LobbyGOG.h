@@ -74,6 +74,8 @@ public:
     // "1.2.005", built once; written to "version.txt" when "main.pak" is
     // missing at that moment.
     static const std::string& VersionText();
+    // The same, built now, and written out as above.
+    static std::string BuildVersionText();
     // max(0, "stat_mcomplain" - "stat_mreputation") of the signed-in user.
     int FoulPlayValue() const;
 

@@ -11,6 +11,8 @@
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -897,13 +899,21 @@ TEST(LobbyGOGInstance, TheProgramsLobbyIsTheOnlineOneOnlyWithAServiceThatIsThere
     online::SelectBackend(nullptr);
 }
 
-TEST(LobbyGOGVersion, IsTheProgramsVersionAndIsWrittenOutWithoutTheDataFile) {
+TEST(LobbyGOGVersion, IsTheProgramsVersionAndIsWrittenOutOnlyWithoutTheDataFile) {
     EXPECT_EQ(LobbyGOG::VersionText(), "1.2.005");
-    if (std::ifstream("main.pak")) return;
-    std::ifstream in("version.txt", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "1.2.005");
+    // An earlier test of this process may have left it in a folder since gone.
+    char* cwd = getcwd(nullptr, 0);
+    const std::string was = cwd ? cwd : "/tmp";
+    std::free(cwd);
+    for (bool pak : {false, true}) {
+        testsupport::TempDir dir;
+        if (pak) dir.Write("main.pak", "pak");
+        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+        EXPECT_EQ(LobbyGOG::BuildVersionText(), "1.2.005");
+        EXPECT_EQ(dir.Exists("version.txt"), !pak);
+        if (!pak) EXPECT_EQ(dir.Read("version.txt"), "1.2.005") << "without a line end";
+        ASSERT_EQ(chdir(was.c_str()), 0);
+    }
 }
 
 }  // namespace lobbygogtest
