@@ -371,7 +371,17 @@ void LobbyGOG::OnLobbyCreated(online::LobbyId id, online::LobbyCreateResult resu
     }
 }
 
-void LobbyGOG::OnLobbyLeft(online::LobbyId, online::LobbyLeaveReason) { Log("I am leave lobby."); }
+void LobbyGOG::OnLobbyLeft(online::LobbyId lobby, online::LobbyLeaveReason) {
+    Log("I am leave lobby.");
+    // A lobby closed under a member before its match: holding on to it would
+    // stop the search for good. With a session it is kept, so that a lost
+    // connection still knows whose lobby failed.
+    if (lobby != 0 && lobby == lobbyId.value && !network) {
+        lobbyId = GalaxyID();
+        agreed = false;
+        ready = false;
+    }
+}
 
 void LobbyGOG::OnLobbyMemberStateChanged(online::LobbyId lobby, online::UserId member,
                                          online::MemberChange change) {

@@ -34,7 +34,7 @@ protected:
         GalaxyAvailable = true;
         MatchType = MATCH_NONE;
         CGogAchievements::ClearState();
-        hub.personaNames = {"Alda", "Brun"};
+        hub.personaNames = {"Alda", "Br<b>un"};
         online::SelectBackend(hub.Factory());
     }
     ~LobbyGOGMatchTest() override {
@@ -116,15 +116,16 @@ TEST_F(LobbyGOGMatchTest, TwoOnlineLobbiesMeetAgreeOnTheModeAndTheHostsMatchStar
     EXPECT_TRUE(guestLobby->agreed);
     EXPECT_EQ(guestLobby->gameModeChoice, LOBBY_CHOICE_COOP);
     EXPECT_EQ(host->gameModeChoice, LOBBY_CHOICE_COOP);
-    EXPECT_TRUE(Logged("Brun join."));
-    EXPECT_TRUE(Logged("info received for Brun"));
+    EXPECT_TRUE(Logged("Br<b>un join."));
+    EXPECT_TRUE(Logged("info received for Br<b>un"));
     EXPECT_TRUE(Logged("Found players, start game."));
     EXPECT_TRUE(Logged("I am server."));
     ASSERT_EQ(MatchType, MATCH_COOPERATIVE);
     EXPECT_EQ(MatchLevelFile, "levels/biome_coop.xml");
-    EXPECT_EQ(OpponentName, "Brun");
+    EXPECT_EQ(OpponentName, "Br<b>un");
     EXPECT_EQ(OwnPlayerName, "Alda");
-    std::string argument = "<nickname>Brun</nickname>";
+    // The name from the service opens no tag of its own in the banner.
+    std::string argument = "<nickname>Br\xE2\x80\xB9" "b\xE2\x80\xBAun</nickname>";
     std::string friendly = LocalizeUtf8("FriendGame");
     FormatArg(friendly, argument);
     EXPECT_TRUE(HasBanner("green_skin/enter_biom/" + friendly));

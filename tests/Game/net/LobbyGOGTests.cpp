@@ -630,6 +630,39 @@ TEST_F(LobbyGOGTest, AnOwnerThatFindsAnotherLobbyLeavesItsOwnForIt) {
     EXPECT_FALSE(lobby.IsServer());
 }
 
+TEST_F(LobbyGOGTest, AJoinerWhoseLobbyClosesBeforeTheMatchSearchesOn) {
+    for (bool session : {false, true}) {
+        log.lines.clear();
+        online::Service& owner = AddBare();
+        LobbyGOG& joiner = AddPlayer(LOBBY_CHOICE_COOP);
+        owner.CreateLobby();
+        owner.ProcessFrame();
+        online::LobbyId id = 0;
+        for (const auto& [made, record] : hub.lobbies)
+            if (record.owner == owner.GetUserId()) id = made;
+        ASSERT_NE(id, 0u);
+        hub.lobbies[id].data = Matching();
+        joiner.Begin();
+        joiner.JoinLobby(id);
+        Frames(2);
+        ASSERT_EQ(joiner.lobbyId.value, id);
+        if (session) joiner.network.reset(new NotingSession());
+        owner.LeaveLobby(id);
+        Frames(3);
+        EXPECT_TRUE(Logged("I am leave lobby."));
+        if (session) {
+            // The session's end decides; the lobby is kept for its owner.
+            EXPECT_EQ(joiner.lobbyId.value, id);
+            joiner.network.reset();
+        } else {
+            EXPECT_FALSE(joiner.IsInLobby());
+            EXPECT_FALSE(joiner.agreed);
+            EXPECT_GT(IndexOf("Retrieving lobbies (map 'biome')(phase 1)..."), IndexOf("I am leave lobby."));
+            EXPECT_LT(IndexOf("Retrieving lobbies (map 'biome')(phase 1)..."), log.lines.size());
+        }
+    }
+}
+
 // ---- Members ----------------------------------------------------------------
 
 TEST_F(LobbyGOGTest, MembersThatComeLeaveOrAreLostAreLoggedAndTakenOutOfTheSession) {
