@@ -521,6 +521,31 @@ TEST_F(LobbyGOGTest, AJoinerOfAnotherVersionLeavesThatLobbyAndTheSearchGoesOn) {
     }
 }
 
+TEST_F(LobbyGOGTest, ARequestPendingHoldsBackListsAndJoinsAndTheFirstFoundLobbyIsJoined) {
+    LobbyGOG& lobby = AddPlayer(LOBBY_CHOICE_COOP);
+    online::Service& owner = AddBare();
+    const online::LobbyId first = HubLobby(owner.GetUserId(), Matching());
+    lobby.requestPending = true;
+    lobby.RequestLobbyList();
+    EXPECT_EQ(LinesWith("Retrieving lobbies").size(), 0u);
+    lobby.foundLobbies = {{GalaxyID(first), "first"}, {GalaxyID(first + 1), "second"}};
+    lobby.JoinFirstFound();
+    EXPECT_EQ(LinesWith("Join to lobby").size(), 0u);
+    EXPECT_EQ(lobby.foundLobbies.size(), 2u);
+
+    lobby.requestPending = false;
+    lobby.JoinFirstFound();
+    EXPECT_TRUE(Logged("Join to lobby " + std::to_string(static_cast<uint32_t>(first))));
+    EXPECT_TRUE(lobby.foundLobbies.empty());
+    Frames(1);
+    EXPECT_EQ(lobby.lobbyId.value, first);
+    // Outside the map order there is nothing to search.
+    lobby.mapPosition = static_cast<int>(multiplayerMapOrder.size());
+    lobby.RequestLobbyList();
+    EXPECT_FALSE(lobby.requestPending);
+    EXPECT_EQ(LinesWith("Retrieving lobbies").size(), 0u);
+}
+
 TEST_F(LobbyGOGTest, AJoinThatFailsIsLoggedAndAnotherIsNotStartedWhileOneIsPending) {
     LobbyGOG& joiner = AddPlayer(LOBBY_CHOICE_COOP);
     joiner.JoinLobby(0x777);
