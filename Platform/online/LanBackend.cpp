@@ -286,6 +286,7 @@ public:
         searching_ = true;
         searchFilters_ = std::move(filters);
         searchEnd_ = Now() + settings_.searchWindow;
+        lastAnswer_.reset();
         found_.clear();
         Succeed();
     }
@@ -593,6 +594,7 @@ private:
             lobby.port = answer->port;
             if (searching_ && answer->request == request_ && found_.size() < kMaxFound) {
                 found_[lobby.id] = lobby;
+                lastAnswer_ = Now();
             }
             auto asked = dataRequests_.find(answer->request);
             if (asked != dataRequests_.end() && asked->second == lobby.id) {
@@ -605,7 +607,8 @@ private:
 
     void Expire() {
         double now = Now();
-        if (searching_ && now >= searchEnd_) {
+        bool quiet = lastAnswer_ && settings_.searchQuiet > 0 && now >= *lastAnswer_ + settings_.searchQuiet;
+        if (searching_ && (now >= searchEnd_ || quiet)) {
             searching_ = false;
             std::vector<ListedLobby> open;
             for (auto& [id, lobby] : found_)
@@ -887,6 +890,7 @@ private:
     std::vector<LobbyFilter> searchFilters_;
     bool searching_ = false;
     double searchEnd_ = 0;
+    std::optional<double> lastAnswer_;  // of this search
     uint32_t request_ = 0;
     std::map<LobbyId, LobbyState> found_;
     std::map<LobbyId, LobbyState> listed_;

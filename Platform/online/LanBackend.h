@@ -20,8 +20,13 @@ struct LanSettings {
     std::string personaName;
     uint16_t discoveryPort = 47624;
     std::string broadcastAddress = "255.255.255.255";
-    // How long the answers to a lobby search are collected, in seconds.
+    // How long the answers to a lobby search are collected at most, in
+    // seconds; a search nobody answers takes all of it.
     double searchWindow = 0.3;
+    // A search ends this many seconds after its last answer: the owners
+    // answer on their next frame, so on a LAN the answers come within a
+    // frame or two of one another. 0: always the whole window.
+    double searchQuiet = 0.08;
     // A join the owner does not answer fails after this many seconds.
     double joinTimeout = 10.0;
     // ENet's bounds for a silent peer before it counts as lost, in ms.

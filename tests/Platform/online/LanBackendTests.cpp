@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -65,7 +66,8 @@ uint16_t TestPort() { return static_cast<uint16_t>(30000 + (getpid() * 131) % 20
 std::string Mark() { return std::to_string(getpid()); }
 
 struct LanPlayer {
-    explicit LanPlayer(const Folder& folder, const std::string& name = "tester") {
+    explicit LanPlayer(const Folder& folder, const std::string& name = "tester",
+                       const std::function<void(online::LanSettings&)>& adjust = {}) {
         online::LanSettings settings;
         settings.userFolder = folder.path;
         settings.personaName = name;
@@ -74,6 +76,7 @@ struct LanPlayer {
         settings.searchWindow = 0.1;
         settings.peerTimeoutMin = 300;
         settings.peerTimeoutMax = 600;
+        if (adjust) adjust(settings);
         service = online::MakeLanService(settings);
         told = std::make_unique<Recorder>(*service);
         service->Start(online::Credentials{});
@@ -176,6 +179,62 @@ TEST_F(LanLobby, ASearchFindsTheLobbyAndAJoinTellsBothSides) {
     Folder thirdFolder;
     LanPlayer third(thirdFolder);
     EXPECT_EQ(Search(third), 0u);
+}
+
+// A search with the default settings on a clock of its own, stepped a frame
+// of 1/60 s at a time: the owners of 20 lobbies answer in three groups two
+// frames apart (owners at 30 frames a second whose frames fall apart), or
+// nobody answers.
+TEST(LanSearch, ASearchCollectsEveryAnswerAndEndsSoonAfterTheLastOne) {
+    constexpr double kFrame = 1.0 / 60.0;
+    constexpr int kGroup = 7;  // owners answering at one frame
+    struct Case {
+        const char* what;
+        int owners;
+        double earliest;  // the list's earliest and latest time
+        double latest;
+    };
+    const online::LanSettings defaults;
+    const std::vector<Case> cases = {
+        // The last group answers at frame 4, read by the searcher at 5/60 s.
+        {"20 lobbies", 20, 5 * kFrame + defaults.searchQuiet, 0.2},
+        {"nobody", 0, defaults.searchWindow, defaults.searchWindow + 1.5 * kFrame},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::unique_ptr<Folder>> folders;
+        std::vector<std::unique_ptr<LanPlayer>> owners;
+        std::vector<LobbyId> lobbies;
+        for (int i = 0; i < c.owners; ++i) {
+            folders.push_back(std::make_unique<Folder>());
+            owners.push_back(std::make_unique<LanPlayer>(*folders.back(), "owner" + std::to_string(i)));
+            lobbies.push_back(HostLobby(*owners.back()));
+        }
+        double now = 0;
+        Folder searcherFolder;
+        LanPlayer searcher(searcherFolder, "searcher", [&](online::LanSettings& s) {
+            s.searchWindow = defaults.searchWindow;
+            s.searchQuiet = defaults.searchQuiet;
+            s.clock = [&now] { return now; };
+        });
+        searcher->AddLobbyListStringFilter("run", Mark());
+        searcher->RequestLobbyList();
+        for (int frame = 0; frame < 60 && searcher.told->lines.empty(); ++frame) {
+            for (int i = 0; i < c.owners; ++i)
+                if (frame == 2 * (i / kGroup)) (*owners[i])->ProcessFrame();
+            // The loopback carries the answers meanwhile.
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            now = (frame + 1) * kFrame;
+            searcher->ProcessFrame();
+        }
+        ASSERT_EQ(searcher.told->Take(), Lines{"list " + std::to_string(lobbies.size())}) << c.what;
+        EXPECT_GE(now, c.earliest - 1e-9) << c.what;
+        EXPECT_LT(now, c.latest) << c.what;
+        std::vector<LobbyId> listed;
+        for (uint32_t i = 0; i < lobbies.size(); ++i) listed.push_back(searcher->GetLobbyByIndex(i));
+        std::sort(listed.begin(), listed.end());
+        std::sort(lobbies.begin(), lobbies.end());
+        EXPECT_EQ(listed, lobbies) << c.what;
+    }
 }
 
 TEST_F(LanLobby, DataChangesReachTheMemberAndMessagesReachEveryoneTheSenderToo) {
