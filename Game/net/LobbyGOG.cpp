@@ -10,6 +10,7 @@
 #include "net/GOGClient.h"
 #include "net/GOGServer.h"
 #include "net/MultiplayerMaps.h"
+#include "net/NetMessage.h"
 #include "net/OnlineAvailability.h"
 #include "online/LobbyFilters.h"
 #include "session/Game.h"
@@ -49,17 +50,6 @@ uint64_t ParseUserId(const std::string& text) {
         value = value * 10 + digit;
     }
     return value;
-}
-
-int32_t GetNetInt32(const uint8_t* data) {
-    uint32_t v = static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
-                 static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
-    return static_cast<int32_t>(v);
-}
-
-void PutNetInt32(uint8_t* data, int32_t value) {
-    const uint32_t v = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) data[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 // The map at a position of the map order; null outside it.
@@ -280,8 +270,8 @@ void LobbyGOG::OnLobbyEntered(online::LobbyId id, online::LobbyEnterResult resul
     else if ((gameModeChoice & both) == 0)
         gameModeChoice = LOBBY_CHOICE_COOP;
     uint8_t message[MESSAGE_SIZE];
-    PutNetInt32(message, MESSAGE_AGREEMENT);
-    PutNetInt32(message + 4, gameModeChoice);
+    PutNetInt32(message, 0, MESSAGE_AGREEMENT);
+    PutNetInt32(message, 4, gameModeChoice);
     service->SendLobbyMessage(id, message, MESSAGE_SIZE);
 }
 
@@ -305,8 +295,8 @@ void LobbyGOG::OnLobbyMessageReceived(online::LobbyId lobby, online::UserId send
         Log("Lobby message dropped: it is not 8 bytes long.");
         return;
     }
-    const int32_t kind = GetNetInt32(buffer);
-    const int32_t choice = GetNetInt32(buffer + 4);
+    const int32_t kind = GetNetInt32(buffer, 0);
+    const int32_t choice = GetNetInt32(buffer, 4);
     if (kind != MESSAGE_AGREEMENT) {
         Log("Lobby message dropped: unknown kind.");
         return;
