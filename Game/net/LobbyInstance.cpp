@@ -1,14 +1,21 @@
 #include "net/LobbyInstance.h"
 
 #include "net/Lobby.h"
+#include "net/LobbyGOG.h"
+#include "net/OnlineAvailability.h"
+#include "online/OnlineService.h"
 
 LobbyInstance::~LobbyInstance() = default;
 
-// Chosen once, at first use. The online lobby, for a run whose online
-// service is available (GalaxyAvailable), belongs here once it exists; until
-// then every run gets the offline one.
+// Chosen once, at first use. GalaxyAvailable is also true before any service
+// was started, so the online lobby needs a service that is there.
 Lobby* LobbyInstance::GetLobby() {
-    if (!lobby_) lobby_ = new Lobby();
+    if (!lobby_) {
+        if (GalaxyAvailable && online::CurrentService())
+            lobby_ = new LobbyGOG();
+        else
+            lobby_ = new Lobby();
+    }
     return lobby_.Get();
 }
 

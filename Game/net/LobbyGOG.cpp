@@ -1,0 +1,528 @@
+#include "net/LobbyGOG.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "framework/core/StringHelpers.h"
+#include "framework/core/engLog.h"
+#include "net/GOGClient.h"
+#include "net/GOGServer.h"
+#include "net/MultiplayerMaps.h"
+#include "net/OnlineAvailability.h"
+#include "online/LobbyFilters.h"
+#include "session/Game.h"
+
+namespace {
+
+void Log(const std::string& line) { engLog::Instance()->Write(engLog::Message(engLog::LEVEL_PLAIN, line)); }
+
+std::string Filled(const char* pattern, const std::string& argument) {
+    std::string text = pattern;
+    FormatArg(text, argument);
+    return text;
+}
+
+std::string Decimal(uint64_t value) { return std::to_string(value); }
+std::string LowWord(GalaxyID id) { return std::to_string(id.Low()); }
+
+online::Service* Service() { return online::CurrentService(); }
+
+// Lobby data comes from whoever made the lobby: a value longer than any this
+// game writes is taken as absent.
+constexpr size_t MAX_PEER_VALUE = 256;
+
+std::string PeerData(online::LobbyId lobby, const char* key) {
+    online::Service* service = Service();
+    if (!service) return {};
+    std::string value = service->GetLobbyData(lobby, key);
+    if (value.size() > MAX_PEER_VALUE) return {};
+    return value;
+}
+
+// Digits only, within 64 bits; anything else is no identifier (0).
+uint64_t ParseUserId(const std::string& text) {
+    if (text.empty() || text.size() > 20) return 0;
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return 0;
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10) return 0;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+int32_t GetNetInt32(const uint8_t* data) {
+    uint32_t v = static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
+                 static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
+    return static_cast<int32_t>(v);
+}
+
+void PutNetInt32(uint8_t* data, int32_t value) {
+    const uint32_t v = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i) data[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// The map at a position of the map order; null outside it.
+const MultiplayerMap* MapAtPosition(int position) {
+    if (position < 0 || position >= static_cast<int>(multiplayerMapOrder.size())) return nullptr;
+    const int index = multiplayerMapOrder[static_cast<size_t>(position)];
+    return IsValidMapIndex(index) ? &multiplayerMaps[static_cast<size_t>(index)] : nullptr;
+}
+
+int32_t Stat(const char* name) {
+    online::Service* service = Service();
+    return service ? service->GetStatInt(name) : 0;
+}
+
+void SetStat(const char* name, int32_t value) {
+    if (online::Service* service = Service()) service->SetStatInt(name, value);
+}
+
+}  // namespace
+
+LobbyGOG::LobbyGOG() : service_(online::CurrentService()) {
+    if (!service_) return;
+    online::ListenerRegistry& listeners = service_->Listeners();
+    listeners.Register(static_cast<online::LobbyMessageListener*>(this));
+    listeners.Register(static_cast<online::LobbyEnteredListener*>(this));
+    listeners.Register(static_cast<online::LobbyLeftListener*>(this));
+    listeners.Register(static_cast<online::LobbyCreatedListener*>(this));
+    listeners.Register(static_cast<online::LobbyMemberStateListener*>(this));
+    listeners.Register(static_cast<online::LobbyListListener*>(this));
+    listeners.Register(static_cast<online::PersonaDataChangedListener*>(this));
+}
+
+LobbyGOG::~LobbyGOG() {
+    if (!service_ || online::CurrentService() != service_) return;
+    online::ListenerRegistry& listeners = service_->Listeners();
+    listeners.Unregister(static_cast<online::PersonaDataChangedListener*>(this));
+    listeners.Unregister(static_cast<online::LobbyListListener*>(this));
+    listeners.Unregister(static_cast<online::LobbyMemberStateListener*>(this));
+    listeners.Unregister(static_cast<online::LobbyCreatedListener*>(this));
+    listeners.Unregister(static_cast<online::LobbyLeftListener*>(this));
+    listeners.Unregister(static_cast<online::LobbyEnteredListener*>(this));
+    listeners.Unregister(static_cast<online::LobbyMessageListener*>(this));
+}
+
+const std::string& LobbyGOG::VersionText() {
+    static const std::string text = [] {
+        std::string version = "%1.%2.%3%4";
+        char build[8];
+        std::snprintf(build, sizeof build, "%03d", 5);
+        FormatArg(version, "1");
+        FormatArg(version, "2");
+        FormatArg(version, build);
+        FormatArg(version, "");
+        if (std::FILE* pak = std::fopen("main.pak", "rb")) {
+            std::fclose(pak);
+        } else {
+            std::ofstream out("version.txt", std::ios::binary | std::ios::trunc);
+            out << version;
+        }
+        return version;
+    }();
+    return text;
+}
+
+int LobbyGOG::FoulPlayValue() { return std::max(0, Stat("stat_mcomplain") - Stat("stat_mreputation")); }
+
+// ---- Matchmaking ------------------------------------------------------------
+
+void LobbyGOG::Begin() {
+    if (!GalaxyAvailable) return;
+    Lobby::Begin();
+    agreed = false;
+    knownMembers.clear();
+    online::Service* service = Service();
+    if (!service) return;
+    const int32_t version = service->GetStatInt("stat_mversion");
+    if (version >= STATS_VERSION) return;
+    SetStat("stat_mcomplain", 0);
+    SetStat("stat_mreputation", 0);
+    SetStat("stat_mwin", 0);
+    SetStat("stat_mdefeat", 0);
+    SetStat("stat_mversion", STATS_VERSION);
+    Log(Filled("Current stat version %1", std::to_string(version)));
+    Log(Filled("New stat version %1", std::to_string(STATS_VERSION)));
+    Log("Reset stats..");
+}
+
+void LobbyGOG::RequestLobbyList() {
+    online::Service* service = Service();
+    const MultiplayerMap* map = MapAtPosition(mapPosition);
+    if (requestPending || !service || !map) return;
+    requestPending = true;
+
+    const int both = LOBBY_CHOICE_COOP | LOBBY_CHOICE_VERSUS;
+    if ((gameModeChoice & both) != both) {
+        if (gameModeChoice & LOBBY_CHOICE_COOP)
+            service->AddLobbyListNumericalFilter("coop", 1, online::Comparison::Equal);
+        else if (gameModeChoice & LOBBY_CHOICE_VERSUS)
+            service->AddLobbyListNumericalFilter("pvp", 1, online::Comparison::Equal);
+    }
+    int width = -1;
+    if (searchPhase == 0)
+        width = 10;
+    else if (searchPhase == 1)
+        width = 30;
+    if (width >= 0) {
+        const int foulPlay = FoulPlayValue();
+        service->AddLobbyListNumericalFilter("foul_play", foulPlay - width, online::Comparison::GreaterOrEqual);
+        service->AddLobbyListNumericalFilter("foul_play", foulPlay + width, online::Comparison::LowerOrEqual);
+    }
+    service->AddLobbyListStringFilter("map", map->name);
+    service->AddLobbyListNearValueFilter("skill", 0);
+    service->AddLobbyListStringFilter("md5", dataVersion);
+    service->AddLobbyListStringFilter("ver", VersionText());
+    service->RequestLobbyList();
+
+    std::string line = "Retrieving lobbies (map '%1')(phase %2)...";
+    FormatArg(line, map->name);
+    FormatArgInt(line, searchPhase + 1);
+    Log(line);
+}
+
+void LobbyGOG::OnLobbyList(uint32_t count, bool failed) {
+    foundLobbies.clear();
+    if (!requestPending) return;
+    requestPending = false;
+    online::Service* service = Service();
+    if (!service) return;
+    for (uint32_t index = 0; index < count; ++index) {
+        const online::LobbyId id = service->GetLobbyByIndex(index);
+        // Past the list's end: a count larger than the list is not believed.
+        if (id == 0) break;
+        if (id == lobbyId.value) continue;
+        if (PeerData(id, "joinable") == "false") continue;
+        // The service knows who owns a lobby; its "user_id" is only what the
+        // owner wrote.
+        uint64_t owner = service->GetLobbyOwner(id);
+        if (owner == 0) owner = ParseUserId(PeerData(id, "user_id"));
+        avoidedOwners.erase(std::remove_if(avoidedOwners.begin(), avoidedOwners.end(),
+                                           [](const AvoidedOwner& a) { return GameClock - a.time > AVOID_TIME; }),
+                            avoidedOwners.end());
+        const bool avoided = owner != 0 && std::any_of(avoidedOwners.begin(), avoidedOwners.end(),
+                                                       [&](const AvoidedOwner& a) { return a.owner.value == owner; });
+        if (avoided) continue;
+        std::string name = PeerData(id, "name");
+        if (name.empty()) {
+            service->RequestLobbyData(id);
+            name = "Lobby " + LowWord(GalaxyID(id));
+        }
+        foundLobbies.push_back({GalaxyID(id), name});
+        Log("lobby: " + name);
+    }
+    if (foundLobbies.empty()) {
+        searchPhase = failed ? 3 : searchPhase + 1;
+        if (searchPhase > 2) {
+            mapPosition = FirstEnabledMapPosition(mapPosition + 1);
+            searchPhase = 0;
+        }
+        Log("No lobbies found.");
+    } else {
+        Log(std::to_string(foundLobbies.size()) + " lobbies retrieved.");
+    }
+}
+
+void LobbyGOG::JoinFirstFound() {
+    if (requestPending || foundLobbies.empty()) return;
+    JoinLobby(foundLobbies.front().id.value);
+}
+
+void LobbyGOG::JoinLobby(uint64_t id) {
+    online::Service* service = Service();
+    if (requestPending || id == 0 || !service) return;
+    if (IsInLobby()) {
+        Log(Filled("Leave lobby %1", LowWord(lobbyId)));
+        service->LeaveLobby(lobbyId.value);
+        lobbyId = GalaxyID();
+        agreed = false;
+    }
+    Log(Filled("Join to lobby %1", LowWord(GalaxyID(id))));
+    requestPending = true;
+    service->JoinLobby(id);
+    foundLobbies.clear();
+}
+
+void LobbyGOG::OnLobbyEntered(online::LobbyId id, online::LobbyEnterResult result) {
+    requestPending = false;
+    if (result != online::LobbyEnterResult::Success) {
+        Log("Failure to join lobby.");
+        return;
+    }
+    online::Service* service = Service();
+    if (!service) return;
+    const online::UserId owner = service->GetLobbyOwner(id);
+    if (owner == service->GetUserId()) return;
+    if (PeerData(id, "md5") != dataVersion || PeerData(id, "ver") != VersionText()) {
+        Log("Failure to join lobby. Incorrect version of the game, or data file.");
+        // Staying would hold the owner's only other seat for nothing.
+        service->LeaveLobby(id);
+        return;
+    }
+    Log("Done.");
+    lobbyId = GalaxyID(id);
+    lobbyOwner = GalaxyID(owner);
+    isServer = false;
+    agreed = false;
+    const int options = online::LobbyNumber(PeerData(id, "options")).value_or(0);
+    gameModeChoice &= options;
+    const int both = LOBBY_CHOICE_COOP | LOBBY_CHOICE_VERSUS;
+    if ((gameModeChoice & both) == both)
+        gameModeChoice = LOBBY_CHOICE_VERSUS;
+    else if ((gameModeChoice & both) == 0)
+        gameModeChoice = LOBBY_CHOICE_COOP;
+    uint8_t message[MESSAGE_SIZE];
+    PutNetInt32(message, MESSAGE_AGREEMENT);
+    PutNetInt32(message + 4, gameModeChoice);
+    service->SendLobbyMessage(id, message, MESSAGE_SIZE);
+}
+
+void LobbyGOG::OnLobbyMessageReceived(online::LobbyId lobby, online::UserId sender, uint32_t messageId,
+                                      uint32_t length) {
+    if (lobby == 0 || lobby != lobbyId.value) return;
+    online::Service* service = Service();
+    if (!service) return;
+    bool member = false;
+    const uint32_t members = service->GetLobbyMemberCount(lobby);
+    for (uint32_t i = 0; i < members && !member; ++i) member = service->GetLobbyMemberByIndex(lobby, i) == sender;
+    if (!member) {
+        Log("Lobby message dropped: its sender is not in the lobby.");
+        return;
+    }
+    // One byte more than the message takes shows a longer one.
+    uint8_t buffer[MESSAGE_SIZE + 1] = {};
+    online::UserId from = 0;
+    const uint32_t read = service->GetLobbyMessage(lobby, messageId, &from, buffer, sizeof buffer);
+    if (length != MESSAGE_SIZE || read != MESSAGE_SIZE) {
+        Log("Lobby message dropped: it is not 8 bytes long.");
+        return;
+    }
+    const int32_t kind = GetNetInt32(buffer);
+    const int32_t choice = GetNetInt32(buffer + 4);
+    if (kind != MESSAGE_AGREEMENT) {
+        Log("Lobby message dropped: unknown kind.");
+        return;
+    }
+    if (choice < 1 || choice > (LOBBY_CHOICE_COOP | LOBBY_CHOICE_VERSUS)) {
+        Log("Lobby message dropped: no game mode in it.");
+        return;
+    }
+    agreed = true;
+    gameModeChoice &= choice;
+    const std::string mapName = PeerData(lobby, "map");
+    const MultiplayerMap* map = nullptr;
+    for (const MultiplayerMap& record : multiplayerMaps)
+        if (record.name == mapName) {
+            map = &record;
+            break;
+        }
+    if (!map && !multiplayerMaps.empty()) map = &multiplayerMaps.front();
+    if (map) MatchLevelFile = (gameModeChoice & LOBBY_CHOICE_COOP) ? map->coopLevel : map->competitiveLevel;
+}
+
+void LobbyGOG::CreateLobby() {
+    online::Service* service = Service();
+    if (requestPending || !service) return;
+    Log("Creating new lobby...");
+    requestPending = true;
+    service->CreateLobby();
+}
+
+void LobbyGOG::OnLobbyCreated(online::LobbyId id, online::LobbyCreateResult result) {
+    requestPending = false;
+    if (result == online::LobbyCreateResult::Failure) {
+        Log("Failure to create lobby.");
+        return;
+    }
+    online::Service* service = Service();
+    if (!service) return;
+    lobbyId = GalaxyID(id);
+    isServer = true;
+    agreed = false;
+    SetLobbyData("user_id", Decimal(service->GetUserId()));
+    SetLobbyData("lobby_type", ClosedLobby ? "closed" : "open");
+    SetLobbyData("options", std::to_string(gameModeChoice));
+    SetLobbyData("foul_play", std::to_string(FoulPlayValue()));
+    SetLobbyData("skill", "0");
+    SetLobbyData("md5", dataVersion);
+    SetLobbyData("ver", VersionText());
+    SetLobbyData("pvp", (gameModeChoice & LOBBY_CHOICE_VERSUS) ? "1" : "0");
+    SetLobbyData("coop", (gameModeChoice & LOBBY_CHOICE_COOP) ? "1" : "0");
+    if (!multiplayerMapOrder.empty()) {
+        int position = FirstEnabledMapPosition(0);
+        if (position >= static_cast<int>(multiplayerMapOrder.size())) position = 0;
+        const MultiplayerMap* map = MapAtPosition(position);
+        const std::string name = map ? map->name : std::string();
+        SetLobbyData("map", name);
+        std::string line = "Done. Lobby: %1. Map '%2'";
+        FormatArg(line, LowWord(lobbyId));
+        FormatArg(line, name);
+        Log(line);
+    }
+    if (invitePending) {
+        invitePending = false;
+        service->ShowInviteOverlay(online::ConnectLobbyText(id));
+    }
+}
+
+void LobbyGOG::OnLobbyLeft(online::LobbyId, online::LobbyLeaveReason) { Log("I am leave lobby."); }
+
+void LobbyGOG::OnLobbyMemberStateChanged(online::LobbyId lobby, online::UserId member,
+                                         online::MemberChange change) {
+    if (lobby == 0 || lobby != lobbyId.value) return;
+    online::Service* service = Service();
+    const std::string name = service ? service->GetFriendPersonaName(member) : std::string();
+    switch (change) {
+        case online::MemberChange::Entered: Log(Filled("%1 join.", name)); break;
+        case online::MemberChange::Left:
+            Log(Filled("%1 left lobby.", name));
+            if (network) network->RemovePeer(GalaxyID(member));
+            break;
+        case online::MemberChange::Disconnected:
+            Log(Filled("%1 disconnected.", name));
+            if (network) network->OnPeerFailed(GalaxyID(member));
+            break;
+    }
+}
+
+void LobbyGOG::OnPersonaDataChanged(online::UserId user) {
+    // Once per user: a peer that keeps changing its name must not grow it.
+    if (std::find(knownMembers.begin(), knownMembers.end(), user) == knownMembers.end())
+        knownMembers.push_back(user);
+    online::Service* service = Service();
+    std::string name;
+    if (service) name = user == service->GetUserId() ? service->GetPersonaName() : service->GetFriendPersonaName(user);
+    Log(Filled("info received for %1", name));
+}
+
+void LobbyGOG::Update(float dt) {
+    Lobby::Update(dt);
+    if (!agreed) return;
+    if (!(IsSearching() || (IsServer() && waitingForPlayer && rejoinDelay <= 0.0f))) return;
+    const int members = GetMemberCount();
+    ready = members > 1;
+    online::Service* service = Service();
+    if (!service) return;
+    const online::UserId self = service->GetUserId();
+    for (int i = 0; i < members && ready; ++i) {
+        const online::UserId member = service->GetLobbyMemberByIndex(lobbyId.value, static_cast<uint32_t>(i));
+        if (member == self) continue;
+        if (std::find(knownMembers.begin(), knownMembers.end(), member) == knownMembers.end()) ready = false;
+    }
+}
+
+void LobbyGOG::Leave() {
+    Lobby::Leave();
+    agreed = false;
+    if (!IsInLobby()) return;
+    Log(Filled("Leave lobby %1", LowWord(lobbyId)));
+    if (online::Service* service = Service()) service->LeaveLobby(lobbyId.value);
+    lobbyId = GalaxyID();
+}
+
+void LobbyGOG::RememberFailedLobby() {
+    if (PeerData(lobbyId.value, "lobby_type") == "closed") return;
+    avoidedOwners.push_back({lobbyOwner, GameClock});
+}
+
+void LobbyGOG::InviteFriend() {
+    searchTime = 10.0f;
+    online::Service* service = Service();
+    if (IsInLobby() && service)
+        service->ShowInviteOverlay(online::ConnectLobbyText(lobbyId.value));
+    else
+        invitePending = true;
+}
+
+// ---- Statistics -------------------------------------------------------------
+
+void LobbyGOG::AddWin() {
+    int32_t wins = Stat("stat_mwin");
+    int32_t defeats = Stat("stat_mdefeat");
+    if (wins >= RESULT_WINDOW) {
+        if (defeats > 0) --defeats;
+    } else {
+        ++wins;
+    }
+    SetStat("stat_mdefeat", defeats);
+    SetStat("stat_mwin", wins);
+}
+
+void LobbyGOG::AddDefeat() {
+    int32_t defeats = Stat("stat_mdefeat");
+    int32_t wins = Stat("stat_mwin");
+    if (defeats >= RESULT_WINDOW) {
+        if (wins > 0) --wins;
+    } else {
+        ++defeats;
+    }
+    SetStat("stat_mdefeat", defeats);
+    SetStat("stat_mwin", wins);
+}
+
+void LobbyGOG::ReputationDown() {
+    const int32_t reputation = Stat("stat_mreputation") - 2;
+    SetStat("stat_mreputation", reputation);
+    SetStat("stat_g_dec_repu", Stat("stat_g_dec_repu") + 1);
+    Log(Filled("You reputation decrement(-2) to: %1", std::to_string(reputation)));
+}
+
+// ---- Simple operations ------------------------------------------------------
+
+bool LobbyGOG::IsSearching() const { return searchTime != -1.0f; }
+
+bool LobbyGOG::IsInLobby() const { return lobbyId.IsValid(); }
+
+int LobbyGOG::GetMemberCount() const {
+    online::Service* service = Service();
+    if (!IsInLobby() || !service) return 0;
+    return static_cast<int>(service->GetLobbyMemberCount(lobbyId.value));
+}
+
+bool LobbyGOG::SetLobbyData(const std::string& key, const std::string& value) {
+    online::Service* service = Service();
+    return service && IsInLobby() && service->SetLobbyData(lobbyId.value, key, value);
+}
+
+void LobbyGOG::SetJoinable(bool joinable) { SetLobbyData("joinable", joinable ? "true" : "false"); }
+
+std::string LobbyGOG::GetOwnName() const {
+    online::Service* service = Service();
+    return service ? service->GetPersonaName() : std::string();
+}
+
+std::string LobbyGOG::GetOpponentName() const {
+    std::vector<LobbyMember> others;
+    GetOtherMembers(others);
+    return others.empty() ? std::string() : others.front().name;
+}
+
+void LobbyGOG::GetOtherMembers(std::vector<LobbyMember>& members) const {
+    online::Service* service = Service();
+    if (!service || !IsInLobby()) return;
+    const online::UserId self = service->GetUserId();
+    const uint32_t count = service->GetLobbyMemberCount(lobbyId.value);
+    for (uint32_t i = 0; i < count; ++i) {
+        const online::UserId member = service->GetLobbyMemberByIndex(lobbyId.value, i);
+        if (member == 0 || member == self) continue;
+        members.push_back({member, service->GetFriendPersonaName(member)});
+    }
+}
+
+INetwork* LobbyGOG::CreateServer() {
+    auto* server = new GOGServer();
+    if (online::Service* service = Service()) server->ownIdentity = GalaxyID(service->GetUserId());
+    server->SetupClients(lobbyId);
+    server->WelcomeClients();
+    return server;
+}
+
+INetwork* LobbyGOG::CreateClient() {
+    auto* client = new GOGClient();
+    if (online::Service* service = Service()) client->ownIdentity = GalaxyID(service->GetUserId());
+    return client;
+}
