@@ -524,5 +524,7 @@ INetwork* LobbyGOG::CreateServer() {
 INetwork* LobbyGOG::CreateClient() {
     auto* client = new GOGClient();
     if (online::Service* service = Service()) client->ownIdentity = GalaxyID(service->GetUserId());
+    // Only the owner of the joined lobby may speak as the server.
+    client->expectedServer = lobbyOwner;
     return client;
 }

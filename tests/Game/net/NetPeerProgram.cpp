@@ -323,7 +323,7 @@ int RunMatch(const std::string& choice) {
         if (command == "go" && !begun) {
             // What the multiplayer settings' "ok" sets: one map, so that
             // both sides look for the same one, and the chosen mode.
-            for (size_t i = 0; i < multiplayerMaps.size(); ++i) multiplayerMaps[i].enabled = i == 0;
+            for (MultiplayerMap& map : multiplayerMaps) map.enabled = map.name == "l1";
             multiplayerMapOrder = {0, 1, 2};
             lobby->gameModeChoice = choice == "versus" ? LOBBY_CHOICE_VERSUS : LOBBY_CHOICE_COOP;
             lobby->invitePending = false;
