@@ -12,7 +12,7 @@
 // client with the lobby's owner as its server and plays. match: the service
 // starts as the application starts it, the home colony (at least five
 // dwarves, stone in its stock) is saved to its slot and, when told, the
-// lobby gets the choice the multiplayer settings' "ok" gives it and begins;
+// multiplayer settings open and are answered "ok", which begins the search;
 // from then on only frames run, as the application runs them, and the lobby
 // finds, agrees, starts, plays and brings the colony home. All run frames
 // until told "quit" or killed.
@@ -20,17 +20,18 @@
 // The descriptor is a stream socket to the parent: the program writes
 // report lines on it ("lobby", "member", "state N", "solid X Y", "cell X Y
 // FG", "banner TEXT", "left", "lost", "fail TEXT"; in a match also "home N
-// STONE", "searching", "log TEXT" for the lobby's lines, "mode M result R"
-// when the game mode or the match result changes, "level biome|home", "shown KEY" for a banner of a known
-// text, "dwarves OWN REMOTE", "stock NAME N LOOSE", "countdown S") and reads
-// commands from it, one a line: "solid" (a foreground block on both sides'
-// shared ground), "dig X Y", "cell X Y", "quit"; in a match also "go" (the
-// lobby begins; until then the home game plays on), "dwarves",
-// "stock NAME", "gain NAME N" (the stock grows as a mined block makes it),
-// "signal KEY" (to the lobby), "countdown S" (a running return countdown
-// is cut to S seconds, so that the test need not wait five minutes) and
-// "timeleft S" (the countdown runs from S seconds, as a taken prize starts
-// it; both answer with the countdown as it was).
+// STONE", "searching" / "not searching", "log TEXT" for the lobby's lines,
+// "mode M result R" when the game mode or the match result changes, "level
+// biome|home", "shown KEY" for a banner of a known text, "dwarves OWN
+// REMOTE", "stock NAME N LOOSE", "countdown S") and reads commands from it,
+// one a line: "solid" (a foreground block on both sides' shared ground),
+// "dig X Y", "cell X Y", "quit"; in a match also "go" (the settings' "ok";
+// until then the home game plays on), "dwarves", "stock NAME", "gain NAME
+// N" (the stock grows as a mined block makes it), "signal KEY" (to the
+// lobby), "countdown S" (a running return countdown is cut to S seconds, so
+// that the test need not wait five minutes) and "timeleft S" (the countdown
+// runs from S seconds, as a taken prize starts it; both answer with the
+// countdown as it was).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -67,6 +68,7 @@
 #include "online/OnlineService.h"
 #include "session/Game.h"
 #include "session/ProfileAccess.h"
+#include "ui/MultiplayerSettingsDialog.h"
 #include "ui/SpineScreenMessage.h"
 #include "ui/StartDialog.h"
 #include "data/BlockType.h"
@@ -77,6 +79,7 @@
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
+constexpr int kKeyEnter = 13;
 int channel = -1;
 std::string pending;
 
@@ -162,6 +165,7 @@ struct Watched {
     int mode = -100;
     int result = -100;
     int level = -1;
+    bool searching = false;
 };
 
 // Banner texts the match shows, by their keys; a text with an argument
@@ -190,6 +194,7 @@ void ReportChanges(Game& game, Lobby& lobby, Watched& seen, bool match) {
             }
         }
     if (!match) return;
+    if (lobby.IsSearching() != seen.searching) Report((seen.searching = lobby.IsSearching()) ? "searching" : "not searching");
     if (MatchType != seen.mode || MatchResult != seen.result)
         Report("mode " + std::to_string(seen.mode = MatchType) + " result " + std::to_string(seen.result = MatchResult));
     const int level = !game.loading && LevelConfig::PeekInstance() && game.IsBiomeLevel() ? 1 : 0;
@@ -321,16 +326,21 @@ int RunMatch(const std::string& choice) {
         std::string command;
         if (!NextCommand(command)) continue;
         if (command == "go" && !begun) {
-            // What the multiplayer settings' "ok" sets: one map, so that
-            // both sides look for the same one, and the chosen mode.
+            // The player's settings: one map, so that both sides look for
+            // the same one, and the mode ticked last time, which the dialog
+            // shows again; its "ok" (Enter) sets the lobby's choice and
+            // begins the search in the game's next update.
             for (MultiplayerMap& map : multiplayerMaps) map.enabled = map.name == "l1";
             multiplayerMapOrder = {0, 1, 2};
-            lobby->gameModeChoice = choice == "versus" ? LOBBY_CHOICE_VERSUS : LOBBY_CHOICE_COOP;
-            lobby->invitePending = false;
-            ClosedLobby = false;
-            lobby->Begin();
+            coopMode = choice == "versus" ? 0 : 1;
+            versusMode = choice == "versus" ? 1 : 0;
+            game->OpenMultiplayerSettingsDialog();
+            if (!game->multiplayerDialog) {
+                Report("fail no settings");
+                return 3;
+            }
+            game->multiplayerDialog->OnKey(kKeyEnter, true);
             begun = true;
-            Report("searching");
         } else if (!RunCommand(command, *game, *lobby)) {
             break;
         }
