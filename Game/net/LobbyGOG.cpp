@@ -27,14 +27,11 @@ std::string Filled(const char* pattern, const std::string& argument) {
 std::string Decimal(uint64_t value) { return std::to_string(value); }
 std::string LowWord(GalaxyID id) { return std::to_string(id.Low()); }
 
-online::Service* Service() { return online::CurrentService(); }
-
 // Lobby data comes from whoever made the lobby: a value longer than any this
 // game writes is taken as absent.
 constexpr size_t MAX_PEER_VALUE = 256;
 
-std::string PeerData(online::LobbyId lobby, const char* key) {
-    online::Service* service = Service();
+std::string PeerData(const online::Service* service, online::LobbyId lobby, const char* key) {
     if (!service) return {};
     std::string value = service->GetLobbyData(lobby, key);
     if (value.size() > MAX_PEER_VALUE) return {};
@@ -72,18 +69,16 @@ const MultiplayerMap* MapAtPosition(int position) {
     return IsValidMapIndex(index) ? &multiplayerMaps[static_cast<size_t>(index)] : nullptr;
 }
 
-int32_t Stat(const char* name) {
-    online::Service* service = Service();
-    return service ? service->GetStatInt(name) : 0;
-}
+int32_t Stat(const online::Service* service, const char* name) { return service ? service->GetStatInt(name) : 0; }
 
-void SetStat(const char* name, int32_t value) {
-    if (online::Service* service = Service()) service->SetStatInt(name, value);
+void SetStat(online::Service* service, const char* name, int32_t value) {
+    if (service) service->SetStatInt(name, value);
 }
 
 }  // namespace
 
-LobbyGOG::LobbyGOG() : service_(online::CurrentService()) {
+LobbyGOG::LobbyGOG(online::Service* service)
+    : service_(service ? service : online::CurrentService()), followsCurrent_(service == nullptr) {
     if (!service_) return;
     online::ListenerRegistry& listeners = service_->Listeners();
     listeners.Register(static_cast<online::LobbyMessageListener*>(this));
@@ -96,7 +91,7 @@ LobbyGOG::LobbyGOG() : service_(online::CurrentService()) {
 }
 
 LobbyGOG::~LobbyGOG() {
-    if (!service_ || online::CurrentService() != service_) return;
+    if (!Service()) return;
     online::ListenerRegistry& listeners = service_->Listeners();
     listeners.Unregister(static_cast<online::PersonaDataChangedListener*>(this));
     listeners.Unregister(static_cast<online::LobbyListListener*>(this));
@@ -108,26 +103,33 @@ LobbyGOG::~LobbyGOG() {
 }
 
 const std::string& LobbyGOG::VersionText() {
-    static const std::string text = [] {
-        std::string version = "%1.%2.%3%4";
-        char build[8];
-        std::snprintf(build, sizeof build, "%03d", 5);
-        FormatArg(version, "1");
-        FormatArg(version, "2");
-        FormatArg(version, build);
-        FormatArg(version, "");
-        if (std::FILE* pak = std::fopen("main.pak", "rb")) {
-            std::fclose(pak);
-        } else {
-            std::ofstream out("version.txt", std::ios::binary | std::ios::trunc);
-            out << version;
-        }
-        return version;
-    }();
+    static const std::string text = BuildVersionText();
     return text;
 }
 
-int LobbyGOG::FoulPlayValue() { return std::max(0, Stat("stat_mcomplain") - Stat("stat_mreputation")); }
+std::string LobbyGOG::BuildVersionText() {
+    std::string version = "%1.%2.%3%4";
+    char build[8];
+    std::snprintf(build, sizeof build, "%03d", 5);
+    FormatArg(version, "1");
+    FormatArg(version, "2");
+    FormatArg(version, build);
+    FormatArg(version, "");
+    if (std::FILE* pak = std::fopen("main.pak", "rb")) {
+        std::fclose(pak);
+    } else {
+        std::ofstream out("version.txt", std::ios::binary | std::ios::trunc);
+        out << version;
+    }
+    return version;
+}
+
+online::Service* LobbyGOG::Service() const {
+    if (followsCurrent_ && online::CurrentService() != service_) return nullptr;
+    return service_;
+}
+
+int LobbyGOG::FoulPlayValue() const { return std::max(0, Stat(Service(), "stat_mcomplain") - Stat(Service(), "stat_mreputation")); }
 
 // ---- Matchmaking ------------------------------------------------------------
 
@@ -140,11 +142,11 @@ void LobbyGOG::Begin() {
     if (!service) return;
     const int32_t version = service->GetStatInt("stat_mversion");
     if (version >= STATS_VERSION) return;
-    SetStat("stat_mcomplain", 0);
-    SetStat("stat_mreputation", 0);
-    SetStat("stat_mwin", 0);
-    SetStat("stat_mdefeat", 0);
-    SetStat("stat_mversion", STATS_VERSION);
+    SetStat(Service(), "stat_mcomplain", 0);
+    SetStat(Service(), "stat_mreputation", 0);
+    SetStat(Service(), "stat_mwin", 0);
+    SetStat(Service(), "stat_mdefeat", 0);
+    SetStat(Service(), "stat_mversion", STATS_VERSION);
     Log(Filled("Current stat version %1", std::to_string(version)));
     Log(Filled("New stat version %1", std::to_string(STATS_VERSION)));
     Log("Reset stats..");
@@ -196,18 +198,18 @@ void LobbyGOG::OnLobbyList(uint32_t count, bool failed) {
         // Past the list's end: a count larger than the list is not believed.
         if (id == 0) break;
         if (id == lobbyId.value) continue;
-        if (PeerData(id, "joinable") == "false") continue;
+        if (PeerData(Service(), id, "joinable") == "false") continue;
         // The service knows who owns a lobby; its "user_id" is only what the
         // owner wrote.
         uint64_t owner = service->GetLobbyOwner(id);
-        if (owner == 0) owner = ParseUserId(PeerData(id, "user_id"));
+        if (owner == 0) owner = ParseUserId(PeerData(Service(), id, "user_id"));
         avoidedOwners.erase(std::remove_if(avoidedOwners.begin(), avoidedOwners.end(),
                                            [](const AvoidedOwner& a) { return GameClock - a.time > AVOID_TIME; }),
                             avoidedOwners.end());
         const bool avoided = owner != 0 && std::any_of(avoidedOwners.begin(), avoidedOwners.end(),
                                                        [&](const AvoidedOwner& a) { return a.owner.value == owner; });
         if (avoided) continue;
-        std::string name = PeerData(id, "name");
+        std::string name = PeerData(Service(), id, "name");
         if (name.empty()) {
             service->RequestLobbyData(id);
             name = "Lobby " + LowWord(GalaxyID(id));
@@ -257,7 +259,7 @@ void LobbyGOG::OnLobbyEntered(online::LobbyId id, online::LobbyEnterResult resul
     if (!service) return;
     const online::UserId owner = service->GetLobbyOwner(id);
     if (owner == service->GetUserId()) return;
-    if (PeerData(id, "md5") != dataVersion || PeerData(id, "ver") != VersionText()) {
+    if (PeerData(Service(), id, "md5") != dataVersion || PeerData(Service(), id, "ver") != VersionText()) {
         Log("Failure to join lobby. Incorrect version of the game, or data file.");
         // Staying would hold the owner's only other seat for nothing.
         service->LeaveLobby(id);
@@ -268,7 +270,7 @@ void LobbyGOG::OnLobbyEntered(online::LobbyId id, online::LobbyEnterResult resul
     lobbyOwner = GalaxyID(owner);
     isServer = false;
     agreed = false;
-    const int options = online::LobbyNumber(PeerData(id, "options")).value_or(0);
+    const int options = online::LobbyNumber(PeerData(Service(), id, "options")).value_or(0);
     gameModeChoice &= options;
     const int both = LOBBY_CHOICE_COOP | LOBBY_CHOICE_VERSUS;
     if ((gameModeChoice & both) == both)
@@ -313,7 +315,7 @@ void LobbyGOG::OnLobbyMessageReceived(online::LobbyId lobby, online::UserId send
     }
     agreed = true;
     gameModeChoice &= choice;
-    const std::string mapName = PeerData(lobby, "map");
+    const std::string mapName = PeerData(Service(), lobby, "map");
     const MultiplayerMap* map = nullptr;
     for (const MultiplayerMap& record : multiplayerMaps)
         if (record.name == mapName) {
@@ -369,7 +371,17 @@ void LobbyGOG::OnLobbyCreated(online::LobbyId id, online::LobbyCreateResult resu
     }
 }
 
-void LobbyGOG::OnLobbyLeft(online::LobbyId, online::LobbyLeaveReason) { Log("I am leave lobby."); }
+void LobbyGOG::OnLobbyLeft(online::LobbyId lobby, online::LobbyLeaveReason) {
+    Log("I am leave lobby.");
+    // A lobby closed under a member before its match: holding on to it would
+    // stop the search for good. With a session it is kept, so that a lost
+    // connection still knows whose lobby failed.
+    if (lobby != 0 && lobby == lobbyId.value && !network) {
+        lobbyId = GalaxyID();
+        agreed = false;
+        ready = false;
+    }
+}
 
 void LobbyGOG::OnLobbyMemberStateChanged(online::LobbyId lobby, online::UserId member,
                                          online::MemberChange change) {
@@ -425,7 +437,7 @@ void LobbyGOG::Leave() {
 }
 
 void LobbyGOG::RememberFailedLobby() {
-    if (PeerData(lobbyId.value, "lobby_type") == "closed") return;
+    if (PeerData(Service(), lobbyId.value, "lobby_type") == "closed") return;
     avoidedOwners.push_back({lobbyOwner, GameClock});
 }
 
@@ -441,33 +453,33 @@ void LobbyGOG::InviteFriend() {
 // ---- Statistics -------------------------------------------------------------
 
 void LobbyGOG::AddWin() {
-    int32_t wins = Stat("stat_mwin");
-    int32_t defeats = Stat("stat_mdefeat");
+    int32_t wins = Stat(Service(), "stat_mwin");
+    int32_t defeats = Stat(Service(), "stat_mdefeat");
     if (wins >= RESULT_WINDOW) {
         if (defeats > 0) --defeats;
     } else {
         ++wins;
     }
-    SetStat("stat_mdefeat", defeats);
-    SetStat("stat_mwin", wins);
+    SetStat(Service(), "stat_mdefeat", defeats);
+    SetStat(Service(), "stat_mwin", wins);
 }
 
 void LobbyGOG::AddDefeat() {
-    int32_t defeats = Stat("stat_mdefeat");
-    int32_t wins = Stat("stat_mwin");
+    int32_t defeats = Stat(Service(), "stat_mdefeat");
+    int32_t wins = Stat(Service(), "stat_mwin");
     if (defeats >= RESULT_WINDOW) {
         if (wins > 0) --wins;
     } else {
         ++defeats;
     }
-    SetStat("stat_mdefeat", defeats);
-    SetStat("stat_mwin", wins);
+    SetStat(Service(), "stat_mdefeat", defeats);
+    SetStat(Service(), "stat_mwin", wins);
 }
 
 void LobbyGOG::ReputationDown() {
-    const int32_t reputation = Stat("stat_mreputation") - 2;
-    SetStat("stat_mreputation", reputation);
-    SetStat("stat_g_dec_repu", Stat("stat_g_dec_repu") + 1);
+    const int32_t reputation = Stat(Service(), "stat_mreputation") - 2;
+    SetStat(Service(), "stat_mreputation", reputation);
+    SetStat(Service(), "stat_g_dec_repu", Stat(Service(), "stat_g_dec_repu") + 1);
     Log(Filled("You reputation decrement(-2) to: %1", std::to_string(reputation)));
 }
 
@@ -515,6 +527,7 @@ void LobbyGOG::GetOtherMembers(std::vector<LobbyMember>& members) const {
 
 INetwork* LobbyGOG::CreateServer() {
     auto* server = new GOGServer();
+    if (!followsCurrent_) server->SetService(service_);
     if (online::Service* service = Service()) server->ownIdentity = GalaxyID(service->GetUserId());
     server->SetupClients(lobbyId);
     server->WelcomeClients();
@@ -523,6 +536,7 @@ INetwork* LobbyGOG::CreateServer() {
 
 INetwork* LobbyGOG::CreateClient() {
     auto* client = new GOGClient();
+    if (!followsCurrent_) client->SetService(service_);
     if (online::Service* service = Service()) client->ownIdentity = GalaxyID(service->GetUserId());
     // Only the owner of the joined lobby may speak as the server.
     client->expectedServer = lobbyOwner;

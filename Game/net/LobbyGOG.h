@@ -32,8 +32,9 @@ public:
     // The version of the statistics scheme.
     static constexpr int STATS_VERSION = 5;
 
-    // Registers the listeners with the current service.
-    LobbyGOG();
+    // Registers the listeners with the service, the current one when none
+    // is given (tests give one of several players).
+    explicit LobbyGOG(online::Service* service = nullptr);
     // Unregisters them, unless their service is gone already.
     ~LobbyGOG() override;
 
@@ -73,15 +74,22 @@ public:
     // "1.2.005", built once; written to "version.txt" when "main.pak" is
     // missing at that moment.
     static const std::string& VersionText();
+    // The same, built now, and written out as above.
+    static std::string BuildVersionText();
     // max(0, "stat_mcomplain" - "stat_mreputation") of the signed-in user.
-    static int FoulPlayValue();
+    int FoulPlayValue() const;
 
     // The game-mode agreement of the current lobby has arrived.
     bool agreed = false;
     // Users whose player data (persona) has arrived.
     std::vector<uint64_t> knownMembers;
 
+    // The service of this lobby; null once the current one it followed has
+    // gone.
+    online::Service* Service() const;
+
 private:
-    // The service the listeners are registered with.
     online::Service* service_ = nullptr;
+    // Made with the current service: valid only while it stays current.
+    bool followsCurrent_ = true;
 };
