@@ -194,11 +194,14 @@ void ReportChanges(Game& game, Lobby& lobby, Watched& seen, bool match) {
             }
         }
     if (!match) return;
-    if (lobby.IsSearching() != seen.searching) Report((seen.searching = lobby.IsSearching()) ? "searching" : "not searching");
+    if (lobby.IsSearching() != seen.searching)
+        Report((seen.searching = lobby.IsSearching()) ? "searching" : "not searching");
     if (MatchType != seen.mode || MatchResult != seen.result)
-        Report("mode " + std::to_string(seen.mode = MatchType) + " result " + std::to_string(seen.result = MatchResult));
+        Report("mode " + std::to_string(seen.mode = MatchType) + " result " +
+               std::to_string(seen.result = MatchResult));
     const int level = !game.loading && LevelConfig::PeekInstance() && game.IsBiomeLevel() ? 1 : 0;
-    if (!game.loading && level != seen.level) Report(std::string("level ") + ((seen.level = level) ? "biome" : "home"));
+    if (!game.loading && level != seen.level)
+        Report(std::string("level ") + ((seen.level = level) ? "biome" : "home"));
 }
 
 int LiveCount(const iqArray<Ref<Worker>>& list) {
@@ -210,10 +213,14 @@ int LiveCount(const iqArray<Ref<Worker>>& list) {
 
 // One command of the parent; false for "quit".
 bool RunCommand(const std::string& command, Game& game, Lobby& lobby) {
+    if (command == "quit") return false;
+    if (!game.world) {
+        Report("fail no world");
+        return true;
+    }
     World& world = *game.world;
     int x = 0, y = 0, n = 0;
     char name[64] = {};
-    if (command == "quit") return false;
     if (command == "solid") {
         // A plain foreground block below the surface, near the home.
         for (int dy = 3; dy < 30; ++dy)
@@ -244,8 +251,8 @@ bool RunCommand(const std::string& command, Game& game, Lobby& lobby) {
         int loose = 0;
         for (const Ref<DynamicEntity>& object : world.dynamicObjects)
             if (object && resource >= 0 && object->resourceIndex == resource) ++loose;
-        Report(std::string("stock ") + name + " " + std::to_string(resource >= 0 ? world.GetResourceAmount(resource) : -1) +
-               " " + std::to_string(loose));
+        const int stock = resource >= 0 ? world.GetResourceAmount(resource) : -1;
+        Report(std::string("stock ") + name + " " + std::to_string(stock) + " " + std::to_string(loose));
     } else if (std::sscanf(command.c_str(), "gain %63s %d", name, &n) == 2) {
         world.ChangeResourceAmount(world.FindResourceIndex(HashStringBase<32>(name)), n, true);
     } else if (command.rfind("signal ", 0) == 0) {
@@ -329,7 +336,9 @@ int RunMatch(const std::string& choice) {
             // The player's settings: one map, so that both sides look for
             // the same one, and the mode ticked last time, which the dialog
             // shows again; its "ok" (Enter) sets the lobby's choice and
-            // begins the search in the game's next update.
+            // begins the search in the game's next update. The surface map:
+            // on the ice cave's the arriving dwarves die within a minute of
+            // play, which would end a match before the test is through.
             for (MultiplayerMap& map : multiplayerMaps) map.enabled = map.name == "l1";
             multiplayerMapOrder = {0, 1, 2};
             coopMode = choice == "versus" ? 0 : 1;
