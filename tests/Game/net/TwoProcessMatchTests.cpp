@@ -163,6 +163,21 @@ std::string DiscoveryPort(int test) { return std::to_string(30000 + (getpid() * 
 // The cell a "solid" report names.
 bool SolidCell(const std::string& line, int& x, int& y) { return std::sscanf(line.c_str(), "solid %d %d", &x, &y) == 2; }
 
+// A plain block near the finder's home, the same on both sides, dug by the
+// digger: it vanishes on the finder's side too.
+void DigIsSeenOnTheOther(PeerProcess& finder, PeerProcess& digger) {
+    const auto story = [&] { return finder.Lines() + finder.Errors() + digger.Lines() + digger.Errors(); };
+    int x = 0, y = 0;
+    finder.Send("solid");
+    ASSERT_TRUE(SolidCell(finder.WaitFor("solid", 5.0), x, y)) << story();
+    const int block = finder.Cell(x, y);
+    ASSERT_GE(block, 0) << story();
+    EXPECT_EQ(digger.Cell(x, y), block) << "both sides hold the same world\n" << story();
+    digger.Send("dig " + std::to_string(x) + " " + std::to_string(y));
+    EXPECT_EQ(digger.WaitFor("dug", 5.0), "dug " + std::to_string(x) + " " + std::to_string(y) + " -1") << story();
+    EXPECT_TRUE(finder.BecomesEmpty(x, y, 5.0)) << "the dig reached the other side\n" << story();
+}
+
 TEST(TwoProcessMatchTest, AJoinedProcessPlaysTheHostsWorldAndEachDigReachesTheOther) {
     testsupport::TempDir hostFolder, joinFolder;
     const std::string port = DiscoveryPort(0);
@@ -176,23 +191,10 @@ TEST(TwoProcessMatchTest, AJoinedProcessPlaysTheHostsWorldAndEachDigReachesTheOt
     ASSERT_NE(host.WaitFor("state 4", 30.0), "") << host.Lines() << host.Errors() << join.Lines() << join.Errors();
     ASSERT_NE(join.WaitFor("state 4", 30.0), "") << join.Lines() << join.Errors();
 
-    // The joined side dig a block of the host's ground.
-    int x = 0, y = 0;
-    host.Send("solid");
-    ASSERT_TRUE(SolidCell(host.WaitFor("solid", 5.0), x, y)) << host.Lines();
-    const int block = host.Cell(x, y);
-    EXPECT_EQ(join.Cell(x, y), block) << "the joined side received the same world";
-    join.Send("dig " + std::to_string(x) + " " + std::to_string(y));
-    EXPECT_EQ(join.WaitFor("dug", 5.0), "dug " + std::to_string(x) + " " + std::to_string(y) + " -1");
-    EXPECT_TRUE(host.BecomesEmpty(x, y, 5.0)) << "the dig reached the host\n" << host.Errors();
-
-    // And the host digs one that the joined side sees go.
-    join.Send("solid");
-    ASSERT_TRUE(SolidCell(join.WaitFor("solid", 5.0), x, y)) << join.Lines();
-    ASSERT_GE(host.Cell(x, y), 0);
-    host.Send("dig " + std::to_string(x) + " " + std::to_string(y));
-    EXPECT_NE(host.WaitFor("dug", 5.0), "");
-    EXPECT_TRUE(join.BecomesEmpty(x, y, 5.0)) << "the dig reached the joined side\n" << join.Errors();
+    // The joined side digs a block of the host's ground, and the host one
+    // that the joined side finds.
+    DigIsSeenOnTheOther(host, join);
+    DigIsSeenOnTheOther(join, host);
 
     // The joined process dies: the host loses it and shows the banner.
     join.Kill();
@@ -268,16 +270,9 @@ TEST(TwoProcessMatchTest, TwoColoniesMeetThroughTheLobbyPlayTogetherAndComeHomeW
     PeerProcess& first = pair.first;
     PeerProcess& second = pair.second;
 
-    // A block of the host's ground dug by the client goes on both sides.
-    int x = 0, y = 0;
-    first.Send("solid");
-    ASSERT_TRUE(SolidCell(first.WaitFor("solid", 5.0), x, y)) << pair.Story();
-    const int block = first.Cell(x, y);
-    ASSERT_GE(block, 0);
-    EXPECT_EQ(second.Cell(x, y), block);
-    second.Send("dig " + std::to_string(x) + " " + std::to_string(y));
-    EXPECT_NE(second.WaitFor("dug", 5.0), "");
-    EXPECT_TRUE(first.BecomesEmpty(x, y, 5.0)) << "the dig reached the host\n" << pair.Story();
+    // A block dug on either side vanishes on the other.
+    DigIsSeenOnTheOther(first, second);
+    DigIsSeenOnTheOther(second, first);
 
     // Both gather; the host's time runs out and ends the client's match too.
     first.Send("gain stone 12");
