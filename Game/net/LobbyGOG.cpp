@@ -259,7 +259,9 @@ void LobbyGOG::OnLobbyEntered(online::LobbyId id, online::LobbyEnterResult resul
     if (!service) return;
     const online::UserId owner = service->GetLobbyOwner(id);
     if (owner == service->GetUserId()) return;
-    if (PeerData(Service(), id, "md5") != dataVersion || PeerData(Service(), id, "ver") != VersionText()) {
+    // Compared whole: a value cut away as too long must not pass for an
+    // empty data version.
+    if (service->GetLobbyData(id, "md5") != dataVersion || service->GetLobbyData(id, "ver") != VersionText()) {
         Log("Failure to join lobby. Incorrect version of the game, or data file.");
         // Staying would hold the owner's only other seat for nothing.
         service->LeaveLobby(id);

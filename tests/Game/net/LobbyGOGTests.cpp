@@ -497,7 +497,11 @@ TEST_F(LobbyGOGTest, AJoinerOfAnotherVersionLeavesThatLobbyAndTheSearchGoesOn) {
         const char* key;
         const char* value;
     };
-    const Case cases[] = {{"md5", "0123456789abcdef0123456789abcdef"}, {"ver", "1.2.004"}, {"ver", ""}};
+    const std::string tooLong(300, 'f');
+    const Case cases[] = {{"md5", "0123456789abcdef0123456789abcdef"},
+                          {"ver", "1.2.004"},
+                          {"ver", ""},
+                          {"md5", tooLong.c_str()}};
     online::Service& owner = AddBare();
     for (const Case& c : cases) {
         LobbyGOG& joiner = AddPlayer(LOBBY_CHOICE_COOP);
