@@ -231,8 +231,12 @@ public:
         first.Send("go");
         ASSERT_NE(first.WaitFor("log Done. Lobby:", 30.0), "") << Story();
         second.Send("go");
-        ASSERT_NE(first.WaitFor("log I am server.", 30.0), "") << Story();
-        ASSERT_NE(second.WaitFor("log I am client.", 30.0), "") << Story();
+        for (PeerProcess* side : {&first, &second}) ASSERT_TRUE(side->Saw("log Found players", 30.0)) << Story();
+        // The waiting side hosts, unless the second missed its lobby and
+        // made one of its own, which the first then joined.
+        host = first.Saw("log I am server.", 1.0) ? &first : &second;
+        client = host == &first ? &second : &first;
+        ASSERT_TRUE(client->Saw("log I am client.", 1.0)) << Story();
         const std::string agreed = "mode " + std::to_string(mode) + " ";
         for (PeerProcess* side : {&first, &second}) {
             EXPECT_TRUE(side->Saw(agreed, 5.0)) << "both play one mode\n" << Story();
@@ -240,9 +244,8 @@ public:
             ASSERT_TRUE(side->Saw("level biome", 30.0)) << Story();
             side->since = side->lines.size();
         }
-        ASSERT_NE(first.WaitFor("state 4", 30.0), "") << Story();
-        ASSERT_NE(second.WaitFor("state 4", 30.0), "") << "the client received the world\n"
-                                                      << Story();
+        ASSERT_TRUE(host->Saw("state 4", 30.0)) << Story();
+        ASSERT_TRUE(client->Saw("state 4", 30.0)) << "the client received the world\n" << Story();
         // Each side's dwarves walk on the other side too.
         EXPECT_TRUE(first.SeesDwarves(5, 5, 10.0)) << Story();
         EXPECT_TRUE(second.SeesDwarves(5, 5, 10.0)) << Story();
@@ -261,53 +264,56 @@ public:
     testsupport::TempDir firstFolder, secondFolder;
     std::string port;
     PeerProcess first, second;
+    // The two sides' roles in the match, once they met.
+    PeerProcess* host = nullptr;
+    PeerProcess* client = nullptr;
 };
 
 TEST(TwoProcessMatchTest, TwoColoniesMeetThroughTheLobbyPlayTogetherAndComeHomeWithWhatTheyGathered) {
     LobbyMatchPair pair("coop", 1);
     pair.Meet(2, "FriendGame");
     if (HasFatalFailure()) return;
-    PeerProcess& first = pair.first;
-    PeerProcess& second = pair.second;
+    PeerProcess& host = *pair.host;
+    PeerProcess& client = *pair.client;
 
     // A block dug on either side vanishes on the other.
-    DigIsSeenOnTheOther(first, second);
-    DigIsSeenOnTheOther(second, first);
+    DigIsSeenOnTheOther(host, client);
+    DigIsSeenOnTheOther(client, host);
 
     // Both gather; the host's time runs out and ends the client's match too.
-    first.Send("gain stone 12");
-    second.Send("gain stone 9");
-    EXPECT_EQ(first.Ask("timeleft 1", "countdown"), -1) << "no countdown runs in a co-operative match";
-    for (PeerProcess* side : {&first, &second}) {
+    host.Send("gain stone 12");
+    client.Send("gain stone 9");
+    EXPECT_EQ(host.Ask("timeleft 1", "countdown"), -1) << "no countdown runs in a co-operative match";
+    for (PeerProcess* side : {&host, &client}) {
         EXPECT_TRUE(side->Saw("mode 3 result 2", 10.0)) << pair.Story();
         EXPECT_TRUE(side->Saw("shown ReturnToHome", 10.0)) << pair.Story();
     }
-    pair.CameHome(first, 12);
-    pair.CameHome(second, 9);
+    pair.CameHome(host, 12);
+    pair.CameHome(client, 9);
 }
 
 TEST(TwoProcessMatchTest, ACompetitiveMatchEndsWithOneSidesDefeatAndTheOthersVictory) {
     LobbyMatchPair pair("versus", 2);
     pair.Meet(1, "WarGame");
     if (HasFatalFailure()) return;
-    PeerProcess& first = pair.first;
-    PeerProcess& second = pair.second;
+    PeerProcess& host = *pair.host;
+    PeerProcess& client = *pair.client;
 
     // The client gives up: its defeat reaches the host as message 52.
-    second.Send("signal i_defeat");
-    EXPECT_TRUE(second.Saw("mode 1 result 1", 5.0)) << pair.Story();
-    EXPECT_TRUE(first.Saw("log Opponent death.", 10.0)) << pair.Story();
-    EXPECT_TRUE(first.Saw("mode 1 result 0", 5.0)) << pair.Story();
-    EXPECT_TRUE(first.Saw("shown OpponentDeath", 10.0)) << pair.Story();
+    client.Send("signal i_defeat");
+    EXPECT_TRUE(client.Saw("mode 1 result 1", 5.0)) << pair.Story();
+    EXPECT_TRUE(host.Saw("log Opponent death.", 10.0)) << pair.Story();
+    EXPECT_TRUE(host.Saw("mode 1 result 0", 5.0)) << pair.Story();
+    EXPECT_TRUE(host.Saw("shown OpponentDeath", 10.0)) << pair.Story();
 
     // The match is over for both: the five minutes of a lost partner start,
     // cut short here, and each side shows its result.
-    EXPECT_GT(first.CutCountdown(1, 15.0), 290) << pair.Story();
-    EXPECT_GT(second.CutCountdown(1, 15.0), 290) << pair.Story();
-    EXPECT_TRUE(first.Saw("shown YouWin", 30.0)) << pair.Story();
-    EXPECT_TRUE(second.Saw("shown YouDefeat", 30.0)) << pair.Story();
-    pair.CameHome(first, 0);
-    pair.CameHome(second, 0);
+    EXPECT_GT(host.CutCountdown(1, 15.0), 290) << pair.Story();
+    EXPECT_GT(client.CutCountdown(1, 15.0), 290) << pair.Story();
+    EXPECT_TRUE(host.Saw("shown YouWin", 30.0)) << pair.Story();
+    EXPECT_TRUE(client.Saw("shown YouDefeat", 30.0)) << pair.Story();
+    pair.CameHome(host, 0);
+    pair.CameHome(client, 0);
 }
 
 }  // namespace
