@@ -206,7 +206,10 @@ void Lobby::StepMatchClock(float dt) {
     }
 
     AIManager* colony = Colony();
+    // Dwarves asked for but not yet set out count as arriving: a match's
+    // first frames have no dwarf yet.
     if (!resultHandled && colony && colony->CountLivingWorkers() == 0 && colony->newWorkerCount <= 0 &&
+        colony->workersToAdd <= 0 &&
         (!network || network->GetNetState() == NET_STATE_PLAYING)) {
         resultHandled = true;
         if (MatchOver)

@@ -530,5 +530,7 @@ INetwork* LobbyGOG::CreateClient() {
     auto* client = new GOGClient();
     if (!followsCurrent_) client->SetService(service_);
     if (online::Service* service = Service()) client->ownIdentity = GalaxyID(service->GetUserId());
+    // Only the owner of the joined lobby may speak as the server.
+    client->expectedServer = lobbyOwner;
     return client;
 }

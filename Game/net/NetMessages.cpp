@@ -30,6 +30,10 @@ bool Finite(std::initializer_list<float> values) {
 
 bool InRange(int64_t value, int64_t low, int64_t high) { return value >= low && value <= high; }
 
+// The world's day-night cycle has six phases, and a new map begins in the
+// last: the host sends whichever it is in.
+constexpr int LAST_DAY_PHASE = 5;
+
 }  // namespace
 
 // --- 2 ---
@@ -222,7 +226,7 @@ bool NetMsgWorldHeader::Read(const NetMessage& message, const vec2<int>& gridSiz
     if (!HasForm(message, KIND, SIZE, name)) return false;
     const uint8_t phase = message.data[1];
     const float time = GetNetFloat(message.data, 4);
-    if (phase > 3) return RefuseNetMessage(name, "day phase " + std::to_string(phase));
+    if (phase > LAST_DAY_PHASE) return RefuseNetMessage(name, "day phase " + std::to_string(phase));
     if (!std::isfinite(time)) return RefuseNetMessage(name, "a phase time that is not finite");
     std::array<vec2<int>, HOMES> read;
     for (size_t i = 0; i < read.size(); ++i) {
@@ -256,7 +260,7 @@ bool NetMsgTimeSync::Read(const NetMessage& message) {
     const float t = GetNetFloat(message.data, 8);
     const int32_t phase = GetNetInt32(message.data, 12);
     if (!Finite({c, t})) return RefuseNetMessage(name, "a time that is not finite");
-    if (!InRange(phase, 0, 3)) return RefuseNetMessage(name, "day phase " + std::to_string(phase));
+    if (!InRange(phase, 0, LAST_DAY_PHASE)) return RefuseNetMessage(name, "day phase " + std::to_string(phase));
     clock = c;
     phaseTime = t;
     dayPhase = phase;

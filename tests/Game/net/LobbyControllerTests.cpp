@@ -241,11 +241,15 @@ TEST_F(LobbyControllerTest, AColonyWithNoDwarfLeftLosesTheMatch) {
         bool over;
         bool defeat;
         int result;
+        int waiting = 0;
     } cases[] = {{"alone, nobody left", 0, -1, false, true, MATCH_RESULT_DEFEAT},
                  {"a dwarf on its way", 1, -1, false, false, MATCH_RESULT_UNDECIDED},
                  {"the session not playing yet", 0, 3, false, false, MATCH_RESULT_UNDECIDED},
                  {"the session playing", 0, Lobby::NET_STATE_PLAYING, false, true, MATCH_RESULT_DEFEAT},
-                 {"the opponent left before", 0, -1, true, false, MATCH_RESULT_UNDECIDED}};
+                 {"the opponent left before", 0, -1, true, false, MATCH_RESULT_UNDECIDED},
+                 // The match's first frame: the clan's dwarves are asked for
+                 // and not yet on their way.
+                 {"dwarves waiting to set out", 0, Lobby::NET_STATE_PLAYING, false, false, MATCH_RESULT_UNDECIDED, 5}};
     EmptyColony();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,6 +261,7 @@ TEST_F(LobbyControllerTest, AColonyWithNoDwarfLeftLosesTheMatch) {
         MatchResult = MATCH_RESULT_UNDECIDED;
         MatchOver = c.over ? 1 : 0;
         AIManager::Instance()->newWorkerCount = c.arriving;
+        AIManager::Instance()->workersToAdd = c.waiting;
         lobby->network.reset();
         if (c.session >= 0) {
             auto* session = new FakeSession();

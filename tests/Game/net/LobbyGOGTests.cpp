@@ -913,6 +913,22 @@ TEST_F(LobbyGOGTest, TheServerWelcomesTheLobbysOtherMemberAndTheClientIsThisUser
     EXPECT_EQ(gogClient->ownIdentity.value, ServiceOf(host).GetUserId());
 }
 
+// A hello from anyone but the owner of the joined lobby must not bind the
+// joiner's client to a server.
+TEST_F(LobbyGOGTest, TheJoinersClientTakesOnlyTheLobbysOwnerForItsServer) {
+    LobbyGOG& host = AddPlayer(LOBBY_CHOICE_COOP);
+    LobbyGOG& guest = AddPlayer(LOBBY_CHOICE_COOP);
+    host.CreateLobby();
+    Frames(1);
+    guest.JoinLobby(host.lobbyId.value);
+    Frames(2);
+    ASSERT_EQ(guest.lobbyId, host.lobbyId);
+    std::unique_ptr<INetwork> client(guest.CreateClient());
+    auto* gogClient = dynamic_cast<GOGClient*>(client.get());
+    ASSERT_NE(gogClient, nullptr);
+    EXPECT_EQ(gogClient->expectedServer.value, ServiceOf(host).GetUserId());
+}
+
 TEST(LobbyGOGListeners, AreRegisteredWithTheCurrentServiceAndGoWithTheLobby) {
     online::TestHub hub;
     online::SelectBackend(hub.Factory());

@@ -5,17 +5,33 @@
 // given folder.
 //
 //   net_peer_program host|join <folder> <descriptor>
+//   net_peer_program match <folder> <descriptor> coop|versus
 //
 // host: signs in, creates a lobby, waits for a member, makes the server and
 // plays. join: signs in, finds the lobby by a search, joins it, makes the
-// client with the lobby's owner as its server and plays. Both run frames
+// client with the lobby's owner as its server and plays. match: the service
+// starts as the application starts it, the home colony (at least five
+// dwarves, stone in its stock) is saved to its slot and, when told, the
+// multiplayer settings open and are answered "ok", which begins the search;
+// from then on only frames run, as the application runs them, and the lobby
+// finds, agrees, starts, plays and brings the colony home. All run frames
 // until told "quit" or killed.
 //
 // The descriptor is a stream socket to the parent: the program writes
 // report lines on it ("lobby", "member", "state N", "solid X Y", "cell X Y
-// FG", "banner TEXT", "left", "lost", "fail TEXT") and reads commands from it, one a
-// line: "solid" (a foreground block on both sides' shared ground),
-// "dig X Y", "cell X Y", "quit".
+// FG", "banner TEXT", "left", "lost", "fail TEXT"; in a match also "home N
+// STONE", "searching" / "not searching", "log TEXT" for the lobby's lines,
+// "mode M result R" when the game mode or the match result changes, "level
+// biome|home", "shown KEY" for a banner of a known text, "dwarves OWN
+// REMOTE", "stock NAME N LOOSE", "countdown S") and reads commands from it,
+// one a line: "solid" (a foreground block on both sides' shared ground),
+// "dig X Y", "cell X Y", "quit"; in a match also "go" (the settings' "ok";
+// until then the home game plays on), "dwarves", "stock NAME", "gain NAME
+// N" (the stock grows as a mined block makes it), "signal KEY" (to the
+// lobby), "countdown S" (a running return countdown is cut to S seconds, so
+// that the test need not wait five minutes) and "timeleft S" (the countdown
+// runs from S seconds, as a taken prize starts it; both answer with the
+// countdown as it was).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -23,25 +39,36 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "TestSupport.h"
+#include "app/OnlineService.h"
+#include "data/LevelConfig.h"
+#include "dwarves/AIManager.h"
+#include "dwarves/Worker.h"
 #include "framework/app/engGameApp.h"
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/Random.h"
+#include "framework/core/StringHelpers.h"
 #include "framework/core/TextConverter.h"
+#include "framework/core/TimerManager.h"
 #include "framework/core/engLog.h"
 #include "net/GOGClient.h"
 #include "net/GOGServer.h"
 #include "net/Lobby.h"
 #include "net/LobbyInstance.h"
 #include "net/MatchStatistics.h"
+#include "net/MultiplayerMaps.h"
+#include "objects/DynamicEntity.h"
 #include "online/LanBackend.h"
 #include "online/OnlineService.h"
 #include "session/Game.h"
 #include "session/ProfileAccess.h"
+#include "ui/MultiplayerSettingsDialog.h"
 #include "ui/SpineScreenMessage.h"
 #include "ui/StartDialog.h"
 #include "data/BlockType.h"
@@ -52,6 +79,7 @@
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
+constexpr int kKeyEnter = 13;
 int channel = -1;
 std::string pending;
 
@@ -130,11 +158,215 @@ public:
 
 int32_t slotInUse = -1;
 
+// What the loop tells the parent when it changes.
+struct Watched {
+    int state = -1;
+    std::string banner;
+    int mode = -100;
+    int result = -100;
+    int level = -1;
+    bool searching = false;
+};
+
+// Banner texts the match shows, by their keys; a text with an argument
+// matches on what comes before it.
+const char* const kBannerKeys[] = {"Disconnect", "OpponentDeath", "FriendGame", "WarGame", "SingleBiom",
+                                   "AddPlayer",  "YouWin",        "YouDefeat",  "ReturnToHome"};
+
+std::string BannerKey(const std::string& text) {
+    for (const char* key : kBannerKeys) {
+        std::string shipped = LocalizeUtf8(key);
+        shipped = shipped.substr(0, shipped.find("%1"));
+        if (!shipped.empty() && text.rfind(shipped, 0) == 0) return key;
+    }
+    return {};
+}
+
+void ReportChanges(Game& game, Lobby& lobby, Watched& seen, bool match) {
+    const int state = lobby.network ? lobby.network->GetNetState() : 0;
+    if (state != seen.state) Report("state " + std::to_string(seen.state = state));
+    if (SpineScreenMessage* banner = SpineScreenMessage::PeekInstance())
+        if (banner->showing && banner->text != seen.banner) {
+            Report("banner " + (seen.banner = banner->text));
+            if (match) {
+                const std::string key = BannerKey(banner->text);
+                if (!key.empty()) Report("shown " + key);
+            }
+        }
+    if (!match) return;
+    if (lobby.IsSearching() != seen.searching)
+        Report((seen.searching = lobby.IsSearching()) ? "searching" : "not searching");
+    if (MatchType != seen.mode || MatchResult != seen.result)
+        Report("mode " + std::to_string(seen.mode = MatchType) + " result " +
+               std::to_string(seen.result = MatchResult));
+    const int level = !game.loading && LevelConfig::PeekInstance() && game.IsBiomeLevel() ? 1 : 0;
+    if (!game.loading && level != seen.level)
+        Report(std::string("level ") + ((seen.level = level) ? "biome" : "home"));
+}
+
+int LiveCount(const iqArray<Ref<Worker>>& list) {
+    int n = 0;
+    for (const Ref<Worker>& w : list)
+        if (w && !w->IsInactive()) ++n;
+    return n;
+}
+
+// One command of the parent; false for "quit".
+bool RunCommand(const std::string& command, Game& game, Lobby& lobby) {
+    if (command == "quit") return false;
+    if (!game.world) {
+        Report("fail no world");
+        return true;
+    }
+    World& world = *game.world;
+    int x = 0, y = 0, n = 0;
+    char name[64] = {};
+    if (command == "solid") {
+        // A plain foreground block below the surface, near the home.
+        for (int dy = 3; dy < 30; ++dy)
+            for (int dx = -20; dx <= 20; ++dx) {
+                const int cx = world.trackedCell.x + dx, cy = world.trackedCell.y + dy;
+                const WorldCell* cell = world.CellAt(cx, cy);
+                if (cell && cell->fg >= 0 && cell->fg != world.lavaType && world.GetBlockTypeAt(cx, cy) &&
+                    !world.GetBlockTypeAt(cx, cy)->item) {
+                    Report("solid " + std::to_string(cx) + " " + std::to_string(cy));
+                    return true;
+                }
+            }
+        Report("fail no solid");
+    } else if (std::sscanf(command.c_str(), "dig %d %d", &x, &y) == 2) {
+        world.DestroyBlock(x, y, -1, 0, 0, true, true);
+        const WorldCell* cell = world.CellAt(x, y);
+        Report("dug " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(cell ? cell->fg : -2));
+    } else if (std::sscanf(command.c_str(), "cell %d %d", &x, &y) == 2) {
+        const WorldCell* cell = world.CellAt(x, y);
+        Report("cell " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(cell ? cell->fg : -2));
+    } else if (command == "dwarves") {
+        const AIManager* colony = AIManager::PeekInstance();
+        Report("dwarves " + std::to_string(colony ? colony->CountLivingWorkers() : 0) + " " +
+               std::to_string(colony ? LiveCount(colony->remoteWorkers) : 0));
+    } else if (std::sscanf(command.c_str(), "stock %63s", name) == 1) {
+        // The stock and the loose objects of the resource lying in the world.
+        const int resource = world.FindResourceIndex(HashStringBase<32>(name));
+        int loose = 0;
+        for (const Ref<DynamicEntity>& object : world.dynamicObjects)
+            if (object && resource >= 0 && object->resourceIndex == resource) ++loose;
+        const int stock = resource >= 0 ? world.GetResourceAmount(resource) : -1;
+        Report(std::string("stock ") + name + " " + std::to_string(stock) + " " + std::to_string(loose));
+    } else if (std::sscanf(command.c_str(), "gain %63s %d", name, &n) == 2) {
+        world.ChangeResourceAmount(world.FindResourceIndex(HashStringBase<32>(name)), n, true);
+    } else if (command.rfind("signal ", 0) == 0) {
+        lobby.OnSignal(command.substr(7));
+    } else if (std::sscanf(command.c_str(), "countdown %d", &n) == 1) {
+        Report("countdown " + std::to_string(static_cast<int>(lobby.returnCountdown)));
+        if (lobby.returnCountdown > static_cast<float>(n)) lobby.returnCountdown = static_cast<float>(n);
+    } else if (std::sscanf(command.c_str(), "timeleft %d", &n) == 1) {
+        Report("countdown " + std::to_string(static_cast<int>(lobby.returnCountdown)));
+        lobby.returnCountdown = lobby.countdownLength = static_cast<float>(n);
+    }
+    return true;
+}
+
+// The lobby's own lines, which the parent waits for.
+class LobbyLines : public engLog::Listener {
+public:
+    void OnLogMessage(const wchar_t* text, unsigned) override {
+        static const char* const kept[] = {"Done.",        "Creating new lobby", "Join to lobby", "Found players",
+                                           "I am server.", "I am client.",       "Failure",       "Reset network.",
+                                           "Opponent death.", "Leave lobby"};
+        const std::string line = TextConverter::Instance()->WideToUtf8(text ? text : L"");
+        for (const char* start : kept)
+            if (line.rfind(start, 0) == 0) {
+                Report("log " + line);
+                return;
+            }
+    }
+};
+
+// The match role: the application's service, a saved home colony and the
+// real lobby, driven by frames alone.
+int RunMatch(const std::string& choice) {
+    StartOnlineService();
+    online::Service* service = online::CurrentService();
+    if (service) service->ProcessFrame();
+    if (!GalaxyAvailable || !service || !service->IsSignedIn()) {
+        Report("fail sign-in");
+        return 3;
+    }
+    LobbyLines lobbyLines;
+    engLog::Instance()->AddListener(&lobbyLines);
+
+    // The home colony, in play and saved, as a player's before the portal.
+    slotInUse = 1;
+    Game* game = new Game();
+    for (int i = 0; i < 40 && game->loading; ++i) game->Update(kFrame);
+    if (game->mainMenuDialog) {
+        game->mainMenuDialog->Hide();
+        game->mainMenuDialog.Reset();
+    }
+    game->mode = GameMode::Play;
+    game->paused = false;
+    AIManager* colony = AIManager::Instance();
+    for (int i = 0; i < 900 && colony->workers.Size() < 1; ++i) game->Update(kFrame);
+    while (colony->CountLivingWorkers() < Lobby::MIN_TAKEN_DWARVES)
+        if (!colony->CreateWorker("worker", game->world->trackedCell)) {
+            Report("fail no dwarves");
+            return 3;
+        }
+    const int stone = game->GiveResourceByName("stone", 25);
+    if (stone < 0 || !game->SaveGameFile()) {
+        Report("fail home");
+        return 3;
+    }
+    Report("home " + std::to_string(colony->CountLivingWorkers()) + " " +
+           std::to_string(game->world->GetResourceAmount(stone)));
+
+    Lobby* lobby = LobbyInstance::Instance()->GetLobby();
+    Watched seen;
+    for (bool begun = false;;) {
+        ProcessOnlineService();
+        lobby->Update(kFrame);
+        game->Update(kFrame);
+        TimerManager::Instance()->Update(kFrame);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ReportChanges(*game, *lobby, seen, true);
+        std::string command;
+        if (!NextCommand(command)) continue;
+        if (command == "go" && !begun) {
+            // The player's settings: one map, so that both sides look for
+            // the same one, and the mode ticked last time, which the dialog
+            // shows again; its "ok" (Enter) sets the lobby's choice and
+            // begins the search in the game's next update. The surface map:
+            // on the ice cave's the arriving dwarves die within a minute of
+            // play, which would end a match before the test is through.
+            for (MultiplayerMap& map : multiplayerMaps) map.enabled = map.name == "l1";
+            multiplayerMapOrder = {0, 1, 2};
+            coopMode = choice == "versus" ? 0 : 1;
+            versusMode = choice == "versus" ? 1 : 0;
+            game->OpenMultiplayerSettingsDialog();
+            if (!game->multiplayerDialog) {
+                Report("fail no settings");
+                return 3;
+            }
+            game->multiplayerDialog->OnKey(kKeyEnter, true);
+            begun = true;
+        } else if (!RunCommand(command, *game, *lobby)) {
+            break;
+        }
+    }
+    lobby->Leave();
+    for (int i = 0; i < 10; ++i) ProcessOnlineService();
+    engLog::Instance()->RemoveListener(&lobbyLines);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: net_peer_program host|join <folder> <descriptor>\n");
+    const bool match = argc == 5 && std::string(argv[1]) == "match";
+    if (argc != 4 && !match) {
+        std::fprintf(stderr, "usage: net_peer_program host|join <folder> <descriptor>\n"
+                             "       net_peer_program match <folder> <descriptor> coop|versus\n");
         return 2;
     }
     const bool hosting = std::string(argv[1]) == "host";
@@ -158,6 +390,17 @@ int main(int argc, char** argv) {
         Platform::rand_seed(1);
         LevelGenerator::SetFixedSeeds(7, 11);
         g_ProfileAccess.currentSlot = [] { return &slotInUse; };
+
+        if (match) {
+            fcntl(channel, F_SETFL, fcntl(channel, F_GETFL) | O_NONBLOCK);
+            // Two sides of one seed would roll alike; the process tells them apart.
+            SeedRandom(static_cast<uint32_t>(getpid()));
+            status = RunMatch(argv[4]);
+            LobbyInstance::ClearInstance();
+            engLog::Instance()->RemoveListener(&logged);
+            StopOnlineService();
+            std::_Exit(status);
+        }
 
         // The service: the LAN one when the environment asks for it, a lost
         // peer noticed within a second.
@@ -259,12 +502,9 @@ int main(int argc, char** argv) {
             lobby->network = std::move(c);
         }
 
-        int lastState = -1;
-        std::string lastBanner;
+        Watched seen;
         for (;;) {
             frame();
-            const int state = lobby->network ? lobby->network->GetNetState() : 0;
-            if (state != lastState) Report("state " + std::to_string(lastState = state));
             if (auto* client = dynamic_cast<BaseClient*>(lobby->network.get())) lobby->ownIndex = client->playerIndex;
             for (const auto& [member, change] : answers.changes) {
                 if (!lobby->network) continue;
@@ -277,37 +517,13 @@ int main(int argc, char** argv) {
                 }
             }
             answers.changes.clear();
-            if (SpineScreenMessage* banner = SpineScreenMessage::PeekInstance())
-                if (banner->showing && banner->text != lastBanner) Report("banner " + (lastBanner = banner->text));
+            ReportChanges(*game, *lobby, seen, false);
             std::string command;
             if (!NextCommand(command)) continue;
-            World& world = *game->world;
-            int x = 0, y = 0;
-            if (command == "quit") {
+            if (!RunCommand(command, *game, *lobby)) {
                 if (lobby->network) lobby->network->Leave();
                 for (int i = 0; i < 10; ++i) frame();
                 break;
-            } else if (command == "solid") {
-                // A plain foreground block below the surface, near the home.
-                bool done = false;
-                for (int dy = 3; dy < 30 && !done; ++dy)
-                    for (int dx = -20; dx <= 20 && !done; ++dx) {
-                        const int cx = world.trackedCell.x + dx, cy = world.trackedCell.y + dy;
-                        const WorldCell* cell = world.CellAt(cx, cy);
-                        if (cell && cell->fg >= 0 && cell->fg != world.lavaType && world.GetBlockTypeAt(cx, cy) &&
-                            !world.GetBlockTypeAt(cx, cy)->item) {
-                            Report("solid " + std::to_string(cx) + " " + std::to_string(cy));
-                            done = true;
-                        }
-                    }
-                if (!done) Report("fail no solid");
-            } else if (std::sscanf(command.c_str(), "dig %d %d", &x, &y) == 2) {
-                world.DestroyBlock(x, y, -1, 0, 0, true, true);
-                const WorldCell* cell = world.CellAt(x, y);
-                Report("dug " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(cell ? cell->fg : -2));
-            } else if (std::sscanf(command.c_str(), "cell %d %d", &x, &y) == 2) {
-                const WorldCell* cell = world.CellAt(x, y);
-                Report("cell " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(cell ? cell->fg : -2));
             }
         }
         lobby->network.reset();

@@ -2,7 +2,10 @@
 // on the LAN back end over the loopback: one hosts its generated level, the
 // other finds the lobby by a search, joins, receives the world and plays. A
 // block dug on either side vanishes on the other; when the joining process
-// dies the host shows its "Disconnect" banner.
+// dies the host shows its "Disconnect" banner. Then two home colonies go
+// through the lobby itself: both search for the same map, meet, agree,
+// play the match and come home, co-operative with what they gathered,
+// competitive with one side's defeat and the other's victory.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -24,7 +27,8 @@ namespace {
 // A child of the peer program, talking over a socket pair.
 class PeerProcess {
 public:
-    PeerProcess(const std::string& role, const std::string& folder, const std::vector<std::string>& environment)
+    PeerProcess(const std::string& role, const std::string& folder, const std::vector<std::string>& environment,
+                const std::string& choice = {})
         : errorsPath(folder + "/errors.txt") {
         int ends[2];
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
@@ -34,7 +38,9 @@ public:
         options.keep = ends[1];
         options.closeInChild = ends[0];
         options.errorsTo = errors ? fileno(errors) : -1;
-        pid = testsupport::Spawn({NET_PEER_PROGRAM_PATH, role, folder, std::to_string(ends[1])}, options);
+        std::vector<std::string> arguments{NET_PEER_PROGRAM_PATH, role, folder, std::to_string(ends[1])};
+        if (!choice.empty()) arguments.push_back(choice);
+        pid = testsupport::Spawn(arguments, options);
         if (errors) std::fclose(errors);
         close(ends[1]);
         socket_ = ends[0];
@@ -72,6 +78,14 @@ public:
             buffer_.append(bytes, static_cast<size_t>(got));
         }
     }
+    // Whether a line starting with prefix came, read already (from the line
+    // at since on) or within the seconds: for reports whose order against
+    // others is not fixed.
+    bool Saw(const std::string& prefix, double seconds) {
+        for (size_t i = since; i < lines.size(); ++i)
+            if (lines[i].rfind(prefix, 0) == 0) return true;
+        return !WaitFor(prefix, seconds).empty();
+    }
     // The foreground of the cell as this side sees it; -3 when it did not say.
     int Cell(int x, int y) {
         Send("cell " + std::to_string(x) + " " + std::to_string(y));
@@ -84,6 +98,35 @@ public:
         while (std::chrono::steady_clock::now() < end)
             if (Cell(x, y) == -1) return true;
         return false;
+    }
+    // The first number of the answer to a command, or the fallback.
+    int Ask(const std::string& command, const std::string& answer, int fallback = -1000) {
+        Send(command);
+        const std::string line = WaitFor(answer + " ", 5.0);
+        return line.empty() ? fallback : std::atoi(line.c_str() + answer.size() + 1);
+    }
+    // "dwarves OWN REMOTE" once the other side's dwarves are here.
+    bool SeesDwarves(int own, int remote, double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        int o = 0, r = 0;
+        while (std::chrono::steady_clock::now() < end) {
+            Send("dwarves");
+            if (std::sscanf(WaitFor("dwarves ", 5.0).c_str(), "dwarves %d %d", &o, &r) == 2 && o >= own && r >= remote)
+                return true;
+            usleep(100000);
+        }
+        return false;
+    }
+    // Cuts the return countdown once it runs; what it stood at, or -1 when
+    // it did not start within the seconds.
+    int CutCountdown(int to, double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            const int was = Ask("countdown " + std::to_string(to), "countdown");
+            if (was > to) return was;
+            usleep(50000);
+        }
+        return -1;
     }
     void Kill() {
         if (pid <= 0) return;
@@ -102,24 +145,43 @@ public:
     pid_t pid = -1;
     std::string errorsPath;
     std::vector<std::string> lines;
+    size_t since = 0;
 
 private:
     int socket_ = -1;
     std::string buffer_;
 };
 
+// The environment of one side; every run gets a discovery port of its own,
+// so that runs at once search apart.
+std::vector<std::string> Environment(const std::string& port, const std::string& name) {
+    return {"TOLVANE_ONLINE_BACKEND=lan", "TOLVANE_ONLINE_DISCOVERY_PORT=" + port,
+            "TOLVANE_ONLINE_BROADCAST=127.255.255.255", "TOLVANE_ONLINE_PERSONA_NAME=" + name, "ALSOFT_DRIVERS=null"};
+}
+std::string DiscoveryPort(int test) { return std::to_string(30000 + (getpid() * 131 + 7919 + test * 997) % 20000); }
+
 // The cell a "solid" report names.
 bool SolidCell(const std::string& line, int& x, int& y) { return std::sscanf(line.c_str(), "solid %d %d", &x, &y) == 2; }
 
+// A plain block near the finder's home, the same on both sides, dug by the
+// digger: it vanishes on the finder's side too.
+void DigIsSeenOnTheOther(PeerProcess& finder, PeerProcess& digger) {
+    const auto story = [&] { return finder.Lines() + finder.Errors() + digger.Lines() + digger.Errors(); };
+    int x = 0, y = 0;
+    finder.Send("solid");
+    ASSERT_TRUE(SolidCell(finder.WaitFor("solid", 5.0), x, y)) << story();
+    const int block = finder.Cell(x, y);
+    ASSERT_GE(block, 0) << story();
+    EXPECT_EQ(digger.Cell(x, y), block) << "both sides hold the same world\n" << story();
+    digger.Send("dig " + std::to_string(x) + " " + std::to_string(y));
+    EXPECT_EQ(digger.WaitFor("dug", 5.0), "dug " + std::to_string(x) + " " + std::to_string(y) + " -1") << story();
+    EXPECT_TRUE(finder.BecomesEmpty(x, y, 5.0)) << "the dig reached the other side\n" << story();
+}
+
 TEST(TwoProcessMatchTest, AJoinedProcessPlaysTheHostsWorldAndEachDigReachesTheOther) {
     testsupport::TempDir hostFolder, joinFolder;
-    // A discovery port of this run, so that runs at once search apart.
-    const std::string port = std::to_string(30000 + (getpid() * 131 + 7919) % 20000);
-    const auto environment = [&port](const std::string& name) {
-        return std::vector<std::string>{"TOLVANE_ONLINE_BACKEND=lan", "TOLVANE_ONLINE_DISCOVERY_PORT=" + port,
-                                        "TOLVANE_ONLINE_BROADCAST=127.255.255.255",
-                                        "TOLVANE_ONLINE_PERSONA_NAME=" + name, "ALSOFT_DRIVERS=null"};
-    };
+    const std::string port = DiscoveryPort(0);
+    const auto environment = [&port](const std::string& name) { return Environment(port, name); };
     PeerProcess host("host", hostFolder.path(), environment("Hoster"));
     ASSERT_GT(host.pid, 0);
     ASSERT_NE(host.WaitFor("lobby", 60.0), "") << host.Lines() << host.Errors();
@@ -129,23 +191,10 @@ TEST(TwoProcessMatchTest, AJoinedProcessPlaysTheHostsWorldAndEachDigReachesTheOt
     ASSERT_NE(host.WaitFor("state 4", 30.0), "") << host.Lines() << host.Errors() << join.Lines() << join.Errors();
     ASSERT_NE(join.WaitFor("state 4", 30.0), "") << join.Lines() << join.Errors();
 
-    // The joined side dig a block of the host's ground.
-    int x = 0, y = 0;
-    host.Send("solid");
-    ASSERT_TRUE(SolidCell(host.WaitFor("solid", 5.0), x, y)) << host.Lines();
-    const int block = host.Cell(x, y);
-    EXPECT_EQ(join.Cell(x, y), block) << "the joined side received the same world";
-    join.Send("dig " + std::to_string(x) + " " + std::to_string(y));
-    EXPECT_EQ(join.WaitFor("dug", 5.0), "dug " + std::to_string(x) + " " + std::to_string(y) + " -1");
-    EXPECT_TRUE(host.BecomesEmpty(x, y, 5.0)) << "the dig reached the host\n" << host.Errors();
-
-    // And the host digs one that the joined side sees go.
-    join.Send("solid");
-    ASSERT_TRUE(SolidCell(join.WaitFor("solid", 5.0), x, y)) << join.Lines();
-    ASSERT_GE(host.Cell(x, y), 0);
-    host.Send("dig " + std::to_string(x) + " " + std::to_string(y));
-    EXPECT_NE(host.WaitFor("dug", 5.0), "");
-    EXPECT_TRUE(join.BecomesEmpty(x, y, 5.0)) << "the dig reached the joined side\n" << join.Errors();
+    // The joined side digs a block of the host's ground, and the host one
+    // that the joined side finds.
+    DigIsSeenOnTheOther(host, join);
+    DigIsSeenOnTheOther(join, host);
 
     // The joined process dies: the host loses it and shows the banner.
     join.Kill();
@@ -154,6 +203,117 @@ TEST(TwoProcessMatchTest, AJoinedProcessPlaysTheHostsWorldAndEachDigReachesTheOt
     std::printf("host banner after the joined process died: \"%s\"\n", banner.substr(banner.find(' ') + 1).c_str());
     // The shipped text of "Disconnect".
     EXPECT_EQ(banner, "banner The connection to the other player was lost.");
+}
+
+// Two home colonies with their lobbies, both loaded at once; the second
+// begins its search only after the first made its lobby and waits in it. A
+// real pair of players meets the same way, one found and one waiting;
+// begun at once, both would make lobbies of their own and race.
+class LobbyMatchPair {
+public:
+    LobbyMatchPair(const char* choice, int test)
+        : port(DiscoveryPort(test)),
+          first("match", firstFolder.path(), Environment(port, "Firstling"), choice),
+          second("match", secondFolder.path(), Environment(port, "Secondling"), choice) {}
+
+    // Both at home with their colonies, then in one match on its level,
+    // announced by the banner of the key.
+    void Meet(int mode, const char* banner) {
+        ASSERT_GT(first.pid, 0);
+        ASSERT_GT(second.pid, 0);
+        for (PeerProcess* side : {&first, &second}) {
+            int dwarves = 0, stone = 0;
+            ASSERT_EQ(std::sscanf(side->WaitFor("home ", 60.0).c_str(), "home %d %d", &dwarves, &stone), 2)
+                << Story();
+            EXPECT_GE(dwarves, 5);
+            EXPECT_EQ(stone, 25);
+        }
+        first.Send("go");
+        ASSERT_NE(first.WaitFor("log Done. Lobby:", 30.0), "") << Story();
+        second.Send("go");
+        for (PeerProcess* side : {&first, &second}) ASSERT_TRUE(side->Saw("log Found players", 30.0)) << Story();
+        // The waiting side hosts, unless the second missed its lobby and
+        // made one of its own, which the first then joined.
+        host = first.Saw("log I am server.", 1.0) ? &first : &second;
+        client = host == &first ? &second : &first;
+        ASSERT_TRUE(client->Saw("log I am client.", 1.0)) << Story();
+        const std::string agreed = "mode " + std::to_string(mode) + " ";
+        for (PeerProcess* side : {&first, &second}) {
+            EXPECT_TRUE(side->Saw(agreed, 5.0)) << "both play one mode\n" << Story();
+            EXPECT_TRUE(side->Saw(std::string("shown ") + banner, 5.0)) << Story();
+            ASSERT_TRUE(side->Saw("level biome", 30.0)) << Story();
+            side->since = side->lines.size();
+        }
+        ASSERT_TRUE(host->Saw("state 4", 30.0)) << Story();
+        ASSERT_TRUE(client->Saw("state 4", 30.0)) << "the client received the world\n" << Story();
+        // Each side's dwarves walk on the other side too.
+        EXPECT_TRUE(first.SeesDwarves(5, 5, 10.0)) << Story();
+        EXPECT_TRUE(second.SeesDwarves(5, 5, 10.0)) << Story();
+    }
+    // What both sides reported and logged, for a failure.
+    std::string Story() const {
+        return "-- first:\n" + first.Lines() + first.Errors() + "-- second:\n" + second.Lines() + second.Errors();
+    }
+    // Back on the home level: the stock as saved and what came home loose.
+    void CameHome(PeerProcess& side, int loose) {
+        ASSERT_TRUE(side.Saw("level home", 20.0)) << Story();
+        side.Send("stock stone");
+        EXPECT_EQ(side.WaitFor("stock stone ", 5.0), "stock stone 25 " + std::to_string(loose)) << Story();
+    }
+
+    testsupport::TempDir firstFolder, secondFolder;
+    std::string port;
+    PeerProcess first, second;
+    // The two sides' roles in the match, once they met.
+    PeerProcess* host = nullptr;
+    PeerProcess* client = nullptr;
+};
+
+TEST(TwoProcessMatchTest, TwoColoniesMeetThroughTheLobbyPlayTogetherAndComeHomeWithWhatTheyGathered) {
+    LobbyMatchPair pair("coop", 1);
+    pair.Meet(2, "FriendGame");
+    if (HasFatalFailure()) return;
+    PeerProcess& host = *pair.host;
+    PeerProcess& client = *pair.client;
+
+    // A block dug on either side vanishes on the other.
+    DigIsSeenOnTheOther(host, client);
+    DigIsSeenOnTheOther(client, host);
+
+    // Both gather; the host's time runs out and ends the client's match too.
+    host.Send("gain stone 12");
+    client.Send("gain stone 9");
+    EXPECT_EQ(host.Ask("timeleft 1", "countdown"), -1) << "no countdown runs in a co-operative match";
+    for (PeerProcess* side : {&host, &client}) {
+        EXPECT_TRUE(side->Saw("mode 3 result 2", 10.0)) << pair.Story();
+        EXPECT_TRUE(side->Saw("shown ReturnToHome", 10.0)) << pair.Story();
+    }
+    pair.CameHome(host, 12);
+    pair.CameHome(client, 9);
+}
+
+TEST(TwoProcessMatchTest, ACompetitiveMatchEndsWithOneSidesDefeatAndTheOthersVictory) {
+    LobbyMatchPair pair("versus", 2);
+    pair.Meet(1, "WarGame");
+    if (HasFatalFailure()) return;
+    PeerProcess& host = *pair.host;
+    PeerProcess& client = *pair.client;
+
+    // The client gives up: its defeat reaches the host as message 52.
+    client.Send("signal i_defeat");
+    EXPECT_TRUE(client.Saw("mode 1 result 1", 5.0)) << pair.Story();
+    EXPECT_TRUE(host.Saw("log Opponent death.", 10.0)) << pair.Story();
+    EXPECT_TRUE(host.Saw("mode 1 result 0", 5.0)) << pair.Story();
+    EXPECT_TRUE(host.Saw("shown OpponentDeath", 10.0)) << pair.Story();
+
+    // The match is over for both: the five minutes of a lost partner start,
+    // cut short here, and each side shows its result.
+    EXPECT_GT(host.CutCountdown(1, 15.0), 290) << pair.Story();
+    EXPECT_GT(client.CutCountdown(1, 15.0), 290) << pair.Story();
+    EXPECT_TRUE(host.Saw("shown YouWin", 30.0)) << pair.Story();
+    EXPECT_TRUE(client.Saw("shown YouDefeat", 30.0)) << pair.Story();
+    pair.CameHome(host, 0);
+    pair.CameHome(client, 0);
 }
 
 }  // namespace
