@@ -136,7 +136,10 @@ bool NetworkBase::OnDeparture(const NetPacket& packet, bool defeated) {
                 for (const vec2<int>& cell : colony->opponentCells)
                     CurrentWorld->ClearCellFlags(cell.x, cell.y, CELL_UNREVEALED);
             SessionLog("Opponent death.");
-            if (MatchType == MATCH_COMPETITIVE) MatchResult = MATCH_RESULT_VICTORY;
+            if (MatchType == MATCH_COMPETITIVE) {
+                MatchResult = MATCH_RESULT_VICTORY;
+                if (Game* game = Game::PeekInstance()) game->OpenEndNetGameDialog();
+            }
         }
     } else {
         if (MatchType == MATCH_COMPETITIVE) MatchOver = 1;

@@ -21,7 +21,8 @@
 // report lines on it ("lobby", "member", "state N", "solid X Y", "cell X Y
 // FG", "banner TEXT", "left", "lost", "fail TEXT"; in a match also "home N
 // STONE", "searching" / "not searching", "log TEXT" for the lobby's lines,
-// "mode M result R" when the game mode or the match result changes, "level
+// "mode M result R" when the game mode or the match result changes, "result
+// dialog" / "no result dialog" as the match result dialog opens and goes, "level
 // biome|home", "shown KEY" for a banner of a known text, "dwarves OWN
 // REMOTE", "stock NAME N LOOSE", "countdown S") and reads commands from it,
 // one a line: "solid" (a foreground block on both sides' shared ground),
@@ -166,6 +167,7 @@ struct Watched {
     int result = -100;
     int level = -1;
     bool searching = false;
+    bool resultDialog = false;
 };
 
 // Banner texts the match shows, by their keys; a text with an argument
@@ -199,6 +201,8 @@ void ReportChanges(Game& game, Lobby& lobby, Watched& seen, bool match) {
     if (MatchType != seen.mode || MatchResult != seen.result)
         Report("mode " + std::to_string(seen.mode = MatchType) + " result " +
                std::to_string(seen.result = MatchResult));
+    if (const bool open = game.endNetGameDialog.Get() != nullptr; open != seen.resultDialog)
+        Report((seen.resultDialog = open) ? "result dialog" : "no result dialog");
     const int level = !game.loading && LevelConfig::PeekInstance() && game.IsBiomeLevel() ? 1 : 0;
     if (!game.loading && level != seen.level)
         Report(std::string("level ") + ((seen.level = level) ? "biome" : "home"));

@@ -305,6 +305,8 @@ TEST(TwoProcessMatchTest, ACompetitiveMatchEndsWithOneSidesDefeatAndTheOthersVic
     EXPECT_TRUE(host.Saw("log Opponent death.", 10.0)) << pair.Story();
     EXPECT_TRUE(host.Saw("mode 1 result 0", 5.0)) << pair.Story();
     EXPECT_TRUE(host.Saw("shown OpponentDeath", 10.0)) << pair.Story();
+    // The winner is shown the match's result at once.
+    EXPECT_TRUE(host.Saw("result dialog", 10.0)) << pair.Story();
 
     // The match is over for both: the five minutes of a lost partner start,
     // cut short here, and each side shows its result.
