@@ -15,21 +15,13 @@
 
 #include "FuzzSupport.h"
 #include "HubPlayers.h"
+#include "LobbyFuzz.h"
 #include "net/LobbyGOG.h"
 #include "net/MultiplayerMaps.h"
 #include "online/TestHub.h"
 #include "session/Game.h"
 
-namespace {
-
-bool KnownLevel(const std::string& file) {
-    if (file.empty()) return true;
-    for (const MultiplayerMap& map : multiplayerMaps)
-        if (file == map.coopLevel || file == map.competitiveLevel) return true;
-    return false;
-}
-
-}  // namespace
+using fuzzsupport::KnownLevel;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::World();

@@ -444,29 +444,29 @@ void LobbyGOG::InviteFriend() {
 
 // ---- Statistics -------------------------------------------------------------
 
-void LobbyGOG::AddWin() {
-    int32_t wins = Stat(Service(), "stat_mwin");
-    int32_t defeats = Stat(Service(), "stat_mdefeat");
-    if (wins >= RESULT_WINDOW) {
-        if (defeats > 0) --defeats;
+namespace {
+
+// Wins and defeats are kept within a window: a result beyond it takes one
+// of the other kind away instead.
+void CountResult(online::Service* service, bool win, int32_t window) {
+    int32_t wins = Stat(service, "stat_mwin");
+    int32_t defeats = Stat(service, "stat_mdefeat");
+    int32_t& counted = win ? wins : defeats;
+    int32_t& other = win ? defeats : wins;
+    if (counted >= window) {
+        if (other > 0) --other;
     } else {
-        ++wins;
+        ++counted;
     }
-    SetStat(Service(), "stat_mdefeat", defeats);
-    SetStat(Service(), "stat_mwin", wins);
+    SetStat(service, "stat_mdefeat", defeats);
+    SetStat(service, "stat_mwin", wins);
 }
 
-void LobbyGOG::AddDefeat() {
-    int32_t defeats = Stat(Service(), "stat_mdefeat");
-    int32_t wins = Stat(Service(), "stat_mwin");
-    if (defeats >= RESULT_WINDOW) {
-        if (wins > 0) --wins;
-    } else {
-        ++defeats;
-    }
-    SetStat(Service(), "stat_mdefeat", defeats);
-    SetStat(Service(), "stat_mwin", wins);
-}
+}  // namespace
+
+void LobbyGOG::AddWin() { CountResult(Service(), true, RESULT_WINDOW); }
+
+void LobbyGOG::AddDefeat() { CountResult(Service(), false, RESULT_WINDOW); }
 
 void LobbyGOG::ReputationDown() {
     const int32_t reputation = Stat(Service(), "stat_mreputation") - 2;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "MatchState.h"
 #include "PlayingGameFixture.h"
 #include "data/LevelConfig.h"
 #include "framework/core/StringHelpers.h"
@@ -75,16 +76,7 @@ protected:
         MatchOver = 0;
     }
     ~LobbyControllerTest() override {
-        LobbyInstance::ClearInstance();
-        SpineScreenMessage::ClearInstance();
-        NetworkHelper::ClearInstance();
-        TimerManager::ClearInstance();
-        CGogAchievements::ClearState();
-        ResetMatchStats();
-        MatchType = MATCH_NONE;
-        MatchOver = 0;
-        ClosedLobby = false;
-        GalaxyAvailable = true;
+        nettest::ClearMatchState();
     }
     // The home game in play with its dwarves, the scripted lobby installed;
     // with biome the running level counts as a match level.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "HubPlayers.h"
+#include "MatchState.h"
 #include "PlayingGameFixture.h"
 #include "data/LevelConfig.h"
 #include "framework/core/StringHelpers.h"
@@ -43,14 +44,7 @@ protected:
         guest.reset();
         online::DestroyService();
         online::SelectBackend(nullptr);
-        SpineScreenMessage::ClearInstance();
-        NetworkHelper::ClearInstance();
-        TimerManager::ClearInstance();
-        CGogAchievements::ClearState();
-        ResetMatchStats();
-        MatchType = MATCH_NONE;
-        MatchLevelFile.clear();
-        GalaxyAvailable = true;
+        nettest::ClearMatchState();
     }
 
     // One frame as the application runs it: the services, the timers, the

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "MatchState.h"
 #include "PlayingGameFixture.h"
 #include "net/OnlineAvailability.h"
 #include "data/LevelConfig.h"
@@ -33,14 +34,7 @@ protected:
         CGogAchievements::ClearState();
     }
     ~LobbyMatchTest() override {
-        LobbyInstance::ClearInstance();
-        SpineScreenMessage::ClearInstance();
-        NetworkHelper::ClearInstance();
-        TimerManager::ClearInstance();
-        CGogAchievements::ClearState();
-        ResetMatchStats();
-        MatchType = MATCH_NONE;
-        GalaxyAvailable = true;
+        nettest::ClearMatchState();
     }
 
     // The home game in play, saved to its slot, with this many dwarves.

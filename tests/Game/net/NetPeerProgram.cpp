@@ -287,6 +287,19 @@ public:
     }
 };
 
+// The Game through its loading steps and past the main menu, playing.
+Game* GameInPlay() {
+    Game* game = new Game();
+    for (int i = 0; i < 40 && game->loading; ++i) game->Update(kFrame);
+    if (game->mainMenuDialog) {
+        game->mainMenuDialog->Hide();
+        game->mainMenuDialog.Reset();
+    }
+    game->mode = GameMode::Play;
+    game->paused = false;
+    return game;
+}
+
 // The match role: the application's service, a saved home colony and the
 // real lobby, driven by frames alone.
 int RunMatch(const std::string& choice) {
@@ -302,14 +315,7 @@ int RunMatch(const std::string& choice) {
 
     // The home colony, in play and saved, as a player's before the portal.
     slotInUse = 1;
-    Game* game = new Game();
-    for (int i = 0; i < 40 && game->loading; ++i) game->Update(kFrame);
-    if (game->mainMenuDialog) {
-        game->mainMenuDialog->Hide();
-        game->mainMenuDialog.Reset();
-    }
-    game->mode = GameMode::Play;
-    game->paused = false;
+    Game* game = GameInPlay();
     AIManager* colony = AIManager::Instance();
     for (int i = 0; i < 900 && colony->workers.Size() < 1; ++i) game->Update(kFrame);
     while (colony->CountLivingWorkers() < Lobby::MIN_TAKEN_DWARVES)
@@ -427,14 +433,7 @@ int main(int argc, char** argv) {
         }
         fcntl(channel, F_SETFL, fcntl(channel, F_GETFL) | O_NONBLOCK);
 
-        Game* game = new Game();
-        for (int i = 0; i < 40 && game->loading; ++i) game->Update(kFrame);
-        if (game->mainMenuDialog) {
-            game->mainMenuDialog->Hide();
-            game->mainMenuDialog.Reset();
-        }
-        game->mode = GameMode::Play;
-        game->paused = false;
+        Game* game = GameInPlay();
         game->multiplayer = 1;
         auto* lobby = new PeerLobby();
         lobby->server = hosting;
