@@ -3,6 +3,10 @@
 // globals, with the online service taken as available again.
 #pragma once
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "framework/core/TimerManager.h"
 #include "net/CGogAchievements.h"
 #include "net/Lobby.h"
@@ -26,6 +30,21 @@ inline void ClearMatchState() {
     MatchLevelFile.clear();
     ClosedLobby = false;
     GalaxyAvailable = true;
+}
+
+// The banners shown or waiting, "skin/animation/text".
+inline std::vector<std::string> Banners() {
+    std::vector<std::string> out;
+    SpineScreenMessage* banner = SpineScreenMessage::PeekInstance();
+    if (!banner) return out;
+    if (banner->showing) out.push_back(banner->skin + "/" + banner->animation + "/" + banner->text);
+    for (const auto& next : banner->queue) out.push_back(next.skin + "/" + next.animation + "/" + next.text);
+    return out;
+}
+
+inline bool HasBanner(const std::string& entry) {
+    const std::vector<std::string> shown = Banners();
+    return std::find(shown.begin(), shown.end(), entry) != shown.end();
 }
 
 }  // namespace nettest

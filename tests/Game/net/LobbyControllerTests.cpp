@@ -94,14 +94,7 @@ protected:
     void Frames(int n) {
         for (int i = 0; i < n; ++i) lobby->Update(FRAME);
     }
-    static std::vector<std::string> Banners() {
-        std::vector<std::string> out;
-        SpineScreenMessage* banner = SpineScreenMessage::PeekInstance();
-        if (!banner) return out;
-        if (banner->showing) out.push_back(banner->skin + "/" + banner->animation + "/" + banner->text);
-        for (const auto& next : banner->queue) out.push_back(next.skin + "/" + next.animation + "/" + next.text);
-        return out;
-    }
+    static std::vector<std::string> Banners() { return nettest::Banners(); }
     static std::string Named(const char* key, const std::string& name) {
         std::string argument = "<nickname>%1</nickname>";
         FormatArg(argument, name);

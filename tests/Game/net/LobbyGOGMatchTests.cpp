@@ -57,14 +57,7 @@ protected:
         LobbyInstance::Instance()->GetLobby()->Update(FRAME);
     }
     bool Logged(const char* line) const { return log->Has(testsupport::Wide(line), engLog::LEVEL_PLAIN); }
-    static bool HasBanner(const std::string& entry) {
-        SpineScreenMessage* banner = SpineScreenMessage::PeekInstance();
-        if (!banner) return false;
-        if (banner->showing && banner->skin + "/" + banner->animation + "/" + banner->text == entry) return true;
-        for (const auto& next : banner->queue)
-            if (next.skin + "/" + next.animation + "/" + next.text == entry) return true;
-        return false;
-    }
+    static bool HasBanner(const std::string& entry) { return nettest::HasBanner(entry); }
 
     online::TestHub hub;
     online::Service* own = nullptr;

@@ -60,19 +60,8 @@ protected:
     void Frames(int n) {
         for (int i = 0; i < n; ++i) Frame();
     }
-    // The banners shown or waiting, "skin/animation/text".
-    static std::vector<std::string> Banners() {
-        std::vector<std::string> out;
-        SpineScreenMessage* banner = SpineScreenMessage::PeekInstance();
-        if (!banner) return out;
-        if (banner->showing) out.push_back(banner->skin + "/" + banner->animation + "/" + banner->text);
-        for (const auto& next : banner->queue) out.push_back(next.skin + "/" + next.animation + "/" + next.text);
-        return out;
-    }
-    static bool HasBanner(const std::string& entry) {
-        const std::vector<std::string> shown = Banners();
-        return std::find(shown.begin(), shown.end(), entry) != shown.end();
-    }
+    static std::vector<std::string> Banners() { return nettest::Banners(); }
+    static bool HasBanner(const std::string& entry) { return nettest::HasBanner(entry); }
     bool Visible(const char* name) const {
         engLayoutObject* object = game->hud->GetLayout()->FindObject(name);
         return object && object->GetFlag(engLayoutObject::FLAG_VISIBLE);
