@@ -90,6 +90,21 @@ TEST_F(SwyperTest, TheReleaseEndingADragIsConsumedAndTheNextClickIsNot) {
     EXPECT_FALSE(s->OnPointer(IEngine::MOUSE_LEFT_UP, 50, 50));
 }
 
+TEST_F(SwyperTest, ANewDragTimesItsFirstMovementFromThePreviousDrag) {
+    Ref<Swyper> s = Make();
+    s->OnPointer(IEngine::MOUSE_LEFT_DOWN, 100, 100);
+    At(T0 + TICK);
+    s->OnPointer(IEngine::MOUSE_DRAG, 90, 100);
+    s->OnPointer(IEngine::MOUSE_LEFT_UP, 90, 100);
+    s->OnPointer(IEngine::MOUSE_LEFT_DOWN, 100, 100);
+    // Two seconds later, 16 pixels: the first sample counts over the whole pause.
+    At(T0 + TICK + 2.0f);
+    s->OnPointer(IEngine::MOUSE_DRAG, 84, 100);
+    EXPECT_TRUE(s->dragging);
+    ASSERT_EQ(s->velocitySamples.size(), 1u);
+    EXPECT_FLOAT_EQ(s->velocity.x, 8.0f);
+}
+
 TEST_F(SwyperTest, TheViewStaysInsideTheContentAndASmallerContentStaysAtZero) {
     struct Case {
         vec2<float> content;
