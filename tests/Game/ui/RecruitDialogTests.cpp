@@ -211,4 +211,59 @@ TEST_F(RecruitDialogTest, OkAndCancelAnswerThroughTheBaseRulesWithTheOrderKept) 
     }
 }
 
+// ---- In the real game ------------------------------------------------------------------
+
+class RecruitInPlay : public gametest::PlayingGameTest {
+protected:
+    // As the program passes the pointer to the game screen.
+    void Press(const vec2<int>& point) {
+        for (int kind : {IEngine::MOUSE_MOVE, IEngine::MOUSE_LEFT_DOWN, IEngine::MOUSE_LEFT_UP}) {
+            engInput::Instance()->pointer = point;
+            game->OnPointer(kind, point.x, point.y);
+        }
+        Step(1);
+    }
+};
+
+TEST_F(RecruitInPlay, AClickOnTheGoblinHornOpensTheDialogAndOkHiresTheOrderAtItsLinesPrices) {
+    Load();
+    Play();
+    World& w = *game->world;
+    // A horn in the open air above the home, in the middle of the view.
+    Ref<Item> hornType(new Item());
+    hornType->name = HashStringBase<32>("goblin_horn");
+    hornType->bits.Set(PROPERTY_GOBLIN_HORN);
+    w.items.push_back(hornType);
+    const vec2<int> cell(w.trackedCell.x + 6, w.trackedCell.y - 5);
+    ItemEntity* horn = w.CreateEntity(hornType.Get(), cell);
+    ASSERT_NE(horn, nullptr);
+    game->CenterCameraOn(w.CellCenter(cell));
+    Step(2);
+    // The mercenaries arrive through the last of the level's portals.
+    if (w.spawnCells.size() < 2) w.spawnCells.push_back(vec2<int>(w.trackedCell.x + 20, w.trackedCell.y));
+    const int money = w.FindResourceWithProperty(PROPERTY_MONEY);
+    ASSERT_GE(money, 0);
+    w.ChangeResourceAmount(money, 5 - w.GetResourceAmount(money), true);
+
+    Press(vec2<int>::FromRounded(w.WorldToScreen(w.CellCenter(cell))));
+    ASSERT_EQ(game->mode, GameMode::Recruit) << "the horn opened the recruits";
+    const Ref<RecruitDialog> d = game->recruitDialog;
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->openMode, 1) << "it grows out of the horn";
+    Step(40);
+    // With 5 money offer 0 goes in twice, not a third time.
+    for (int i = 0; i < 3; ++i) Press(Centre(OfferCard(*d, 0)->FindByVar("add")));
+    ASSERT_EQ(d->entries.size(), 1u);
+    EXPECT_EQ(d->entries[0].count, 2);
+    EXPECT_EQ(w.GetResourceAmount(money), 5);
+    EXPECT_EQ(Shown(d->GetLayout()->FindObject("allCost")), "4");
+
+    Press(Centre(d->GetLayout()->FindObject("ok")));
+    EXPECT_EQ(game->mode, GameMode::Play);
+    EXPECT_FALSE(game->recruitDialog);
+    ASSERT_EQ(game->timedSpawns.size(), 2u);
+    for (const TimedSpawn& spawn : game->timedSpawns) EXPECT_EQ(spawn.kind, OfferCard(*d, 0)->GetName());
+    EXPECT_EQ(w.GetResourceAmount(money), 1);
+}
+
 }  // namespace
