@@ -22,6 +22,7 @@
 #include "framework/ui/engLayoutObject.h"
 #include "framework/ui/engLayoutText.h"
 #include "data/Item.h"
+#include "framework/core/EntityMessage.h"
 #include "objects/ItemEntity.h"
 #include "session/Game.h"
 #include "ui/RecruitDialog.h"
@@ -213,6 +214,16 @@ TEST_F(RecruitDialogTest, OkAndCancelAnswerThroughTheBaseRulesWithTheOrderKept) 
 
 // ---- In the real game ------------------------------------------------------------------
 
+// A horn that keeps the messages it is sent.
+class HornLog : public ItemEntity {
+public:
+    using ItemEntity::ItemEntity;
+    void HandleMessage(const std::string& key, const EntityMessage& value) override {
+        received.emplace_back(key, value.text);
+    }
+    std::vector<std::pair<std::string, std::string>> received;
+};
+
 class RecruitInPlay : public gametest::PlayingGameTest {
 protected:
     // As the program passes the pointer to the game screen.
@@ -235,8 +246,9 @@ TEST_F(RecruitInPlay, AClickOnTheGoblinHornOpensTheDialogAndOkHiresTheOrderAtIts
     hornType->bits.Set(PROPERTY_GOBLIN_HORN);
     w.items.push_back(hornType);
     const vec2<int> cell(w.trackedCell.x + 6, w.trackedCell.y - 5);
-    ItemEntity* horn = w.CreateEntity(hornType.Get(), cell);
-    ASSERT_NE(horn, nullptr);
+    Ref<HornLog> horn(new HornLog(hornType.Get()));
+    horn->SetCell(cell.x, cell.y);
+    w.objects.push_back(horn);
     game->CenterCameraOn(w.CellCenter(cell));
     Step(2);
     // The mercenaries arrive through the last of the level's portals.
@@ -264,6 +276,7 @@ TEST_F(RecruitInPlay, AClickOnTheGoblinHornOpensTheDialogAndOkHiresTheOrderAtIts
     ASSERT_EQ(game->timedSpawns.size(), 2u);
     for (const TimedSpawn& spawn : game->timedSpawns) EXPECT_EQ(spawn.kind, OfferCard(*d, 0)->GetName());
     EXPECT_EQ(w.GetResourceAmount(money), 1);
+    EXPECT_EQ(horn->received, (std::vector<std::pair<std::string, std::string>>{{"state", "action"}}));
 }
 
 }  // namespace
