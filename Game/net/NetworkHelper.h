@@ -29,6 +29,8 @@ std::vector<uint8_t> GameEventBytes(int32_t event, float a, float b);
 bool ApplyClientGameEvent(const NetMessage& message);
 // The host's event of the biome crystal's death: +8, +12 its cell.
 constexpr int32_t GAME_EVENT_CRYSTAL_DEATH = 2;
+// Told to the peer when this side hired mercenaries; no values.
+constexpr int32_t GAME_EVENT_MERCENARIES_HIRED = 3;
 // A client's side of the host's game events: the crystal's death centres
 // the camera on its cell. Only from the host (fromHost comes from the
 // transport) and only a cell inside the grid; anything else is logged and

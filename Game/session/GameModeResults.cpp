@@ -8,6 +8,7 @@
 #include "data/Scale.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/CharLevels.h"
+#include "framework/core/EntityMessage.h"
 #include "framework/core/Random.h"
 #include "framework/core/SharedNames.h"
 #include "framework/core/StringHelpers.h"
@@ -16,6 +17,7 @@
 #include "net/LobbyInstance.h"
 #include "net/NetworkHelper.h"
 #include "objects/DynamicEntity.h"
+#include "objects/ItemEntity.h"
 #include "objects/MPortalBiome.h"
 #include "objects/SignEntity.h"
 #include "quests/TutorialSteps.h"
@@ -217,6 +219,8 @@ void Game::HireMercenaries() {
     }
     if (hired == 0) return;
     recruitDialog->SetState("action");
+    ItemEntity::MessageGoblinHorn("state", EntityMessage::FromText("action"));
+    NetworkHelper::Instance()->QueueGameEvent(GAME_EVENT_MERCENARIES_HIRED, 0.0f, 0.0f);
     NotifyResourcesChanged();
     int32_t& mercenaries = CGogAchievements::progress[CGogAchievements::MERCENARIES_HIRED];
     mercenaries += hired;

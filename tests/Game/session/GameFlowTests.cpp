@@ -11,6 +11,7 @@
 
 #include "ButtonIds.h"
 #include "DataFixtures.h"
+#include "LobbyFixtures.h"
 #include "creatures/Creature.h"
 #include "data/Config.h"
 #include "data/LevelConfig.h"
@@ -602,6 +603,28 @@ TEST_F(GameFlowTest, AFiftiethMercenaryUnlocksItsAchievementAndOnePortalHiresNob
     game->Update(0.0f);
     EXPECT_EQ(game->timedSpawns.size(), 1u);
     EXPECT_EQ(CGogAchievements::unlocked[54], 1u);
+}
+
+TEST_F(GameFlowTest, AHireIsToldToThePeerOnlyInANetworkGame) {
+    LoadTables("<resource name='gold' properties='money'/>");
+    game->world = world;
+    world->ChangeResourceAmount(Resource("gold"), 100, true);
+    world->spawnCells = {{3, 4}, {8, 4}};
+    for (const bool network : {false, true}) {
+        SCOPED_TRACE(network ? "network game" : "single game");
+        NetworkHelper::ClearInstance();
+        game->multiplayer = network ? 1 : 0;
+        if (network) nettest::InstallPlayingLobby(false);
+        Put<RecruitDialog>(game->recruitDialog, OK, GameMode::Play)->entries = {{1, "goblin", 1}};
+        game->mode = GameMode::Recruit;
+        game->Update(0.0f);
+        std::vector<int32_t> events;
+        for (const OutgoingMessage& m : NetworkHelper::Instance()->outgoing)
+            if (m.data.size() >= 8 && m.data[0] == NET_MSG_GAME_EVENT) events.push_back(GetNetInt32(m.data.data(), 4));
+        EXPECT_EQ(events, network ? std::vector<int32_t>{GAME_EVENT_MERCENARIES_HIRED} : std::vector<int32_t>{});
+    }
+    game->multiplayer = 0;
+    NetworkHelper::ClearInstance();
 }
 
 // ---- Notices and the dialog stack ------------------------------------------------------

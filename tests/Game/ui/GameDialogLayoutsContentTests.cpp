@@ -122,6 +122,20 @@ std::vector<LayoutCase> Cases() {
           {"look_ice_name", Kind::Text, "Ice field", "example"},
           {"ok", Kind::Button},
           {"cancel", Kind::Button}}},
+        {"ui_recruit",
+         {{"black_screen", Kind::Object},
+          {"title", Kind::Text, "Hire mercenaries"},
+          {"avail", Kind::Object},
+          {"price", Kind::Text, "Price: %1", "avail"},
+          {"add", Kind::Button, nullptr, "avail"},
+          {"add_label", Kind::Text, "Hire", "avail"},
+          {"items", Kind::Object},
+          {"count", Kind::Text, "%1", "items"},
+          {"dec", Kind::Button, nullptr, "items"},
+          {"dec_label", Kind::Text, "Less", "items"},
+          {"allCost", Kind::Text, "Total: %1"},
+          {"ok", Kind::Button},
+          {"cancel", Kind::Button}}},
     };
 }
 
