@@ -341,15 +341,9 @@ void Lobby::StartGame() {
         gameModeChoice = LOBBY_CHOICE_COOP;
         SetLobbyData("options", "1");
         SetLobbyData("coop", "1");
-        int position = FirstEnabledMapPosition(0);
-        if (position >= static_cast<int>(multiplayerMapOrder.size())) position = 0;
-        const int index = position < static_cast<int>(multiplayerMapOrder.size())
-                              ? multiplayerMapOrder[static_cast<size_t>(position)]
-                              : -1;
-        if (IsValidMapIndex(index)) {
-            const MultiplayerMap& map = multiplayerMaps[static_cast<size_t>(index)];
-            MatchLevelFile = map.coopLevel;
-            SetLobbyData("map", map.name);
+        if (const MultiplayerMap* map = FirstEnabledMap()) {
+            MatchLevelFile = map->coopLevel;
+            SetLobbyData("map", map->name);
         }
         ready = false;
     }
@@ -523,6 +517,17 @@ int Lobby::FirstEnabledMapPosition(int start) {
         if (IsValidMapIndex(index) && multiplayerMaps[static_cast<size_t>(index)].enabled) return p;
     }
     return count;
+}
+
+const MultiplayerMap* Lobby::MapAtPosition(int position) {
+    if (position < 0 || position >= static_cast<int>(multiplayerMapOrder.size())) return nullptr;
+    const int index = multiplayerMapOrder[static_cast<size_t>(position)];
+    return IsValidMapIndex(index) ? &multiplayerMaps[static_cast<size_t>(index)] : nullptr;
+}
+
+const MultiplayerMap* Lobby::FirstEnabledMap() {
+    const int position = FirstEnabledMapPosition(0);
+    return MapAtPosition(position < static_cast<int>(multiplayerMapOrder.size()) ? position : 0);
 }
 
 bool IsCoopChoice() {

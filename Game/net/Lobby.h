@@ -16,6 +16,7 @@
 #include "net/INetwork.h"
 
 class NetworkBase;
+struct MultiplayerMap;
 
 // The player chose to invite a friend in the multiplayer settings: the lobby
 // is created closed, without searching. The options show it.
@@ -139,6 +140,11 @@ public:
     // The first position at or after start in the map order whose map is
     // enabled; the length of the order when there is none.
     static int FirstEnabledMapPosition(int start);
+    // The map at a position of the map order; null outside it.
+    static const MultiplayerMap* MapAtPosition(int position);
+    // The first enabled map of the order, else the order's first; null for
+    // an empty order.
+    static const MultiplayerMap* FirstEnabledMap();
 
     struct AvoidedOwner {
         GalaxyID owner;

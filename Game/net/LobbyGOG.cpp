@@ -52,13 +52,6 @@ uint64_t ParseUserId(const std::string& text) {
     return value;
 }
 
-// The map at a position of the map order; null outside it.
-const MultiplayerMap* MapAtPosition(int position) {
-    if (position < 0 || position >= static_cast<int>(multiplayerMapOrder.size())) return nullptr;
-    const int index = multiplayerMapOrder[static_cast<size_t>(position)];
-    return IsValidMapIndex(index) ? &multiplayerMaps[static_cast<size_t>(index)] : nullptr;
-}
-
 int32_t Stat(const online::Service* service, const char* name) { return service ? service->GetStatInt(name) : 0; }
 
 void SetStat(online::Service* service, const char* name, int32_t value) {
@@ -183,6 +176,9 @@ void LobbyGOG::OnLobbyList(uint32_t count, bool failed) {
     requestPending = false;
     online::Service* service = Service();
     if (!service) return;
+    avoidedOwners.erase(std::remove_if(avoidedOwners.begin(), avoidedOwners.end(),
+                                       [](const AvoidedOwner& a) { return GameClock - a.time > AVOID_TIME; }),
+                        avoidedOwners.end());
     for (uint32_t index = 0; index < count; ++index) {
         const online::LobbyId id = service->GetLobbyByIndex(index);
         // Past the list's end: a count larger than the list is not believed.
@@ -193,9 +189,6 @@ void LobbyGOG::OnLobbyList(uint32_t count, bool failed) {
         // owner wrote.
         uint64_t owner = service->GetLobbyOwner(id);
         if (owner == 0) owner = ParseUserId(PeerData(Service(), id, "user_id"));
-        avoidedOwners.erase(std::remove_if(avoidedOwners.begin(), avoidedOwners.end(),
-                                           [](const AvoidedOwner& a) { return GameClock - a.time > AVOID_TIME; }),
-                            avoidedOwners.end());
         const bool avoided = owner != 0 && std::any_of(avoidedOwners.begin(), avoidedOwners.end(),
                                                        [&](const AvoidedOwner& a) { return a.owner.value == owner; });
         if (avoided) continue;
@@ -347,9 +340,7 @@ void LobbyGOG::OnLobbyCreated(online::LobbyId id, online::LobbyCreateResult resu
     SetLobbyData("pvp", (gameModeChoice & LOBBY_CHOICE_VERSUS) ? "1" : "0");
     SetLobbyData("coop", (gameModeChoice & LOBBY_CHOICE_COOP) ? "1" : "0");
     if (!multiplayerMapOrder.empty()) {
-        int position = FirstEnabledMapPosition(0);
-        if (position >= static_cast<int>(multiplayerMapOrder.size())) position = 0;
-        const MultiplayerMap* map = MapAtPosition(position);
+        const MultiplayerMap* map = FirstEnabledMap();
         const std::string name = map ? map->name : std::string();
         SetLobbyData("map", name);
         std::string line = "Done. Lobby: %1. Map '%2'";

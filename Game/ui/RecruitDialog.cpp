@@ -59,8 +59,7 @@ void RecruitDialog::Add(engLayoutObject* card) {
     // The whole order has to be affordable, not only the new unit; nothing
     // is paid before the order is confirmed.
     if (GetMoneyStockCount() < price + TotalCost()) return;
-    auto line = std::find_if(entries.begin(), entries.end(),
-                             [offer](const HireEntry& e) { return e.offer == offer; });
+    auto line = LineOf(offer);
     if (line != entries.end())
         ++line->count;
     else
@@ -70,10 +69,13 @@ void RecruitDialog::Add(engLayoutObject* card) {
 
 void RecruitDialog::Decrease(int offer) {
     if (offer < 0) return;
-    auto line = std::find_if(entries.begin(), entries.end(),
-                             [offer](const HireEntry& e) { return e.offer == offer; });
+    auto line = LineOf(offer);
     if (line != entries.end() && --line->count < 1) entries.erase(line);
     Refresh();
+}
+
+std::vector<RecruitDialog::HireEntry>::iterator RecruitDialog::LineOf(int offer) {
+    return std::find_if(entries.begin(), entries.end(), [offer](const HireEntry& e) { return e.offer == offer; });
 }
 
 int32_t RecruitDialog::TotalCost() const {

@@ -45,4 +45,6 @@ public:
 private:
     void Add(engLayoutObject* card);
     void Decrease(int offer);
+    // The order line of an offer; the end when it has none.
+    std::vector<HireEntry>::iterator LineOf(int offer);
 };
