@@ -410,6 +410,7 @@ void Game::OnLevelFinished() {
 void Game::OnLevelUpTimer() {
     // Outside play the timer keeps running and fires again later.
     if (mode != GameMode::Play || IsNetworkGame()) return;
+    if (const LevelConfig* level = LevelConfig::PeekInstance(); level && level->isBiome) return;
     paused = true;
     OpenInto(levelUpDialog, new LevelUpDialog(), mode, GameMode::LevelUp);
     if (TimerManager* timers = TimerManager::PeekInstance())

@@ -322,6 +322,11 @@ Sound Event() { return Chime({{0.0f, 988.0f}, {0.0f, 1480.0f}}, 1.2f, 0.35f); }
 Sound Quest() { return Chime({{0.0f, 587.3f}, {0.18f, 880.0f}}, 1.1f, 0.3f); }
 Sound QuestDone() { return Chime({{0.0f, 523.3f}, {0.1f, 659.3f}, {0.2f, 784.0f}, {0.3f, 1046.5f}}, 1.6f, 0.4f); }
 
+// A rising fanfare of fifths that lands on a held octave.
+Sound LevelUp() {
+    return Chime({{0.0f, 392.0f}, {0.08f, 587.3f}, {0.16f, 784.0f}, {0.26f, 1174.7f}, {0.26f, 1568.0f}}, 1.8f, 0.55f);
+}
+
 // Rising glassy partials over a breath of air.
 Sound Magic() {
     Sound s = Silence(0.9f);
@@ -1456,6 +1461,7 @@ int main(int argc, char** argv) {
         {"sounds/hit_god.ogg", HitGod, Format::Ogg, 0.9f},
         {"sounds/monster_teleport.ogg", MonsterTeleport, Format::Ogg, 0.6f},
         {"sounds/monster_portal.ogg", MonsterPortal, Format::Ogg, 0.8f},
+        {"sounds/level_up.ogg", LevelUp, Format::Ogg, 0.5f},
     };
     bool ok = true;
     for (const Effect& effect : effects) {
