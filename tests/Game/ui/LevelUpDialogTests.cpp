@@ -34,6 +34,7 @@
 #include "framework/ui/engLayoutText.h"
 #include "session/Game.h"
 #include "session/GameSaveHeader.h"
+#include "session/Sounds.h"
 #include "ui/LevelUpDialog.h"
 #include "ui/RecipeDialog.h"
 #include "world/World.h"
@@ -500,6 +501,34 @@ TEST_F(LevelUpInPlay, ReachingAClanLevelOpensTheMessageWithItsAwardsAndOkClosesI
     // The timer stopped with the opening: no second message.
     for (int i = 0; i < 120; ++i) Tick();
     EXPECT_EQ(game->mode, GameMode::Play);
+    ASSERT_NE(Sounds::PeekInstance(), nullptr);
+    EXPECT_NE(Sounds::PeekInstance()->GetSound("level_up"), nullptr);
+}
+
+TEST_F(LevelUpInPlay, TheTimerWaitsOutABiomeLevelAndAnotherDialog) {
+    Load();
+    Play();
+    struct Case {
+        const char* name;
+        bool biome;
+        int mode;
+        bool opens;
+    } cases[] = {
+        {"a biome level", true, GameMode::Play, false},
+        {"another dialog open", false, GameMode::Inventory, false},
+        {"plain play", false, GameMode::Play, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelConfig::Instance()->isBiome = c.biome;
+        game->mode = c.mode;
+        game->paused = false;
+        game->OnLevelUpTimer();
+        EXPECT_EQ(static_cast<bool>(game->levelUpDialog), c.opens);
+        EXPECT_EQ(game->mode, c.opens ? GameMode::LevelUp : c.mode);
+        EXPECT_EQ(game->paused, c.opens);
+    }
+    LevelConfig::Instance()->isBiome = false;
 }
 
 }  // namespace
