@@ -179,7 +179,8 @@ void LevelUpDialog::ShowAwards(engLayoutObject* group) {
 }
 
 int LevelUpDialog::OnButton(const engLayoutRequest& event) {
-    if (!event.IsUnclick() || !event.IsFrom("r") || !event.sender) return 0;
+    // A press dragged off the slot before its release opens nothing.
+    if (!event.IsUnclick() || !event.IsFrom("r") || !event.sender || !event.sender->IsHovered()) return 0;
     const int slot = event.sender->GetIndexInParent();
     if (slot < 0 || slot >= RECIPE_SLOTS) return 0;
     const World* world = CurrentWorld;

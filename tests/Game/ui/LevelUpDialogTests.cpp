@@ -404,6 +404,18 @@ TEST_F(LevelUpRecipeSlotTest, ARecipeSlotOpensItsCardWhichStaysOnCancelAndGoesOn
     EXPECT_FALSE(d.popup) << "slot 1 has no recipe";
     ClickSlot(2);
     ASSERT_TRUE(d.popup);
+    d.popup.Reset();
+    // Pressed on the slot but let go off it: nothing opens.
+    const vec2<int> on = vec2<int>::FromRounded(Slot(2)->GetWorldPosition());
+    const vec2<int> off = vec2<int>::FromRounded(Slot(1)->GetWorldPosition());
+    Pointer(IEngine::MOUSE_MOVE, on);
+    Pointer(IEngine::MOUSE_LEFT_DOWN, on);
+    Pointer(IEngine::MOUSE_MOVE, off);
+    Pointer(IEngine::MOUSE_LEFT_UP, off);
+    d.Update(0.0f);
+    EXPECT_FALSE(d.popup);
+    ClickSlot(2);
+    ASSERT_TRUE(d.popup);
     Ref<RecipeDialog> card = d.popup;
     EXPECT_EQ(card->selectedResource, bow);
     EXPECT_EQ(card->GetLayoutName(), "mess_recipe_new");
