@@ -38,6 +38,7 @@
 #include "session/Sounds.h"
 #include "session/Sprite.h"
 #include "ui/TaskCompleteDialog.h"
+#include "ui/TechTreeDialog.h"
 #include "world/World.h"
 
 namespace {
@@ -347,6 +348,57 @@ TEST_F(TaskCompleteTest, TheOpenerShowsCloseUnlessFewerThanFiveRecipesAreKnownAn
         EXPECT_EQ((flags & TaskCompleteDialog::SHOW_RODAD_TREE) != 0, c.tree);
         game->taskCompleteDialog.Reset();
     }
+    game->world = Ref<World>();
+}
+
+// The Game's answer to the message: hidden, released and unpaused in every
+// level; in a tech-tree level the tree button opens the technology tree.
+TEST_F(TaskCompleteTest, TheGameReleasesTheMessageInEveryLevelAndOpensTheTreeOnlyInTechTreeLevels) {
+    new LevelConfig();
+    Game* game = new Game();
+    game->world = world;
+    game->loading = false;
+    const struct {
+        const char* name;
+        int techMode;
+        const char* button;
+        int modeAfter;
+        bool pausedAfter;
+    } cases[] = {
+        {"sandbox, close", TechSandbox, "close", GameMode::Play, false},
+        {"sandbox, tree button: nothing more", TechSandbox, "rodad_tree", GameMode::Play, false},
+        {"tech tree, close", TechTree, "close", GameMode::Play, false},
+        {"tech tree, tree button: the tree opens", TechTree, "rodad_tree", GameMode::TechTree, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetTechMode(c.techMode);
+        game->mode = GameMode::Play;
+        game->paused = false;
+        game->techTreeDialog.Reset();
+        QuestInstance* finished = QuestsManager::Instance()->CreateQuest("q");
+        // Close shows for a quest read from the file, the tree button for one not read.
+        finished->hasName = std::string(c.button) == "close";
+        iqArray<Ref<QuestInstance>> done;
+        done.push_back(Ref<QuestInstance>(finished));
+        game->OnTasksCompleted(done);
+        ASSERT_EQ(game->mode, GameMode::TaskComplete);
+        const Ref<TaskCompleteDialog> shown = game->taskCompleteDialog;
+        ASSERT_TRUE(shown);
+        shown->Update(0.25f);
+        const vec2<int> at = Centre(shown->GetLayout()->FindObject(c.button));
+        for (int kind : {IEngine::MOUSE_MOVE, IEngine::MOUSE_LEFT_DOWN, IEngine::MOUSE_LEFT_UP}) {
+            engInput::Instance()->pointer = at;
+            game->OnPointer(kind, at.x, at.y);
+        }
+        game->Update(1.0f / 60.0f);
+        EXPECT_EQ(game->mode, c.modeAfter);
+        EXPECT_EQ(game->paused, c.pausedAfter);
+        EXPECT_FALSE(shown->IsShown());
+        EXPECT_FALSE(game->taskCompleteDialog) << "released";
+        EXPECT_EQ(static_cast<bool>(game->techTreeDialog), c.modeAfter == GameMode::TechTree);
+    }
+    game->techTreeDialog.Reset();
     game->world = Ref<World>();
 }
 
