@@ -433,10 +433,11 @@ void Game::OnTasksCompleted(const iqArray<Ref<QuestInstance>>& quests) {
     int researched = 0;
     for (const Recipe& recipe : world->recipes)
         if (recipe.enabled && recipe.crafted) ++researched;
-    int options = 0;
-    if (researched >= 5 || quest->hasName) options |= 0x1;
-    if (!quest->hasName) options |= 0x2;
-    OpenInto(taskCompleteDialog, new TaskCompleteDialog(quest, options), mode, GameMode::TaskComplete);
+    auto* dialog = new TaskCompleteDialog(quest);
+    dialog->buttonFlags = 0;
+    if (researched >= 5 || quest->hasName) dialog->buttonFlags |= TaskCompleteDialog::SHOW_CLOSE;
+    if (!quest->hasName) dialog->buttonFlags |= TaskCompleteDialog::SHOW_RODAD_TREE;
+    OpenInto(taskCompleteDialog, dialog, mode, GameMode::TaskComplete);
 }
 
 // ---- Portal items, selection, log ---------------------------------------------------

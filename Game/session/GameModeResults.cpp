@@ -294,6 +294,8 @@ bool Game::UpdateModeDialog(float dt) {
         case GameMode::TaskComplete: {
             const int answer = Answer(taskCompleteDialog, dt);
             if (!IsOkOrCancel(answer) && answer != RODAD_TREE) break;
+            // Released and unpaused in every level: kept only in tech-tree
+            // levels, the game stayed paused behind a hidden message.
             close(taskCompleteDialog, true);
             const LevelConfig* level = LevelConfig::PeekInstance();
             if (!level || !level->IsTechTreeMode()) break;

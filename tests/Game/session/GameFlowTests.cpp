@@ -178,7 +178,7 @@ TEST_F(GameFlowTest, EachModeTurnsItsDialogsAnswerIntoTheNextMode) {
          [](Game& g, int a) { Put<GameFlowRecipeCard>(g.recipeDialog, a, GameMode::Play); }, OK, GameMode::Play, false,
          [](Game& g) { return !g.recipeDialog && g.hud->refreshPending; }, {}},
         {"task complete, cancel", GameMode::TaskComplete,
-         [](Game& g, int a) { Put<TaskCompleteDialog>(g.taskCompleteDialog, a, GameMode::Play, nullptr, 0); }, CANCEL,
+         [](Game& g, int a) { Put<TaskCompleteDialog>(g.taskCompleteDialog, a, GameMode::Play, nullptr); }, CANCEL,
          GameMode::Play, false, [](Game& g) { return !g.taskCompleteDialog; }, {}},
         {"level choice, cancel: unpaused in the menu", GameMode::ChooseLevel,
          [](Game& g, int a) { Put<ChooseLevelDialog>(g.chooseLevelDialog, a, GameMode::MainMenu, 0); }, CANCEL,

@@ -136,6 +136,23 @@ std::vector<LayoutCase> Cases() {
           {"allCost", Kind::Text, "Total: %1"},
           {"ok", Kind::Button},
           {"cancel", Kind::Button}}},
+        {"mess_task",
+         {{"shad", Kind::Object},
+          {"name", Kind::Text},
+          {"desc", Kind::Text},
+          {"quest_ico", Kind::Object},
+          {"awards", Kind::Object},
+          {"exp", Kind::Text, "Experience %1", "awards"},
+          {"ico", Kind::Object, nullptr, "a1"},
+          {"c", Kind::Text, "+%1", "a1"},
+          {"ico", Kind::Object, nullptr, "a2"},
+          {"c", Kind::Text, "+%1", "a2"},
+          {"close", Kind::Button},
+          {"close_label", Kind::Text, "Close"},
+          {"rodad_tree", Kind::Button},
+          {"rodad_tree_label", Kind::Text, "Crafting tree"},
+          {"Hint", Kind::Object},
+          {"HintText", Kind::Text, nullptr, "Hint"}}},
     };
 }
 
