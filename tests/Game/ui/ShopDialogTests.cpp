@@ -12,11 +12,13 @@
 
 #include "ButtonIds.h"
 #include "IEngine.h"
+#include "PlayingGameFixture.h"
 #include "ShippedDialogFixture.h"
 #include "WorldFixtures.h"
 #include "data/PropertyKeywords.h"
 #include "data/ResourceType.h"
 #include "framework/core/engXml.h"
+#include "objects/DynamicEntity.h"
 #include "framework/ui/DialogManager.h"
 #include "framework/ui/engInput.h"
 #include "framework/ui/engLayout.h"
@@ -675,6 +677,78 @@ TEST_F(ShopEditorTest, AFailedSaveKeepsTheOldFileAndSaysSo) {
     EXPECT_FALSE(engine.engine.FileContent(L"data/rodad_resources.xml"));
     EXPECT_EQ(MessageLines().back(), "Shop editor: could not read data/rodad_resources.xml, nothing saved");
     EXPECT_TRUE(dialog->edited.empty());
+}
+
+// ---- In the real game ------------------------------------------------------------------
+
+class ShopInPlay : public gametest::PlayingGameTest {
+protected:
+    // As the program passes the pointer to the game screen.
+    void Press(engLayoutObject* object) {
+        ASSERT_NE(object, nullptr);
+        const vec2<int> point = vec2<int>::FromRounded(object->GetWorldPosition());
+        for (int kind : {IEngine::MOUSE_MOVE, IEngine::MOUSE_LEFT_DOWN, IEngine::MOUSE_LEFT_UP}) {
+            engInput::Instance()->pointer = point;
+            game->OnPointer(kind, point.x, point.y);
+        }
+        Step(1);
+    }
+    int Dropped(int resource) const {
+        int n = 0;
+        for (const auto& object : game->world->dynamicObjects) n += object && object->resourceIndex == resource ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(ShopInPlay, TheShopSellsAPackInAPlayedLevelAndTheGameDeliversItWhenTheShopCloses) {
+    Load();
+    Play();
+    World& w = *game->world;
+    const int money = w.FindResourceWithProperty(PROPERTY_MONEY);
+    ASSERT_GE(money, 0);
+    w.ChangeResourceAmount(money, 50 - w.GetResourceAmount(money), true);
+
+    game->OpenShopDialog();
+    ASSERT_EQ(game->mode, GameMode::Shop);
+    const Ref<ShopDialog> d = game->shopDialog;
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->openMode, 1) << "it grows out of the shop";
+    EXPECT_TRUE(game->paused);
+    Step(40);
+    engLayout* layout = d->GetLayout();
+    EXPECT_EQ(Shown(layout->FindObject("money")), "50");
+
+    // The first good on sale in packs of more than one, shipped with the data.
+    int category = -1;
+    int entry = -1;
+    for (int c = 0; c < ShopDialog::CATEGORY_COUNT && category < 0; ++c)
+        for (size_t k = 0; k < d->categories[c].items.size(); ++k) {
+            const ResourceType& good = w.resources[static_cast<size_t>(d->categories[c].items[k])];
+            if (good.shopCount > 1 && good.shopCost <= 50) {
+                category = c;
+                entry = static_cast<int>(k);
+                break;
+            }
+        }
+    ASSERT_GE(category, 0) << "the shipped resources sell some packs";
+    const int resource = d->categories[category].items[static_cast<size_t>(entry)];
+    const ResourceType& good = w.resources[static_cast<size_t>(resource)];
+    Press(layout->FindObject("category")->GetChild(category));
+    ASSERT_EQ(d->currentCategory, category);
+    for (int page = 0; page < entry / ShopDialog::CARDS_PER_PAGE; ++page) Press(layout->FindObject("next"));
+    Press(layout->FindObject("items")->GetChild(entry % ShopDialog::CARDS_PER_PAGE));
+    ASSERT_EQ(d->SelectedResource(), resource);
+    Press(layout->FindObject("buy"));
+    EXPECT_EQ(w.GetResourceAmount(money), 50 - good.shopCost);
+    EXPECT_EQ(d->boughtItems, (std::vector<int32_t>(static_cast<size_t>(good.shopCount), resource)));
+    Step(2);
+    EXPECT_EQ(Shown(layout->FindObject("money")), std::to_string(50 - good.shopCost));
+
+    const int before = Dropped(resource);
+    Press(layout->FindObject("close"));
+    EXPECT_EQ(game->mode, GameMode::Play);
+    EXPECT_FALSE(game->shopDialog);
+    EXPECT_EQ(Dropped(resource), before + good.shopCount) << "one object a bought unit";
 }
 
 }  // namespace shoptest
