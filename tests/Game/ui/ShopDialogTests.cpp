@@ -15,6 +15,7 @@
 #include "PlayingGameFixture.h"
 #include "ShippedDialogFixture.h"
 #include "WorldFixtures.h"
+#include "data/GameSettings.h"
 #include "data/PropertyKeywords.h"
 #include "data/ResourceType.h"
 #include "framework/core/engXml.h"
@@ -32,6 +33,7 @@
 #include "session/Messager.h"
 #include "session/ProfileAccess.h"
 #include "session/Sounds.h"
+#include "ui/RecipeDialog.h"
 #include "ui/ShopDialog.h"
 #include "world/World.h"
 
@@ -509,6 +511,18 @@ TEST_F(ShopDialogTest, APressOutsideTheShopClosesItAndEnterAndEscapeAnswer) {
     }
 }
 
+TEST_F(ShopDialogTest, OnPhonesTheWholeLayoutIsScaledDown) {
+    GameSettings* settings = GameSettings::Instance();
+    const int kept = settings->deviceClass;
+    for (const auto& [device, scale] : {std::pair<int, float>{3, 0.8f}, {4, 0.8f}, {0, 1.0f}, {2, 1.0f}}) {
+        settings->deviceClass = device;
+        Ref<ShopDialog> shop(new ShopDialog());
+        ASSERT_NE(shop->GetLayout(), nullptr);
+        EXPECT_FLOAT_EQ(shop->GetLayout()->GetScale().x, scale) << device;
+    }
+    settings->deviceClass = kept;
+}
+
 TEST_F(ShopDialogTest, ClosingTheShopSavesTheProfile) {
     OpenDialog();
     EXPECT_EQ(Saves(), 0);
@@ -700,6 +714,34 @@ protected:
     }
 };
 
+TEST_F(ShopInPlay, GoodsKeptWithTheProfileAreCountedByTheGameAndMagicOnesShowTheirDescription) {
+    Load();
+    Play();
+    World& w = *game->world;
+    const int money = w.FindResourceWithProperty(PROPERTY_MONEY);
+    ASSERT_GE(money, 0);
+    w.ChangeResourceAmount(money, 100 - w.GetResourceAmount(money), true);
+    game->OpenShopDialog();
+    const Ref<ShopDialog> d = game->shopDialog;
+    ASSERT_TRUE(d);
+    Step(40);
+    ASSERT_GE(d->currentCategory, 0);
+    const int resource = d->categories[d->currentCategory].items.front();
+    ResourceType& good = w.resources[static_cast<size_t>(resource)];
+    good.properties.bits.Set(PROPERTY_SAVE_PROFILE);
+    good.properties.bits.Set(PROPERTY_MAGIC);
+    good.shopCount = 3;
+    good.shopCost = 2;
+    Press(d->GetLayout()->FindObject("items")->GetChild(0));
+    ASSERT_EQ(d->SelectedResource(), resource);
+    Press(d->GetLayout()->FindObject("buy"));
+    Press(d->GetLayout()->FindObject("buy"));
+    EXPECT_EQ(game->collectedCounts, (std::vector<std::pair<int32_t, int32_t>>{{resource, 6}}));
+    Press(d->GetLayout()->FindObject("rodad_but"));
+    ASSERT_EQ(game->mode, GameMode::Recipe);
+    EXPECT_NE(dynamic_cast<MagicDescDialog*>(game->recipeDialog.Get()), nullptr);
+}
+
 TEST_F(ShopInPlay, TheShopSellsAPackInAPlayedLevelAndTheGameDeliversItWhenTheShopCloses) {
     Load();
     Play();
@@ -743,6 +785,17 @@ TEST_F(ShopInPlay, TheShopSellsAPackInAPlayedLevelAndTheGameDeliversItWhenTheSho
     EXPECT_EQ(d->boughtItems, (std::vector<int32_t>(static_cast<size_t>(good.shopCount), resource)));
     Step(2);
     EXPECT_EQ(Shown(layout->FindObject("money")), std::to_string(50 - good.shopCost));
+
+    // "How it is made" shows the good's recipe over the shop, which comes
+    // back when the recipe closes.
+    Press(layout->FindObject("rodad_but"));
+    ASSERT_EQ(game->mode, GameMode::Recipe);
+    ASSERT_TRUE(game->recipeDialog);
+    EXPECT_EQ(game->recipeDialog->selectedResource, resource);
+    EXPECT_EQ(game->recipeDialog->GetLayoutName(), "mess_recipe_new");
+    game->recipeDialog->RequestClose();
+    Step(2);
+    ASSERT_EQ(game->mode, GameMode::Shop);
 
     const int before = Dropped(resource);
     Press(layout->FindObject("close"));
