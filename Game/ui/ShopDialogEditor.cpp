@@ -66,6 +66,9 @@ void ShopDialog::ChangeSelected(bool price, int delta) {
 
 void ShopDialog::WriteShopValues(const engXmlNode& root, std::vector<int32_t>& edited,
                                  const std::vector<ResourceType>& resources) {
+    edited.erase(std::remove_if(edited.begin(), edited.end(),
+                                [&resources](int32_t index) { return !IsValidTypeIndex(resources, index); }),
+                 edited.end());
     for (engXmlNode element = root.FirstChildElement("resource"); element.IsValid() && !edited.empty();
          element = element.NextSiblingElement()) {
         std::string name;
@@ -73,10 +76,6 @@ void ShopDialog::WriteShopValues(const engXmlNode& root, std::vector<int32_t>& e
         StringToLower(name);
         const uint32_t hash = HashStringBase<32>(name).hash;
         for (auto it = edited.begin(); it != edited.end(); ++it) {
-            if (!IsValidTypeIndex(resources, *it)) {
-                edited.erase(it);
-                break;
-            }
             const ResourceType& resource = resources[static_cast<size_t>(*it)];
             if (resource.name.hash != hash) continue;
             std::string present;

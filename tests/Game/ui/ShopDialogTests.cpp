@@ -672,6 +672,16 @@ TEST_F(ShopEditorTest, CtrlSWritesOnlyTheAttributesThereAndEachEditedGoodOnce) {
     EXPECT_EQ(Of("rope").shopCost, 13);
 }
 
+TEST_F(ShopEditorTest, AStaleEditedIndexIsDroppedWithoutHidingTheGoodsAfterIt) {
+    dialog->editorOn = true;
+    SelectGood("rope");
+    Key(107, false);
+    dialog->edited.insert(dialog->edited.begin(), 999);
+    Key(83, true);
+    EXPECT_EQ(Attribute("Rope", "shop_count"), "6");
+    EXPECT_TRUE(dialog->edited.empty());
+}
+
 TEST_F(ShopEditorTest, AFailedSaveKeepsTheOldFileAndSaysSo) {
     dialog->editorOn = true;
     SelectGood("rope");
