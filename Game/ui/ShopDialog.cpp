@@ -11,6 +11,7 @@
 #include "data/ResourceType.h"
 #include "framework/core/TaggedValue.h"
 #include "framework/core/TextConverter.h"
+#include "framework/core/engLog.h"
 #include "framework/ui/engLayout.h"
 #include "framework/ui/engLayoutButton.h"
 #include "framework/ui/engLayoutObject.h"
@@ -31,6 +32,7 @@ constexpr float kIconFit = 80.0f;
 constexpr size_t kCardDescLength = 50;
 constexpr size_t kSelectionDescLength = 100;
 constexpr int kSpentForAchievement = 199;
+constexpr int kMaxPack = 999;
 
 void Send(engLayoutObject* object, int kind, const TaggedValue& value) {
     if (object) object->ApplyValue(kind, value);
@@ -354,6 +356,13 @@ void ShopDialog::Buy() {
     const ResourceType& good = world->resources[static_cast<size_t>(resource)];
     const int price = good.shopCost;
     const int pack = good.shopCount;
+    // Both come from the resource file: a negative price would pay the
+    // player, and a huge pack would be one list entry a unit.
+    if (price < 1 || pack < 1 || pack > kMaxPack) {
+        engLog::Instance()->Write(engLog::Message(
+            engLog::LEVEL_ERROR, "Shop: " + good.name.ToString() + " has a bad pack or price, not sold"));
+        return;
+    }
     const int money = world->FindResourceWithProperty(PROPERTY_MONEY);
     if (!world->ChangeResourceAmount(money, -price, false)) {
         PlaySound("money_fail");

@@ -440,6 +440,25 @@ TEST_F(ShopDialogTest, WithoutEnoughMoneyForTheWholePackTheShopRefusesAndTakesNo
     }
 }
 
+TEST_F(ShopDialogTest, AGoodWithABadPackOrPriceFromTheFileIsNotSold) {
+    struct Case {
+        int count;
+        int cost;
+        bool sold;
+    } cases[] = {{1, -5, false}, {1, 0, false}, {0, 3, false}, {-2, 3, false}, {1000, 1, false}, {999, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + " for " + std::to_string(c.cost));
+        SetGoods({Good("odd", kMining, c.count, c.cost)}, Money(20));
+        log->lines.clear();
+        ShopDialog& d = OpenDialog();
+        Select(0);
+        PressVar("buy");
+        EXPECT_EQ(d.boughtItems.size(), c.sold ? static_cast<size_t>(c.count) : 0u);
+        EXPECT_EQ(MoneyLeft(), c.sold ? 20 - c.cost : 20);
+        EXPECT_EQ(log->CountContaining(L"Shop: odd has a bad pack or price, not sold"), c.sold ? 0u : 1u);
+    }
+}
+
 TEST_F(ShopDialogTest, TheShoppingAchievementComesWithTheBuyThatBringsTheTotalToTwoHundred) {
     SetGoods({Good("cheap", kMining, 1, 10), Good("dear", kMining, 1, 40)}, Money(500));
     Spent() = 150;
