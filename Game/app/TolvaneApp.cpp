@@ -133,6 +133,8 @@ TolvaneApp::TolvaneApp() : engGameApp(GetVersionTextWide().c_str()) {
     g_ProfileAccess.gameNumber = [] { return &Profile::Instance()->gameNumber; };
     g_ProfileAccess.HasGameFile = [](int n) { return Profile::HasGameFile(n); };
     g_ProfileAccess.usedRooms = [] { return &Profile::Instance()->usedRooms; };
+    g_ProfileAccess.addSavedResource = [](int index, int amount) { Profile::Instance()->AddSavedResource(index, amount); };
+    g_ProfileAccess.shopSpent = [] { return &Profile::Instance()->shopSpent; };
     g_ProfileAccess.playTime = [] { return Profile::Instance()->playTime; };
     g_ProfileAccess.addPlayTime = [](float seconds) { Profile::Instance()->playTime += seconds; };
     g_ProfileAccess.suppressTutorial = [] { Profile::Instance()->skipTutorial = true; };

@@ -37,6 +37,10 @@ struct ProfileAccess {
     void (*packageTable)(std::vector<std::pair<int32_t, int32_t>>& out) = nullptr;
     // The optional rooms earlier levels used, by room-name hash.
     KeyedInts* (*usedRooms)() = nullptr;
+    // Bought units of a "save_profile" resource, counted by name.
+    void (*addSavedResource)(int resourceIndex, int amount) = nullptr;
+    // The money spent in the shop over all games.
+    int32_t* (*shopSpent)() = nullptr;
 };
 
 inline ProfileAccess g_ProfileAccess;

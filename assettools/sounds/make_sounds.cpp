@@ -347,6 +347,34 @@ Sound Coins() {
     return s;
 }
 
+// The shop refusing a buy: two low, falling buzzes.
+Sound MoneyFail() {
+    Sound s = Silence(0.45f);
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        for (int k = 0; k < 2; ++k) {
+            const float at = t - 0.2f * static_cast<float>(k);
+            if (at < 0.0f || at > 0.18f) continue;
+            const float f = (220.0f - 40.0f * static_cast<float>(k)) * (1.0f - 0.3f * at);
+            const float edge = std::min(1.0f, at / 0.005f) * std::min(1.0f, (0.18f - at) / 0.02f);
+            const float tone = std::sin(2 * kPi * f * at) + 0.4f * std::sin(6 * kPi * f * at);
+            s.samples[i] += 0.35f * edge * tone;
+        }
+    }
+    return s;
+}
+
+// Coins poured onto the counter: a quick run of pings falling in pitch.
+Sound DropMoneyShop() {
+    Sound s = Silence(0.8f);
+    Sequence drops(67);
+    for (int i = 0; i < 9; ++i) {
+        const float start = 0.04f * static_cast<float>(i) + drops.Uniform(0.0f, 0.02f);
+        Bell(s, start, drops.Uniform(3000.0f, 4400.0f) - 120.0f * static_cast<float>(i), 0.2f, 0.05f);
+    }
+    return s;
+}
+
 // A thing dropping into water: a bubble's falling tone over a short splash.
 Sound Plop() {
     Sound s = Silence(0.4f);
@@ -1462,6 +1490,8 @@ int main(int argc, char** argv) {
         {"sounds/monster_teleport.ogg", MonsterTeleport, Format::Ogg, 0.6f},
         {"sounds/monster_portal.ogg", MonsterPortal, Format::Ogg, 0.8f},
         {"sounds/level_up.ogg", LevelUp, Format::Ogg, 0.5f},
+        {"sounds/money_fail.ogg", MoneyFail, Format::Ogg, 0.6f},
+        {"sounds/drop_money_shop.ogg", DropMoneyShop, Format::Ogg, 0.6f},
     };
     bool ok = true;
     for (const Effect& effect : effects) {
