@@ -548,3 +548,49 @@ TEST_F(MiniMapInPlayTest, TheGridFollowsTheLevelEveryFourSeconds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MiniMapInPlayTest, ThePanelPlacesTheMapAndAPressOnItMovesTheCamera) {
+    Load();
+    Play();
+    Step(1);
+    ASSERT_NE(game->hud.Get(), nullptr);
+    MiniMap* map = MiniMap::Instance();
+    ASSERT_TRUE(map->shown);
+    // The panel writes the map's size and place as it draws; the next
+    // update fits the World into it.
+    game->Draw();
+    ASSERT_GT(map->size, 0.0f);
+    Step(1);
+    ASSERT_GT(map->width, 0.0f);
+    ASSERT_GT(map->height, 0.0f);
+    World* world = game->world.Get();
+    EXPECT_FLOAT_EQ(std::max(map->width, map->height), map->size);
+
+    // A press in the map's middle, through the game's pointer handling.
+    world->scroll = vec2<float>();
+    const int x = static_cast<int>(map->left + map->width * 0.5f);
+    const int y = static_cast<int>(map->top + map->height * 0.5f);
+    game->OnPointer(IEngine::MOUSE_LEFT_DOWN, x, y);
+    EXPECT_TRUE(map->dragging);
+    const vec2<float> target(static_cast<float>(world->width * world->blockSize) * (x - map->left) / map->width,
+                             static_cast<float>(world->height * world->blockSize) * (y - map->top) / map->height);
+    const vec2<float> centre(world->viewSizeWorld.x * 0.5f - world->scroll.x,
+                             world->viewSizeWorld.y * 0.5f - world->scroll.y);
+    EXPECT_NEAR(centre.x, target.x, 1.0f);
+    EXPECT_NEAR(centre.y, target.y, world->viewSizeWorld.y * 0.5f) << "the view stays inside the level";
+    EXPECT_NE(world->scroll, vec2<float>());
+    game->OnPointer(IEngine::MOUSE_LEFT_UP, x, y);
+    EXPECT_FALSE(map->dragging);
+
+    // An attack mark made in play goes by itself 5 s later.
+    map->AddAttackMark(world->trackedCell.x, world->trackedCell.y);
+    ASSERT_EQ(map->marks.size(), 1u) << "the shipped effect loads";
+    Step(295);
+    EXPECT_EQ(map->marks.size(), 1u);
+    Step(10);
+    EXPECT_TRUE(map->marks.empty());
+}
+
+}  // namespace
