@@ -146,11 +146,13 @@ std::vector<vec2<int>> MiniMap::MarkCells() const {
 
 namespace {
 
-void FillMiniMapBox(float x, float y, float w, float h) {
-    const float xs[4] = {x, x + w, x + w, x};
-    const float ys[4] = {y, y, y + h, y + h};
+void FillMiniMapCorners(float x0, float y0, float x1, float y1) {
+    const float xs[4] = {x0, x1, x1, x0};
+    const float ys[4] = {y0, y0, y1, y1};
     g_Engine->DrawQuad(xs, ys);
 }
+
+void FillMiniMapBox(float x, float y, float w, float h) { FillMiniMapCorners(x, y, x + w, y + h); }
 
 void OutlineMiniMapBox(float x, float y, float w, float h) {
     g_Engine->DrawLine(x, y, x + w, y);
@@ -177,21 +179,30 @@ void MiniMap::Draw() {
     if (gridWidth > 0 && gridHeight > 0) {
         const float w = width / static_cast<float>(gridWidth);
         const float h = height / static_cast<float>(gridHeight);
-        // The colour changes seldom along a row: set only when it does.
+        // A run of equal samples along a row is one quad from the first's
+        // left edge to the last's right edge: the same pixels as a quad
+        // each, at a fraction of the quads on real terrain.
         int32_t current = -1;
-        size_t index = 0;
         for (int row = 0; row < gridHeight; ++row) {
-            const float y = top + static_cast<float>(row) * h;
-            for (int column = 0; column < gridWidth; ++column, ++index) {
-                int32_t kind = cells[index];
-                if (kind == CLASS_SKY) continue;
-                if (kind < 0 || kind > CLASS_ICE) kind = -2;
-                if (kind != current) {
-                    current = kind;
-                    const ClassColor color = kind >= 0 ? kClassColors[kind] : ClassColor{255, 255, 255};
-                    g_Engine->SetColor(color.r, color.g, color.b, 255);
+            const int32_t* samples = cells.data() + static_cast<size_t>(row) * static_cast<size_t>(gridWidth);
+            const float y0 = top + static_cast<float>(row) * h;
+            const float y1 = top + static_cast<float>(row + 1) * h;
+            for (int column = 0; column < gridWidth;) {
+                const int32_t kind = samples[column];
+                int end = column + 1;
+                while (end < gridWidth && samples[end] == kind) ++end;
+                if (kind != CLASS_SKY) {
+                    if (kind != current) {
+                        current = kind;
+                        const ClassColor color =
+                            kind >= 0 && kind <= CLASS_ICE ? kClassColors[kind] : ClassColor{255, 255, 255};
+                        g_Engine->SetColor(color.r, color.g, color.b, 255);
+                    }
+                    const float x0 = left + static_cast<float>(column) * w;
+                    const float x1 = left + static_cast<float>(end) * w;
+                    FillMiniMapCorners(x0, y0, x1, y1);
                 }
-                FillMiniMapBox(left + static_cast<float>(column) * w, y, w, h);
+                column = end;
             }
         }
     }

@@ -270,8 +270,26 @@ TEST_F(MiniMapDrawTest, EachClassHasItsColourOverTheBackgroundAndTheSkyShowsThro
         EXPECT_EQ(drawn.ColourAt(30.0f + 10.0f * c.column + 5.0f, 40.0f + 65.0f), c.colour);
     }
     EXPECT_EQ(drawn.ColourAt(35.0f, 65.0f), (Rgb{33, 143, 174})) << "the sky is the background";
-    // Rows 0..4 are sky, 20 x 5 samples without a quad; the other 100 have one.
-    EXPECT_EQ(drawn.fills.size(), 1u + 100u + 1u);
+    // Every sample's square in its class's colour, the sky's in the
+    // background's, whatever quads cover them.
+    for (int row = 0; row < map->gridHeight; ++row)
+        for (int column = 0; column < map->gridWidth; ++column) {
+            if (column == 15 && row == 2) continue;  // under the home box
+            const int32_t kind = ClassAt(*map, column, row);
+            const Rgb expected = kind == MiniMap::CLASS_SKY ? Rgb{33, 143, 174}
+                                 : kind == MiniMap::CLASS_UNREVEALED ? Rgb{0, 0, 0}
+                                 : kind == MiniMap::CLASS_UNDERGROUND ? Rgb{59, 28, 5}
+                                 : kind == MiniMap::CLASS_BACK_WALL ? Rgb{134, 63, 11}
+                                 : kind == MiniMap::CLASS_SOLID ? Rgb{176, 84, 15}
+                                                                 : Rgb{206, 236, 255};
+            for (const vec2<float> corner : {vec2<float>(0.5f, 0.5f), vec2<float>(9.5f, 9.5f)})
+                EXPECT_EQ(drawn.ColourAt(30.0f + 10.0f * column + corner.x, 40.0f + 10.0f * row + corner.y), expected)
+                    << column << ", " << row;
+        }
+    // No terrain quad reaches into the sky rows, and equal neighbours along
+    // a row share one quad.
+    for (size_t i = 1; i + 1 < drawn.fills.size(); ++i) EXPECT_GE(drawn.fills[i].y, 90.0f);
+    EXPECT_EQ(drawn.fills.size(), 1u + (1u + 7u + 3u) + 1u);
 
     // The home box: 7 x 5 pixels from the home cell's point.
     const Fill& home = drawn.fills.back();
