@@ -47,8 +47,8 @@ public:
     static constexpr float REBUILD_INTERVAL = 4.0f;
 
     // Once a frame while a level is played, with the frame time before the
-    // game speed: fits the drawn size to the World and rebuilds the grid
-    // when its countdown runs out.
+    // game speed: fits the drawn size to the World, ages the attack marks
+    // (even while hidden) and rebuilds the grid when its countdown runs out.
     void Update(float dt);
     // The World's shape scaled so that its longer side is the given length;
     // zero for a World without cells.
@@ -60,7 +60,9 @@ public:
     // Background, terrain, homes, dwarves, marks, the view's frame and the
     // border, at the origin the panel gave; nothing while hidden.
     void Draw();
-    // True when the overview takes the pointer event.
+    // True when the overview takes the pointer event: a press inside eases
+    // the camera there, a drag that began with it scrolls the view while
+    // inside and is still taken outside; a release only ends the drag.
     bool OnPointer(int kind, int x, int y);
 
     // Marks an attack at the cell unless a live mark lies closer than 10
