@@ -188,7 +188,7 @@ TEST_F(DwarfDamageTest, AFightIsReportedOnceAndNotBesideAVisibleReport) {
     EXPECT_EQ(EventsManager::Instance()->events.size(), 1u);
     offView->OnDamage(attacker.Get(), 1.0f, 0);
     EXPECT_EQ(EventsManager::Instance()->events.size(), 2u);
-    // A mark stands for everything within 10 cells of it.
+    // A mark stands for everything closer than 10 cells to it.
     EXPECT_EQ(MiniMap::Instance()->MarkCells(), (std::vector<vec2<int>>{vec2<int>(1, 1), vec2<int>(25, 1)}));
 
     // Without an attacker nothing is reported.
