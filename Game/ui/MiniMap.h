@@ -1,10 +1,11 @@
 // The overview of the whole level in the in-game panel: a coarse grid of
-// cell classes sampled from the World, rebuilt every 4 s, painted one
-// rectangle per grid cell. Its marks, dots and pointer come with the
-// minimap's own dialog work.
+// cell classes sampled from the World every 4 s, the home, the dwarves as
+// dots, the view's frame and short-lived marks where the colony was hit.
+// A press on it moves the camera there, a drag scrolls the view.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "framework/core/IInstance.h"
@@ -12,10 +13,25 @@
 #include "framework/core/vec2.h"
 
 class World;
+class engImage;
+class engParticleEmitterRef;
+
+struct AttackMark {
+    std::unique_ptr<engParticleEmitterRef> effect;
+    int x = 0;
+    int y = 0;
+    float secondsLeft = 0.0f;
+
+    AttackMark();
+    AttackMark(AttackMark&&) noexcept;
+    AttackMark& operator=(AttackMark&&) noexcept;
+    ~AttackMark();
+};
 
 class MiniMap : public ReferenceCount, public IInstance<MiniMap> {
 public:
-    MiniMap() = default;
+    MiniMap();
+    ~MiniMap() override;
     MiniMap(const MiniMap&) = delete;
     MiniMap& operator=(const MiniMap&) = delete;
 
@@ -31,8 +47,8 @@ public:
     static constexpr float REBUILD_INTERVAL = 4.0f;
 
     // Once a frame while a level is played, with the frame time before the
-    // game speed: fits the drawn size to the World and rebuilds the grid
-    // when its countdown runs out.
+    // game speed: fits the drawn size to the World, ages the attack marks
+    // (even while hidden) and rebuilds the grid when its countdown runs out.
     void Update(float dt);
     // The World's shape scaled so that its longer side is the given length;
     // zero for a World without cells.
@@ -41,29 +57,29 @@ public:
     // step square (its upper-left cell), the step growing with the width
     // from 1 to 10 so that the grid stays about 70 cells wide.
     void Rebuild();
-    // Paints the grid at the display origin and width the panel gave; the
-    // sky is left to the panel.
+    // Background, terrain, homes, dwarves, marks, the view's frame and the
+    // border, at the origin the panel gave; nothing while hidden.
     void Draw();
-    // True when the overview takes the pointer event.
-    bool OnPointer(int kind, int x, int y) {
-        (void)kind;
-        (void)x;
-        (void)y;
-        return false;
-    }
+    // True when the overview takes the pointer event: a press inside eases
+    // the camera there, a drag that began with it scrolls the view while
+    // inside and is still taken outside; a release only ends the drag.
+    bool OnPointer(int kind, int x, int y);
 
-    // Marks an attack at the cell unless a mark already lies within 10 cells,
-    // so that one fight shows as one mark.
-    void AddAttackMark(int x, int y) {
-        for (const vec2<int>& mark : attackMarks) {
-            const int dx = mark.x - x;
-            const int dy = mark.y - y;
-            if (dx * dx + dy * dy <= ATTACK_MARK_SPACING * ATTACK_MARK_SPACING) return;
-        }
-        attackMarks.push_back(vec2<int>(x, y));
-    }
+    // Marks an attack at the cell unless a live mark lies closer than 10
+    // cells, so that one fight shows as one mark; none when the effect
+    // cannot be loaded.
+    void AddAttackMark(int x, int y);
+    // The cells of the live marks, oldest first.
+    std::vector<vec2<int>> MarkCells() const;
     static constexpr int ATTACK_MARK_SPACING = 10;
-    std::vector<vec2<int>> attackMarks;
+    static constexpr float ATTACK_MARK_SECONDS = 5.0f;
+    static constexpr float DOT_SCALE = 0.6f;
+    // Oldest first.
+    std::vector<AttackMark> marks;
+    // A press inside the map is being held.
+    bool dragging = false;
+    // "gfx/templates/round", drawn for every dwarf.
+    std::unique_ptr<engImage> dotImage;
 
     // Row-major classes, gridWidth x gridHeight.
     std::vector<int32_t> cells;

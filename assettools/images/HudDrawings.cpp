@@ -447,6 +447,16 @@ void AddButtons(std::vector<Drawing>& list, std::index_sequence<I...>) {
     (AddButton<I>(list), ...);
 }
 
+// A dwarf on the minimap: a plain white disc with a soft rim, tinted by the
+// map.
+void MinimapDot(Canvas& c) {
+    const float r = c.LogicalWidth() / 2;
+    c.Paint(0, 0, c.LogicalWidth(), c.LogicalHeight(), [r](float x, float y) {
+        const float d = std::sqrt((x - r) * (x - r) + (y - r) * (y - r)) / r;
+        return WithAlpha(palette::White, d >= 1 ? 0.0f : d > 0.8f ? (1 - d) * 5 : 1.0f);
+    });
+}
+
 }  // namespace
 
 std::vector<Drawing> HudDrawings() {
@@ -481,6 +491,7 @@ std::vector<Drawing> HudDrawings() {
         {"gfx/ui/hud/wave_fill", 128, 16, Drawing::Files, nullptr, WaveFill},
         {"gfx/ui/hud/go_home", 44, 44, Drawing::Files, nullptr, GoHome},
         {"gfx/ui/hud/go_home_on", 44, 44, Drawing::Files, nullptr, GoHomeOn},
+        {"gfx/templates/round", 16, 16, Drawing::Files, nullptr, MinimapDot},
     };
     AddButtons(list, std::make_index_sequence<std::size(kButtons)>());
     return list;

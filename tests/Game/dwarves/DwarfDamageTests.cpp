@@ -61,6 +61,7 @@ protected:
         Config::Instance()->fearexcludetasktime = 50.0f;
         CGogAchievements::ClearState();
         MatchType = MATCH_NONE;
+        PutEffect("minimap_attack");
     }
     ~DwarfDamageTest() override {
         MatchType = MATCH_NONE;
@@ -176,7 +177,7 @@ TEST_F(DwarfDamageTest, AFightIsReportedOnceAndNotBesideAVisibleReport) {
     first->OnDamage(attacker.Get(), 1.0f, 0);
     ASSERT_EQ(EventsManager::Instance()->events.size(), 1u);
     EXPECT_NE(dynamic_cast<BattleEvent*>(EventsManager::Instance()->events[0].Get()), nullptr);
-    EXPECT_EQ(MiniMap::Instance()->attackMarks, std::vector<vec2<int>>{vec2<int>(1, 1)});
+    EXPECT_EQ(MiniMap::Instance()->MarkCells(), std::vector<vec2<int>>{vec2<int>(1, 1)});
     // The peer of a co-operative match hears of the first hit only.
     int alarms = 0;
     for (const OutgoingMessage& m : Sent())
@@ -187,8 +188,8 @@ TEST_F(DwarfDamageTest, AFightIsReportedOnceAndNotBesideAVisibleReport) {
     EXPECT_EQ(EventsManager::Instance()->events.size(), 1u);
     offView->OnDamage(attacker.Get(), 1.0f, 0);
     EXPECT_EQ(EventsManager::Instance()->events.size(), 2u);
-    // A mark stands for everything within 10 cells of it.
-    EXPECT_EQ(MiniMap::Instance()->attackMarks, (std::vector<vec2<int>>{vec2<int>(1, 1), vec2<int>(25, 1)}));
+    // A mark stands for everything closer than 10 cells to it.
+    EXPECT_EQ(MiniMap::Instance()->MarkCells(), (std::vector<vec2<int>>{vec2<int>(1, 1), vec2<int>(25, 1)}));
 
     // Without an attacker nothing is reported.
     Ref<DamageDwarf> fallen = Place({5, 3}, 74);
@@ -427,7 +428,7 @@ TEST_F(DwarfDamageTest, AnArrowFlyingThroughADwarfHurtsItInTheBoardsFrame) {
     EXPECT_EQ(missile->claimed, MissileWeapon::CLAIMED_SPENT);
     ASSERT_EQ(EventsManager::Instance()->events.size(), 1u);
     EXPECT_EQ(EventsManager::Instance()->events[0]->kind, INFO_EVENT_BATTLE);
-    EXPECT_EQ(MiniMap::Instance()->attackMarks, std::vector<vec2<int>>{vec2<int>(6, 3)});
+    EXPECT_EQ(MiniMap::Instance()->MarkCells(), std::vector<vec2<int>>{vec2<int>(6, 3)});
 }
 
 TEST_F(DwarfDamageTest, TheBoardsOverlayPassShowsTheShieldOverACopy) {

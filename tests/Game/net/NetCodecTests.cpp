@@ -669,6 +669,7 @@ TEST_F(NetCodecTest, APeersCellFlagsKeepTheReceiversOwnRevealedBit) {
 
 TEST_F(NetCodecTest, AGameEventIsTakenOnlyByTheSideItIsFor) {
     MiniMap* map = new MiniMap();
+    PutEffect("minimap_attack");
     const struct {
         int32_t event;
         float a, b;
@@ -688,7 +689,7 @@ TEST_F(NetCodecTest, AGameEventIsTakenOnlyByTheSideItIsFor) {
         NetMsgGameEvent m{c.event, c.a, c.b};
         EXPECT_EQ(DispatchNetPacket(Packet(m.Write()), c.side), c.result) << c.event << " at " << c.a << ", " << c.b;
     }
-    EXPECT_EQ(map->attackMarks, (std::vector<vec2<int>>{vec2<int>(0, 0), vec2<int>(9, 5)}));
+    EXPECT_EQ(map->MarkCells(), (std::vector<vec2<int>>{vec2<int>(0, 0), vec2<int>(9, 5)}));
     MiniMap::ClearInstance();
 }
 

@@ -11,6 +11,7 @@
 #include "PlayingGamePixelFixture.h"
 #include "objects/MLight.h"
 #include "session/Game.h"
+#include "ui/MiniMap.h"
 #include "world/DynamicLighting.h"
 #include "world/World.h"
 
@@ -18,6 +19,7 @@ namespace {
 
 class LightSpellPixels : public gametest::PlayingGamePixelTest {
 protected:
+    ~LightSpellPixels() override { MiniMap::ClearInstance(); }
     // The summed colour of a world rectangle's pixels in a frame.
     double Brightness(const std::vector<uint8_t>& frame, const vec2<float>& from, const vec2<float>& to) const {
         const vec2<float> p = InWindow(from);
@@ -35,6 +37,8 @@ protected:
 TEST_F(LightSpellPixels, ACastLightLightsTheDarkRoomAroundItsCellUntilItsTimeIsUp) {
     Load();
     Play();
+    // The panel's minimap would lie over the room's pixels.
+    MiniMap::Instance()->shown = false;
     World& w = *game->world;
     const vec2<int> floor = HollowRoom(11, 7);
     ASSERT_GE(floor.x, 0) << "no rock for the room";

@@ -1,0 +1,78 @@
+// The minimap as a player sees it: the real game on a real OpenGL device
+// draws the panel's map, every sample's square in its class's colour (the
+// sky's in the map's background), a run of equal samples drawn as one quad
+// showing the same pixels as a quad each would. Needs a display; skipped
+// without one.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "DialogPixelFixture.h"
+#include "ui/MiniMap.h"
+
+namespace {
+
+class MiniMapPixels : public gametest::DialogPixelTest {
+protected:
+    ~MiniMapPixels() override { MiniMap::ClearInstance(); }
+};
+
+struct MapPixel {
+    int r, g, b;
+};
+
+MapPixel MapPixelOf(int32_t kind) {
+    switch (kind) {
+        case MiniMap::CLASS_UNREVEALED: return {0, 0, 0};
+        case MiniMap::CLASS_SKY: return {33, 143, 174};
+        case MiniMap::CLASS_UNDERGROUND: return {59, 28, 5};
+        case MiniMap::CLASS_BACK_WALL: return {134, 63, 11};
+        case MiniMap::CLASS_SOLID: return {176, 84, 15};
+        case MiniMap::CLASS_ICE: return {206, 236, 255};
+        default: return {255, 255, 255};
+    }
+}
+
+TEST_F(MiniMapPixels, EverySampleShowsItsClassColour) {
+    StartInPlay();
+    MiniMap* map = MiniMap::Instance();
+    ASSERT_TRUE(map->shown);
+    // The panel gave the map its size as it drew; the update fits it.
+    Step(1);
+    ASSERT_GT(map->width, 0.0f);
+    ASSERT_GT(map->gridWidth, 0);
+    const std::vector<uint8_t> frame = Frame();
+    const float sx = static_cast<float>(width) / screenW;
+    const float sy = static_cast<float>(height) / screenH;
+    const float w = map->width / static_cast<float>(map->gridWidth);
+    const float h = map->height / static_cast<float>(map->gridHeight);
+    ASSERT_GE(w * sx, 1.0f) << "a sample is at least a window pixel wide";
+
+    // The centre pixel of every sample; the home box, the dots, the view's
+    // frame, the border and the panel's own frame cover a few of them.
+    int checked = 0;
+    int matching = 0;
+    std::string firstMiss;
+    for (int row = 0; row < map->gridHeight; ++row)
+        for (int column = 0; column < map->gridWidth; ++column) {
+            const int px = static_cast<int>((map->left + (static_cast<float>(column) + 0.5f) * w) * sx);
+            const int py = static_cast<int>((map->top + (static_cast<float>(row) + 0.5f) * h) * sy);
+            if (px < 0 || py < 0 || px >= width || py >= height) continue;
+            const size_t at = (static_cast<size_t>(height - 1 - py) * width + px) * 4;
+            const MapPixel expected = MapPixelOf(map->cells[static_cast<size_t>(column + row * map->gridWidth)]);
+            ++checked;
+            const bool same = std::abs(frame[at] - expected.r) <= 2 && std::abs(frame[at + 1] - expected.g) <= 2 &&
+                              std::abs(frame[at + 2] - expected.b) <= 2;
+            matching += same;
+            if (!same && firstMiss.empty())
+                firstMiss = std::to_string(column) + ", " + std::to_string(row) + ": " + std::to_string(frame[at]) +
+                            " " + std::to_string(frame[at + 1]) + " " + std::to_string(frame[at + 2]);
+        }
+    ASSERT_EQ(checked, map->gridWidth * map->gridHeight) << "the whole map lies in the window";
+    EXPECT_GE(matching, checked * 95 / 100) << "first miss " << firstMiss;
+}
+
+}  // namespace
