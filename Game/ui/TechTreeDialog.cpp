@@ -15,9 +15,11 @@
 #include "framework/core/TextConverter.h"
 #include "framework/core/TimerManager.h"
 #include "framework/core/engTimer.h"
+#include "framework/core/engXml.h"
 #include "framework/ui/engInput.h"
 #include "framework/ui/engLayoutAnimation.h"
 #include "framework/ui/engLayoutBar.h"
+#include "framework/ui/engLayoutFactory.h"
 #include "framework/ui/engLayoutHint.h"
 #include "framework/ui/engLayoutImageHolder.h"
 #include "framework/ui/engLayoutRequest.h"
@@ -93,6 +95,34 @@ void Fade(engLayout* layout, engLayoutObject* object, float from, float to, cons
 }
 
 // The nearest ancestor that is a box.
+// Copies of one object from a single reading of it: every box is a copy of
+// the same template, and writing the template out once per box doubled the
+// cost of building the chart.
+class Stamp {
+public:
+    explicit Stamp(engLayoutObject* source) {
+        if (!source) return;
+        factory = LayoutFactoryRegistry::Instance()->Find(source->GetClassName().c_str());
+        if (!factory) return;
+        engXmlNode& root = document.CreateRoot("root");
+        source->SaveToXml(root);
+        root.GetAttribute("name", name);
+        node = &root;
+    }
+    engLayoutObject* Make() const {
+        if (!node) return nullptr;
+        engLayoutObject* copy = factory->Create(name.c_str());
+        copy->LoadFromXml(*node);
+        return copy;
+    }
+
+private:
+    engXml document;
+    engXmlNode* node = nullptr;
+    engLayoutFactory* factory = nullptr;
+    std::string name;
+};
+
 engLayoutObject* BoxAround(engLayoutObject* object) {
     for (engLayoutObject* p = object ? object->GetParent() : nullptr; p; p = p->GetParent())
         if (p->GetVar() == "item") return p;
@@ -133,13 +163,14 @@ void TechTreeDialog::BuildLayout() {
         engLayoutObject* up = templ->FindByVar("up");
         engLayoutObject* down = templ->FindByVar("down");
         if (item) {
+            const Stamp boxStamp(item);
             vec2<float> low = contentOrigin;
             vec2<float> high = contentOrigin;
             auto addArrow = [](engLayoutObject* source, float w, float h) -> engLayoutObject* {
                 engLayoutObject* arrow = source->Clone();
                 if (!arrow) return nullptr;
                 arrow->SetFlag(engLayoutObject::FLAG_VISIBLE, true);
-                container->AddChild(arrow, false, true);
+                container->AddChild(arrow, false, false);
                 arrow->SetSize(w, h);
                 return arrow;
             };
@@ -147,9 +178,9 @@ void TechTreeDialog::BuildLayout() {
             for (int t = 0; t < Reciper::TECH_TIERS; ++t) {
                 for (const TechNode& node : book->techTree[t]) {
                     if (node.recipes.empty()) continue;
-                    engLayoutObject* box = item->Clone();
+                    engLayoutObject* box = boxStamp.Make();
                     if (!box) continue;
-                    container->AddChild(box, false, true);
+                    container->AddChild(box, false, false);
                     SetNodeValue(box, node);
                     boxes.push_back(box);
                     const int n = node.index;
