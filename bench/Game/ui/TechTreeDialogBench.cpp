@@ -2,7 +2,7 @@
 // each, chained to their right neighbours and down to the next tier) over its
 // shipped layout through the recording engine: building the shared layout
 // and its boxes, opening the chart, and a pointer move over a box's recipe
-// icons. Each prints its figure (`build_ms`, `open_ms`, `move_ms`) beside
+// icons, with the pictures the layout names taken from the archive. Each prints its figure (`build_ms`, `open_ms`, `move_ms`) beside
 // its budget (`budget_build_ms` 10, `budget_open_ms` 3, `budget_move_ms`
 // 0.05).
 #include <benchmark/benchmark.h>
@@ -45,6 +45,12 @@ public:
         ok = !layout.empty();
         engine.PutFile(L"layouts/tech_tree.xml", layout);
         engine.PutFile(L"lang/strings.csv", FromPak(TOLVANE_LANG_PAK, "lang/strings.csv"));
+        // The pictures the chart names, as the game finds them in its archive.
+        for (const char* picture : {"bar_back", "bar_fill", "button", "button_hover", "button_pressed",
+                                    "button_disabled", "frame", "mark", "slider_track", "slider_thumb"}) {
+            const std::string name = std::string("gfx/ui/base/") + picture + ".png";
+            engine.PutFile(std::wstring(name.begin(), name.end()), FromPak(TOLVANE_MAIN_PAK, name.c_str()));
+        }
         new Reciper();
         const int count = kTiers * kNodes * kRecipesPerNode;
         world.resources.resize(count);
