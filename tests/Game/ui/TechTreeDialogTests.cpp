@@ -11,11 +11,13 @@
 
 #include "IEngine.h"
 #include "PlayingGameFixture.h"
+#include "RecordingEngine.h"
 #include "ShippedDialogFixture.h"
 #include "data/LevelConfig.h"
 #include "data/Recipe.h"
 #include "data/Reciper.h"
 #include "data/ResourceType.h"
+#include "framework/core/GlobalObjects.h"
 #include "framework/core/SharedNames.h"
 #include "framework/core/TimerManager.h"
 #include "framework/media/FloatRect.h"
@@ -257,6 +259,28 @@ TEST_F(TechChartTest, RecipeIconsPageThroughLongListsWithThePageButtonsInTheOute
     }
 }
 
+TEST_F(TechChartTest, SlotsWithMarksShowWhetherTheirRecipeWasEverCrafted) {
+    AddNodes({{0, 0, 6}});
+    level.recipes[0].crafted = true;
+    OpenChart();
+    engLayoutObject* icons = Box(0)->FindByVar("icn");
+    // Marks before the picture in the first two slots.
+    for (int j = 0; j < 2; ++j)
+        for (int k = 0; k < 2; ++k) icons->GetChild(j)->InsertChild(0, new engLayoutObject(), false, false);
+    // Paging away and back fills the page again.
+    ClickAndUpdate(Box(0)->FindByVar("nexti"));
+    ClickAndUpdate(Box(0)->FindByVar("previ"));
+    const struct {
+        int slot;
+        bool crafted;
+    } cases[] = {{0, true}, {1, false}};
+    for (const auto& c : cases) {
+        engLayoutObject* slot = icons->GetChild(c.slot);
+        EXPECT_EQ(Visible(slot->GetChild(0)), c.crafted) << "slot " << c.slot;
+        EXPECT_EQ(Visible(slot->GetChild(1)), !c.crafted) << "slot " << c.slot;
+    }
+}
+
 TEST_F(TechChartTest, LockedTechnologiesSayWhyInTheirTooltipAndTitleColour) {
     AddNodes({{0, 0, 1, TECH_LOCKED}, {0, 1, 1, TECH_LOCKED}, {0, 2, 1, TECH_RESEARCHED}});
     Node(0, 0).levelGate = 7;
@@ -458,6 +482,31 @@ TEST_F(TechChartTest, APressOutsideTheChartClosesItAtTheNextUpdate) {
     Pointer(IEngine::MOUSE_LEFT_UP, inside);
     PressAt(inside + vec2<int>(6, 6));
     EXPECT_EQ(dialog->Update(0.0f), static_cast<int>(HASH_CANCEL));
+}
+
+TEST_F(TechChartTest, TheContainerDrawsClippedToTheCutInWholePixels) {
+    AddNodes({{0, 0, 1}});
+    OpenChart();
+    engLayoutObject* cut = Find("cut");
+    // Half pixels on every side, to be rounded.
+    cut->SetPosition(cut->GetPosition().x + 0.3f, cut->GetPosition().y + 0.6f);
+    dialog->GetLayout()->Update(0.0f);
+    engLayout::Listener* listener = dialog->GetLayout()->GetListener();
+    ASSERT_NE(listener, nullptr);
+    testsupport::RecordingEngine recording;
+    IEngine* previous = SetEngineInterface(&recording);
+    EXPECT_TRUE(listener->DrawObject(TechTreeDialog::container, true));
+    EXPECT_TRUE(listener->DrawObject(TechTreeDialog::container, false));
+    engLayoutObject* hidden = Find("template");
+    EXPECT_FALSE(listener->DrawObject(hidden, true)) << "others draw as they are shown";
+    SetEngineInterface(previous);
+    const vec2<float> c = cut->GetWorldPosition();
+    const vec2<float> size = cut->GetSize();
+    const std::vector<testsupport::EngineCall> calls = recording.CallsNamed("SetClipRect");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].numbers, (std::vector<double>{std::round(c.x - size.x / 2), std::round(c.y - size.y / 2),
+                                                     std::round(size.x), std::round(size.y)}));
+    EXPECT_EQ(calls[1].numbers, (std::vector<double>{0, 0, 0, 0}));
 }
 
 // ---- In play ------------------------------------------------------------------------
