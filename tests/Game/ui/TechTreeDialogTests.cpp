@@ -13,6 +13,7 @@
 #include "PlayingGameFixture.h"
 #include "RecordingEngine.h"
 #include "ShippedDialogFixture.h"
+#include "data/GameSettings.h"
 #include "data/LevelConfig.h"
 #include "data/Recipe.h"
 #include "data/Reciper.h"
@@ -507,6 +508,21 @@ TEST_F(TechChartTest, TheContainerDrawsClippedToTheCutInWholePixels) {
     EXPECT_EQ(calls[0].numbers, (std::vector<double>{std::round(c.x - size.x / 2), std::round(c.y - size.y / 2),
                                                      std::round(size.x), std::round(size.y)}));
     EXPECT_EQ(calls[1].numbers, (std::vector<double>{0, 0, 0, 0}));
+}
+
+TEST_F(TechChartTest, PhonesTakeTheirOwnLayoutAndZoomOutWithinLimits) {
+    AddNodes({{0, 0, 1}, {0, 1, 1}});
+    GameSettings::Instance()->deviceClass = 3;
+    OpenChart();
+    EXPECT_EQ(dialog->GetLayout()->GetVar(), "tech_tree_iphone");
+    ASSERT_NE(dialog->GetSwyper(), nullptr);
+    EXPECT_FLOAT_EQ(dialog->GetSwyper()->zoom, 0.7f);
+    EXPECT_FLOAT_EQ(dialog->GetSwyper()->minZoom, 0.7f);
+    EXPECT_FLOAT_EQ(dialog->GetSwyper()->maxZoom, 2.0f);
+    EXPECT_FLOAT_EQ(dialog->GetSwyper()->contentSize.x, TechTreeDialog::contentSize.x + 50.0f);
+    // The container follows the zoom at the next update.
+    dialog->Update(0.0f);
+    EXPECT_FLOAT_EQ(TechTreeDialog::container->GetScale().x, 0.7f);
 }
 
 // ---- In play ------------------------------------------------------------------------
