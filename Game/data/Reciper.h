@@ -63,6 +63,8 @@ struct TechNode {
     bool linkLeft = false;
     bool linkRight = false;
     bool chainDown = true;
+    // The page of recipe icons the technology chart shows; 0 first.
+    int32_t iconPage = 0;
 };
 
 class Reciper : public ReferenceCount, public IInstance<Reciper> {

@@ -210,6 +210,9 @@ Game::~Game() {
     flyingItems.clear();
     loadingDialog.Reset();
     hud.Reset();
+    // The chart's shared layout lives no longer than the game that built it.
+    techTreeDialog.Reset();
+    TechTreeDialog::ReleaseSharedLayout();
     if (CurrentWorld == world.Get()) CurrentWorld = nullptr;
     world.Reset();
     timedSpawns.clear();

@@ -8,6 +8,7 @@
 #include "data/LevelConfig.h"
 #include "data/PropertyKeywords.h"
 #include "data/Recipe.h"
+#include "data/Reciper.h"
 #include "dwarves/AIManager.h"
 #include "framework/core/Random.h"
 #include "framework/core/TimerManager.h"
@@ -211,6 +212,8 @@ void Game::OpenTechTreeDialog(bool) {
     const LevelConfig* level = LevelConfig::PeekInstance();
     if (!level || !level->IsTechTreeMode() || mode == GameMode::TechTree) return;
     paused = true;
+    Reciper::Instance()->SnapshotTechStates();
+    TechTreeDialog::BuildLayout();
     OpenInto(techTreeDialog, new TechTreeDialog(), mode, GameMode::TechTree);
     EnterDialogState();
     if (!hud) return;
