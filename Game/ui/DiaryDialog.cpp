@@ -149,7 +149,10 @@ std::vector<BestiaryEntry> OrderByMet(const std::vector<BestiaryEntry>& catalogu
 
 bool DiaryDialog::ItemDrawListener::DrawObject(engLayoutObject* object, bool before) {
     const bool visible = object && object->GetFlag(engLayoutObject::FLAG_VISIBLE);
-    if (before || !object || !owner || StringCompareNoCase(object->GetName().c_str(), "ico") != 0) return visible;
+    // The loader renames repeated names, so the var counts as well.
+    if (before || !object || !owner) return visible;
+    if (StringCompareNoCase(object->GetName(), "ico") != 0 && StringCompareNoCase(object->GetVar(), "ico") != 0)
+        return visible;
     int index = -1;
     if (!object->GetProperties().Get(QUEST_IMAGE_PROPERTY).ToInt(index)) return visible;
     if (index < 0 || index >= static_cast<int>(owner->questImages.size())) return visible;
@@ -385,7 +388,9 @@ void DiaryDialog::FlowTasks() {
                 SetValue(slot->FindByVar("desc"), taskList[static_cast<size_t>(t)]->descText);
                 ++t;
             }
-            layout->Update(0.0f);
+            // Only the slot's own tree needs to settle: a whole layout update per
+            // slot made long lists slow.
+            slot->Update(0.0f);
             if (IsVisible(slot)) h += slot->GetSize().y - kTaskOverlap;
             if (s == 1 || s == 3) {
                 if (!IsVisible(slot)) {
