@@ -22,6 +22,9 @@
 #include "session/Game.h"
 #include "session/Sounds.h"
 #include "ui/DiaryDialog.h"
+#include "data/ResourceType.h"
+#include "framework/ui/engLayoutImageHolder.h"
+#include "world/World.h"
 
 namespace {
 
@@ -221,6 +224,42 @@ TEST_F(DiaryDialogTest, ATaskSlotShowsItsCountExperienceAwardsAndNewMark) {
     // Seen before: no mark the next time.
     OpenDialog();
     EXPECT_FALSE(Visible(Find("task1")->FindByVar("new")));
+}
+
+TEST_F(DiaryDialogTest, TheAwardsShowTheFirstTwoResourcesWithTheirIconsAndCounts) {
+    World level;
+    for (const char* name : {"wood", "stone", "iron"}) {
+        ResourceType r;
+        r.name = HashStringBase<32>(name);
+        r.file = std::string("gfx/resources/") + name;
+        level.resources.push_back(r);
+    }
+    CurrentWorld = &level;
+    struct Case {
+        std::vector<std::pair<int32_t, int32_t>> awards;
+        bool second;
+    } cases[] = {{{{1, 3}}, false}, {{{0, 5}, {2, 12}, {1, 1}}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.awards.size());
+        quests->activeQuests.clear();
+        AddQuest("Quest")->awards.resources = c.awards;
+        OpenDialog();
+        engLayoutObject* awards = Find("task1")->FindByVar("awards");
+        ASSERT_TRUE(Visible(awards));
+        for (size_t k = 0; k < 2; ++k) {
+            engLayoutObject* award = awards->FindByVar(k == 0 ? "a1" : "a2");
+            ASSERT_NE(award, nullptr);
+            EXPECT_EQ(Visible(award), k == 0 || c.second) << k;
+            if (!Visible(award)) continue;
+            const auto& [resource, count] = c.awards[k];
+            EXPECT_EQ(Arg(award->FindByVar("c")), std::to_string(count));
+            auto* icon = dynamic_cast<engLayoutImageHolder*>(award->FindByVar("ico"));
+            ASSERT_NE(icon, nullptr);
+            EXPECT_EQ(icon->GetImageName(0), level.resources[static_cast<size_t>(resource)].file);
+        }
+    }
+    dialog.Reset();
+    CurrentWorld = nullptr;
 }
 
 TEST_F(DiaryDialogTest, AtMost999TasksAreListedNewestFirstWithoutCompletedOnes) {
