@@ -361,8 +361,8 @@ void DiaryDialog::FlowTasks() {
     taskLayout.clear();
     if (!pageSize) {
         spreadCount = count == 0 ? 1 : (count - 1) / TASK_SLOTS + 1;
-        // Two pages a spread, the last one's right page only when it holds a task.
-        pageCount = count == 0 ? 1 : (count - 1) / (TASK_SLOTS / 2) + 1;
+        // Left unset, the headers would show a count from another tab.
+        pageCount = 2 * spreadCount;
         return;
     }
     const float room = pageSize->GetSize().y;

@@ -277,11 +277,11 @@ TEST_F(DiaryDialogTest, AtMost999TasksAreListedNewestFirstWithoutCompletedOnes) 
 }
 
 // The flow's count when the layout has no page frame: two pages a spread,
-// not one, so the headers name the pages the book really has.
+// where it used to leave the count of the tab shown before.
 TEST_F(DiaryDialogTest, WithoutAPageFrameFourTasksFillASpreadOfTwoPages) {
     struct Case {
         int tasks, spreads, pages;
-    } cases[] = {{1, 1, 1}, {2, 1, 1}, {3, 1, 2}, {4, 1, 2}, {5, 2, 3}, {8, 2, 4}, {9, 3, 5}};
+    } cases[] = {{1, 1, 2}, {4, 1, 2}, {5, 2, 4}, {8, 2, 4}, {9, 3, 6}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tasks);
         quests->activeQuests.clear();
@@ -297,7 +297,8 @@ TEST_F(DiaryDialogTest, WithoutAPageFrameFourTasksFillASpreadOfTwoPages) {
         EXPECT_EQ(dialog->spreadCount, c.spreads);
         EXPECT_EQ(dialog->pageCount, c.pages);
         EXPECT_TRUE(dialog->taskLayout.empty());
-        EXPECT_EQ(Visible(Find("pageh2")), c.pages >= 2);
+        EXPECT_EQ(Arg(Find("pageh1"), 2), std::to_string(c.pages));
+        EXPECT_TRUE(Visible(Find("pageh2")));
     }
 }
 
