@@ -19,6 +19,7 @@
 #include "framework/ui/engLayoutText.h"
 #include "quests/QuestRequire.h"
 #include "quests/QuestsManager.h"
+#include "quests/TutorialSteps.h"
 #include "session/Game.h"
 #include "session/Sounds.h"
 #include "ui/DiaryDialog.h"
@@ -365,6 +366,25 @@ TEST_F(DiaryDialogTest, EnterEscapeAndAPressBesideTheBookClose) {
     const vec2<int> inside = At(d, "sw_task");
     d.OnInput(IEngine::MOUSE_LEFT_DOWN, inside.x, inside.y);
     EXPECT_FALSE(d.IsCloseRequested()) << "a press on the book stays";
+}
+
+TEST_F(DiaryDialogTest, ClosingMarksTheBestiaryAndNotesStepsDone) {
+    Tutorial() = TutorialState();
+    for (const char* name : {"beastiary", "beastiary_open", "notes_open", "first_tool"}) {
+        TutorialStep step;
+        step.name = HashStringBase<32>(name);
+        Tutorial().steps.push_back(step);
+    }
+    AddQuest("Quest");
+    DiaryDialog& d = OpenDialog();
+    d.userValue = 7;
+    EXPECT_EQ(d.Hide(), 7);
+    EXPECT_FALSE(d.IsShown());
+    const std::vector<TutorialStep>& steps = Tutorial().steps;
+    ASSERT_EQ(steps.size(), 4u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(steps[i].done) << steps[i].name.ToString();
+    EXPECT_FALSE(steps[3].done) << "other steps stay open";
+    Tutorial() = TutorialState();
 }
 
 // ---- In the running game ------------------------------------------------------------------
