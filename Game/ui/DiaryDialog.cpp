@@ -164,8 +164,9 @@ bool DiaryDialog::ItemDrawListener::DrawObject(engLayoutObject* object, bool bef
         sprite->FitToSize(fit, false);
     else
         sprite->SetScale(1.0f);
-    TBaseColor<int> colour;
-    object->GetDrawColor(colour);
+    // The object's own colour with its alpha once: the draw colour would
+    // have the alpha in every channel already while the book fades.
+    TBaseColor<int> colour = *object->GetColor();
     colour.a = std::clamp(static_cast<int>(static_cast<float>(colour.a) * object->GetAlpha()), 0, 255);
     sprite->SetColor(colour);
     sprite->SetPosition(object->GetWorldPosition());
