@@ -756,6 +756,20 @@ Sound Rustle() {
     return s;
 }
 
+// A page of the diary turned over: a dry paper sweep that rises and ends
+// in a soft flap.
+Sound PageTurn() {
+    Sound s = Silence(0.4f);
+    Noise paper(173, 0.35f);
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        const float sweep = std::sin(kPi * std::min(1.0f, t / 0.28f)) * (0.4f + 0.6f * t / 0.28f);
+        const float flap = t >= 0.27f ? 1.2f * std::exp(-(t - 0.27f) / 0.03f) : 0.0f;
+        s.samples[i] = paper.Next() * (t < 0.28f ? sweep : 0.0f) + paper.Next() * flap;
+    }
+    return s;
+}
+
 // A low, rough sawtooth with a wobble: something hostile close by.
 Sound Growl() {
     Sound s = Silence(0.8f);
@@ -1492,6 +1506,7 @@ int main(int argc, char** argv) {
         {"sounds/level_up.ogg", LevelUp, Format::Ogg, 0.5f},
         {"sounds/money_fail.ogg", MoneyFail, Format::Ogg, 0.6f},
         {"sounds/drop_money_shop.ogg", DropMoneyShop, Format::Ogg, 0.6f},
+        {"sounds/page_turn.ogg", PageTurn, Format::Ogg, 0.5f},
     };
     bool ok = true;
     for (const Effect& effect : effects) {

@@ -377,7 +377,7 @@ TEST_F(GameFlowTest, TheDiaryOpenedFromTheInventoryClosesItAndGivesBackPlay) {
     ASSERT_TRUE(game->diaryDialog);
     EXPECT_EQ(game->mode, GameMode::Diary);
     EXPECT_EQ(game->diaryDialog->userValue, GameMode::Play);
-    EXPECT_EQ(game->diaryDialog->page, 4);
+    EXPECT_EQ(game->diaryDialog->tab, 4);
     EXPECT_TRUE(pages.empty());
     EXPECT_TRUE(game->hud->dialogButtons[0] && game->hud->dialogButtons[1]);
     EXPECT_TRUE(game->hud->dialogOpen);
