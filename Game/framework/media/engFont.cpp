@@ -105,6 +105,8 @@ void engFont::Release() {
     glyphs.clear();
     glyphIndex.clear();
     substitutions.clear();
+    quickGlyph.clear();
+    quickKerning.clear();
     delete glyphImage;
     glyphImage = nullptr;
 }
@@ -193,6 +195,7 @@ bool engFont::LoadDescription(const wchar_t* path) {
     if (fnt != std::wstring::npos) base.erase(fnt);
     substitutions.clear();
     ReadSubstitutions(base + L".txt");
+    BuildQuickTables();
 
     delete glyphImage;
     glyphImage = new engImage();
@@ -260,7 +263,31 @@ void engFont::SaveDescription(const wchar_t* path) {
 
 // ---- engFont: lookups ------------------------------------------------------------------------
 
+void engFont::BuildQuickTables() {
+    quickGlyph.clear();
+    quickKerning.clear();
+    std::vector<int> glyphTable(kQuickGlyphs, -1);
+    for (uint32_t code = 0; code < kQuickGlyphs; ++code) {
+        if (const FontGlyph* g = FindGlyph(code)) glyphTable[code] = static_cast<int>(g - glyphs.data());
+    }
+    std::vector<int> kerningTable;
+    if (!kerning.empty()) {
+        // Filled by the search itself so that a file listing its pairs out of
+        // order gives the same answers as before.
+        kerningTable.resize(kQuickKerning * kQuickKerning);
+        for (uint32_t first = 0; first < kQuickKerning; ++first)
+            for (uint32_t second = 0; second < kQuickKerning; ++second)
+                kerningTable[first * kQuickKerning + second] = Kerning(first, second);
+    }
+    quickGlyph = std::move(glyphTable);
+    quickKerning = std::move(kerningTable);
+}
+
 const FontGlyph* engFont::FindGlyph(uint32_t code) const {
+    if (code < kQuickGlyphs && !quickGlyph.empty()) {
+        const int index = quickGlyph[code];
+        return index < 0 ? nullptr : &glyphs[static_cast<size_t>(index)];
+    }
     if (code > 0xFFFF) return nullptr;
     auto it = glyphIndex.find(static_cast<uint16_t>(code));
     if (it == glyphIndex.end()) {
@@ -275,6 +302,9 @@ const FontGlyph* engFont::FindGlyph(uint32_t code) const {
 bool engFont::HasGlyph(int code) const { return code >= 0 && FindGlyph(static_cast<uint32_t>(code)); }
 
 int engFont::Kerning(uint32_t first, uint32_t second) const {
+    if (first < kQuickKerning && second < kQuickKerning && !quickKerning.empty())
+        return quickKerning[first * kQuickKerning + second];
+    if (kerning.empty()) return 0;
     // Binary search over the pairs as the file lists them.
     int low = 0;
     int high = static_cast<int>(kerning.size()) - 1;

@@ -107,6 +107,11 @@ private:
     template <class Ch>
     vec2<float> AlignedOrigin(const FloatRect& rect, int align, const Ch* text);
     void ReadSubstitutions(const std::wstring& path);
+    // Answers for the common codes looked up once, since text is measured
+    // glyph by glyph many times a frame.
+    void BuildQuickTables();
+    static constexpr uint32_t kQuickGlyphs = 256;
+    static constexpr uint32_t kQuickKerning = 128;
 
     std::string description;
     engImage* glyphImage = nullptr;
@@ -126,6 +131,10 @@ private:
     std::map<uint16_t, int> glyphIndex;
     // Searched by binary search in file order, never sorted here.
     std::vector<FontKerningPair> kerning;
+    // Glyph index by code below kQuickGlyphs, -1 none; empty until loaded.
+    std::vector<int> quickGlyph;
+    // Kerning of pairs of codes below kQuickKerning; empty without kerning.
+    std::vector<int> quickKerning;
     int32_t imageWidth = 0;
     int32_t imageHeight = 0;
     int32_t lineSpacing = 0;

@@ -348,13 +348,16 @@ void engLayoutText::AddRun(const wchar_t* piece, const ColorTag& style) {
         return (lineWidth + widthOf(rest.substr(0, count))) * sx;
     };
     for (;;) {
-        if ((lineWidth + widthOf(rest)) * sx <= limit) break;
+        // The break is looked for before the whole rest is measured: measuring
+        // the rest for every line made long texts cost the square of their length.
         size_t breakAt = 0;  // none
+        bool crossed = false;
         if (LanguageWrapsAnywhere) {
             // The line keeps the character that crosses the width.
             for (size_t k = 1; k < rest.size(); ++k) {
                 if (prefixWidth(k) > limit + 1.0f) {
                     breakAt = k;
+                    crossed = true;
                     break;
                 }
             }
@@ -362,10 +365,14 @@ void engLayoutText::AddRun(const wchar_t* piece, const ColorTag& style) {
             // Before the last space that still fits.
             for (size_t d = rest.find(L' '); d != std::wstring::npos; d = rest.find(L' ', d + 1)) {
                 if (d == 0) continue;
-                if (prefixWidth(d) > limit + 1.0f) break;
+                if (prefixWidth(d) > limit + 1.0f) {
+                    crossed = true;
+                    break;
+                }
                 breakAt = d;
             }
         }
+        if (!crossed && (lineWidth + widthOf(rest)) * sx <= limit) break;
         if (breakAt < 1) {
             if (!runs.empty()) {
                 runs.back().endsLine = true;

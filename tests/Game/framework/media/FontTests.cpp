@@ -127,6 +127,13 @@ TEST_F(FontTest, KerningIsABinarySearchOverTheFileOrder) {
     EXPECT_EQ(f.Kerning(60, 60), 0);
     EXPECT_EQ(f.Kerning(70, 70), 0);
     EXPECT_EQ(f.Kerning(1, 2), 0);
+
+    // Pairs past the common codes are searched the same way.
+    engFont& wide = Make(FontXml("w", kGlyphs, {{65, 86, -2}, {65, 300, -5}, {300, 65, 4}}));
+    EXPECT_EQ(wide.Kerning(65, 86), -2);
+    EXPECT_EQ(wide.Kerning(65, 300), -5);
+    EXPECT_EQ(wide.Kerning(300, 65), 4);
+    EXPECT_EQ(wide.Kerning(86, 65), 0);
 }
 
 TEST_F(FontTest, QuadsTakeThePenAndTheGlyphRectangles) {
