@@ -31,6 +31,7 @@
 #include "ui/FastPanelDialog.h"
 #include "ui/FastPanelParts.h"
 #include "ui/InventoryDialog.h"
+#include "ui/PageMarkers.h"
 #include "ui/WarningDialog.h"
 #include "world/World.h"
 
@@ -410,26 +411,7 @@ void CharInvDialog::UpdateCategories(bool skipRefresh) {
 void CharInvDialog::UpdatePages() {
     engLayoutObject* pages = layout ? layout->FindObject("pages") : nullptr;
     if (!pages) return;
-    engLayoutObject* templ = Child(pages, "template");
-    Show(templ, false);
-    const int pageCount = tabs->GetPageCount();
-    const int wanted = pageCount == 1 ? 1 : pageCount + 1;
-    while (templ && pages->GetChildCount() < wanted) {
-        engLayoutObject* copy = templ->Clone();
-        if (!copy) break;
-        pages->AddChild(copy, false, true);
-        Show(copy, true);
-    }
-    for (int i = 0; pages->GetChildCount() > wanted && i < pages->GetChildCount();) {
-        engLayoutObject* child = pages->GetChild(i);
-        if (child == templ) {
-            ++i;
-            continue;
-        }
-        pages->RemoveChild(child, false);
-        child->Release();
-        delete child;
-    }
+    FitPageMarkers(layout, pages, tabs->GetPageCount());
     const ItemTab* tab = tabs->Current();
     const int page = tab ? tab->page : 0;
     for (int i = 0; i < pages->GetChildCount(); ++i)

@@ -243,10 +243,7 @@ bool CharInvDialog::OnInput(int kind, int x, int y) {
         engLayoutObject* area = layout->FindObject("hittest");
         if (area && !area->HitTestDeep(point)) {
             RequestClose();
-            const Game* game = Game::PeekInstance();
-            engLayout* panel = game && game->hud ? game->hud->GetLayout() : nullptr;
-            engLayoutObject* panelArea = panel ? panel->FindObject("hit_p") : nullptr;
-            return !(panelArea && panelArea->HitTestDeep(point));
+            return !PointOnGamePanel(point);
         }
     }
     DialogManager* manager = DialogManager::PeekInstance();

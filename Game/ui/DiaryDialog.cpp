@@ -253,10 +253,7 @@ bool DiaryDialog::OnInput(int kind, int x, int y) {
         const vec2<int> point(x, y);
         if (area && !area->HitTestDeep(point)) {
             RequestClose();
-            const Game* game = Game::PeekInstance();
-            engLayout* panel = game && game->hud ? game->hud->GetLayout() : nullptr;
-            engLayoutObject* panelArea = panel ? panel->FindObject("hit_p") : nullptr;
-            return !(panelArea && panelArea->HitTestDeep(point));
+            return !PointOnGamePanel(point);
         }
     }
     if (!inputActive) return false;

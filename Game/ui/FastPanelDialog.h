@@ -277,3 +277,7 @@ public:
     void ShowElement(const char* var, bool visible);
     void Pulse(engLayoutObject* object);
 };
+
+// True when the point lies on the running game's panel ("hit_p"): a press
+// there that closes a dialog still goes on to the panel.
+bool PointOnGamePanel(const vec2<int>& point);

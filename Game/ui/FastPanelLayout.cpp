@@ -564,3 +564,10 @@ void FastPanelDialog::PulseCharactersButton() {
 void FastPanelDialog::Pulse(engLayoutObject* object) {
     ThereAndBack(layout, object, engLayoutAnimation::PROP_SCALE, 1.0f, 1.1f, 0.2f, "SineOut", 0.2f, 0.15f, "SineIn");
 }
+
+bool PointOnGamePanel(const vec2<int>& point) {
+    const Game* game = Game::PeekInstance();
+    engLayout* panel = game && game->hud ? game->hud->GetLayout() : nullptr;
+    engLayoutObject* area = panel ? panel->FindObject("hit_p") : nullptr;
+    return area && area->HitTestDeep(point);
+}

@@ -30,6 +30,7 @@
 #include "session/Helper.h"
 #include "session/Sprite.h"
 #include "ui/FastPanelDialog.h"
+#include "ui/PageMarkers.h"
 #include "ui/RodadTablePanel.h"
 #include "ui/SpineLayoutManager.h"
 #include "world/World.h"
@@ -267,31 +268,9 @@ void InventoryDialog::SelectTab(int tab) {
 
 void InventoryDialog::RebuildPages() {
     engLayoutObject* pages = layout ? layout->FindObject("pages") : nullptr;
-    engLayoutObject* templ = InvChild(pages, "template");
-    if (!pages || !templ) return;
-    InvShow(templ, false);
     const InventoryTab* tab = CurrentTabRecord();
-    const int wanted = tab && tab->pageCount > 1 ? tab->pageCount : 0;
-    // Markers are every child but the template.
-    int markers = pages->GetChildCount() - 1;
-    while (markers < wanted) {
-        engLayoutObject* copy = templ->Clone();
-        if (!copy) break;
-        pages->AddChild(copy, false, true);
-        copy->Init();
-        copy->LoadAll();
-        InvShow(copy, true);
-        ++markers;
-    }
-    while (markers > wanted) {
-        engLayoutObject* last = pages->GetChild(pages->GetChildCount() - 1);
-        if (!last || last == templ) break;
-        if (layout) layout->ForgetObjects(last);
-        pages->RemoveChild(last, false);
-        last->Release();
-        delete last;
-        --markers;
-    }
+    engLayoutObject* templ = FitPageMarkers(layout, pages, tab ? tab->pageCount : 0);
+    if (!templ) return;
     const int page = tab ? tab->page : 0;
     for (int k = 0; k < pages->GetChildCount(); ++k) {
         engLayoutObject* marker = pages->GetChild(k);

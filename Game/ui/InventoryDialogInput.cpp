@@ -248,8 +248,7 @@ bool InventoryDialog::OnInput(int kind, int x, int y) {
             engLayoutObject* panelArea = hud ? hud->FindObject("hit_p1") : nullptr;
             if (panelArea && !panelArea->HitTestDeep(point)) {
                 RequestClose();
-                engLayoutObject* panelHold = hud->FindObject("hit_p");
-                return !(panelHold && panelHold->HitTestDeep(point));
+                return !PointOnGamePanel(point);
             }
         }
     }

@@ -22,6 +22,7 @@
 #include "session/Game.h"
 #include "session/ProfileAccess.h"
 #include "session/Sounds.h"
+#include "ui/PageMarkers.h"
 #include "world/World.h"
 
 namespace {
@@ -161,15 +162,16 @@ void ShopDialog::RebuildCategories() {
     // Empty categories are shown as such from the opening on, not only after
     // the first change of category.
     if (buttons)
-        for (int i = 0; i < std::min(CATEGORY_COUNT, buttons->GetChildCount()); ++i) {
-            engLayoutObject* button = buttons->GetChild(i);
-            engLayoutObject* icon = button->GetChildCount() > 0 ? button->GetChild(0) : nullptr;
-            const bool filled = !categories[i].items.empty();
-            if (filled != button->GetFlag(engLayoutObject::FLAG_ENABLED))
-                Send(button, engLayoutRequest::KIND_ENABLED, TaggedValue::FromBool(filled));
-            FadeIcon(icon, filled);
-        }
+        for (int i = 0; i < std::min(CATEGORY_COUNT, buttons->GetChildCount()); ++i)
+            ShowCategoryFilled(buttons->GetChild(i), !categories[i].items.empty());
     if (layout) layout->ClearEvents();
+}
+
+void ShopDialog::ShowCategoryFilled(engLayoutObject* button, bool filled) {
+    engLayoutObject* icon = button->GetChildCount() > 0 ? button->GetChild(0) : nullptr;
+    if (filled != button->GetFlag(engLayoutObject::FLAG_ENABLED))
+        Send(button, engLayoutRequest::KIND_ENABLED, TaggedValue::FromBool(filled));
+    FadeIcon(icon, filled);
 }
 
 void ShopDialog::CategoryChanged() {
@@ -179,11 +181,7 @@ void ShopDialog::CategoryChanged() {
     int pressed = -1;
     for (int i = 0; i < std::min(CATEGORY_COUNT, buttons->GetChildCount()); ++i) {
         engLayoutObject* button = buttons->GetChild(i);
-        engLayoutObject* icon = button->GetChildCount() > 0 ? button->GetChild(0) : nullptr;
-        const bool filled = !categories[i].items.empty();
-        if (filled != button->GetFlag(engLayoutObject::FLAG_ENABLED))
-            Send(button, engLayoutRequest::KIND_ENABLED, TaggedValue::FromBool(filled));
-        FadeIcon(icon, filled);
+        ShowCategoryFilled(button, !categories[i].items.empty());
         auto* checkable = dynamic_cast<engLayoutButton*>(button);
         if (pressed < 0 && checkable && checkable->IsChecked()) pressed = i;
     }
@@ -255,25 +253,8 @@ void ShopDialog::ShowSelection() {
 void ShopDialog::UpdatePages() {
     engLayoutObject* pages = layout ? layout->FindObject("pages") : nullptr;
     if (!pages) return;
-    engLayoutObject* templ = pages->FindChild("template");
-    if (!templ) templ = Child(pages, "template");
-    Show(templ, false);
     const Category* category = CurrentCategory();
-    const int pageCount = category ? category->pageCount : 1;
-    const int wanted = pageCount == 1 ? 1 : pageCount + 1;
-    while (templ && pages->GetChildCount() < wanted) {
-        engLayoutObject* copy = templ->Clone();
-        if (!copy) break;
-        pages->AddChild(copy, false, true);
-        Show(copy, true);
-    }
-    while (pages->GetChildCount() > wanted) {
-        engLayoutObject* last = pages->GetChild(pages->GetChildCount() - 1);
-        if (last == templ) break;
-        pages->RemoveChild(last, false);
-        last->Release();
-        delete last;
-    }
+    FitPageMarkers(layout, pages, category ? category->pageCount : 1);
     const int page = category ? category->page : 0;
     for (int k = 0; k < pages->GetChildCount(); ++k)
         Send(pages->GetChild(k), engLayoutRequest::KIND_VALUE, TaggedValue::FromBool(k == page + 1));

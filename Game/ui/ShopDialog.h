@@ -84,6 +84,8 @@ public:
 
 private:
     void CategoryChanged();
+    // A category's button enabled, and its icon faded, by whether it has goods.
+    static void ShowCategoryFilled(engLayoutObject* button, bool filled);
     void TurnPage(int delta);
     engLayoutObject* ItemArea();
 

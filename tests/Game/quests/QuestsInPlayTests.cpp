@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "PlayingGameFixture.h"
+#include "QuestsAtOnce.h"
 #include "data/Config.h"
 #include "data/LevelConfig.h"
 #include "data/Reciper.h"
@@ -85,17 +86,8 @@ TEST_F(QmQuestsInPlayTest, CompletionsOfOneMomentShareOneNoticeThatShowsTheFirst
     LevelConfig::Instance()->header->techMode = TechSandbox;
     game->NewMap(false, true);
     QuestsManager* quests = QuestsManager::Instance();
-    quests->ActivateQuestByName(HashStringBase<32>("first_tunnel"));
-    quests->ActivateQuestByName(HashStringBase<32>("club_for_clan"));
-    ASSERT_EQ(quests->activeQuests.size(), 2u);
-    const Ref<QuestInstance> tunnel = quests->activeQuests[0];
-    const Ref<QuestInstance> club = quests->activeQuests[1];
-    const int dirt = game->world->FindBlockTypeIndex(HashStringBase<32>("dirt"));
-    for (int y = 20; y < 24; ++y)
-        quests->OnGameEvent(QUEST_EVENT_DIG, {TaggedValue(dirt), TaggedValue::FromIntPair({8, y})});
-    quests->OnGameEvent(QUEST_EVENT_RODAD, {TaggedValue(ResourceNamed("club"))});
-    ASSERT_TRUE(tunnel->completed);
-    ASSERT_TRUE(club->completed);
+    const auto [tunnel, club] = testsupport::CompleteTwoQuestsAtOnce(*game);
+    ASSERT_TRUE(tunnel && club && tunnel->completed && club->completed);
 
     using Notice = NotifyData<Game, Ref<QuestInstance>>;
     const Notice* notice = nullptr;

@@ -14,6 +14,7 @@
 
 #include "ButtonIds.h"
 #include "IEngine.h"
+#include "LayoutProbes.h"
 #include "PlayingGameFixture.h"
 #include "ShippedDialogFixture.h"
 #include "data/Item.h"
@@ -41,6 +42,8 @@
 
 namespace {
 
+using testsupport::SizedSprite;
+
 constexpr int kKeyEscape = 27;
 
 void ParseInto(Properties& record, const std::string& attribute) {
@@ -58,14 +61,6 @@ ResourceType Resource(const char* name, int application, const std::string& prop
     if (!properties.empty()) ParseInto(r.properties, properties);
     return r;
 }
-
-// A picture of a fixed size, whatever its file holds.
-class SizedSprite : public MaskSprite {
-public:
-    explicit SizedSprite(vec2<int> size_) : size(size_) {}
-    vec2<int> GetSize() override { return size; }
-    vec2<int> size;
-};
 
 // The text as shown: its string with the first argument filled in.
 std::wstring TextOf(engLayoutObject* object) {

@@ -11,6 +11,7 @@
 
 #include "ButtonIds.h"
 #include "IEngine.h"
+#include "LayoutProbes.h"
 #include "PlayingGameFixture.h"
 #include "ShippedDialogFixture.h"
 #include "data/PropertyKeywords.h"
@@ -30,6 +31,9 @@
 
 namespace {
 
+using testsupport::Shown;
+using testsupport::Centre;
+
 ResourceType Money(int stock, bool endless = false) {
     ResourceType r;
     r.name = HashStringBase<32>("coin");
@@ -37,17 +41,6 @@ ResourceType Money(int stock, bool endless = false) {
     if (endless) r.properties.bits.Set(PROPERTY_INFINITY_COUNT);
     r.stock = stock;
     return r;
-}
-
-std::string Shown(engLayoutObject* object) {
-    auto* text = dynamic_cast<engLayoutText*>(object);
-    EXPECT_NE(text, nullptr);
-    return text && text->GetArgument(1) ? testsupport::Narrow(text->GetArgument(1)) : std::string("<none>");
-}
-
-vec2<int> Centre(engLayoutObject* object) {
-    EXPECT_NE(object, nullptr);
-    return object ? vec2<int>::FromRounded(object->GetWorldPosition()) : vec2<int>();
 }
 
 // Presses and releases through the dialog manager, as the program does.

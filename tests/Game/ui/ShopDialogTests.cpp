@@ -12,6 +12,7 @@
 
 #include "ButtonIds.h"
 #include "IEngine.h"
+#include "LayoutProbes.h"
 #include "PlayingGameFixture.h"
 #include "ShippedDialogFixture.h"
 #include "WorldFixtures.h"
@@ -39,6 +40,11 @@
 
 namespace shoptest {
 
+using testsupport::Shown;
+using testsupport::Visible;
+using testsupport::Centre;
+using testsupport::SizedSprite;
+
 constexpr int kMining = 1;
 constexpr int kBlock = 3;
 
@@ -61,14 +67,6 @@ ResourceType Money(int stock, const char* name = "money") {
     return r;
 }
 
-// A picture of a chosen size, without a file.
-class SizedSprite : public MaskSprite {
-public:
-    explicit SizedSprite(vec2<int> size_) : size(size_) {}
-    vec2<int> GetSize() override { return size; }
-    vec2<int> size;
-};
-
 // Counts the shop's events among the quests' events.
 class ShopEvents : public QuestRequire {
 public:
@@ -83,22 +81,6 @@ public:
     uint32_t GetClassId() const override { return 0x5E0B0001u; }
     std::vector<std::pair<int, size_t>> events;
 };
-
-std::string Shown(engLayoutObject* object) {
-    auto* text = dynamic_cast<engLayoutText*>(object);
-    EXPECT_NE(text, nullptr);
-    return text && text->GetArgument(1) ? testsupport::Narrow(text->GetArgument(1)) : std::string("<none>");
-}
-
-bool Visible(engLayoutObject* object) {
-    EXPECT_NE(object, nullptr);
-    return object && object->GetFlag(engLayoutObject::FLAG_VISIBLE);
-}
-
-vec2<int> Centre(engLayoutObject* object) {
-    EXPECT_NE(object, nullptr);
-    return object ? vec2<int>::FromRounded(object->GetWorldPosition()) : vec2<int>();
-}
 
 std::vector<std::string> MessageLines() {
     std::vector<std::string> out;

@@ -13,7 +13,9 @@
 #include "ButtonIds.h"
 #include "DataFixtures.h"
 #include "IEngine.h"
+#include "LayoutProbes.h"
 #include "PlayingGameFixture.h"
+#include "QuestsAtOnce.h"
 #include "ShippedDialogFixture.h"
 #include "SourceText.h"
 #include "data/LevelConfig.h"
@@ -43,30 +45,18 @@
 
 namespace {
 
+using testsupport::Shown;
+using testsupport::Visible;
+using testsupport::Centre;
+
 using testsupport::Narrow;
 
 constexpr int RODAD_TREE = static_cast<int>(NAME_RODAD_TREE.hash);
-
-std::string Shown(engLayoutObject* object) {
-    auto* text = dynamic_cast<engLayoutText*>(object);
-    EXPECT_NE(text, nullptr);
-    return text && text->GetArgument(1) ? Narrow(text->GetArgument(1)) : std::string("<none>");
-}
 
 std::string ImageOf(engLayoutObject* object) {
     auto* holder = dynamic_cast<engLayoutImageHolder*>(object);
     EXPECT_NE(holder, nullptr);
     return holder ? holder->GetImageName(0) : std::string("<none>");
-}
-
-bool Visible(engLayoutObject* object) {
-    EXPECT_NE(object, nullptr);
-    return object && object->GetFlag(engLayoutObject::FLAG_VISIBLE);
-}
-
-vec2<int> Centre(engLayoutObject* object) {
-    EXPECT_NE(object, nullptr);
-    return object ? vec2<int>::FromRounded(object->GetWorldPosition()) : vec2<int>();
 }
 
 class TaskCompleteTest : public datatest::DataTest {
@@ -453,17 +443,8 @@ TEST_F(TaskCompleteInPlay, TwoQuestsFinishedTogetherShowOneAfterTheOtherAndClosi
     game->NewMap(false, true);
     ASSERT_FALSE(LevelConfig::Instance()->IsTechTreeMode());
     QuestsManager* quests = QuestsManager::Instance();
-    quests->ActivateQuestByName(HashStringBase<32>("first_tunnel"));
-    quests->ActivateQuestByName(HashStringBase<32>("club_for_clan"));
-    ASSERT_EQ(quests->activeQuests.size(), 2u);
-    const Ref<QuestInstance> tunnel = quests->activeQuests[0];
-    const Ref<QuestInstance> club = quests->activeQuests[1];
-    const int dirt = game->world->FindBlockTypeIndex(HashStringBase<32>("dirt"));
-    for (int y = 20; y < 24; ++y)
-        quests->OnGameEvent(QUEST_EVENT_DIG, {TaggedValue(dirt), TaggedValue::FromIntPair({8, y})});
-    quests->OnGameEvent(QUEST_EVENT_RODAD, {TaggedValue(ResourceNamed("club"))});
-    ASSERT_TRUE(tunnel->completed);
-    ASSERT_TRUE(club->completed);
+    const auto [tunnel, club] = testsupport::CompleteTwoQuestsAtOnce(*game);
+    ASSERT_TRUE(tunnel && club && tunnel->completed && club->completed);
 
     Seconds(1.6f);
     Ref<TaskCompleteDialog> previous;
