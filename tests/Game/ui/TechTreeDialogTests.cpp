@@ -472,6 +472,34 @@ TEST_F(TechChartTest, PointingAtARecipeOfATechnologyUnderResearchPreviewsTheNext
     EXPECT_FLOAT_EQ(bar->GetValue2(), 0.0f);
 }
 
+TEST_F(TechChartTest, CtrlOverABoxCompletesItsTechnologyOnlyInDeveloperMode) {
+    struct Case {
+        bool developer;
+        int control;
+        bool completes;
+    };
+    for (const Case& c : {Case{false, 0, false}, Case{false, 1, false}, Case{true, 0, false}, Case{true, 1, true}}) {
+        SCOPED_TRACE(testing::Message() << "developer " << c.developer << ", control " << c.control);
+        Reciper::ClearInstance();
+        new Reciper();
+        nextRecipe = 0;
+        TechTreeDialog::ReleaseSharedLayout();
+        AddNodes({{0, 0, 1, TECH_RESEARCHING, {TechLink{1, 0}}}, {0, 1, 1, TECH_LOCKED}});
+        Node(0, 1).predecessors = {TechLink{0, 0}};
+        Node(0, 0).progress = 0.4f;
+        OpenChart();
+        DeveloperMode = c.developer;
+        engInput::Instance()->control = c.control;
+        Pointer(IEngine::MOUSE_MOVE, vec2<int>::FromRounded(Box(0)->FindByVar("t")->GetWorldPosition()));
+        DeveloperMode = false;
+        engInput::Instance()->control = 0;
+        EXPECT_EQ(Node(0, 0).state, c.completes ? TECH_RESEARCHED : TECH_RESEARCHING);
+        EXPECT_FLOAT_EQ(Node(0, 0).progress, c.completes ? 1.0f : 0.4f);
+        EXPECT_EQ(Node(0, 1).state, c.completes ? TECH_RESEARCHING : TECH_LOCKED) << "its successor opens with it";
+        dialog.Reset();
+    }
+}
+
 TEST_F(TechChartTest, APressOutsideTheChartClosesItAtTheNextUpdate) {
     AddNodes({{0, 0, 1}});
     OpenChart();
