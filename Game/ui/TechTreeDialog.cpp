@@ -9,6 +9,7 @@
 #include "data/Recipe.h"
 #include "data/Reciper.h"
 #include "data/ResourceType.h"
+#include "framework/core/FileSystemHelper.h"
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/SharedNames.h"
 #include "framework/core/StringHelpers.h"
@@ -148,6 +149,8 @@ void TechTreeDialog::ReleaseSharedLayout() {
 
 void TechTreeDialog::BuildLayout() {
     if (sharedLayout) return;
+    // Every box and arrow asks after the same pictures.
+    const FileLookupScope lookups;
     const GameSettings* settings = GameSettings::PeekInstance();
     const bool phone = settings && settings->UsesPhoneLayouts();
     sharedLayout = std::make_unique<engLayout>();
@@ -164,10 +167,13 @@ void TechTreeDialog::BuildLayout() {
         engLayoutObject* down = templ->FindByVar("down");
         if (item) {
             const Stamp boxStamp(item);
+            const Stamp rightStamp(right);
+            const Stamp upStamp(up);
+            const Stamp downStamp(down);
             vec2<float> low = contentOrigin;
             vec2<float> high = contentOrigin;
-            auto addArrow = [](engLayoutObject* source, float w, float h) -> engLayoutObject* {
-                engLayoutObject* arrow = source->Clone();
+            auto addArrow = [](const Stamp& source, float w, float h) -> engLayoutObject* {
+                engLayoutObject* arrow = source.Make();
                 if (!arrow) return nullptr;
                 arrow->SetFlag(engLayoutObject::FLAG_VISIBLE, true);
                 container->AddChild(arrow, false, false);
@@ -197,16 +203,16 @@ void TechTreeDialog::BuildLayout() {
                     if (columnPitch == 0.0f) columnPitch = w + COLUMN_GAP;
                     for (const TechLink& link : node.successors) {
                         if (right && link.tier == t && link.index > n) {
-                            engLayoutObject* a = addArrow(right, (link.index - n - 1) * (w + COLUMN_GAP) + COLUMN_GAP,
+                            engLayoutObject* a = addArrow(rightStamp, (link.index - n - 1) * (w + COLUMN_GAP) + COLUMN_GAP,
                                                           right->GetSize().y);
                             if (a) a->SetPosition(at.x + w / 2 + a->GetSize().x * a->GetScale().x / 2, at.y);
                         } else if (up && link.tier < t && link.index == n) {
                             engLayoutObject* a =
-                                addArrow(up, up->GetSize().x, (t - link.tier - 1) * (h + TIER_GAP) + TIER_GAP);
+                                addArrow(upStamp, up->GetSize().x, (t - link.tier - 1) * (h + TIER_GAP) + TIER_GAP);
                             if (a) a->SetPosition(at.x, at.y - h / 2 - a->GetSize().y * a->GetScale().y / 2);
                         } else if (down && link.tier > t && link.index == n) {
                             engLayoutObject* a =
-                                addArrow(down, down->GetSize().x, (link.tier - t - 1) * (h + TIER_GAP) + TIER_GAP);
+                                addArrow(downStamp, down->GetSize().x, (link.tier - t - 1) * (h + TIER_GAP) + TIER_GAP);
                             if (a) a->SetPosition(at.x, at.y + h / 2 + a->GetSize().y * a->GetScale().y / 2);
                         }
                     }
