@@ -95,7 +95,6 @@ void Fade(engLayout* layout, engLayoutObject* object, float from, float to, cons
     layout->AddAnimation(fade, 0, object);
 }
 
-// The nearest ancestor that is a box.
 // Copies of one object from a single reading of it: every box is a copy of
 // the same template, and writing the template out once per box doubled the
 // cost of building the chart.
@@ -105,10 +104,15 @@ public:
         if (!source) return;
         factory = LayoutFactoryRegistry::Instance()->Find(source->GetClassName().c_str());
         if (!factory) return;
-        engXmlNode& root = document.CreateRoot("root");
-        source->SaveToXml(root);
-        root.GetAttribute("name", name);
-        node = &root;
+        Read(source);
+        // A copy renames the children whose names repeat, which means
+        // walking every name of the copy once per clash; a first copy's
+        // reading already carries those names, so later copies keep them
+        // as they are.
+        engLayoutObject* first = Make();
+        if (!first) return;
+        Read(first);
+        delete first;
     }
     engLayoutObject* Make() const {
         if (!node) return nullptr;
@@ -118,12 +122,22 @@ public:
     }
 
 private:
+    void Read(engLayoutObject* source) {
+        document.Clear();
+        engXmlNode& root = document.CreateRoot("root");
+        source->SaveToXml(root);
+        name.clear();
+        root.GetAttribute("name", name);
+        node = &root;
+    }
+
     engXml document;
     engXmlNode* node = nullptr;
     engLayoutFactory* factory = nullptr;
     std::string name;
 };
 
+// The nearest ancestor that is a box.
 engLayoutObject* BoxAround(engLayoutObject* object) {
     for (engLayoutObject* p = object ? object->GetParent() : nullptr; p; p = p->GetParent())
         if (p->GetVar() == "item") return p;

@@ -83,7 +83,7 @@ std::wstring FileSystemHelper::GetLanguageFolder() {
 
 std::wstring FileSystemHelper::GetUserFolder() { return EngineString(IEngine::STRING_USER_FOLDER); }
 
-bool FileSystemHelper::FileExists(const char* path) { return FileLookupScope::Exists(Wide(path)); }
+bool FileSystemHelper::FileExists(const char* path) { return FileLookupScope::Exists(path); }
 
 namespace {
 
@@ -102,6 +102,15 @@ bool FileLookupScope::Exists(const std::wstring& path) {
     if (found != g_LookupScope->answers.end()) return found->second;
     const bool exists = g_Engine->FileExists(path.c_str());
     g_LookupScope->answers.emplace(path, exists);
+    return exists;
+}
+
+bool FileLookupScope::Exists(const char* path) {
+    if (!g_LookupScope || !path) return Exists(Wide(path));
+    const auto found = g_LookupScope->utf8Answers.find(path);
+    if (found != g_LookupScope->utf8Answers.end()) return found->second;
+    const bool exists = Exists(Wide(path));
+    g_LookupScope->utf8Answers.emplace(path, exists);
     return exists;
 }
 

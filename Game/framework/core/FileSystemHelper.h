@@ -68,8 +68,11 @@ public:
 
     // The engine's answer, kept while a scope is open.
     static bool Exists(const std::wstring& path);
+    // The same for a UTF-8 path, kept under that spelling.
+    static bool Exists(const char* path);
 
 private:
     FileLookupScope* outer;
     std::unordered_map<std::wstring, bool> answers;
+    std::unordered_map<std::string, bool> utf8Answers;
 };

@@ -82,7 +82,17 @@ std::string Joined(std::initializer_list<std::string> parts) {
 }
 
 const char* RawAttribute(const TiXmlElement* element, const char* name) {
-    return element && name ? element->Attribute(name) : nullptr;
+    if (!element || !name) return nullptr;
+    // Layout objects ask for many attributes each, most of them absent: the
+    // length and the first letter rule out nearly every name unread.
+    const size_t length = std::strlen(name);
+    for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+        const char* candidate = a->Name();
+        if (a->NameTStr().length() == length && candidate[0] == name[0] &&
+            std::memcmp(candidate, name, length) == 0)
+            return a->Value();
+    }
+    return nullptr;
 }
 
 // Process-wide: every dump of a run carries the time of the first one.

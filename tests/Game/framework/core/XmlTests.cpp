@@ -261,6 +261,23 @@ TEST_F(XmlOverFake, BarSeparatedReadersCountTheirParts) {
     EXPECT_EQ(list, (std::vector<std::string>{"kept", "a", "b"}));
 }
 
+TEST_F(XmlOverFake, AttributesAreFoundByTheirWholeExactName) {
+    engXml xml;
+    ASSERT_TRUE(xml.Parse(R"(<r image="a" image0="b" image10="c" imagE1="d" sizes="e" size="f" s="g"/>)"));
+    const engXmlNode root = xml.root;
+    const struct {
+        const char* name;
+        const char* value;  // null: absent
+    } cases[] = {{"image", "a"},  {"image0", "b"}, {"image10", "c"}, {"image1", nullptr}, {"imagE1", "d"},
+                 {"size", "f"},   {"sizes", "e"},  {"s", "g"},       {"siz", nullptr},    {"image00", nullptr},
+                 {"", nullptr},   {"t", nullptr}};
+    for (const auto& c : cases) {
+        std::string value = "untouched";
+        EXPECT_EQ(root.GetAttribute(c.name, value), c.value != nullptr) << c.name;
+        EXPECT_EQ(value, c.value ? c.value : "untouched") << c.name;
+    }
+}
+
 TEST_F(XmlOverFake, EveryReaderFailsWithoutTouchingOnAMissingAttributeOrNullHandle) {
     engXml xml;
     engXmlNode present = WithValue(xml, "1|2|3|4");
