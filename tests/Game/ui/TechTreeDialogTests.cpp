@@ -184,6 +184,31 @@ TEST_F(TechChartTest, BoxesStandInColumnsEightyApartWithEvenColumnsLowerAndTiers
     EXPECT_FALSE(Visible(Find("template")));
 }
 
+// Class, name, var, size and shown flag of every object, depth first.
+void DescribeTree(const engLayoutObject* o, std::vector<std::string>& out) {
+    out.push_back(o->GetClassName() + " " + o->GetName() + " " + o->GetVar() + " " + std::to_string(o->GetSize().x) +
+                  "x" + std::to_string(o->GetSize().y) + (Visible(o) ? "" : " hidden"));
+    for (int i = 0; i < o->GetChildCount(); ++i) DescribeTree(o->GetChild(i), out);
+}
+
+TEST_F(TechChartTest, EveryBoxIsTheTemplatesCopyDownToItsChildrensNames) {
+    AddNodes({{0, 0, 1}, {0, 1, 1}, {1, 0, 1}});
+    TechTreeDialog::BuildLayout();
+    engLayoutObject* item = TechTreeDialog::sharedLayout->FindObject("template")->FindByVar("item");
+    engLayoutObject* copy = item->Clone();
+    ASSERT_NE(copy, nullptr);
+    std::vector<std::string> expected;
+    DescribeTree(copy, expected);
+    delete copy;
+    ASSERT_GT(expected.size(), 10u);
+    ASSERT_EQ(TechTreeDialog::boxes.size(), 3u);
+    for (engLayoutObject* box : TechTreeDialog::boxes) {
+        std::vector<std::string> got;
+        DescribeTree(box, got);
+        EXPECT_EQ(got, expected);
+    }
+}
+
 TEST_F(TechChartTest, ANodeWithoutRecipesGetsNoBoxAndLeavesItsColumnEmpty) {
     AddNodes({{0, 0, 1}, {0, 1, 0}, {0, 2, 1}});
     OpenChart();
