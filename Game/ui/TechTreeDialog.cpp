@@ -9,6 +9,7 @@
 #include "data/Recipe.h"
 #include "data/Reciper.h"
 #include "data/ResourceType.h"
+#include "framework/core/FileSystemHelper.h"
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/SharedNames.h"
 #include "framework/core/StringHelpers.h"
@@ -94,7 +95,6 @@ void Fade(engLayout* layout, engLayoutObject* object, float from, float to, cons
     layout->AddAnimation(fade, 0, object);
 }
 
-// The nearest ancestor that is a box.
 // Copies of one object from a single reading of it: every box is a copy of
 // the same template, and writing the template out once per box doubled the
 // cost of building the chart.
@@ -104,10 +104,15 @@ public:
         if (!source) return;
         factory = LayoutFactoryRegistry::Instance()->Find(source->GetClassName().c_str());
         if (!factory) return;
-        engXmlNode& root = document.CreateRoot("root");
-        source->SaveToXml(root);
-        root.GetAttribute("name", name);
-        node = &root;
+        Read(source);
+        // A copy renames the children whose names repeat, which means
+        // walking every name of the copy once per clash; a first copy's
+        // reading already carries those names, so later copies keep them
+        // as they are.
+        engLayoutObject* first = Make();
+        if (!first) return;
+        Read(first);
+        delete first;
     }
     engLayoutObject* Make() const {
         if (!node) return nullptr;
@@ -117,12 +122,22 @@ public:
     }
 
 private:
+    void Read(engLayoutObject* source) {
+        document.Clear();
+        engXmlNode& root = document.CreateRoot("root");
+        source->SaveToXml(root);
+        name.clear();
+        root.GetAttribute("name", name);
+        node = &root;
+    }
+
     engXml document;
     engXmlNode* node = nullptr;
     engLayoutFactory* factory = nullptr;
     std::string name;
 };
 
+// The nearest ancestor that is a box.
 engLayoutObject* BoxAround(engLayoutObject* object) {
     for (engLayoutObject* p = object ? object->GetParent() : nullptr; p; p = p->GetParent())
         if (p->GetVar() == "item") return p;
@@ -148,6 +163,8 @@ void TechTreeDialog::ReleaseSharedLayout() {
 
 void TechTreeDialog::BuildLayout() {
     if (sharedLayout) return;
+    // Every box and arrow asks after the same pictures.
+    const FileLookupScope lookups;
     const GameSettings* settings = GameSettings::PeekInstance();
     const bool phone = settings && settings->UsesPhoneLayouts();
     sharedLayout = std::make_unique<engLayout>();
@@ -164,10 +181,13 @@ void TechTreeDialog::BuildLayout() {
         engLayoutObject* down = templ->FindByVar("down");
         if (item) {
             const Stamp boxStamp(item);
+            const Stamp rightStamp(right);
+            const Stamp upStamp(up);
+            const Stamp downStamp(down);
             vec2<float> low = contentOrigin;
             vec2<float> high = contentOrigin;
-            auto addArrow = [](engLayoutObject* source, float w, float h) -> engLayoutObject* {
-                engLayoutObject* arrow = source->Clone();
+            auto addArrow = [](const Stamp& source, float w, float h) -> engLayoutObject* {
+                engLayoutObject* arrow = source.Make();
                 if (!arrow) return nullptr;
                 arrow->SetFlag(engLayoutObject::FLAG_VISIBLE, true);
                 container->AddChild(arrow, false, false);
@@ -197,16 +217,16 @@ void TechTreeDialog::BuildLayout() {
                     if (columnPitch == 0.0f) columnPitch = w + COLUMN_GAP;
                     for (const TechLink& link : node.successors) {
                         if (right && link.tier == t && link.index > n) {
-                            engLayoutObject* a = addArrow(right, (link.index - n - 1) * (w + COLUMN_GAP) + COLUMN_GAP,
+                            engLayoutObject* a = addArrow(rightStamp, (link.index - n - 1) * (w + COLUMN_GAP) + COLUMN_GAP,
                                                           right->GetSize().y);
                             if (a) a->SetPosition(at.x + w / 2 + a->GetSize().x * a->GetScale().x / 2, at.y);
                         } else if (up && link.tier < t && link.index == n) {
                             engLayoutObject* a =
-                                addArrow(up, up->GetSize().x, (t - link.tier - 1) * (h + TIER_GAP) + TIER_GAP);
+                                addArrow(upStamp, up->GetSize().x, (t - link.tier - 1) * (h + TIER_GAP) + TIER_GAP);
                             if (a) a->SetPosition(at.x, at.y - h / 2 - a->GetSize().y * a->GetScale().y / 2);
                         } else if (down && link.tier > t && link.index == n) {
                             engLayoutObject* a =
-                                addArrow(down, down->GetSize().x, (link.tier - t - 1) * (h + TIER_GAP) + TIER_GAP);
+                                addArrow(downStamp, down->GetSize().x, (link.tier - t - 1) * (h + TIER_GAP) + TIER_GAP);
                             if (a) a->SetPosition(at.x, at.y + h / 2 + a->GetSize().y * a->GetScale().y / 2);
                         }
                     }

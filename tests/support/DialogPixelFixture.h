@@ -27,6 +27,10 @@ class DialogPixelTest : public PlayingGamePixelTest {
 protected:
     void StartInPlay() {
         Load();
+        // The running program remakes its window at the size the game asked
+        // for before it draws again; drawing that reads the screen's pixels
+        // back (a clip rectangle) needs the window to match.
+        if (windowMatchesScreen && engine->SwitchPending()) engine->ApplyPendingSwitch();
         Play();
         Step(30);
         NoLightingSwitch = true;
@@ -78,6 +82,8 @@ protected:
 
     float screenW = 0.0f;
     float screenH = 0.0f;
+    // Set before StartInPlay: the window takes the game's screen size.
+    bool windowMatchesScreen = false;
 };
 
 }  // namespace gametest

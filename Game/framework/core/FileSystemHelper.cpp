@@ -83,8 +83,35 @@ std::wstring FileSystemHelper::GetLanguageFolder() {
 
 std::wstring FileSystemHelper::GetUserFolder() { return EngineString(IEngine::STRING_USER_FOLDER); }
 
-bool FileSystemHelper::FileExists(const char* path) {
-    return g_Engine && g_Engine->FileExists(Wide(path).c_str());
+bool FileSystemHelper::FileExists(const char* path) { return FileLookupScope::Exists(path); }
+
+namespace {
+
+FileLookupScope* g_LookupScope = nullptr;
+
+}  // namespace
+
+FileLookupScope::FileLookupScope() : outer(g_LookupScope) { g_LookupScope = this; }
+
+FileLookupScope::~FileLookupScope() { g_LookupScope = outer; }
+
+bool FileLookupScope::Exists(const std::wstring& path) {
+    if (!g_Engine) return false;
+    if (!g_LookupScope) return g_Engine->FileExists(path.c_str());
+    const auto found = g_LookupScope->answers.find(path);
+    if (found != g_LookupScope->answers.end()) return found->second;
+    const bool exists = g_Engine->FileExists(path.c_str());
+    g_LookupScope->answers.emplace(path, exists);
+    return exists;
+}
+
+bool FileLookupScope::Exists(const char* path) {
+    if (!g_LookupScope || !path) return Exists(Wide(path));
+    const auto found = g_LookupScope->utf8Answers.find(path);
+    if (found != g_LookupScope->utf8Answers.end()) return found->second;
+    const bool exists = Exists(Wide(path));
+    g_LookupScope->utf8Answers.emplace(path, exists);
+    return exists;
 }
 
 // The engine's copy and delete take paths as given, its opens normalise them:

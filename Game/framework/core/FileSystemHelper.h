@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/core/IInstance.h"
@@ -54,3 +55,24 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 // Copy and delete take paths as given, so a file written through an open
 // must be copied or deleted under this name.
 std::wstring EngineNormalPath(const std::wstring& path);
+
+// While one is alive, whether a file exists is asked of the engine once per
+// name: building many copies of one layout asks about the same few pictures
+// hundreds of times. Only for stretches in which no file comes or goes.
+class FileLookupScope {
+public:
+    FileLookupScope();
+    ~FileLookupScope();
+    FileLookupScope(const FileLookupScope&) = delete;
+    FileLookupScope& operator=(const FileLookupScope&) = delete;
+
+    // The engine's answer, kept while a scope is open.
+    static bool Exists(const std::wstring& path);
+    // The same for a UTF-8 path, kept under that spelling.
+    static bool Exists(const char* path);
+
+private:
+    FileLookupScope* outer;
+    std::unordered_map<std::wstring, bool> answers;
+    std::unordered_map<std::string, bool> utf8Answers;
+};

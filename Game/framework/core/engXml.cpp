@@ -82,7 +82,17 @@ std::string Joined(std::initializer_list<std::string> parts) {
 }
 
 const char* RawAttribute(const TiXmlElement* element, const char* name) {
-    return element && name ? element->Attribute(name) : nullptr;
+    if (!element || !name) return nullptr;
+    // Layout objects ask for many attributes each, most of them absent: the
+    // length and the first letter rule out nearly every name unread.
+    const size_t length = std::strlen(name);
+    for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+        const char* candidate = a->Name();
+        if (a->NameTStr().length() == length && candidate[0] == name[0] &&
+            std::memcmp(candidate, name, length) == 0)
+            return a->Value();
+    }
+    return nullptr;
 }
 
 // Process-wide: every dump of a run carries the time of the first one.
@@ -170,10 +180,21 @@ bool engXmlNode::GetAttributeList(const char* name, std::vector<std::string>& ou
 bool engXmlNode::GetAttributeVec2(const char* name, vec2<float>& out) const {
     const char* value = RawAttribute(element, name);
     if (!value) return false;
-    const std::vector<std::string> parts = Parts(value);
-    if (parts.size() != 2) return false;
-    out = vec2<float>(Platform::string_atof(parts[0].c_str()),
-                      Platform::string_atof(parts[1].c_str()));
+    // Read in place, as every layout object has a few of these: a number
+    // never runs on into a '|', so each part reads as it would cut out.
+    const char* parts[2] = {nullptr, nullptr};
+    int count = 0;
+    for (const char* p = value; *p;) {
+        if (*p == '|') {
+            ++p;
+            continue;
+        }
+        if (count == 2) return false;
+        parts[count++] = p;
+        while (*p && *p != '|') ++p;
+    }
+    if (count != 2) return false;
+    out = vec2<float>(Platform::string_atof(parts[0]), Platform::string_atof(parts[1]));
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "framework/core/FileSystemHelper.h"
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/core/engLog.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-bool Exists(const std::wstring& path) { return g_Engine && g_Engine->FileExists(path.c_str()); }
+bool Exists(const std::wstring& path) { return FileLookupScope::Exists(path); }
 
 // Cuts the last occurrence of the extension and everything after it.
 void CutAtLast(std::wstring& name, const wchar_t* extension) {

@@ -275,6 +275,9 @@ void engLayoutImageHolder::BuildSlices() {
     nine.middleHeight = RoundMetric(m[MIDDLE_H]);
     nine.right = RoundMetric(m[RIGHT]);
     nine.bottom = RoundMetric(m[BOTTOM]);
+    // Nine pieces at most when stretched: one allocation instead of a
+    // growing vector's several, for every picture of a layout that loads.
+    slices.reserve(9);
     BuildNineSliceQuads(first.image.GetTexture(), nine, size, slices);
 }
 

@@ -184,6 +184,31 @@ TEST_F(TechChartTest, BoxesStandInColumnsEightyApartWithEvenColumnsLowerAndTiers
     EXPECT_FALSE(Visible(Find("template")));
 }
 
+// Class, name, var, size and shown flag of every object, depth first.
+void DescribeTree(const engLayoutObject* o, std::vector<std::string>& out) {
+    out.push_back(o->GetClassName() + " " + o->GetName() + " " + o->GetVar() + " " + std::to_string(o->GetSize().x) +
+                  "x" + std::to_string(o->GetSize().y) + (Visible(o) ? "" : " hidden"));
+    for (int i = 0; i < o->GetChildCount(); ++i) DescribeTree(o->GetChild(i), out);
+}
+
+TEST_F(TechChartTest, EveryBoxIsTheTemplatesCopyDownToItsChildrensNames) {
+    AddNodes({{0, 0, 1}, {0, 1, 1}, {1, 0, 1}});
+    TechTreeDialog::BuildLayout();
+    engLayoutObject* item = TechTreeDialog::sharedLayout->FindObject("template")->FindByVar("item");
+    engLayoutObject* copy = item->Clone();
+    ASSERT_NE(copy, nullptr);
+    std::vector<std::string> expected;
+    DescribeTree(copy, expected);
+    delete copy;
+    ASSERT_GT(expected.size(), 10u);
+    ASSERT_EQ(TechTreeDialog::boxes.size(), 3u);
+    for (engLayoutObject* box : TechTreeDialog::boxes) {
+        std::vector<std::string> got;
+        DescribeTree(box, got);
+        EXPECT_EQ(got, expected);
+    }
+}
+
 TEST_F(TechChartTest, ANodeWithoutRecipesGetsNoBoxAndLeavesItsColumnEmpty) {
     AddNodes({{0, 0, 1}, {0, 1, 0}, {0, 2, 1}});
     OpenChart();
@@ -470,6 +495,34 @@ TEST_F(TechChartTest, PointingAtARecipeOfATechnologyUnderResearchPreviewsTheNext
     // Off the icons, on the box: no preview.
     Pointer(IEngine::MOUSE_MOVE, vec2<int>::FromRounded(Box(0)->FindByVar("t")->GetWorldPosition()));
     EXPECT_FLOAT_EQ(bar->GetValue2(), 0.0f);
+}
+
+TEST_F(TechChartTest, CtrlOverABoxCompletesItsTechnologyOnlyInDeveloperMode) {
+    struct Case {
+        bool developer;
+        int control;
+        bool completes;
+    };
+    for (const Case& c : {Case{false, 0, false}, Case{false, 1, false}, Case{true, 0, false}, Case{true, 1, true}}) {
+        SCOPED_TRACE(testing::Message() << "developer " << c.developer << ", control " << c.control);
+        Reciper::ClearInstance();
+        new Reciper();
+        nextRecipe = 0;
+        TechTreeDialog::ReleaseSharedLayout();
+        AddNodes({{0, 0, 1, TECH_RESEARCHING, {TechLink{1, 0}}}, {0, 1, 1, TECH_LOCKED}});
+        Node(0, 1).predecessors = {TechLink{0, 0}};
+        Node(0, 0).progress = 0.4f;
+        OpenChart();
+        DeveloperMode = c.developer;
+        engInput::Instance()->control = c.control;
+        Pointer(IEngine::MOUSE_MOVE, vec2<int>::FromRounded(Box(0)->FindByVar("t")->GetWorldPosition()));
+        DeveloperMode = false;
+        engInput::Instance()->control = 0;
+        EXPECT_EQ(Node(0, 0).state, c.completes ? TECH_RESEARCHED : TECH_RESEARCHING);
+        EXPECT_FLOAT_EQ(Node(0, 0).progress, c.completes ? 1.0f : 0.4f);
+        EXPECT_EQ(Node(0, 1).state, c.completes ? TECH_RESEARCHING : TECH_LOCKED) << "its successor opens with it";
+        dialog.Reset();
+    }
 }
 
 TEST_F(TechChartTest, APressOutsideTheChartClosesItAtTheNextUpdate) {

@@ -122,6 +122,34 @@ TEST(FileSystemFake, ListingsAlwaysEndTheEngineListing) {
         EXPECT_EQ(call.numbers, std::vector<double>{0}) << "files only";
 }
 
+TEST(FileSystemFake, ALookupScopeAsksOncePerNameAndForgetsItsAnswersWhenItCloses) {
+    testsupport::RecordingEngine engine;
+    BoundEngine bound(&engine);
+    engine.PutFile(L"gfx/a.png", "a");
+    FileSystemHelper* helper = FileSystemHelper::Instance();
+    {
+        const FileLookupScope scope;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(helper->FileExists("gfx/a.png"));
+            EXPECT_FALSE(FileLookupScope::Exists(L"gfx/b.png"));
+        }
+        EXPECT_EQ(engine.CallsNamed("FileExists").size(), 2u) << "one question per name";
+        // Nested scopes keep their own answers and give the outer one back.
+        {
+            const FileLookupScope inner;
+            EXPECT_TRUE(FileLookupScope::Exists(L"gfx/a.png"));
+        }
+        EXPECT_EQ(engine.CallsNamed("FileExists").size(), 3u);
+        EXPECT_TRUE(FileLookupScope::Exists(L"gfx/a.png"));
+        EXPECT_EQ(engine.CallsNamed("FileExists").size(), 3u);
+    }
+    // Closed, every question reaches the engine and sees files that came.
+    engine.PutFile(L"gfx/b.png", "b");
+    EXPECT_TRUE(helper->FileExists("gfx/b.png"));
+    EXPECT_TRUE(helper->FileExists("gfx/b.png"));
+    EXPECT_EQ(engine.CallsNamed("FileExists").size(), 5u);
+}
+
 TEST(FileSystemFake, AReplacementCutShortLeavesTheOldFileEvenWhenNothingReportsIt) {
     testsupport::RecordingEngine engine;
     BoundEngine bound(&engine);

@@ -13,6 +13,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -243,6 +244,16 @@ TEST_F(XmlOverFake, BarSeparatedReadersCountTheirParts) {
     int32_t rect[4] = {};
     EXPECT_TRUE(WithValue(xml, "1|-2|30|400").GetAttributeRect("v", rect));
     EXPECT_EQ(std::vector<int32_t>(rect, rect + 4), (std::vector<int32_t>{1, -2, 30, 400}));
+    // Each part of a pair of numbers reads as far as a number goes, no further.
+    for (const auto& [text, x, y] : {std::tuple<const char*, float, float>{"1.5|-2e1", 1.5f, -20.0f},
+                                     {"||0.25||4|", 0.25f, 4.0f},
+                                     {"1e|5", 1.0f, 5.0f},
+                                     {" 3| x", 3.0f, 0.0f}}) {
+        vec2<float> vec;
+        ASSERT_TRUE(WithValue(xml, text).GetAttributeVec2("v", vec)) << text;
+        EXPECT_FLOAT_EQ(vec.x, x) << text;
+        EXPECT_FLOAT_EQ(vec.y, y) << text;
+    }
 
     // Colours: alpha from the fourth part or 255; parts after it are ignored.
     TBaseColor<int> color;
@@ -259,6 +270,23 @@ TEST_F(XmlOverFake, BarSeparatedReadersCountTheirParts) {
     std::vector<std::string> list = {"kept"};
     EXPECT_TRUE(WithValue(xml, "a||b|").GetAttributeList("v", list));
     EXPECT_EQ(list, (std::vector<std::string>{"kept", "a", "b"}));
+}
+
+TEST_F(XmlOverFake, AttributesAreFoundByTheirWholeExactName) {
+    engXml xml;
+    ASSERT_TRUE(xml.Parse(R"(<r image="a" image0="b" image10="c" imagE1="d" sizes="e" size="f" s="g"/>)"));
+    const engXmlNode root = xml.root;
+    const struct {
+        const char* name;
+        const char* value;  // null: absent
+    } cases[] = {{"image", "a"},  {"image0", "b"}, {"image10", "c"}, {"image1", nullptr}, {"imagE1", "d"},
+                 {"size", "f"},   {"sizes", "e"},  {"s", "g"},       {"siz", nullptr},    {"image00", nullptr},
+                 {"", nullptr},   {"t", nullptr}};
+    for (const auto& c : cases) {
+        std::string value = "untouched";
+        EXPECT_EQ(root.GetAttribute(c.name, value), c.value != nullptr) << c.name;
+        EXPECT_EQ(value, c.value ? c.value : "untouched") << c.name;
+    }
 }
 
 TEST_F(XmlOverFake, EveryReaderFailsWithoutTouchingOnAMissingAttributeOrNullHandle) {
