@@ -473,11 +473,7 @@ bool TechTreeDialog::OnInput(int kind, int x, int y) {
         engLayoutObject* area = layout->FindObject("hittest");
         if (area && !area->HitTest(point)) {
             RequestClose();
-            // A press on the in-game panel still reaches it.
-            Game* game = Game::PeekInstance();
-            engLayout* panel = game && game->hud ? game->hud->GetLayout() : nullptr;
-            engLayoutObject* panelHit = panel ? panel->FindObject("hit_p") : nullptr;
-            return !(panelHit && panelHit->HitTest(point));
+            return !PointOnGamePanel(point);
         }
     }
     const bool consumed = inputActive ? Dialog::OnInput(kind, x, y) : false;

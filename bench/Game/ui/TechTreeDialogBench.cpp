@@ -94,6 +94,12 @@ public:
         SetEngineInterface(previous);
     }
 
+    // False, with the benchmark skipped, when the shipped chart is missing.
+    bool Ready(benchmark::State& state) const {
+        if (!ok) state.SkipWithError("layouts/tech_tree.xml is not in main.pak");
+        return ok;
+    }
+
     testsupport::RecordingEngine engine;
     IEngine* previous = nullptr;
     World world;
@@ -102,10 +108,7 @@ public:
 
 void BM_TechChartBuildLayout(benchmark::State& state) {
     ChartSetup setup;
-    if (!setup.ok) {
-        state.SkipWithError("layouts/tech_tree.xml is not in main.pak");
-        return;
-    }
+    if (!setup.Ready(state)) return;
     double total = 0.0;
     for (auto _ : state) {
         TechTreeDialog::ReleaseSharedLayout();
@@ -121,10 +124,7 @@ BENCHMARK(BM_TechChartBuildLayout)->Unit(benchmark::kMillisecond);
 
 void BM_TechChartOpen(benchmark::State& state) {
     ChartSetup setup;
-    if (!setup.ok) {
-        state.SkipWithError("layouts/tech_tree.xml is not in main.pak");
-        return;
-    }
+    if (!setup.Ready(state)) return;
     TechTreeDialog::BuildLayout();
     double total = 0.0;
     {
@@ -142,10 +142,7 @@ BENCHMARK(BM_TechChartOpen)->Unit(benchmark::kMillisecond);
 
 void BM_TechChartPointerMove(benchmark::State& state) {
     ChartSetup setup;
-    if (!setup.ok) {
-        state.SkipWithError("layouts/tech_tree.xml is not in main.pak");
-        return;
-    }
+    if (!setup.Ready(state)) return;
     TechTreeDialog::BuildLayout();
     double total = 0.0;
     {
