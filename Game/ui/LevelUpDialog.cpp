@@ -59,9 +59,9 @@ bool IsOrdinaryCandidate(const ResourceType& resource) {
         return false;
     if (const Recipe* recipe = resource.producingRecipe)
         if (!recipe->allowed || !recipe->enabled || !recipe->crafted) return false;
-    // A resource this level lacks comes only while there is some in stock.
-    if (!resource.available && resource.GetStockCount() <= 0) return false;
-    return true;
+    // The World takes no amount of a resource this level lacks, so it would
+    // be shown as an award without being granted.
+    return resource.available;
 }
 
 // The spell's mana cost: the magic resource names a property, the first item
@@ -91,7 +91,8 @@ std::vector<int32_t> LevelUpDialog::CollectCandidates() {
     if (!world) return out;
     const bool sandbox = SandboxMode();
     for (const ResourceType& resource : world->resources) {
-        const bool fits = sandbox ? resource.application == APPLICATION_MINING : IsOrdinaryCandidate(resource);
+        const bool fits = sandbox ? resource.application == APPLICATION_MINING && resource.available
+                                   : IsOrdinaryCandidate(resource);
         if (fits) out.push_back(static_cast<int32_t>(&resource - world->resources.data()));
     }
     return out;

@@ -153,7 +153,8 @@ TEST_F(LevelUpDialogTest, CandidatesAreResourcesTheColonyAlreadyUses) {
         {"recipe not enabled", APPLICATION_HALFSTUFF, "", 0x5, true, 0, false, false},
         {"recipe not allowed", APPLICATION_HALFSTUFF, "", 0x6, true, 0, false, false},
         {"lacking here, none in stock", APPLICATION_HALFSTUFF, "", 0, false, 0, false, false},
-        {"lacking here, some in stock", APPLICATION_HALFSTUFF, "", 0, false, 2, true, false},
+        {"lacking here, some in stock", APPLICATION_HALFSTUFF, "", 0, false, 2, false, false},
+        {"raw, lacking here", APPLICATION_MINING, "", 0, false, 2, false, false},
     };
     level.recipes.reserve(std::size(cases));
     std::vector<int> normal, sandbox;
