@@ -255,10 +255,16 @@ public:
         return "-- first:\n" + first.Lines() + first.Errors() + "-- second:\n" + second.Lines() + second.Errors();
     }
     // Back on the home level: the stock as saved and what came home loose.
-    void CameHome(PeerProcess& side, int loose) {
+    // The home dwarves start carrying the loose stone into the stock at once,
+    // so on a slow machine part of it may already lie there.
+    void CameHome(PeerProcess& side, int gathered) {
         ASSERT_TRUE(side.Saw("level home", 20.0)) << Story();
         side.Send("stock stone");
-        EXPECT_EQ(side.WaitFor("stock stone ", 5.0), "stock stone 25 " + std::to_string(loose)) << Story();
+        int stock = -1, loose = -1;
+        const std::string reply = side.WaitFor("stock stone ", 5.0);
+        ASSERT_EQ(std::sscanf(reply.c_str(), "stock stone %d %d", &stock, &loose), 2) << reply << Story();
+        EXPECT_GE(stock, 25) << "the stock as saved before the match";
+        EXPECT_EQ(stock + loose, 25 + gathered) << reply << Story();
     }
 
     testsupport::TempDir firstFolder, secondFolder;
