@@ -257,8 +257,9 @@ TechTreeDialog::~TechTreeDialog() {
     swyper.Reset();
     hint = SharedRef<engLayoutHint>();
     fadingIn.clear();
-    // The shared layout outlives the dialog; the base must not delete it.
-    if (layout) layout->SetListener(nullptr);
+    // The shared layout outlives the dialog; the base must not delete it. A
+    // language change or a new level may have released it already.
+    if (layout && layout == sharedLayout.get()) layout->SetListener(nullptr);
     layout = nullptr;
 }
 

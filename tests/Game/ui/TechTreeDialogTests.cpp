@@ -538,6 +538,18 @@ TEST_F(TechChartTest, APressOutsideTheChartClosesItAtTheNextUpdate) {
     EXPECT_EQ(dialog->Update(0.0f), static_cast<int>(HASH_CANCEL));
 }
 
+TEST_F(TechChartTest, AChartOutlivingItsReleasedLayoutLetsGoWithoutTouchingIt) {
+    // A language change releases the shared layout while the game still
+    // holds its last chart; that chart's end must not reach into the layout.
+    AddNodes({{0, 0, 1}});
+    OpenChart();
+    TechTreeDialog::ReleaseSharedLayout();
+    EXPECT_EQ(TechTreeDialog::sharedLayout, nullptr);
+    dialog.Reset();
+    TechTreeDialog::BuildLayout();
+    EXPECT_NE(TechTreeDialog::sharedLayout, nullptr) << "a later chart builds it again";
+}
+
 TEST_F(TechChartTest, TheContainerDrawsClippedToTheCutInWholePixels) {
     AddNodes({{0, 0, 1}});
     OpenChart();
