@@ -6,7 +6,9 @@
 #include <string>
 
 #include "ButtonIds.h"
+#include "LayoutWriterForm.h"
 #include "ShippedDialogFixture.h"
+#include "framework/core/StringTable.h"
 #include "framework/ui/engLayout.h"
 #include "framework/ui/engLayoutBar.h"
 #include "framework/ui/engLayoutButton.h"
@@ -280,7 +282,25 @@ TEST_F(FileNameDialogTest, BothLayoutsHoldWhatTheirDialogsAddress) {
     EXPECT_NE(dynamic_cast<engLayoutText*>(layout->FindObject("size_text")), nullptr);
     EXPECT_NE(dynamic_cast<engLayoutButton*>(layout->FindObject("ok")), nullptr);
     EXPECT_NE(dynamic_cast<engLayoutButton*>(layout->FindObject("cancel")), nullptr);
+    // The buttons read "OK" and "Cancel"; the size is the text's whole row.
+    const struct {
+        Dialog* dialog;
+        const char* var;
+        const wchar_t* row;
+    } labels[] = {{names.Get(), "ok_label", L"OK"},   {names.Get(), "cancel_label", L"Cancel"},
+                  {size.Get(), "ok_label", L"OK"},    {size.Get(), "cancel_label", L"Cancel"},
+                  {size.Get(), "size_text", L"%1"}};
+    for (const auto& l : labels) {
+        SCOPED_TRACE(l.var);
+        auto* text = dynamic_cast<engLayoutText*>(l.dialog->GetLayout()->FindObject(l.var));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(std::wstring(StringTable::Instance()->GetText(text->GetStringId())), l.row);
+    }
     EXPECT_EQ(log->Problems(), std::vector<std::string>());
+}
+
+TEST_F(FileNameDialogTest, BothLayoutsAreKeptInTheWritersForm) {
+    for (const char* name : {"ui_file_name", "world_size"}) testsupport::ExpectLayoutInWritersForm(name, dir.path());
 }
 
 }  // namespace
