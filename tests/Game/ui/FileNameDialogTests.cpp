@@ -299,6 +299,35 @@ TEST_F(FileNameDialogTest, BothLayoutsHoldWhatTheirDialogsAddress) {
     EXPECT_EQ(log->Problems(), std::vector<std::string>());
 }
 
+TEST_F(FileNameDialogTest, PressingTheButtonsWithThePointerAnswers) {
+    const struct {
+        bool sizeDialog;
+        const char* button;
+        int answer;
+    } cases[] = {{false, "ButtonOk", OK}, {false, "ButtonCancel", CANCEL}, {true, "ok", OK}, {true, "cancel", CANCEL}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        Ref<Dialog> dialog;
+        if (c.sizeDialog) {
+            auto* size = new WorldSizeDialog();
+            size->SetSize(120);
+            dialog = size;
+        } else {
+            auto* names = new FileNameDialog();
+            names->SetName(L"room");
+            dialog = names;
+        }
+        dialog->Open();
+        // The opening has played out.
+        for (int frame = 0; frame < 50; ++frame) ASSERT_EQ(dialog->Update(0.02f), 0);
+        ShippedDialogTest::Click(At(*dialog, c.button));
+        EXPECT_EQ(Answer(*dialog), c.answer);
+        if (auto* names = dynamic_cast<FileNameDialog*>(dialog.Get()))
+            EXPECT_EQ(names->GetName(), c.answer == OK ? L"room.map" : L"room");
+        if (auto* size = dynamic_cast<WorldSizeDialog*>(dialog.Get())) EXPECT_EQ(size->width, 120);
+    }
+}
+
 TEST_F(FileNameDialogTest, BothLayoutsAreKeptInTheWritersForm) {
     for (const char* name : {"ui_file_name", "world_size"}) testsupport::ExpectLayoutInWritersForm(name, dir.path());
 }
