@@ -331,11 +331,17 @@ TEST_F(PropertiesDialogTest, PressingTheButtonsStepsAndOkClosesWithTheChangesKep
     for (int i = 0; i < 3; ++i) dialog->Update(0.02f);
     EXPECT_EQ(Stored("min_radius_from_start").GetInt(-1), 1);
     EXPECT_EQ(Shown(*dialog, Radius()), L"1");
+    // Typed into the field itself: what it shows is what is stored.
+    Click(At(*dialog, "input", Row(*dialog, Radius())));
+    DialogManager::Instance()->OnChar(L'2');
+    for (int i = 0; i < 3; ++i) dialog->Update(0.02f);
+    EXPECT_EQ(Shown(*dialog, Radius()), L"12");
+    EXPECT_EQ(Stored("min_radius_from_start").GetInt(-1), 12);
     Click(At(*dialog, "ok"));
     int result = 0;
     for (int i = 0; i < 3 && result == 0; ++i) result = dialog->Update(0.02f);
     EXPECT_EQ(result, static_cast<int>(HASH_OK));
-    EXPECT_EQ(Stored("min_radius_from_start").GetInt(-1), 1);
+    EXPECT_EQ(Stored("min_radius_from_start").GetInt(-1), 12);
 }
 
 }  // namespace
