@@ -15,6 +15,7 @@
 #include "ShippedDialogFixture.h"
 #include "data/LevelConfig.h"
 #include "data/XmlLoader.h"
+#include "framework/core/FileSystemHelper.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/core/StringTable.h"
 #include "framework/ui/engLayout.h"
@@ -28,6 +29,7 @@
 #include "ui/MenuGameDialog.h"
 #include "ui/MultiplayerSettingsDialog.h"
 #include "ui/PortalPassingDialog.h"
+#include "ui/SelectLevelDialog.h"
 #include "ui/SignDialog.h"
 
 namespace {
@@ -136,6 +138,18 @@ std::vector<LayoutCase> Cases() {
           {"allCost", Kind::Text, "Total: %1"},
           {"ok", Kind::Button},
           {"cancel", Kind::Button}}},
+        {"ui_levels_list",
+         {{"list", Kind::Object},
+          {"item", Kind::Button, nullptr, "list"},
+          {"tex", Kind::Text, "%1", "item"},
+          {"ready", Kind::Object, nullptr, "item"},
+          {"required", Kind::Object, nullptr, "item"},
+          {"up", Kind::Button},
+          {"down", Kind::Button},
+          {"new", Kind::Button},
+          {"new_label", Kind::Text, "New level"},
+          {"cancel", Kind::Button},
+          {"cancel_label", Kind::Text, "Cancel"}}},
         {"mess_task",
          {{"shad", Kind::Object},
           {"name", Kind::Text},
@@ -258,9 +272,13 @@ TEST_F(GameDialogLayouts, TheDialogsOpenWithEverythingTheyName) {
         sign->Open();
         Ref<MultiplayerSettingsDialog> settings(new MultiplayerSettingsDialog());
         settings->Open();
+        Ref<SelectLevelDialog> levels(new SelectLevelDialog());
+        levels->SetFolder(FileSystemHelper::Instance()->GetUserFolder() + L"levels");
+        levels->Open();
         for (Dialog* dialog : {static_cast<Dialog*>(setUp.Get()), static_cast<Dialog*>(menu.Get()),
                                static_cast<Dialog*>(loading.Get()), static_cast<Dialog*>(portal.Get()),
-                               static_cast<Dialog*>(sign.Get()), static_cast<Dialog*>(settings.Get())}) {
+                               static_cast<Dialog*>(sign.Get()), static_cast<Dialog*>(settings.Get()),
+                               static_cast<Dialog*>(levels.Get())}) {
             SCOPED_TRACE(dialog->GetLayoutName());
             dialog->Update(0.1f);
             ASSERT_TRUE(dialog->GetLayout()->IsValid());
