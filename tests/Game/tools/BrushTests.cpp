@@ -112,6 +112,15 @@ TEST_F(BrushTest, TheLayoutHoldsTheObjectsTheBrushAddresses) {
     engLayout layout;
     ASSERT_TRUE(layout.Load(std::string("brush")));
     for (const char* var : {"Button", "Desc", "BrushImage", "Selected"}) EXPECT_NE(layout.FindObject(var), nullptr) << var;
+    EXPECT_FALSE(layout.FindObject("Selected")->GetFlag(engLayoutObject::FLAG_VISIBLE));
+}
+
+TEST_F(BrushTest, APaletteOverShippedPicturesBuildsWithoutProblems) {
+    AddBlock("down_roots", 0)->file = "gfx/level_tiles/blocks/down_roots";
+    AddItem("iron_bar");
+    editor.BuildPalette(*world);
+    EXPECT_EQ(Root(0).children[0]->imageName, "gfx/level_tiles/blocks/down_roots1");
+    EXPECT_EQ(log->Problems(), std::vector<std::string>{});
 }
 
 TEST_F(BrushTest, TheImagesLargerSideShowsAsSixtyPixels) {
