@@ -1,7 +1,13 @@
 // The level editor, an application mode for content work.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "framework/core/ReferenceCount.h"
+#include "tools/Brush.h"
+
+class World;
 
 class WorldEditor : public ReferenceCount {
 public:
@@ -17,4 +23,17 @@ public:
     void OnPointer(int action, int x, int y);
     void OnKey(int key, bool down);
     void OnChar(int character);
+
+    // The palette over the world's block and item types, made anew with
+    // each new level.
+    void BuildPalette(World& world);
+    // A group button at the right screen edge, appended to the roots.
+    Brush* CreateGroupBrush(int index, const std::string& icon, const std::string& name);
+    // Clicks in the palette: a chosen leaf is answered (and every group
+    // closes); a clicked brush with children closes every brush off its path.
+    Brush* UpdatePalette(float dt);
+    // Underscores read as blanks.
+    static std::string MakeDisplayName(const std::string& name);
+
+    std::vector<Ref<Brush>> rootBrushes;
 };
