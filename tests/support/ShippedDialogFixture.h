@@ -64,6 +64,15 @@ protected:
         Pointer(IEngine::MOUSE_LEFT_DOWN, point);
         Pointer(IEngine::MOUSE_LEFT_UP, point);
     }
+    // Typed into the dialog that holds the keyboard.
+    void TypeText(const std::wstring& text) {
+        for (const wchar_t c : text) DialogManager::Instance()->OnChar(c);
+    }
+    // A key pressed and let go.
+    void PressKey(int key) {
+        DialogManager::Instance()->OnKey(key, true);
+        DialogManager::Instance()->OnKey(key, false);
+    }
 
     testsupport::TempDir dir;
     std::unique_ptr<testsupport::TestEngine> engine;

@@ -23,13 +23,6 @@ using namespace buttonid;
 
 class FileNameDialogTest : public dialogtest::ShippedDialogTest {
 protected:
-    void Type(const std::wstring& text) {
-        for (const wchar_t c : text) DialogManager::Instance()->OnChar(c);
-    }
-    void Press(int key) {
-        DialogManager::Instance()->OnKey(key, true);
-        DialogManager::Instance()->OnKey(key, false);
-    }
     // The first answer the editor acts on: the key answers 1 and -1 that
     // end a frame's events are passed over, as the editor does.
     static int Answer(Dialog& dialog) {
@@ -75,7 +68,7 @@ TEST_F(FileNameDialogTest, TheNameIsShownInTheFocusedFieldAndFollowsTyping) {
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->GetInput(), L"cave");
     EXPECT_EQ(dialog->GetLayout()->GetFocus(), field);
-    Type(L"s");
+    TypeText(L"s");
     EXPECT_EQ(dialog->Update(0.02f), 0);
     EXPECT_EQ(dialog->GetName(), L"caves");
     // A value of another object, or not a value, leaves the name alone.
@@ -109,9 +102,9 @@ TEST_F(FileNameDialogTest, EnterAndOkAnswerOkWithTheExtensionEscapeAndCancelAnsw
         dialog->SetName(L"ro");
         dialog->Open();
         // Typed in the frame of the key: still queued when it comes.
-        Type(L"om");
+        TypeText(L"om");
         if (c.key) {
-            Press(c.key);
+            PressKey(c.key);
             EXPECT_EQ(dialog->keyResult, c.key == ENTER ? 1 : -1);
             EXPECT_EQ(Answer(*dialog), c.answer);
         } else {
@@ -257,7 +250,7 @@ TEST_F(FileNameDialogTest, ASizeChangeShowsTheCurrentWidthAndOkKeepsItSquare) {
         dialog->Open();
         EXPECT_FLOAT_EQ(SizeSlider(*dialog)->GetValue(), static_cast<float>(c.size) / 500.0f);
         EXPECT_EQ(SizeText(*dialog), std::to_wstring(c.size));
-        Press(ENTER);
+        PressKey(ENTER);
         EXPECT_EQ(Answer(*dialog), OK);
         EXPECT_EQ(dialog->width, c.size);
         EXPECT_EQ(dialog->height, c.size);

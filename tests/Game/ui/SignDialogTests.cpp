@@ -22,13 +22,6 @@ using namespace buttonid;
 
 class SignDialogTest : public dialogtest::ShippedDialogTest {
 protected:
-    void Type(const std::wstring& text) {
-        for (const wchar_t c : text) DialogManager::Instance()->OnChar(c);
-    }
-    void Press(int key) {
-        DialogManager::Instance()->OnKey(key, true);
-        DialogManager::Instance()->OnKey(key, false);
-    }
 };
 
 TEST_F(SignDialogTest, TheFieldHoldsTheSignsTextAndTakesTheKeys) {
@@ -42,7 +35,7 @@ TEST_F(SignDialogTest, TheFieldHoldsTheSignsTextAndTakesTheKeys) {
     EXPECT_EQ(field->GetInput(), L"Mine");
     EXPECT_EQ(dialog->GetLayout()->GetFocus(), field);
     EXPECT_EQ(dialog->GetText(), L"Mine");
-    Type(L"s!");
+    TypeText(L"s!");
     EXPECT_EQ(dialog->Update(0.02f), 0);
     EXPECT_EQ(dialog->GetText(), L"Mines!");
 
@@ -64,7 +57,7 @@ TEST_F(SignDialogTest, EnterAndEscapeAnswerInTheirFrameWithEventsStillQueued) {
         sign->SetText(L" ");
         Ref<SignDialog> dialog(new SignDialog(sign.Get()));
         dialog->Open();
-        Type(L"Hall");
+        TypeText(L"Hall");
         engLayout* layout = dialog->GetLayout();
         layout->PostEvent(nullptr, engLayoutRequest::KIND_EVENT, "other", TaggedValue("click"));
         const int queued = layout->GetEventCount();
@@ -73,7 +66,7 @@ TEST_F(SignDialogTest, EnterAndEscapeAnswerInTheirFrameWithEventsStillQueued) {
             dialog->handlesInput = false;
             dialog->OnKey(c.key, true);
         } else {
-            Press(c.key);
+            PressKey(c.key);
         }
         EXPECT_EQ(dialog->Update(0.02f), c.answer);
         // The key itself may add an event; none was taken.

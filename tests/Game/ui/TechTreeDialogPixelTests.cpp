@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DialogPixelFixture.h"
+#include "WideTechChart.h"
 #include "data/LevelConfig.h"
 #include "data/Reciper.h"
 #include "framework/ui/engLayout.h"
@@ -27,24 +28,7 @@ protected:
 
     // One tier of twelve technologies, a recipe each: wider than the view.
     void OpenWideChart() {
-        LevelConfig* level = LevelConfig::Instance();
-        if (!level->header) level->header = new GameSaveHeader();
-        level->header->techMode = TechTree;
-        World& w = *game->world;
-        ASSERT_GE(w.recipes.size(), 12u);
-        Reciper* book = Reciper::Instance();
-        for (std::vector<TechNode>& tier : book->techTree) tier.clear();
-        for (int n = 0; n < 12; ++n) {
-            TechNode node;
-            node.index = n;
-            node.title = "Technology";
-            node.state = node.previousState = TECH_RESEARCHING;
-            node.recipes.push_back(&w.recipes[static_cast<size_t>(n)]);
-            book->techTree[0].push_back(node);
-        }
-        TechTreeDialog::ReleaseSharedLayout();
-        TechTreeDialog::scrollFraction = 0.0f;
-        game->OpenTechTreeDialog();
+        ASSERT_TRUE(testsupport::OpenWideTechChart(*game));
         ASSERT_TRUE(game->techTreeDialog);
         // Past the opening animation.
         Step(60);

@@ -13,6 +13,7 @@
 #include "PlayingGameFixture.h"
 #include "RecordingEngine.h"
 #include "ShippedDialogFixture.h"
+#include "WideTechChart.h"
 #include "data/GameSettings.h"
 #include "data/LevelConfig.h"
 #include "data/Recipe.h"
@@ -597,23 +598,7 @@ class TechChartInPlay : public gametest::PlayingGameTest {};
 TEST_F(TechChartInPlay, DraggingTheOpenedChartScrollsItThroughTheSwyper) {
     Load();
     Play();
-    LevelConfig* level = LevelConfig::Instance();
-    if (!level->header) level->header = new GameSaveHeader();
-    level->header->techMode = TechTree;
-    World& w = *game->world;
-    ASSERT_GE(w.recipes.size(), 12u);
-    Reciper* book = Reciper::Instance();
-    for (std::vector<TechNode>& tier : book->techTree) tier.clear();
-    for (int n = 0; n < 12; ++n) {
-        TechNode node;
-        node.index = n;
-        node.state = node.previousState = TECH_RESEARCHING;
-        node.recipes.push_back(&w.recipes[static_cast<size_t>(n)]);
-        book->techTree[0].push_back(node);
-    }
-    TechTreeDialog::ReleaseSharedLayout();
-    TechTreeDialog::scrollFraction = 0.0f;
-    game->OpenTechTreeDialog();
+    ASSERT_TRUE(testsupport::OpenWideTechChart(*game));
     ASSERT_EQ(game->mode, GameMode::TechTree);
     const Ref<TechTreeDialog> d = game->techTreeDialog;
     ASSERT_TRUE(d);
