@@ -48,7 +48,7 @@ std::string TextOf(engLayoutObject* object) {
     return text && text->GetArgument(1) ? testsupport::Narrow(text->GetArgument(1)) : std::string("<none>");
 }
 
-struct NodeSpec {
+struct NodePlan {
     int tier;
     int index;
     int recipes;
@@ -86,24 +86,24 @@ protected:
     }
 
     // Nodes are laid out in the order given; indexes must run 0.. per tier.
-    void AddNodes(const std::vector<NodeSpec>& specs) {
+    void AddNodes(const std::vector<NodePlan>& plans) {
         Reciper* book = Reciper::Instance();
-        for (const NodeSpec& spec : specs) {
-            std::vector<TechNode>& tier = book->techTree[spec.tier];
-            while (static_cast<int>(tier.size()) <= spec.index) {
+        for (const NodePlan& plan : plans) {
+            std::vector<TechNode>& tier = book->techTree[plan.tier];
+            while (static_cast<int>(tier.size()) <= plan.index) {
                 TechNode empty;
-                empty.tier = spec.tier;
+                empty.tier = plan.tier;
                 empty.index = static_cast<int32_t>(tier.size());
                 tier.push_back(empty);
             }
-            TechNode& node = tier[static_cast<size_t>(spec.index)];
-            node.title = "Tech " + std::to_string(spec.tier) + "." + std::to_string(spec.index);
-            node.state = node.previousState = spec.state;
-            node.successors = spec.successors;
-            for (int k = 0; k < spec.recipes; ++k) {
+            TechNode& node = tier[static_cast<size_t>(plan.index)];
+            node.title = "Tech " + std::to_string(plan.tier) + "." + std::to_string(plan.index);
+            node.state = node.previousState = plan.state;
+            node.successors = plan.successors;
+            for (int k = 0; k < plan.recipes; ++k) {
                 Recipe* recipe = &level.recipes[static_cast<size_t>(nextRecipe++)];
-                recipe->techIndex = spec.index;
-                recipe->techTier = spec.tier;
+                recipe->techIndex = plan.index;
+                recipe->techTier = plan.tier;
                 node.recipes.push_back(recipe);
             }
         }
@@ -378,9 +378,9 @@ TEST_F(TechChartTest, ANewStateFadesInAfterTheOldPictureFadesAndTheChartScrollsT
 class TechChartWideTest : public TechChartTest {
 protected:
     TechChartWideTest() {
-        std::vector<NodeSpec> specs;
-        for (int n = 0; n < 12; ++n) specs.push_back({0, n, 1});
-        AddNodes(specs);
+        std::vector<NodePlan> plans;
+        for (int n = 0; n < 12; ++n) plans.push_back({0, n, 1});
+        AddNodes(plans);
     }
 };
 
