@@ -171,6 +171,9 @@ TEST_F(AppTest, DialogsLoadPhoneLayoutsOnDeviceClassesThreeAndFour) {
 // ---- Modes ----------------------------------------------------------------------
 
 TEST_F(AppTest, AltMSwitchesBetweenGameAndWorldEditorAtTheNextUpdate) {
+    // The editor reads the game data at its start; the crack frames are
+    // read until one is missing, so textures need their files here.
+    engine.texturesNeedFiles = true;
     Start();
     Game* first = app->game;
     AltKey('M');
@@ -231,6 +234,9 @@ TEST_F(AppTest, ControlSSwitchesBetweenGameAndSkeletonViewer) {
 }
 
 TEST_F(AppTest, ControlSDoesNothingInTheWorldEditor) {
+    // The editor reads the game data at its start; the crack frames are
+    // read until one is missing, so textures need their files here.
+    engine.texturesNeedFiles = true;
     Start();
     AltKey('M');
     app->Update(APP_FRAME);
