@@ -11,8 +11,11 @@
 #include "ShippedDialogFixture.h"
 #include "data/BlockType.h"
 #include "data/Config.h"
+#include "data/Scale.h"
 #include "framework/core/FileSystemHelper.h"
 #include "framework/core/HashStringBase.h"
+#include "framework/ui/engLayout.h"
+#include "framework/ui/engLayoutRequest.h"
 #include "session/Render.h"
 #include "tools/WorldEditor.h"
 #include "ui/FileNameDialog.h"
@@ -343,6 +346,40 @@ TEST_F(WorldEditorTest, AnOpenDialogHoldsTheWorldStill) {
     editor->Update(0.5f);
     EXPECT_EQ(editor->state, WorldEditor::STATE_FILE_NAME);
     EXPECT_FLOAT_EQ(W().scroll.x, before.x);
+}
+
+TEST_F(WorldEditorTest, HeldScrollKeysMoveTheView800ScreenPixelsASecond) {
+    CancelList();
+    const float zoom = Scale::Instance()->GetZoom();
+    struct Case {
+        uint8_t WorldEditor::*key;
+        const char* what;
+        float dx;
+        float dy;
+    };
+    const std::vector<Case> cases = {{&WorldEditor::scrollLeft, "A", 400.0f, 0.0f},
+                                     {&WorldEditor::scrollRight, "D", -400.0f, 0.0f},
+                                     {&WorldEditor::scrollUp, "W", 0.0f, 400.0f},
+                                     {&WorldEditor::scrollDown, "S", 0.0f, -400.0f}};
+    for (const Case& c : cases) {
+        const vec2<float> before = W().scroll;
+        (*editor).*c.key = 1;
+        editor->Update(0.5f);
+        (*editor).*c.key = 0;
+        EXPECT_NEAR(W().scroll.x - before.x, c.dx / zoom, 0.01f) << c.what;
+        EXPECT_NEAR(W().scroll.y - before.y, c.dy / zoom, 0.01f) << c.what;
+    }
+}
+
+TEST_F(WorldEditorTest, APanelClickRunsItsCommandOneEventAFrame) {
+    CancelList();
+    ASSERT_TRUE(editor->editorPanel.IsValid());
+    editor->editorPanel->PostEvent(nullptr, engLayoutRequest::KIND_EVENT, "Load_Block", TaggedValue::FromString("click"));
+    editor->editorPanel->PostEvent(nullptr, engLayoutRequest::KIND_EVENT, "save", TaggedValue::FromString("click"));
+    editor->Update(0.1f);
+    EXPECT_EQ(editor->state, WorldEditor::STATE_LEVEL_LIST);
+    EXPECT_EQ(editor->levelList->GetFolder(), L"levels");
+    EXPECT_EQ(editor->editorPanel->GetEventCount(), 1);
 }
 
 }  // namespace
