@@ -1,17 +1,33 @@
 // The level editor, an application mode for content work.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "framework/core/ReferenceCount.h"
+#include "framework/core/Colors.h"
 #include "tools/Brush.h"
 
 class World;
+class engLayout;
+class FileNameDialog;
+class PropertiesDialog;
+class SelectLevelDialog;
+class WorldSizeDialog;
 
 class WorldEditor : public ReferenceCount {
 public:
-    WorldEditor() = default;
+    enum State {
+        STATE_LEVEL_LIST = 0,
+        STATE_WORLD_SIZE = 1,
+        STATE_FILE_NAME = 2,
+        STATE_EDITING = 3,
+        STATE_PROPERTIES = 4,
+    };
+
+    WorldEditor();
+    ~WorldEditor() override;
     WorldEditor(const WorldEditor&) = delete;
     WorldEditor& operator=(const WorldEditor&) = delete;
 
@@ -35,5 +51,58 @@ public:
     // Underscores read as blanks.
     static std::string MakeDisplayName(const std::string& name);
 
+    // A fresh empty grid and the palette over the world's types; the
+    // current brush stays.
+    void NewLevel(int width, int height);
+    // Crops the level, then writes it as the level name in the folder
+    // (which ends with a separator). False, with the reason in
+    // statusMessage, when there was nothing to save or the write failed.
+    bool SaveLevel(const std::wstring& folder);
+    // The bounding rectangle of the used cells into World::usedArea; false
+    // (the rectangle inverted) when no cell is used.
+    bool ComputeUsedArea();
+    // Refused, the level kept, when no cell is used.
+    bool Crop();
+    void FillDirt();
+
+    // One frame of the open dialog's answer (a result name hash or 0).
+    void OnDialogResult(int result);
+    // A click on the editor panel's object of this name, letter case ignored.
+    void RunCommand(const std::string& name);
+    // Gives the edit world the preview's scroll and makes it current again.
+    void EndPreview();
+
+    Ref<World> editWorld;
+    Ref<World> previewWorld;
+    std::wstring levelName = L"unknown";
+    int state = STATE_LEVEL_LIST;
+    Ref<WorldSizeDialog> worldSizeDialog;
+    Ref<SelectLevelDialog> levelList;
+    Ref<FileNameDialog> fileNameDialog;
+    int cursorX = 0;
+    int cursorY = 0;
+    uint8_t scrollLeft = 0;
+    uint8_t scrollRight = 0;
+    uint8_t scrollUp = 0;
+    uint8_t scrollDown = 0;
     std::vector<Ref<Brush>> rootBrushes;
+    Ref<Brush> currentBrush;
+    SharedRef<engLayout> editorPanel;
+    int screenWidth = 0;
+    int screenHeight = 0;
+    // 1 foreground, 2 background.
+    uint8_t paintLayer = 1;
+    uint8_t helpShown = 0;
+    int anchorX = 0;
+    int anchorY = 0;
+    SharedRef<engLayout> segmentPanel;
+    int selectedSegment = -1;
+    Ref<PropertiesDialog> propertiesDialog;
+    int cursorRecordX = 0;
+    int cursorRecordY = 0;
+    TBaseColor<int> cursorColor = TBaseColor<int>(255, 255, 255, 120);
+    Ref<Brush> cursorBrush;
+    // Shown beside the level name: why the last save or crop was refused;
+    // empty after a good one.
+    std::wstring statusMessage;
 };

@@ -633,6 +633,8 @@ public:
     int32_t width = 0;
     int32_t height = 0;
     uint8_t showGrid = 0;
+    // 1 in the editor: no sky and no parallax behind the level.
+    uint8_t noBackgrounds = 0;
     // Pixels per cell side.
     int32_t blockSize = 40;
     float scaledBlockSize = 40.0f;

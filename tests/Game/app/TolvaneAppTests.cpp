@@ -33,6 +33,8 @@
 #include "tools/AniEditor.h"
 #include "tools/SpineAniView.h"
 #include "tools/WorldEditor.h"
+#include "ui/SelectLevelDialog.h"
+#include "world/World.h"
 #include "ui/OptionsDialog.h"
 #include "world/World.h"
 
@@ -171,6 +173,9 @@ TEST_F(AppTest, DialogsLoadPhoneLayoutsOnDeviceClassesThreeAndFour) {
 // ---- Modes ----------------------------------------------------------------------
 
 TEST_F(AppTest, AltMSwitchesBetweenGameAndWorldEditorAtTheNextUpdate) {
+    // The editor reads the game data at its start; the crack frames are
+    // read until one is missing, so textures need their files here.
+    engine.texturesNeedFiles = true;
     Start();
     Game* first = app->game;
     AltKey('M');
@@ -230,7 +235,23 @@ TEST_F(AppTest, ControlSSwitchesBetweenGameAndSkeletonViewer) {
     EXPECT_NE(app->game, first);
 }
 
+TEST_F(AppTest, AltMOpensTheEditorOnTheUsersLevelList) {
+    engine.texturesNeedFiles = true;  // the crack frames are read until one is missing
+    Start();
+    AltKey('M');
+    app->Update(APP_FRAME);
+    ASSERT_TRUE(app->worldEditor);
+    EXPECT_EQ(app->worldEditor->state, WorldEditor::STATE_LEVEL_LIST);
+    ASSERT_TRUE(app->worldEditor->levelList);
+    EXPECT_EQ(app->worldEditor->levelList->GetFolder(), L"/user/levels");
+    EXPECT_TRUE(app->worldEditor->levelList->IsShown());
+    EXPECT_EQ(CurrentWorld, app->worldEditor->editWorld.Get());
+}
+
 TEST_F(AppTest, ControlSDoesNothingInTheWorldEditor) {
+    // The editor reads the game data at its start; the crack frames are
+    // read until one is missing, so textures need their files here.
+    engine.texturesNeedFiles = true;
     Start();
     AltKey('M');
     app->Update(APP_FRAME);
