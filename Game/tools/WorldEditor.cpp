@@ -1,5 +1,10 @@
 #include "tools/WorldEditor.h"
 
+#include "framework/app/engGameApp.h"
+#include "framework/media/engSprite.h"
+#include "framework/ui/engLayout.h"
+#include "objects/ItemEntity.h"
+
 #include <strings.h>
 
 #include <algorithm>
@@ -9,7 +14,6 @@
 #include "framework/core/FileSystemHelper.h"
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/engLog.h"
-#include "framework/ui/engLayout.h"
 #include "framework/ui/engLayoutRequest.h"
 #include "session/Render.h"
 #include "ui/FileNameDialog.h"
@@ -17,7 +21,6 @@
 #include "ui/SelectLevelDialog.h"
 #include "world/water/Water.h"
 
-#include "framework/app/engGameApp.h"
 #include "data/BlockType.h"
 #include "data/Item.h"
 #include "data/PropertyKeywords.h"
@@ -117,6 +120,7 @@ void WorldEditor::Update(float dt) {
         world->Update(dt);
         if (Water* water = Water::PeekInstance()) water->Update(dt);
     }
+    if (!previewWorld && selectedSegment >= 0) UpdateSegmentPanel(dt);
     if (editorPanel.IsValid()) {
         editorPanel->engLayoutObject::Update(dt);
         engLayoutRequest event;
@@ -210,8 +214,10 @@ void WorldEditor::RunCommand(const std::string& name) {
         propertiesDialog = new PropertiesDialog(editWorld.Get());
         propertiesDialog->Open();
     } else if (is("preview")) {
-        // Starting one belongs to the segment tools.
-        if (previewWorld) EndPreview();
+        if (previewWorld)
+            EndPreview();
+        else
+            StartPreview();
     } else if (is("fill_dirt")) {
         FillDirt();
     }
@@ -300,13 +306,6 @@ void WorldEditor::FillDirt() {
         }
 }
 
-void WorldEditor::Draw() { WorldZoomEnabled = true; }
-
-void WorldEditor::OnPointer(int, int, int) {}
-
-void WorldEditor::OnKey(int, bool) {}
-
-void WorldEditor::OnChar(int) {}
 
 namespace {
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -9,12 +10,28 @@
 #include "framework/core/Colors.h"
 #include "tools/Brush.h"
 
+class ItemEntity;
 class World;
 class engLayout;
 class FileNameDialog;
 class PropertiesDialog;
 class SelectLevelDialog;
 class WorldSizeDialog;
+
+// One step of the editor's undo history.
+struct UndoRecord {
+    int x = 0;
+    int y = 0;
+    // 1 a cell record, 0 an object placement.
+    int kind = 1;
+    // Object placements: the item brush that placed the object.
+    Ref<Brush> brush;
+    // Cell records: the first world object that stood on the cell.
+    Ref<ItemEntity> removedObject;
+    // Cell records: the block type indices before the change, -1 none.
+    int foreground = -1;
+    int background = -1;
+};
 
 class WorldEditor : public ReferenceCount {
 public:
@@ -39,6 +56,37 @@ public:
     void OnPointer(int action, int x, int y);
     void OnKey(int key, bool down);
     void OnChar(int character);
+
+    // Painting and undo.
+    void ApplyBrush();
+    void PaintCell(int x, int y, Brush* brush, int layer);
+    void PushCellUndo();
+    void PushObjectUndo(int x, int y, Brush* brush);
+    void Undo();
+    void SetCursor(int x, int y, Brush* brush);
+    // 0 to 3: zoom 1.0, 1.5, 0.8, 0.3, the screen centre kept.
+    void SetZoomLevel(int level);
+    // Control+A: the used cells to the middle of the grid.
+    void CenterBlocks();
+
+    // Segments and the arrangement preview.
+    void CreateSegmentFromDrag();
+    // The anchor-to-cursor rectangle in unzoomed screen pixels: x, y, w, h.
+    void GetDragRect(int* rect) const;
+    void CopySegment(int index);
+    void SortSegments();
+    void StartPreview();
+    // Shift held, every pointer event reaching the cursor step: hover flags,
+    // the selected segment and the segment panel.
+    void HoverSegments(int kind, int x, int y);
+    // Shift held, left or right down: true when a group strip took the click.
+    bool ClickSegmentStrip(int kind, int x, int y);
+    // The segment panel's commands, once a frame while a segment is selected.
+    void UpdateSegmentPanel(float dt);
+    // Shift held: the drag rectangle and the edit world's segments.
+    void DrawSegmentOverlay();
+    // During a preview: the strips of the arranged segments.
+    void DrawPreviewStrips();
 
     // The palette over the world's block and item types, made anew with
     // each new level.
@@ -72,6 +120,7 @@ public:
     // Gives the edit world the preview's scroll and makes it current again.
     void EndPreview();
 
+    std::deque<UndoRecord> undoHistory;
     Ref<World> editWorld;
     Ref<World> previewWorld;
     std::wstring levelName = L"unknown";
@@ -92,6 +141,13 @@ public:
     int screenHeight = 0;
     // 1 foreground, 2 background.
     uint8_t paintLayer = 1;
+    uint8_t leftHeld = 0;
+    uint8_t dragging = 0;
+    uint8_t controlHeld = 0;
+    int lastPaintedX = 0;
+    int lastPaintedY = 0;
+    // Compared only, never followed.
+    const Brush* lastPaintedBrush = nullptr;
     uint8_t helpShown = 0;
     int anchorX = 0;
     int anchorY = 0;
