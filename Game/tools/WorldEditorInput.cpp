@@ -309,7 +309,8 @@ void WorldEditor::SetZoomLevel(int level) {
     const float zoomOld = scale->GetZoom();
     scale->index = level;
     const float zoomNew = scale->GetZoom();
-    World* world = editWorld.Get();
+    // The world on screen: a preview shows its own.
+    World* world = previewWorld ? previewWorld.Get() : editWorld.Get();
     if (!world) return;
     const float vx = static_cast<float>(world->viewportSize.x);
     const float vy = static_cast<float>(world->viewportSize.y);

@@ -429,6 +429,22 @@ TEST_F(EditorInputTest, ZoomKeysKeepTheScreenCentreAndOtherDigitsDoNothing) {
     }
 }
 
+TEST_F(EditorInputTest, DuringAPreviewTheZoomKeepsThePreviewsCentre) {
+    editor->previewWorld = new World();
+    World& preview = *editor->previewWorld;
+    preview.viewportSize = vec2<int>(800, 600);
+    preview.gameMode = 0;  // an editor world: the scroll is not held to the grid
+    preview.SetScroll(-100.0f, -40.0f);
+    W().SetScroll(-7.0f, -9.0f);
+    editor->OnKey('6', true);
+    EXPECT_FLOAT_EQ(Scale::Instance()->GetZoom(), 0.3f);
+    EXPECT_NEAR(400.0f / 0.3f - preview.scroll.x, 400.0f + 100.0f, 1e-3f);
+    EXPECT_NEAR(300.0f / 0.3f - preview.scroll.y, 300.0f + 40.0f, 1e-3f);
+    EXPECT_EQ(W().scroll.x, -7.0f);
+    editor->previewWorld.Reset();
+    CurrentWorld = editor->editWorld.Get();
+}
+
 TEST_F(EditorInputTest, TheEditorsKeysActWhileEditing) {
     // The scroll flags follow their keys.
     const struct {
