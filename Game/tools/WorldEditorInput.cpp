@@ -289,6 +289,7 @@ void WorldEditor::Undo() {
     }
     if (!record.brush || record.brush->target.kind != BRUSH_ITEM) return;
     const Item* type = record.brush->target.itemType;
+    if (!type) return;
     for (auto object = world.objects.begin(); object != world.objects.end(); ++object)
         if (*object && (*object)->item.Get() == type) {
             world.objects.erase(object);
@@ -373,7 +374,9 @@ void WorldEditor::OnKey(int key, bool down) {
 
 void WorldEditor::OnChar(int character) {
     const auto typed = [character](Dialog* dialog) {
-        if (dialog && dialog->inputActive && dialog->GetLayout()) dialog->GetLayout()->Char(character);
+        // As the dialog manager asks it: a hidden dialog keeps inputActive.
+        if (dialog && dialog->IsShown() && dialog->inputActive && dialog->handlesInput && dialog->GetLayout())
+            dialog->GetLayout()->Char(character);
     };
     typed(worldSizeDialog.Get());
     typed(propertiesDialog.Get());

@@ -540,6 +540,11 @@ TEST_F(EditorInputTest, TypedCharactersReachTheFileNameFieldOnlyWhileItIsAsked) 
     editor->state = WorldEditor::STATE_EDITING;
     editor->OnChar('x');
     EXPECT_EQ(field->GetInput(), L"unknown_b2");
+    // Nor is a closed one, whose input flag outlives it.
+    editor->fileNameDialog->Hide();
+    editor->state = WorldEditor::STATE_FILE_NAME;
+    editor->OnChar('y');
+    EXPECT_EQ(field->GetInput(), L"unknown_b2");
 }
 
 TEST_F(EditorInputTest, APointerEventInTheFileNameStatePaintsNothingItTakes) {
