@@ -22,7 +22,7 @@
 #include "world/World.h"
 #include "world/water/Water.h"
 
-namespace {
+namespace editorinputtest {
 
 using editortest::WorldEditorTest;
 
@@ -507,26 +507,36 @@ TEST_F(EditorInputTest, TheEditorsKeysActWhileEditing) {
 }
 
 TEST_F(EditorInputTest, OutsideEditingTheKeysGoOnlyToTheDialogs) {
-    editor->RunCommand("change_size");
-    ASSERT_EQ(editor->state, WorldEditor::STATE_WORLD_SIZE);
-    const float zoom = Scale::Instance()->GetZoom();
-    for (int key : {'2', '4', 'A', 'H'}) editor->OnKey(key, true);
-    EXPECT_EQ(editor->paintLayer, 1);
-    EXPECT_EQ(Scale::Instance()->GetZoom(), zoom);
-    EXPECT_EQ(editor->scrollLeft, 0);
-    EXPECT_EQ(editor->helpShown, 0);
-    // Escape reaches the size dialog, whose answer closes it.
-    editor->OnKey(27, true);
-    editor->OnKey(27, false);
-    editor->Update(0.02f);
-    EXPECT_EQ(editor->state, WorldEditor::STATE_EDITING);
-    EXPECT_EQ(W().width, 30);
-
-    // The file name dialog takes Enter and answers "ok" with the name it had.
-    editor->RunCommand("save");
-    ASSERT_EQ(editor->state, WorldEditor::STATE_FILE_NAME);
-    editor->OnKey(13, true);
-    EXPECT_EQ(editor->fileNameDialog->keyResult, 1);
+    const struct {
+        const char* command;
+        int state;
+        int key;  // the key whose answer closes the dialog
+    } cases[] = {
+        {"change_size", WorldEditor::STATE_WORLD_SIZE, 27},
+        {"load", WorldEditor::STATE_LEVEL_LIST, 27},
+        {"properties", WorldEditor::STATE_PROPERTIES, 13},
+        // Enter saves; an empty level is refused and editing goes on.
+        {"save", WorldEditor::STATE_FILE_NAME, 13},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        editor->RunCommand(c.command);
+        ASSERT_EQ(editor->state, c.state);
+        const float zoom = Scale::Instance()->GetZoom();
+        for (int key : {'2', '4', 'A', 'H'}) editor->OnKey(key, true);
+        EXPECT_EQ(editor->paintLayer, 1);
+        EXPECT_EQ(Scale::Instance()->GetZoom(), zoom);
+        EXPECT_EQ(editor->scrollLeft, 0);
+        EXPECT_EQ(editor->helpShown, 0);
+        for (int key : {'2', '4', 'A', 'H'}) editor->OnKey(key, false);
+        editor->OnKey(c.key, true);
+        editor->OnKey(c.key, false);
+        // A dialog may answer a few frames later, once its opening has run.
+        for (int frame = 0; frame < 20 && editor->state != WorldEditor::STATE_EDITING; ++frame)
+            editor->Update(0.02f);
+        EXPECT_EQ(editor->state, WorldEditor::STATE_EDITING);
+        EXPECT_EQ(W().width, 30);
+    }
 }
 
 TEST_F(EditorInputTest, TypedCharactersReachTheFileNameFieldOnlyWhileItIsAsked) {
@@ -572,4 +582,4 @@ TEST_F(EditorInputTest, APreviewTakesEveryPointerEvent) {
     EXPECT_EQ(Fg(5, 5), Type("stone"));
 }
 
-}  // namespace
+}  // namespace editorinputtest
