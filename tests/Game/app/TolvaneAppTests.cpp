@@ -30,7 +30,9 @@
 #include "session/Game.h"
 #include "session/Messager.h"
 #include "session/ProfileAccess.h"
+#include "data/BlockType.h"
 #include "tools/AniEditor.h"
+#include "tools/Brush.h"
 #include "tools/SpineAniView.h"
 #include "tools/WorldEditor.h"
 #include "ui/SelectLevelDialog.h"
@@ -246,6 +248,36 @@ TEST_F(AppTest, AltMOpensTheEditorOnTheUsersLevelList) {
     EXPECT_EQ(app->worldEditor->levelList->GetFolder(), L"/user/levels");
     EXPECT_TRUE(app->worldEditor->levelList->IsShown());
     EXPECT_EQ(CurrentWorld, app->worldEditor->editWorld.Get());
+}
+
+TEST_F(AppTest, AClickInTheRunningEditorPaintsTheCellUnderIt) {
+    engine.texturesNeedFiles = true;
+    Start();
+    AltKey('M');
+    app->Update(APP_FRAME);
+    ASSERT_TRUE(app->worldEditor);
+    // Escape answers the level list, which leaves an empty level to edit.
+    Send({KeyPress(27), KeyRelease(27)});
+    app->Update(APP_FRAME);
+    WorldEditor& editor = *app->worldEditor;
+    ASSERT_EQ(editor.state, WorldEditor::STATE_EDITING);
+    World& world = *editor.editWorld;
+    BlockType* rock = new BlockType();
+    rock->index = static_cast<int32_t>(world.blockTypes.size());
+    rock->name = HashStringBase<32>("rock");
+    world.blockTypes.push_back(rock);
+    editor.currentBrush = new Brush(BrushTarget{rock, nullptr, BRUSH_BLOCK}, "", "rock");
+
+    int x = 0;
+    int y = 0;
+    world.ScreenToCell(300, 200, &x, &y);
+    x = std::max(x, 0);
+    y = std::max(y, 0);
+    ASSERT_EQ(world.GetBlockIndexAt(x, y), -1);
+    Send({Event(IEngine::EVENT_MOUSE, IEngine::MOUSE_LEFT_DOWN, 300, 200),
+          Event(IEngine::EVENT_MOUSE, IEngine::MOUSE_LEFT_UP, 300, 200)});
+    EXPECT_EQ(world.GetBlockIndexAt(x, y), rock->index);
+    EXPECT_EQ(editor.undoHistory.size(), 1u);
 }
 
 TEST_F(AppTest, ControlSDoesNothingInTheWorldEditor) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ShippedDialogFixture.h"
+#include "WorldEditorFixture.h"
 #include "data/BlockType.h"
 #include "data/Config.h"
 #include "data/Scale.h"
@@ -29,47 +30,8 @@ using testsupport::Narrow;
 
 namespace {
 
-int EditorAnswer(const char* name) { return static_cast<int>(HashStringBase<32>(name).hash); }
-
-class WorldEditorTest : public dialogtest::ShippedDialogTest {
-protected:
-    WorldEditorTest() : editor(new WorldEditor()) {
-        Render::ClearInstance();
-        Water::ClearInstance();
-        userLevels = FileSystemHelper::Instance()->GetUserFolder() + L"levels";
-        fs::create_directories(Narrow(userLevels));
-        editor->Init();
-    }
-    ~WorldEditorTest() override {
-        editor.Reset();
-        Water::ClearInstance();
-        Render::ClearInstance();
-        Config::ClearInstance();
-    }
-
-    World& W() { return *editor->editWorld; }
-    int Dirt() { return W().FindBlockTypeIndex(HashStringBase<32>("dirt")); }
-    // A block type other than dirt and its children.
-    int Rock() {
-        const int dirt = Dirt();
-        for (BlockType* type : W().blockTypes)
-            if (type->index != dirt && type->parentIndex != dirt && type->parentIndex < 0) return type->index;
-        return -1;
-    }
-    // Leaves the level list by "cancel": the 30 x 30 first level.
-    void CancelList() { editor->OnDialogResult(EditorAnswer("cancel")); }
-    // The level saved under the name in the folder, read back.
-    Ref<World> ReadBack(const std::wstring& path) {
-        Ref<World> back(new World());
-        World* current = CurrentWorld;
-        EXPECT_TRUE(back->LoadMapFile(editor->editWorld.Get(), path));
-        CurrentWorld = current;
-        return back;
-    }
-
-    Ref<WorldEditor> editor;
-    std::wstring userLevels;
-};
+using editortest::EditorAnswer;
+using editortest::WorldEditorTest;
 
 TEST_F(WorldEditorTest, InitMakesAGriddedEditorWorldWithTheGameOnlyLayersOff) {
     ASSERT_TRUE(editor->editWorld);
