@@ -15,6 +15,7 @@
 #include "IEngine.h"
 #include "data/Scale.h"
 #include "framework/core/DrawHelper.h"
+#include "framework/core/engLog.h"
 #include "Platform.h"
 #include "framework/media/FontRegistry.h"
 #include "framework/media/engFont.h"
@@ -125,6 +126,12 @@ void WorldEditor::CopySegment(int index) {
     const int y = source.min.y;
     const int w = SegmentWidth(source);
     const int h = SegmentHeight(source);
+    // A box from a broken map could ask for a grid no memory holds.
+    if (x < 0 || y < 0 || w <= 0 || h <= 0 || source.max.x > world.width || source.max.y > world.height) {
+        engLog::Instance()->Write(engLog::Message(
+            engLog::LEVEL_ERROR, "Segment " + std::to_string(index) + " not copied: its box is not inside the level."));
+        return;
+    }
     // The rightmost column with a block in the segment's rows or the row under them.
     int last = -1;
     for (int column = world.width - 1; column >= 0 && last < 0; --column)

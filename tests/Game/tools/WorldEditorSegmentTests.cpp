@@ -357,6 +357,32 @@ TEST_F(WorldEditorSegmentTest, CopyWithinTheGridOrWithNoBlockInItsRows) {
     EXPECT_EQ(Segments().size(), 2u);
 }
 
+TEST_F(WorldEditorSegmentTest, CopyRefusesABoxOutsideTheLevel) {
+    W().SetBlock(3, 3, Dirt(), false);
+    const struct {
+        const char* what;
+        int x, y, w, h;
+    } cases[] = {
+        {"wider than any grid", 2, 2, 1 << 30, 3},
+        {"past the bottom", 2, 28, 3, 5},
+        {"left of the grid", -4, 2, 3, 3},
+        {"reversed", 6, 2, -3, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Segments().clear();
+        SegmentRecord s;
+        s.min = vec2<int>(c.x, c.y);
+        s.max = vec2<int>(c.x + c.w, c.y + c.h);
+        Segments().push_back(s);
+        const size_t before = log->CountContaining(L"not copied");
+        editor->CopySegment(0);
+        EXPECT_EQ(W().width, 30);
+        EXPECT_EQ(Segments().size(), 1u);
+        EXPECT_EQ(log->CountContaining(L"not copied"), before + 1);
+    }
+}
+
 TEST_F(WorldEditorSegmentTest, CopyFromThePanelAddsASegment) {
     W().SetBlock(3, 3, Dirt(), false);
     AddSegment(2, 2, 3, 3);
