@@ -583,6 +583,8 @@ public:
     // Light of cells the sky does not reach.
     int32_t darkLevel = 35;
     std::vector<SegmentRecord> segments;
+    // The last ArrangeSegments: each segment where it ended, with its count.
+    std::vector<SegmentRecord> arrangedSegments;
     // 1 after ResetView: the update skips its simulation.
     uint8_t previewMode = 0;
     TaggedValueMap levelProperties;

@@ -130,6 +130,10 @@ struct SegmentRecord {
     // Group number, -1 none.
     int32_t number = 0;
     TBaseColor3<int> color;
+    // The editor's cursor cell lies inside; never saved.
+    uint8_t hovered = 0;
+    // The count an arrangement chose; 0 in a level being edited.
+    int32_t repeatCount = 0;
 };
 
 // A named area of the level, such as "iceCave".

@@ -29,6 +29,7 @@ struct WorkingSegment {
 }  // namespace
 
 void World::ArrangeSegments() {
+    arrangedSegments.clear();
     std::vector<SegmentRecord> copies(segments);
     std::vector<WorkingSegment> work;
     work.reserve(copies.size());
@@ -44,6 +45,7 @@ void World::ArrangeSegments() {
         }
         // Reversed or negative ranges count from 0.
         const int count = std::max(RandomRange(s.first, s.second), 0);
+        s.repeatCount = count;
         work.push_back({&s, s.min.x, s.min.y, s.max.x - s.min.x, s.max.y - s.min.y, count});
     }
     std::vector<std::vector<size_t>> groups;
@@ -63,7 +65,7 @@ void World::ArrangeSegments() {
         if (group.size() < 2) continue;
         const size_t keep = static_cast<size_t>(Platform::rand_int()) % group.size();
         for (size_t m = 0; m < group.size(); ++m)
-            if (m != keep) work[group[m]].count = 0;
+            if (m != keep) work[group[m]].count = work[group[m]].record->repeatCount = 0;
     }
     int64_t extra = 0;
     for (const WorkingSegment& s : work) extra += int64_t{s.count} * std::max(s.w, 0);
@@ -141,7 +143,15 @@ void World::ArrangeSegments() {
                         source.extra = 0;
                         source.flags = 0;
                     }
+            // The kept member now stands at the first member's place.
+            if (k > 0 && s.count > 0) s.x = X;
         }
+    }
+    for (const WorkingSegment& s : work) {
+        SegmentRecord placed = *s.record;
+        placed.min = vec2<int>(s.x, s.y);
+        placed.max = vec2<int>(s.x + s.w, s.y + s.h);
+        arrangedSegments.push_back(placed);
     }
     ComputeUsedBounds();
 }

@@ -254,6 +254,36 @@ TEST_F(SegmentsTest, AGroupKeepsOneMember) {
     EXPECT_EQ(Letters().substr(0, 8), "abcdeh..");
 }
 
+TEST_F(SegmentsTest, TheArrangedCopyTellsWhereEachSegmentEndedAndItsCount) {
+    Row("abcdefgh");
+    world->segments = {Segment(1, 4, 3, 3, 0), Segment(6, 1, 1, 1, -1)};
+    world->ArrangeSegments();
+    ASSERT_EQ(world->arrangedSegments.size(), 2u);
+    EXPECT_EQ(world->arrangedSegments[0].repeatCount, 3);
+    EXPECT_EQ(world->arrangedSegments[0].min.x, 1);
+    EXPECT_EQ(world->arrangedSegments[0].max.x, 5);
+    // Moved right past the two added copies of the band.
+    EXPECT_EQ(world->arrangedSegments[1].repeatCount, 1);
+    EXPECT_EQ(world->arrangedSegments[1].min.x, 14);
+    EXPECT_EQ(world->arrangedSegments[1].max.x, 15);
+    for (const SegmentRecord& s : world->segments) EXPECT_EQ(s.repeatCount, 0);
+
+    // The kept second member of a group stands at the first member's place.
+    for (int seed = 1; seed < 50; ++seed) {
+        Row("abcdefgh");
+        world->segments = {Segment(1, 2, 1, 1, 4), Segment(5, 2, 2, 2, 4)};
+        Platform::rand_seed(static_cast<uint32_t>(seed));
+        world->ArrangeSegments();
+        ASSERT_EQ(world->arrangedSegments.size(), 2u);
+        const SegmentRecord& first = world->arrangedSegments[0];
+        const SegmentRecord& second = world->arrangedSegments[1];
+        EXPECT_TRUE((first.repeatCount == 0) != (second.repeatCount == 0)) << seed;
+        const SegmentRecord& kept = first.repeatCount > 0 ? first : second;
+        EXPECT_EQ(kept.min.x, 1) << seed;
+        EXPECT_EQ(kept.repeatCount, first.repeatCount > 0 ? 1 : 2) << seed;
+    }
+}
+
 TEST_F(SegmentsTest, ALevelTooWideToReadBackIsRefused) {
     Row("abcd");
     world->segments = {Segment(1, 2, 250, 250, 0)};
