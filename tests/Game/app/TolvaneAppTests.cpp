@@ -302,6 +302,7 @@ TEST_F(AppTest, TheSkeletonViewerForcesItsCurrentEntityAlong) {
     ControlKey('S');
     app->Update(APP_FRAME);
     // An empty viewer takes frames without an entity.
+    app->spineView->entities.clear();
     app->Update(APP_FRAME);
     auto* skeleton = new CountingSkeleton();
     app->spineView->entities.push_back(Ref<SpineAnimationEntity>(skeleton));
