@@ -4,6 +4,8 @@
 // skeleton every frame), beside a budget of 1 ms.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "ShippedEngine.h"
 #include "data/Scale.h"
 #include "framework/media/FontRegistry.h"
@@ -25,14 +27,15 @@ void BM_SpineAniViewDraw(benchmark::State& state) {
         state.SkipWithError("no shipped skeleton to show (is main.pak beside the program?)");
         return;
     }
+    double drawMs = 0.0;
     for (auto _ : state) {
         view->Update(0.016f);
+        const auto start = std::chrono::steady_clock::now();
         view->Draw();
+        drawMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["animations"] = static_cast<double>(shown->GetAnimationNames().size());
-    // Milliseconds per frame.
-    state.counters["draw_ms"] =
-        benchmark::Counter(0.001, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["draw_ms"] = drawMs / static_cast<double>(state.iterations());
     state.counters["budget_draw_ms"] = kDrawBudgetMs;
     view.Reset();
     SpineAnimator::ClearInstance();
