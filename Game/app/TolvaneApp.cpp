@@ -201,17 +201,20 @@ void TolvaneApp::SetCursorFromImage() {
 void TolvaneApp::ChangeMode(int requested) {
     switch (requested) {
         case MODE_WORLD_EDITOR:
+            spineView.Reset();
             worldEditor = new WorldEditor();
             worldEditor->Init();
             break;
         case MODE_GAME:
             worldEditor.Reset();
             aniEditor.Reset();
+            spineView.Reset();
             // Replaces, and so releases, any earlier game.
             game = new Game();
             break;
         case MODE_ANIMATION_EDITOR:
             worldEditor.Reset();
+            spineView.Reset();
             aniEditor = new AniEditor();
             break;
         case MODE_SKELETON_VIEWER: spineView = new SpineAniView(); break;
@@ -245,10 +248,7 @@ void TolvaneApp::Update(float dt) {
             }
             break;
         case MODE_SKELETON_VIEWER:
-            if (spineView) {
-                if (SpineAnimationEntity* entity = spineView->GetCurrentEntity())
-                    entity->Update(true, step);
-            }
+            if (spineView) spineView->Update(step);
             break;
         default: break;
     }

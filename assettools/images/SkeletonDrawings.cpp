@@ -51,11 +51,50 @@ constexpr Rgba kTunic = Hex(0x3a6a9a);
 constexpr Rgba kTunicDark = Hex(0x24486c);
 constexpr Rgba kBoot = Hex(0x3a2818);
 
-void Head(Canvas& c) {
+void HeadOf(Canvas& c, Rgba skin, Rgba nose) {
     c.FillCircle(8, 8, 7.5f, palette::Ink);
-    c.FillCircle(8, 8, 6.5f, kSkin);
-    c.FillEllipse(13, 9, 2.5f, 2.0f, kSkinDark);  // nose, facing right
+    c.FillCircle(8, 8, 6.5f, skin);
+    c.FillEllipse(13, 9, 2.5f, 2.0f, nose);  // facing right
     c.FillCircle(10.5f, 6.5f, 1.1f, palette::Ink);  // eye
+}
+void Head(Canvas& c) { HeadOf(c, kSkin, kSkinDark); }
+// The other faces a dressed-up dwarf may wear.
+void HeadPale(Canvas& c) { HeadOf(c, Hex(0xf0c8a8), Hex(0xc89878)); }
+void HeadTan(Canvas& c) { HeadOf(c, Hex(0xa87048), Hex(0x7a4c2c)); }
+
+// Hair over the crown, pale so that a slot tint gives its colour; its side
+// part, in plain brown, hangs behind the head.
+constexpr Rgba kHairPale = Hex(0xe8e4dc);
+constexpr Rgba kHairSide = Hex(0x6a4020);
+
+void HairCapShort(Canvas& c) {
+    c.FillRoundRect(0.5f, 0.5f, 15, 5, 2.5f, palette::Ink);
+    c.FillRoundRect(1.3f, 1.2f, 13.4f, 3.6f, 1.8f, kHairPale);
+}
+void HairCapLong(Canvas& c) {
+    c.FillPolygon({{0.5f, 5.5f}, {1.5f, 0.5f}, {14.5f, 0.5f}, {15.5f, 5.5f}, {11, 3.5f}, {6, 4.5f}}, palette::Ink);
+    c.FillPolygon({{1.5f, 4.5f}, {2.2f, 1.2f}, {13.8f, 1.2f}, {14.5f, 4.5f}, {11, 2.8f}, {6, 3.8f}}, kHairPale);
+}
+void HairCapBraid(Canvas& c) {
+    c.FillRoundRect(0.5f, 1.5f, 15, 4, 2, palette::Ink);
+    c.FillRoundRect(1.3f, 2.2f, 13.4f, 2.6f, 1.3f, kHairPale);
+    c.FillCircle(4, 2, 1.8f, palette::Ink);  // the knot on top
+    c.FillCircle(4, 2, 1.1f, kHairPale);
+}
+void HairSideShort(Canvas& c) {
+    c.FillRoundRect(0.5f, 0.5f, 5, 9, 2, palette::Ink);
+    c.FillRoundRect(1.2f, 1.2f, 3.6f, 7.6f, 1.5f, kHairSide);
+}
+void HairSideLong(Canvas& c) {
+    c.FillRoundRect(0.5f, 0.5f, 5, 13, 2, palette::Ink);
+    c.FillRoundRect(1.2f, 1.2f, 3.6f, 11.6f, 1.5f, kHairSide);
+    c.Line(3, 3, 3, 11, 0.6f, Shade(kHairSide, -0.3f));
+}
+void HairSideBraid(Canvas& c) {
+    for (int i = 0; i < 4; ++i) {
+        c.FillCircle(3, 2.2f + 3.7f * i, 2.2f, palette::Ink);
+        c.FillCircle(3, 2.2f + 3.7f * i, 1.5f, kHairSide);
+    }
 }
 
 void Beard(Canvas& c, Rgba colour) {
@@ -489,6 +528,10 @@ constexpr Part kParts[] = {
     {"hood", 44, 10, 18, 10, Hood},        {"arm", 16, 12, 14, 6, Arm},
     {"torso", 0, 16, 16, 20, Torso},       {"leg", 16, 18, 20, 7, Leg},
     {"pickaxe", 36, 20, 22, 10, Pickaxe},  {"shovel", 16, 36, 20, 8, Shovel},
+    {"head_pale", 0, 36, 16, 16, HeadPale},  {"head_tan", 16, 44, 16, 16, HeadTan},
+    {"hair_c_short", 36, 30, 16, 6, HairCapShort}, {"hair_c_long", 36, 36, 16, 6, HairCapLong},
+    {"hair_c_braid", 36, 42, 16, 6, HairCapBraid}, {"hair_s_short", 52, 30, 6, 10, HairSideShort},
+    {"hair_s_long", 58, 30, 6, 14, HairSideLong},  {"hair_s_braid", 52, 44, 6, 16, HairSideBraid},
 };
 
 constexpr Part kGateParts[] = {

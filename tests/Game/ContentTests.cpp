@@ -1129,7 +1129,16 @@ TEST_F(ShippedContent, DwarfSkeletonLoadsThroughTheRegistryAndThroughItsAtlas) {
                 }
             }
         }
-        EXPECT_EQ(pictures, 12);
+        EXPECT_EQ(pictures, 20);
+        // The skeleton viewer dresses the dwarf: faces to pick from, and
+        // crown and side hair that match one for one, none worn at first.
+        EXPECT_EQ(dwarf->GetAttachmentNames("head").size(), 3u);
+        EXPECT_EQ(dwarf->GetAttachmentNames("hair_c"),
+                  (std::vector<std::string>{"hair_c_short", "hair_c_long", "hair_c_braid"}));
+        EXPECT_EQ(dwarf->GetAttachmentNames("hair_s"),
+                  (std::vector<std::string>{"hair_s_short", "hair_s_long", "hair_s_braid"}));
+        for (const char* hair : {"hair_c", "hair_s"})
+            EXPECT_EQ(dwarf->GetSkeleton()->FindSlot(hair)->attachment, nullptr) << hair;
         EXPECT_TRUE(dwarf->SetSkin("miner"));
         EXPECT_TRUE(dwarf->SetAnimationByName("dig", true));
     }

@@ -13,12 +13,14 @@
 #include "AppFixtures.h"
 #include "LobbyFixtures.h"
 #include "MediaFixtures.h"
+#include "SpineFixtures.h"
 #include "data/GameSettings.h"
 #include "data/Scale.h"
 #include "app/Profile.h"
 #include "app/TolvaneApp.h"
 #include "framework/media/FontRegistry.h"
 #include "framework/media/SpineAnimationEntity.h"
+#include "framework/media/SpineAnimator.h"
 #include "framework/media/ZoomDetail.h"
 #include "framework/media/SpineWorldView.h"
 #include "framework/ui/DeviceClass.h"
@@ -27,6 +29,7 @@
 #include "framework/ui/DialogManager.h"
 #include "framework/ui/engInput.h"
 #include "session/AnimationEntity.h"
+#include "skeleton/AnimationState.h"
 #include "session/Game.h"
 #include "session/Messager.h"
 #include "session/ProfileAccess.h"
@@ -334,12 +337,53 @@ TEST_F(AppTest, TheSkeletonViewerForcesItsCurrentEntityAlong) {
     ControlKey('S');
     app->Update(APP_FRAME);
     // An empty viewer takes frames without an entity.
+    app->spineView->entities.clear();
     app->Update(APP_FRAME);
     auto* skeleton = new CountingSkeleton();
     app->spineView->entities.push_back(Ref<SpineAnimationEntity>(skeleton));
     app->Update(0.02f);
     EXPECT_TRUE(skeleton->forced);
     EXPECT_EQ(skeleton->steps, (std::vector<float>{0.02f}));
+}
+
+TEST_F(AppTest, TheSkeletonViewerTakesTheKeysWheelAndDragsOfItsMode) {
+    spinetest::PutHero(engine, "anim/hero", false);
+    spinetest::PutTimedSkeleton(engine, "anim/pair", "pair", {{"first", 1.0f}, {"second", 2.0f}});
+    spinetest::PutRegistry(engine, "<hero path='anim/hero' json='hero.json'/><pair path='anim/pair' json='pair.json'/>");
+    Start();
+    ControlKey('S');
+    app->Update(APP_FRAME);
+    ASSERT_TRUE(app->spineView);
+    SpineAniView& view = *app->spineView;
+    ASSERT_EQ(view.entities.size(), 2u);
+    EXPECT_EQ(view.GetCurrentEntity()->GetCurrentAnimationName(), "raise");
+
+    Send({KeyPress('2'), KeyRelease('2')});
+    EXPECT_EQ(view.GetCurrentEntity()->GetCurrentAnimationName(), "walk");
+    app->Update(0.05f);
+    EXPECT_FLOAT_EQ(view.GetCurrentEntity()->GetTrack()->time, 0.05f);
+    Send({KeyPress(KEY_CONTROL, IEngine::KEY_FLAG_CONTROL), KeyPress(107, IEngine::KEY_FLAG_CONTROL),
+          KeyRelease(107, IEngine::KEY_FLAG_CONTROL), KeyRelease(KEY_CONTROL)});
+    EXPECT_FLOAT_EQ(view.GetCurrentEntity()->GetEntry()->timeScale, 1.1f);
+    Send({KeyPress(34), KeyRelease(34)});
+    EXPECT_EQ(view.current, 1);
+
+    // Once drawn, the wheel zooms the viewer alone, at once.
+    app->Draw();
+    const float before = Zoom();
+    Wheel(1);
+    EXPECT_FLOAT_EQ(Zoom(), std::min(before / 0.9f, 2.5f));
+    EXPECT_EQ(app->zoomTarget, 0.0f);
+    Send({Event(IEngine::EVENT_MOUSE, IEngine::MOUSE_DRAG, 100, 100),
+          Event(IEngine::EVENT_MOUSE, IEngine::MOUSE_DRAG, 130, 90)});
+    EXPECT_EQ(view.pan, vec2<float>(30.0f, -10.0f));
+
+    // Control+S goes back to a fresh game and lets the viewer go.
+    ControlKey('S');
+    app->Update(APP_FRAME);
+    EXPECT_EQ(app->mode, TolvaneApp::MODE_GAME);
+    EXPECT_FALSE(app->spineView);
+    SpineAnimator::ClearInstance();
 }
 
 // ---- Zoom -----------------------------------------------------------------------
