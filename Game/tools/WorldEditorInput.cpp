@@ -69,11 +69,11 @@ ItemEntity* FirstObjectAt(const World& world, int x, int y) {
     return nullptr;
 }
 
-// The cursor cell lies inside a segment, as the hover step marks it; a drag
-// starting there makes no new segment.
-bool AnySegmentUnder(const World& world, int x, int y) {
+// A segment is hovered, as the last Shift-held pointer event marked it; a
+// drag starting there makes no new segment.
+bool AnySegmentHovered(const World& world) {
     for (const SegmentRecord& segment : world.segments)
-        if (x >= segment.min.x && x < segment.max.x && y >= segment.min.y && y < segment.max.y) return true;
+        if (segment.hovered) return true;
     return false;
 }
 
@@ -119,7 +119,7 @@ void WorldEditor::OnPointer(int kind, int x, int y) {
     switch (kind) {
         case POINTER_LEFT_DOWN: {
             leftHeld = 1;
-            const bool hovered = AnySegmentUnder(world, cursorX, cursorY);
+            const bool hovered = AnySegmentHovered(world);
             anchorX = hovered ? 0 : cursorX;
             anchorY = hovered ? 0 : cursorY;
             if (shift) return;
