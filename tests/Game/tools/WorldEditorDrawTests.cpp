@@ -30,6 +30,15 @@ using testsupport::Narrow;
 
 namespace {
 
+// What a layout text shows: its runs joined.
+std::wstring Shown(engLayoutObject* object) {
+    auto* text = dynamic_cast<engLayoutText*>(object);
+    std::wstring shown;
+    if (text)
+        for (const engLayoutText::Run& run : text->GetRuns()) shown += run.text;
+    return shown;
+}
+
 struct DrawnText {
     int font = 0;
     float x = 0.0f;
@@ -211,10 +220,13 @@ TEST_F(WorldEditorDrawTest, TheCommandButtonsStandInTheBottomCornersAndAClickRun
     struct Corner {
         const char* name;
         bool left;
+        std::wstring label;
     };
-    const std::vector<Corner> buttons = {{"save", true},         {"load", true},      {"save_block", true},
-                                         {"load_block", true},   {"change_size", false}, {"properties", false},
-                                         {"preview", false},     {"fill_dirt", false}};
+    const std::vector<Corner> buttons = {
+        {"save", true, L"Save"},          {"load", true, L"Load"},
+        {"save_block", true, L"Save block"}, {"load_block", true, L"Load block"},
+        {"change_size", false, L"Size"},  {"properties", false, L"Properties"},
+        {"preview", false, L"Preview"},   {"fill_dirt", false, L"Fill dirt"}};
     for (const Corner& b : buttons) {
         engLayoutObject* button = editor->editorPanel->FindObject(b.name);
         ASSERT_NE(button, nullptr) << b.name;
@@ -227,9 +239,8 @@ TEST_F(WorldEditorDrawTest, TheCommandButtonsStandInTheBottomCornersAndAClickRun
             EXPECT_GT(at.x, screenW - 340.0f) << b.name;
         EXPECT_GT(at.x, 0.0f) << b.name;
         EXPECT_LT(at.x, screenW) << b.name;
-        auto* label = dynamic_cast<engLayoutText*>(editor->editorPanel->FindObject((std::string(b.name) + "_label").c_str()));
-        ASSERT_NE(label, nullptr) << b.name;
-        EXPECT_NE(std::wstring(label->GetArgument(1)), L"") << b.name;
+        EXPECT_EQ(Shown(editor->editorPanel->FindObject((std::string(b.name) + "_label").c_str())), b.label)
+            << b.name;
     }
     for (const char* hidden : {"put", "import_cancel"}) {
         engLayoutObject* object = editor->editorPanel->FindObject(hidden);
@@ -251,8 +262,12 @@ TEST_F(WorldEditorDrawTest, TheCommandButtonsStandInTheBottomCornersAndAClickRun
     EXPECT_EQ(w.GetBlockIndexAt(29, 29), dirt);
 }
 
-TEST_F(WorldEditorDrawTest, ThePaletteGroupsShowTheirIcons) {
+TEST_F(WorldEditorDrawTest, ThePaletteGroupsShowTheirIconsAndNames) {
     ASSERT_EQ(editor->rootBrushes.size(), 4u);
+    Frames();
+    const std::vector<std::wstring> names = {L"Minning", L"Construct", L"Furniture", L"Items"};
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(Shown(editor->rootBrushes[i]->layout->FindObject("Desc")), names[i]) << i;
     for (const Ref<Brush>& group : editor->rootBrushes) {
         const SharedRef<engSprite> sprite = group->GetSprite();
         ASSERT_TRUE(sprite.IsValid()) << group->imageName;
