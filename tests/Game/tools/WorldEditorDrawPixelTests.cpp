@@ -122,6 +122,13 @@ TEST_F(WorldEditorDrawPixels, TheCursorCellIsAQuadOrTheBrushImageAtAlpha120) {
     // Without a brush: an untextured quad in the grid's colour.
     EXPECT_TRUE(Near(CellMiddle(6, 7), 200, 200, 200, 6)) << std::hex << CellMiddle(6, 7);
     EXPECT_TRUE(Near(CellMiddle(7, 7), 214, 251, 254)) << std::hex << CellMiddle(7, 7);
+    // Zoomed in, the quad covers the zoomed cell.
+    Scale::Instance()->index = 1;
+    Draw();
+    EXPECT_TRUE(Near(CellMiddle(6, 7), 200, 200, 200, 6)) << std::hex << CellMiddle(6, 7);
+    EXPECT_TRUE(Near(CellMiddle(5, 7), 214, 251, 254)) << std::hex << CellMiddle(5, 7);
+    EXPECT_TRUE(Near(CellMiddle(6, 6), 214, 251, 254)) << std::hex << CellMiddle(6, 6);
+    Scale::Instance()->index = 0;
 
     // A block brush with a picture: that picture, faded.
     Brush* block = nullptr;
