@@ -161,4 +161,12 @@ public:
     // Shown beside the level name: why the last save or crop was refused;
     // empty after a good one.
     std::wstring statusMessage;
+
+private:
+    // Drawing helpers.
+    void LabelEditorPanel();
+    void DrawTitle(const std::wstring& title);
+    void DrawHelp();
+    void DrawCursor();
+    uint8_t panelLabelled = 0;
 };

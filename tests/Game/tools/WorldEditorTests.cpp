@@ -336,6 +336,11 @@ TEST_F(WorldEditorTest, HeldScrollKeysMoveTheView800ScreenPixelsASecond) {
 TEST_F(WorldEditorTest, APanelClickRunsItsCommandOneEventAFrame) {
     CancelList();
     ASSERT_TRUE(editor->editorPanel.IsValid());
+    // The shipped panel's objects announce themselves once when loaded and
+    // laid out.
+    editor->Update(0.1f);
+    engLayoutRequest announced;
+    while (editor->editorPanel->GetEventCount() > 0) editor->editorPanel->PopEvent(announced);
     editor->editorPanel->PostEvent(nullptr, engLayoutRequest::KIND_EVENT, "Load_Block", TaggedValue::FromString("click"));
     editor->editorPanel->PostEvent(nullptr, engLayoutRequest::KIND_EVENT, "save", TaggedValue::FromString("click"));
     editor->Update(0.1f);
