@@ -65,8 +65,10 @@ void ScreenSize(int& w, int& h) {
 
 engFont* TextFont() {
     FontRegistry* fonts = FontRegistry::Instance();
-    if (fonts->GetFontCount() >= 2) return fonts->GetFontAt(1);
-    return fonts->GetDefaultFont();
+    engFont* font = fonts->GetFontCount() >= 2 ? fonts->GetFontAt(1) : fonts->GetDefaultFont();
+    // Fonts load when first asked for by name; nothing else may ask for this one.
+    if (font && !font->IsLoaded()) font->Load();
+    return font;
 }
 
 void Text(float x, float y, const std::string& text, float scale, float angle = 0.0f) {

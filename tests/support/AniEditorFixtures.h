@@ -47,6 +47,10 @@ struct DrawnText {
 // Ten pixels a character; the colour is the engine's at the time of the draw.
 class TextRecorder : public engFont {
 public:
+    bool Load() override {
+        loaded = true;
+        return true;
+    }
     bool DrawTransformed(const vec2<float>& pos, const char* text, float angle, const vec2<float>& scale) override {
         DrawnText drawn;
         drawn.x = pos.x;
