@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "AniEditorFixtures.h"
+#include "AppFixtures.h"
 #include "DataFixtures.h"
+#include "app/TolvaneApp.h"
+#include "session/Game.h"
 #include "data/Scale.h"
 #include "framework/app/engGameApp.h"
 #include "framework/core/DrawHelper.h"
@@ -610,6 +613,85 @@ TEST_F(AniEntityDrawTest, TheOldStyleFitsEachLayerIntoACellAtItsMove) {
     // The editor draws such an animation the old way.
     Draw();
     EXPECT_EQ(engine.engine.CountOf("DrawQuadTextured"), 1u + 5u);
+}
+
+// The editor as the running application opens it (Control+A on the pending
+// main menu), fed through the engine's event pump.
+class AniEditorInAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine.strings[IEngine::STRING_USER_FOLDER] = L"/user/";
+        engine.strings[IEngine::STRING_COMMAND_LINE] = L"tolvane";
+        engine.SetResult("GetDesktopResolution.width", 800);
+        engine.SetResult("GetDesktopResolution.height", 600);
+        SetEngineInterface(&engine);
+        app = new TolvaneApp();
+        app->RegisterCallbacksAndOptions();
+        engine.Init();
+    }
+    void TearDown() override {
+        TolvaneApp::ClearInstance();
+        SetEngineInterface(nullptr);
+        WorldZoomEnabled = true;
+    }
+    void Send(const std::vector<EngineEvent>& events) {
+        for (const EngineEvent& e : events) engine.events.push_back(e);
+        app->PumpEngineEvents();
+    }
+    void Mouse(int action, int x, int y) { Send({apptest::Event(IEngine::EVENT_MOUSE, action, x, y)}); }
+    void ControlKey(int key) {
+        Send({apptest::KeyPress(17, IEngine::KEY_FLAG_CONTROL), apptest::KeyPress(key, IEngine::KEY_FLAG_CONTROL),
+              apptest::KeyRelease(key, IEngine::KEY_FLAG_CONTROL), apptest::KeyRelease(17)});
+    }
+
+    testsupport::RecordingEngine engine;
+    TolvaneApp* app = nullptr;
+};
+
+TEST_F(AniEditorInAppTest, ClicksWheelAndKeysReachTheEditorAndTheWheelZoomsOnlyIt) {
+    ASSERT_NE(app->game, nullptr);
+    app->game->mode = GameMode::MainMenuPending;
+    ControlKey('A');
+    app->Update(1.0f / 60.0f);
+    ASSERT_EQ(app->mode, TolvaneApp::MODE_ANIMATION_EDITOR);
+    ASSERT_TRUE(app->aniEditor);
+    AniEditor& editor = *app->aniEditor;
+    engine.PutFile(L"gfx/a.png", "png");
+    Animation* walk = anieditortest::AddAnimation(
+        anieditortest::LayeredAnimation("walk", {"<move pos='0,0'/>", "<move pos='5,5'/>", "<move pos='9,9'/>"}));
+    ASSERT_NE(walk, nullptr);
+    editor.animations.clear();
+    anieditortest::Open(editor, {walk}, 800);
+
+    app->Draw();
+    EXPECT_FALSE(WorldZoomEnabled);
+    ASSERT_EQ(editor.rowBoxes.size(), 3u);
+    const BBox row = editor.rowBoxes[1].box;
+    Mouse(IEngine::MOUSE_LEFT_DOWN, static_cast<int>(row.min.x), static_cast<int>(row.min.y));
+    Mouse(IEngine::MOUSE_LEFT_UP, static_cast<int>(row.min.x), static_cast<int>(row.min.y));
+    EXPECT_EQ(editor.selection, (std::vector<int>{1}));
+
+    // The wheel over the scene zooms the editor alone: no glide of the
+    // application's follows.
+    Scale* scale = Scale::Instance();
+    const float before = scale->factors[Scale::FREE_ZOOM];
+    Mouse(IEngine::MOUSE_MOVE, 100, 100);
+    Send({apptest::Event(IEngine::EVENT_MOUSE, IEngine::MOUSE_WHEEL, 0, -1)});
+    EXPECT_NEAR(scale->factors[Scale::FREE_ZOOM], before * 0.9f, 1e-5);
+    for (int frame = 0; frame < 10; ++frame) {
+        app->Update(1.0f / 60.0f);
+        app->Draw();
+    }
+    EXPECT_NEAR(scale->factors[Scale::FREE_ZOOM], before * 0.9f, 1e-5);
+    EXPECT_NEAR(editor.displayScale, 7.0f * before * 0.9f, 1e-4);
+    // The wheel over the panel scrolls it.
+    Mouse(IEngine::MOUSE_MOVE, 700, 300);
+    Send({apptest::Event(IEngine::EVENT_MOUSE, IEngine::MOUSE_WHEEL, 0, -2)});
+    EXPECT_EQ(editor.panelScroll, 2);
+
+    // Space through the pump, with Control held too.
+    ControlKey(' ');
+    EXPECT_TRUE(editor.playing);
 }
 
 }  // namespace aniview
