@@ -533,6 +533,22 @@ TEST_F(AniEditorViewTest, KeysListedWithControlActOnlyWithIt) {
     EXPECT_EQ(editor->current, 1);
 }
 
+TEST_F(AniEditorViewTest, ADragMovesTheSelectionByThePointerOverTheDisplayScale) {
+    ASSERT_NO_FATAL_FAILURE(OpenSix());
+    if (!ModelReady()) GTEST_SKIP() << "needs the editor's edits";
+    Draw();  // display scale 7
+    editor->selection = {0};
+    editor->OnPointer(IEngine::MOUSE_LEFT_DOWN, 100, 100);
+    editor->OnPointer(IEngine::MOUSE_DRAG, 110, 100);  // starts the drag, moves nothing
+    EXPECT_FLOAT_EQ(Current().layers[0].moves[0].x, -20.0f);
+    editor->OnPointer(IEngine::MOUSE_DRAG, 124, 100);
+    EXPECT_NEAR(Current().layers[0].moves[0].x, -18.0f, 1e-4);
+    EXPECT_NEAR(walk->layers[0].moves[0].x, -18.0f, 1e-4);
+    editor->OnPointer(IEngine::MOUSE_LEFT_UP, 124, 100);
+    EXPECT_EQ(editor->selection, (std::vector<int>{0}));
+    EXPECT_NEAR(Current().layers[1].moves[0].x, 20.0f, 1e-4);
+}
+
 class AniEntityDrawTest : public AniEditorViewTest {};
 
 TEST_F(AniEntityDrawTest, DrawAtPlacesTheLayersAboutTheCentreWithTheFlips) {
