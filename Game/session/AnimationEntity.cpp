@@ -145,7 +145,7 @@ bool FrameSize(AnimationLayer& layer, float& width, float& height) {
 // Strip frame g of the layer centred at (cx, cy): the mask first in its
 // tint, then the picture, both at alpha; the engine colour is kept.
 void DrawStrip(AnimationLayer& layer, int g, float cx, float cy, float w, float h, bool mirrored, float turn,
-               int alpha) {
+               int alpha, bool upsideDown = false) {
     const int image = layer.sprite->GetImageHandle();
     const int mask = layer.sprite->mask ? layer.sprite->mask->GetImageHandle() : -1;
     const float n = static_cast<float>(layer.frames);
@@ -154,6 +154,10 @@ void DrawStrip(AnimationLayer& layer, int g, float cx, float cy, float w, float 
     auto draw = [&](int texture) {
         float u[4] = {g / n, (g + 1) / n, (g + 1) / n, g / n};
         float v[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+        if (upsideDown) {
+            std::swap(v[0], v[3]);
+            std::swap(v[1], v[2]);
+        }
         DrawImageRegionZoomed(u, v, mirrored, texture, cx, cy, w, h, turn);
     };
     if (mask >= 0) {
@@ -229,5 +233,58 @@ void AnimationEntity::DrawFitted(const vec2<float>& centre, const vec2<float>& b
         }
         const float factor = std::min(box.x / width, box.y / height);
         DrawStrip(layer, g, centre.x, centre.y, width * factor, height * factor, false, 0.0f, alpha);
+    }
+}
+
+void AnimationEntity::DrawAt(float k, const vec2<float>& centre, bool flipX, bool flipY,
+                             const std::vector<int>& selected, bool dragging) {
+    const int frame = CurrentFrame();
+    if (frame < 0 || !g_Engine) return;
+    const float s = animation->scale * k;
+    const float sx = flipX ? -1.0f : 1.0f;
+    const float sy = flipY ? -1.0f : 1.0f;
+    uint8_t base[4];
+    g_Engine->GetColor(&base[0], &base[1], &base[2], &base[3]);
+    for (size_t i = 0; i < layers.size(); ++i) {
+        AnimationLayer& layer = layers[i];
+        if (!layer.show || !layer.sprite || layer.frames < 1) continue;
+        if (static_cast<size_t>(frame) >= layer.moves.size()) continue;
+        const AnimationMove& move = layer.moves[static_cast<size_t>(frame)];
+        const int g = StripFrame(layer, frame);
+        float width = 0.0f;
+        float height = 0.0f;
+        if (!move.show || g < 0 || !FrameSize(layer, width, height)) continue;
+        if (layer.scale.x != 0.0f || layer.scale.y != 0.0f) {
+            width *= layer.scale.x;
+            height *= layer.scale.y;
+        }
+        const bool chosen = std::find(selected.begin(), selected.end(), static_cast<int>(i)) != selected.end();
+        int alpha = move.alpha;
+        if (layer.preview || (chosen && dragging)) alpha = 120;
+        if (chosen) SetTinted(base, TBaseColor3<int>(255, 100, 100), 255);
+        // One flip turns the picture the other way; both cancel out.
+        const float turn = sx * sy * static_cast<float>(move.angle);
+        DrawStrip(layer, g, centre.x + position.x + sx * move.x * s, centre.y + position.y + sy * move.y * s, width * s,
+                  height * s, flipX != layer.mirror, turn, alpha, flipY);
+        if (chosen) g_Engine->SetColor(base[0], base[1], base[2], base[3]);
+    }
+}
+
+void AnimationEntity::DrawOldStyle(float cellSize, float k, const vec2<float>& centre) {
+    const int frame = CurrentFrame();
+    if (frame < 0 || !g_Engine) return;
+    const float cell = cellSize * k;
+    for (AnimationLayer& layer : layers) {
+        if (!layer.show || layer.preview || !layer.sprite || layer.frames < 1) continue;
+        float width = 0.0f;
+        float height = 0.0f;
+        const int g = StripFrame(layer, frame);
+        if (g < 0 || !FrameSize(layer, width, height) || width <= 0.0f || height <= 0.0f) continue;
+        AnimationMove move;
+        if (static_cast<size_t>(frame) < layer.moves.size()) move = layer.moves[static_cast<size_t>(frame)];
+        if (!move.show) continue;
+        const float factor = std::min(cell / width, cell / height);
+        DrawStrip(layer, g, centre.x + move.x * k, centre.y + move.y * k, width * factor, height * factor, layer.mirror,
+                  static_cast<float>(move.angle), move.alpha);
     }
 }

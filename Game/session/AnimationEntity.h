@@ -53,6 +53,17 @@ public:
     // The frame ahead order positions on, each layer fitted into box and
     // centred on centre, not mirrored; for previews in the tools.
     void DrawFitted(const vec2<float>& centre, const vec2<float>& box, int ahead);
+    // The editor's drawing: every shown layer of the playing copy (preview
+    // layers too, at alpha 120) at its current move, scale pixels per unit
+    // times the animation's scale around centre plus the entity position;
+    // the selected layers tinted (255, 100, 100) and, while dragging, at
+    // alpha 120.
+    void DrawAt(float scale, const vec2<float>& centre, bool flipX, bool flipY, const std::vector<int>& selected,
+                bool dragging);
+    // Animations made before the layered poses: every shown layer's frame
+    // fitted into one cell (cellSize x scale pixels), placed at its move
+    // times scale from centre.
+    void DrawOldStyle(float cellSize, float scale, const vec2<float>& centre);
     // The 0-based frame of the current position; -1 when there is none or
     // the order names a frame the animation does not have.
     int CurrentFrame() const;
