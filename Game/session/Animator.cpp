@@ -265,15 +265,15 @@ Animation* Animator::ReplaceAnimation(const engXmlNode& element) {
     return existing;
 }
 
-void Animator::Reload(Animation* animation) {
-    if (!animation) return;
+bool Animator::Reload(Animation* animation) {
+    if (!animation) return false;
     engXml document;
-    if (!document.LoadFile(FILE_NAME) || !document.root.IsValid()) return;
+    if (!document.LoadFile(FILE_NAME) || !document.root.IsValid()) return false;
     for (engXmlNode element = document.root.FirstChildElement("ani"); element; element = element.NextSiblingElement()) {
         if (ReadAttributeString(element, "name", "") != animation->name.text) continue;
-        animation->LoadXml(element, editor);
-        return;
+        return animation->LoadXml(element, editor);
     }
+    return false;
 }
 
 AnimationEntity* Animator::CreateEntity(Animation* animation) {
