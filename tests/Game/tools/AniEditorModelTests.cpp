@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DataFixtures.h"
+#include "ShippedDialogFixture.h"
 #include "framework/ui/engInput.h"
 #include "session/AnimationEntity.h"
 #include "session/Animator.h"
@@ -718,6 +719,40 @@ TEST_F(AniEditorModelTest, WithoutAnimationsEveryEditDoesNothing) {
     EXPECT_TRUE(editor->undoJournal.empty());
     EXPECT_EQ(editor->current, 0);
     EXPECT_EQ(editor->templateFrame, -1);
+}
+
+// ---- The shipped animations and templates --------------------------------------------
+
+class ShippedAniEditorTest : public dialogtest::ShippedDialogTest {};
+
+TEST_F(ShippedAniEditorTest, TheShippedTemplatesDressTheShippedAnimations) {
+    Ref<AniEditor> editor(new AniEditor());
+    ASSERT_EQ(editor->animations.size(), 4u);
+    EXPECT_FALSE(editor->LoadTemplates().empty());
+    const struct {
+        int animation;
+        std::vector<std::string> names;
+        std::vector<bool> shown;
+    } cases[] = {
+        {0, {"spark_back", "body", "glow", "spark", "goblin_second"}, {true, true, true, true, false}},
+        {3,
+         {"camp", "empty", "full", "goblin", "goblin_second", "spark_back", "glow"},
+         {true, true, false, true, true, false, false}},
+    };
+    for (const auto& c : cases) {
+        editor->current = c.animation;
+        editor->InsertTemplateLayers();
+        AnimationEntity& entity = *editor->GetCurrent();
+        ASSERT_EQ(entity.layers.size(), c.names.size()) << c.animation;
+        for (size_t i = 0; i < c.names.size(); ++i) {
+            const AnimationLayer& layer = entity.layers[i];
+            EXPECT_EQ(layer.name.text, c.names[i]) << c.animation;
+            EXPECT_EQ(layer.show, c.shown[i]) << layer.name.text;
+            ASSERT_TRUE(layer.sprite) << layer.name.text;
+            EXPECT_GE(layer.sprite->GetImageHandle(), 0) << layer.name.text;  // the picture is shipped
+        }
+    }
+    EXPECT_TRUE(log->Problems().empty());
 }
 
 }  // namespace anieditormodel
