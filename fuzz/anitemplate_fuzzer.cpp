@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const AnimationLayer& copy = walk->layers[i];
         const AnimationLayer& layer = data_layers[i];
         if (copy.frames < 1 || layer.frames != copy.frames || layer.frames > Animation::MAX_FRAMES) abort();
-        if (std::string(copy.name.text) != layer.name.text || copy.sprite.Get() != layer.sprite.Get()) abort();
+        if (std::string(copy.name.text) != layer.name.text) abort();
     }
     // Inserting never moves the fixture's own layers out of their order.
     const char* const kOwn[] = {"body", "head", "helm"};

@@ -203,7 +203,9 @@ void Animation::SaveXml(engXmlNode& element) const {
         child.SetAttribute("show", layer.show ? "true" : "false");
         if (layer.height > 0.0f) child.SetAttributeFloat("height", layer.height);
         if (layer.mirror) child.SetAttribute("mirror", "true");
-        const std::string layerOrder = layer.order.empty() ? std::string() : AnimationOrderText(layer.order, layer.frames);
+        // A layer's order is written even when it is 1..frames: left out, it
+        // would read back as none, which follows the animation's frames.
+        const std::string layerOrder = layer.order.empty() ? std::string() : AnimationOrderText(layer.order, -1);
         if (!layerOrder.empty()) child.SetAttribute("order", layerOrder);
         WriteMoves(child, layer.moves);
     }

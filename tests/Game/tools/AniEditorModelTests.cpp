@@ -681,6 +681,19 @@ TEST_F(AniEditorModelTest, SavingWritesEveryAnimationUnderRootAndReadsBackEqual)
     EXPECT_TRUE(again->animations[1]->layers[1].preview);
 }
 
+TEST_F(AniEditorModelTest, ALayerOrderOfEveryStripFrameSurvivesASave) {
+    // "21" and "12" on a two-frame strip of an eight-frame animation: the
+    // second is 1..frames, and without it the layer would follow the
+    // animation's frames past the end of its strip.
+    Walk().animation->layers[2].order = {1, 2};
+    ASSERT_TRUE(editor->SaveAll());
+    Ref<Animator> again(new Animator(true));
+    const Animation* walk = again->FindAnimation(HashStringBase<32>("walk"));
+    ASSERT_NE(walk, nullptr);
+    EXPECT_EQ(walk->layers[2].order, (std::vector<int32_t>{1, 2}));
+    EXPECT_TRUE(walk->layers[0].order.empty());
+}
+
 TEST_F(AniEditorModelTest, AFailedSaveKeepsTheJournalAndSaysSo) {
     editor->selection = {1};
     editor->ScaleSelected(0.25f);
