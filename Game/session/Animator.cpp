@@ -273,7 +273,13 @@ bool Animator::Reload(Animation* animation) {
     if (!document.LoadFile(FILE_NAME) || !document.root.IsValid()) return false;
     for (engXmlNode element = document.root.FirstChildElement("ani"); element; element = element.NextSiblingElement()) {
         if (ReadAttributeString(element, "name", "") != animation->name.text) continue;
-        return animation->LoadXml(element, editor);
+        // Read aside: a refused element must not empty the animation in use.
+        Ref<Animation> fresh(new Animation());
+        if (!fresh->LoadXml(element, editor)) return false;
+        const int32_t keptIndex = animation->index;
+        *animation = *fresh;
+        animation->index = keptIndex;
+        return true;
     }
     return false;
 }

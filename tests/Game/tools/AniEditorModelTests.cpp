@@ -641,14 +641,25 @@ TEST_F(AniEditorModelTest, ReloadReadsTheAnimationAgainKeepingTheHelmImage) {
 }
 
 TEST_F(AniEditorModelTest, AFailedReloadKeepsTheEditsAndTheJournalAndSaysSo) {
+    const char* files[] = {
+        "<root><ani name='other' frames='1'/></root>",
+        "<root><ani name='walk' frames='5000'/></root>",  // refused by the reader
+        "<root><ani name='walk' frames='8'><layers><layer name='a' frames='-1'/></layers></ani></root>",
+        "<root><ani name='walk'",
+    };
     editor->selection = {0};
     editor->MoveSelected(vec2<float>(1.0f, 1.0f), AniEditor::UNDO_KEY_MOVE);
     const AnimationMove moved = Move(0, 0);
-    PutFile(Animator::FILE_NAME, "<root><ani name='other' frames='1'/></root>");
-    editor->ReloadCurrent();
-    EXPECT_EQ(Move(0, 0), moved);
-    EXPECT_EQ(editor->undoJournal.size(), 1u);
-    EXPECT_NE(editor->statusMessage.find("walk"), std::string::npos);
+    for (const char* file : files) {
+        PutFile(Animator::FILE_NAME, file);
+        editor->statusMessage.clear();
+        editor->ReloadCurrent();
+        EXPECT_EQ(Walk().animation->layers.size(), 5u) << file;
+        EXPECT_EQ(Walk().animation->frames, 8) << file;
+        EXPECT_EQ(Move(0, 0), moved) << file;
+        EXPECT_EQ(editor->undoJournal.size(), 1u) << file;
+        EXPECT_NE(editor->statusMessage.find("walk"), std::string::npos) << file;
+    }
 }
 
 TEST_F(AniEditorModelTest, SavingWritesEveryAnimationUnderRootAndReadsBackEqual) {
