@@ -240,12 +240,7 @@ void TolvaneApp::Update(float dt) {
             if (game) game->Update(step);
             break;
         case MODE_ANIMATION_EDITOR:
-            if (aniEditor && aniEditor->loaded && aniEditor->current >= 0 &&
-                static_cast<size_t>(aniEditor->current) < aniEditor->animations.size()) {
-                AnimationEntity* item =
-                    aniEditor->animations[static_cast<size_t>(aniEditor->current)].Get();
-                if (item) item->Update(step);
-            }
+            if (aniEditor) aniEditor->Update(step);
             break;
         case MODE_SKELETON_VIEWER:
             if (spineView) spineView->Update(step);

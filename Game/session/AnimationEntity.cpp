@@ -27,10 +27,10 @@ void AnimationEntity::RebuildLayers() {
     }
 }
 
-void AnimationEntity::Reload() {
-    if (!animation) return;
-    Animator::Instance()->Reload(animation.Get());
+bool AnimationEntity::Reload() {
+    if (!animation || !Animator::Instance()->Reload(animation.Get())) return false;
     RebuildLayers();
+    return true;
 }
 
 AnimationLayer* AnimationEntity::FindLayer(const char* name) {

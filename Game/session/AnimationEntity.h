@@ -70,8 +70,9 @@ public:
 
     // Fresh copies of the animation's layers with their own sprites.
     void RebuildLayers();
-    // The animation re-read from its file, then the layers rebuilt.
-    void Reload();
+    // The animation re-read from its file, then the layers rebuilt; false
+    // when it could not be read, the playing layers then left as they were.
+    bool Reload();
     // Null when no layer copy has that name (ignoring case).
     AnimationLayer* FindLayer(const char* name);
     // The move of the named layer at the current frame; null when none.

@@ -203,7 +203,9 @@ void Animation::SaveXml(engXmlNode& element) const {
         child.SetAttribute("show", layer.show ? "true" : "false");
         if (layer.height > 0.0f) child.SetAttributeFloat("height", layer.height);
         if (layer.mirror) child.SetAttribute("mirror", "true");
-        const std::string layerOrder = layer.order.empty() ? std::string() : AnimationOrderText(layer.order, layer.frames);
+        // A layer's order is written even when it is 1..frames: left out, it
+        // would read back as none, which follows the animation's frames.
+        const std::string layerOrder = layer.order.empty() ? std::string() : AnimationOrderText(layer.order, -1);
         if (!layerOrder.empty()) child.SetAttribute("order", layerOrder);
         WriteMoves(child, layer.moves);
     }
@@ -265,15 +267,21 @@ Animation* Animator::ReplaceAnimation(const engXmlNode& element) {
     return existing;
 }
 
-void Animator::Reload(Animation* animation) {
-    if (!animation) return;
+bool Animator::Reload(Animation* animation) {
+    if (!animation) return false;
     engXml document;
-    if (!document.LoadFile(FILE_NAME) || !document.root.IsValid()) return;
+    if (!document.LoadFile(FILE_NAME) || !document.root.IsValid()) return false;
     for (engXmlNode element = document.root.FirstChildElement("ani"); element; element = element.NextSiblingElement()) {
         if (ReadAttributeString(element, "name", "") != animation->name.text) continue;
-        animation->LoadXml(element, editor);
-        return;
+        // Read aside: a refused element must not empty the animation in use.
+        Ref<Animation> fresh(new Animation());
+        if (!fresh->LoadXml(element, editor)) return false;
+        const int32_t keptIndex = animation->index;
+        *animation = *fresh;
+        animation->index = keptIndex;
+        return true;
     }
+    return false;
 }
 
 AnimationEntity* Animator::CreateEntity(Animation* animation) {

@@ -120,8 +120,10 @@ public:
     // Replaces the description of the same name read from the element, in
     // place, so holders keep theirs; appends it when there is none.
     Animation* ReplaceAnimation(const engXmlNode& element);
-    // Re-reads the file's first "ani" of the animation's exact name into it.
-    void Reload(Animation* animation);
+    // Re-reads the file's first "ani" of the animation's exact name into it;
+    // false, the animation untouched, when the file or that element could not
+    // be read.
+    bool Reload(Animation* animation);
     // A new registered entity, or null for a null or unknown animation.
     AnimationEntity* CreateEntity(Animation* animation);
     AnimationEntity* CreateEntity(const HashStringBase<32>& name);

@@ -295,7 +295,7 @@ TEST_F(AppTest, ControlSDoesNothingInTheWorldEditor) {
     EXPECT_EQ(app->mode, TolvaneApp::MODE_WORLD_EDITOR);
 }
 
-TEST_F(AppTest, TheAnimationEditorUpdatesOnlyItsCurrentLoadedItem) {
+TEST_F(AppTest, TheAnimationEditorUpdatesOnlyItsCurrentLoadedItemWhilePlaying) {
     class CountingEntity : public AnimationEntity {
     public:
         void Update(float dt) override { steps.push_back(dt); }
@@ -309,9 +309,15 @@ TEST_F(AppTest, TheAnimationEditorUpdatesOnlyItsCurrentLoadedItem) {
     auto* second = new CountingEntity();
     app->aniEditor->animations = {Ref<AnimationEntity>(first), Ref<AnimationEntity>(second)};
     app->aniEditor->current = 1;
+    app->aniEditor->loaded = false;
+    app->aniEditor->playing = true;
     app->Update(0.1f);
-    EXPECT_TRUE(second->steps.empty());  // not loaded yet
+    EXPECT_TRUE(second->steps.empty());  // not loaded
     app->aniEditor->loaded = true;
+    app->aniEditor->playing = false;
+    app->Update(0.1f);
+    EXPECT_TRUE(second->steps.empty());  // stopped
+    app->aniEditor->playing = true;
     app->Update(0.1f);
     EXPECT_EQ(second->steps, (std::vector<float>{0.06f}));
     EXPECT_TRUE(first->steps.empty());
