@@ -202,6 +202,7 @@ void TolvaneApp::ChangeMode(int requested) {
     switch (requested) {
         case MODE_WORLD_EDITOR:
             spineView.Reset();
+            aniEditor.Reset();
             worldEditor = new WorldEditor();
             worldEditor->Init();
             break;
@@ -217,7 +218,11 @@ void TolvaneApp::ChangeMode(int requested) {
             spineView.Reset();
             aniEditor = new AniEditor();
             break;
-        case MODE_SKELETON_VIEWER: spineView = new SpineAniView(); break;
+        case MODE_SKELETON_VIEWER:
+            worldEditor.Reset();
+            aniEditor.Reset();
+            spineView = new SpineAniView();
+            break;
         default: break;
     }
 }

@@ -224,6 +224,20 @@ TEST_F(AppTest, ControlAOpensTheAnimationEditorOnlyWhileTheMainMenuIsPending) {
     EXPECT_EQ(app->requestedMode, TolvaneApp::MODE_ANIMATION_EDITOR);
 }
 
+TEST_F(AppTest, AltMFromTheAnimationEditorReleasesIt) {
+    engine.texturesNeedFiles = true;
+    Start();
+    app->game->mode = GameMode::MainMenuPending;
+    ControlKey('A');
+    app->Update(APP_FRAME);
+    ASSERT_TRUE(app->aniEditor);
+    AltKey('M');
+    app->Update(APP_FRAME);
+    EXPECT_EQ(app->mode, TolvaneApp::MODE_WORLD_EDITOR);
+    EXPECT_TRUE(app->worldEditor);
+    EXPECT_FALSE(app->aniEditor);
+}
+
 TEST_F(AppTest, ControlSSwitchesBetweenGameAndSkeletonViewer) {
     Start();
     Game* first = app->game;
