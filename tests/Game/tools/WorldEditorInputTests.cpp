@@ -582,4 +582,35 @@ TEST_F(EditorInputTest, APreviewTakesEveryPointerEvent) {
     EXPECT_EQ(Fg(5, 5), Type("stone"));
 }
 
+TEST_F(EditorInputTest, AShiftDragThroughThePointerMarksASegmentAndOneStartedOnItMarksNone) {
+    Shift(true);
+    Pointer(LEFT_DOWN, 3, 4);
+    Pointer(DRAG, 5, 5);
+    Pointer(DRAG, 6, 5);
+    Pointer(LEFT_UP, 6, 5);
+    ASSERT_EQ(W().segments.size(), 1u);
+    const SegmentRecord& made = W().segments[0];
+    EXPECT_EQ(made.min, vec2<int>(3, 4));
+    EXPECT_EQ(made.max, vec2<int>(7, 6));
+    EXPECT_EQ(made.first, 1);
+    EXPECT_EQ(made.second, 2);
+    EXPECT_EQ(made.number, -1);
+    // Nothing was painted under the drag.
+    EXPECT_EQ(Fg(3, 4), -1);
+    EXPECT_TRUE(editor->undoHistory.empty());
+
+    // A drag from inside the segment makes no second one.
+    Pointer(LEFT_DOWN, 4, 5);
+    Pointer(DRAG, 9, 9);
+    Pointer(LEFT_UP, 9, 9);
+    EXPECT_EQ(W().segments.size(), 1u);
+
+    // Released without Shift, a drag paints and marks nothing.
+    Shift(false);
+    Pointer(LEFT_DOWN, 12, 12);
+    Pointer(DRAG, 13, 14);
+    Pointer(LEFT_UP, 13, 14);
+    EXPECT_EQ(W().segments.size(), 1u);
+}
+
 }  // namespace editorinputtest
