@@ -85,16 +85,22 @@ void WorldEditor::OnPointer(int kind, int x, int y) {
         propertiesDialog->OnInput(kind, x, y);
         return;
     }
-    bool handled = false;
+    // A dialog drawn alone hides the level: a click beside it must not
+    // paint a level the developer cannot see.
     if (state == STATE_WORLD_SIZE) {
-        handled = worldSizeDialog && worldSizeDialog->OnInput(kind, x, y);
-    } else if (state == STATE_LEVEL_LIST) {
-        handled = levelList && levelList->OnInput(kind, x, y);
-    } else if (state == STATE_FILE_NAME) {
-        handled = fileNameDialog && fileNameDialog->OnInput(kind, x, y);
-    } else if (editorPanel.IsValid()) {
-        handled = editorPanel->engLayoutObject::OnPointer(kind, point);
+        if (worldSizeDialog) worldSizeDialog->OnInput(kind, x, y);
+        return;
     }
+    if (state == STATE_LEVEL_LIST) {
+        if (levelList) levelList->OnInput(kind, x, y);
+        return;
+    }
+    if (state == STATE_FILE_NAME) {
+        if (fileNameDialog) fileNameDialog->OnInput(kind, x, y);
+        return;
+    }
+    bool handled = false;
+    if (editorPanel.IsValid()) handled = editorPanel->engLayoutObject::OnPointer(kind, point);
     if (previewWorld) handled = true;
     for (const Ref<Brush>& root : rootBrushes)
         if (root && root->HitTest(kind, x, y)) handled = true;

@@ -557,17 +557,32 @@ TEST_F(EditorInputTest, TypedCharactersReachTheFileNameFieldOnlyWhileItIsAsked) 
     EXPECT_EQ(field->GetInput(), L"unknown_b2");
 }
 
-TEST_F(EditorInputTest, APointerEventInTheFileNameStatePaintsNothingItTakes) {
+TEST_F(EditorInputTest, WhileADialogIsShownAloneNoClickPaintsTheHiddenLevel) {
     Choose(BlockBrush(TypeNamed("stone")));
-    editor->RunCommand("save");
-    ASSERT_EQ(editor->state, WorldEditor::STATE_FILE_NAME);
-    const vec2<int> ok = At(*editor->fileNameDialog, "ButtonOk");
-    editor->OnPointer(LEFT_DOWN, ok.x, ok.y);
-    int x = 0;
-    int y = 0;
-    W().ScreenToCell(ok.x, ok.y, &x, &y);
-    EXPECT_EQ(Fg(std::max(x, 0), std::max(y, 0)), -1);
-    EXPECT_TRUE(editor->undoHistory.empty());
+    const struct {
+        const char* command;
+        int state;
+    } cases[] = {
+        {"save", WorldEditor::STATE_FILE_NAME},
+        {"load", WorldEditor::STATE_LEVEL_LIST},
+        {"change_size", WorldEditor::STATE_WORLD_SIZE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        editor->state = WorldEditor::STATE_EDITING;
+        editor->RunCommand(c.command);
+        ASSERT_EQ(editor->state, c.state);
+        // On the dialog's own button, and far beside the dialog.
+        if (c.state == WorldEditor::STATE_FILE_NAME) {
+            const vec2<int> ok = At(*editor->fileNameDialog, "ButtonOk");
+            editor->OnPointer(LEFT_DOWN, ok.x, ok.y);
+            editor->OnPointer(LEFT_UP, ok.x, ok.y);
+        }
+        Click(1, 1);
+        Pointer(RIGHT_DOWN, 2, 2);
+        EXPECT_EQ(Fg(1, 1), -1);
+        EXPECT_TRUE(editor->undoHistory.empty());
+    }
 }
 
 TEST_F(EditorInputTest, APreviewTakesEveryPointerEvent) {
