@@ -172,6 +172,11 @@ public:
     int GetOrderActionCode(const CharTask* task) const;
     void UpdateCellShapes(int x, int y);
     uint8_t ComputeShapeAt(int x, int y) const;
+    // Between these, UpdateCellShapes only marks the cells it would shape;
+    // the end shapes each marked cell once from the grid as it then is,
+    // which gives the shapes the calls one by one would have left.
+    void BeginShapeBatch();
+    void EndShapeBatch();
 
     // Setting and placing blocks; -1 removes.
     void SetBlock(int x, int y, int typeIndex, bool randomVariant);
@@ -688,6 +693,9 @@ private:
     void RefreshViewSizes();
     void ClampScroll(float viewWidth, float viewHeight);
     uint8_t NeighbourMaskAt(int index) const;
+    // Cells marked for a shape while a batch is open; empty when none is.
+    std::vector<uint8_t> shapeBatch;
+    bool shapeBatchOpen = false;
     int EffectiveDirections(const WorldCell& cell, bool strict, bool mirrorCollide, bool mirrorDoor) const;
 };
 

@@ -213,6 +213,18 @@ uint8_t World::NeighbourMaskAt(int index) const {
                                     NEIGHBOUR_DOWN,       NEIGHBOUR_LOWER_RIGHT};
     const int offsets[8] = {-width - 1, -width, -width + 1, -1, 1, width - 1, width, width + 1};
     uint8_t mask = 0;
+    const int count = static_cast<int>(cells.size());
+    if (index > width && index + width + 1 < count) {
+        // Every neighbour index is on the grid: no checks but the type's.
+        const WorldCell* at = &cells[static_cast<size_t>(index)];
+        const size_t types = blockTypes.size();
+        for (int k = 0; k < 8; ++k) {
+            const size_t fg = static_cast<size_t>(static_cast<int>(at[offsets[k]].fg));
+            const BlockType* type = fg < types ? blockTypes[fg] : nullptr;
+            if (type && type->drawLayer > DRAW_LAYER_FRONT) mask |= bits[k];
+        }
+        return mask;
+    }
     for (int k = 0; k < 8; ++k) {
         const WorldCell* neighbour = CellAtIndex(index + offsets[k]);
         const BlockType* type = neighbour ? GetBlockType(neighbour->fg) : nullptr;
@@ -222,11 +234,35 @@ uint8_t World::NeighbourMaskAt(int index) const {
 }
 
 void World::UpdateCellShapes(int x, int y) {
+    if (shapeBatchOpen && shapeBatch.size() == cells.size()) {
+        for (int i = -1; i <= 1; ++i)
+            for (int j = -1; j <= 1; ++j) {
+                const int index = CellIndex(x + j, y + i);
+                if (IsValidIndex(index)) shapeBatch[static_cast<size_t>(index)] = 1;
+            }
+        return;
+    }
     for (int i = -1; i <= 1; ++i)
         for (int j = -1; j <= 1; ++j) {
             const int index = CellIndex(x + j, y + i);
             if (WorldCell* cell = CellAtIndex(index)) cell->shape = ShapeForMask(NeighbourMaskAt(index));
         }
+}
+
+void World::BeginShapeBatch() {
+    shapeBatch.assign(cells.size(), 0);
+    shapeBatchOpen = true;
+}
+
+void World::EndShapeBatch() {
+    // A cell's mask reads only the neighbours whose change marks it, so its
+    // last shaping in the one-by-one order saw what it sees now.
+    if (shapeBatchOpen && shapeBatch.size() == cells.size())
+        for (size_t i = 0; i < cells.size(); ++i)
+            if (shapeBatch[i]) cells[i].shape = ShapeForMask(NeighbourMaskAt(static_cast<int>(i)));
+    shapeBatchOpen = false;
+    shapeBatch.clear();
+    shapeBatch.shrink_to_fit();
 }
 
 uint8_t World::ComputeShapeAt(int x, int y) const {
