@@ -14,6 +14,7 @@
 #include "IEngine.h"
 #include "framework/core/Random.h"
 #include "framework/ui/engInput.h"
+#include "objects/ItemEntity.h"
 #include "tools/WorldEditor.h"
 #include "ui/FileNameDialog.h"
 #include "ui/PropertiesDialog.h"
