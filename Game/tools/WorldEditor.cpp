@@ -298,16 +298,7 @@ void WorldEditor::FillDirt() {
     World& world = *editWorld;
     const int dirt = world.FindBlockTypeIndex(HashStringBase<32>("dirt"));
     if (dirt < 0) return;
-    // Each cell shaped once at the end instead of nine times per block.
-    world.BeginShapeBatch();
-    for (int y = 0; y < world.height; ++y)
-        for (int x = 0; x < world.width; ++x) {
-            const WorldCell& cell = world.cells[static_cast<size_t>(x + y * world.width)];
-            if (cell.fg >= 0 || cell.bg >= 0) continue;
-            world.SetBackBlock(x, y, dirt);
-            world.SetBlock(x, y, dirt, true);
-        }
-    world.EndShapeBatch();
+    world.FillEmptyCells(dirt);
 }
 
 

@@ -172,15 +172,14 @@ public:
     int GetOrderActionCode(const CharTask* task) const;
     void UpdateCellShapes(int x, int y);
     uint8_t ComputeShapeAt(int x, int y) const;
-    // Between these, UpdateCellShapes only marks the cells it would shape;
-    // the end shapes each marked cell once from the grid as it then is,
-    // which gives the shapes the calls one by one would have left.
-    void BeginShapeBatch();
-    void EndShapeBatch();
 
     // Setting and placing blocks; -1 removes.
     void SetBlock(int x, int y, int typeIndex, bool randomVariant);
     void SetBackBlock(int x, int y, int typeIndex);
+    // Every cell empty on both layers gets the type behind and in front with
+    // a random variant, as SetBackBlock then SetBlock cell by cell would
+    // leave it, but each cell is shaped once.
+    void FillEmptyCells(int typeIndex);
     // Expands composite types.
     void PlaceBlock(int x, int y, int typeIndex, bool randomVariant);
     void PlaceBackBlock(int x, int y, int typeIndex);
@@ -693,9 +692,9 @@ private:
     void RefreshViewSizes();
     void ClampScroll(float viewWidth, float viewHeight);
     uint8_t NeighbourMaskAt(int index) const;
-    // Cells marked for a shape while a batch is open; empty when none is.
-    std::vector<uint8_t> shapeBatch;
-    bool shapeBatchOpen = false;
+    // A front variant for the cell that its left and upper neighbours of
+    // the type do not show.
+    uint8_t PickFrontVariant(int index, const BlockType& type);
     int EffectiveDirections(const WorldCell& cell, bool strict, bool mirrorCollide, bool mirrorDoor) const;
 };
 

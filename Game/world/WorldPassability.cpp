@@ -234,35 +234,11 @@ uint8_t World::NeighbourMaskAt(int index) const {
 }
 
 void World::UpdateCellShapes(int x, int y) {
-    if (shapeBatchOpen && shapeBatch.size() == cells.size()) {
-        for (int i = -1; i <= 1; ++i)
-            for (int j = -1; j <= 1; ++j) {
-                const int index = CellIndex(x + j, y + i);
-                if (IsValidIndex(index)) shapeBatch[static_cast<size_t>(index)] = 1;
-            }
-        return;
-    }
     for (int i = -1; i <= 1; ++i)
         for (int j = -1; j <= 1; ++j) {
             const int index = CellIndex(x + j, y + i);
             if (WorldCell* cell = CellAtIndex(index)) cell->shape = ShapeForMask(NeighbourMaskAt(index));
         }
-}
-
-void World::BeginShapeBatch() {
-    shapeBatch.assign(cells.size(), 0);
-    shapeBatchOpen = true;
-}
-
-void World::EndShapeBatch() {
-    // A cell's mask reads only the neighbours whose change marks it, so its
-    // last shaping in the one-by-one order saw what it sees now.
-    if (shapeBatchOpen && shapeBatch.size() == cells.size())
-        for (size_t i = 0; i < cells.size(); ++i)
-            if (shapeBatch[i]) cells[i].shape = ShapeForMask(NeighbourMaskAt(static_cast<int>(i)));
-    shapeBatchOpen = false;
-    shapeBatch.clear();
-    shapeBatch.shrink_to_fit();
 }
 
 uint8_t World::ComputeShapeAt(int x, int y) const {
