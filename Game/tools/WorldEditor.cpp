@@ -52,11 +52,12 @@ WorldEditor::~WorldEditor() {
 void WorldEditor::Init() {
     worldSizeDialog = new WorldSizeDialog();
     levelList = new SelectLevelDialog();
+    // Made before the list opens: a dialog made later takes the input from
+    // every dialog below it, and the open list would ignore the pointer.
+    fileNameDialog = new FileNameDialog();
     levelList->SetFolder(UserLevels());
     levelList->newButtonMode = 0;
     levelList->Open();
-
-    fileNameDialog = new FileNameDialog();
 
     editorPanel = SharedRef<engLayout>(new engLayout());
     editorPanel->Load(std::string("ui_editor"));
@@ -297,13 +298,7 @@ void WorldEditor::FillDirt() {
     World& world = *editWorld;
     const int dirt = world.FindBlockTypeIndex(HashStringBase<32>("dirt"));
     if (dirt < 0) return;
-    for (int y = 0; y < world.height; ++y)
-        for (int x = 0; x < world.width; ++x) {
-            const WorldCell& cell = world.cells[static_cast<size_t>(x + y * world.width)];
-            if (cell.fg >= 0 || cell.bg >= 0) continue;
-            world.SetBackBlock(x, y, dirt);
-            world.SetBlock(x, y, dirt, true);
-        }
+    world.FillEmptyCells(dirt);
 }
 
 

@@ -176,6 +176,10 @@ public:
     // Setting and placing blocks; -1 removes.
     void SetBlock(int x, int y, int typeIndex, bool randomVariant);
     void SetBackBlock(int x, int y, int typeIndex);
+    // Every cell empty on both layers gets the type behind and in front with
+    // a random variant, as SetBackBlock then SetBlock cell by cell would
+    // leave it, but each cell is shaped once.
+    void FillEmptyCells(int typeIndex);
     // Expands composite types.
     void PlaceBlock(int x, int y, int typeIndex, bool randomVariant);
     void PlaceBackBlock(int x, int y, int typeIndex);
@@ -690,6 +694,9 @@ private:
     void RefreshViewSizes();
     void ClampScroll(float viewWidth, float viewHeight);
     uint8_t NeighbourMaskAt(int index) const;
+    // A front variant for the cell that its left and upper neighbours of
+    // the type do not show.
+    uint8_t PickFrontVariant(int index, const BlockType& type);
     int EffectiveDirections(const WorldCell& cell, bool strict, bool mirrorCollide, bool mirrorDoor) const;
 };
 

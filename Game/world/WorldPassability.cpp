@@ -213,6 +213,18 @@ uint8_t World::NeighbourMaskAt(int index) const {
                                     NEIGHBOUR_DOWN,       NEIGHBOUR_LOWER_RIGHT};
     const int offsets[8] = {-width - 1, -width, -width + 1, -1, 1, width - 1, width, width + 1};
     uint8_t mask = 0;
+    const int count = static_cast<int>(cells.size());
+    if (index > width && index + width + 1 < count) {
+        // Every neighbour index is on the grid: no checks but the type's.
+        const WorldCell* at = &cells[static_cast<size_t>(index)];
+        const size_t types = blockTypes.size();
+        for (int k = 0; k < 8; ++k) {
+            const size_t fg = static_cast<size_t>(static_cast<int>(at[offsets[k]].fg));
+            const BlockType* type = fg < types ? blockTypes[fg] : nullptr;
+            if (type && type->drawLayer > DRAW_LAYER_FRONT) mask |= bits[k];
+        }
+        return mask;
+    }
     for (int k = 0; k < 8; ++k) {
         const WorldCell* neighbour = CellAtIndex(index + offsets[k]);
         const BlockType* type = neighbour ? GetBlockType(neighbour->fg) : nullptr;

@@ -23,13 +23,69 @@ void World::SetBlock(int x, int y, int t, bool randomVariant) {
         UpdateCellShapes(x, y);
     }
     if (!randomVariant || !type) return;
-    const int n = type->images.empty() ? 16 : static_cast<int>(type->images.size());
+    cell->variants = static_cast<uint8_t>(PickFrontVariant(index, *type) << 4 | (cell->variants & 15));
+}
+
+uint8_t World::PickFrontVariant(int index, const BlockType& type) {
+    const int n = type.images.empty() ? 16 : static_cast<int>(type.images.size());
     int d = RandomBelow(n);
     // Equal neighbours do not repeat the same picture.
     if (index > 0 && (cells[static_cast<size_t>(index - 1)].variants >> 4) % n == d) d = (d + RandomRange(1, 2)) % n;
     if (index - width > 0 && (cells[static_cast<size_t>(index - width)].variants >> 4) % n == d)
         d = (d + RandomRange(1, 2)) % n;
-    cell->variants = static_cast<uint8_t>((d & 15) << 4 | (cell->variants & 15));
+    return static_cast<uint8_t>(d & 15);
+}
+
+void World::FillEmptyCells(int typeIndex) {
+    if (width <= 0 || height <= 0 || cells.size() < static_cast<size_t>(width) * static_cast<size_t>(height)) return;
+    const auto empty = [this](int index) {
+        const WorldCell& cell = cells[static_cast<size_t>(index)];
+        return cell.fg < 0 && cell.bg < 0;
+    };
+    if (NetSendEnabled && Game::InNetworkGame()) {
+        // Each change goes to the peers as it is made.
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (empty(CellIndex(x, y))) {
+                    SetBackBlock(x, y, typeIndex);
+                    SetBlock(x, y, typeIndex, true);
+                }
+        return;
+    }
+    int t = typeIndex;
+    if (t >= 0 && static_cast<size_t>(t) < typeRemap.size()) t = typeRemap[static_cast<size_t>(t)];
+    const BlockType* type = GetBlockType(t);
+    // The cells whose shape a change beside them would have set.
+    std::vector<uint8_t> reshape(type ? cells.size() : 0, 0);
+    vec2<int> low(width, height);
+    vec2<int> high(-1, -1);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int index = CellIndex(x, y);
+            if (!empty(index)) continue;
+            SetColumnCache(x, -1);
+            WorldCell& cell = cells[static_cast<size_t>(index)];
+            cell.bg = static_cast<int16_t>(t);
+            cell.fg = static_cast<int16_t>(t);
+            if (!type) continue;
+            // The draws in the order of SetBackBlock's, then SetBlock's.
+            cell.variants = static_cast<uint8_t>((cell.variants & 0xF0) | RandomBelow(16));
+            cell.variants = static_cast<uint8_t>(PickFrontVariant(index, *type) << 4 | (cell.variants & 15));
+            low = vec2<int>(std::min(low.x, x), std::min(low.y, y));
+            high = vec2<int>(std::max(high.x, x), std::max(high.y, y));
+            for (int i = -1; i <= 1; ++i)
+                for (int j = -1; j <= 1; ++j) {
+                    const int near = CellIndex(x + j, y + i);
+                    if (IsValidIndex(near)) reshape[static_cast<size_t>(near)] = 1;
+                }
+        }
+    if (high.x < 0) return;
+    ExtendUsedArea(low.x, low.y);
+    ExtendUsedArea(high.x, high.y);
+    // A cell's mask reads only the neighbours whose change marks it, so the
+    // grid as it now is gives the shape its last change beside it set.
+    for (size_t i = 0; i < reshape.size(); ++i)
+        if (reshape[i]) cells[i].shape = ShapeForMask(NeighbourMaskAt(static_cast<int>(i)));
 }
 
 void World::SetBackBlock(int x, int y, int t) {

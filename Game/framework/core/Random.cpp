@@ -15,6 +15,9 @@ int RandomRange(int a, int b) {
     const uint32_t n = static_cast<uint32_t>(hi) - static_cast<uint32_t>(lo) + 1u;
     if (n == 1u) return lo;
     if (n == 0u) return static_cast<int>(static_cast<uint32_t>(lo) + GlobalRandom.Next());
+    // A power of two takes the first draw's low bits, as the test below
+    // would, without its divisions.
+    if ((n & (n - 1u)) == 0u) return static_cast<int>(static_cast<uint32_t>(lo) + (GlobalRandom.Next() & (n - 1u)));
     const uint32_t top = 0xFFFFFFFFu;
     for (;;) {
         const uint32_t r = GlobalRandom.Next();
