@@ -121,6 +121,9 @@ protected:
     }
     // A click on the editor panel's object, taken by the next frame.
     void PanelClick(const char* name) {
+        // The panel answers one event a frame; what its loading queued goes first.
+        for (int frame = 0; frame < 200 && editor->editorPanel->GetEventCount() > 0; ++frame)
+            editor->Update(1.0f / 60.0f);
         editor->editorPanel->PostEvent(nullptr, engLayoutRequest::KIND_EVENT, name,
                                        TaggedValue::FromString("click"));
         editor->Update(1.0f / 60.0f);
