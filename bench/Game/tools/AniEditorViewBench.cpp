@@ -42,6 +42,8 @@ struct EditorScene {
         if (!document.Parse(ThirtyLayers())) return;
         animation = Animator::Instance()->AddAnimation(document.root);
         if (!animation) return;
+        // Only the bench's animation, not those the editor read at its start.
+        editor.animations.clear();
         editor.animations.push_back(Ref<AnimationEntity>(Animator::Instance()->CreateEntity(animation)));
         editor.loaded = true;
         editor.current = 0;
