@@ -82,3 +82,23 @@ extern const CellShape kCellShapes[SHAPE_COUNT];
 
 // The first shape whose masks fit; 255 for an empty mask, 0 when none fits.
 uint8_t ShapeForMask(uint8_t mask);
+
+// The neighbour bits of the cell at the grid index whose neighbours answer
+// isHigh (index -> bool): the eight around it in the order of NeighbourBit,
+// by index offsets, so a cell at a side edge reads the next row's far end.
+// Neighbours outside 0 .. count - 1 are low.
+template <class IsHigh>
+uint8_t NeighbourMaskOf(int index, int width, int count, IsHigh isHigh) {
+    const int offsets[8] = {-width - 1, -width, -width + 1, -1, 1, width - 1, width, width + 1};
+    uint8_t mask = 0;
+    if (index > width && index + width + 1 < count) {
+        for (int k = 0; k < 8; ++k)
+            if (isHigh(index + offsets[k])) mask = static_cast<uint8_t>(mask | 1u << k);
+        return mask;
+    }
+    for (int k = 0; k < 8; ++k) {
+        const int near = index + offsets[k];
+        if (near >= 0 && near < count && isHigh(near)) mask = static_cast<uint8_t>(mask | 1u << k);
+    }
+    return mask;
+}

@@ -208,29 +208,13 @@ int World::GetOrderActionCode(const CharTask* task) const {
 }
 
 uint8_t World::NeighbourMaskAt(int index) const {
-    static const uint8_t bits[8] = {NEIGHBOUR_UPPER_LEFT, NEIGHBOUR_UP,         NEIGHBOUR_UPPER_RIGHT,
-                                    NEIGHBOUR_LEFT,       NEIGHBOUR_RIGHT,      NEIGHBOUR_LOWER_LEFT,
-                                    NEIGHBOUR_DOWN,       NEIGHBOUR_LOWER_RIGHT};
-    const int offsets[8] = {-width - 1, -width, -width + 1, -1, 1, width - 1, width, width + 1};
-    uint8_t mask = 0;
-    const int count = static_cast<int>(cells.size());
-    if (index > width && index + width + 1 < count) {
-        // Every neighbour index is on the grid: no checks but the type's.
-        const WorldCell* at = &cells[static_cast<size_t>(index)];
-        const size_t types = blockTypes.size();
-        for (int k = 0; k < 8; ++k) {
-            const size_t fg = static_cast<size_t>(static_cast<int>(at[offsets[k]].fg));
-            const BlockType* type = fg < types ? blockTypes[fg] : nullptr;
-            if (type && type->drawLayer > DRAW_LAYER_FRONT) mask |= bits[k];
-        }
-        return mask;
-    }
-    for (int k = 0; k < 8; ++k) {
-        const WorldCell* neighbour = CellAtIndex(index + offsets[k]);
-        const BlockType* type = neighbour ? GetBlockType(neighbour->fg) : nullptr;
-        if (type && type->drawLayer > DRAW_LAYER_FRONT) mask |= bits[k];
-    }
-    return mask;
+    const int count = std::min(static_cast<int>(cells.size()), width * height);
+    const size_t types = blockTypes.size();
+    return NeighbourMaskOf(index, width, count, [this, types](int near) {
+        const size_t fg = static_cast<size_t>(static_cast<int>(cells[static_cast<size_t>(near)].fg));
+        const BlockType* type = fg < types ? blockTypes[fg] : nullptr;
+        return type && type->drawLayer > DRAW_LAYER_FRONT;
+    });
 }
 
 void World::UpdateCellShapes(int x, int y) {

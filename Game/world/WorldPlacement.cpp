@@ -26,14 +26,24 @@ void World::SetBlock(int x, int y, int t, bool randomVariant) {
     cell->variants = static_cast<uint8_t>(PickFrontVariant(index, *type) << 4 | (cell->variants & 15));
 }
 
-uint8_t World::PickFrontVariant(int index, const BlockType& type) {
+namespace {
+
+// A draw below the type's picture count, moved on by one or two where it
+// would repeat the left or the upper neighbour's picture.
+template <class Below>
+uint8_t FrontVariant(const std::vector<WorldCell>& cells, int width, int index, const BlockType& type, Below below) {
     const int n = type.images.empty() ? 16 : static_cast<int>(type.images.size());
-    int d = RandomBelow(n);
-    // Equal neighbours do not repeat the same picture.
-    if (index > 0 && (cells[static_cast<size_t>(index - 1)].variants >> 4) % n == d) d = (d + RandomRange(1, 2)) % n;
+    int d = below(n);
+    if (index > 0 && (cells[static_cast<size_t>(index - 1)].variants >> 4) % n == d) d = (d + 1 + below(2)) % n;
     if (index - width > 0 && (cells[static_cast<size_t>(index - width)].variants >> 4) % n == d)
-        d = (d + RandomRange(1, 2)) % n;
+        d = (d + 1 + below(2)) % n;
     return static_cast<uint8_t>(d & 15);
+}
+
+}  // namespace
+
+uint8_t World::PickFrontVariant(int index, const BlockType& type) {
+    return FrontVariant(cells, width, index, type, [](int n) { return RandomBelow(n); });
 }
 
 void World::FillEmptyCells(int typeIndex) {
@@ -55,37 +65,66 @@ void World::FillEmptyCells(int typeIndex) {
     int t = typeIndex;
     if (t >= 0 && static_cast<size_t>(t) < typeRemap.size()) t = typeRemap[static_cast<size_t>(t)];
     const BlockType* type = GetBlockType(t);
-    // The cells whose shape a change beside them would have set.
-    std::vector<uint8_t> reshape(type ? cells.size() : 0, 0);
+    const int count = width * height;
+    // The cells filled, then those whose shape a change beside them would
+    // have set: the filled ones spread by one cell each way.
+    std::vector<uint8_t> filled(type ? static_cast<size_t>(count) : 0, 0);
+    std::vector<uint8_t> touchedColumns(static_cast<size_t>(width), 0);
     vec2<int> low(width, height);
     vec2<int> high(-1, -1);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const int index = CellIndex(x, y);
             if (!empty(index)) continue;
-            SetColumnCache(x, -1);
+            touchedColumns[static_cast<size_t>(x)] = 1;
             WorldCell& cell = cells[static_cast<size_t>(index)];
             cell.bg = static_cast<int16_t>(t);
             cell.fg = static_cast<int16_t>(t);
             if (!type) continue;
-            // The draws in the order of SetBackBlock's, then SetBlock's.
-            cell.variants = static_cast<uint8_t>((cell.variants & 0xF0) | RandomBelow(16));
-            cell.variants = static_cast<uint8_t>(PickFrontVariant(index, *type) << 4 | (cell.variants & 15));
+            // Both pictures from one draw: a whole level of cells is filled
+            // at once, and a draw a picture would cost most of the fill.
+            uint32_t bits = GlobalRandom.Next();
+            cell.variants = static_cast<uint8_t>((cell.variants & 0xF0) | (bits & 15));
+            bits >>= 4;
+            const auto below = [&bits](int n) {
+                const int value = static_cast<int>((bits & 0xFF) % static_cast<uint32_t>(n));
+                bits >>= 8;
+                return value;
+            };
+            cell.variants = static_cast<uint8_t>(FrontVariant(cells, width, index, *type, below) << 4 |
+                                                 (cell.variants & 15));
+            filled[static_cast<size_t>(index)] = 1;
             low = vec2<int>(std::min(low.x, x), std::min(low.y, y));
             high = vec2<int>(std::max(high.x, x), std::max(high.y, y));
-            for (int i = -1; i <= 1; ++i)
-                for (int j = -1; j <= 1; ++j) {
-                    const int near = CellIndex(x + j, y + i);
-                    if (IsValidIndex(near)) reshape[static_cast<size_t>(near)] = 1;
-                }
         }
+    for (int x = 0; x < width; ++x)
+        if (touchedColumns[static_cast<size_t>(x)]) SetColumnCache(x, -1);
     if (high.x < 0) return;
     ExtendUsedArea(low.x, low.y);
     ExtendUsedArea(high.x, high.y);
+    // By index, as a cell's neighbours are read: sideways, then up and down.
+    std::vector<uint8_t> side(static_cast<size_t>(count), 0);
+    for (int i = 0; i < count; ++i)
+        side[static_cast<size_t>(i)] = filled[static_cast<size_t>(i)] |
+                                       (i > 0 ? filled[static_cast<size_t>(i - 1)] : 0) |
+                                       (i + 1 < count ? filled[static_cast<size_t>(i + 1)] : 0);
+    // Whether each cell's foreground rises above the front layer, once.
+    std::vector<uint8_t> typeHigh(blockTypes.size(), 0);
+    for (size_t k = 0; k < blockTypes.size(); ++k)
+        typeHigh[k] = blockTypes[k] && blockTypes[k]->drawLayer > DRAW_LAYER_FRONT ? 1 : 0;
+    std::vector<uint8_t> highCells(static_cast<size_t>(count), 0);
+    for (int i = 0; i < count; ++i) {
+        const size_t fg = static_cast<size_t>(static_cast<int>(cells[static_cast<size_t>(i)].fg));
+        highCells[static_cast<size_t>(i)] = fg < typeHigh.size() ? typeHigh[fg] : 0;
+    }
+    const auto isHigh = [&highCells](int near) { return highCells[static_cast<size_t>(near)] != 0; };
     // A cell's mask reads only the neighbours whose change marks it, so the
     // grid as it now is gives the shape its last change beside it set.
-    for (size_t i = 0; i < reshape.size(); ++i)
-        if (reshape[i]) cells[i].shape = ShapeForMask(NeighbourMaskAt(static_cast<int>(i)));
+    for (int i = 0; i < count; ++i) {
+        const bool near = side[static_cast<size_t>(i)] || (i >= width && side[static_cast<size_t>(i - width)]) ||
+                          (i + width < count && side[static_cast<size_t>(i + width)]);
+        if (near) cells[static_cast<size_t>(i)].shape = ShapeForMask(NeighbourMaskOf(i, width, count, isHigh));
+    }
 }
 
 void World::SetBackBlock(int x, int y, int t) {

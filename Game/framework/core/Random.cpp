@@ -18,11 +18,30 @@ int RandomRange(int a, int b) {
     // A power of two takes the first draw's low bits, as the test below
     // would, without its divisions.
     if ((n & (n - 1u)) == 0u) return static_cast<int>(static_cast<uint32_t>(lo) + (GlobalRandom.Next() & (n - 1u)));
-    const uint32_t top = 0xFFFFFFFFu;
+    // The bound and a division-free remainder for the range, kept for the
+    // next call: callers draw from the same range many times in a row. The
+    // draws and their results are those of "r / n < top / n" and "r % n".
+    struct RangeCache {
+        uint32_t n = 0;
+        uint32_t limit = 0;  // draws at or above it are drawn again
+        bool all = false;    // every draw is taken
+        uint64_t magic = 0;
+    };
+    thread_local RangeCache cache;
+    if (cache.n != n) {
+        const uint32_t top = 0xFFFFFFFFu;
+        cache.n = n;
+        cache.all = top % n == n - 1u;
+        cache.limit = top - top % n;
+        cache.magic = ~uint64_t{0} / n + 1u;
+    }
     for (;;) {
         const uint32_t r = GlobalRandom.Next();
-        if (r / n < top / n || top % n == n - 1u)
-            return static_cast<int>(static_cast<uint32_t>(lo) + r % n);
+        if (cache.all || r < cache.limit) {
+            const uint64_t low = cache.magic * r;
+            const uint32_t rest = static_cast<uint32_t>((static_cast<unsigned __int128>(low) * n) >> 64);
+            return static_cast<int>(static_cast<uint32_t>(lo) + rest);
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -248,7 +249,7 @@ TEST_F(EditorSessionTest, ALevelSavedThroughTheNameDialogLoadsBackFromTheListEqu
     ExpectSameLevel(saved, LevelSnapshot::Of(W()));
 }
 
-TEST_F(EditorSessionTest, FillDirtLeavesTheCellsOfFillingThemOneByOne) {
+TEST_F(EditorSessionTest, FillDirtLeavesTheLayersAndShapesOfFillingThemOneByOne) {
     CancelTheList();
     World& world = W();
     const int dirt = world.FindBlockTypeIndex(HashStringBase<32>("dirt"));
@@ -290,12 +291,24 @@ TEST_F(EditorSessionTest, FillDirtLeavesTheCellsOfFillingThemOneByOne) {
         SeedRandom(77u);
         editor->FillDirt();
         ASSERT_EQ(world.cells.size(), oneByOne.size());
+        // The pictures are drawn apart, so only their range is the same.
+        const BlockType* dirtType = world.GetBlockType(dirt);
+        ASSERT_NE(dirtType, nullptr);
+        const int pictures = dirtType->images.empty() ? 16 : static_cast<int>(dirtType->images.size());
+        std::set<int> fronts;
         for (size_t i = 0; i < oneByOne.size(); ++i) {
             const WorldCell& a = oneByOne[i];
             const WorldCell& b = world.cells[i];
-            EXPECT_TRUE(a.fg == b.fg && a.bg == b.bg && a.variants == b.variants && a.shape == b.shape)
+            EXPECT_TRUE(a.fg == b.fg && a.bg == b.bg && a.shape == b.shape)
                 << "cell " << i << ": shape " << int(a.shape) << " / " << int(b.shape);
+            if (start[i].fg >= 0 || start[i].bg >= 0) {
+                EXPECT_EQ(b.variants, start[i].variants) << "cell " << i << " was not empty";
+                continue;
+            }
+            EXPECT_LT(b.variants >> 4, pictures) << "cell " << i;
+            fronts.insert(b.variants >> 4);
         }
+        if (pictures > 1 && c.width * c.height > 20) EXPECT_GT(fronts.size(), 1u) << "one picture everywhere";
         EXPECT_EQ(world.usedArea[0], usedLow);
         EXPECT_EQ(world.usedArea[1], usedHigh);
     }

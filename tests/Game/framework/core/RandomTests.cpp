@@ -91,6 +91,22 @@ TEST_F(RandomTest, RangeResultsFollowTheDrawRule) {
     }
 }
 
+TEST_F(RandomTest, AlternatingRangesEachFollowTheDrawRule) {
+    // Ranges taking turns, as a fill of cells draws them, with the largest
+    // odd range there is.
+    const uint32_t sizes[] = {3, 7, 3, 1000, 4294967295u, 6, 6, 3};
+    SeedRandom(7);
+    std::mt19937 reference(7);
+    for (int round = 0; round < 300; ++round)
+        for (const uint32_t n : sizes) {
+            uint32_t r = reference();
+            while (r >= 0xFFFFFFFFu - 0xFFFFFFFFu % n && 0xFFFFFFFFu % n != n - 1u) r = reference();
+            const int hi = static_cast<int>(static_cast<int64_t>(INT_MIN) + static_cast<int64_t>(n) - 1);
+            ASSERT_EQ(RandomRange(INT_MIN, hi), static_cast<int>(static_cast<uint32_t>(INT_MIN) + r % n))
+                << "n " << n << " round " << round;
+        }
+}
+
 TEST_F(RandomTest, DrawsAboveTheLastWholeMultipleAreRefused) {
     // n = 3 * 2^30: floor((2^32-1)/n) is 1, so a quarter of all draws is
     // refused and the next one taken.
