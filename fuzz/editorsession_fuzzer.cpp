@@ -44,6 +44,8 @@ int Pick(const int (&table)[N], uint8_t byte) {
 WorldEditor& Editor() {
     static WorldEditor* editor = [] {
         fuzzsupport::World().world.engine.diskFolder = TOLVANE_CONTENT_DIR;
+        // The crack frames are read until one is missing: only files load.
+        fuzzsupport::World().world.engine.texturesNeedFiles = true;
         auto* made = new WorldEditor();
         made->Init();
         made->OnDialogResult(static_cast<int>(HashStringBase<32>("cancel").hash));

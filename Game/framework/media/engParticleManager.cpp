@@ -13,6 +13,7 @@ engParticleManager::engParticleManager() {
 
 engParticleManager::~engParticleManager() {
     for (engParticleSystem* description : descriptions) delete description;
+    for (engParticle* block : blocks) delete[] block;
 }
 
 int engParticleManager::FindEmitter(const char* name) const {
