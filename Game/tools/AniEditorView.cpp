@@ -63,13 +63,7 @@ void ScreenSize(int& w, int& h) {
     h = screen[1];
 }
 
-engFont* TextFont() {
-    FontRegistry* fonts = FontRegistry::Instance();
-    engFont* font = fonts->GetFontCount() >= 2 ? fonts->GetFontAt(1) : fonts->GetDefaultFont();
-    // Fonts load when first asked for by name; nothing else may ask for this one.
-    if (font && !font->IsLoaded()) font->Load();
-    return font;
-}
+engFont* TextFont() { return FontRegistry::Instance()->GetListedFont(1); }
 
 void Text(float x, float y, const std::string& text, float scale, float angle = 0.0f) {
     if (engFont* font = TextFont()) font->DrawTransformed(vec2<float>(x, y), text.c_str(), angle, vec2<float>(scale, scale));

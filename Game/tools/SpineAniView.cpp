@@ -45,13 +45,7 @@ const TBaseColor<int> kBlue(0, 0, 255, 255);
 const TBaseColor<int> kGreen(0, 255, 0, 255);
 const TBaseColor<int> kRed(255, 0, 0, 255);
 
-engFont* TextFont() {
-    const FontRegistry* fonts = FontRegistry::Instance();
-    engFont* font = fonts->GetFontCount() >= 2 ? fonts->GetFontAt(1) : fonts->GetDefaultFont();
-    // Drawing needs the glyph page; loading an already loaded font is free.
-    if (font) font->Load();
-    return font;
-}
+engFont* TextFont() { return FontRegistry::Instance()->GetListedFont(1); }
 
 void Text(engFont* font, float x, float y, const std::string& text) {
     if (font) font->DrawTransformed(vec2<float>(x, y), text.c_str(), 0.0f, vec2<float>(1.0f, 1.0f));

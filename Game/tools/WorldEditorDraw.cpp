@@ -57,11 +57,9 @@ constexpr const char* PANEL_LABELS[][2] = {
 
 // The registry's font at the index, its default font when fewer are listed;
 // loaded, or null.
-engFont* ListedFont(size_t index) {
-    const FontRegistry* fonts = FontRegistry::PeekInstance();
-    if (!fonts) return nullptr;
-    engFont* font = fonts->fonts.size() > index ? fonts->fonts[index] : fonts->GetDefaultFont();
-    return font && font->Load() ? font : nullptr;
+engFont* ListedFont(int index) {
+    FontRegistry* fonts = FontRegistry::PeekInstance();
+    return fonts ? fonts->GetListedFont(index) : nullptr;
 }
 
 float ScreenWidthOf(int fallback) {

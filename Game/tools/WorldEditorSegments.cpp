@@ -67,10 +67,7 @@ void SegmentScreenRect(const World& world, const SegmentRecord& s, float zoom, f
 // "second listed, else default" and "first listed, else default".
 engFont* ListedFont(int index) {
     FontRegistry* fonts = FontRegistry::PeekInstance();
-    if (!fonts) return nullptr;
-    engFont* font = index < fonts->GetFontCount() ? fonts->GetFontAt(index) : fonts->GetDefaultFont();
-    if (font && !font->Load()) return nullptr;
-    return font;
+    return fonts ? fonts->GetListedFont(index) : nullptr;
 }
 
 void DrawCentredText(engFont* font, const std::string& text, float centreX, float top, float scale) {

@@ -104,6 +104,11 @@ engFont* FontRegistry::GetFontAt(int index) const {
     return fonts[static_cast<size_t>(index)];
 }
 
+engFont* FontRegistry::GetListedFont(int index) {
+    engFont* font = index >= 0 && index < GetFontCount() ? fonts[static_cast<size_t>(index)] : defaultFont;
+    return font && font->Load() ? font : nullptr;
+}
+
 const ColorTag* FontRegistry::FindColorTag(const char* name) const {
     auto it = tagIndex.find(TagHash(name));
     return it == tagIndex.end() ? nullptr : &tags[static_cast<size_t>(it->second)];

@@ -50,6 +50,10 @@ public:
     engFont* GetDefaultFont() const { return defaultFont; }
     int GetFontCount() const { return static_cast<int>(fonts.size()); }
     engFont* GetFontAt(int index) const;
+    // The listed font at the index, the default font when fewer are listed;
+    // loaded (fonts otherwise load only when asked for by name), or null
+    // when it cannot load.
+    engFont* GetListedFont(int index);
     // By the name cut to 7 characters; null when none.
     const ColorTag* FindColorTag(const char* name) const;
     // Reads every font's files again (after a language change); the font

@@ -79,6 +79,8 @@ public:
         std::string text;
         uint8_t r, g, b;
     };
+    // Nothing to read: it only records.
+    bool Load() override { return true; }
     bool DrawTransformed(const vec2<float>& pos, const char* text, float, const vec2<float>& scale) override {
         Line line{pos.x, pos.y, text, 0, 0, 0};
         uint8_t a = 0;
