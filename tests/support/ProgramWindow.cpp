@@ -17,13 +17,7 @@ int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 }  // namespace
 
-XDisplay* OpenDisplay() {
-    XDisplay* display = XOpenDisplay(nullptr);
-    // A key the test holds must not repeat: a test starved of time under load
-    // would otherwise press it again and again (Alt+M toggles a mode).
-    if (display) XAutoRepeatOff(display);
-    return display;
-}
+XDisplay* OpenDisplay() { return XOpenDisplay(nullptr); }
 
 void CloseDisplay(XDisplay* display) { XCloseDisplay(display); }
 

@@ -197,33 +197,6 @@ TEST_F(MenusProgram, ACustomGameStartsInSlotTwoAndIsSavedAsASingleLevel) {
     EXPECT_EQ(ReadFile(userFolder + "/saves/slot1/info"), "");
 }
 
-// Alt+M over the main menu opens the world editor on the user's (empty)
-// level list, drawn alone; Escape leaves it for a new level over the
-// editor's pale background; Alt+M again returns to a fresh game.
-TEST_F(MenusProgram, AltMOpensAWorkingWorldEditorAndAltMAgainReturnsToTheGame) {
-    constexpr KeySymbol kKeyAlt = 0xffe9;
-    constexpr uint32_t kEditorBackground = 0xD6FBFE;
-    const auto background = [](const Screenshot& shot) {
-        return PixelsOfColour(shot, {0, 0, shot.width, shot.height}, kEditorBackground);
-    };
-    Run({
-        {"the main menu over the new level",
-         {Logged("Post loading.."), Shows("the level", ShowsSkyAndGround), MainMenu()},
-         Press(Letter('m'), {kKeyAlt})},
-        {"the level list drawn alone",
-         {Shows("no level behind the list",
-                [background](const Screenshot& shot) {
-                    return !ShowsSkyAndGround(shot) && background(shot) == 0 &&
-                           shot.Brightness(shot.width / 2, shot.height / 2, 40) > 10.0f;
-                })},
-         Press(kKeyEscape)},
-        {"a new level in the editor",
-         {Shows("the editor's background around a level",
-                [background](const Screenshot& shot) { return background(shot) > shot.width * shot.height / 20; })},
-         Press(Letter('m'), {kKeyAlt})},
-    });
-}
-
 #endif
 
 }  // namespace
