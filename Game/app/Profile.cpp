@@ -384,6 +384,10 @@ bool Profile::Load() {
 
 // ---- Queries ---------------------------------------------------------------------------
 
+void Profile::RefreshLevelState() {
+    if (ResourceType* moneyType = FindResourceByProperty(PROPERTY_MONEY)) moneyType->stock = money;
+}
+
 bool Profile::HasRoom(const std::wstring& roomName) const {
     const HashStringBase<32> name(TextConverter::Instance()->WideToUtf8(roomName.c_str()));
     return usedRooms.Has(name.hash);

@@ -65,6 +65,9 @@ public:
     bool Load();
 
     bool HasRoom(const std::wstring& roomName) const;
+    // The money the profile keeps becomes the stock of the level just made
+    // or loaded, whose World started from nothing or from its save.
+    void RefreshLevelState();
     // Counts a bought amount of a resource with the property "save_profile".
     void AddSavedResource(int resourceIndex, int amount);
 
@@ -97,6 +100,8 @@ public:
     // The stock of the "money" resource as last read or written; saved when
     // no game data with a money resource is loaded.
     int32_t money = 0;
+    // A new level's money is raised to the start amount; not stored.
+    bool moneyTopUp = true;
 
 private:
     bool WriteFile(engFile& file, int32_t (&offsets)[SECTION_SLOTS]);

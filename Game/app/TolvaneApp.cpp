@@ -135,6 +135,8 @@ TolvaneApp::TolvaneApp() : engGameApp(GetVersionTextWide().c_str()) {
     g_ProfileAccess.usedRooms = [] { return &Profile::Instance()->usedRooms; };
     g_ProfileAccess.addSavedResource = [](int index, int amount) { Profile::Instance()->AddSavedResource(index, amount); };
     g_ProfileAccess.shopSpent = [] { return &Profile::Instance()->shopSpent; };
+    g_ProfileAccess.moneyTopUp = [] { return Profile::Instance()->moneyTopUp; };
+    g_ProfileAccess.refreshLevelState = [] { Profile::Instance()->RefreshLevelState(); };
     g_ProfileAccess.playTime = [] { return Profile::Instance()->playTime; };
     g_ProfileAccess.addPlayTime = [](float seconds) { Profile::Instance()->playTime += seconds; };
     g_ProfileAccess.suppressTutorial = [] { Profile::Instance()->skipTutorial = true; };

@@ -14,7 +14,6 @@
 #include "dwarves/WorkerEvents.h"
 #include "session/EventsManager.h"
 #include "session/Game.h"
-#include "ui/FastPanelDialog.h"
 #include "world/World.h"
 #include "world/houses/Houses.h"
 
@@ -33,11 +32,6 @@ bool HasValidBed(const Worker& w) {
     return !item || (item->house && item->house->valid);
 }
 
-FastPanelDialog* PanelShowing(const Worker* w) {
-    Game* game = Game::PeekInstance();
-    FastPanelDialog* hud = game ? game->hud.Get() : nullptr;
-    return hud && hud->GetSelected() == w ? hud : nullptr;
-}
 
 // Without an events panel nobody sees the notice.
 void Post(InfoEvent* notice) {
@@ -70,13 +64,14 @@ void Worker::UpdateVitals(float dt) {
         food = 3.0f;
     }
     // 5.
+    Game* game = Game::PeekInstance();
     if (std::fabs(health - lastShownHealth) >= 0.1f) {
         lastShownHealth = health;
-        if (FastPanelDialog* hud = PanelShowing(this)) hud->RefreshHearts();
+        if (game) game->NotifyHealthChanged(this);
     }
     if (std::fabs(food - lastShownSatiety) >= 0.1f) {
         lastShownSatiety = food;
-        if (FastPanelDialog* hud = PanelShowing(this)) hud->RefreshFood();
+        if (game) game->NotifySatietyChanged(this);
     }
     // 6.
     if (state == AIAction::Sleep && world && world->houses) {

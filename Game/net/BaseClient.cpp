@@ -538,10 +538,12 @@ void BaseClient::SetUpReceivedLevel(Game* game) {
     world->IndexBlockTypes();
     world->FinishLevelSetup();
     world->RefreshResourceAvailability();
-    if (Reciper* recipes = Reciper::PeekInstance()) {
-        recipes->RefreshTrees();
-        recipes->MarkRodadTreeStarts();
-    }
+    // The host's level starts with the whole technology known; the client's
+    // trees are built over the level it received.
+    Reciper* recipes = Reciper::Instance();
+    recipes->ReloadTrees();
+    recipes->MarkRodadTreeStarts();
+    recipes->ResearchAll();
     FastPanelDialog* hud = game ? game->hud.Get() : nullptr;
     if (hud) hud->ClearPanelSlots();
     if (game) {

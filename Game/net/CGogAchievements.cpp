@@ -102,6 +102,8 @@ void CGogAchievements::ClearState() {
     std::fill(std::begin(stored), std::end(stored), 0);
 }
 
+void CGogAchievements::ResetProgress() { std::fill(std::begin(progress), std::end(progress), 0); }
+
 void CGogAchievements::SaveState(engFile& stream) {
     WriteInt32(stream, ACHIEVEMENT_COUNT);
     for (int i = 0; i < ACHIEVEMENT_COUNT; ++i) {

@@ -93,6 +93,8 @@ public:
     static bool LoadState(engFile& stream);
     // All three arrays to 0.
     static void ClearState();
+    // A new level counts afresh toward the thresholds; what was earned stays.
+    static void ResetProgress();
 
     Achievement table[ACHIEVEMENT_COUNT];
     int count = ACHIEVEMENT_COUNT;

@@ -387,7 +387,6 @@ void Lobby::OnStartGameTimer() {
     if (!game) return;
     if (game->hud) game->hud->ShowBiomeTimer();
     if (!network) isServer = true;
-    new LevelConfig(MatchLevelFile);
     game->InitLevel(IsServer());
     if (network) {
         network->Reset();

@@ -95,13 +95,14 @@ bool Biome1CrystalEntity::Update(float dt) {
         animation->Update(true, dt);
         const std::string& event = animation->currentEvent;
         if (!event.empty()) {
+            Game* game = Game::PeekInstance();
             if (event == TypeText(item.Get(), "earthquake_event")) {
-                if (Game* game = Game::PeekInstance())
-                    game->cameraOffsetAnimation.AddAnimation(new AniShake(10.0f, 7.0f), 0.0f, false);
+                if (game) game->cameraOffsetAnimation.AddAnimation(new AniShake(10.0f, 7.0f), 0.0f, false);
                 Sounds::Instance()->PlayByName("earthquake", position);
+            } else if (event == TypeText(item.Get(), "prize_event")) {
+                // The crystal's prize is the biome's main chest opening.
+                if (game) game->OnPrizeTaken(position);
             }
-            // The prize event is the biome's main chest opening; the game's
-            // reaction to it comes with the biome levels.
         }
         // A one-shot state that has played moves on: 2 to 3, 4 to 5, 6 to 7.
         const bool oneShot = crystalState >= 1 && crystalState <= STATE_COUNT && !STATES[crystalState - 1].loop;

@@ -63,9 +63,11 @@ bool ChestEntity::Update(float dt) {
         if (++boostChestsOpened >= BOOST_CHESTS_FOR_ACHIEVEMENT)
             CGogAchievements::Unlock(ACHIEVEMENT_OVERBOOST, "ACH_OVERBOOST", false);
     }
-    // The game's own reaction to a biome's main chest comes with the biome
-    // levels; the score is counted here.
-    if (biome && openedHere && item && item->bits.Has(PROPERTY_BIOME_MAIN_CHEST)) AddMatchStat(4, 50.0f);
+    // The biome's main chest holds the match's prize, whichever side opened it.
+    if (biome && item && item->bits.Has(PROPERTY_BIOME_MAIN_CHEST)) {
+        if (openedHere) AddMatchStat(4, 50.0f);
+        if (Game* running = Game::PeekInstance()) running->OnPrizeTaken(position);
+    }
     if (!game || !game->IsNetworkClient()) DropMaterials();
     return alive;
 }

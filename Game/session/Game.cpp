@@ -40,6 +40,7 @@
 #include "framework/ui/DialogManager.h"
 #include "framework/ui/engInput.h"
 #include "monsters/MonstersManager.h"
+#include "net/CGogAchievements.h"
 #include "net/Lobby.h"
 #include "net/LobbyInstance.h"
 #include "net/NetworkHelper.h"
@@ -74,6 +75,7 @@
 #include "ui/EndNetGameDialog.h"
 #include "ui/FastPanelDialog.h"
 #include "ui/InventoryDialog.h"
+#include "ui/LayoutHintInGameObj.h"
 #include "ui/LevelUpDialog.h"
 #include "ui/LoadingDialog.h"
 #include "ui/MenuGameDialog.h"
@@ -315,12 +317,13 @@ void Game::GiveStartKit() {
 // ---- Level creation -----------------------------------------------------------------
 
 void Game::NewMap(bool atStartup, bool customLevel) {
-    StopGameplayMusic();
     saveBlocked = false;
+    StopGameplayMusic();
     CharLevels::Instance()->Reset();
     Helper::Instance()->HideAll();
     SetSiegeMode(0);
     multiplayer = 0;
+    ClearObjectHints();
     std::string levelFile = LevelConfig::Instance()->path;
     if (!customLevel) {
         levelFile = CampaignLevelFile(levelNumber);
@@ -339,27 +342,10 @@ void Game::NewMap(bool atStartup, bool customLevel) {
         header->title = title;
     }
     GameClock = 0.0f;
-    new Water();
-    // The rail network is the level's: the last level's rail blocks let go
-    // of theirs, then the new level's lay a fresh one.
-    RailManager::ClearInstance();
-    new BlocksManager();
-    new RailManager();
-    new CollisionManager();
-    new CrashVisitHistory();
-    new EnemyManager();
-    aiManager = new AIManager();
-    // The level's creatures, spawners and waves start afresh.
-    new MonstersManager();
-    PathMaker::ResetFrames();
-    // The slots named the last level's resources and its dwarves are gone;
-    // the start kit fills the slots afresh.
-    if (hud) hud->ClearPanelSlots();
+    CreateLevelManagers(false);
     UpdateMaxMana();
     mana = maxMana;
-    Scale* scale = Scale::Instance();
-    const int deviceClass = g_Engine ? g_Engine->GetIntValue(20) : 0;
-    scale->index = deviceClass;
+    ApplyDeviceZoom();
     world->UpdateViewport();
 
     GenerateLevel(*world, levelFile, aiManager);
@@ -371,32 +357,109 @@ void Game::NewMap(bool atStartup, bool customLevel) {
     new NotifyManager();
     new Helper();
     new Weather();
+    Sounds::Instance()->StopAll();
+    world->RefreshResourceAvailability();
+    // The trees of the level's planet; the technology chart's cached view
+    // goes with the old ones.
+    Reciper::Instance()->ReloadTrees();
     // The first dwarf comes through the home portal a moment after the start.
     TaskManager::Instance()->AddTask(new TimerWorkerAddTask(0.2f));
     ++AIManager::Instance()->newWorkerCount;
     GiveStartKit();
-    StartLevelTutorial(atStartup);
+    InventoryDialog::currentTab = -1;
+    SetTutorialOff(true);
+    CGogAchievements::ResetProgress();
     world->dayPhase = 5;
     world->phaseTimer = 0.0f;
     world->dayAlpha = 0;
     autoSaveTimer = Config::Instance()->autosavetime;
-    world->RestoreDayPhaseBackground();
-    // The level's quests come from the quest file; the first starts after a
-    // moment of play.
+    StartLevelTutorial(atStartup);
+
     QuestsManager* quests = new QuestsManager();
-    quests->CreateQuests();
-    NotifyManager::Instance()->Post(
-        new Notify<QuestsManager>(quests, &QuestsManager::StartNextQuest, Config::Instance()->questactivatedelay),
-        true);
+    if (LevelConfig::Instance()->IsTreeMode()) {
+        quests->CreateQuests();
+        // The level's quests start after a moment of play.
+        if (quests->activeQuests.empty())
+            NotifyManager::Instance()->Post(new Notify<QuestsManager>(quests, &QuestsManager::StartNextQuest,
+                                                                      Config::Instance()->questactivatedelay),
+                                            true);
+    }
+    if (g_ProfileAccess.refreshLevelState) g_ProfileAccess.refreshLevelState();
+    Reciper* recipes = Reciper::Instance();
+    recipes->MarkRodadTreeStarts();
+    if (LevelConfig::Instance()->IsTechTreeMode()) StartTechTree(*recipes);
+    TopUpStartMoney(atStartup);
+
+    NotifyResourcesChanged();
+    if (hud) hud->ClearPanelSlots();
+    world->RestoreDayPhaseBackground();
+    RefreshHudAndMarks();
 }
 
 void Game::InitLevel(bool generate) {
-    StopGameplayMusic();
     saveBlocked = false;
+    StopGameplayMusic();
     Helper::Instance()->HideAll();
     SetSiegeMode(0);
     multiplayer = 1;
+    ClearObjectHints();
+    // The lobby chose the map; the level is a single normal one.
+    const std::string mapPath = MatchLevelFile;
+    LevelConfig* level = new LevelConfig(mapPath);
+    level->humidityTemplate = "normal";
+    level->ApplyTemplates();
+    GameSaveHeader* header = level->header.Get();
+    header->techMode = TechTree;
+    header->ruleMode = 0;
+    header->difficulty = 2;
+    header->singleLevel = 1;
     GameClock = 0.0f;
+    CreateLevelManagers(true);
+    UpdateMaxMana();
+    mana = maxMana / 3.0f;
+    ApplyDeviceZoom();
+    world->UpdateViewport();
+    if (generate) {
+        GenerateLevel(*world, mapPath, aiManager);
+    } else {
+        world->Clear(true);
+    }
+    playTime = 0.0f;
+    new EventsManager(hud ? hud->GetLayout() : nullptr);
+    new TaskManager();
+    new Reciper();
+    new NotifyManager();
+    new Helper();
+    new Weather();
+    SetTutorialOff(true);
+    new QuestsManager();
+    ResetTutorial();
+    Sounds::Instance()->StopAll();
+    InventoryDialog::currentTab = -1;
+    SetTutorialOff(true);
+    CGogAchievements::ResetProgress();
+    world->dayPhase = 5;
+    world->phaseTimer = 0.0f;
+    world->dayAlpha = 0;
+    autoSaveTimer = Config::Instance()->autosavetime;
+    if (generate) {
+        world->RefreshResourceAvailability();
+        Reciper* recipes = Reciper::Instance();
+        recipes->ReloadTrees();
+        recipes->MarkRodadTreeStarts();
+        // A match is played with the whole technology known.
+        recipes->ResearchAll();
+        world->RestoreDayPhaseBackground();
+        if (hud) hud->ClearPanelSlots();
+        GiveStartKit();
+        RefreshHudAndMarks();
+    }
+    const int money = world->FindResourceWithProperty(PROPERTY_MONEY);
+    if (money >= 0) world->resources[static_cast<size_t>(money)].stock = 0;
+    NotifyResourcesChanged();
+}
+
+void Game::CreateLevelManagers(bool multiplayerLevel) {
     new Water();
     // The rail network is the level's: the last level's rail blocks let go
     // of theirs, then the new level's lay a fresh one.
@@ -406,38 +469,52 @@ void Game::InitLevel(bool generate) {
     new CollisionManager();
     new CrashVisitHistory();
     new EnemyManager();
-    new Effecter();
+    if (multiplayerLevel) new Effecter();
     aiManager = new AIManager();
     // The level's creatures, spawners and waves start afresh.
     new MonstersManager();
     PathMaker::ResetFrames();
-    // The slots named the last level's resources and its dwarves are gone;
-    // the start kit fills the slots afresh.
-    if (hud) hud->ClearPanelSlots();
-    UpdateMaxMana();
-    mana = maxMana / 3.0f;
-    world->UpdateViewport();
-    if (generate) {
-        GenerateLevel(*world, LevelConfig::Instance()->path, aiManager);
-    } else {
-        world->Clear(true);
-    }
-    playTime = 0.0f;
-    new EventsManager(hud ? hud->GetLayout() : nullptr);
-    new Reciper();
-    new NotifyManager();
-    new Helper();
-    new Weather();
-    new QuestsManager();
-    world->dayPhase = 5;
-    world->phaseTimer = 0.0f;
-    autoSaveTimer = Config::Instance()->autosavetime;
-    if (generate) {
-        world->RestoreDayPhaseBackground();
-        GiveStartKit();
-    }
+}
+
+void Game::ApplyDeviceZoom() {
+    Scale::Instance()->index = g_Engine ? g_Engine->GetIntValue(20) : 0;
+}
+
+void Game::ClearObjectHints() {
+    if (hud && hud->objectHints) hud->objectHints->ClearObjectHints();
+}
+
+void Game::SetTutorialOff(bool off) {
+    if (bool* ordinaryOff = g_ProfileAccess.tutorialSwitch ? g_ProfileAccess.tutorialSwitch(false) : nullptr)
+        *ordinaryOff = off;
+}
+
+void Game::StartTechTree(Reciper& recipes) {
+    if (TechNode* first = recipes.FindTechNodeByHash(HashStringBase<32>("basic_tools_making").hash))
+        recipes.StartResearch(*first);
+    // The next two open as the clan grows.
+    if (TechNode* timber = recipes.FindTechNodeByHash(HashStringBase<32>("basic_timber_works").hash))
+        timber->levelGate = 2;
+    if (TechNode* light = recipes.FindTechNodeByHash(HashStringBase<32>("basic_illuminating").hash))
+        light->levelGate = 3;
+}
+
+void Game::TopUpStartMoney(bool atStartup) {
+    if (!g_ProfileAccess.moneyTopUp || !g_ProfileAccess.moneyTopUp()) return;
     const int money = world->FindResourceWithProperty(PROPERTY_MONEY);
-    if (money >= 0) world->ChangeResourceAmount(money, -world->GetResourceAmount(money), true);
+    if (money < 0) return;
+    ResourceType& stock = world->resources[static_cast<size_t>(money)];
+    const int32_t least = Config::Instance()->minmoneystart;
+    if (stock.stock >= least) return;
+    stock.stock = least;
+    if (!atStartup) SaveProfile();
+}
+
+void Game::RefreshHudAndMarks() {
+    if (!hud) return;
+    hud->Refresh();
+    hud->CollectMarks();
+    hud->ShowMarkList();
 }
 
 void Game::StartCustomGame(const std::array<CustomGameOption, 6>& options, int slot) {

@@ -44,6 +44,7 @@ class MultiplayerSettingsDialog;
 class OptionsDialog;
 class PortalPassingDialog;
 class QuestInstance;
+class Reciper;
 class RecipeDialog;
 class RecruitDialog;
 class SelectSlotDialog;
@@ -516,6 +517,20 @@ public:
     std::function<void(const char*)> updateTrace;
 
 private:
+    // A level's managers made afresh, before the generator or the host
+    // fills the World; a multiplayer level makes its effects here too.
+    void CreateLevelManagers(bool multiplayerLevel);
+    // The zoom of the engine's device class.
+    void ApplyDeviceZoom();
+    // The HUD's hints over world objects of the last level.
+    void ClearObjectHints();
+    // The profile's switch of the ordinary tutorial steps.
+    void SetTutorialOff(bool off);
+    // A technology-tree level starts researching its first node.
+    void StartTechTree(Reciper& recipes);
+    // The stock of money is raised to "minmoneystart" when the profile asks.
+    void TopUpStartMoney(bool atStartup);
+    void RefreshHudAndMarks();
     // The game file's fields, in order.
     void WriteGameFields(engFile& stream);
     // False when the whole update ends (a network game waiting for its

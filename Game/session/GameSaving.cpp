@@ -219,12 +219,16 @@ bool Game::Load(engFile& stream) {
     new QuestsManager();
     new Reciper();
     new Weather();
+    ClearObjectHints();
     Sounds::Instance()->StopAll();
 
     if (!world->Load(stream)) {
         world->Clear(false);
         return Refuse("the World section failed");
     }
+    // The saved research is read into the trees of the loaded level's
+    // planet, built over its resources.
+    Reciper::Instance()->ReloadTrees();
     if (!aiManager->Load(stream) || !Reciper::Instance()->Load(stream) || !CharLevels::Instance()->Load(stream) ||
         (SaveVersion >= 118 && !QuestsManager::Instance()->Load(stream)) ||
         !CreepPlantsManager::Instance()->Load(stream) || !CrashVisitHistory::Instance()->Load(stream) ||
@@ -247,6 +251,7 @@ bool Game::Load(engFile& stream) {
     RestoreOfflineMana(mana, manaTimer, maxMana, CharLevels::Instance()->level, Config::Instance()->manarestoretime,
                        SecondsBetween(nowDate, nowTime, savedDate, savedTime));
 
+    ResetInventorySelection();
     if (hud) hud->ClearPanelSlots();
     int32_t count = 0;
     if (!ReadRecordCount(stream, &count, 4)) return Refuse("quick slot count does not fit the file");
@@ -278,6 +283,8 @@ bool Game::Load(engFile& stream) {
 void Game::ApplyLoadedGame() {
     world->FinishLevelSetup();
     world->AfterLoad();
+    RefreshHudAndMarks();
+    selectedCreature.Reset();
     autoSaveTimer = Config::Instance()->autosavetime;
 
     QuestsManager* quests = QuestsManager::Instance();
@@ -285,11 +292,9 @@ void Game::ApplyLoadedGame() {
         NotifyManager::Instance()->Post(
             new Notify<QuestsManager>(quests, &QuestsManager::StartNextQuest, Config::Instance()->questactivatedelay),
             true);
+    if (g_ProfileAccess.refreshLevelState) g_ProfileAccess.refreshLevelState();
     NotifyResourcesChanged();
-    if (hud) {
-        hud->UpdateSiegeButton();
-        if (hud->objectHints) hud->objectHints->ClearObjectHints();
-    }
+    if (hud) hud->UpdateSiegeButton();
 
     if (multiplayer != 0 || mode == GameMode::MainMenuPending || mode == GameMode::ChooseLevel ||
         mode == GameMode::CustomGame || mode == GameMode::SelectSlot)

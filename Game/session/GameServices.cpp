@@ -197,6 +197,7 @@ void Game::CloseAllDialogs() {
 }
 
 void Game::OnPrizeTaken(const vec2<float>& point) {
+    if (MatchType == 0 || MatchType == 2) OpenEndNetGameDialog();
     Lobby* lobby = LobbyInstance::Instance()->GetLobby();
     const float timer = MatchType == 0 ? 600.0f : MatchType == 1 ? 300.0f : -1.0f;
     lobby->returnCountdown = timer;
@@ -218,6 +219,9 @@ void Game::CreateSignAt(const vec2<int>& cell, const std::wstring& text) {
     auto* sign = dynamic_cast<SignEntity*>(world->CreateEntity(type, cell));
     if (!sign) return;
     sign->SetText(SafeSignText(text));
+    if (!hud) return;
+    hud->CollectMarks();
+    hud->ShowMarkList();
 }
 
 void Game::RemoveSignsAt(const vec2<int>& cell) {

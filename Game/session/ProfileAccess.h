@@ -39,6 +39,11 @@ struct ProfileAccess {
     KeyedInts* (*usedRooms)() = nullptr;
     // Bought units of a "save_profile" resource, counted by name.
     void (*addSavedResource)(int resourceIndex, int amount) = nullptr;
+    // A new level's money is raised to the start amount while this holds.
+    bool (*moneyTopUp)() = nullptr;
+    // What the profile keeps for every level (its money) goes into the
+    // level just made or loaded.
+    void (*refreshLevelState)() = nullptr;
     // The money spent in the shop over all games.
     int32_t* (*shopSpent)() = nullptr;
 };

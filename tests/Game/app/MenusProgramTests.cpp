@@ -47,13 +47,16 @@ Dialog* GameMenu() {
 // The planet choice over no slot: its buttons lie where they lie for any.
 Dialog* PlanetChoice() { return new ChooseLevelDialog(0); }
 
-// A level in play: sky over ground, no menu's text anywhere, and no version
+// A level in play: sky over ground, no menu's text in the middle, and no version
 // label in the bottom right corner, which the main menu draws for as long
 // as it lives (hidden, or while its push plays, too).
 Condition InPlay() {
     return Shows("a level in play without a menu", [](const Screenshot& shot) {
         const WindowBox versionLabel{shot.width - 96, shot.height - 24, shot.width, shot.height};
-        return ShowsSkyAndGround(shot) && PixelsOfColour(shot, {0, 0, shot.width, shot.height}, kMenuText) == 0 &&
+        // The menus stand in the middle; the events panel at the right edge
+        // and the tutorial's bubble at the bottom may show the same colour.
+        const WindowBox middle{shot.width / 4, shot.height / 5, shot.width * 3 / 4, shot.height * 3 / 5};
+        return ShowsSkyAndGround(shot) && PixelsOfColour(shot, middle, kMenuText) == 0 &&
                PixelsOfColour(shot, versionLabel, 0xFFFFFF) == 0;
     });
 }

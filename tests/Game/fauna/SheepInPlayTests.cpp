@@ -4,6 +4,7 @@
 // that dwarf and butts it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -48,13 +49,23 @@ TEST_F(SheepInPlayTest, GrazingSheepGrowTheirWoolAndAYakTurnsOnTheDwarfThatStruc
     // the minute (its half-second sleeps fall in step with the turn).
     CreatureSpawners::larvaFlag = 0;
     MonstersManager* monsters = MonstersManager::Instance();
-    const std::vector<vec2<int>> grass = GrassCells(12);
-    ASSERT_GE(grass.size(), 6u) << "the level has grass near home";
     // In view: the registry updates wild animals out of it only now and then.
     World& world = *game->world;
     const float b = static_cast<float>(world.blockSize);
     world.CenterViewOn(vec2<float>((static_cast<float>(world.trackedCell.x) + 0.5f) * b,
                                    (static_cast<float>(world.trackedCell.y) + 0.5f) * b));
+    Step(1);
+    // Well inside the view, where the registry steps them every frame.
+    const vec2<float> centre(-world.scroll.x + world.viewSizeWorld.x / 2.0f,
+                             -world.scroll.y + world.viewSizeWorld.y / 2.0f);
+    std::vector<vec2<int>> grass;
+    for (const vec2<int>& cell : GrassCells(12)) {
+        const vec2<float> at = world.CellCenter(cell);
+        if (std::fabs(at.x - centre.x) < 0.4f * world.viewSizeWorld.x &&
+            std::fabs(at.y - centre.y) < 0.4f * world.viewSizeWorld.y)
+            grass.push_back(cell);
+    }
+    ASSERT_GE(grass.size(), 6u) << "the level has grass near home";
 
     // Three shorn sheep on the grass; their wool grows every few seconds
     // here so that the frames of a minute show all of it.
@@ -69,6 +80,15 @@ TEST_F(SheepInPlayTest, GrazingSheepGrowTheirWoolAndAYakTurnsOnTheDwarfThatStruc
     }
     int grazingFrames = 0, onGrassFrames = 0;
     for (int frame = 0; frame < 60 * 40; ++frame) {
+        // The view follows the flock as it wanders.
+        if (frame % 30 == 0) {
+            vec2<float> middle;
+            for (const Ref<Sheep>& sheep : flock) {
+                middle.x += sheep->position.x / static_cast<float>(flock.size());
+                middle.y += sheep->position.y / static_cast<float>(flock.size());
+            }
+            world.CenterViewOn(middle);
+        }
         Step(1);
         for (const Ref<Sheep>& sheep : flock) {
             ASSERT_FALSE(sheep->IsDeadOrDying());
@@ -102,7 +122,6 @@ TEST_F(SheepInPlayTest, GrazingSheepGrowTheirWoolAndAYakTurnsOnTheDwarfThatStruc
     for (int frame = 0; frame < 60 * 20 && !butted; ++frame) {
         Step(1);
         butted = dwarf->health < dwarf->maxHealth;
-        if (frame % 60 == 0) printf("yak f%d state %d job %d cell %d,%d dwarf %d,%d target %p ani %d vel %.1f esc %d\n", frame, yak->state, yak->job, yak->cell.x, yak->cell.y, dwarf->GetCell().x, dwarf->GetCell().y, (void*)yak->target.Get(), yak->animationIndex, yak->velocity.x, yak->escapeFailed);
     }
     EXPECT_TRUE(butted) << "the yak's butt reached the dwarf";
 }
@@ -152,7 +171,9 @@ TEST_F(SheepInPlayTest, ASentCaveBeastComesDownByParachuteWalksToItsTargetAndOut
     vec2<int> target(-1, -1);
     for (const vec2<int>& cell : grass) {
         bool dry = std::abs(cell.x - world.trackedCell.x) > 10;
-        for (int dx = -8; dx <= 8 && dry; ++dx) dry = water->StateAt(vec2<int>(cell.x + dx, cell.y)) == 0;
+        // No pond in the ground it walks over, nor in the air it comes down through.
+        for (int dx = -8; dx <= 8 && dry; ++dx)
+            for (int dy = -3; dy <= 3 && dry; ++dy) dry = water->StateAt(vec2<int>(cell.x + dx, cell.y + dy)) == 0;
         if (dry) {
             target = cell;
             break;

@@ -165,7 +165,8 @@ TEST_F(ServerMatchStartGameTest, WhenTheClientPlaysTheMatchStartsAndTheHostsThin
     const std::vector<Bytes> got = Arrived();
     EXPECT_GE(Count(got, 6), 1u);
     EXPECT_EQ(Count(got, 42), creatures);
-    EXPECT_EQ(Count(got, 28), creatures) << "each with its current animation";
+    // A creature that changes its animation in that frame sends the change too.
+    EXPECT_GE(Count(got, 28), creatures) << "each with its current animation";
     EXPECT_EQ(Count(got, 30), dwarves);
     for (const Bytes& b : got)
         if (b[0] == 30) EXPECT_EQ(b[8], 1) << "a dwarf is announced as made";

@@ -37,9 +37,12 @@ TEST_F(QmQuestsInPlayTest, TheFirstQuestStartsAfterTheDelayADigCompletesItAndThe
     // the file's order there.
     ASSERT_TRUE(LevelConfig::Instance()->IsTechTreeMode());
     Seconds(delay + 1.0f);
-    EXPECT_TRUE(QuestsManager::Instance()->activeQuests.empty());
+    // Only the research of the first technology runs.
+    ASSERT_EQ(QuestsManager::Instance()->activeQuests.size(), 1u);
+    EXPECT_EQ(std::string(QuestsManager::Instance()->activeQuests[0]->name.text).rfind("basic_tools_making_", 0), 0u);
 
-    LevelConfig::Instance()->header->techMode = TechSandbox;
+    // The craft tree's levels take their quests in the file's order.
+    LevelConfig::Instance()->header->techMode = TechRodadTree;
     game->NewMap(false, true);
     QuestsManager* quests = QuestsManager::Instance();
     ASSERT_EQ(quests->quests.size(), 4u);
@@ -83,7 +86,7 @@ TEST_F(QmQuestsInPlayTest, TheFirstQuestStartsAfterTheDelayADigCompletesItAndThe
 TEST_F(QmQuestsInPlayTest, CompletionsOfOneMomentShareOneNoticeThatShowsTheFirstAndLetsItGo) {
     Load();
     Play();
-    LevelConfig::Instance()->header->techMode = TechSandbox;
+    LevelConfig::Instance()->header->techMode = TechRodadTree;
     game->NewMap(false, true);
     QuestsManager* quests = QuestsManager::Instance();
     const auto [tunnel, club] = testsupport::CompleteTwoQuestsAtOnce(*game);
@@ -124,8 +127,6 @@ TEST_F(QmQuestsInPlayTest, CompletionsOfOneMomentShareOneNoticeThatShowsTheFirst
 TEST_F(QmQuestsInPlayTest, ALoadedGameStartsTheNextQuestOnlyWhenNoneIsActive) {
     Load();
     Play();
-    LevelConfig::Instance()->header->techMode = TechSandbox;
-    game->NewMap(false, true);
     profileSlot = 1;
     const auto nextQuestPosts = [] {
         int posts = 0;
@@ -146,11 +147,12 @@ TEST_F(QmQuestsInPlayTest, ALoadedGameStartsTheNextQuestOnlyWhenNoneIsActive) {
             quests->quests[0]->active = 1;
             quests->quests[0]->completed = 1;
         }
+        const size_t saved = quests->quests.size();
         ASSERT_TRUE(game->SaveGameFile());
         ASSERT_TRUE(game->LoadGameFile(true));
         QuestsManager* loaded = QuestsManager::Instance();
         EXPECT_NE(loaded, quests) << "a fresh registry for the load";
-        ASSERT_EQ(loaded->quests.size(), 4u);
+        ASSERT_EQ(loaded->quests.size(), saved);
         EXPECT_EQ(loaded->activeQuests.size(), running ? 1u : 0u);
         EXPECT_EQ(nextQuestPosts(), running ? 0 : 1);
     }
@@ -160,8 +162,11 @@ TEST_F(QmQuestsInPlayTest, TheShippedQuestsNameRealBlocksResourcesCreaturesTechn
     Load();
     Play();
     QuestsManager* quests = QuestsManager::Instance();
-    ASSERT_EQ(quests->quests.size(), 4u);
-    for (const Ref<QuestInstance>& quest : quests->quests) {
+    // The file's four, then the research of the first technology.
+    ASSERT_EQ(quests->quests.size(), 5u);
+    EXPECT_EQ(std::string(quests->quests[4]->name.text).rfind("basic_tools_making_", 0), 0u);
+    for (size_t i = 0; i < 4; ++i) {
+        const Ref<QuestInstance>& quest = quests->quests[i];
         SCOPED_TRACE(quest->name.text);
         ASSERT_EQ(quest->requirements.size(), 1u);
         EXPECT_GT(quest->awards.experience, 0);

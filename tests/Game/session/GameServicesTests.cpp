@@ -12,6 +12,7 @@
 #include "net/NetworkHelper.h"
 #include "framework/core/StringHelpers.h"
 #include "objects/SignEntity.h"
+#include "ui/EndNetGameDialog.h"
 #include "ui/FastPanelDialog.h"
 
 namespace {
@@ -20,7 +21,10 @@ using sessiontest::SessionTest;
 
 class GameServicesTest : public SessionTest {
 protected:
-    ~GameServicesTest() override { MatchType = MATCH_NONE; }
+    ~GameServicesTest() override {
+        MatchType = MATCH_NONE;
+        MatchOver = 0;
+    }
     engLayoutObject* Hud(const char* name) { return game->hud->GetLayout()->FindObject(name); }
 };
 
@@ -171,14 +175,24 @@ TEST_F(GameServicesTest, TakingThePrizeSetsTheTimersAndGivesTheServersAwards) {
     } cases[] = {{1, 300.0f}, {2, -1.0f}, {3, -1.0f}, {0, 600.0f}};
     for (const auto& c : cases) {
         MatchType = c.match;
+        MatchOver = 0;
+        game->mode = GameMode::Play;
         game->OnPrizeTaken(vec2<float>(60.0f, 20.0f));
         const Lobby* lobby = LobbyInstance::Instance()->GetLobby();
         EXPECT_EQ(lobby->returnCountdown, c.timer) << c.match;
         EXPECT_EQ(lobby->countdownLength, c.timer) << c.match;
+        // Match types 0 and 2 end with the prize; type 1 plays on until its
+        // countdown.
+        const bool ends = c.match == 0 || c.match == 2;
+        EXPECT_EQ(game->mode, ends ? GameMode::EndNetGame : GameMode::Play) << c.match;
+        EXPECT_EQ(game->endNetGameDialog != nullptr, ends) << c.match;
+        if (game->endNetGameDialog) game->endNetGameDialog->Hide();
+        game->endNetGameDialog.Reset();
     }
     EXPECT_TRUE(world->dynamicObjects.empty()) << "only the server gives awards";
 
     game->multiplayer = 1;
+    game->mode = GameMode::Play;
     nettest::InstallPlayingLobby(true);
     MatchType = 1;
     game->OnPrizeTaken(vec2<float>(60.0f, 20.0f));

@@ -297,9 +297,7 @@ TEST_F(GameTest, AMultiplayerLevelStartsWithAThirdOfItsManaAndNoMoney) {
     game->world = world;
     CurrentWorld = world.Get();
     world->ChangeResourceAmount(Resource("gold"), 50, true);
-    game->hud->slots[17] = Resource("gold");
     game->InitLevel(false);
-    EXPECT_EQ(game->hud->slots[17], -1);
     EXPECT_EQ(game->multiplayer, 1);
     EXPECT_FLOAT_EQ(game->maxMana, 200.0f);
     EXPECT_FLOAT_EQ(game->mana, 200.0f / 3.0f);

@@ -439,7 +439,7 @@ TEST_F(TaskCompleteInPlay, TwoQuestsFinishedTogetherShowOneAfterTheOtherAndClosi
     Load();
     Play();
     // A level that does not grow by the technology tree.
-    LevelConfig::Instance()->header->techMode = TechSandbox;
+    LevelConfig::Instance()->header->techMode = TechRodadTree;
     game->NewMap(false, true);
     ASSERT_FALSE(LevelConfig::Instance()->IsTechTreeMode());
     QuestsManager* quests = QuestsManager::Instance();
