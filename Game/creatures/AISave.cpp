@@ -190,13 +190,7 @@ bool AI::Load(engFile& stream) {
             return false;
         }
     if (!IsWithinReach(position) || !IsWithinReach(velocity) || !IsWithinReach(physicsVelocity)) {
-        LogRefused("position or velocity lies beyond any level");
-        return false;
-    }
-    // The registry looks at the position and the velocity only; the fall's
-    // velocity would carry a number that is none into the position.
-    if (!std::isfinite(physicsVelocity.x) || !std::isfinite(physicsVelocity.y)) {
-        LogRefused("fall velocity is not a number");
+        LogRefused("position or velocity is not a number or lies beyond any level");
         return false;
     }
     if (SaveVersion >= 156) {

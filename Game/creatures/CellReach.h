@@ -16,6 +16,7 @@ inline bool IsWithinReach(const vec2<int>& c) {
     return c.x >= -kFarthestCell && c.x <= kFarthestCell && c.y >= -kFarthestCell && c.y <= kFarthestCell;
 }
 
-// What is not finite passes: the creature registry removes such a creature.
-inline bool IsWithinReach(float v) { return !std::isfinite(v) || std::fabs(v) <= kFarthestPixel; }
+// A number that is none is refused with the rest: the species' own loads
+// turn positions into cells.
+inline bool IsWithinReach(float v) { return std::isfinite(v) && std::fabs(v) <= kFarthestPixel; }
 inline bool IsWithinReach(const vec2<float>& p) { return IsWithinReach(p.x) && IsWithinReach(p.y); }

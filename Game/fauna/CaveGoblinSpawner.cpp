@@ -552,6 +552,12 @@ bool CaveGoblinSpawner::Load(engFile& stream) {
             LogRefusal("CaveGoblinSpawner: short settlement record");
             return false;
         }
+        // The population count walks the grid from the anchor's cell index.
+        const World* world = CurrentWorld;
+        if (world && (s.anchor.x < 0 || s.anchor.y < 0 || s.anchor.x >= world->width || s.anchor.y >= world->height)) {
+            LogRefusal("CaveGoblinSpawner: a settlement's anchor lies outside the level");
+            return false;
+        }
         settlements.push_back(std::move(s));
     }
     return true;

@@ -148,6 +148,9 @@ void FrostlingSpawner::FindCampPlace() {
             }
         }
     }
+    // Without a camp there is no home for a group: one made at the world's
+    // corner would be joined by another at every later search.
+    if (campCell == vec2<int>()) return;
     const int32_t group = GroupLimit(LivingDwarves());
     for (int32_t i = 0; i < group; ++i) Create(kFrostling, campCell);
     Create(kKnight, campCell);

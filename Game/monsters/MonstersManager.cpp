@@ -197,10 +197,12 @@ Creature* MonstersManager::CreateCreature(const HashStringBase<32>& typeNameIn, 
     creature->LoadParams(node);
     creatures.push_back(creature);
     if (TargetSearchGrid* grid = TargetSearchGrid::Open()) grid->CreaturesChanged();
-    if (NetSendEnabled && creature->GetKind() != KIND_PIRANHA) creature->SendSpawnOrRemove(true, false);
     const vec2<int> at = cell ? *cell : vec2<int>();
     creature->SetCell(at.x, at.y);
     creature->position.y = static_cast<float>((at.y + 1) * creature->CellSize() - creature->height / 2);
+    // Announced once placed: the message carries the position the peer
+    // makes its copy at.
+    if (NetSendEnabled && creature->GetKind() != KIND_PIRANHA) creature->SendSpawnOrRemove(true, false);
     creature->OnPlaced();
     creature->ApplyDifficulty();
     return creature.Get();
@@ -684,8 +686,6 @@ bool RefuseCreatures(const std::string& why) {
     return false;
 }
 
-bool IsFinite(const vec2<float>& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
-
 }  // namespace
 
 void MonstersManager::Save(engFile& stream) const {
@@ -765,10 +765,6 @@ bool MonstersManager::Load(engFile& stream) {
                                                 std::string(creature->name.text) + "\".");
             creatures.pop_back();
             continue;
-        }
-        if (!IsFinite(creature->velocity) || !IsFinite(creature->position)) {
-            LogSection(engLog::LEVEL_ERROR, "remove NaN creature: " + std::to_string(creature->name.hash) + ".");
-            creatures.pop_back();
         }
     }
     int32_t marker = 0;

@@ -12,7 +12,9 @@
 #include "world/World.h"
 
 DragonEgg::DragonEgg(const Item* type) : ItemEntity(type) {
-    if (item) hatchTime = std::trunc(item->GetFloat(PROPERTY_TIME, 0.0f, 0.0f));
+    // An egg type that names no time incubates for the default time, not
+    // none: it would hatch the moment it is laid.
+    if (item) hatchTime = std::trunc(item->GetFloat(PROPERTY_TIME, 0.0f, DEFAULT_HATCH_TIME));
     hatchTimeLeft = hatchTime;
 }
 

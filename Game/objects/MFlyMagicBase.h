@@ -65,16 +65,13 @@ public:
 ItemEntity* CreateSpellObject(const Item* type);
 
 // Flies a spell of class Spell made from the type between two pixel points.
-// A type that makes another class gives false, and what it made is removed
-// again rather than left standing in the level.
+// A type that makes another class gives false.
 template <class Spell>
 bool LaunchFlying(const vec2<float>& from, const vec2<float>& to, const Item* type, IEnemyBase* caster, float power) {
     ItemEntity* made = CreateSpellObject(type);
     auto* spell = dynamic_cast<Spell*>(made);
-    if (!spell) {
-        if (made) made->removed = 1;
-        return false;
-    }
+    // What another class made stays in the world, as the factory left it.
+    if (!spell) return false;
     spell->FlyTo(from, to, caster, power);
     return true;
 }

@@ -154,7 +154,9 @@ bool TrolleyEntity::Update(float dt) {
             SetState(0);
         } else {
             // Rolls on while a column free of trolleys lies ahead before the
-            // target, within the segment.
+            // target, within the segment. The end columns count as free: they
+            // are the segment's stops, and a trolley that stopped short of
+            // them could never take a dwarf waiting there.
             RailManager* network = RailManager::Instance();
             for (int w = column + dir;; w += dir) {
                 if ((dir > 0 && w > target.x) || (dir < 0 && w < target.x) || w < segment->first || w > segment->last) {
@@ -209,7 +211,7 @@ bool TrolleyEntity::Load(engFile& stream) {
     bool ok = ItemEntity::Load(stream);
     // Its column is taken from its position as an int, and its stop snaps
     // the position to a cell centre, which far out a float cannot hold.
-    if (ok && !(std::isfinite(position.x) && std::isfinite(position.y) && IsWithinReach(position))) {
+    if (ok && !IsWithinReach(position)) {
         LogTrolleyLoad("the position lies past any level");
         ok = false;
     }

@@ -171,7 +171,6 @@ void Game::FailSlotLoad(bool applyAfterLoad) {
 
 bool Game::LoadGameFile(bool applyAfterLoad, int part) {
     Helper::Instance()->HideAll();
-    LevelConfig* level = new LevelConfig();
     const int32_t slot = CurrentSlot();
     GameSaves* saves = GameSaves::Instance();
     if (!saves->HasSave(slot)) saves->Refresh();
@@ -185,6 +184,9 @@ bool Game::LoadGameFile(bool applyAfterLoad, int part) {
         if (part != -1) levelNumber = part;
         return false;
     }
+    // Only a slot with a save replaces the running level's configuration:
+    // a slot without one leaves the level in play as it is.
+    LevelConfig* level = new LevelConfig();
     const std::wstring folder = GameSaves::SlotFolder(slot);
     {
         engFile info;

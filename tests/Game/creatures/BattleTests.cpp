@@ -320,6 +320,27 @@ TEST_F(CombatTest, ALocalCreatureAnnouncesItselfWithItsOwnName) {
     EXPECT_EQ(NetworkHelper::Instance()->outgoing.size(), 1u);
 }
 
+TEST_F(CombatTest, AMadeCreatureIsAnnouncedWhereItStands) {
+    PutFile("data/creatures.xml", "<creatures>"
+            "<creature name='zombie'><params><ai value='zombie'/></params></creature></creatures>");
+    PutFile("data/templates.xml", "<templates><planets/></templates>");
+    XmlLoader::ClearInstance();
+    GoOnline();
+    NetworkHelper::Instance()->outgoing.clear();
+    const vec2<int> cell(6, 3);
+    Creature* made = MonstersManager::Instance()->CreateCreature(HashStringBase<32>("zombie"), &cell, 0);
+    ASSERT_NE(made, nullptr);
+    const NetMsgCreatureSpawn* announced = nullptr;
+    NetMsgCreatureSpawn read;
+    for (const auto& packet : NetworkHelper::Instance()->outgoing)
+        if (!packet.data.empty() && packet.data[0] == 42 && read.Read(From(packet.data, 2))) announced = &read;
+    ASSERT_NE(announced, nullptr);
+    EXPECT_EQ(announced->create, 1);
+    EXPECT_FLOAT_EQ(announced->x, made->GetPosition().x);
+    EXPECT_FLOAT_EQ(announced->y, made->GetPosition().y);
+    EXPECT_GT(announced->x, 0.0f) << "not at the level's corner";
+}
+
 TEST_F(CombatTest, TheSpawnReaderTrustsTheTransportAndEndsTheName) {
     NetMsgCreatureSpawn sent;
     sent.identifier = 9;

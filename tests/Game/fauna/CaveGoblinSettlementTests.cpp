@@ -435,6 +435,8 @@ TEST_F(CaveGoblinSettlementTest, WithSpawnRadiusZeroOnlyADwarfOnTheAnchorCellRai
 }
 
 TEST_F(CaveGoblinSettlementTest, TheBlockKeepsItsLayoutAndOlderVersionsLeaveOutSkinMembersAndStock) {
+    // The anchors must lie in the level they are loaded into.
+    Map(std::vector<std::string>(20, std::string(20, '.')));
     CaveGoblinSpawner::armed = 1;
     CaveGoblinSpawner::candidateCaves = {3, 7};
     CaveGoblinSettlement s;
@@ -532,6 +534,21 @@ TEST_F(CaveGoblinSettlementTest, TheBlockKeepsItsLayoutAndOlderVersionsLeaveOutS
     WriteInt32(huge, 0x10000000);
     engMemoryFile hugeIn(huge.Bytes());
     EXPECT_FALSE(CaveGoblinSpawner::Load(hugeIn)) << "a member count beyond the file";
+
+    // An anchor outside the level is a damaged record: its cell index would
+    // overflow the population count's walk.
+    for (const vec2<int>& anchor : {vec2<int>(20, 14), vec2<int>(13, -1), vec2<int>(0x40000000, 0x40000000)}) {
+        std::string damaged = bytes;
+        // After the armed byte, the candidates (count and two) and the
+        // settlement count, id and main building.
+        const size_t at = 1 + 4 + 8 + 4 + 8;
+        for (int k = 0; k < 4; ++k) {
+            damaged[at + static_cast<size_t>(k)] = static_cast<char>((anchor.x >> (8 * k)) & 0xFF);
+            damaged[at + 4 + static_cast<size_t>(k)] = static_cast<char>((anchor.y >> (8 * k)) & 0xFF);
+        }
+        engMemoryFile damagedIn(damaged);
+        EXPECT_FALSE(CaveGoblinSpawner::Load(damagedIn)) << anchor.x << "," << anchor.y;
+    }
 }
 
 }  // namespace

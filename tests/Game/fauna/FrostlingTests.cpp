@@ -4,6 +4,7 @@
 // broken camp drops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -151,6 +152,26 @@ TEST_F(FrostlingTest, ACampSearchOnFlatGroundPlacesTheCampAndBringsFourFrostling
     EXPECT_NE(dynamic_cast<FrostlingCampEntity*>(camps[0]), nullptr) << "the factory makes the camp class";
     EXPECT_EQ(CountFrostlings("frostling"), 4);
     EXPECT_EQ(CountFrostlings("frostling_knight"), 1);
+}
+
+TEST_F(FrostlingTest, WithNoCampMadeNoGroupComesAndLaterSearchesBringNoneEither) {
+    Map({"....................", "....................", "....................", "....................",
+         "####################"});
+    // A level whose items hold no camp: the search finds its place but
+    // makes nothing there.
+    auto& items = world->items;
+    items.erase(std::remove_if(items.begin(), items.end(),
+                               [](const Ref<Item>& i) { return i && i->bits.Has(PROPERTY_FROSTLING_CAMP); }),
+                items.end());
+    world->horizonRow = 3;
+    world->trackedCell = vec2<int>(10, 3);
+    LevelPrism* prism = LevelPrism::Instance();
+    prism->firstColumn.assign(5, 0);
+    prism->lastColumn.assign(5, 19);
+    for (int search = 0; search < 3; ++search) FrostlingSpawner::FindCampPlace();
+    EXPECT_FALSE(FrostlingSpawner::HasCamp());
+    EXPECT_EQ(CountFrostlings("frostling"), 0);
+    EXPECT_EQ(CountFrostlings("frostling_knight"), 0);
 }
 
 TEST_F(FrostlingTest, ReinforcementsAreKnightsWhileEveryFrostlingHuntsAndFrostlingsOnceOneStaysHome) {

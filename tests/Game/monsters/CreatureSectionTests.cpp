@@ -143,7 +143,7 @@ TEST_F(CreatureSectionTest, EachGatedRowIsReadFromItsVersionOn) {
     }
 }
 
-TEST_F(CreatureSectionTest, APositionOrVelocityThatIsNotFiniteDropsTheCreature) {
+TEST_F(CreatureSectionTest, APositionOrVelocityThatIsNotFiniteIsADamagedRecord) {
     struct Case {
         const char* name;
         float x;
@@ -165,10 +165,10 @@ TEST_F(CreatureSectionTest, APositionOrVelocityThatIsNotFiniteDropsTheCreature) 
         ghoul->velocity.y = c.vy;
         const std::string bytes = Saved();
         testsupport::LogLines log;
-        ASSERT_TRUE(LoadAt(bytes, SAVE_FORMAT_VERSION)) << c.name;
-        EXPECT_EQ(MonstersManager::Instance()->creatures.size(), c.kept ? 1u : 0u) << c.name;
-        const std::wstring line = L"remove NaN creature: " + std::to_wstring(HashStringBase<32>("ghoul").hash) + L".";
-        EXPECT_EQ(log.Has(line, engLog::LEVEL_ERROR), !c.kept) << c.name;
+        // The species turn the position into a cell as they load: a number
+        // that is none is refused before it gets there.
+        EXPECT_EQ(LoadAt(bytes, SAVE_FORMAT_VERSION), c.kept) << c.name;
+        EXPECT_EQ(log.CountContaining(L"is not a number or lies beyond any level") > 0, !c.kept) << c.name;
     }
 }
 
@@ -250,7 +250,7 @@ TEST_F(CreatureSectionTest, ACellPositionFallVelocityOrTimerNoLevelHoldsFailsThe
         {"a path goal beyond", [](Creature& c) { c.path->goal = vec2<int>(-(1 << 16), 3); }, beyond},
         {"a fall velocity that is no number",
          [](Creature& c) { c.physicsVelocity.y = std::numeric_limits<float>::quiet_NaN(); },
-         L"fall velocity is not a number"},
+         L"is not a number or lies beyond any level"},
         {"an idle time no int holds", [](Creature& c) { c.idleTime = 4.45658e30f; }, L"not a number a creature keeps"},
         {"a move timer that is no number",
          [](Creature& c) { c.moveTimer2 = std::numeric_limits<float>::infinity(); },

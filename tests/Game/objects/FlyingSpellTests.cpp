@@ -136,20 +136,22 @@ TEST_F(FlyingSpellTest, AFlightTakesItsDistanceOver450PixelsASecond) {
     }
 }
 
-TEST_F(FlyingSpellTest, ATypeOfAnotherClassLaunchesNothingAndLeavesNothingBehind) {
+TEST_F(FlyingSpellTest, ATypeOfAnotherClassLaunchesNothingAndIsLeftToTheWorld) {
     testsupport::PlacedWorker dwarf(7, {1, 1});
     EXPECT_FALSE(LaunchFireball({0.0f, 0.0f}, {100.0f, 0.0f}, Type("ice"), nullptr, 1.0f));
     ASSERT_EQ(world->objects.size(), 1u);
     EXPECT_NE(Last<MIceArrow>(), nullptr);
-    EXPECT_TRUE(world->objects.back()->removed);
+    EXPECT_FALSE(world->objects.back()->removed);
     EXPECT_FALSE(dwarf.LaunchIceArrow({0.0f, 0.0f}, {100.0f, 0.0f}, Type("fire"), nullptr, 1.0f));
     ASSERT_EQ(world->objects.size(), 2u);
-    EXPECT_TRUE(world->objects.back()->removed);
+    EXPECT_FALSE(world->objects.back()->removed);
     EXPECT_FALSE(LaunchFireball({0.0f, 0.0f}, {100.0f, 0.0f}, nullptr, nullptr, 1.0f));
-    EXPECT_EQ(world->objects.size(), 2u);
-    // Both strays are gone after the next frame.
+    EXPECT_EQ(world->objects.size(), 2u) << "no type makes nothing";
+    // Neither flies: they were never launched.
+    const vec2<float> before = world->objects.front()->position;
     world->Update(0.02f);
-    EXPECT_TRUE(world->objects.empty());
+    ASSERT_EQ(world->objects.size(), 2u);
+    EXPECT_EQ(world->objects.front()->position, before);
 }
 
 TEST_F(FlyingSpellTest, TheSpellMovesToItsTargetAndArrivesOnTime) {

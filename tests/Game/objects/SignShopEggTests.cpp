@@ -482,7 +482,7 @@ TEST_F(DragonEggTest, TheTypesTimeInWholeSecondsIncubatesThroughThreeStages) {
     Ref<DragonEgg> egg = Egg(vec2<int>(4, 2));
     EXPECT_FLOAT_EQ(egg->hatchTime, 90.0f);
     EXPECT_FLOAT_EQ(egg->hatchTimeLeft, 90.0f);
-    EXPECT_FLOAT_EQ(Egg(vec2<int>(4, 2), "timeless_egg")->hatchTime, 0.0f);
+    EXPECT_FLOAT_EQ(Egg(vec2<int>(4, 2), "timeless_egg")->hatchTime, 60.0f) << "no time: the default";
     EXPECT_FLOAT_EQ(Ref<DragonEgg>(new DragonEgg(nullptr))->hatchTime, 60.0f);
     clan->level = 0;  // 60 cells: room for one dragon
     const struct {

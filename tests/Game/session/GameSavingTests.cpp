@@ -662,6 +662,18 @@ TEST_F(SlotFiles, ALoadHidesEveryHintBubbleFirstEvenWhenItFails) {
     Helper::ClearInstance();
 }
 
+TEST_F(SlotFiles, ASlotWithoutASaveLeavesTheRunningLevelsConfigurationAsItIs) {
+    LevelConfig* running = LevelConfig::Instance();
+    running->header->title = L"the level in play";
+    EXPECT_FALSE(game->LoadGameFile(false));
+    EXPECT_EQ(LevelConfig::Instance(), running);
+    EXPECT_EQ(LevelConfig::Instance()->header->title, L"the level in play");
+    // A slot with a save replaces it.
+    ASSERT_TRUE(game->SaveGameFile());
+    ASSERT_TRUE(game->LoadGameFile(false));
+    EXPECT_NE(LevelConfig::Instance(), running);
+}
+
 TEST_F(SlotFiles, OnlyALostWorkerFoundAfterALoadSavesTheSlot) {
     new EnemyManager();
     workers.push_back(Ref<Worker>(new DyingWorker(11, *world, 0, nullptr, nullptr)));
