@@ -169,7 +169,7 @@ public:
     // The colony owns it (domestic animals).
     uint8_t owned = 0;
     // Whether the species can be shorn, and whether its wool has grown
-    // back; the species that grow wool come with the fauna.
+    // back; the species that grow wool answer for themselves.
     virtual bool CanBeShorn() const { return false; }
     virtual bool IsReadyToShear() const { return false; }
     // Agents may stand on this creature.

@@ -243,8 +243,7 @@ bool AIManager::SameLayerClass(int a, int b) {
     return layerClass(ta) == layerClass(tb);
 }
 
-// --- Forward pieces of the board's later work, in the form the passes use --
-
+// --- Path requests --------------------------------------------------------
 
 void AIManager::CancelPathsOfOwner(const void* owner) {
     for (PathCalcContainer* queue : {&pathsByWorker, &pathsByOrder})

@@ -136,6 +136,8 @@ void Worker::SetAnimationIndex(int index) {
     if (index == ANI_IDLE) StartAnimation(true);
 }
 
+void Worker::PutToolAway() { ClearWeaponVisual(); }
+
 void Worker::PickStopAnimation() {
     const ResourceType* weapon = TypeAt(world, weaponIndex);
     if (Has(weapon, PROPERTY_PISTOL))

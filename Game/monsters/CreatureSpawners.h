@@ -86,11 +86,10 @@ void ResetAll();
 void LoadOctopus(const engXmlNode& element);
 void LoadMite(const engXmlNode& element);
 void LoadScorpion(const engXmlNode& element);
-// The kinds whose spawners come with their species: the element arms them.
+// The kinds whose spawners live with their species: the element arms them.
 void LoadArmed(SpawnerSwitch& spawner, const engXmlNode& element);
 
-// The per-frame ticks of the kinds whose spawners come with their species;
-// until then they do nothing.
+// The per-frame ticks of the kinds whose spawners live with their species.
 void TickCaveGoblins(float dt);
 void TickElfWitch(float dt);
 void TickFrostling(float dt);

@@ -158,7 +158,3 @@ private:
     std::vector<Creature*> frameSlugs;
     std::vector<Creature*> frameFluffies;
 };
-
-// Web blocks: the spider whose web holds the cell learns of the attacker.
-// Spiders come with the monsters; until then no web has a spider.
-class IEnemyBase;

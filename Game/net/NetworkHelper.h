@@ -1,6 +1,5 @@
 // The network game's outgoing queue: messages that game code builds during
-// a frame, sent in the order they were queued. For now the queue itself;
-// the sending comes with the multiplayer layer.
+// a frame, sent by the session's sync in the order they were queued.
 #pragma once
 
 #include <cstdint>

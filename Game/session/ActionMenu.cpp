@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "creatures/AI.h"
 #include "creatures/IEnemyBase.h"
 #include "data/GameSettings.h"
 #include "dwarves/AIManager.h"
@@ -13,6 +14,7 @@
 #include "net/LobbyInstance.h"
 #include "objects/ItemEntity.h"
 #include "session/Game.h"
+#include "ui/FastPanelDialog.h"
 #include "world/World.h"
 
 namespace {
@@ -190,7 +192,13 @@ void ActionMenu::OnCommand(const ActionMenuEntry& entry) {
             if (CurrentWorld) CurrentWorld->UseCell(cell.x, cell.y);
             break;
         case ActionMenuEntry::SELECT_WORKER:
-            if (Game* game = Game::PeekInstance()) game->SelectObjectUser(entry.object.Get());
+            if (Game* game = Game::PeekInstance()) {
+                // The entry of a dwarf under the pointer names the dwarf itself.
+                if (auto* dwarf = dynamic_cast<AI*>(entry.creature.Get()); dwarf && game->hud)
+                    game->hud->SetSelectedCreature(dwarf);
+                else
+                    game->SelectObjectUser(entry.object.Get());
+            }
             break;
         case ActionMenuEntry::ENTER_SHOP:
             if (Game* game = Game::PeekInstance()) game->OpenShopDialog();

@@ -439,8 +439,7 @@ public:
     // "debug/save-<time>_N<minute>.sav", copied to the debug folder.
     void WriteDeveloperSave();
 
-    // The directly controlled creature; its full rules come with the
-    // dialog openers.
+    // The directly controlled creature; none releases the control.
     void SelectCreature(IEnemyBase* creature);
 
     // Pointer and touch input, world clicks, the action menu and spells.
@@ -455,8 +454,9 @@ public:
     vec2<float> AverageVelocity() const;
     // Toggles the dig order of the cell while one order stroke runs.
     void PaintOrderAt(const vec2<int>& cell, bool draggingMark);
-    // Selects the dwarf working on the object; it comes with the dwarves.
-    void SelectObjectUser(ItemEntity* object) { (void)object; }
+    // Selects on the HUD the first dwarf whose running order works on the
+    // object; nothing when none does.
+    void SelectObjectUser(ItemEntity* object);
     // A refusal hint bubble over a world point for 3 s; the key names its
     // localised text, whose "%1" the argument fills when one is given.
     void ShowRefusalHint(const char* key, const vec2<float>& point, const std::string* arg = nullptr);

@@ -12,6 +12,7 @@
 #include "data/ResourceType.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/CharTask.h"
+#include "dwarves/Worker.h"
 #include "framework/core/Random.h"
 #include "framework/ui/DialogManager.h"
 #include "objects/LevelPortal.h"
@@ -21,6 +22,7 @@
 #include "session/EventsManager.h"
 #include "session/Game.h"
 #include "session/ProfileAccess.h"
+#include "ui/FastPanelDialog.h"
 #include "world/World.h"
 
 namespace {
@@ -146,4 +148,15 @@ bool Game::CastFireballAt(const vec2<float>& point, const Item* type) {
 
 bool Game::CastIceArrowAt(const vec2<float>& point, const Item* type) {
     return CastAt<MIceArrow>(world.Get(), point, type);
+}
+
+void Game::SelectObjectUser(ItemEntity* object) {
+    if (!object || !hud || !aiManager) return;
+    for (const Ref<Worker>& worker : aiManager->workers) {
+        if (!worker || worker->job == AIAction::None || !worker->currentOrder ||
+            worker->currentOrder->object != object)
+            continue;
+        hud->SetSelectedCreature(worker.Get());
+        return;
+    }
 }

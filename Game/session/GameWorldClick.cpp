@@ -281,14 +281,15 @@ bool Game::OnWorldClick(int x, int y) {
     }
 
     // 13. The steered dwarf, standing or walking, attacks the creature
-    // clicked on (and the click goes on), or walks to the clicked cell.
+    // clicked on (and the click goes on), digs the block it stands at, or
+    // walks to the clicked cell.
     if (selectedCreature && target && !resource &&
         (selectedCreature->GetJob() == AIAction::None || selectedCreature->GetJob() == AIAction::Walk))
         if (auto* worker = dynamic_cast<Worker*>(selectedCreature.Get())) worker->StartAttack(target);
     if (selectedCreature && !target && !resource &&
         (selectedCreature->GetJob() == AIAction::None || selectedCreature->GetJob() == AIAction::Walk)) {
         if (auto* worker = dynamic_cast<Worker*>(selectedCreature.Get()))
-            if (!worker->RequestPathTo(cell, nullptr)) worker->CancelCurrentTask();
+            if (!worker->OrderDigAt(cell.x, cell.y) && !worker->RequestPathTo(cell, nullptr)) worker->CancelCurrentTask();
         return true;
     }
 

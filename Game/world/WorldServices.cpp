@@ -6,6 +6,7 @@
 #include "data/BlockType.h"
 #include "data/Border.h"
 #include "monsters/Worm.h"
+#include "objects/AnimalTrapEntity.h"
 #include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
 #include "quests/QuestsManager.h"
@@ -37,7 +38,11 @@ void World::UseCell(int x, int y) {
             for (int dx = -1; dx <= 1; ++dx) water->ActivateCell(vec2<int>(x + dx, y + dy));
         return;
     }
-    // The animal traps' opening comes with their behaviour.
+    // A shut cage opens and lets its captive go.
+    if (accessible)
+        if (AnimalTrapEntity* trap = AnimalTrapEntity::FindAtCell(cell);
+            trap && !trap->removed && trap->state != AnimalTrapEntity::STATE_OPEN)
+            trap->SetTrapState(AnimalTrapEntity::STATE_OPENING);
     if (CrasherMode) {
         ClearCellTaskFlags(x, y);
         DestroyBlock(x, y, -1, 0, 0, false, true);
