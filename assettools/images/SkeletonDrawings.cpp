@@ -29,16 +29,17 @@
 // the spider's "anim/spider/spider", the worm's "anim/worm/worm", the cave
 // goblin's "anim/cave_goblin/cave_goblin", the frostling's
 // "anim/frostling/frostling" and its camp's "anim/frostling_camp/frostling_camp")
-// that holds them all at the places its ".atlas" gives.
+// that holds them all at the places its ".atlas" gives; the monsters of the
+// pyramids, the ambushes, the altar shaman's summons and the dragon caves
+// come from MonsterDrawings.cpp.
 // Parts are drawn along
 // their bone: arms and legs run from the joint (left) to the hand or foot
 // (right), the tools lie across the hand with their working end right.
 #include <cmath>
-#include <deque>
 #include <iterator>
 #include <string>
 
-#include "Drawing.h"
+#include "SkeletonPages.h"
 
 namespace assets {
 namespace {
@@ -515,12 +516,6 @@ void BadgeSecond(Canvas& c) {
     c.FillPolygon(star, palette::Gold);
 }
 
-struct Part {
-    const char* name;
-    int x, y, width, height;
-    void (*draw)(Canvas&);
-};
-
 // Places and sizes as the atlas lists them.
 constexpr Part kParts[] = {
     {"head", 0, 0, 16, 16, Head},          {"beard_brown", 16, 0, 14, 12, BeardBrown},
@@ -755,21 +750,6 @@ constexpr Part kBagSideParts[] = {
 constexpr Part kBagBackParts[] = {
     {"sack", 0, 0, 18, 18, SackBack},
 };
-
-template <size_t N>
-void Page(Canvas& c, const Part (&parts)[N]) {
-    for (const Part& part : parts) {
-        Canvas picture(part.width, part.height, c.Scale());
-        part.draw(picture);
-        c.Paste(picture, part.x * c.Scale(), part.y * c.Scale());
-    }
-}
-
-// The page of one skeleton's parts, as a drawing function.
-template <const auto& parts>
-void PageOf(Canvas& c) {
-    Page(c, parts);
-}
 
 constexpr Part kCrystalParts[] = {
     {"stem", 0, 0, 24, 6, Stem},
@@ -1802,13 +1782,6 @@ constexpr Part kYakParts[] = {
 constexpr Part kCaveBeastParts[] = {
     {"body", 0, 0, 34, 18, BeastBody}, {"head", 34, 0, 14, 12, BeastHead}, {"leg", 48, 0, 12, 5, BeastLeg}};
 
-// Names live as long as the program: the table keeps pointers to them.
-const char* KeptName(const std::string& name) {
-    static std::deque<std::string> names;
-    names.push_back(name);
-    return names.back().c_str();
-}
-
 // The vampire guard: a pale head with red eyes and swept black hair, a
 // high-collared dark red coat, a black cloak, sleeves, boots and a claw.
 constexpr Rgba kVampireSkin = Hex(0xd8e0d0);
@@ -2379,17 +2352,6 @@ constexpr Part kFrostlingParts[] = {
     {"bow", 46, 0, 8, 24, FrostlingBow},   {"quiver", 54, 0, 8, 16, FrostlingQuiver},
 };
 
-// The parts of a skeleton under its folder, then its page.
-template <size_t N>
-void AddSkeleton(std::vector<Drawing>& list, const std::string& folder, const Part (&parts)[N], int pageWidth,
-                 int pageHeight, void (*page)(Canvas&)) {
-    for (const Part& part : parts)
-        list.push_back({KeptName(folder + part.name), part.width, part.height, Drawing::Plain, nullptr, part.draw});
-    const std::string leaf = folder.substr(folder.rfind('/', folder.size() - 2) + 1);
-    list.push_back({KeptName(folder + leaf.substr(0, leaf.size() - 1)), pageWidth, pageHeight, Drawing::Plain,
-                    nullptr, page});
-}
-
 }  // namespace
 
 std::vector<Drawing> SkeletonDrawings() {
@@ -2459,6 +2421,8 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/cave_goblin/", kCaveGoblinParts, 64, 32, PageOf<kCaveGoblinParts>);
     AddSkeleton(list, "anim/frostling/", kFrostlingParts, 64, 32, PageOf<kFrostlingParts>);
     AddSkeleton(list, "anim/frostling_camp/", kFrostCampParts, 64, 64, PageOf<kFrostCampParts>);
+    const std::vector<Drawing> monsters = MonsterDrawings();
+    list.insert(list.end(), monsters.begin(), monsters.end());
     return list;
 }
 

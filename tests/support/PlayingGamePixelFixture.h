@@ -78,6 +78,22 @@ protected:
                            s.y * static_cast<float>(height) / static_cast<float>(w.viewportSize.y));
     }
 
+    // Centres the view so that the world point shows up and right of the
+    // window's middle, clear of the game's bars and panels; the view's
+    // centre, to hold it there while the game steps.
+    vec2<float> ViewShowing(const vec2<float>& point) {
+        World& w = *game->world;
+        if (width == 0) Frame();  // the window's size
+        const vec2<float> at(0.8f * static_cast<float>(width), 0.33f * static_cast<float>(height));
+        w.CenterViewOn(point);
+        const vec2<float> p0 = InWindow(point);
+        const vec2<float> p1 = InWindow(point + vec2<float>(100.0f, 100.0f));
+        const vec2<float> view(point.x + (p0.x - at.x) * 100.0f / (p1.x - p0.x),
+                               point.y + (p0.y - at.y) * 100.0f / (p1.y - p0.y));
+        w.CenterViewOn(view);
+        return view;
+    }
+
     // The share (0..1) of the pixels of a world rectangle whose colour
     // differs (summed components) by more than 30 between two frames; -1
     // when the rectangle is not wholly in the window.

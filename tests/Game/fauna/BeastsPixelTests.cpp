@@ -39,20 +39,6 @@ protected:
         monsters->creatures.clear();
         return dwarf;
     }
-    // Centres the view so that the world point shows up and right of the
-    // window's middle, clear of the game's bars and panels.
-    vec2<float> ViewShowing(const vec2<float>& point) {
-        World& w = *game->world;
-        if (width == 0) Frame();  // the window's size
-        const vec2<float> at(0.8f * static_cast<float>(width), 0.33f * static_cast<float>(height));
-        w.CenterViewOn(point);
-        const vec2<float> p0 = InWindow(point);
-        const vec2<float> p1 = InWindow(point + vec2<float>(100.0f, 100.0f));
-        const vec2<float> view(point.x + (p0.x - at.x) * 100.0f / (p1.x - p0.x),
-                               point.y + (p0.y - at.y) * 100.0f / (p1.y - p0.y));
-        w.CenterViewOn(view);
-        return view;
-    }
     bool Listed(const Creature* creature) const {
         for (const Ref<Creature>& c : MonstersManager::Instance()->creatures)
             if (c.Get() == creature) return true;
