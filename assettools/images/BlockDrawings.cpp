@@ -36,21 +36,27 @@ void Ground(Canvas& c, Rgba base, Rgba dark, uint32_t seed, int pebbles, Rgba pe
     }
 }
 
-// Hard rock: ground plus a few dark seams.
-void RockGround(Canvas& c, uint32_t seed) {
-    Ground(c, palette::Rock, palette::RockDark, seed, 3, palette::Stone);
-    Sequence random(seed + 99);
-    for (int i = 0; i < 2; ++i) {
-        float x = random.Uniform(6, kB - 6);
-        float y = random.Uniform(6, kB - 6);
-        for (int step = 0; step < 3; ++step) {
-            const float nx = x + random.Uniform(-7, 7);
-            const float ny = y + random.Uniform(-7, 7);
-            c.Line(x, y, nx, ny, 1.0f, WithAlpha(palette::Ink, 0.45f));
+// Wandering lines: each starts at a random point at least margin from the
+// edges and takes steps of up to reach in any direction.
+void Seams(Canvas& c, uint32_t seed, int count, int steps, float margin, float reach, float width, Rgba colour) {
+    Sequence random(seed);
+    for (int i = 0; i < count; ++i) {
+        float x = random.Uniform(margin, kB - margin);
+        float y = random.Uniform(margin, kB - margin);
+        for (int step = 0; step < steps; ++step) {
+            const float nx = x + random.Uniform(-reach, reach);
+            const float ny = y + random.Uniform(-reach, reach);
+            c.Line(x, y, nx, ny, width, colour);
             x = nx;
             y = ny;
         }
     }
+}
+
+// Hard rock: ground plus a few dark seams.
+void RockGround(Canvas& c, uint32_t seed) {
+    Ground(c, palette::Rock, palette::RockDark, seed, 3, palette::Stone);
+    Seams(c, seed + 99, 2, 3, 6, 7, 1.0f, WithAlpha(palette::Ink, 0.45f));
 }
 
 // Rock with nuggets of an ore: a dark rim and a light glint each.
@@ -133,18 +139,7 @@ void GrassTop(Canvas& c, uint32_t seed) {
 // The desert's earth: baked red-brown ground split by dry cracks.
 void DesertEarth(Canvas& c, uint32_t seed) {
     Ground(c, Hex(0xa86a40), Hex(0x7a4628), seed, 2, Hex(0xd8a870));
-    Sequence random(seed + 17);
-    for (int i = 0; i < 3; ++i) {
-        float x = random.Uniform(3, kB - 3);
-        float y = random.Uniform(3, kB - 3);
-        for (int step = 0; step < 4; ++step) {
-            const float nx = x + random.Uniform(-6, 6);
-            const float ny = y + random.Uniform(-6, 6);
-            c.Line(x, y, nx, ny, 1.1f, WithAlpha(Hex(0x3a1e10), 0.6f));
-            x = nx;
-            y = ny;
-        }
-    }
+    Seams(c, seed + 17, 3, 4, 3, 6, 1.1f, WithAlpha(Hex(0x3a1e10), 0.6f));
 }
 
 // The cold planets' earth: dark ground under a bluish frost, with white

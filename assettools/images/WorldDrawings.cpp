@@ -281,44 +281,42 @@ void Sky(Canvas& c, Rgba zenith, Rgba horizon) {
     c.Paint(0, 0, c.LogicalWidth(), h, [&](float, float y) { return Mix(zenith, horizon, y / h); });
 }
 
-// Rolling hills that join at the left and right edges.
-void Hills(Canvas& c, Rgba near, Rgba far) {
+// Two ranges of land filled below their skyline, the far one first: the
+// skyline's height (0 top, 1 bottom) at a share u of the width, per layer
+// (0 far, 1 near). A skyline that joins at u = 0 and 1 makes a strip that
+// repeats sideways.
+template <class Skyline>
+void Ranges(Canvas& c, Rgba near, Rgba far, int points, Skyline skyline) {
     const float w = c.LogicalWidth();
     const float h = c.LogicalHeight();
     for (int layer = 0; layer < 2; ++layer) {
-        const Rgba colour = layer == 0 ? far : near;
         std::vector<Point> outline = {{0, h}};
-        for (int i = 0; i <= 32; ++i) {
-            const float x = w * i / 32.0f;
-            const float t = x / w * 6.2831853f;
-            const float y = h * (0.35f + layer * 0.2f) + std::sin(t * (2 + layer)) * h * 0.1f +
-                            std::sin(t * (5 - layer) + 1.0f) * h * 0.05f;
-            outline.push_back({x, y});
+        for (int i = 0; i <= points; ++i) {
+            const float u = static_cast<float>(i) / static_cast<float>(points);
+            outline.push_back({w * u, h * skyline(u, layer)});
         }
         outline.push_back({w, h});
-        c.FillPolygon(outline, colour);
+        c.FillPolygon(outline, layer == 0 ? far : near);
     }
+}
+
+// Rolling hills that join at the left and right edges.
+void Hills(Canvas& c, Rgba near, Rgba far) {
+    Ranges(c, near, far, 32, [](float u, int layer) {
+        const float t = u * 6.2831853f;
+        return 0.35f + layer * 0.2f + std::sin(t * (2 + layer)) * 0.1f + std::sin(t * (5 - layer) + 1.0f) * 0.05f;
+    });
 }
 
 // Long sand dunes with sharp crests, joining at the edges.
 void Dunes(Canvas& c, Rgba near, Rgba far) {
-    const float w = c.LogicalWidth();
-    const float h = c.LogicalHeight();
-    for (int layer = 0; layer < 2; ++layer) {
-        const Rgba colour = layer == 0 ? far : near;
-        std::vector<Point> outline = {{0, h}};
-        for (int i = 0; i <= 48; ++i) {
-            const float x = w * i / 48.0f;
-            const float t = x / w * (3 + layer);
-            // A saw of gentle windward slopes and steep lee sides.
-            const float phase = t - std::floor(t);
-            const float crest = phase < 0.75f ? phase / 0.75f : (1 - phase) / 0.25f;
-            const float y = h * (0.45f + layer * 0.2f) - crest * h * (0.16f - layer * 0.04f);
-            outline.push_back({x, y});
-        }
-        outline.push_back({w, h});
-        c.FillPolygon(outline, colour);
-    }
+    Ranges(c, near, far, 48, [](float u, int layer) {
+        // A saw of gentle windward slopes and steep lee sides.
+        const float t = u * (3 + layer);
+        const float phase = t - std::floor(t);
+        const float crest = phase < 0.75f ? phase / 0.75f : (1 - phase) / 0.25f;
+        return 0.45f + layer * 0.2f - crest * (0.16f - layer * 0.04f);
+    });
 }
 
 // Snow-capped peaks in two ranges, joining at the edges.
