@@ -180,13 +180,9 @@ bool World::LoadResourceStates(engFile& stream) {
         if (!ReadUInt32(stream, &hash) || !ReadInt32(stream, &stock) || !ReadUInt8(stream, &neverGained) ||
             (hasUnseen && !ReadUInt8(stream, &unseen)))
             return false;
-        ResourceType* resource = nullptr;
-        for (ResourceType& candidate : resources)
-            if (candidate.name.hash == hash) {
-                resource = &candidate;
-                break;
-            }
-        if (!resource) continue;
+        const int index = FindResourceIndexByHash(hash);
+        if (index < 0) continue;
+        ResourceType* resource = &resources[static_cast<size_t>(index)];
         resource->SetStockCount(stock);
         resource->neverGained = neverGained != 0;
         resource->unseen = unseen != 0;
@@ -260,15 +256,7 @@ bool World::LoadRecipeStates(engFile& stream) {
                 int32_t resource = 0;
                 int32_t cell = 0;
                 if (!ReadInt32(stream, &resource) || !ReadInt32(stream, &cell)) return false;
-                if (SaveVersion >= 263) {
-                    const ResourceType* found = nullptr;
-                    for (const ResourceType& candidate : resources)
-                        if (candidate.name.hash == static_cast<uint32_t>(resource)) {
-                            found = &candidate;
-                            break;
-                        }
-                    resource = found ? found->index : -1;
-                }
+                if (SaveVersion >= 263) resource = FindResourceIndexByHash(static_cast<uint32_t>(resource));
                 // Cells outside the grid name no place to put an ingredient.
                 if (recipe && cell >= 1 && cell <= CRAFT_GRID_CELLS &&
                     recipe->ingredients.size() < static_cast<size_t>(CRAFT_GRID_CELLS))
@@ -460,8 +448,12 @@ void World::LoadMasks(const std::string& file) {
         }
     }
     crackFrames.clear();
+    // A numbered sequence ends at the first number without a picture; that
+    // one is not asked for, so its absence is no load failure.
     for (int n = 1; g_Engine; ++n) {
-        const std::wstring path = TextConverter::Instance()->Utf8ToWide(("gfx/level_tiles/cracks/crack" + std::to_string(n)).c_str());
+        const std::string name = "gfx/level_tiles/cracks/crack" + std::to_string(n);
+        if (FindImageFile(name).empty()) break;
+        const std::wstring path = TextConverter::Instance()->Utf8ToWide(name.c_str());
         const int texture = g_Engine->LoadTexture(path.c_str(), 0);
         if (texture < 0) break;
         crackFrames.push_back(texture);

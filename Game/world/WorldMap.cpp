@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data/BlockType.h"
+#include "data/RenamedNames.h"
 #include "framework/core/FileSystemHelper.h"
 #include "framework/core/Random.h"
 #include "framework/core/StreamHelpers.h"
@@ -208,13 +209,10 @@ bool World::ReadMap(engFile& stream, World* source) {
     for (int32_t i = 0; i < typeCount; ++i) {
         uint32_t hash = 0;
         if (!ReadUInt32(stream, &hash)) return Fail("short block type names");
-        int32_t found = -1;
-        for (const BlockType* type : types.blockTypes)
-            if (type && type->name.hash == hash) {
-                found = type->index;
-                break;
-            }
-        loadRemap.push_back(found);
+        const BlockType* type = FindBlockTypeByHash(hash, &types);
+        // A block the data renamed since: the map names it as it was.
+        if (!type && RenamedBlockHash(hash)) type = FindBlockTypeByHash(RenamedBlockHash(hash), &types);
+        loadRemap.push_back(type ? type->index : -1);
     }
 
     int32_t w = 0, h = 0;

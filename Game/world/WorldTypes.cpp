@@ -4,6 +4,7 @@
 
 #include "data/BlockType.h"
 #include "data/LevelConfig.h"
+#include "data/RenamedNames.h"
 #include "framework/core/engLocal.h"
 #include "world/World.h"
 #include "world/water/Water.h"
@@ -17,6 +18,18 @@ const PropertyValue& EmptyValue() {
 
 bool HasBit(const BlockType* type, int id) { return type && type->properties.bits.Has(id); }
 
+int ResourceIndexWithHash(const std::vector<ResourceType>& resources, uint32_t hash) {
+    for (const ResourceType& resource : resources)
+        if (resource.name.hash == hash) return resource.index;
+    return -1;
+}
+
+int RecipeIndexWithHash(const std::vector<Recipe>& recipes, uint32_t hash) {
+    for (size_t i = 0; i < recipes.size(); ++i)
+        if (recipes[i].name.hash == hash) return static_cast<int>(i);
+    return -1;
+}
+
 }  // namespace
 
 int World::FindBlockTypeIndex(const HashStringBase<32>& name) const {
@@ -28,23 +41,22 @@ int World::FindBlockTypeIndex(const HashStringBase<32>& name) const {
 
 BlockType* World::FindBlockType(const HashStringBase<32>& name) const { return GetBlockType(FindBlockTypeIndex(name)); }
 
-int World::FindResourceIndex(const HashStringBase<32>& name) const {
-    for (const ResourceType& resource : resources)
-        if (resource.name.hash == name.hash) return resource.index;
-    return -1;
-}
+int World::FindResourceIndex(const HashStringBase<32>& name) const { return FindResourceIndexByHash(name.hash); }
 
+// A name the data gave up still finds what took its place: saves keep names.
 int World::FindResourceIndexByHash(uint32_t hash) const {
-    for (const ResourceType& resource : resources)
-        if (resource.name.hash == hash) return resource.index;
-    return -1;
+    const int index = ResourceIndexWithHash(resources, hash);
+    if (index >= 0) return index;
+    const uint32_t now = RenamedResourceHash(hash);
+    return now ? ResourceIndexWithHash(resources, now) : -1;
 }
 
 int World::FindRecipeIndex(const HashStringBase<32>& name) const {
     for (size_t i = 0; i < recipes.size(); ++i)
         if (recipes[i].name.hash == name.hash && StringCompareNoCase(recipes[i].name.text, name.text) == 0)
             return static_cast<int>(i);
-    return -1;
+    const uint32_t now = RenamedRecipeHash(name.hash);
+    return now ? RecipeIndexWithHash(recipes, now) : -1;
 }
 
 Recipe* World::FindRecipe(const HashStringBase<32>& name) {
@@ -53,9 +65,10 @@ Recipe* World::FindRecipe(const HashStringBase<32>& name) {
 }
 
 int World::FindRecipeIndexByHash(uint32_t hash) const {
-    for (size_t i = 0; i < recipes.size(); ++i)
-        if (recipes[i].name.hash == hash) return static_cast<int>(i);
-    return -1;
+    const int index = RecipeIndexWithHash(recipes, hash);
+    if (index >= 0) return index;
+    const uint32_t now = RenamedRecipeHash(hash);
+    return now ? RecipeIndexWithHash(recipes, now) : -1;
 }
 
 std::vector<int> World::BlockTypesWithProperty(int id) const { return BlockTypesWithAllProperties({id}); }

@@ -36,21 +36,27 @@ void Ground(Canvas& c, Rgba base, Rgba dark, uint32_t seed, int pebbles, Rgba pe
     }
 }
 
-// Hard rock: ground plus a few dark seams.
-void RockGround(Canvas& c, uint32_t seed) {
-    Ground(c, palette::Rock, palette::RockDark, seed, 3, palette::Stone);
-    Sequence random(seed + 99);
-    for (int i = 0; i < 2; ++i) {
-        float x = random.Uniform(6, kB - 6);
-        float y = random.Uniform(6, kB - 6);
-        for (int step = 0; step < 3; ++step) {
-            const float nx = x + random.Uniform(-7, 7);
-            const float ny = y + random.Uniform(-7, 7);
-            c.Line(x, y, nx, ny, 1.0f, WithAlpha(palette::Ink, 0.45f));
+// Wandering lines: each starts at a random point at least margin from the
+// edges and takes steps of up to reach in any direction.
+void Seams(Canvas& c, uint32_t seed, int count, int steps, float margin, float reach, float width, Rgba colour) {
+    Sequence random(seed);
+    for (int i = 0; i < count; ++i) {
+        float x = random.Uniform(margin, kB - margin);
+        float y = random.Uniform(margin, kB - margin);
+        for (int step = 0; step < steps; ++step) {
+            const float nx = x + random.Uniform(-reach, reach);
+            const float ny = y + random.Uniform(-reach, reach);
+            c.Line(x, y, nx, ny, width, colour);
             x = nx;
             y = ny;
         }
     }
+}
+
+// Hard rock: ground plus a few dark seams.
+void RockGround(Canvas& c, uint32_t seed) {
+    Ground(c, palette::Rock, palette::RockDark, seed, 3, palette::Stone);
+    Seams(c, seed + 99, 2, 3, 6, 7, 1.0f, WithAlpha(palette::Ink, 0.45f));
 }
 
 // Rock with nuggets of an ore: a dark rim and a light glint each.
@@ -127,6 +133,75 @@ void GrassTop(Canvas& c, uint32_t seed) {
         const float lean = random.Uniform(-3, 3);
         const Rgba colour = random.Below(3) ? palette::Grass : Shade(palette::Grass, 0.25f);
         c.FillPolygon({{x - 1.6f, h - 3}, {x + 1.6f, h - 3}, {x + lean, top}}, colour);
+    }
+}
+
+// The desert's earth: baked red-brown ground split by dry cracks.
+void DesertEarth(Canvas& c, uint32_t seed) {
+    Ground(c, Hex(0xa86a40), Hex(0x7a4628), seed, 2, Hex(0xd8a870));
+    Seams(c, seed + 17, 3, 4, 3, 6, 1.1f, WithAlpha(Hex(0x3a1e10), 0.6f));
+}
+
+// The cold planets' earth: dark ground under a bluish frost, with white
+// ice needles in its pockets.
+void FrozenEarth(Canvas& c, uint32_t seed) {
+    Ground(c, Hex(0x5a5660), Hex(0x36343e), seed, 3, Hex(0x9ab8cc));
+    c.Paint(0, 0, kB, kB, [&](float x, float y) {
+        const float n = TileNoise(x + 11, y + 5, seed + 3, 2);
+        return WithAlpha(Hex(0xc8e4f4), std::fmax(0.0f, n - 0.45f) * 0.9f);
+    });
+    Sequence random(seed + 29);
+    for (int i = 0; i < 6; ++i) {
+        const float x = random.Uniform(3, kB - 3);
+        const float y = random.Uniform(3, kB - 3);
+        const float a = random.Uniform(0, 3.1415926f);
+        c.Line(x - std::cos(a) * 2.5f, y - std::sin(a) * 2.5f, x + std::cos(a) * 2.5f, y + std::sin(a) * 2.5f, 0.9f,
+               Hex(0xf0f8ff, 0.9f));
+    }
+}
+
+// Sparse, bleached tufts on a strip of dry turf: the desert's grass.
+void DryGrassTop(Canvas& c, uint32_t seed) {
+    const float h = c.LogicalHeight();
+    const Rgba straw = Hex(0xc8a850);
+    c.FillRect(0, h - 4, kB, 4, Hex(0x8a6a38));
+    c.FillRect(0, h - 4, kB, 1.5f, Shade(straw, -0.1f));
+    Sequence random(seed);
+    for (int i = 0; i < 8; ++i) {
+        const float x = random.Uniform(0, kB);
+        const float top = random.Uniform(3, h - 5);
+        const float lean = random.Uniform(-5, 5);
+        const Rgba colour = random.Below(2) ? straw : Hex(0x9a8a48);
+        c.FillPolygon({{x - 1.2f, h - 3}, {x + 1.2f, h - 3}, {x + lean, top}}, colour);
+    }
+}
+
+// Grass pushing through snow: dark tufts with white caps on a snowy strip.
+void SnowyGrassTop(Canvas& c, uint32_t seed) {
+    const float h = c.LogicalHeight();
+    Sequence random(seed);
+    for (int i = 0; i < 12; ++i) {
+        const float x = random.Uniform(0, kB);
+        const float top = random.Uniform(2, h - 6);
+        const float lean = random.Uniform(-2, 2);
+        c.FillPolygon({{x - 1.5f, h - 3}, {x + 1.5f, h - 3}, {x + lean, top}}, Shade(palette::GrassDark, -0.1f));
+        if (random.Below(2)) c.FillCircle(x + lean * 0.8f, top + 1.5f, 1.3f, Hex(0xf4f8fc));
+    }
+    c.FillRect(0, h - 5, kB, 5, Hex(0xe8f0f8));
+    c.FillRect(0, h - 5, kB, 1.5f, palette::White);
+    for (int i = 0; i < 6; ++i) c.FillEllipse(random.Uniform(0, kB), h - 5, random.Uniform(2, 5), 2, palette::White);
+}
+
+// A rime of frost along an open side of frozen earth.
+void FrostRim(Canvas& c, uint32_t seed) {
+    const float w = c.LogicalWidth();
+    const float h = c.LogicalHeight();
+    Sequence random(seed);
+    for (int i = 0; i < 10; ++i) {
+        const float x = (i + 0.5f) / 10 * w;
+        const float r = random.Uniform(1.8f, 3.2f);
+        c.FillEllipse(x, h * 0.5f, r * 1.5f, r, Hex(0xd8ecf8, 0.9f));
+        c.FillCircle(x - r * 0.5f, h * 0.5f - r * 0.3f, r * 0.4f, palette::White);
     }
 }
 
@@ -438,6 +513,12 @@ std::vector<Drawing> BlockDrawings() {
          [](Canvas& c) { Ground(c, Earth, EarthDark, 12, 3, Stone); }},
         {"gfx/level_tiles/blocks/earth2", B, B, Drawing::Files, nullptr,
          [](Canvas& c) { Ground(c, Earth, EarthDark, 13, 5, Clay); }},
+        {"gfx/level_tiles/blocks/desert_earth", B, B, Drawing::Files, nullptr, [](Canvas& c) { DesertEarth(c, 15); }},
+        {"gfx/level_tiles/blocks/desert_earth1", B, B, Drawing::Files, nullptr, [](Canvas& c) { DesertEarth(c, 16); }},
+        {"gfx/level_tiles/blocks/desert_earth2", B, B, Drawing::Files, nullptr, [](Canvas& c) { DesertEarth(c, 17); }},
+        {"gfx/level_tiles/blocks/frozen_earth", B, B, Drawing::Files, nullptr, [](Canvas& c) { FrozenEarth(c, 18); }},
+        {"gfx/level_tiles/blocks/frozen_earth1", B, B, Drawing::Files, nullptr, [](Canvas& c) { FrozenEarth(c, 19); }},
+        {"gfx/level_tiles/blocks/frozen_earth2", B, B, Drawing::Files, nullptr, [](Canvas& c) { FrozenEarth(c, 20); }},
         {"gfx/level_tiles/blocks/earth_back", B, B, Drawing::Files, nullptr,
          [](Canvas& c) { Ground(c, Shade(Earth, -0.45f), Shade(EarthDark, -0.5f), 14, 0, Clay); }},
         {"gfx/level_tiles/blocks/clay", B, B, Drawing::Files, nullptr,
@@ -489,6 +570,12 @@ std::vector<Drawing> BlockDrawings() {
 
         {"gfx/level_tiles/borders/grass_top", B, 14, Drawing::Files, nullptr, [](Canvas& c) { GrassTop(c, 61); }},
         {"gfx/level_tiles/borders/grass_top1", B, 14, Drawing::Files, nullptr, [](Canvas& c) { GrassTop(c, 62); }},
+        {"gfx/level_tiles/borders/dry_grass_top", B, 14, Drawing::Files, nullptr, [](Canvas& c) { DryGrassTop(c, 63); }},
+        {"gfx/level_tiles/borders/dry_grass_top1", B, 14, Drawing::Files, nullptr, [](Canvas& c) { DryGrassTop(c, 64); }},
+        {"gfx/level_tiles/borders/snowy_grass_top", B, 14, Drawing::Files, nullptr, [](Canvas& c) { SnowyGrassTop(c, 65); }},
+        {"gfx/level_tiles/borders/snowy_grass_top1", B, 14, Drawing::Files, nullptr,
+         [](Canvas& c) { SnowyGrassTop(c, 66); }},
+        {"gfx/level_tiles/borders/frost_top", B, 8, Drawing::Files, nullptr, [](Canvas& c) { FrostRim(c, 75); }},
         {"gfx/level_tiles/borders/rock_top", B, 8, Drawing::Files, nullptr,
          [](Canvas& c) { RockRim(c, true, true, 71); }},
         {"gfx/level_tiles/borders/rock_bottom", B, 8, Drawing::Files, nullptr,

@@ -68,6 +68,12 @@ enum class Shape {
     Pistol,   // second colour is its grip
     Rifle,    // second colour is its stock
     Bullets,
+    Leaf,     // second colour is its veins
+    Brain,
+    Fish,     // second colour is its fins
+    Torch,    // second colour is its flame
+    Sign,     // a warning board on a post; second colour is the board
+    Scaffold,
 };
 
 struct Look {
@@ -95,10 +101,13 @@ constexpr Rgba kSoul = Hex(0x9a5ae0);
 constexpr Rgba kParchment = Hex(0xe8d8a8);
 constexpr Rgba kEggShell = Hex(0xa8d0c0);
 constexpr Rgba kBlade = Hex(0xc8ccd4);
+constexpr Rgba kSilver = Hex(0xd8dde6);
+constexpr Rgba kMithril = Hex(0x8ad8e8);
 
 // In the order of the data file; every resource it names has a picture here.
 constexpr Look kLooks[] = {
     {"wood", Shape::Log, palette::Wood, palette::Sand},
+    {"leaves", Shape::Leaf, palette::Grass, palette::GrassDark},
     {"stone", Shape::Heap, palette::Stone, palette::Stone},
     {"dirt", Shape::Heap, palette::Earth, palette::Earth},
     {"sand", Shape::Heap, palette::Sand, palette::Sand},
@@ -113,12 +122,15 @@ constexpr Look kLooks[] = {
     {"wheat", Shape::Sheaf, kWheat, kWheat},
     {"leather", Shape::Roll, kLeather, kLeather},
     {"bone", Shape::Bone, kBone, kBone},
+    {"brains", Shape::Brain, Hex(0xd88a98), Hex(0xa85a6a)},
     {"meat", Shape::Meat, kMeat, kBone},
+    {"fish", Shape::Fish, Hex(0x8ab0c0), Hex(0x5a7a90)},
     {"egg", Shape::Egg, kEggShell, kBone},
     {"feather", Shape::Feather, kWool, kBone},
     {"mushroom", Shape::Mushroom, palette::Clay, kParchment},
     {"jar", Shape::Jar, kGlass, palette::Clear},
     {"honey", Shape::Jar, kGlass, kHoney},
+    {"water", Shape::Jar, kGlass, Hex(0x3a80d0, 0.85f)},
     {"planks", Shape::Planks, palette::Wood, palette::Wood},
     {"stick", Shape::Stick, palette::Wood, palette::Wood},
     {"brick", Shape::Brick, palette::Clay, palette::Clay},
@@ -126,6 +138,8 @@ constexpr Look kLooks[] = {
     {"iron", Shape::Bar, palette::Iron, palette::Iron},
     {"copper", Shape::Bar, kCopper, kCopper},
     {"gold", Shape::Bar, palette::Gold, palette::Gold},
+    {"silver", Shape::Bar, kSilver, kSilver},
+    {"mithril", Shape::Bar, kMithril, kMithril},
     {"iron_plate", Shape::Plate, palette::Iron, palette::Iron},
     {"rope", Shape::Roll, palette::Sand, palette::Sand},
     {"cloth", Shape::Roll, kCloth, kCloth},
@@ -138,7 +152,7 @@ constexpr Look kLooks[] = {
     {"door", Shape::Door, palette::Wood, palette::Iron},
     {"workbench", Shape::Bench, palette::Wood, palette::Stone},
     {"workshop", Shape::Bench, palette::Stone, palette::Iron},
-    {"anvil", Shape::Anvil, palette::RockDark, palette::RockDark},
+    {"smithy", Shape::Anvil, palette::RockDark, palette::RockDark},
     {"millstone", Shape::Wheel, palette::Stone, palette::Stone},
     {"stove", Shape::Stove, palette::Clay, kFire},
     {"lab_table", Shape::Bench, palette::Wood, kGlass},
@@ -147,6 +161,9 @@ constexpr Look kLooks[] = {
     {"chest", Shape::Chest, palette::Wood, palette::Iron},
     {"lamp", Shape::Lamp, palette::Iron, kSun},
     {"tesla_tower", Shape::Lamp, kCopper, palette::Crystal},
+    {"torch", Shape::Torch, palette::Wood, kFire},
+    {"beware", Shape::Sign, palette::Wood, kSun},
+    {"staging", Shape::Scaffold, palette::Wood, palette::WoodDark},
     {"axe", Shape::Axe, kBlade, palette::Wood},
     {"pickaxe", Shape::Pick, kBlade, palette::Wood},
     {"shovel", Shape::Shovel, kBlade, palette::Wood},
@@ -155,40 +172,44 @@ constexpr Look kLooks[] = {
     {"sword", Shape::Sword, kBlade, palette::Gold},
     {"stone_dagger", Shape::Dagger, palette::Stone, palette::Wood},
     {"ordinary_shirt", Shape::Shirt, Hex(0x5a7aa8), Hex(0x5a7aa8)},
+    {"ordinary_shirt1", Shape::Shirt, Hex(0x6a9a4a), Hex(0x6a9a4a)},
+    {"ordinary_shirt2", Shape::Shirt, Hex(0xb08a4a), Hex(0xb08a4a)},
     {"bow", Shape::Bow, palette::Wood, kWool},
     {"arrows", Shape::Arrows, palette::Wood, kBlade},
     {"iron_helmet", Shape::Helmet, palette::Iron, palette::Iron},
     {"leather_boots", Shape::Boots, kLeather, kLeather},
     {"leather_armor", Shape::Shirt, kLeather, palette::Iron},
     {"diving_helmet", Shape::Helmet, kCopper, kGlass},
-    {"bread", Shape::Bread, Hex(0xc88a40), Hex(0xc88a40)},
-    {"roast_meat", Shape::Meat, Hex(0x8a4020), kBone},
+    {"bun", Shape::Bread, Hex(0xc88a40), Hex(0xc88a40)},
+    {"meat_cooked", Shape::Meat, Hex(0x8a4020), kBone},
     {"mushroom_soup", Shape::Bowl, palette::Wood, kSoup},
-    {"gold_coin", Shape::Coin, palette::Gold, palette::GoldDark},
+    {"greed_salad", Shape::Bowl, palette::Wood, palette::Grass},
+    {"fried_fish", Shape::Fish, Hex(0xc8883a), Hex(0x8a5020)},
+    {"money", Shape::Coin, palette::Gold, palette::GoldDark},
     {"fireball_scroll", Shape::Scroll, kParchment, kFire},
-    {"light_scroll", Shape::Scroll, kParchment, kSun},
+    {"mlight", Shape::Scroll, kParchment, kSun},
     {"rain_scroll", Shape::Scroll, kParchment, kRain},
-    {"imp_scroll", Shape::Scroll, kParchment, Hex(0xc04040)},
-    {"biome_portal_scroll", Shape::Scroll, kParchment, Hex(0x9050d0)},
+    {"mimp", Shape::Scroll, kParchment, Hex(0xc04040)},
+    {"portal_biome", Shape::Scroll, kParchment, Hex(0x9050d0)},
     // The horn and collection scrolls.
     {"horn_scroll", Shape::Scroll, kParchment, kCopper},
     {"collect_scroll", Shape::Scroll, kParchment, palette::Gold},
-    {"portal_scroll", Shape::Scroll, kParchment, Hex(0x40a0c0)},
+    {"mportal", Shape::Scroll, kParchment, Hex(0x40a0c0)},
     {"forest_scroll", Shape::Scroll, kParchment, palette::Grass},
     // A staff's spells: jars of what they cast.
     {"fireball_elixir", Shape::Jar, kGlass, kFire},
     {"ice_arrow_elixir", Shape::Jar, kGlass, Hex(0xa8dcff)},
     {"spark_elixir", Shape::Jar, kGlass, Hex(0xf4f070)},
     {"slug_elixir", Shape::Jar, kGlass, Hex(0x78c850)},
-    {"soul_stone", Shape::Gem, kSoul, kSoul},
+    {"soul_keep", Shape::Gem, kSoul, kSoul},
     {"skill_scroll", Shape::Scroll, kParchment, palette::Positive},
     // The compass and explosion scrolls.
     {"compas_scroll", Shape::Scroll, kParchment, palette::Gold},
-    {"explosion_scroll", Shape::Scroll, kParchment, palette::Coal},
+    {"mexplosion", Shape::Scroll, kParchment, palette::Coal},
     {"recipe", Shape::Scroll, kParchment, palette::Ink},
     // Drinks and elixirs: jars of what they hold.
     {"beer", Shape::Jar, kGlass, Hex(0xd8a030)},
-    {"healing_elixir", Shape::Jar, kGlass, Hex(0xd83848)},
+    {"healt_elexir", Shape::Jar, kGlass, Hex(0xd83848)},
     {"strength_elixir", Shape::Jar, kGlass, Hex(0xe07020)},
     {"swift_elixir", Shape::Jar, kGlass, Hex(0x40b8e0)},
     {"mana_elixir", Shape::Jar, kGlass, Hex(0x4858d8)},
@@ -196,6 +217,7 @@ constexpr Look kLooks[] = {
     {"forget_elixir", Shape::Jar, kGlass, Hex(0x9a60c0)},
     // The armoury: blades, hafts, guns and what they shoot.
     {"iron_sword", Shape::Sword, palette::Iron, palette::RockDark},
+    {"mithril_sword", Shape::Sword, kMithril, palette::Gold},
     {"spear", Shape::Spear, kBlade, palette::Wood},
     {"mace", Shape::Mace, palette::Iron, palette::Wood},
     {"club", Shape::Mace, palette::Wood, palette::WoodDark},
@@ -541,6 +563,47 @@ void Draw(Canvas& c, const Look& look) {
             c.FillEllipse(b(16), b(26), b(10), b(2), Shade(a, -0.15f));
             for (float y : {11.0f, 14.5f}) c.Line(b(10), b(y), b(22), b(y), b(0.9f), palette::EarthDark);
             Disc(b, 16, 20, 3, s);
+            break;
+        case Shape::Leaf:
+            Outlined(b, {{5, 27}, {6, 16}, {12, 8}, {22, 4}, {28, 5}, {26, 15}, {20, 23}, {11, 27}}, a);
+            Stroke(b, 4, 29, 24, 8, 0.9f, s);
+            for (float k : {0.35f, 0.55f, 0.75f}) {
+                const float x = 4 + 20 * k, y = 29 - 21 * k;
+                c.Line(b(x), b(y), b(x - 4), b(y - 5), b(0.8f), s);
+                c.Line(b(x), b(y), b(x + 5), b(y + 3), b(0.8f), s);
+            }
+            break;
+        case Shape::Brain:
+            Outlined(b, {{4, 20}, {5, 12}, {11, 6}, {20, 5}, {27, 10}, {29, 18}, {25, 25}, {14, 27}, {7, 25}}, a);
+            for (const Point& p : {Point{10, 12}, Point{17, 10}, Point{23, 14}, Point{12, 20}, Point{20, 21}})
+                c.FillEllipse(b(p.x), b(p.y), b(3.2f), b(1.6f), s);
+            c.Line(b(16), b(6), b(16), b(26), b(0.9f), s);
+            break;
+        case Shape::Fish:
+            Outlined(b, {{21, 16}, {28, 9}, {29, 23}}, s);
+            Outlined(b, {{3, 16}, {8, 10}, {15, 8}, {22, 11}, {24, 16}, {22, 21}, {15, 24}, {8, 22}}, a);
+            c.FillPolygon({b.P(12, 8.5f), b.P(17, 5), b.P(18, 9)}, s);
+            Disc(b, 8, 14, 1.3f, palette::Ink);
+            c.Line(b(13), b(12), b(13), b(20), b(0.8f), Shade(a, -0.3f));
+            break;
+        case Shape::Torch:
+            Stroke(b, 16, 29, 16, 13, 2.4f, a);
+            Rect(b, 12.5f, 11, 7, 4, palette::RockDark);
+            c.FillEllipse(b(16), b(7), b(5.2f), b(6.5f), palette::Ink);
+            c.FillEllipse(b(16), b(7.5f), b(4), b(5.5f), s);
+            c.FillEllipse(b(16), b(9), b(2), b(3), kSun);
+            break;
+        case Shape::Sign:
+            Stroke(b, 16, 29, 16, 16, 1.8f, a);
+            Outlined(b, {{16, 3}, {28, 22}, {4, 22}}, s);
+            c.FillRect(b(15), b(9), b(2), b(7), palette::Ink);
+            c.FillCircle(b(16), b(19), b(1.2f), palette::Ink);
+            break;
+        case Shape::Scaffold:
+            for (float x : {7.0f, 25.0f}) Stroke(b, x, 3, x, 29, 1.6f, a);
+            for (float y : {9.0f, 19.0f}) Rect(b, 4, y, 24, 2.5f, Shade(a, 0.15f));
+            c.Line(b(7), b(12), b(25), b(19), b(1), s);
+            c.Line(b(25), b(22), b(7), b(29), b(1), s);
             break;
         case Shape::Gem:
             Outlined(b, {{16, 3}, {27, 12}, {16, 29}, {5, 12}}, a);

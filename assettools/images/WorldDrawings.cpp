@@ -281,23 +281,96 @@ void Sky(Canvas& c, Rgba zenith, Rgba horizon) {
     c.Paint(0, 0, c.LogicalWidth(), h, [&](float, float y) { return Mix(zenith, horizon, y / h); });
 }
 
-// Rolling hills that join at the left and right edges.
-void Hills(Canvas& c, Rgba near, Rgba far) {
+// Two ranges of land filled below their skyline, the far one first: the
+// skyline's height (0 top, 1 bottom) at a share u of the width, per layer
+// (0 far, 1 near). A skyline that joins at u = 0 and 1 makes a strip that
+// repeats sideways.
+template <class Skyline>
+void Ranges(Canvas& c, Rgba near, Rgba far, int points, Skyline skyline) {
     const float w = c.LogicalWidth();
     const float h = c.LogicalHeight();
     for (int layer = 0; layer < 2; ++layer) {
-        const Rgba colour = layer == 0 ? far : near;
         std::vector<Point> outline = {{0, h}};
-        for (int i = 0; i <= 32; ++i) {
-            const float x = w * i / 32.0f;
-            const float t = x / w * 6.2831853f;
-            const float y = h * (0.35f + layer * 0.2f) + std::sin(t * (2 + layer)) * h * 0.1f +
-                            std::sin(t * (5 - layer) + 1.0f) * h * 0.05f;
-            outline.push_back({x, y});
+        for (int i = 0; i <= points; ++i) {
+            const float u = static_cast<float>(i) / static_cast<float>(points);
+            outline.push_back({w * u, h * skyline(u, layer)});
         }
         outline.push_back({w, h});
-        c.FillPolygon(outline, colour);
+        c.FillPolygon(outline, layer == 0 ? far : near);
     }
+}
+
+// Rolling hills that join at the left and right edges.
+void Hills(Canvas& c, Rgba near, Rgba far) {
+    Ranges(c, near, far, 32, [](float u, int layer) {
+        const float t = u * 6.2831853f;
+        return 0.35f + layer * 0.2f + std::sin(t * (2 + layer)) * 0.1f + std::sin(t * (5 - layer) + 1.0f) * 0.05f;
+    });
+}
+
+// Long sand dunes with sharp crests, joining at the edges.
+void Dunes(Canvas& c, Rgba near, Rgba far) {
+    Ranges(c, near, far, 48, [](float u, int layer) {
+        // A saw of gentle windward slopes and steep lee sides.
+        const float t = u * (3 + layer);
+        const float phase = t - std::floor(t);
+        const float crest = phase < 0.75f ? phase / 0.75f : (1 - phase) / 0.25f;
+        return 0.45f + layer * 0.2f - crest * (0.16f - layer * 0.04f);
+    });
+}
+
+// Snow-capped peaks in two ranges, joining at the edges.
+void Mountains(Canvas& c, Rgba rock, Rgba far, Rgba snow) {
+    const float w = c.LogicalWidth();
+    const float h = c.LogicalHeight();
+    for (int layer = 0; layer < 2; ++layer) {
+        const int peaks = 4 + layer * 2;
+        const float base = h * (0.75f + layer * 0.1f);
+        for (int p = 0; p <= peaks; ++p) {
+            const float x = w * p / peaks + (layer ? w / (2.0f * peaks) : 0.0f);
+            const float half = w / peaks * 0.75f;
+            const float top = h * (0.15f + layer * 0.3f) + (p % 2) * h * 0.08f;
+            const Rgba colour = layer == 0 ? far : rock;
+            for (float dx : {-w, 0.0f, w}) {
+                c.FillPolygon({{x + dx - half, base}, {x + dx, top}, {x + dx + half, base}}, colour);
+                const float cap = (base - top) * 0.3f;
+                c.FillPolygon({{x + dx - half * 0.3f, top + cap}, {x + dx, top}, {x + dx + half * 0.3f, top + cap},
+                               {x + dx, top + cap * 0.75f}},
+                              snow);
+            }
+        }
+        c.FillRect(0, base, w, h - base, layer == 0 ? far : rock);
+    }
+}
+
+// A warning sign: a yellow triangle with its mark on a wooden post.
+void BewareSign(Canvas& c) {
+    c.FillRect(kB / 2 - 2, 18, 4, kB - 18, palette::WoodDark);
+    c.FillPolygon({{kB / 2, 2}, {kB - 4, 26}, {4, 26}}, palette::Ink);
+    c.FillPolygon({{kB / 2, 6}, {kB - 8, 24}, {8, 24}}, Hex(0xf0c030));
+    c.FillRect(kB / 2 - 1.5f, 11, 3, 7, palette::Ink);
+    c.FillCircle(kB / 2, 21, 1.6f, palette::Ink);
+}
+
+// A scaffold: two poles, two boards and a cross brace.
+void Scaffold(Canvas& c) {
+    for (float x : {5.0f, kB - 9}) c.FillRect(x, 0, 4, kB, palette::Wood);
+    for (float y : {4.0f, kB / 2 + 2}) {
+        c.FillRect(1, y, kB - 2, 5, palette::WoodDark);
+        c.FillRect(1, y, kB - 2, 1.5f, Shade(palette::Wood, 0.25f));
+    }
+    c.Line(7, 9, kB - 7, kB / 2 + 2, 2, Shade(palette::Wood, -0.2f));
+    c.Line(kB - 7, kB / 2 + 7, 7, kB, 2, Shade(palette::Wood, -0.2f));
+}
+
+// The soul keeper: a violet stone glowing on a carved plinth.
+void SoulKeeper(Canvas& c) {
+    c.FillCircle(kB / 2, 15, 14, Hex(0x9a5ae0, 0.25f));
+    c.FillRect(8, kB - 12, kB - 16, 12, palette::Stone);
+    c.FillRect(8, kB - 12, kB - 16, 2, Shade(palette::Stone, 0.3f));
+    c.FillRect(12, kB - 18, kB - 24, 6, Shade(palette::Stone, -0.2f));
+    c.FillPolygon({{kB / 2, 2}, {kB / 2 + 8, 12}, {kB / 2, kB - 17}, {kB / 2 - 8, 12}}, Hex(0x6a3ab0));
+    c.FillPolygon({{kB / 2, 4}, {kB / 2 + 6, 12}, {kB / 2, 13}}, Hex(0xc8a0f8));
 }
 
 void Cloud(Canvas& c) {
@@ -422,6 +495,9 @@ std::vector<Drawing> WorldDrawings() {
         {"gfx/items/bed", B * 2, B, Drawing::Files, nullptr, Bed},
         {"gfx/items/lamp", B, B, Drawing::Files, nullptr, Lamp},
         {"gfx/items/totem", B, B * 2, Drawing::Files, nullptr, Totem},
+        {"gfx/items/beware", B, B, Drawing::Files, nullptr, BewareSign},
+        {"gfx/items/staging", B, B, Drawing::Files, nullptr, Scaffold},
+        {"gfx/items/soul_keep", B, B, Drawing::Files, nullptr, SoulKeeper},
         {"gfx/items/hell_portal", B, B * 2, Drawing::Files, nullptr, HellPortal},
         {"gfx/items/dwarf_spirit", B, B, Drawing::Files, nullptr, DwarfSpirit},
         {"gfx/items/home", B * 2, B * 2, Drawing::Files, nullptr, [](Canvas& c) { Home(c, palette::Warning); }},
@@ -454,6 +530,19 @@ std::vector<Drawing> WorldDrawings() {
          [](Canvas& c) { Hills(c, Hex(0x5a4a3a), Hex(0x8a6a5a)); }},
         {"gfx/backgrounds/hills_night", 512, 256, Drawing::Files, nullptr,
          [](Canvas& c) { Hills(c, Hex(0x1a2430), Hex(0x283444)); }},
+        // The desert's dunes and the cold planets' snowy ranges.
+        {"gfx/backgrounds/dunes_day", 512, 256, Drawing::Files, nullptr,
+         [](Canvas& c) { Dunes(c, Hex(0xd8b070), Hex(0xe8cc98)); }},
+        {"gfx/backgrounds/dunes_sunset", 512, 256, Drawing::Files, nullptr,
+         [](Canvas& c) { Dunes(c, Hex(0x9a5a3a), Hex(0xc07a50)); }},
+        {"gfx/backgrounds/dunes_night", 512, 256, Drawing::Files, nullptr,
+         [](Canvas& c) { Dunes(c, Hex(0x2a2430), Hex(0x3a3040)); }},
+        {"gfx/backgrounds/mountains_day", 512, 256, Drawing::Files, nullptr,
+         [](Canvas& c) { Mountains(c, Hex(0x6a7a90), Hex(0x9aaac0), Hex(0xf4f8fc)); }},
+        {"gfx/backgrounds/mountains_sunset", 512, 256, Drawing::Files, nullptr,
+         [](Canvas& c) { Mountains(c, Hex(0x5a4a60), Hex(0x8a6a80), Hex(0xf0c8c0)); }},
+        {"gfx/backgrounds/mountains_night", 512, 256, Drawing::Files, nullptr,
+         [](Canvas& c) { Mountains(c, Hex(0x1a2234), Hex(0x283448), Hex(0x8a9ab8)); }},
         {"gfx/backgrounds/cloud", 128, 64, Drawing::Files, nullptr, Cloud},
 
         // The sky colours the day and night cycle lays over the level.

@@ -121,6 +121,41 @@ Sound Dig() {
     return s;
 }
 
+// A pick in frozen earth: a short hard knock and a brittle crunch of ice
+// splinters, brighter than in soft ground.
+Sound DigFrozen() {
+    Sound s = Silence(0.4f);
+    Noise crunch(14, 0.25f);
+    Sequence shards(15);
+    std::vector<std::pair<float, float>> ticks;
+    for (int i = 0; i < 18; ++i) ticks.push_back({shards.Uniform(0.01f, 0.25f), shards.Uniform(2200.0f, 5200.0f)});
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        float v = 0.6f * std::sin(2 * kPi * 180 * t) * std::exp(-t / 0.025f);
+        v += 0.7f * crunch.Next() * std::exp(-t / 0.05f);
+        for (const auto& tick : ticks)
+            if (t >= tick.first && t < tick.first + 0.02f)
+                v += 0.3f * std::sin(2 * kPi * tick.second * (t - tick.first)) * std::exp(-(t - tick.first) / 0.003f);
+        s.samples[i] = v;
+    }
+    return s;
+}
+
+// A pick in baked desert earth: a dry crack and dust trickling away.
+Sound DigDry() {
+    Sound s = Silence(0.5f);
+    Noise crack(16, 0.4f);
+    Noise dust(17, 0.75f);
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        float v = 0.5f * std::sin(2 * kPi * (120 + 160 * std::exp(-t / 0.02f)) * t) * std::exp(-t / 0.04f);
+        v += 0.8f * crack.Next() * std::exp(-t / 0.02f);
+        v += 0.35f * dust.Next() * std::exp(-t / 0.18f) * (1 - std::exp(-t / 0.03f));
+        s.samples[i] = v;
+    }
+    return s;
+}
+
 // Two hammer knocks on wood: a few damped partials over a click.
 Sound Build() {
     Sound s = Silence(0.7f);
@@ -448,6 +483,24 @@ Sound GnomeBreath() {
         const float in = t < 0.7f ? std::sin(kPi * t / 0.7f) : 0.0f;
         const float out = t > 0.9f ? 0.7f * std::sin(kPi * (t - 0.9f) / 0.9f) : 0.0f;
         s.samples[i] = 0.5f * air.Next() * (in + out);
+    }
+    return s;
+}
+
+// A sleeping dwarf's snore: a slow rasp drawn in, a soft whistle out.
+Sound GnomeSleep() {
+    Sound s = Silence(2.6f);
+    Noise rasp(231, 0.7f);
+    float phase = 0;
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        const float in = t < 1.1f ? std::sin(kPi * t / 1.1f) : 0.0f;
+        const float out = t > 1.3f && t < 2.4f ? std::sin(kPi * (t - 1.3f) / 1.1f) : 0.0f;
+        // The rasp flutters at the soft palate's rate.
+        phase += 2 * kPi * 38.0f / kRate;
+        const float flutter = 0.6f + 0.4f * std::sin(phase);
+        s.samples[i] = 0.6f * rasp.Next() * in * flutter +
+                       0.15f * std::sin(2 * kPi * (900 - 200 * (t - 1.3f)) * t) * out;
     }
     return s;
 }
@@ -1223,6 +1276,28 @@ Sound LightRain() { return RainLoop(18.0f, 0.4f, 201); }
 Sound MediumRain() { return RainLoop(40.0f, 0.9f, 211); }
 Sound StrongRain() { return RainLoop(90.0f, 1.6f, 221); }
 
+// A fire burning, looping: a low breathing roar of flame with sharp pops
+// and small crackles of burning wood through it.
+Sound FireLoop() {
+    constexpr float kLength = 4.0f;
+    Sound s = Silence(kLength + 1.0f);
+    Noise roar(241, 0.97f);
+    Noise hiss(243, 0.3f);
+    Sequence pops(247);
+    std::vector<std::pair<float, float>> events;
+    for (int i = 0; i < static_cast<int>(14 * (kLength + 1.0f)); ++i)
+        events.push_back({pops.Uniform(0.0f, kLength + 1.0f), pops.Uniform(0.2f, 1.0f)});
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        const float t = Time(i);
+        const float breath = 0.7f + 0.3f * std::sin(2 * kPi * t / 1.3f) * std::sin(2 * kPi * t / 0.55f);
+        float crackle = 0;
+        for (const auto& e : events)
+            if (t >= e.first && t < e.first + 0.025f) crackle += e.second * std::exp(-(t - e.first) / 0.004f);
+        s.samples[i] = 2.2f * roar.Next() * breath + 0.12f * hiss.Next() * breath + 0.6f * crackle * hiss.Next();
+    }
+    return FoldLoop(std::move(s), kLength);
+}
+
 // Water dripping in a cave: sparse drops that ring and echo.
 Sound CaveWater() {
     constexpr float kLength = 5.0f;
@@ -1471,6 +1546,9 @@ int main(int argc, char** argv) {
         {"sounds/gnome_soul.ogg", GnomeSoul, Format::Ogg, 0.5f},
         {"sounds/dwarf_heal.ogg", DwarfHeal, Format::Ogg, 0.5f},
         {"sounds/gnome_breath.ogg", GnomeBreath, Format::Ogg, 0.4f},
+        {"sounds/gnome_sleep.ogg", GnomeSleep, Format::Ogg, 0.35f},
+        {"sounds/dig_frozen.ogg", DigFrozen, Format::Ogg, 0.75f},
+        {"sounds/dig_dry.ogg", DigDry, Format::Ogg, 0.75f},
         {"sounds/gnome_eat.ogg", GnomeEat, Format::Ogg, 0.5f},
         {"sounds/gnome_collect.ogg", GnomeCollect, Format::Ogg, 0.5f},
         {"sounds/rodad_metall.ogg", RodadMetall, Format::Ogg, 0.5f},
@@ -1560,5 +1638,6 @@ int main(int argc, char** argv) {
     ok = ok && Write(root, "sounds/amb_winter.ogg", AmbientWinter(), Format::Ogg, 0.45f);
     ok = ok && Write(root, "sounds/amb_dungeons.ogg", AmbientDungeons(), Format::Ogg, 0.35f);
     ok = ok && Write(root, "sounds/tornado.ogg", TornadoRoar(), Format::Ogg, 0.6f);
+    ok = ok && Write(root, "sounds/fire.ogg", FireLoop(), Format::Ogg, 0.5f);
     return ok ? 0 : 1;
 }

@@ -47,7 +47,7 @@ TEST_F(HungryDwarfTest, AHungryDwarfWalksToTheTableAndEats) {
         if (!w.IsBlocked(x, at.y + 1, false, false, vec2<int>(0, 0))) w.SetBlock(x, at.y + 1, floor, false);
     }
     w.BuildBlock(table.x, table.y, tableType, 0, true, false);
-    const int bread = w.FindResourceIndex(HashStringBase<32>("bread"));
+    const int bread = w.FindResourceIndex(HashStringBase<32>("bun"));
     ASSERT_GE(bread, 0);
     w.resources[static_cast<size_t>(bread)].stock = 1;
     ASSERT_TRUE(w.PutResourceOnTable(table, bread));

@@ -68,7 +68,9 @@ TEST_F(GoblinRaidPixels, AGoblinCarriesItsLootHomeInABag) {
     ASSERT_NE(w.CreateEntity(campType, campCell), nullptr);
     GoblinCommander::Instance()->campCell = campCell;
 
-    // The colony has something to steal.
+    // The colony has one thing to steal, and nothing else in stock (the
+    // start kit's warning signs among them).
+    for (ResourceType& type : w.resources) type.SetStockCount(0);
     int ordinary = -1;
     for (const ResourceType& type : w.resources)
         if (!type.properties.bits.Has(PROPERTY_TOTEM) && !type.properties.bits.Has(PROPERTY_MAGIC) &&

@@ -60,7 +60,7 @@ TEST_F(CompassExplosionGame, TheCompassStandsItsTimeAndTheExplosionBlastsHalfASe
     const vec2<int> ground = RevealedGround(home.x + 6, home.y - 4);
     ASSERT_GE(ground.x, 0) << "no revealed ground beside the home";
     SCOPED_TRACE(std::to_string(ground.x) + ", " + std::to_string(ground.y));
-    game->CastSpell(ground, ResourceNamed("explosion_scroll"));
+    game->CastSpell(ground, ResourceNamed("mexplosion"));
     MExplosion* blast = Newest<MExplosion>();
     ASSERT_NE(blast, nullptr) << "the explosion scroll made no explosion";
     const Ref<ItemEntity> blastHeld(blast);

@@ -78,7 +78,7 @@ TEST_F(ExplosionPixels, TheBlastedCellsNoLongerDrawTheirBlocks) {
     const std::vector<uint8_t> before = show();
 
     game->maxMana = game->mana = 1000.0f;
-    game->CastSpell(centre, ResourceNamed("explosion_scroll"));
+    game->CastSpell(centre, ResourceNamed("mexplosion"));
     ASSERT_FALSE(w.objects.empty());
     ASSERT_NE(dynamic_cast<MExplosion*>(w.objects.back().Get()), nullptr) << "the cast made no explosion";
     // The fuse burns down as the World updates the object; the rest of the

@@ -76,7 +76,7 @@ TEST_F(LightHornCollectGame, EachScrollCastsItsSpellThroughTheGameAndPaysItsMana
         const char* scroll;
         float lifetime;
         float mana;
-    } cases[] = {{"light_scroll", 60.0f, 5.0f}, {"horn_scroll", 180.0f, 10.0f}, {"collect_scroll", 3.0f, 15.0f}};
+    } cases[] = {{"mlight", 60.0f, 5.0f}, {"horn_scroll", 180.0f, 10.0f}, {"collect_scroll", 3.0f, 15.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scroll);
         const int scroll = ResourceNamed(c.scroll);
@@ -84,7 +84,7 @@ TEST_F(LightHornCollectGame, EachScrollCastsItsSpellThroughTheGameAndPaysItsMana
         game->maxMana = game->mana = 100.0f;
         game->CastSpell(cell, scroll);
         MTimeredSpell* spell = nullptr;
-        if (std::string(c.scroll) == "light_scroll") spell = SpellAt<MLight>(cell);
+        if (std::string(c.scroll) == "mlight") spell = SpellAt<MLight>(cell);
         if (std::string(c.scroll) == "horn_scroll") spell = SpellAt<MHorn>(cell);
         if (std::string(c.scroll) == "collect_scroll") spell = SpellAt<MCollect>(cell);
         ASSERT_NE(spell, nullptr) << "the spell's object on the cell";

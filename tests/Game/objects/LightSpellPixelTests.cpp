@@ -57,7 +57,7 @@ TEST_F(LightSpellPixels, ACastLightLightsTheDarkRoomAroundItsCellUntilItsTimeIsU
     ASSERT_GE(ChangedShare(dark, dark, from, to), 0.0f) << "the room is not in the window";
 
     game->maxMana = game->mana = 100.0f;
-    game->CastSpell(cell, ResourceNamed("light_scroll"));
+    game->CastSpell(cell, ResourceNamed("mlight"));
     ASSERT_FALSE(w.objects.empty());
     ASSERT_GE(w.FindStaticLight(cell), 0) << "the spell's light";
     Step(2);

@@ -25,7 +25,7 @@ TEST_F(MagicPortalInPlay, TheCastPortalTakesADwarfToItsFarEndNearHome) {
     game->maxMana = game->mana = 1000.0f;
     const vec2<int> cast(room.x + 8, room.y);
     ASSERT_TRUE(MPortal::IsStandableCell(cast));
-    game->CastSpell(cast, w.FindResourceIndex(HashStringBase<32>("portal_scroll")));
+    game->CastSpell(cast, w.FindResourceIndex(HashStringBase<32>("mportal")));
 
     MPortal* portal = MPortal::FindAt(cast);
     ASSERT_NE(portal, nullptr) << "the scroll cast the portal";

@@ -28,7 +28,7 @@ TEST_F(MagicPortalPixels, APortalPairShowsItsCountdownAboveEachEnd) {
     w.trackedCell = room;
     game->maxMana = game->mana = 1000.0f;
     const vec2<int> cast(room.x + 8, room.y);
-    game->CastSpell(cast, w.FindResourceIndex(HashStringBase<32>("portal_scroll")));
+    game->CastSpell(cast, w.FindResourceIndex(HashStringBase<32>("mportal")));
     MPortal* portal = MPortal::FindAt(cast);
     ASSERT_NE(portal, nullptr);
     ASSERT_EQ(portal->links.size(), 1u);

@@ -33,7 +33,7 @@ TEST_F(ShippedCompassExplosion, EachScrollCastsItsSpellWithShippedPicturesEffect
         const char* sound;
     } cases[] = {
         {"compas_scroll", PROPERTY_MAGIC_COMPAS, "spell_compas"},
-        {"explosion_scroll", PROPERTY_MAGIC_EXPLOSION, "spell_explosion"},
+        {"mexplosion", PROPERTY_MAGIC_EXPLOSION, "spell_explosion"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scroll);

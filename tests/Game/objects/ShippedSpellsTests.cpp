@@ -101,8 +101,8 @@ TEST_F(ShippedSpells, EachScrollNamesAShippedSpell) {
     } scrolls[] = {
         {"fireball_scroll", PROPERTY_MAGIC_FIREBALL},
         {"rain_scroll", PROPERTY_MAGIC_RAIN},
-        {"imp_scroll", PROPERTY_MAGIC_IMP},
-        {"biome_portal_scroll", PROPERTY_MAGIC_PORTAL_BIOME},
+        {"mimp", PROPERTY_MAGIC_IMP},
+        {"portal_biome", PROPERTY_MAGIC_PORTAL_BIOME},
     };
     for (const auto& s : scrolls) {
         SCOPED_TRACE(s.resource);

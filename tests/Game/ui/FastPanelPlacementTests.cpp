@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "PlayingGameFixture.h"
+#include "data/GameSettings.h"
 #include "framework/app/engGameApp.h"
 #include "framework/ui/DialogManager.h"
 #include "framework/ui/engLayout.h"
@@ -50,6 +51,10 @@ protected:
     static int (engGameApp::*Field())[2] { return &ScreenOfApp::screenSize; }
   };
   bool SetScreen(int w, int h) {
+    // The settings set the video mode when they are first made, which may
+    // be late in loading (a spell in a quick slot asks them): made now, they
+    // do so before the size of the test.
+    GameSettings::Instance();
     int(&screen)[2] = app.get()->*ScreenOfApp::Field();
     screen[0] = w;
     screen[1] = h;

@@ -99,7 +99,7 @@ TEST_F(MultiplayerSettingsInPlay, TheBiomePortalOpensThemAndOkStartsTheSearchWit
     // The portal wants a colony of six.
     while (AIManager::Instance()->CountLivingWorkers() < 6)
         ASSERT_NE(AIManager::Instance()->CreateWorker("worker", vec2<int>(room.x + 1, room.y)), nullptr);
-    const int scroll = ResourceNamed("biome_portal_scroll");
+    const int scroll = ResourceNamed("portal_biome");
     ASSERT_GE(scroll, 0);
     game->CastSpell(vec2<int>(room.x + 5, room.y), scroll);
 
