@@ -128,12 +128,8 @@ TEST_F(GargoyleyInPlayTest, ItsStoneWakesAtNightAsAGargoyle) {
         if (w.dynamicObjects[i] && w.dynamicObjects[i]->resourceIndex == stone) left = w.dynamicObjects[i];
     ASSERT_TRUE(left) << "no stone was left";
     ASSERT_TRUE(left->hatchable);
-    // The stone wakes as the creature its resource names; until the shipped
-    // resource names the gargoyle this cannot hold.
-    const std::string wakesAs = left->GetResource()->properties.FindValue(PROPERTY_SPAWN).value.text;
-    if (wakesAs != "gargoyley")
-        GTEST_SKIP() << "the resource \"gargoyley_spawner\" wakes as \"" << wakesAs
-                     << "\": data/rodad_resources.xml must say spawn=gargoyley";
+    // The stone wakes as the creature its resource names.
+    EXPECT_EQ(std::string(left->GetResource()->properties.FindValue(PROPERTY_SPAWN).value.text), "gargoyley");
     held.Reset();
     MonstersManager::PeekInstance()->RemoveAllMonsters();
     MonstersManager::PeekInstance()->creatures.clear();
