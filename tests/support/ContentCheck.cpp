@@ -436,7 +436,7 @@ void CreatureReferences(Referrer& refs) {
                 refs.Add(Kind::FrameAnimation, key, where + " ani " + ani.slotName.text);
                 continue;
             }
-            refs.Add(Kind::Skeleton, key, where + " ani " + ani.slotName.text);
+            refs.Add(Kind::Skeleton, key, where + " animations");
             for (const std::string& name : ani.names)
                 refs.Add(Kind::SkeletonAnimation, key + "/" + name, where + " ani " + ani.slotName.text);
         }
