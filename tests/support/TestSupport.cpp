@@ -73,6 +73,46 @@ bool MakeZip(const std::string& path,
     return zip_close(archive) == 0;
 }
 
+std::optional<std::string> ReadZipEntry(const std::string& path, const std::string& name) {
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    if (!archive) return std::nullopt;
+    std::optional<std::string> out;
+    zip_stat_t stat;
+    if (zip_stat(archive, name.c_str(), 0, &stat) == 0)
+        if (zip_file_t* file = zip_fopen(archive, name.c_str(), 0)) {
+            std::string content(static_cast<size_t>(stat.size), '\0');
+            const zip_int64_t read = content.empty() ? 0 : zip_fread(file, &content[0], content.size());
+            zip_fclose(file);
+            if (read == static_cast<zip_int64_t>(content.size())) out = std::move(content);
+        }
+    zip_close(archive);
+    return out;
+}
+
+bool ChangeZipEntry(const std::string& path, const std::string& name, const std::string* content) {
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), 0, &error);
+    if (!archive) return false;
+    const zip_int64_t index = zip_name_locate(archive, name.c_str(), 0);
+    bool changed = index >= 0;
+    if (changed && !content) {
+        changed = zip_delete(archive, static_cast<zip_uint64_t>(index)) == 0;
+    } else if (changed) {
+        // libzip reads the buffer at close time: it owns a copy.
+        void* copy = content->empty() ? nullptr : std::malloc(content->size());
+        if (copy) std::copy(content->begin(), content->end(), static_cast<char*>(copy));
+        zip_source_t* source = zip_source_buffer(archive, copy, content->size(), 1);
+        changed = source && zip_file_replace(archive, static_cast<zip_uint64_t>(index), source, 0) == 0;
+        if (source && !changed) zip_source_free(source);
+    }
+    if (!changed) {
+        zip_discard(archive);
+        return false;
+    }
+    return zip_close(archive) == 0;
+}
+
 bool RunsWithinMemory(size_t extraBytes, const std::function<void()>& body) {
     const pid_t child = fork();
     if (child < 0) return false;

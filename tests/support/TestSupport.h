@@ -35,6 +35,12 @@ private:
 // Writes a zip archive at path holding the given (entry name, content) pairs;
 // an entry name ending in "/" is a folder.
 bool MakeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries);
+// One entry of a zip archive; none when the archive or the entry does not
+// read.
+std::optional<std::string> ReadZipEntry(const std::string& path, const std::string& name);
+// Replaces an entry of an existing archive with content, or deletes it when
+// content is null; the other entries are kept as they are stored.
+bool ChangeZipEntry(const std::string& path, const std::string& name, const std::string* content);
 
 // Runs body in a child process whose address space may grow by at most
 // extraBytes; true when it ended normally. So a test shows that a hostile
@@ -143,6 +149,13 @@ public:
 
     // All EVENT_LOG texts queued right now, oldest first.
     std::vector<std::wstring> QueuedLogLines() const;
+    // Every line the engine has logged, in order, whether or not its queue
+    // had room for it.
+    void writeConsole(const wchar_t* text) override {
+        if (text) engineLogLines.emplace_back(text);
+        EngineImplWin32::writeConsole(text);
+    }
+    std::vector<std::wstring> engineLogLines;
 
 private:
     uint32_t steadyFrameMs_ = 0;
