@@ -159,6 +159,9 @@ bool Shipped::Tables::Look(Kind kind, const std::string& name) const {
         case Kind::CraftNeed: {
             const int id = PropertyIdByName(hashed);
             if (id <= 0) return false;
+            // The home's upgrade is made at once in the crafting table: no
+            // station carries it.
+            if (id == PROPERTY_UPGRADE_WAREHOUSE) return true;
             for (const BlockType* type : world->blockTypes)
                 if (type && type->properties.bits.Has(id)) return true;
             for (const Ref<Item>& item : world->items)
