@@ -36,6 +36,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -250,11 +251,17 @@ bool RunCommand(const std::string& command, Game& game, Lobby& lobby) {
         Report("dwarves " + std::to_string(colony ? colony->CountLivingWorkers() : 0) + " " +
                std::to_string(colony ? LiveCount(colony->remoteWorkers) : 0));
     } else if (std::sscanf(command.c_str(), "stock %63s", name) == 1) {
-        // The stock and the loose objects of the resource lying in the world.
+        // The stock, and what of the resource is not in it yet: the objects
+        // lying in the world and those a dwarf is carrying to the storage
+        // (an object flying into a hand is counted in the hand).
         const int resource = world.FindResourceIndex(HashStringBase<32>(name));
         int loose = 0;
         for (const Ref<DynamicEntity>& object : world.dynamicObjects)
-            if (object && resource >= 0 && object->resourceIndex == resource) ++loose;
+            if (object && !object->carried && resource >= 0 && object->resourceIndex == resource) ++loose;
+        if (const AIManager* colony = AIManager::PeekInstance())
+            for (const Ref<Worker>& worker : colony->workers)
+                if (worker && resource >= 0)
+                    loose += static_cast<int>(std::count(worker->carried.begin(), worker->carried.end(), resource));
         const int stock = resource >= 0 ? world.GetResourceAmount(resource) : -1;
         Report(std::string("stock ") + name + " " + std::to_string(stock) + " " + std::to_string(loose));
     } else if (std::sscanf(command.c_str(), "gain %63s %d", name, &n) == 2) {

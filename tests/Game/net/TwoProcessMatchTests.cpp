@@ -254,9 +254,10 @@ public:
     std::string Story() const {
         return "-- first:\n" + first.Lines() + first.Errors() + "-- second:\n" + second.Lines() + second.Errors();
     }
-    // Back on the home level: the stock as saved and what came home loose.
-    // The home dwarves start carrying the loose stone into the stock at once,
-    // so on a slow machine part of it may already lie there.
+    // Back on the home level: the stock as saved and what came home, loose
+    // or already in a dwarf's hands. The home dwarves start carrying the
+    // loose stone into the stock at once, so on a slow machine part of it
+    // may already lie there.
     void CameHome(PeerProcess& side, int gathered) {
         ASSERT_TRUE(side.Saw("level home", 20.0)) << Story();
         side.Send("stock stone");
