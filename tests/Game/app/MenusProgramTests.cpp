@@ -200,6 +200,43 @@ TEST_F(MenusProgram, ACustomGameStartsInSlotTwoAndIsSavedAsASingleLevel) {
     EXPECT_EQ(ReadFile(userFolder + "/saves/slot1/info"), "");
 }
 
+// Alt+M over the main menu opens the world editor on the user's (empty)
+// level list, drawn alone; Escape leaves it for a new level over the
+// editor's pale background; Alt+M again returns to a fresh game.
+TEST_F(MenusProgram, AltMOpensAWorkingWorldEditorAndAltMAgainReturnsToTheGame) {
+    constexpr KeySymbol kKeyAlt = 0xffe9;
+    constexpr uint32_t kEditorBackground = 0xD6FBFE;
+    const auto background = [](const Screenshot& shot) {
+        return PixelsOfColour(shot, {0, 0, shot.width, shot.height}, kEditorBackground);
+    };
+    Run({
+        {"the main menu over the new level",
+         {Logged("Post loading.."), Shows("the level", ShowsSkyAndGround), MainMenu()},
+         Press(Letter('m'), {kKeyAlt})},
+        {"the level list drawn alone",
+         {Shows("no level behind the list",
+                [background](const Screenshot& shot) {
+                    // The list's blue buttons would pass for a sky: a level
+                    // behind it is told by the edges, which are then one
+                    // dark colour from top to bottom.
+                    const uint32_t edge = shot.At(4, 4);
+                    const int strip = shot.width / 10;
+                    const bool plainEdges =
+                        shot.width > 0 && shot.Brightness(4, 4, 3) < 30.0f &&
+                        PixelsOfColour(shot, {0, 0, strip, shot.height}, edge & 0xFFFFFF) == strip * shot.height &&
+                        PixelsOfColour(shot, {shot.width - strip, 0, shot.width, shot.height}, edge & 0xFFFFFF) ==
+                            strip * shot.height;
+                    return plainEdges && background(shot) == 0 &&
+                           shot.Brightness(shot.width / 2, shot.height / 2, 40) > 10.0f;
+                })},
+         Press(kKeyEscape)},
+        {"a new level in the editor",
+         {Shows("the editor's background around a level",
+                [background](const Screenshot& shot) { return background(shot) > shot.width * shot.height / 20; })},
+         Press(Letter('m'), {kKeyAlt})},
+    });
+}
+
 #endif
 
 }  // namespace
