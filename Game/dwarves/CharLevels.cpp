@@ -183,8 +183,10 @@ void CharLevels::LevelUp(int amount) {
     if (leveled) {
         if (game) game->UpdateMaxMana();
         if (level >= LevelConfig::Instance()->monstersWaveLevel) {
-            StartTutorialStepByName("wave");
-            MonstersWaves::Instance()->StartCountdown();
+            MonstersWaves* waves = MonstersWaves::Instance();
+            waves->StartCountdown();
+            // The easiest difficulty and multiplayer have no waves to warn of.
+            if (waves->active) StartTutorialStepByName("wave");
         }
         if (hud) hud->SetLevel(level, false);
         if (game) {

@@ -171,6 +171,9 @@ void TutorialDialog::RaiseOverLaterDialogs() {
 // ---- Input and completion -----------------------------------------------------------
 
 bool TutorialDialog::OnInput(int kind, int x, int y) {
+    // A step the press of this click completed leaves with the next frame:
+    // the click's release goes on to what the press reached.
+    if (currentStep.done) return false;
     const vec2<int> point(x, y);
     static const HashStringBase<32> any("any");
     const bool click = kind == IEngine::MOUSE_LEFT_DOWN || kind == IEngine::MOUSE_LEFT_UP;

@@ -230,7 +230,8 @@ int DiaryDialog::OnButton(const engLayoutRequest& event) {
         for (int i = 0; i < kUnpressedEchoes && layout->GetEventCount() > 0; ++i) layout->RemoveEvent(0);
         tab = BESTIARY;
         Refresh();
-        StartStep("beastiary_open");
+        // An empty bestiary gives way to the notes, and so does its step.
+        StartStep(tab == BESTIARY ? "beastiary_open" : "notes_open");
         MarkDone("beastiary");
     } else if (on && event.IsFrom("sw_notes")) {
         spread = IsBiome() ? BIOME_NOTES_SPREAD : 0;

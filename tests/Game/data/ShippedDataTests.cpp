@@ -420,15 +420,20 @@ TEST_F(ShippedData, TheDwarvesSkillsCreatureItemsAndBubblesLoad) {
     LoadLevelData("levels/1.xml");
     SkillTypes().clear();
     LoadSkills();
-    ASSERT_EQ(SkillTypes().size(), 9u);
-    // The fighters' skills too, or their kills would grow nothing.
+    ASSERT_EQ(SkillTypes().size(), 14u);
+    // The fighters', the fisher's and the stations' crafts too, or their work
+    // would grow nothing.
     for (int property : {PROPERTY_MINER, PROPERTY_LOGGER, PROPERTY_CLIMBER, PROPERTY_SWIMMER, PROPERTY_BREAK,
-                         PROPERTY_SWORDSMAN, PROPERTY_ARCHER, PROPERTY_MAGE, PROPERTY_HUNTER}) {
+                         PROPERTY_SWORDSMAN, PROPERTY_ARCHER, PROPERTY_MAGE, PROPERTY_HUNTER, PROPERTY_FISHER,
+                         PROPERTY_COOK, PROPERTY_SMITH, PROPERTY_CARPENTER, PROPERTY_MILLER}) {
         const SkillType* type = FindSkillTypeByProperty(property);
         ASSERT_NE(type, nullptr) << property;
+        EXPECT_EQ(type->firstProperty, property);
         EXPECT_FALSE(type->title.empty()) << property;
         EXPECT_GT(type->properties.GetFloat(property, 0.0f, 0.0f), 0.0f) << property;
     }
+    for (int station : {PROPERTY_KITCHEN, PROPERTY_SMITHY, PROPERTY_WORKBENCH, PROPERTY_MILLSTONE, PROPERTY_LAB})
+        EXPECT_NE(FindSkillTypeByProperty(StationSkill(station)), nullptr) << "station " << station;
     SkillTypes().clear();
 
     const engXmlNode worker = XmlLoader::Instance()->GetCreatureNode(HashStringBase<32>("worker"));

@@ -53,6 +53,9 @@ TEST_F(CraftAndWalkEndToEndTest, ACraftRequestAtTheWorkbenchLeavesItsProductBesi
     Ref<Worker> dwarf = LandedDwarf();
     ASSERT_TRUE(dwarf);
     ASSERT_EQ(dwarf->cell, w.trackedCell);
+    // Unskilled, whatever skill it was born with: the bench's carpentry would
+    // shorten the work.
+    dwarf->skills.entries.clear();
     // The game's own sound bank, past its start-up silence.
     Sounds* sounds = Sounds::PeekInstance();
     ASSERT_NE(sounds, nullptr);

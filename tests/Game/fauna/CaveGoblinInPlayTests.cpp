@@ -168,16 +168,20 @@ TEST_F(CaveGoblinInPlayTest, AGoblinCarriesALooseResourceIntoItsSettlementsStock
     ASSERT_NE(s, nullptr);
     ASSERT_GT(s->population, 0);
 
-    // Wood on the settlement's floor, kept from the dwarves' collect orders.
+    // Wood on the settlement's floor beside its anchor, kept from the
+    // dwarves' collect orders.
     const int wood = ResourceNamed("wood");
     ASSERT_GE(wood, 0);
     std::vector<DynamicEntity*> dropped;
-    w.SpawnResource(dropped, wood, 1, (static_cast<float>(anchor.x + 2) + 0.5f) * size,
+    w.SpawnResource(dropped, wood, 1, (static_cast<float>(anchor.x + 1) + 0.5f) * size,
                     (static_cast<float>(anchor.y) + 0.5f) * size, 0);
     ASSERT_EQ(dropped.size(), 1u);
     // Held: the level lets go of it once it is picked up.
     const Ref<DynamicEntity> loose(dropped[0]);
     loose->claimed = 1;
+    // The dwarves' collecting reads this: one that finds no way down to it
+    // would set it aside, out of the goblins' reach too.
+    loose->collectable = false;
     for (int frames = 0; frames < 120 && !loose->resting; ++frames) Step(1);
     ASSERT_TRUE(loose->resting);
     // The goblins leave what they are doing, so that the next decision comes

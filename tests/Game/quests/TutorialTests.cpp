@@ -12,6 +12,7 @@
 
 #include "DataFixtures.h"
 #include "PlayingGameFixture.h"
+#include "TutorialInPlay.h"
 #include "data/Recipe.h"
 #include "data/ResourceType.h"
 #include "dwarves/CharLevels.h"
@@ -33,55 +34,7 @@
 
 namespace {
 
-bool g_tutOrdinaryOff = false;
-bool g_tutImportantOff = false;
-
-class TutorialInPlay : public gametest::PlayingGameTest {
-protected:
-    TutorialInPlay() {
-        // The module keeps its steps for the run: each test reads the shipped ones afresh.
-        Tutorial() = TutorialState();
-        g_TutorialExpeditionShown = false;
-        g_tutOrdinaryOff = false;
-        g_tutImportantOff = false;
-    }
-    ~TutorialInPlay() override { Tutorial() = TutorialState(); }
-
-    void Start() {
-        Load();
-        Play();
-        // As the main menu's "continue" leaves it.
-        if (game->hud) game->hud->SetShown(true);
-        g_ProfileAccess.tutorialSwitch = [](bool important) {
-            return important ? &g_tutImportantOff : &g_tutOrdinaryOff;
-        };
-        ResetTutorial();
-        Step(2);
-    }
-    TutorialDialog* Window() const { return game->tutorialDialog.Get(); }
-    std::string Showing() const { return Window() ? Window()->currentStep.name.ToString() : std::string(); }
-    engLayoutObject* Object(const char* var) const {
-        return Window() && Window()->GetLayout() ? Window()->GetLayout()->FindObject(var) : nullptr;
-    }
-    engLayoutObject* InFigure(const char* figure, const char* var) const {
-        engLayoutObject* f = Object(figure);
-        return f ? f->FindByVar(var) : nullptr;
-    }
-    bool Visible(const char* var) const {
-        engLayoutObject* o = Object(var);
-        return o && o->GetFlag(engLayoutObject::FLAG_VISIBLE);
-    }
-    // The step completes by a release once the click delay has gone.
-    void ReleaseAfterDelay() {
-        ASSERT_NE(Window(), nullptr);
-        Window()->clickDelay = 0.0f;
-        Window()->OnInput(IEngine::MOUSE_LEFT_UP, 1, 1);
-    }
-    vec2<int> Centre(engLayoutObject* object) const {
-        const vec2<float> p = object->GetWorldPosition();
-        return vec2<int>(static_cast<int>(p.x), static_cast<int>(p.y));
-    }
-};
+using TutorialInPlay = gametest::TutorialInPlayTest;
 
 TEST_F(TutorialInPlay, TheShippedStepsAreFoundByNameWithTheirTextsAndFields) {
     Start();
@@ -159,8 +112,8 @@ TEST_F(TutorialInPlay, TheOrdinarySwitchStopsOrdinaryStepsAndTheImportantOneOnly
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.step) + (c.ordinaryOff ? " ordinary off" : "") +
                      (c.importantOff ? " important off" : ""));
-        g_tutOrdinaryOff = c.ordinaryOff;
-        g_tutImportantOff = c.importantOff;
+        OrdinaryOff() = c.ordinaryOff;
+        ImportantOff() = c.importantOff;
         EXPECT_EQ(StartTutorialStepByName(c.step), c.starts);
         EXPECT_EQ(Window() != nullptr, c.starts);
         if (Window()) Window()->RequestClose();
@@ -178,19 +131,19 @@ TEST_F(TutorialInPlay, SkipWritesOnlyTheSwitchOfTheShownStepsKind) {
     } cases[] = {{"first_house", true}, {"start", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.step);
-        g_tutOrdinaryOff = false;
-        g_tutImportantOff = false;
+        OrdinaryOff() = false;
+        ImportantOff() = false;
         ASSERT_TRUE(StartTutorialStepByName(c.step));
         engLayoutObject* skip = InFigure(Window()->currentStep.panel.c_str(), "skip");
         ASSERT_NE(skip, nullptr);
         Window()->OnButton(engLayoutRequest(skip, engLayoutRequest::KIND_VALUE, "skip", TaggedValue::FromBool(true)));
-        EXPECT_EQ(g_tutImportantOff, c.important);
-        EXPECT_EQ(g_tutOrdinaryOff, !c.important);
+        EXPECT_EQ(ImportantOff(), c.important);
+        EXPECT_EQ(OrdinaryOff(), !c.important);
         // Another object's toggle writes nothing.
-        g_tutOrdinaryOff = g_tutImportantOff = false;
+        OrdinaryOff() = ImportantOff() = false;
         Window()->OnButton(
             engLayoutRequest(skip, engLayoutRequest::KIND_VALUE, "close_tut", TaggedValue::FromBool(true)));
-        EXPECT_FALSE(g_tutOrdinaryOff || g_tutImportantOff);
+        EXPECT_FALSE(OrdinaryOff() || ImportantOff());
         Window()->RequestClose();
         Step(2);
         ResetTutorial();
@@ -447,10 +400,10 @@ TEST_F(TutorialInPlay, FirstToolStartsOnlyWithNoStorageOpeningAndTheClubReady) {
 TEST_F(TutorialInPlay, ANewCampaignMapBeginsTheTutorialWithStartOthersTurnItOff) {
     Start();
     game->storageOpenings = 4;
-    g_tutOrdinaryOff = true;
+    OrdinaryOff() = true;
     game->levelNumber = 1;
     game->NewMap(false, false);
-    EXPECT_FALSE(g_tutOrdinaryOff);
+    EXPECT_FALSE(OrdinaryOff());
     EXPECT_EQ(game->storageOpenings, 0);
     EXPECT_EQ(Showing(), "start");
 
@@ -466,11 +419,11 @@ TEST_F(TutorialInPlay, ANewCampaignMapBeginsTheTutorialWithStartOthersTurnItOff)
     Step(2);
 
     // A later part of the campaign turns the ordinary steps off and starts none.
-    g_tutOrdinaryOff = false;
+    OrdinaryOff() = false;
     game->storageOpenings = 4;
     game->levelNumber = 2;
     game->NewMap(false, false);
-    EXPECT_TRUE(g_tutOrdinaryOff);
+    EXPECT_TRUE(OrdinaryOff());
     EXPECT_EQ(game->storageOpenings, 4);
     EXPECT_EQ(Window(), nullptr);
     EXPECT_TRUE(Tutorial().queue.empty());

@@ -140,13 +140,7 @@ TEST_F(MultiplayerSettingsInPlay, OpeningThemStartsTheModeTutorialStepUntilItIsD
     Play();
     // The level's own start switched the ordinary steps off.
     tutorialOff = false;
-    LoadTutorialSteps();
-    TutorialStep step;
-    step.name = "pvp_or_coop";
-    step.close = "any";
-    step.panel = "scientist";
-    step.catchMouse = false;
-    Tutorial().steps.push_back(step);
+    ASSERT_GE(FindTutorialStep("pvp_or_coop"), 0) << "the step is shipped";
 
     game->OpenMultiplayerSettingsDialog();
     ASSERT_EQ(game->mode, GameMode::MultiplayerSettings);

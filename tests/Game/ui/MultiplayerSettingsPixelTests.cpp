@@ -14,6 +14,7 @@
 #include "framework/ui/engLayout.h"
 #include "framework/ui/engLayoutObject.h"
 #include "net/MultiplayerMaps.h"
+#include "quests/TutorialSteps.h"
 #include "session/Game.h"
 #include "ui/MultiplayerSettingsDialog.h"
 
@@ -46,6 +47,8 @@ constexpr double kSameLook = 2.0;
 
 TEST_F(MultiplayerSettingsPixels, TheHeldMapIsDrawnOnTopOfTheButtonsUnderThePointer) {
     StartInPlay();
+    // The settings' own tutorial step would cover what is compared.
+    MarkTutorialStepDone("pvp_or_coop");
     game->OpenMultiplayerSettingsDialog();
     ASSERT_TRUE(game->multiplayerDialog);
     MultiplayerSettingsDialog& d = *game->multiplayerDialog;
