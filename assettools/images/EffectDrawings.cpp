@@ -1,10 +1,11 @@
 // Pictures of moving things: the frame sheet of a burning torch, the
-// particle textures of the spark effect, the lightning strip of the spark
+// particle textures of the spark effect and a snore, the lightning strip of the spark
 // spell, and the hearts of the health row.
 // Frames sit side by side, left to right, as their ".txt" descriptions in
 // content/ say; particle pictures are white so that the effect's colour
 // gradients tint them.
 #include <cmath>
+#include <utility>
 
 #include "Drawing.h"
 #include "Noise.h"
@@ -93,6 +94,19 @@ void Glow(Canvas& c) {
     });
 }
 
+// A letter Z of a snore with a soft halo, white for the effect to tint.
+void Snore(Canvas& c) {
+    const float s = c.LogicalWidth();
+    const float m = s * 0.2f;
+    const float w = s * 0.16f;
+    const Rgba halo = WithAlpha(palette::White, 0.3f);
+    for (const auto& [width, colour] : {std::pair<float, Rgba>{w * 1.9f, halo}, {w, palette::White}}) {
+        c.Line(m, m, s - m, m, width, colour);
+        c.Line(s - m, m, m, s - m, width, colour);
+        c.Line(m, s - m, s - m, s - m, width, colour);
+    }
+}
+
 // A heart of the health row over a creature: a dark rim, the body in its
 // colour and a small highlight on the left lobe.
 void Heart(Canvas& c, Rgba body) {
@@ -122,6 +136,7 @@ std::vector<Drawing> EffectDrawings() {
         {"gfx/anim/torch", 128, 48, Drawing::Files, nullptr, Torch},
         {"gfx/particles/spark", 64, 16, Drawing::Files, nullptr, Spark},
         {"gfx/particles/glow", 32, 32, Drawing::Files, nullptr, Glow},
+        {"gfx/particles/zzz", 32, 32, Drawing::Files, nullptr, Snore},
         {"gfx/particles/lightining", 112, 128, Drawing::Files, nullptr, Lightning},
         {"gfx/characters/extra/heart", 18, 16, Drawing::Files, nullptr, HeartRed},
         {"gfx/characters/extra/heart_green", 18, 16, Drawing::Files, nullptr, HeartGreen},

@@ -74,6 +74,7 @@ enum class Shape {
     Torch,    // second colour is its flame
     Sign,     // a warning board on a post; second colour is the board
     Scaffold,
+    Shears,   // second colour is its handles
 };
 
 struct Look {
@@ -233,6 +234,9 @@ constexpr Look kLooks[] = {
     {"plate_armor", Shape::Shirt, palette::Iron, palette::RockDark},
     {"mage_staff", Shape::Staff, palette::Wood, kSoul},
     {"gargoyley_spawner", Shape::Egg, palette::RockDark, kSoul},
+    {"shears", Shape::Shears, kBlade, palette::Wood},
+    // A little dragon's egg: a warm scaly shell with ember spots.
+    {"dragon_egg", Shape::Egg, Hex(0xc86a3a), Hex(0xffd27a)},
     // The holiday parcels' garments: red felt trimmed with white.
     {"santa_hat", Shape::Helmet, Hex(0xc8283a), Hex(0xf4f4f0)},
     {"santa_armor", Shape::Shirt, Hex(0xc8283a), Hex(0xf4f4f0)},
@@ -585,6 +589,19 @@ void Draw(Canvas& c, const Look& look) {
             c.FillPolygon({b.P(12, 8.5f), b.P(17, 5), b.P(18, 9)}, s);
             Disc(b, 8, 14, 1.3f, palette::Ink);
             c.Line(b(13), b(12), b(13), b(20), b(0.8f), Shade(a, -0.3f));
+            break;
+        case Shape::Shears:
+            // Two blades crossed at a rivet, each with a ring of a handle.
+            Outlined(b, {{14, 17}, {26, 4}, {28, 6}, {17, 19}}, a);
+            Outlined(b, {{17, 17}, {6, 4}, {4, 6}, {14, 19}}, a);
+            for (const Point& p : {Point{10, 24}, Point{22, 24}}) {
+                Disc(b, p.x, p.y, 4.6f, palette::Ink);
+                Disc(b, p.x, p.y, 3.6f, s);
+                Disc(b, p.x, p.y, 1.8f, Shade(s, -0.45f));
+            }
+            Stroke(b, 15.5f, 18, 11.5f, 21.5f, 2.2f, s);
+            Stroke(b, 15.5f, 18, 20.5f, 21.5f, 2.2f, s);
+            Disc(b, 15.5f, 17.5f, 1.5f, palette::RockDark);
             break;
         case Shape::Torch:
             Stroke(b, 16, 29, 16, 13, 2.4f, a);

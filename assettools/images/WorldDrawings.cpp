@@ -158,6 +158,30 @@ void Home(Canvas& c, Rgba roof) {
     c.FillRect(kB * 2 - 26, kB + 6, 12, 10, palette::Light);
 }
 
+// A knight's throne, two cells high: a tall stone back with a gold crest,
+// arms and a red cushion on a stepped plinth.
+void KnightThrone(Canvas& c) {
+    c.FillRect(4, kB * 2 - 8, kB - 8, 8, palette::RockDark);
+    c.FillRoundRect(9, 8, kB - 18, kB * 2 - 18, 4, palette::Stone);
+    c.FillRect(12, 14, kB - 24, kB - 8, palette::Rock);
+    c.FillPolygon({{kB / 2.0f - 7, 9}, {kB / 2.0f, 1}, {kB / 2.0f + 7, 9}}, palette::Gold);
+    c.FillCircle(kB / 2.0f, 7, 2, palette::Warning);
+    c.FillRect(5, kB + 2, 8, 18, palette::Stone);
+    c.FillRect(kB - 13, kB + 2, 8, 18, palette::Stone);
+    c.FillRoundRect(10, kB + 10, kB - 20, 9, 3, Shade(palette::Warning, -0.15f));
+}
+
+// A goblin's war horn on a forked stand: a curved horn banded in brass.
+void GoblinHorn(Canvas& c) {
+    c.Line(kB / 2.0f, kB - 2, kB / 2.0f, kB / 2.0f, 4, palette::WoodDark);
+    c.Line(kB / 2.0f, kB / 2.0f + 2, kB / 2.0f - 8, kB / 2.0f - 4, 3, palette::WoodDark);
+    c.Line(kB / 2.0f, kB / 2.0f + 2, kB / 2.0f + 8, kB / 2.0f - 4, 3, palette::WoodDark);
+    c.FillPolygon({{6, 12}, {16, 8}, {28, 9}, {36, 15}, {33, 19}, {24, 15}, {14, 16}, {8, 20}}, palette::Sand);
+    c.FillEllipse(7, 16, 4, 6, Shade(palette::Sand, -0.35f));
+    for (const float x : {14.0f, 24.0f}) c.FillRect(x, 9, 3, 8, palette::Gold);
+    c.FillCircle(35, 17, 2, palette::Grass);
+}
+
 // A trader's stall: an awning in stripes over a counter.
 void Shop(Canvas& c, Rgba stripe) {
     for (int i = 0; i < 8; ++i)
@@ -502,6 +526,9 @@ std::vector<Drawing> WorldDrawings() {
         {"gfx/items/dwarf_spirit", B, B, Drawing::Files, nullptr, DwarfSpirit},
         {"gfx/items/home", B * 2, B * 2, Drawing::Files, nullptr, [](Canvas& c) { Home(c, palette::Warning); }},
         {"gfx/items/home_enemy", B * 2, B * 2, Drawing::Files, nullptr, [](Canvas& c) { Home(c, palette::Button); }},
+        {"gfx/items/home_add", B * 2, B * 2, Drawing::Files, nullptr, [](Canvas& c) { Home(c, palette::Grass); }},
+        {"gfx/items/knight_throne", B, B * 2, Drawing::Files, nullptr, KnightThrone},
+        {"gfx/items/goblin_horn", B, B, Drawing::Files, nullptr, GoblinHorn},
         {"gfx/items/shop", B * 2, B * 2, Drawing::Files, nullptr, [](Canvas& c) { Shop(c, palette::Warning); }},
         {"gfx/items/shop_goblin", B * 2, B * 2, Drawing::Files, nullptr, [](Canvas& c) { Shop(c, palette::Grass); }},
         {"gfx/items/pyramid_treasury", B, B, Drawing::Files, nullptr, Treasury},

@@ -37,42 +37,7 @@ using contentcheck::Kind;
 // What today's content lacks, by kind and name; the check leaves these out
 // until the content that completes them lands, and fails once one of them
 // is no longer missing, so that it leaves this list too.
-const std::vector<contentcheck::Named> kKnownGaps = {
-    {Kind::Effect, "area_rodad_tree1"},
-    {Kind::Effect, "area_rodad_tree2"},
-    {Kind::Effect, "area_rodad_tree3"},
-    {Kind::Effect, "area_rodad_tree4"},
-    {Kind::Effect, "area_rodad_tree5"},
-    {Kind::Effect, "sleep"},
-    {Kind::Effect, "spell_light"},
-    {Kind::Item, "home_add"},
-    {Kind::Item, "knight_throne"},
-    {Kind::ItemProperty, "goblin_horn"},
-    {Kind::ResourceProperty, "dragon_egg"},
-    {Kind::ResourceProperty, "scissors"},
-    {Kind::SkillProperty, "carpenter"},
-    {Kind::SkillProperty, "cook"},
-    {Kind::SkillProperty, "fisher"},
-    {Kind::SkillProperty, "miller"},
-    {Kind::SkillProperty, "smith"},
-    {Kind::Text, "NotReadyCollect"},
-    {Kind::Text, "SpeechNoTool"},
-    {Kind::TutorialStep, "beastiary"},
-    {Kind::TutorialStep, "beastiary_open"},
-    {Kind::TutorialStep, "diary_open"},
-    {Kind::TutorialStep, "how_to_play_multiplayer"},
-    {Kind::TutorialStep, "level_up"},
-    {Kind::TutorialStep, "notes_open"},
-    {Kind::TutorialStep, "pvp_or_coop"},
-    {Kind::TutorialStep, "wave"},
-    {Kind::TutorialStep, "wave_comming"},
-    {Kind::Wish, "cant_dive"},
-    {Kind::Wish, "dialog"},
-    {Kind::Wish, "idle_common1"},
-    {Kind::Wish, "idle_day1"},
-    {Kind::Wish, "idle_night1"},
-    {Kind::Wish, "waiting"},
-};
+const std::vector<contentcheck::Named> kKnownGaps = {};
 
 // Log lines of start-up and new levels that today's content still causes.
 const std::vector<std::string> kKnownLogLines = {};
