@@ -254,7 +254,9 @@ bool EngineImpl::GetVideoModeAt(int index, int* width, int* height, int* depth) 
     const irr::core::dimension2du size = list->getVideoModeResolution(index);
     if (width) *width = static_cast<int>(size.Width);
     if (height) *height = static_cast<int>(size.Height);
-    if (depth) *depth = list->getVideoModeDepth(index);
+    // X counts a true-colour mode by its 24 colour bits; its pixels take 32
+    // bits, which is how callers know true colour.
+    if (depth) *depth = list->getVideoModeDepth(index) == 24 ? 32 : list->getVideoModeDepth(index);
     return true;
 }
 

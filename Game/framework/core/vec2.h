@@ -22,6 +22,8 @@ struct vec2 {
     constexpr vec2 operator+(const vec2& o) const { return vec2(x + o.x, y + o.y); }
     constexpr vec2 operator-(const vec2& o) const { return vec2(x - o.x, y - o.y); }
     constexpr vec2 operator*(int s) const { return vec2(x * s, y * s); }
+    // A fractional factor scales: taken as an int it would truncate to 0.
+    constexpr vec2 operator*(float s) const { return vec2(static_cast<T>(x * s), static_cast<T>(y * s)); }
     constexpr bool operator==(const vec2& o) const { return x == o.x && y == o.y; }
     constexpr bool operator!=(const vec2& o) const { return !(*this == o); }
 

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "DialogPixelFixture.h"
+#include "framework/ui/engLayoutObject.h"
+#include "ui/FastPanelDialog.h"
 #include "ui/MiniMap.h"
 
 namespace {
@@ -73,6 +75,37 @@ TEST_F(MiniMapPixels, EverySampleShowsItsClassColour) {
         }
     ASSERT_EQ(checked, map->gridWidth * map->gridHeight) << "the whole map lies in the window";
     EXPECT_GE(matching, checked * 95 / 100) << "first miss " << firstMiss;
+}
+
+// The map's picture lies in the middle of its frame: the panel places it by
+// the centre of its layout object less half the fitted size.
+TEST_F(MiniMapPixels, ThePictureSitsInTheMiddleOfItsFrame) {
+    StartInPlay();
+    Step(1);
+    MiniMap* map = MiniMap::Instance();
+    ASSERT_TRUE(game->hud && game->hud->minimapBorder);
+    ASSERT_GT(map->width, 0.0f);
+    const vec2<float> frameCentre = game->hud->minimapBorder->GetWorldPosition();
+    const vec2<float> frameSize = game->hud->minimapBorder->GetSize();
+    EXPECT_NEAR(map->left + map->width / 2, frameCentre.x, 1.0f);
+    EXPECT_NEAR(map->top + map->height / 2, frameCentre.y, 1.0f);
+    EXPECT_LE(map->width, frameSize.x);
+    EXPECT_LE(map->height, frameSize.y);
+
+    // And on screen: the frame's corners, just inside, show the map's sky or
+    // ground, not the level behind it.
+    const std::vector<uint8_t> frame = Frame();
+    const float sx = static_cast<float>(width) / screenW;
+    const float sy = static_cast<float>(height) / screenH;
+    const auto pixelAt = [&](float x, float y) {
+        const int px = static_cast<int>(x * sx), py = static_cast<int>(y * sy);
+        const size_t at = (static_cast<size_t>(height - 1 - py) * width + px) * 4;
+        return MapPixel{frame[at], frame[at + 1], frame[at + 2]};
+    };
+    const MapPixel sky = MapPixelOf(MiniMap::CLASS_SKY);
+    const MapPixel topLeft = pixelAt(map->left + 6, map->top + 6);
+    EXPECT_TRUE(std::abs(topLeft.r - sky.r) <= 2 && std::abs(topLeft.g - sky.g) <= 2 && std::abs(topLeft.b - sky.b) <= 2)
+        << "the map's upper left is its sky: " << topLeft.r << " " << topLeft.g << " " << topLeft.b;
 }
 
 }  // namespace
