@@ -244,12 +244,20 @@ void EngineImpl::GetDesktopResolution(int* width, int* height) {
 
 int EngineImpl::GetVideoModeCount() {
     if (!fileSystemDevice_ || !fileSystemDevice_->getVideoModeList()) return 0;
-    return fileSystemDevice_->getVideoModeList()->getVideoModeCount();
+    const int count = fileSystemDevice_->getVideoModeList()->getVideoModeCount();
+    // A server that cannot switch modes lists none; its desktop is the one mode.
+    return count == 0 && desktopMode_.width > 0 && desktopMode_.height > 0 ? 1 : count;
 }
 
 bool EngineImpl::GetVideoModeAt(int index, int* width, int* height, int* depth) {
     if (!fileSystemDevice_) return false;
     irr::video::IVideoModeList* list = fileSystemDevice_->getVideoModeList();
+    if (list && list->getVideoModeCount() == 0 && index == 0 && desktopMode_.width > 0 && desktopMode_.height > 0) {
+        if (width) *width = static_cast<int>(desktopMode_.width);
+        if (height) *height = static_cast<int>(desktopMode_.height);
+        if (depth) *depth = 32;
+        return true;
+    }
     if (!list || index < 0 || index >= list->getVideoModeCount()) return false;
     const irr::core::dimension2du size = list->getVideoModeResolution(index);
     if (width) *width = static_cast<int>(size.Width);
@@ -420,6 +428,11 @@ bool EngineImpl::CreateDevice() {
         --logNesting_;
         return false;
     }
+    // A server without mode switching opens a window instead: the game must
+    // not say full screen then.
+    if (fullscreen_ && !device_->isFullscreen() && device_->getVideoDriver() &&
+        device_->getVideoDriver()->getDriverType() != irr::video::EDT_NULL)
+        fullscreen_ = false;
     device_->setWindowCaption(caption_.c_str());
     device_->setResizable(false);
     timer_ = device_->getTimer();

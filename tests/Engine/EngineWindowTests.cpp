@@ -124,3 +124,30 @@ TEST(EngineWindow, TheStartAsksTheServerForOneConnection) {
 }
 
 }  // namespace
+
+// On a real X server: the engine reports full screen only when the window
+// really is (a server that cannot switch modes opens a window instead), and
+// the desktop is among the true-colour modes it offers, so the options list a
+// resolution.
+TEST(EngineWindow, FullScreenIsReportedAsTheServerGaveItAndTheDesktopIsAMode) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    TempDir dir;
+    auto engine = MakeTestEngine(dir.path(), /*nullDevice=*/false);
+    engine->SetVideoMode(800, 600, true);
+    engine->Init();
+    ASSERT_TRUE(engine->HasDevice());
+    int windowed = -1;
+    engine->GetVideoMode(nullptr, nullptr, &windowed);
+    EXPECT_EQ(windowed == 0, engine->device()->isFullscreen());
+
+    const EngineVideoMode& desktop = engine->desktopMode();
+    ASSERT_GT(desktop.width, 0u);
+    bool desktopOffered = false;
+    for (int i = 0; i < engine->GetVideoModeCount(); ++i) {
+        int width = 0, height = 0, depth = 0;
+        ASSERT_TRUE(engine->GetVideoModeAt(i, &width, &height, &depth));
+        desktopOffered = desktopOffered || (width == static_cast<int>(desktop.width) &&
+                                            height == static_cast<int>(desktop.height) && depth == 32);
+    }
+    EXPECT_TRUE(desktopOffered) << desktop.width << "x" << desktop.height;
+}
