@@ -299,6 +299,9 @@ void TechTreeDialog::Open() {
                     std::string percent = "%1%";
                     FormatArg(percent, std::to_string(static_cast<int>(node.progress * 100.0f)));
                     SetText(box->FindByVar("p"), percent);
+                } else {
+                    // Only a technology in research has a progress to tell.
+                    SetText(box->FindByVar("p"), "");
                 }
                 const int count = states->GetChildCount();
                 for (int i = 0; i < count; ++i) Show(states->GetChild(i), i == node.previousState);

@@ -89,6 +89,19 @@ void Mark(Canvas& c) {
     c.Line(s * 0.42f, s * 0.72f, s * 0.85f, s * 0.15f, s * 0.14f, palette::Positive);
 }
 
+// A locked technology: a grey padlock with its shackle and keyhole.
+void Padlock(Canvas& c) {
+    const float s = c.LogicalWidth();
+    c.Line(s * 0.32f, s * 0.48f, s * 0.32f, s * 0.3f, s * 0.1f, palette::Rock);
+    c.Line(s * 0.68f, s * 0.48f, s * 0.68f, s * 0.3f, s * 0.1f, palette::Rock);
+    c.FillEllipse(s * 0.5f, s * 0.3f, s * 0.18f, s * 0.16f, palette::Rock);
+    c.FillEllipse(s * 0.5f, s * 0.3f, s * 0.09f, s * 0.08f, palette::PanelDark);
+    c.FillRect(s * 0.4f, s * 0.3f, s * 0.2f, s * 0.18f, palette::PanelDark);
+    c.FillRoundRect(s * 0.18f, s * 0.45f, s * 0.64f, s * 0.45f, s * 0.08f, palette::Stone);
+    c.FillCircle(s * 0.5f, s * 0.62f, s * 0.07f, palette::Ink);
+    c.FillRect(s * 0.47f, s * 0.62f, s * 0.06f, s * 0.15f, palette::Ink);
+}
+
 // A cell where no work may be done: a red ring with a bar across.
 void ActivityBan(Canvas& c) {
     const float s = c.LogicalWidth();
@@ -253,6 +266,7 @@ std::vector<Drawing> InterfaceDrawings() {
         {"gfx/ui/events/air_attack", 56, 56, Drawing::Files, nullptr, [](Canvas& c) { EventBadge(c, News::Danger); }},
         {"gfx/ui/base/checkbox", 28, 28, Drawing::Files, nullptr, CheckBox},
         {"gfx/ui/base/mark", 28, 28, Drawing::Files, nullptr, Mark},
+        {"gfx/ui/base/padlock", 28, 28, Drawing::Files, nullptr, Padlock},
         {"gfx/extra/activity_ban", 32, 32, Drawing::Files, nullptr, ActivityBan},
         {"gfx/extra/lock_ban_up", 32, 32, Drawing::Files, nullptr, LockBanUp},
         {"gfx/ui/base/bar_back", 128, 16, Drawing::Files, nullptr, BarBack},

@@ -335,9 +335,12 @@ TEST_F(TechChartTest, LockedTechnologiesSayWhyInTheirTooltipAndTitleColour) {
 }
 
 TEST_F(TechChartTest, ProgressShowsInTheBarAndAsATruncatedPercentage) {
-    AddNodes({{0, 0, 1, TECH_RESEARCHING}});
+    AddNodes({{0, 0, 1, TECH_RESEARCHING}, {0, 1, 1, TECH_LOCKED}, {0, 2, 1, TECH_RESEARCHED}});
     Node(0, 0).progress = 0.999f;
     OpenChart();
+    // A technology not in research has no percentage, not the layout's "%1".
+    EXPECT_EQ(TextOf(Box(1)->FindByVar("p")), "");
+    EXPECT_EQ(TextOf(Box(2)->FindByVar("p")), "");
     auto* bar = dynamic_cast<engLayoutBar*>(Box(0)->FindByVar("b"));
     ASSERT_NE(bar, nullptr);
     EXPECT_FLOAT_EQ(bar->GetValue(), 0.999f);
