@@ -1,0 +1,73 @@
+// The kinds the shipped waves bring, in a game its own loading steps took
+// into play: a clan of the fourth level meets cave beasts coming out of the
+// wave's portals.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "PlayingGameFixture.h"
+#include "creatures/Creature.h"
+#include "data/LevelConfig.h"
+#include "dwarves/CharLevels.h"
+#include "monsters/MonstersManager.h"
+#include "monsters/MonstersWaves.h"
+#include "session/GameSaveHeader.h"
+
+namespace {
+
+class WaveKindsInPlayTest : public gametest::PlayingGameTest {
+protected:
+    ~WaveKindsInPlayTest() override { MonstersWaves::ClearInstance(); }
+
+    static int CountNamed(const MonstersWaves& waves, const char* name) {
+        int n = 0;
+        for (const Ref<Creature>& monster : waves.monsters)
+            if (monster && std::string(monster->name.text) == name) ++n;
+        return n;
+    }
+};
+
+TEST_F(WaveKindsInPlayTest, AClanOfTheFourthLevelMeetsCaveBeastsComingWithTheWave) {
+    Load();
+    Play();
+    ASSERT_NE(WaitForFirstDwarf(), nullptr);
+    LevelConfig::Instance()->header->difficulty = 2;
+    MonstersWaves* waves = MonstersWaves::Instance();
+    // Below the fourth level the waves are skeletons only.
+    CharLevels::Instance()->level = 3;
+    waves->waveBase = 30;
+    waves->active = true;
+    waves->state = MonstersWaves::COUNTDOWN;
+    waves->countdown = 0.0f;
+    game->world->dayPhase = 3;
+    game->world->phaseTimer = 0.0f;
+    Step(1);
+    ASSERT_EQ(waves->state, MonstersWaves::LAUNCHED);
+    for (const WaveSpawn& entry : waves->spawnQueue) EXPECT_EQ(entry.kind, "skeleton");
+    waves->Finish();
+
+    CharLevels::Instance()->level = 4;
+    waves->waveBase = 30;
+    waves->active = true;
+    waves->state = MonstersWaves::COUNTDOWN;
+    waves->countdown = 0.0f;
+    game->world->dayPhase = 3;
+    game->world->phaseTimer = 0.0f;
+    Step(1);
+    ASSERT_EQ(waves->state, MonstersWaves::LAUNCHED);
+    int queued = 0;
+    for (const WaveSpawn& entry : waves->spawnQueue) queued += entry.kind == "cave_beast" ? 1 : 0;
+    ASSERT_GT(queued, 0);
+    // They come out of the portals within the night and join the wave.
+    for (int i = 0; i < 60 * 60 && CountNamed(*waves, "cave_beast") < queued; ++i) Step(1);
+    EXPECT_EQ(CountNamed(*waves, "cave_beast"), queued);
+    const auto& live = MonstersManager::Instance()->creatures;
+    for (const Ref<Creature>& monster : waves->monsters)
+        if (std::string(monster->name.text) == "cave_beast") {
+            EXPECT_TRUE(monster->IsAlive());
+            EXPECT_NE(std::find(live.begin(), live.end(), monster), live.end());
+        }
+}
+
+}  // namespace
