@@ -37,7 +37,6 @@
 #include "net/Lobby.h"
 #include "objects/ItemEntity.h"
 #include "session/GameSaveHeader.h"
-#include "ui/CustomGameDialog.h"
 
 namespace reachabilitytest {
 
@@ -366,15 +365,7 @@ protected:
                 Step(2);
                 collector.Level(*game, "campaign level " + std::to_string(level));
             }
-            std::vector<std::string> planets;
-            {
-                CustomGameDialog dialog;
-                dialog.Open();
-                for (const CustomGameChoice& choice : dialog.options[CustomGameDialog::OPTION_WORLD_TYPE].choices)
-                    planets.push_back(choice.name.ToString());
-                dialog.Hide();
-            }
-            for (const std::string& planet : planets) {
+            for (const std::string& planet : testsupport::OfferedPlanets()) {
                 game->StartCustomGame(testsupport::CustomGameOptions(planet, "small", "normal"), 1);
                 Step(2);
                 collector.Level(*game, "a custom game of " + planet);

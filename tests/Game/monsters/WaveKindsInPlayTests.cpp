@@ -26,6 +26,19 @@ protected:
             if (monster && std::string(monster->name.text) == name) ++n;
         return n;
     }
+    // A wave launched at once, at night, for a clan of the level.
+    MonstersWaves* LaunchFor(int clanLevel) {
+        MonstersWaves* waves = MonstersWaves::Instance();
+        CharLevels::Instance()->level = clanLevel;
+        waves->waveBase = 30;
+        waves->active = true;
+        waves->state = MonstersWaves::COUNTDOWN;
+        waves->countdown = 0.0f;
+        game->world->dayPhase = 3;
+        game->world->phaseTimer = 0.0f;
+        Step(1);
+        return waves;
+    }
 };
 
 TEST_F(WaveKindsInPlayTest, AClanOfTheFourthLevelMeetsCaveBeastsComingWithTheWave) {
@@ -33,28 +46,13 @@ TEST_F(WaveKindsInPlayTest, AClanOfTheFourthLevelMeetsCaveBeastsComingWithTheWav
     Play();
     ASSERT_NE(WaitForFirstDwarf(), nullptr);
     LevelConfig::Instance()->header->difficulty = 2;
-    MonstersWaves* waves = MonstersWaves::Instance();
     // Below the fourth level the waves are skeletons only.
-    CharLevels::Instance()->level = 3;
-    waves->waveBase = 30;
-    waves->active = true;
-    waves->state = MonstersWaves::COUNTDOWN;
-    waves->countdown = 0.0f;
-    game->world->dayPhase = 3;
-    game->world->phaseTimer = 0.0f;
-    Step(1);
+    MonstersWaves* waves = LaunchFor(3);
     ASSERT_EQ(waves->state, MonstersWaves::LAUNCHED);
     for (const WaveSpawn& entry : waves->spawnQueue) EXPECT_EQ(entry.kind, "skeleton");
     waves->Finish();
 
-    CharLevels::Instance()->level = 4;
-    waves->waveBase = 30;
-    waves->active = true;
-    waves->state = MonstersWaves::COUNTDOWN;
-    waves->countdown = 0.0f;
-    game->world->dayPhase = 3;
-    game->world->phaseTimer = 0.0f;
-    Step(1);
+    waves = LaunchFor(4);
     ASSERT_EQ(waves->state, MonstersWaves::LAUNCHED);
     int queued = 0;
     for (const WaveSpawn& entry : waves->spawnQueue) queued += entry.kind == "cave_beast" ? 1 : 0;
