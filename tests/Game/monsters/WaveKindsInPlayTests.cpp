@@ -1,6 +1,7 @@
-// The kinds the shipped waves bring, in a game its own loading steps took
-// into play: a clan of the fourth level meets cave beasts coming out of the
-// wave's portals.
+// The kinds the shipped waves and levels bring, in a game its own loading
+// steps took into play: a clan of the fourth level meets cave beasts coming
+// out of the wave's portals, and a crypt in the deep rock of the
+// underground level holds the vampire lord.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 
 #include "PlayingGameFixture.h"
 #include "creatures/Creature.h"
+#include "data/BlockType.h"
+#include "monsters/VampireGuard.h"
 #include "data/LevelConfig.h"
 #include "dwarves/CharLevels.h"
 #include "monsters/MonstersManager.h"
@@ -66,6 +69,34 @@ TEST_F(WaveKindsInPlayTest, AClanOfTheFourthLevelMeetsCaveBeastsComingWithTheWav
             EXPECT_TRUE(monster->IsAlive());
             EXPECT_NE(std::find(live.begin(), live.end(), monster), live.end());
         }
+}
+
+TEST_F(WaveKindsInPlayTest, ACryptDugOpenOnTheUndergroundLevelLetsTheVampireLordOut) {
+    Load();
+    Play();
+    game->levelNumber = 4;
+    game->NewMap(false, false);
+    World& world = *game->world;
+    const int crypt = world.FindBlockTypeIndex(HashStringBase<32>("crypt"));
+    ASSERT_GE(crypt, 0);
+    vec2<int> at(-1, -1);
+    for (int y = 0; y < world.height && at.x < 0; ++y)
+        for (int x = 0; x < world.width && at.x < 0; ++x)
+            if (world.CellAt(x, y)->fg == crypt) at = vec2<int>(x, y);
+    ASSERT_GE(at.x, 0) << "the level has no crypt";
+    // Deep down: below the middle of the level.
+    EXPECT_GT(at.y, world.height / 2);
+    const auto lord = [] {
+        for (const Ref<Creature>& c : MonstersManager::Instance()->creatures)
+            if (c && std::string(c->name.text) == "vampire_lord") return dynamic_cast<VampireGuard*>(c.Get());
+        return static_cast<VampireGuard*>(nullptr);
+    };
+    EXPECT_EQ(lord(), nullptr) << "the lord is out before the crypt is open";
+
+    world.DestroyBlock(at.x, at.y, crypt, 0, 0, true, true);
+    ASSERT_NE(lord(), nullptr);
+    EXPECT_EQ(lord()->GetCell(), at);
+    EXPECT_TRUE(lord()->deadLord);
 }
 
 }  // namespace
