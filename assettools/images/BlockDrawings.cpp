@@ -270,6 +270,19 @@ void Gravestone(Canvas& c) {
     c.FillRect(kB / 2 - 6, 17, 12, 3, Shade(Stone, -0.45f));
 }
 
+// A sealed crypt in the deep rock: a dark stone coffin under a heavy lid,
+// its seal glowing red where the lord sleeps.
+void Crypt(Canvas& c) {
+    using namespace palette;
+    const Rgba body = Shade(Stone, -0.35f);
+    c.FillRect(0, 0, kB, kB, Shade(Stone, -0.55f));
+    c.FillRoundRect(3, 10, kB - 6, kB - 12, 3.0f, body);
+    c.FillRoundRect(1, 6, kB - 2, 7, 2.0f, Shade(Stone, -0.15f));
+    c.FillRect(5, kB - 5, kB - 10, 2, Shade(Stone, -0.6f));
+    c.FillCircle(kB / 2.0f, 21, 4.0f, Hex(0x7a1010));
+    c.FillCircle(kB / 2.0f, 21, 2.0f, Hex(0xd83030));
+}
+
 // The goblins' ladder: two crooked poles with rungs of sticks lashed on
 // with rope, rougher than the dwarves' ladder.
 void GoblinLadder(Canvas& c) {
@@ -543,6 +556,7 @@ std::vector<Drawing> BlockDrawings() {
         {"gfx/level_tiles/blocks/granite", B, B, Drawing::Files, nullptr,
          [](Canvas& c) { Ground(c, Hex(0x4c4850), Hex(0x2c2a30), 45, 6, Hex(0xb0a8b8)); }},
         {"gfx/level_tiles/blocks/gravestone", B, B, Drawing::Files, nullptr, Gravestone},
+        {"gfx/level_tiles/blocks/crypt", B, B, Drawing::Files, nullptr, Crypt},
         {"gfx/level_tiles/blocks/bone_bridge", B, B, Drawing::Files, nullptr, BoneBridge},
         {"gfx/level_tiles/blocks/goblin_ladder", B, B, Drawing::Files, nullptr, GoblinLadder},
         {"gfx/level_tiles/blocks/pyramid", B, B, Drawing::Files, nullptr, PyramidBricks},

@@ -394,14 +394,7 @@ TEST_F(ContentCheckLog, StartUpEveryCampaignLevelAndACustomGameOfEachPlanetLogNo
         EXPECT_EQ(LevelConfig::Instance()->path, Game::CampaignLevelFile(level));
         TakeLost("campaign level " + std::to_string(level));
     }
-    std::vector<std::string> planets;
-    {
-        CustomGameDialog dialog;
-        dialog.Open();
-        for (const CustomGameChoice& choice : dialog.options[CustomGameDialog::OPTION_WORLD_TYPE].choices)
-            planets.push_back(choice.name.ToString());
-        dialog.Hide();
-    }
+    const std::vector<std::string> planets = testsupport::OfferedPlanets();
     EXPECT_FALSE(planets.empty()) << "the custom game offers no planet";
     TakeLost("the custom game's dialog");
     for (const std::string& planet : planets) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "ui/CustomGameDialog.h"
 
@@ -31,6 +32,17 @@ inline std::array<CustomGameOption, CustomGameDialog::OPTION_COUNT> CustomGameOp
     options[CustomGameDialog::OPTION_GAME_MODE] = {{numbered(ruleMode)}, "game_mode", 0};
     options[CustomGameDialog::OPTION_DIFFICULTY] = {{numbered(difficulty)}, "difficulty", 0};
     return options;
+}
+
+// The planets the custom game dialog offers, in its order.
+inline std::vector<std::string> OfferedPlanets() {
+    std::vector<std::string> planets;
+    CustomGameDialog dialog;
+    dialog.Open();
+    for (const CustomGameChoice& choice : dialog.options[CustomGameDialog::OPTION_WORLD_TYPE].choices)
+        planets.push_back(choice.name.ToString());
+    dialog.Hide();
+    return planets;
 }
 
 }  // namespace testsupport

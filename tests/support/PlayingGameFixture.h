@@ -48,9 +48,10 @@ protected:
 
     PlayingGameTest() : PlayingGameTest(true) {}
     // With nullDevice false the game draws on a real OpenGL device (the
-    // drawing tests; they need a display).
-    explicit PlayingGameTest(bool nullDevice)
-        : engine(testsupport::MakeEngineOverArchives(dir, TOLVANE_MAIN_PAK, TOLVANE_LANG_PAK, nullDevice)),
+    // drawing tests; they need a display). A test of a changed copy of the
+    // data names its main archive.
+    explicit PlayingGameTest(bool nullDevice, const std::string& mainPak = TOLVANE_MAIN_PAK)
+        : engine(testsupport::MakeEngineOverArchives(dir, mainPak, TOLVANE_LANG_PAK, nullDevice)),
           bound(engine.get()) {
         engLog::ClearInstance();
         app = std::make_unique<engGameApp>(L"1.2.3");
