@@ -133,6 +133,44 @@ INSTANTIATE_TEST_SUITE_P(
                       WorksCase{"glass_window", "window", nullptr, PROPERTY_WORKBENCH}),
     [](const ::testing::TestParamInfo<WorksCase>& info) { return std::string(info.param.resource); });
 
+// The works that need iron can have it on every campaign planet: a block the
+// generated level holds gives iron ore when dug, and the smithy that smelts
+// it is made without iron.
+TEST_F(BuiltWorksInPlay, EveryCampaignLevelHoldsRockThatGivesIronOre) {
+    Load();
+    Play();
+    for (int level = 1; level <= 4; ++level) {
+        game->levelNumber = level;
+        game->NewMap(false, false);
+        SCOPED_TRACE("level " + std::to_string(level));
+        World& w = W();
+        const int ore = ResourceNamed("iron_ore");
+        ASSERT_GE(ore, 0);
+        EXPECT_TRUE(w.resources[static_cast<size_t>(ore)].available);
+        int cells = 0;
+        for (int y = 0; y < w.height; ++y)
+            for (int x = 0; x < w.width; ++x) {
+                const BlockType* type = w.GetBlockTypeAt(x, y);
+                if (!type) continue;
+                for (const BlockDrop& drop : type->drops)
+                    if (drop.resourceIndex == ore && drop.chance > 0.0f) ++cells;
+            }
+        EXPECT_GT(cells, 100) << "cells of the level that give iron ore";
+        const Recipe* iron = w.resources[static_cast<size_t>(ResourceNamed("iron"))].producingRecipe;
+        ASSERT_NE(iron, nullptr);
+        EXPECT_EQ(iron->rodadNeed, PROPERTY_SMITHY);
+        const Recipe* smithy = w.resources[static_cast<size_t>(ResourceNamed("smithy"))].producingRecipe;
+        ASSERT_NE(smithy, nullptr);
+        EXPECT_TRUE(smithy->allowed);
+        for (const RecipeIngredient& ingredient : smithy->ingredients) {
+            const Recipe* made = w.resources[static_cast<size_t>(ingredient.resource)].producingRecipe;
+            EXPECT_FALSE(made && made->rodadNeed == PROPERTY_SMITHY)
+                << "the smithy needs " << w.resources[static_cast<size_t>(ingredient.resource)].name.text
+                << ", which only a smithy makes";
+        }
+    }
+}
+
 TEST_F(BuiltWorksInPlay, ATotemADwarfPutsUpInAClosedRoomMakesItAHouse) {
     Load();
     Play();
