@@ -35,6 +35,13 @@ protected:
     ~BuiltWorksInPlay() override { RailManager::ClearInstance(); }
 
     World& W() const { return *game->world; }
+    // In play on the loaded level once the first dwarf has arrived.
+    World& PlayWithADwarf() {
+        Load();
+        Play();
+        EXPECT_NE(WaitForFirstDwarf(), nullptr) << "a dwarf arrives";
+        return W();
+    }
     int BlockOf(const char* resource) const {
         const int r = ResourceNamed(resource);
         return r >= 0 ? W().resources[static_cast<size_t>(r)].buildBlockIndex : -1;
@@ -172,10 +179,7 @@ TEST_F(BuiltWorksInPlay, EveryCampaignLevelHoldsRockThatGivesIronOre) {
 }
 
 TEST_F(BuiltWorksInPlay, ATotemADwarfPutsUpInAClosedRoomMakesItAHouse) {
-    Load();
-    Play();
-    World& w = W();
-    ASSERT_NE(WaitForFirstDwarf(), nullptr) << "a dwarf arrives";
+    World& w = PlayWithADwarf();
     // Walls, a roof and back walls around the home: the dwarf and the stock
     // are inside.
     const vec2<int> home = w.trackedCell;
@@ -202,11 +206,7 @@ TEST_F(BuiltWorksInPlay, ATotemADwarfPutsUpInAClosedRoomMakesItAHouse) {
 }
 
 TEST_F(BuiltWorksInPlay, ASpikeTrapADwarfBuiltStrikesTheZombieThatWalksOverIt) {
-    Load();
-    Play();
-    World& w = W();
-    Worker* dwarf = WaitForFirstDwarf();
-    ASSERT_NE(dwarf, nullptr);
+    World& w = PlayWithADwarf();
     ClearHomeRow(-2, 12, 3);
     const vec2<int> home = w.trackedCell;
     const vec2<int> at(home.x + 4, home.y);
@@ -234,11 +234,7 @@ TEST_F(BuiltWorksInPlay, ASpikeTrapADwarfBuiltStrikesTheZombieThatWalksOverIt) {
 }
 
 TEST_F(BuiltWorksInPlay, ALiftADwarfBuiltCarriesADwarfDownToADigAtTheShaftsFoot) {
-    Load();
-    Play();
-    World& w = W();
-    Worker* dwarf = WaitForFirstDwarf();
-    ASSERT_NE(dwarf, nullptr);
+    World& w = PlayWithADwarf();
     const vec2<int> home = w.trackedCell;
     // A free shaft of six cells under the home row left of the home, with a
     // pocket of rock to dig at its foot.
