@@ -140,10 +140,10 @@ INSTANTIATE_TEST_SUITE_P(
                       WorksCase{"glass_window", "window", nullptr, PROPERTY_WORKBENCH}),
     [](const ::testing::TestParamInfo<WorksCase>& info) { return std::string(info.param.resource); });
 
-// The works that need iron can have it on every campaign planet: a block the
-// generated level holds gives iron ore when dug, and the smithy that smelts
-// it is made without iron.
-TEST_F(BuiltWorksInPlay, EveryCampaignLevelHoldsRockThatGivesIronOre) {
+// The metals the works need can be had on every campaign planet: rock the
+// generated level holds gives each ore when dug, its smelting is made at the
+// smithy, and the smithy itself is made without anything a smithy makes.
+TEST_F(BuiltWorksInPlay, EveryCampaignLevelHoldsRockThatGivesTheOresOfItsMetals) {
     Load();
     Play();
     for (int level = 1; level <= 4; ++level) {
@@ -151,21 +151,30 @@ TEST_F(BuiltWorksInPlay, EveryCampaignLevelHoldsRockThatGivesIronOre) {
         game->NewMap(false, false);
         SCOPED_TRACE("level " + std::to_string(level));
         World& w = W();
-        const int ore = ResourceNamed("iron_ore");
-        ASSERT_GE(ore, 0);
-        EXPECT_TRUE(w.resources[static_cast<size_t>(ore)].available);
-        int cells = 0;
-        for (int y = 0; y < w.height; ++y)
-            for (int x = 0; x < w.width; ++x) {
-                const BlockType* type = w.GetBlockTypeAt(x, y);
-                if (!type) continue;
-                for (const BlockDrop& drop : type->drops)
-                    if (drop.resourceIndex == ore && drop.chance > 0.0f) ++cells;
+        for (const auto& [oreName, metalName] : {std::pair<const char*, const char*>{"iron_ore", "iron"},
+                                                 std::pair<const char*, const char*>{"copper_ore", "copper"},
+                                                 std::pair<const char*, const char*>{"gold_ore", "gold"}}) {
+            SCOPED_TRACE(oreName);
+            const int ore = ResourceNamed(oreName);
+            ASSERT_GE(ore, 0);
+            EXPECT_TRUE(w.resources[static_cast<size_t>(ore)].available);
+            int cells = 0;
+            for (int y = 0; y < w.height; ++y)
+                for (int x = 0; x < w.width; ++x) {
+                    const BlockType* type = w.GetBlockTypeAt(x, y);
+                    if (!type) continue;
+                    for (const BlockDrop& drop : type->drops)
+                        if (drop.resourceIndex == ore && drop.chance > 0.0f) ++cells;
+                }
+            EXPECT_GT(cells, 100) << "cells of the level that give the ore";
+            bool smelted = false;
+            for (const Recipe& recipe : w.recipes) {
+                if (recipe.product != ResourceNamed(metalName) || recipe.rodadNeed != PROPERTY_SMITHY) continue;
+                for (const RecipeIngredient& ingredient : recipe.ingredients)
+                    smelted = smelted || ingredient.resource == ore;
             }
-        EXPECT_GT(cells, 100) << "cells of the level that give iron ore";
-        const Recipe* iron = w.resources[static_cast<size_t>(ResourceNamed("iron"))].producingRecipe;
-        ASSERT_NE(iron, nullptr);
-        EXPECT_EQ(iron->rodadNeed, PROPERTY_SMITHY);
+            EXPECT_TRUE(smelted) << metalName << " is smelted from " << oreName << " at the smithy";
+        }
         const Recipe* smithy = w.resources[static_cast<size_t>(ResourceNamed("smithy"))].producingRecipe;
         ASSERT_NE(smithy, nullptr);
         EXPECT_TRUE(smithy->allowed);
