@@ -28,6 +28,8 @@ enum class Shape {
     Door,
     Bar,      // an ingot
     Plate,
+    Spikes,   // a board; second colour its spikes
+    Cage,     // a floor and a roof; second colour its bars
     Coin,
     Roll,     // wool, cloth, rope, leather
     Sack,
@@ -162,6 +164,15 @@ constexpr Look kLooks[] = {
     {"chest", Shape::Chest, palette::Wood, palette::Iron},
     {"lamp", Shape::Lamp, palette::Iron, kSun},
     {"tesla_tower", Shape::Lamp, kCopper, palette::Crystal},
+    // Defences and mine works.
+    {"spike_trap", Shape::Spikes, palette::Wood, kBlade},
+    {"cage_trap", Shape::Cage, palette::Wood, palette::Iron},
+    {"arrow_tower", Shape::Scaffold, palette::Wood, kBlade},
+    {"elevator", Shape::Ladder, palette::Iron, palette::Iron},
+    {"rail", Shape::Planks, palette::Iron, palette::Wood},
+    {"trolley", Shape::Bowl, palette::Iron, palette::Coal},
+    {"trolley_switch", Shape::Torch, palette::Iron, kCloth},
+    {"steam_pump", Shape::Stove, palette::Iron, kSnow},
     {"torch", Shape::Torch, palette::Wood, kFire},
     {"beware", Shape::Sign, palette::Wood, kSun},
     {"staging", Shape::Scaffold, palette::Wood, palette::WoodDark},
@@ -340,6 +351,15 @@ void Draw(Canvas& c, const Look& look) {
             Rect(b, 4, 8, 24, 16, a);
             for (const Point& p : {Point{7, 11}, Point{25, 11}, Point{7, 21}, Point{25, 21}})
                 c.FillCircle(b(p.x), b(p.y), b(1.2f), Shade(a, -0.4f));
+            break;
+        case Shape::Spikes:
+            for (float x : {5.0f, 11.0f, 17.0f, 23.0f}) Outlined(b, {{x, 23}, {x + 4, 23}, {x + 2, 8}}, s);
+            Rect(b, 3, 23, 26, 5, a);
+            break;
+        case Shape::Cage:
+            for (float x : {7.0f, 12.5f, 18.0f, 23.5f}) Stroke(b, x, 8, x, 25, 1.4f, s);
+            Rect(b, 4, 5, 24, 3, a);
+            Rect(b, 4, 25, 24, 3, a);
             break;
         case Shape::Coin:
             Disc(b, 13, 18, 9, s);

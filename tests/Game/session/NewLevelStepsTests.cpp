@@ -80,7 +80,7 @@ protected:
     void ExpectTechTreeStart() {
         ASSERT_TRUE(LevelConfig::Instance()->IsTechTreeMode());
         for (int tier = 0; tier < Reciper::TECH_TIERS; ++tier)
-            EXPECT_EQ(Book().techTree[tier].size(), 4u) << "four rows of the shipped file, tier " << tier;
+            EXPECT_EQ(Book().techTree[tier].size(), 6u) << "six rows of the shipped file, tier " << tier;
         TechNode* tools = Node("basic_tools_making");
         ASSERT_NE(tools, nullptr);
         EXPECT_EQ(tools->state, TECH_RESEARCHING);
