@@ -43,10 +43,6 @@ namespace reachabilitytest {
 // What no shipped content makes yet. The test leaves these out and fails
 // once one of them is made, so that it leaves this list too.
 const std::set<std::string> kKnownGaps = {
-    // Things the colony builds against waves and for depth and mines.
-    "object AnimalTrapEntity", "object ArrowTowerEntity", "object DeviceEntity", "object ElevatorEntity",
-    "object TeslaTowerEntity", "object TotemEntity", "object TrapEntity", "object TrolleyEntity",
-    "object TrolleySwitchEntity",
     // What the level generator is to place: lockboxes, room furniture, the
     // dragons' earth with their eggs, the drip rock, the idol, farms,
     // hedgehogs.
@@ -307,7 +303,11 @@ private:
     void Resource(const World& world, const ResourceType& resource, const std::string& why) {
         Add(evidence.resources, resource.name.text, why);
         // A block it builds is resolved at loading; an object keeps the name.
-        if (resource.buildBlockType) Add(evidence.blocks, resource.buildBlockType->name.text, why);
+        if (resource.buildBlockType) {
+            Add(evidence.blocks, resource.buildBlockType->name.text, why);
+            // A block with an item puts that object in the world when built.
+            if (const Item* made = resource.buildBlockType->item) Add(evidence.items, made->name.text, why);
+        }
         if (resource.buildName.text[0] && world.FindItem(resource.buildName))
             Add(evidence.items, resource.buildName.text, why);
         // The spell's keyword id, when an object type carries it.
