@@ -132,6 +132,8 @@ int InventoryDialog::OnButton(const engLayoutRequest& event) {
         } else if (event.IsFrom("clear")) {
             if (rodadPanel) {
                 rodadPanel->ReturnGrid();
+                // An empty grid matches nothing: the product cell empties too.
+                rodadPanel->MatchGrid();
                 rodadPanel->Refresh();
                 rodadPanel->UpdateResult();
             }

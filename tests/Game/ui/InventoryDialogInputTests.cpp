@@ -63,6 +63,30 @@ protected:
     Recipe* recipe = nullptr;
 };
 
+// The clear button gives the laid-out ingredients back, and the product
+// cell stops showing what they made.
+TEST_F(StorageInputTest, ClearingTheGridGivesItBackAndEmptiesTheProductCell) {
+    Load();
+    Play();
+    ASSERT_TRUE(SetUpWorkbench(5, 4));
+    InventoryDialog* storage = OpenStorage();
+    ASSERT_NE(storage, nullptr);
+    Step(20);
+    Click(TabButton(1));
+    for (int cell : {3, 4, 5}) Drag(SlotOf(planks), Cell(cell));
+    for (int cell : {6, 8}) Drag(SlotOf(sticks), Cell(cell));
+    ASSERT_EQ(Panel().matchedRecipe, recipe->index);
+    ASSERT_EQ(Panel().resultResource, bench) << "the product cell shows the workbench";
+
+    Click(Find("clear"));
+    EXPECT_EQ(Stock(planks), 5);
+    EXPECT_EQ(Stock(sticks), 4);
+    EXPECT_TRUE(Panel().IsGridEmpty());
+    EXPECT_EQ(Panel().matchedRecipe, -1);
+    EXPECT_EQ(Panel().resultResource, -1) << "the product cell still shows the workbench";
+    EXPECT_FALSE(Find("apply_rodad")->GetFlag(engLayoutObject::FLAG_ENABLED));
+}
+
 TEST_F(StorageInputTest, AWorkbenchIsDraggedTogetherCraftedTakenAndTheGridReturnedOnClosing) {
     Load();
     Play();
