@@ -242,17 +242,25 @@ void EngineImpl::GetDesktopResolution(int* width, int* height) {
     if (height) *height = static_cast<int>(h);
 }
 
+namespace {
+
+// A server that cannot switch modes lists none; its desktop is then the one
+// mode offered.
+bool DesktopIsTheOnlyMode(irr::video::IVideoModeList* list, const EngineVideoMode& desktop) {
+    return list && list->getVideoModeCount() == 0 && desktop.width > 0 && desktop.height > 0;
+}
+
+}  // namespace
+
 int EngineImpl::GetVideoModeCount() {
-    if (!fileSystemDevice_ || !fileSystemDevice_->getVideoModeList()) return 0;
-    const int count = fileSystemDevice_->getVideoModeList()->getVideoModeCount();
-    // A server that cannot switch modes lists none; its desktop is the one mode.
-    return count == 0 && desktopMode_.width > 0 && desktopMode_.height > 0 ? 1 : count;
+    irr::video::IVideoModeList* list = fileSystemDevice_ ? fileSystemDevice_->getVideoModeList() : nullptr;
+    if (!list) return 0;
+    return DesktopIsTheOnlyMode(list, desktopMode_) ? 1 : list->getVideoModeCount();
 }
 
 bool EngineImpl::GetVideoModeAt(int index, int* width, int* height, int* depth) {
-    if (!fileSystemDevice_) return false;
-    irr::video::IVideoModeList* list = fileSystemDevice_->getVideoModeList();
-    if (list && list->getVideoModeCount() == 0 && index == 0 && desktopMode_.width > 0 && desktopMode_.height > 0) {
+    irr::video::IVideoModeList* list = fileSystemDevice_ ? fileSystemDevice_->getVideoModeList() : nullptr;
+    if (DesktopIsTheOnlyMode(list, desktopMode_) && index == 0) {
         if (width) *width = static_cast<int>(desktopMode_.width);
         if (height) *height = static_cast<int>(desktopMode_.height);
         if (depth) *depth = 32;
@@ -264,7 +272,8 @@ bool EngineImpl::GetVideoModeAt(int index, int* width, int* height, int* depth) 
     if (height) *height = static_cast<int>(size.Height);
     // X counts a true-colour mode by its 24 colour bits; its pixels take 32
     // bits, which is how callers know true colour.
-    if (depth) *depth = list->getVideoModeDepth(index) == 24 ? 32 : list->getVideoModeDepth(index);
+    const int bits = list->getVideoModeDepth(index);
+    if (depth) *depth = bits == 24 ? 32 : bits;
     return true;
 }
 
