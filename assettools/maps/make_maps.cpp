@@ -70,6 +70,21 @@ const std::map<char, Symbol> kLegend = {
     {'C', {"", "", 0, 0, "chest", SEEN}},
     {'H', {"", "stone_wall", 0, 0, "chest", SEEN}},  // a chest in front of a built wall
     {'P', {"", "stone_wall", 0, 0, "level_portal", SEEN}},  // the level's exit portal before a built wall
+    // What the rooms keep: prizes, furniture of the clans who left them,
+    // mine works and shrines.
+    {'u', {"sealed_urn", "stone_wall", 0, 0, "", SEEN}},
+    {'$', {"coin_shrine", "stone_wall", CELL_BUILT, 0, "", SEEN}},  // built, so it counts once found
+    {'I', {"idol", "stone_wall", 0, 0, "", SEEN}},
+    {'K', {"", "stone_wall", 0, 0, "lockbox", SEEN}},
+    {'G', {"soul_keep", "stone_wall", 0, 0, "", SEEN}},  // level setup makes its soul keeper
+    {'x', {"", "stone_wall", 0, 0, "crate", SEEN}},
+    {'b', {"", "stone_wall", 0, 0, "banner", SEEN}},
+    {'M', {"", "stone_wall", 0, 0, "monument", SEEN}},
+    {'S', {"", "stone_wall", 0, 0, "signpost", SEEN}},
+    {'F', {"", "stone_wall", 0, 0, "brazier", SEEN}},
+    {'A', {"", "stone_wall", 0, 0, "rain_barrel", SEEN}},
+    {'r', {"rail", "stone_wall", 0, 0, "", SEEN}},
+    {'R', {"drip_rock", "", 0, 0, "", GROUND}},  // a ceiling that drips into the room under it
 };
 
 // Ids of the cave walls, in the order the underground layers of

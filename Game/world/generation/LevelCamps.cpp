@@ -11,6 +11,8 @@
 #include "data/PropertyKeywords.h"
 #include "framework/core/EntityMessage.h"
 #include "framework/core/Random.h"
+#include "framework/core/XmlAttributeReaders.h"
+#include "framework/core/engXml.h"
 #include "monsters/MonstersManager.h"
 #include "objects/ItemEntity.h"
 #include "session/BBox.h"
@@ -295,4 +297,52 @@ void LevelGenerator::FillElfCave(World* target, const BBox& box, int floorRow) {
     point.y = centre.y;
     point.active = 1;
     w->areaPoints.push_back(point);
+}
+
+void LevelGenerator::PlaceZombieAmbushes(const engXmlNode& level) {
+    World* w = world;
+    if (!w) return;
+    const int wanted = ReadChildValueInt(level, "params/zombieAmbushes", 0);
+    // A second run of the generator does not add to the first one's points.
+    w->zombieSpawnPoints.clear();
+    if (wanted <= 0) return;
+    // A point fires within 6 cells; it is kept out of the starts' reach and
+    // apart from the other points so that each fires on its own.
+    constexpr int kStartClearanceSq = 15 * 15;
+    constexpr int kApartSq = 12 * 12;
+    const uint32_t home = HashStringBase<32>("Sweet Home").hash;
+    std::vector<vec2<int>> floors;
+    for (const ZoneRecord& cave : w->zones) {
+        if (cave.flag != 0 || cave.nameHash == home || !cave.box.valid) continue;
+        // The lowest open cell of the cave's middle column that has ground under it.
+        const int x = RoundHalfUp(cave.box.centre.x);
+        for (int y = RoundHalfUp(cave.box.max.y); y >= RoundHalfUp(cave.box.min.y); --y) {
+            const WorldCell* cell = w->CellAt(x, y);
+            if (!cell || cell->fg >= 0 || !w->IsBlocked(x, y + 1, false, false, vec2<int>())) continue;
+            floors.push_back(vec2<int>(x, y));
+            break;
+        }
+    }
+    for (int k = static_cast<int>(floors.size()) - 1; k > 0; --k)
+        std::swap(floors[static_cast<size_t>(k)], floors[static_cast<size_t>(RandomRange(0, k))]);
+    const auto far = [](const vec2<int>& a, const vec2<int>& b, int limitSq) {
+        const int dx = a.x - b.x;
+        const int dy = a.y - b.y;
+        return dx * dx + dy * dy >= limitSq;
+    };
+    int placed = 0;
+    for (const vec2<int>& at : floors) {
+        if (placed >= wanted) break;
+        bool free = true;
+        for (const vec2<int>& start : w->spawnCells) free = free && far(at, start, kStartClearanceSq);
+        for (const SpawnPointRecord& other : w->zombieSpawnPoints)
+            free = free && far(at, vec2<int>(other.x, other.y), kApartSq);
+        if (!free) continue;
+        SpawnPointRecord point;
+        point.x = at.x;
+        point.y = at.y;
+        point.active = 1;
+        w->zombieSpawnPoints.push_back(point);
+        ++placed;
+    }
 }

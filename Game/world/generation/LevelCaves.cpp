@@ -494,11 +494,17 @@ void LevelGenerator::FurnishDragonCave(const CaveSpec& cave, int left, int right
 
     const int nest = FindType(world, "dragon_cave_nest");
     const int toki = FindType(world, "tricky_toki");
+    const int deepDirt = FindType(world, "dirt4");
     for (const CampFeature& slot : slots) {
         if (slot.kind == 0) {
-            for (int i = 1; i <= 3; ++i)
+            for (int i = 1; i <= 3; ++i) {
                 if (world->IsInGrid(left + slot.start + i, floorRow - 1))
                     world->PlaceBlock(left + slot.start + i, floorRow - 1, nest, true);
+                // The nest lies on the dragons' deep dirt: digging it out
+                // wakes the little dragons.
+                if (deepDirt >= 0 && world->IsInGrid(left + slot.start + i, floorRow))
+                    world->SetBlock(left + slot.start + i, floorRow, deepDirt, true);
+            }
         } else if (world->IsInGrid(left + slot.start + 2, floorRow - 1)) {
             world->PlaceBlock(left + slot.start + 2, floorRow - 1, toki, true);
         }

@@ -356,6 +356,7 @@ bool LevelGenerator::Generate(World* target, int* status, const std::string& lev
     DigTunnels();
     done(8);
     MakeCaves();
+    if (config->isBiome) PlaceZombieAmbushes(level);
     done(9);
     PlaceFieldsAndTrees();
     done(10);

@@ -198,6 +198,10 @@ public:
     // The lining, corridor, fence and trigger point of a competitive
     // level's elf cave.
     void FillElfCave(World* target, const BBox& box, int floorRow);
+    // The hidden zombie ambushes of a biome level: up to the level's
+    // "params/zombieAmbushes" points on the floors of its dry caves, away
+    // from the starts and from one another.
+    void PlaceZombieAmbushes(const engXmlNode& level);
     // The ring lining type of a cell around centre; -1 for none.
     int PickBiomeIceType(const vec2<int>& centre, const vec2<int>& cell, const BBox& box, int radius) const;
 
