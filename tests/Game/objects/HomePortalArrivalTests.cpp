@@ -93,6 +93,9 @@ TEST_F(PlayingGameTest, AnArrivalBringsBackTheFallenDwarfWhoseSoulReachedTheKeep
     ASSERT_NE(portal, nullptr);
     AIManager* board = AIManager::Instance();
 
+    // The level's own keepers (the crypt's) go, so that the test's come first.
+    for (auto it = world.objects.begin(); it != world.objects.end();)
+        it = (*it)->HasProperty(PROPERTY_SOUL_KEEP) ? world.objects.erase(it) : std::next(it);
     Ref<Item> keeperType(new Item());
     keeperType->bits.Set(PROPERTY_SOUL_KEEP);
     Ref<Item> plainType(new Item());

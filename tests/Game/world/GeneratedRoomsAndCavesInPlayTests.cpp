@@ -83,8 +83,8 @@ TEST_F(GeneratedRoomsAndCaves, EachPlanetsRoomsHoldWhatTheClansBeforeLeftInThem)
         std::vector<const char*> objects;
         std::vector<const char*> blocks;
     } cases[] = {
-        // The vault.
-        {1, {"lockbox", "level_portal"}, {"sealed_urn"}},
+        // The vault and the crypt.
+        {1, {"lockbox", "level_portal", "soul_keep", "brazier", "banner"}, {"sealed_urn"}},
         // The crypt.
         {2, {"soul_keep", "brazier", "banner"}, {"sealed_urn"}},
         // The mine.
