@@ -166,7 +166,13 @@ void AI::UpdatePhysics(float dt) {
                 landed = 1;
                 if (state == AIAction::Fall) {
                     if (cell != nextWaypoint) lastRouteCell = cell;
-                    SetState(stateBeforeFall);
+                    // A pause the fall broke off is over once the job has
+                    // moved on (a larva dropping onto a dwarf): only a timed
+                    // job ends a timed state, so going back would hold it
+                    // there for good.
+                    SetState(stateBeforeFall == AIAction::TimedAction && job != AIAction::TimedAction
+                                 ? AIAction::None
+                                 : stateBeforeFall);
                     fallTarget = 0;
                     cellsFallen = static_cast<int>(std::ceil(fallDistance / size));
                     OnLanded();

@@ -43,16 +43,14 @@ namespace reachabilitytest {
 // What no shipped content makes yet. The test leaves these out and fails
 // once one of them is made, so that it leaves this list too.
 const std::set<std::string> kKnownGaps = {
-    // What the level generator is to place: lockboxes, room furniture, the
-    // dragons' earth with their eggs, the drip rock, the idol, farms,
-    // hedgehogs.
-    "object MsgControlledEntity", "object MsgStateEntity", "object SignEntity", "object DragonEgg",
-    "creature little_dragon", "block DropRain (drop_rain)", "block AffectBlock (affect_block)", "block Farm (farm)",
-    "block Hedgehog (hedgehog)", "block Table (table)",
+    // What the level generator is to place: the state-keeping lockbox,
+    // signs, farms, hedgehogs, tables.
+    "object MsgStateEntity", "object SignEntity", "block Farm (farm)", "block Hedgehog (hedgehog)",
+    "block Table (table)",
     // Not yet placed by anything either.
     "object AnimatedItemEntity", "object CaveGoblinsHatchEntity", "object ParcelEntity", "object TornadoEntity",
     "object UserEntity", "block CreepPlant (creep_plant)", "block PredatorPlant (predator_plant)",
-    "block Seeds (seed)", "block SpineBlock (spine_block)", "block TreeBlock (tree)",
+    "block Seeds (seed)", "block TreeBlock (tree)",
 };
 
 // ---- The kinds, read from the factories' tables ------------------------------------------

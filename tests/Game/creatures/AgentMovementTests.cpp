@@ -74,6 +74,23 @@ TEST_F(AgentTest, LongFallHurtsAndStunsButNeverKills) {
     }
 }
 
+// A fall breaks a pause off; landing goes back to the pause only while
+// the pause is still its job, for only a timed job ever ends a timed state.
+TEST_F(AgentTest, LandingReturnsToABrokenOffPauseOnlyWhileThePauseIsStillItsJob) {
+    for (const bool jobMovedOn : {false, true}) {
+        SCOPED_TRACE(jobMovedOn);
+        Map({"....", "....", "....", "####"});
+        Ref<agenttest::TestAgent> agent = Agent(1, 1);
+        agent->StartTimedAction(60.0f, AIAction::None, AIAction::Walk, false);
+        agent->stateBeforeFall = AIAction::TimedAction;
+        agent->SetState(AIAction::Fall);
+        if (jobMovedOn) agent->SetJob(AIAction::Attack);
+        Run(*agent, 1.0f);
+        ASSERT_TRUE(agent->landed);
+        EXPECT_EQ(agent->state, jobMovedOn ? AIAction::None : AIAction::TimedAction);
+    }
+}
+
 TEST_F(AgentTest, FallCostsAtMostAQuarterOfMaximumHealth) {
     std::vector<std::string> rows = {"...."};
     for (int i = 0; i < 10; ++i) rows.push_back("....");

@@ -27,12 +27,13 @@
 namespace {
 
 // What a creature's drawing changes in the box around it: the share of
-// the box, how many pixels, and how their colours spread over 4 x 4 x 4
-// bins (each bin's share of them).
+// the box, how many pixels, and how their colours spread over 8 x 8 x 8
+// bins (each bin's share of them): coarser bins put a bone and a pale
+// armour plate in one.
 struct Look {
     float share = -1.0f;
     long pixels = 0;
-    std::array<float, 64> colours{};
+    std::array<float, 512> colours{};
 };
 
 // How far apart two looks' colours lie: 0 alike, 2 nothing in common.
@@ -64,8 +65,18 @@ protected:
             const int x = dwarf->GetCell().x + dx;
             int ground = 1;
             while (ground < w.height && !w.IsBlocked(x, ground, false, false, vec2<int>())) ++ground;
-            if (ground > 4 && ground < w.height && !w.IsBlocked(x, ground - 3, false, false, vec2<int>()))
+            if (ground > 10 && ground < w.height && !w.IsBlocked(x, ground - 3, false, false, vec2<int>())) {
+                // A stage of open air on an even floor, so that what the
+                // level happens to put beside the colony stays out of the
+                // pictures.
+                const int floor = w.GetBlockIndexAt(x, ground);
+                for (int cx = x - 5; cx <= x + 5; ++cx)
+                    for (int cy = ground - 9; cy <= ground; ++cy) {
+                        w.SetBlock(cx, cy, cy == ground ? floor : -1, false);
+                        w.SetBackBlock(cx, cy, -1);
+                    }
                 return vec2<int>(x, ground - 1);
+            }
         }
         return vec2<int>(-1, -1);
     }
@@ -107,7 +118,7 @@ protected:
                     d += std::abs(static_cast<int>(frames.first[i + c]) - static_cast<int>(frames.second[i + c]));
                 if (d <= 30) continue;
                 ++look.pixels;
-                look.colours[(frames.first[i] / 64) * 16 + (frames.first[i + 1] / 64) * 4 + frames.first[i + 2] / 64] += 1.0f;
+                look.colours[(frames.first[i] / 32) * 64 + (frames.first[i + 1] / 32) * 8 + frames.first[i + 2] / 32] += 1.0f;
             }
         for (float& bin : look.colours) bin /= static_cast<float>(std::max(1L, look.pixels));
         std::vector<Ref<Creature>>& list = MonstersManager::Instance()->creatures;

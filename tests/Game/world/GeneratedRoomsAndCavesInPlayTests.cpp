@@ -159,10 +159,15 @@ TEST_F(GeneratedRoomsAndCaves, DiggingTheDragonNestsDirtWakesTheLittleDragonsWho
     for (const vec2<int>& nest : nests) EXPECT_EQ(w.GetBlockIndexAt(nest.x, nest.y + 1), deep);
     ASSERT_EQ(CountKind(LittleDragon::KIND), 0) << "no dragon before the dirt is dug";
 
-    // A dwarf in the cave beside the nest digs the dirt under it.
+    // A dwarf in the cave beside the nest digs the dirt under it, with the
+    // level's guards and waves away (its spawners stay: they lay the eggs):
+    // the test is the nest, not the fight.
     const vec2<int> dirt(nests[0].x, nests[0].y + 1);
     Worker* dwarf = DwarfAt(vec2<int>(nests[0].x - 1, nests[0].y));
     ASSERT_NE(dwarf, nullptr);
+    MonstersManager* monsters = MonstersManager::Instance();
+    monsters->waveSwitch = false;
+    monsters->RemoveAllMonsters();
     for (int y = dirt.y - 2; y <= dirt.y + 1; ++y)
         for (int x = dirt.x - 3; x <= dirt.x + 3; ++x) w.ClearCellFlags(x, y, CELL_UNREVEALED);
     ASSERT_NE(AIManager::Instance()->AddDigOrder(dirt), nullptr);
