@@ -67,9 +67,10 @@ TEST_F(CraftAndWalkEndToEndTest, ACraftRequestAtTheWorkbenchLeavesItsProductBesi
     w.BuildBlock(bench.x, bench.y, benchType, 0, true, false);
     ASSERT_NE(BlocksManager::Instance()->GetAt(bench), nullptr) << "the bench is a station";
 
-    const int planks = ResourceNamed("planks");
-    ASSERT_GE(planks, 0);
-    board->AddRodadRequests(planks, 1);
+    // Planks are cut by hand; a plank wall is made at the bench.
+    const int wall = ResourceNamed("plank_wall");
+    ASSERT_GE(wall, 0);
+    board->AddRodadRequests(wall, 1);
     ASSERT_EQ(board->rodadRequests.size(), 1u);
     const float workTime = board->rodadRequests[0].workTime;
     EXPECT_GT(workTime, 0.0f);
@@ -102,8 +103,8 @@ TEST_F(CraftAndWalkEndToEndTest, ACraftRequestAtTheWorkbenchLeavesItsProductBesi
     bool product = false;
     for (size_t i = before; i < w.dynamicObjects.size(); ++i)
         product |=
-            w.dynamicObjects[i]->resourceIndex == planks && w.DynamicObjectCell(*w.dynamicObjects[i]).x == bench.x;
-    EXPECT_TRUE(product) << "the planks lie at the bench";
+            w.dynamicObjects[i]->resourceIndex == wall && w.DynamicObjectCell(*w.dynamicObjects[i]).x == bench.x;
+    EXPECT_TRUE(product) << "the plank wall lies at the bench";
 }
 
 TEST_F(CraftAndWalkEndToEndTest, InASiegeADwarfAwayFromHomeRunsBackAndKnowsItselfSheltered) {

@@ -85,7 +85,7 @@ TEST_P(StationSkillInPlay, TheCraftsmanWorksFasterByItsSkillAndGainsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, StationSkillInPlay,
-                         ::testing::Values(StationCase{"workbench", PROPERTY_WORKBENCH, "planks", PROPERTY_CARPENTER, "carpenter"},
+                         ::testing::Values(StationCase{"workbench", PROPERTY_WORKBENCH, "plank_wall", PROPERTY_CARPENTER, "carpenter"},
                                            StationCase{"anvil", PROPERTY_SMITHY, "iron", PROPERTY_SMITH, "smith"},
                                            StationCase{"stove", PROPERTY_KITCHEN, "bread", PROPERTY_COOK, "cook"},
                                            StationCase{"millstone", PROPERTY_MILLSTONE, "flour", PROPERTY_MILLER,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "PlayingGamePixelFixture.h"
+#include "data/LevelConfig.h"
 #include "objects/MExplosion.h"
 #include "session/Effecter.h"
 #include "session/Game.h"
@@ -56,6 +57,9 @@ TEST_F(ExplosionPixels, TheBlastedCellsNoLongerDrawTheirBlocks) {
     World& w = *game->world;
     // Deep rock is dark: the test looks at the blocks, not at the light.
     NoLightingSwitch = true;
+    // The cells the blast digs earn clan levels; the wave those would start
+    // and its notice are not the ground's business.
+    LevelConfig::Instance()->monstersWaveLevel = 1000;
     const vec2<int> centre = SolidRock(6);
     ASSERT_GE(centre.x, 0) << "no solid rock on the level";
     SCOPED_TRACE(std::to_string(centre.x) + ", " + std::to_string(centre.y));
