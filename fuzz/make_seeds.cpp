@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -998,6 +999,15 @@ int main(int argc, char** argv) {
         whole.Write("\x07\x0a", 2);
         creature->Save(whole);
         Put(folder + "/creature_record.sav", whole.Bytes());
+        // The record the target once found: a position that is no number
+        // went on into the cell of the point. It must be refused.
+        const vec2<float> kept = creature->position;
+        creature->position.x = std::numeric_limits<float>::quiet_NaN();
+        engMemoryFile nowhere;
+        nowhere.Write("\x07\x0a", 2);
+        creature->Save(nowhere);
+        Put(folder + "/creature_record_nan.sav", nowhere.Bytes());
+        creature->position = kept;
         // A sheep with half its wool, behind its reader byte and the byte of
         // the current save version.
         Ref<Sheep> sheep(new Sheep(Sheep::KIND_NAME, vec2<int>(4, 4)));

@@ -337,6 +337,9 @@ public:
     Ref<PathMaker> pathMaker;
     World* world = nullptr;
     uint8_t inWater = 0;
+    // Off for a species that swims its paths as it walks them: deep water
+    // then adds nothing to the cost of a path step.
+    uint8_t deepWaterCosts = 1;
     float timeInWater = 0.0f;
     uint8_t diving = 1;
     int32_t waterDepth = 0;

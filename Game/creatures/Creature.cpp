@@ -427,6 +427,7 @@ void Creature::Update(float dt) {
         if (animation && animation->GetEvent() == "step" && sounds[SOUND_STEP])
             Sounds::Instance()->Play(sounds[SOUND_STEP]->sound.Get(), position);
     }
+    UpdateExtra();
 }
 
 void Creature::UpdateEffectSlots() {

@@ -88,6 +88,8 @@ public:
     virtual bool IsCuttable() { return canCut != 0; }
     virtual bool HasCutResources() { return canCut != 0; }
     virtual void OnFirstUpdate() {}
+    // A species' own step at the end of the creature's frame.
+    virtual void UpdateExtra() {}
     // The creature leaves without a fight (no kill, no reward): by default
     // it dies at once.
     virtual void Expire() { Die(); }

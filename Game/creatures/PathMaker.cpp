@@ -194,7 +194,7 @@ int PathMaker::StepCost(PathPoint* from, PathPoint* to) {
         else if (level <= 2) w += 1;
     }
     int e = 0;
-    if (!owner->inWater && water->DepthAt(to->Cell(), 3) >= 3 &&
+    if (!owner->inWater && owner->deepWaterCosts && water->DepthAt(to->Cell(), 3) >= 3 &&
         (!CanStand(to) || water->StateAt(to->Cell()) > 2)) {
         e = (vertical || water->IsOpenAbove(to->Cell())) ? 15 : 25;
     }

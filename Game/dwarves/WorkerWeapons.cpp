@@ -136,7 +136,12 @@ void Worker::SetAnimationIndex(int index) {
     if (index == ANI_IDLE) StartAnimation(true);
 }
 
-void Worker::PutToolAway() { ClearWeaponVisual(); }
+// The stop pose comes first: a gun's stop pose shows the gun, and the hand
+// must be empty once the tool is put away.
+void Worker::PutToolAway() {
+    PickStopAnimation();
+    ClearWeaponVisual();
+}
 
 void Worker::PickStopAnimation() {
     const ResourceType* weapon = TypeAt(world, weaponIndex);

@@ -75,6 +75,7 @@ CaveGoblin::CaveGoblin(const HashStringBase<32>& typeName, const vec2<int>& cell
     AddHandler(CAVE_GOBLIN_TASK_MOURN, this, &CaveGoblin::TaskMourn);
     AddHandler(CAVE_GOBLIN_TASK_SHEAR, this, &CaveGoblin::TaskShear);
     canDigs = new CanDigs(this);
+    deepWaterCosts = 0;
     // The task queue drives its walks: the creature's own go-to handling,
     // which drops a go-to job it did not request, stays out of the way.
     roams = 0;
@@ -97,6 +98,11 @@ int32_t CaveGoblin::SpecializationOf(const std::string& text) {
     if (text == "warrior") return CAVE_GOBLIN_WARRIOR;
     if (text == "invasion") return CAVE_GOBLIN_INVASION;
     return CAVE_GOBLIN_COMMON;
+}
+
+void CaveGoblin::UpdateExtra() {
+    Monster::UpdateExtra();
+    if (specialization == CAVE_GOBLIN_COMMON) SetTool("pick");
 }
 
 // --- the description ---

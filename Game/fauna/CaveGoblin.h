@@ -64,6 +64,8 @@ public:
 
     // The creature's frame (goblin body).
     void Update(float dt) override;
+    // A common goblin works, walks and fights with its pick in hand.
+    void UpdateExtra() override;
     void UpdateMovement() override;
     void OnAnimationEvent(float dt) override;
     void DrawEffects(const vec2<float>& offset) override;

@@ -549,6 +549,7 @@ void Larva::Save(engFile& stream) {
     WriteFloat(stream, reservedFloat);
     WriteUInt8(stream, asleep);
     box.Save(stream);
+    if (stream.IsValid()) WriteInt32(stream, RECORD_MARKER);
     Monster::Save(stream);
 }
 
@@ -573,6 +574,20 @@ bool Larva::Load(engFile& stream) {
     if (SaveVersion >= DIGS_FIRST_VERSION && SaveVersion <= DIGS_LAST_VERSION && !canDigs->Load(stream)) {
         LogLarva("short digging state");
         return false;
+    }
+    // Records of earlier builds go on with the creature record here; its
+    // first byte is a flag, 0 or 1, never the marker's first byte 0xFF.
+    if (stream.IsValid()) {
+        const int at = stream.Tell();
+        int32_t marker = 0;
+        if (!ReadInt32(stream, &marker)) {
+            LogLarva("short record after the collision box");
+            return false;
+        }
+        if (marker != RECORD_MARKER && stream.Seek(at, engFile::SEEK_FROM_START) < 0) {
+            LogLarva("cannot step back over a record without its marker");
+            return false;
+        }
     }
     side = storedSide;
     direction = storedDirection;

@@ -23,6 +23,7 @@ public:
     // Records of these versions carry the digging component's state.
     static constexpr int32_t DIGS_FIRST_VERSION = 158;
     static constexpr int32_t DIGS_LAST_VERSION = 189;
+    static constexpr int32_t RECORD_MARKER = 0x7FFFFFFF;
     // On a floor or ceiling the box is this share of the base height thick.
     static constexpr float BOX_THICKNESS = 0.65f;
 

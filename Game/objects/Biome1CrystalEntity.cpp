@@ -101,7 +101,7 @@ bool Biome1CrystalEntity::Update(float dt) {
                 Sounds::Instance()->PlayByName("earthquake", position);
             } else if (event == TypeText(item.Get(), "prize_event")) {
                 // The crystal's prize is the biome's main chest opening.
-                if (game) game->OnPrizeTaken(position);
+                if (game) game->OnBiomeMainChestOpened(position);
             }
         }
         // A one-shot state that has played moves on: 2 to 3, 4 to 5, 6 to 7.

@@ -66,7 +66,7 @@ bool ChestEntity::Update(float dt) {
     // The biome's main chest holds the match's prize, whichever side opened it.
     if (biome && item && item->bits.Has(PROPERTY_BIOME_MAIN_CHEST)) {
         if (openedHere) AddMatchStat(4, 50.0f);
-        if (Game* running = Game::PeekInstance()) running->OnPrizeTaken(position);
+        if (Game* running = Game::PeekInstance()) running->OnBiomeMainChestOpened(position);
     }
     if (!game || !game->IsNetworkClient()) DropMaterials();
     return alive;

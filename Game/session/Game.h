@@ -424,6 +424,9 @@ public:
     void FadeToBlack();
     void FadeFromBlack(float delay, float duration);
     void CloseAllDialogs();
+    // A biome's main chest was opened, or its crystal yielded the prize, at
+    // the point: the match's prize is taken there.
+    void OnBiomeMainChestOpened(const vec2<float>& point);
     void OnPrizeTaken(const vec2<float>& point);
     // A sign placed by the peer.
     void CreateSignAt(const vec2<int>& cell, const std::wstring& text);

@@ -196,6 +196,8 @@ void Game::CloseAllDialogs() {
     for (Dialog* dialog : dialogs) dialog->RequestClose();
 }
 
+void Game::OnBiomeMainChestOpened(const vec2<float>& point) { OnPrizeTaken(point); }
+
 void Game::OnPrizeTaken(const vec2<float>& point) {
     if (MatchType == 0 || MatchType == 2) OpenEndNetGameDialog();
     Lobby* lobby = LobbyInstance::Instance()->GetLobby();

@@ -39,6 +39,7 @@ public:
     int never = 0;
     bool hasLater = false;
     LocalDateTime later;
-    // Not attached by anything yet; the language change refreshes it when set.
+    // The prompt's layout; nothing on this platform shows the prompt, so it
+    // stays unset. The language change refreshes it when set.
     engLayout* layout = nullptr;
 };

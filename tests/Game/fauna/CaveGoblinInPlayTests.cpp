@@ -22,6 +22,9 @@
 #include "world/World.h"
 #include "world/WorldRecords.h"
 #include "framework/core/engMemoryFile.h"
+#include "creatures/PathContainer.h"
+#include "creatures/PathMaker.h"
+#include "world/water/Water.h"
 
 namespace {
 
@@ -273,6 +276,48 @@ TEST_F(CaveGoblinInPlayTest, SettledGoblinsKeepTheirSettlementDefendItTogetherAn
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->population, population - 1);
     EXPECT_EQ(std::find(s->members.begin(), s->members.end(), fallenId), s->members.end());
+}
+
+
+TEST_F(CaveGoblinInPlayTest, ACommonGoblinShowsItsPickAndItsPathsPayNothingForDeepWater) {
+    Load();
+    Play();
+    Worker* dwarf = WaitForFirstDwarf(900);
+    ASSERT_NE(dwarf, nullptr);
+    MonstersManager* monsters = MonstersManager::PeekInstance();
+    ASSERT_NE(monsters, nullptr);
+    monsters->waveSwitch = false;
+    const vec2<int> at = dwarf->GetCell();
+    auto* common = dynamic_cast<CaveGoblin*>(monsters->CreateCreature(HashStringBase<32>("cave_goblin"), &at, 1));
+    auto* warrior =
+        dynamic_cast<CaveGoblin*>(monsters->CreateCreature(HashStringBase<32>("cave_goblin_warrior"), &at, 1));
+    ASSERT_NE(common, nullptr);
+    ASSERT_NE(warrior, nullptr);
+    Step(2);
+    EXPECT_EQ(common->tools.shown, "pick");
+    EXPECT_NE(warrior->tools.shown, "pick");
+    // Whatever it took up, the next frame gives it the pick back.
+    common->SetTool("torch");
+    Step(1);
+    EXPECT_EQ(common->tools.shown, "pick");
+
+    // A step into a cell of deep water costs a walker more, a goblin nothing.
+    EXPECT_EQ(common->deepWaterCosts, 0);
+    const vec2<int> wet(at.x + 1, at.y);
+    ASSERT_FALSE(game->world->IsBlocked(wet.x, wet.y, false, false, vec2<int>()));
+    Water::Instance()->SetLevel(wet, 5);
+    common->inWater = 0;
+    warrior->inWater = 0;
+    PathPoint from(at.x, at.y);
+    PathPoint into(wet.x, wet.y);
+    Ref<PathMaker> goblinPath(new PathMaker(common, new PathContainer));
+    Ref<PathMaker> warriorPath(new PathMaker(warrior, new PathContainer));
+    const int dry = goblinPath->StepCost(&from, &into);
+    EXPECT_EQ(warriorPath->StepCost(&from, &into), dry) << "every cave goblin swims its paths";
+    // The walkers' rule, for the same goblin.
+    common->deepWaterCosts = 1;
+    EXPECT_GE(goblinPath->StepCost(&from, &into), dry + 15);
+    EXPECT_EQ(dwarf->deepWaterCosts, 1);
 }
 
 }  // namespace

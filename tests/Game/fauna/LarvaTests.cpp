@@ -398,6 +398,23 @@ TEST_F(LarvaTest, TheRecordKeepsItsFieldsWithReservedBytesAndReadsTheDiggingStat
         larva->box.Save(boxOut);
         return boxOut.Bytes().size();
     }();
+    // The marker closes the larva's own fields, and a load reads past it.
+    EXPECT_EQ(savetest::I32At(bytes, head), Larva::RECORD_MARKER);
+    {
+        Larva* reread = Make({3, 1});
+        engMemoryFile again(bytes);
+        ASSERT_TRUE(reread->Load(again));
+        EXPECT_TRUE(again.IsEof()) << "the whole record is read";
+        // A record of an earlier build, written without it, still loads.
+        std::string unmarked = bytes;
+        unmarked.erase(head, 4);
+        Larva* earlier = Make({3, 1});
+        engMemoryFile earlierIn(unmarked);
+        ASSERT_TRUE(earlier->Load(earlierIn));
+        EXPECT_EQ(earlier->side, Larva::LEFT_WALL);
+        EXPECT_FLOAT_EQ(earlier->tourTimer, 12.5f);
+        EXPECT_TRUE(earlierIn.IsEof());
+    }
     for (int version : {157, 158, 189, 190}) {
         SCOPED_TRACE(version);
         SaveVersion = version;

@@ -138,4 +138,32 @@ TEST_F(PlayerCommandsInPlay, ASleepingDwarfPutsItsToolAway) {
     EXPECT_EQ(dwarf->attachedTool, -1) << "no tool in hand while asleep";
 }
 
+
+TEST_F(PlayerCommandsInPlay, PuttingAToolAwayTakesTheStopPoseOfTheWeaponAndEmptiesTheHand) {
+    Worker* dwarf = Dwarf();
+    ASSERT_NE(dwarf, nullptr);
+    const struct {
+        const char* weapon;
+        int pose;
+    } cases[] = {{"pistol", 68}, {"rifle", 69}, {"pickaxe", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.weapon);
+        const int weapon = ResourceNamed(c.weapon);
+        ASSERT_GE(weapon, 0);
+        dwarf->SetAnimationIndex(1);  // walking, no tool shown
+        dwarf->idleTime = 0.0f;
+        dwarf->weaponIndex = weapon;
+        dwarf->attachedTool = weapon;
+        dwarf->PutToolAway();
+        EXPECT_EQ(dwarf->animationIndex, c.pose);
+        EXPECT_EQ(dwarf->attachedTool, -1) << "the stop pose does not hand the tool back";
+    }
+    // Falling asleep with a gun puts it away too.
+    dwarf->weaponIndex = ResourceNamed("pistol");
+    dwarf->attachedTool = dwarf->weaponIndex;
+    dwarf->SetState(AIAction::Sleep);
+    Step(1);
+    EXPECT_EQ(dwarf->attachedTool, -1);
+}
+
 }  // namespace
