@@ -489,6 +489,14 @@ void Battle::OnMessage(int kind, const NetMessage* message) {
         case MSG_CREATURE_STATE: {
             NetMsgCreatureState m;
             if (!m.Read(*message)) return;
+            if (netHealthCeiling > 0.0f &&
+                !(m.record.maxHealth >= 0.0f && m.record.maxHealth <= netHealthCeiling && m.record.health >= 0.0f &&
+                  m.record.health <= m.record.maxHealth)) {
+                BreakNetRule("NetMsgCreatureState", "health " + std::to_string(m.record.health) + " of " +
+                                                        std::to_string(m.record.maxHealth) +
+                                                        " is outside what the creature's data allows");
+                return;
+            }
             health = m.record.health;
             maxHealth = m.record.maxHealth;
             rotation = m.record.rotation;

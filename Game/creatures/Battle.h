@@ -134,6 +134,9 @@ public:
     int8_t lastFacing = 0;
     float syncAccumulator = 0.0f;
     float syncInterval = 0.07f;
+    // On a peer's copy: the most maximum health its kind's data and the
+    // hardest difficulty give; 0 where no bound was taken.
+    float netHealthCeiling = 0.0f;
     CreatureStateRecord lastSentState;
     vec2<float> lastSentPosition;
 };

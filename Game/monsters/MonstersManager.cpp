@@ -233,9 +233,19 @@ Creature* MonstersManager::ReceiveCreatureSpawn(const NetMessage& message) {
         return nullptr;
     }
     copy->id = identifier;
+    // A peer's difficulty may make its creatures stronger than ours, never
+    // more than the hardest row does.
+    float hardest = 1.0f;
+    for (const DifficultyRow& row : difficultyRows) hardest = std::max(hardest, row.health);
+    const DifficultyRow* ours = CurrentDifficultyRow();
+    const float ourFactor = ours && ours->health > 0.0f ? ours->health : 1.0f;
+    copy->netHealthCeiling = std::max(copy->GetMaxHealth() / ourFactor, 1.0f) * hardest;
     copy->OnMessage(MSG_CREATURE_SPAWN, &message);
     copy->remote = true;
     copy->ownerKey = spawn.ownerKey;
+    // Its cell first (which centres it there), then where the peer has it.
+    const vec2<int> at = copy->CellOfPoint(vec2<float>(spawn.x, spawn.y));
+    copy->SetCell(at.x, at.y);
     copy->SetPosition(vec2<float>(spawn.x, spawn.y));
     EnemyManager::Instance()->SortTargets();
     return copy;

@@ -79,6 +79,10 @@ BaseServer::BaseServer() {
 BaseServer::~BaseServer() = default;
 
 void BaseServer::HandleMessage(int kind, const uint8_t* data, uint32_t size, GalaxyID sender) {
+    if (std::find(droppedPeers.begin(), droppedPeers.end(), sender) != droppedPeers.end()) {
+        ++packetsOfDropped;
+        return;
+    }
     const GalaxyID outer = handlingSender;
     handlingSender = sender;
     NetworkBase::HandleMessage(kind, data, size, sender);
@@ -213,6 +217,16 @@ void BaseServer::RemovePeer(GalaxyID peer) {
     if (clients.empty()) EndSession();
 }
 
+void BaseServer::OnRuleBroken(GalaxyID sender) {
+    const ClientRecord* client = FindClient(sender);
+    if (!client) return;
+    ServerLog(client->name + " broke the rules of the match and is dropped from it.");
+    const std::vector<uint8_t> bytes = NetMsgDisconnect().Write();
+    SendP2PData(bytes.data(), static_cast<uint32_t>(bytes.size()), sender, NET_SEND_RELIABLE);
+    droppedPeers.push_back(sender);
+    RemovePeer(sender);
+}
+
 void BaseServer::SendUnreliable(const void* data, int size, bool flag) {
     for (const ClientRecord& c : clients)
         if (c.identity != excludedPeer)
@@ -302,7 +316,7 @@ void BaseServer::SendWorldToClient(ClientRecord& client) {
         for (int32_t i = 0; i < NetMsgWorldSlice::SLOTS; ++i) {
             uint8_t* slot = slice.slots.data() + static_cast<size_t>(i) * NetMsgWorldSlice::SLOT_BYTES;
             if (i < slice.count) {
-                std::memcpy(slot, &world.cells[static_cast<size_t>(first + i)], NetMsgWorldSlice::SLOT_BYTES);
+                NetPutWorldCell(slot, world.cells[static_cast<size_t>(first + i)]);
             } else {
                 PutNetUint16(slot, 0, 0xFFFF);
                 PutNetUint16(slot, 2, 0xFFFF);
@@ -500,7 +514,7 @@ bool BaseServer::OnSideMessage(NetMessageKind kind, const NetPacket& packet, Gal
         case NetMessageKind::GameSpeed: {
             NetMsgGameSpeed m;
             if (!m.Read(packet.Message())) return false;
-            client->requestedSpeed = m.speed;
+            client->requestedSpeed = std::max(m.speed, NET_MIN_GAME_SPEED);
             return true;
         }
         case NetMessageKind::ViewRect: {

@@ -75,12 +75,19 @@ public:
     std::vector<TBaseColor3<int>> colorPool;
     // Seconds since the last latency report.
     float latencyWatch = 0.0f;
+    // Clients dropped for breaking the rules; what they still send is
+    // counted and not read.
+    std::vector<GalaxyID> droppedPeers;
+    uint64_t packetsOfDropped = 0;
 
 protected:
     NetSide Side() const override { return NetSide::Host; }
     // Only a listed client is a peer; its key and player are its record's.
     void DescribeSender(GalaxyID sender, NetPacket& packet) const override;
     bool OnSideMessage(NetMessageKind kind, const NetPacket& packet, GalaxyID sender) override;
+    // Told to leave (kind 5) and removed as a client that left; the match
+    // goes on with the others.
+    void OnRuleBroken(GalaxyID sender) override;
 
 private:
     bool AllClientsPlaying() const;

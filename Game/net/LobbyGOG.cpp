@@ -229,15 +229,24 @@ void LobbyGOG::JoinLobby(uint64_t id) {
     Log(Filled("Join to lobby %1", LowWord(GalaxyID(id))));
     requestPending = true;
     service->JoinLobby(id);
-    foundLobbies.clear();
+    // The others found stay to be tried should this one not answer.
+    foundLobbies.erase(std::remove_if(foundLobbies.begin(), foundLobbies.end(),
+                                      [id](const FoundLobby& f) { return f.id.value == id; }),
+                       foundLobbies.end());
 }
 
 void LobbyGOG::OnLobbyEntered(online::LobbyId id, online::LobbyEnterResult result) {
     requestPending = false;
     if (result != online::LobbyEnterResult::Success) {
         Log("Failure to join lobby.");
+        // A lobby that did not take us is not tried again for a while; the
+        // next one found is.
+        if (online::Service* service = Service())
+            if (const online::UserId owner = service->GetLobbyOwner(id); owner != 0)
+                avoidedOwners.push_back({GalaxyID(owner), GameClock});
         return;
     }
+    foundLobbies.clear();
     online::Service* service = Service();
     if (!service) return;
     const online::UserId owner = service->GetLobbyOwner(id);

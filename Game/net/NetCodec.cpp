@@ -1,5 +1,6 @@
 #include "net/NetCodec.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -8,7 +9,10 @@
 #include "creatures/EnemyMessages.h"
 #include "creatures/IEnemyBase.h"
 #include "data/BlockType.h"
+#include "data/PropertyKeywords.h"
+#include "data/ResourceType.h"
 #include "dwarves/AIManager.h"
+#include "dwarves/Worker.h"
 #include "dwarves/WorkerMessages.h"
 #include "framework/core/engLog.h"
 #include "monsters/MonstersManager.h"
@@ -25,6 +29,7 @@
 #include "objects/StateEntity.h"
 #include "objects/TrolleyEntity.h"
 #include "session/BAEContainer.h"
+#include "session/Game.h"
 #include "session/EventsManager.h"
 #include "ui/MiniMap.h"
 #include "world/LevelPrism.h"
@@ -56,6 +61,11 @@ bool ReadRecord(const NetPacket& packet, NetSide) {
 }
 
 bool SizeOnly(const NetPacket&, NetSide) { return true; }
+
+// The cell flags that play changes: orders and tasks, what was built,
+// grass, selection, doors and lamps, a placed block's facing.
+constexpr uint16_t PEER_CELL_FLAGS = CELL_TASKED | CELL_ORDER | CELL_BUILT | CELL_MARK | CELL_SELECTED | CELL_OPEN |
+                                     CELL_FIXED_ORIENTATION | CELL_MIRRORED;
 
 // A cell a peer changes: inside the grid and the level's prism.
 bool ChangeableCell(const char* name, int x, int y) {
@@ -224,6 +234,24 @@ IEnemyBase* FindCreature(int32_t identifier) {
     return manager ? manager->FindTarget(static_cast<uint32_t>(identifier)) : nullptr;
 }
 
+// The sender's copies that are still in play: its dwarves or its other
+// creatures.
+size_t LiveCopiesOf(int32_t sender, bool dwarves) {
+    size_t n = 0;
+    if (dwarves) {
+        if (const AIManager* board = AIManager::PeekInstance())
+            for (int i = 0; i < board->remoteWorkers.Size(); ++i) {
+                const Worker* w = board->remoteWorkers[i].Get();
+                if (w && !w->removed && w->IsOwnedBy(sender)) ++n;
+            }
+        return n;
+    }
+    if (const EnemyManager* manager = EnemyManager::PeekInstance())
+        for (IEnemyBase* t : manager->byIdentifier)
+            if (t && !t->removed && t->IsOwnedBy(sender) && !dynamic_cast<Worker*>(t)) ++n;
+    return n;
+}
+
 // The creature named at +4 gets the message as it came.
 bool ToCreature(const NetPacket& packet, NetSide) {
     const int32_t identifier = GetNetInt32(packet.data, 4);
@@ -312,14 +340,19 @@ bool HandleEntityFull(const NetPacket& packet, NetSide side) {
     return object->ReceiveNetState(packet.senderPlayer, m.record.data(), m.record.size());
 }
 
-bool HandleCellFlags(const NetPacket& packet, NetSide) {
+bool HandleCellFlags(const NetPacket& packet, NetSide side) {
     NetMsgCellFlags m;
     if (!m.Read(packet.Message())) return false;
     World* world = CurrentWorld;
+    const uint16_t had = world->GetCellFlags(world->CellIndex(m.x, m.y));
+    // A client's digging and building change only these; the level's own
+    // marks (what its generator left, snow) stay the host's.
+    if (side == NetSide::Host && ((m.flags ^ had) & ~(PEER_CELL_FLAGS | CELL_UNREVEALED)))
+        return BreakNetRule("NetMsgCellFlags", "flags " + std::to_string(m.flags) + " change what no dig or build does");
     // Whether a cell is revealed stays each side's own.
-    const uint16_t own = world->GetCellFlags(world->CellIndex(m.x, m.y)) & 0x2;
+    const uint16_t own = had & CELL_UNREVEALED;
     Suppressed quiet;
-    world->SetCellFlagsWord(m.x, m.y, static_cast<uint16_t>((m.flags & ~0x2) | own));
+    world->SetCellFlagsWord(m.x, m.y, static_cast<uint16_t>((m.flags & ~CELL_UNREVEALED) | own));
     return true;
 }
 
@@ -363,7 +396,18 @@ bool HandleWorkerState(const NetPacket& packet, NetSide) {
     return ApplyWorkerStateMessage(packet.Message());
 }
 
-bool HandleCreateOrMark(const NetPacket& packet, NetSide) { return ApplyCreateOrMarkEntityMessage(packet.Message()); }
+bool HandleCreateOrMark(const NetPacket& packet, NetSide) {
+    NetMsgCreateOrMarkEntity m;
+    if (!m.Read(packet.Message())) return false;
+    const AIManager* board = AIManager::PeekInstance();
+    bool known = false;
+    if (board)
+        for (int i = 0; i < board->remoteWorkers.Size() && !known; ++i)
+            known = board->remoteWorkers[i] && board->remoteWorkers[i]->id == static_cast<uint32_t>(m.identifier);
+    if (m.create && !known && LiveCopiesOf(packet.sender, true) >= NET_MAX_PEER_DWARVES)
+        return BreakNetRule("NetMsgCreateOrMarkEntity", "more than " + std::to_string(NET_MAX_PEER_DWARVES) + " dwarves");
+    return ApplyCreateOrMarkEntityMessage(packet.Message());
+}
 
 bool HandleBlockAttacked(const NetPacket& packet, NetSide) {
     Suppressed quiet;
@@ -372,9 +416,68 @@ bool HandleBlockAttacked(const NetPacket& packet, NetSide) {
 
 bool HandleQuake(const NetPacket& packet, NetSide) { return CurrentWorld->ReceiveBlockShake(packet.data, packet.size); }
 
+// The most one strike of the sender's copy deals: a creature its attack, a
+// dwarf the strongest weapon of the level with its skills at their best.
+float StrongestStrike(IEnemyBase& attacker) {
+    float hit = attacker.GetAttack();
+    if (auto* dwarf = dynamic_cast<Worker*>(&attacker)) {
+        float weapon = dwarf->attackValue;
+        if (const World* world = CurrentWorld)
+            for (const ResourceType& type : world->resources)
+                weapon = std::max(weapon, type.properties.GetFloat(PROPERTY_ATTACK, dwarf->attackValue, 0.0f));
+        hit = std::max(hit, 2.0f * weapon);
+    }
+    return std::isfinite(hit) ? std::max(hit, 0.0f) : 0.0f;
+}
+
+// A client may lower the health of a building it does not own only as far
+// as its own creatures and dwarves in reach of it can strike: each adds its
+// strike once a shot time, up to one strike each held in store.
+bool PeerStrikeFits(const NetPacket& packet) {
+    constexpr int REACH_CELLS = 16;
+    // Hits that land together, a critical one, a skill the copy does not show.
+    constexpr float MARGIN = 2.0f;
+    const char* name = "NetMsgEnemyBuilding";
+    World* world = CurrentWorld;
+    auto* building = dynamic_cast<BattleEntity*>(world ? world->FindEntityById(GetNetInt32(packet.data, 4)) : nullptr);
+    const float value = GetNetFloat(packet.data, NET_OBJECT_DATA_OFFSET);
+    // The apply refuses what is no building or no number.
+    if (!building || building->IsOwnedBy(packet.sender) || !std::isfinite(value)) return true;
+    const float drop = building->health - std::max(value, 0.0f);
+    if (drop <= 0.0f) return true;
+    float volley = 0.0f, rate = 0.0f;
+    const vec2<int> at = building->cell;
+    if (EnemyManager* manager = EnemyManager::PeekInstance())
+        for (IEnemyBase* t : manager->byIdentifier) {
+            if (!t || t->removed || !t->IsOwnedBy(packet.sender) || !t->IsAlive()) continue;
+            // By its position: a copy's cell follows only once it moves.
+            const vec2<float> p = t->GetPosition();
+            const float size = static_cast<float>(std::max(world->blockSize, 1));
+            const float dx = p.x / size - (static_cast<float>(at.x) + 0.5f);
+            const float dy = p.y / size - (static_cast<float>(at.y) + 0.5f);
+            if (!(dx * dx + dy * dy <= static_cast<float>(REACH_CELLS * REACH_CELLS))) continue;
+            const float hit = StrongestStrike(*t) * MARGIN;
+            volley += hit;
+            rate += hit / std::max(t->GetShotTime(), 0.1f);
+        }
+    float credit = building->peerHitCredit < 0.0f
+                       ? volley
+                       : std::min(volley, building->peerHitCredit + rate * std::max(GameClock - building->peerHitClock, 0.0f));
+    building->peerHitClock = GameClock;
+    if (drop > credit + 1e-3f) {
+        building->peerHitCredit = credit;
+        return RefuseNetMessage(name, "a drop of " + std::to_string(drop) + " in health of building " +
+                                          std::to_string(building->id) + " that the sender's strikes in reach (" +
+                                          std::to_string(credit) + ") do not explain");
+    }
+    building->peerHitCredit = credit - drop;
+    return true;
+}
+
 bool HandleEnemyBuilding(const NetPacket& packet, NetSide side) {
     NetMsgEnemyBuilding m;
     if (!m.Read(packet.Message())) return false;
+    if (side == NetSide::Host && m.mode == 2 && !PeerStrikeFits(packet)) return false;
     // Creating and removing buildings are the objects' part, not here yet.
     if (m.mode != 2) return ForwardNetMessage(packet, side);
     return ApplyObjectStateMessage(packet.Message(), side == NetSide::Client);
@@ -431,8 +534,14 @@ bool HandleSpawnOrRemove(const NetPacket& packet, NetSide) {
     NetMsgCreatureSpawn m;
     if (!m.Read(packet.Message())) return false;
     if (m.create) {
+        const char* name = "NetMsgCreatureSpawnOrRemove";
         MonstersManager* monsters = MonstersManager::PeekInstance();
-        if (!monsters) return RefuseNetMessage("NetMsgCreatureSpawnOrRemove", "no monsters in this level");
+        if (!monsters) return RefuseNetMessage(name, "no monsters in this level");
+        // One copy an identifier; a repeated announcement makes no second.
+        if (IEnemyBase* known = FindCreature(m.identifier); known && !known->removed)
+            return RefuseNetMessage(name, "creature " + std::to_string(m.identifier) + " is known already");
+        if (LiveCopiesOf(packet.sender, false) >= NET_MAX_PEER_CREATURES)
+            return BreakNetRule(name, "more than " + std::to_string(NET_MAX_PEER_CREATURES) + " creatures");
         return monsters->ReceiveCreatureSpawn(packet.Message()) != nullptr;
     }
     if (!m.remove) return true;
@@ -600,7 +709,10 @@ NetDispatchResult NetDispatcher::Dispatch(const NetPacket& packet, NetSide side)
     }
     if ((side == NetSide::Host && entry->direction == NetDirection::ServerToClient) ||
         (side == NetSide::Client && entry->direction == NetDirection::ClientToServer)) {
-        RefuseNetMessage(name, side == NetSide::Host ? "a server's message from a client" : "a client's message at a client");
+        if (side == NetSide::Host)
+            BreakNetRule(name, "a server's message from a client");
+        else
+            RefuseNetMessage(name, "a client's message at a client");
         return NetDispatchResult::Dropped;
     }
     if (!packet.fromPeer) {
@@ -608,7 +720,8 @@ NetDispatchResult NetDispatcher::Dispatch(const NetPacket& packet, NetSide side)
         return NetDispatchResult::Dropped;
     }
     if (!entry->SizeFits(packet.size)) {
-        RefuseNetMessage(name, "size " + std::to_string(packet.size) + ", not " + std::to_string(entry->size) +
+        // This build's peers send every kind at its size.
+        (side == NetSide::Host ? BreakNetRule : RefuseNetMessage)(name, "size " + std::to_string(packet.size) + ", not " + std::to_string(entry->size) +
                                    (entry->altSize ? " or " + std::to_string(entry->altSize) : std::string()) +
                                    (entry->maxSize ? " to " + std::to_string(entry->maxSize) : std::string()));
         return NetDispatchResult::Refused;

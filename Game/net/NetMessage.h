@@ -18,6 +18,12 @@ struct NetMessage {
 
 // Logs why a received message of that kind was refused; answers false.
 bool RefuseNetMessage(const char* kind, const std::string& why);
+// Refuses a message that no honest peer of this build sends (a cap passed,
+// a forbidden change, a number no client asks for) and notes that its
+// sender broke the rules, so that the host drops it from the match.
+bool BreakNetRule(const char* kind, const std::string& why);
+// Whether a rule was broken since the last call; clears the note.
+bool TakeNetRuleBroken();
 // Whether the message holds at least size bytes; refuses it otherwise.
 bool NetMessageHasSize(const NetMessage& message, size_t size, const char* kind);
 

@@ -479,7 +479,8 @@ bool NetMsgGameSpeed::Read(const NetMessage& message) {
     const char* name = "NetMsgGameSpeed";
     if (!HasForm(message, KIND, SIZE, name)) return false;
     const float s = GetNetFloat(message.data, 4);
-    if (!std::isfinite(s) || s < 0.0f) return RefuseNetMessage(name, "a speed that is not finite or below 0");
+    // 0 or a denormal would stop the receiver's game.
+    if (!std::isnormal(s) || s < 0.0f) return BreakNetRule(name, "speed " + std::to_string(s) + " is not a speed");
     speed = s;
     return true;
 }

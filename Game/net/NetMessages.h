@@ -27,6 +27,14 @@ constexpr int32_t NET_MAX_WORLD_SIDE = 1000;
 constexpr int32_t NET_MAX_WORLD_RECORDS = 100000;
 constexpr size_t NET_MAX_SPAWN_POINTS = 1000;
 constexpr size_t NET_MAX_TRIGGER_POINTS = 1000;
+// The slowest game speed a match runs at: a peer asking for less is taken
+// as asking for this.
+constexpr float NET_MIN_GAME_SPEED = 1.5f;
+// Per peer: the dwarves a match brings, the creatures a peer may hold and
+// the cells it may mark as its own.
+constexpr size_t NET_MAX_PEER_DWARVES = 6;
+constexpr size_t NET_MAX_PEER_CREATURES = 512;
+constexpr size_t NET_MAX_MARKED_CELLS = 4096;
 
 // Kinds of one byte: 5 disconnect, 12 world complete, 16 ping.
 template <uint8_t Kind>
@@ -307,7 +315,7 @@ struct NetMsgGameSpeed {
     float speed = 1.0f;
 
     std::vector<uint8_t> Write() const;
-    // A finite speed of 0 or more.
+    // A normal, positive, finite speed.
     bool Read(const NetMessage& message);
 };
 

@@ -121,8 +121,11 @@ void NetworkBase::HandleMessage(int kind, const uint8_t* data, uint32_t size, Ga
     DescribeSender(sender, packet);
     const GalaxyID outer = handling;
     handling = sender;
+    TakeNetRuleBroken();
     dispatcher.Dispatch(packet, Side());
+    const bool broken = TakeNetRuleBroken();
     handling = outer;
+    if (broken) OnRuleBroken(sender);
 }
 
 bool NetworkBase::OnDeparture(const NetPacket& packet, bool defeated) {

@@ -109,6 +109,9 @@ protected:
     // After the common part of a peer's departure (kinds 5 and 52): the
     // client quits, the server drops the sender.
     virtual void OnPeerLeaving(GalaxyID sender) { RemovePeer(sender); }
+    // A message of the sender's broke the rules (logged): the host drops
+    // it from the match; a client keeps its server.
+    virtual void OnRuleBroken(GalaxyID sender) { (void)sender; }
     // Stores the state; the log lines and the start of play.
     void SetNetState(int state);
     // Counts the hand-shake down while not playing; true once it ran out.

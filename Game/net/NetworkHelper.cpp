@@ -1,5 +1,7 @@
 #include "net/NetworkHelper.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <string>
 
@@ -73,7 +75,11 @@ bool ApplyMarkCellMessage(const NetMessage& message) {
     // The list's cells are revealed later by index: only cells of this grid.
     const World* world = CurrentWorld;
     if (!world || !world->IsInGrid(cell.x, cell.y)) return RefuseNetMessage(kind, "cell outside the grid");
-    AIManager::Instance()->opponentCells.push_back(cell);
+    std::vector<vec2<int>>& cells = AIManager::Instance()->opponentCells;
+    if (std::find(cells.begin(), cells.end(), cell) != cells.end()) return true;
+    if (cells.size() >= NET_MAX_MARKED_CELLS)
+        return BreakNetRule(kind, "more than " + std::to_string(NET_MAX_MARKED_CELLS) + " marked cells");
+    cells.push_back(cell);
     return true;
 }
 

@@ -128,6 +128,10 @@ public:
 
     EnergyUI hearts;
     BBox box;
+    // At the host: the damage a client's strikes may still report, and the
+    // game clock when it was last worked out; below 0 before the first.
+    float peerHitCredit = -1.0f;
+    float peerHitClock = 0.0f;
     float health = 0.0f;
     float maxHealth = 0.0f;
 

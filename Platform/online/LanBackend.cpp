@@ -566,6 +566,26 @@ private:
         }
     }
 
+    // Malformed answers are counted per sender and reported once an
+    // interval, so that a flood of them costs no more than a line.
+    void NoteMalformed(uint32_t address) {
+        constexpr double kReportInterval = 10.0;
+        constexpr size_t kMaxSenders = 256;
+        if (malformed_.size() >= kMaxSenders && !malformed_.count(address)) malformed_.clear();
+        MalformedTally& tally = malformed_[address];
+        ++tally.count;
+        const double now = Now();
+        if (tally.reported && now - tally.since < kReportInterval) return;
+        char text[INET_ADDRSTRLEN] = "?";
+        in_addr in{};
+        in.s_addr = address;
+        ::inet_ntop(AF_INET, &in, text, sizeof text);
+        Log(std::to_string(tally.count) + " malformed lobby announcement(s) from " + text + " dropped");
+        tally.count = 0;
+        tally.since = now;
+        tally.reported = true;
+    }
+
     void PumpDiscovery() {
         Drain(discovery_, [this](const uint8_t* data, size_t size, const sockaddr_in& from, socklen_t length) {
             std::optional<DiscoveryQuery> query = DecodeQuery(data, size);
@@ -579,10 +599,7 @@ private:
     void PumpAnswers() {
         Drain(search_, [this](const uint8_t* data, size_t size, const sockaddr_in& from, socklen_t) {
             std::optional<DiscoveryAnswer> answer = DecodeAnswer(data, size);
-            if (!answer) {
-                Log("a malformed lobby announcement was dropped");
-                return;
-            }
+            if (!answer) return NoteMalformed(from.sin_addr.s_addr);
             LobbyState lobby;
             lobby.id = answer->lobby;
             lobby.owner = answer->owner;
@@ -878,6 +895,12 @@ private:
     uint16_t port_ = 0;
     int discovery_ = -1;
     int search_ = -1;
+    struct MalformedTally {
+        uint64_t count = 0;
+        double since = 0;
+        bool reported = false;
+    };
+    std::map<uint32_t, MalformedTally> malformed_;
 
     std::map<ENetPeer*, Guest> guests_;  // at the owner
     ENetPeer* ownerPeer_ = nullptr;      // at a member (or one joining)

@@ -563,18 +563,55 @@ TEST_F(ServerTest, EachClientIsToldTheSlowestSpeedOfTheOthersOncePerChange) {
             if (b[0] == 38) out.push_back(GetNetFloat(b.data(), 4));
         return out;
     };
+    game->selectedSpeed = 3.0f;
+    NetMsgGameSpeed fast;
+    fast.speed = 2.5f;
+    FromClient(*clients[1], fast.Write());
+    server->Update(0.0f);
+    EXPECT_EQ(speeds(0), std::vector<float>{2.5f});
+    EXPECT_EQ(speeds(1), std::vector<float>{}) << "the other client still asks 1.0";
     NetMsgGameSpeed slow;
-    slow.speed = 0.5f;
+    slow.speed = 2.0f;
     FromClient(*clients[0], slow.Write());
     server->Update(0.0f);
-    EXPECT_FLOAT_EQ(game->gameSpeed, 0.5f);
-    EXPECT_FLOAT_EQ(game->peerSpeed, 0.5f);
+    EXPECT_FLOAT_EQ(game->gameSpeed, 2.0f);
+    EXPECT_FLOAT_EQ(game->peerSpeed, 2.0f);
     EXPECT_EQ(speeds(0), std::vector<float>{}) << "its own request is not its limit";
-    EXPECT_EQ(speeds(1), std::vector<float>{0.5f});
-    game->selectedSpeed = 2.0f;
+    EXPECT_EQ(speeds(1), std::vector<float>{2.0f});
+    // Slower than a client ever asks is taken as the slowest it may ask.
+    slow.speed = 0.01f;
+    FromClient(*clients[0], slow.Write());
     server->Update(0.0f);
-    EXPECT_EQ(speeds(0), std::vector<float>{}) << "the other client still asks 1.0";
-    EXPECT_EQ(speeds(1), std::vector<float>{});
+    EXPECT_FLOAT_EQ(game->gameSpeed, NET_MIN_GAME_SPEED);
+    EXPECT_EQ(speeds(1), std::vector<float>{NET_MIN_GAME_SPEED});
+    EXPECT_EQ(server->clients.size(), 2u);
+    AIManager::ClearInstance();
+}
+
+// A client that breaks the rules is told to leave and removed as one that
+// left; the match goes on with the other, and what the dropped one still
+// sends is not read.
+TEST_F(ServerTest, AClientBreakingTheRulesIsDroppedAndTheMatchGoesOn) {
+    Game* game = StartPlaying();
+    MakeServer(2);
+    StartMatch();
+    log->lines.clear();
+    const std::wstring name = testsupport::Wide(server->clients[0].name);
+    Bytes stop(8, 0);
+    stop[0] = 38;
+    FromClient(*clients[0], stop);
+    ASSERT_EQ(server->clients.size(), 1u);
+    EXPECT_EQ(server->clients[0].identity, Id(*clients[1]));
+    EXPECT_TRUE(log->Has(name + L" broke the rules of the match and is dropped from it.", engLog::LEVEL_PLAIN));
+    EXPECT_EQ(CountKind(Arrived(*clients[0]), 5), 1u) << "told to leave";
+    EXPECT_EQ(CountKind(Arrived(*clients[1]), 46), 1u);
+    EXPECT_EQ(server->GetNetState(), NET_STATE_PLAYING);
+    const size_t lines = log->lines.size();
+    for (int i = 0; i < 50; ++i) FromClient(*clients[0], stop);
+    EXPECT_EQ(server->packetsOfDropped, 50u);
+    EXPECT_EQ(log->lines.size(), lines) << "a dropped client costs no log lines";
+    server->Update(1.0f);
+    EXPECT_GE(game->gameSpeed, 1.0f) << "the host runs on";
     AIManager::ClearInstance();
 }
 

@@ -8,8 +8,10 @@
 // cells may change only where accepted block and flag messages said.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -19,13 +21,18 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "HubPlayers.h"
 #include "LobbyFixtures.h"
+#include "TestSupport.h"
 #include "PlayingGameFixture.h"
+#include "creatures/BattleMessages.h"
 #include "creatures/EnemyMessages.h"
 #include "creatures/IEnemyBase.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/Worker.h"
+#include "dwarves/WorkerMessages.h"
 #include "monsters/MonstersManager.h"
 #include "net/GOGServer.h"
 #include "net/MatchStatistics.h"
@@ -33,8 +40,10 @@
 #include "net/NetMessages.h"
 #include "net/NetworkBase.h"
 #include "net/NetworkHelper.h"
+#include "objects/BattleEntity.h"
 #include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
+#include "online/LanBackend.h"
 #include "online/TestHub.h"
 #include "world/World.h"
 #include "world/nature/BlockMessages.h"
@@ -64,6 +73,15 @@ struct AcceptedChanges {
 // The host's server of the match, with what its dispatcher took recorded.
 class RecordingServer : public GOGServer {
 public:
+    // Kept listed when it breaks the rules, so that the handlers alone are
+    // what holds the host; the breaks are counted.
+    bool keepOffenders = true;
+    int rulesBroken = 0;
+    void OnRuleBroken(GalaxyID sender) override {
+        ++rulesBroken;
+        if (!keepOffenders) GOGServer::OnRuleBroken(sender);
+    }
+
     // Wraps the table's host handlers of 21, 22, 25 and 40 to record what
     // they took.
     void RecordAccepted(AcceptedChanges* out) {
@@ -518,6 +536,319 @@ TEST_F(HostilePeerTest, AHostileClientChangesOnlyWhatItsAcceptedMessagesSay) {
     EXPECT_GT(changed, 0);
     std::printf("hostile peer: %d packets, %d block and %d flag changes and %d hits accepted, %d cells changed\n",
                 sent, accepted.blocks, accepted.flags, accepted.hits, changed);
+}
+
+// The host's caps and ranges against one client of a loaded level: a
+// creature is copied once however often it is announced and a peer holds
+// no more dwarves than a match brings; a copy's health stays within what
+// its kind's data allows; a building the client does not own loses health
+// only as far as the client's own creatures in reach strike.
+TEST_F(HostilePeerTest, TheHostHoldsItsCapsAndRangesAgainstAClient) {
+    Load();
+    Play();
+    ASSERT_NE(WaitForFirstDwarf(), nullptr);
+    game->multiplayer = 1;
+    nettest::InstallPlayingLobby(true, 0);
+    World& world = *game->world;
+    const auto dispatch = [](const Bytes& b) {
+        NetPacket p;
+        p.data = b.data();
+        p.size = b.size();
+        p.sender = 1;
+        p.senderPlayer = 1;
+        p.fromPeer = true;
+        TakeNetRuleBroken();
+        const NetDispatchResult r = DispatchNetPacket(p, NetSide::Host);
+        return std::make_pair(r, TakeNetRuleBroken());
+    };
+    const vec2<float> spot(world.trackedCell.x * world.blockSize + world.blockSize / 2.0f,
+                           world.trackedCell.y * world.blockSize + world.blockSize / 2.0f);
+    const auto spawn = [&](int32_t id, vec2<float> at) {
+        NetMsgCreatureSpawn m;
+        m.identifier = id;
+        std::strcpy(m.kindName, "zombie");
+        m.create = 1;
+        m.x = at.x;
+        m.y = at.y;
+        return dispatch(m.Write());
+    };
+    const auto copies = [](uint32_t id) {
+        int n = 0;
+        for (IEnemyBase* t : EnemyManager::Instance()->byIdentifier) n += t->id == id && t->remote;
+        return n;
+    };
+
+    EXPECT_EQ(spawn(900001, spot).first, NetDispatchResult::Handled);
+    const std::pair<NetDispatchResult, bool> again = spawn(900001, spot);
+    EXPECT_EQ(again.first, NetDispatchResult::Rejected);
+    EXPECT_FALSE(again.second) << "a repeated announcement is refused, not a broken rule";
+    EXPECT_EQ(copies(900001), 1);
+    IEnemyBase* zombie = EnemyManager::Instance()->FindTarget(900001);
+    ASSERT_NE(zombie, nullptr);
+    const float most = zombie->GetMaxHealth();
+    ASSERT_GT(most, 0.0f);
+
+    // Its health as kind 26 carries it.
+    const auto state = [&](float health, float maxHealth) {
+        NetMsgCreatureBatch m;
+        m.count = 1;
+        CreatureStateRecord r;
+        r.identifier = 900001;
+        r.health = health;
+        r.maxHealth = maxHealth;
+        r.speedRatio = 1.0f;
+        const auto bytes = r.Write();
+        std::copy(bytes.begin(), bytes.end(), m.records[0].begin());
+        return dispatch(m.Write()).second;
+    };
+    EXPECT_FALSE(state(most / 2.0f, most));
+    EXPECT_FLOAT_EQ(zombie->GetHealth(), most / 2.0f);
+    const struct {
+        const char* what;
+        float health, maxHealth;
+    } absurd[] = {{"a negative maximum", 1.0f, -1.0e8f}, {"a huge maximum", 1.0f, 3.4e38f},
+                  {"a negative health", -1.0e30f, most}, {"health above the maximum", most * 2.0f, most}};
+    for (const auto& c : absurd) {
+        EXPECT_TRUE(state(c.health, c.maxHealth)) << c.what;
+        EXPECT_FLOAT_EQ(zombie->GetHealth(), most / 2.0f) << c.what;
+        EXPECT_FLOAT_EQ(zombie->GetMaxHealth(), most) << c.what;
+    }
+
+    // Dwarves: as many as a match brings, then the rules are broken.
+    int made = 0;
+    bool broken = false;
+    for (int i = 0; i < 10 && !broken; ++i) {
+        NetMsgCreateOrMarkEntity m;
+        m.identifier = 910000 + i;
+        m.create = 1;
+        m.tint[0] = 200;
+        m.owner = 1;
+        const auto r = dispatch(m.Write());
+        broken = r.second;
+        made += r.first == NetDispatchResult::Handled;
+    }
+    EXPECT_TRUE(broken);
+    EXPECT_EQ(made, static_cast<int>(NET_MAX_PEER_DWARVES));
+
+    // A building of the host's: a health of 0 out of nowhere is refused.
+    BattleEntity* building = nullptr;
+    for (const Ref<ItemEntity>& o : world.objects)
+        if (auto* b = dynamic_cast<BattleEntity*>(o.Get()); b && !o->remote && b->health > 1.0f) {
+            building = b;
+            break;
+        }
+    ASSERT_NE(building, nullptr) << "the level has a building of the host's";
+    const float had = building->health;
+    const auto hit = [&](float health) {
+        NetMsgEnemyBuilding m;
+        m.identifier = static_cast<int32_t>(building->id);
+        m.mode = 2;
+        PutNetFloat(m.state.data(), 0, health);
+        return dispatch(m.Write()).first;
+    };
+    EXPECT_EQ(hit(0.0f), NetDispatchResult::Rejected) << "no creature of the client's is near";
+    EXPECT_FLOAT_EQ(building->health, had);
+    // The client's zombie beside it strikes once a shot time.
+    const float strike = zombie->GetAttack();
+    ASSERT_GT(strike, 0.0f);
+    zombie->removed = true;
+    ASSERT_EQ(spawn(900002, building->position).first, NetDispatchResult::Handled);
+    // Its store fills at its rate, from nothing after the refused hit.
+    GameClock += 10.0f;
+    const float step = std::min(strike, had / 4.0f);
+    EXPECT_EQ(hit(had - step), NetDispatchResult::Handled);
+    EXPECT_FLOAT_EQ(building->health, had - step);
+    // What is left of one strike's store is less than the rest at once.
+    if (had > 2.0f * strike + 1.0f) {
+        EXPECT_EQ(hit(0.0f), NetDispatchResult::Rejected) << "the rest at once is more than it strikes";
+        EXPECT_FLOAT_EQ(building->health, had - step);
+    }
+}
+
+// What a LAN service is told, as far as the meeting needs it.
+struct LanAnswers : online::LobbyCreatedListener, online::LobbyEnteredListener, online::LobbyListListener {
+    void OnLobbyCreated(online::LobbyId lobby, online::LobbyCreateResult) override { created = lobby; }
+    void OnLobbyEntered(online::LobbyId lobby, online::LobbyEnterResult result) override {
+        if (result == online::LobbyEnterResult::Success) entered = lobby;
+    }
+    void OnLobbyList(uint32_t count, bool) override {
+        listed = count;
+        listAnswered = true;
+    }
+    online::LobbyId created = 0, entered = 0;
+    uint32_t listed = 0;
+    bool listAnswered = false;
+};
+
+struct LanSide {
+    LanSide(const std::string& name, uint16_t port) {
+        online::LanSettings settings;
+        settings.userFolder = folder.path();
+        settings.personaName = name;
+        settings.discoveryPort = port;
+        settings.broadcastAddress = "127.255.255.255";
+        settings.searchWindow = 0.1;
+        service = online::MakeLanService(settings);
+        for (online::Listener* l : {static_cast<online::Listener*>(static_cast<online::LobbyCreatedListener*>(&told)),
+                                    static_cast<online::Listener*>(static_cast<online::LobbyEnteredListener*>(&told)),
+                                    static_cast<online::Listener*>(static_cast<online::LobbyListListener*>(&told))})
+            service->Listeners().Register(l);
+        service->Start(online::Credentials{});
+        service->RequestSignIn();
+        service->ProcessFrame();
+    }
+    ~LanSide() {
+        service->Stop();
+        service.reset();
+    }
+    testsupport::TempDir folder;
+    LanAnswers told;
+    std::unique_ptr<online::Service> service;
+};
+
+// The host of a loaded level against a guest over the LAN transport (ENet
+// on the loopback): the guest finds the lobby by discovery, starts the
+// match honestly, then sends truncated, oversized, out-of-range and unowned
+// messages and repeats its creates; at last one that breaks the rules. The
+// host neither stops nor grows: what the guest does not own stays as it
+// was, its copies stay within their caps, and the rule breaker is dropped
+// while the host plays on.
+TEST_F(HostilePeerTest, OverTheLanTransportTheHostHoldsAndDropsTheRuleBreaker) {
+    Load();
+    Play();
+    ASSERT_NE(WaitForFirstDwarf(), nullptr);
+    game->multiplayer = 1;
+    nettest::InstallPlayingLobby(true, 0);
+    World& world = *game->world;
+    const uint16_t port = static_cast<uint16_t>(30000 + (getpid() * 137 + 11) % 20000);
+    LanSide host("Host", port), guest("Guest", port);
+    ASSERT_TRUE(host.service->IsSignedIn() && guest.service->IsSignedIn());
+    std::unique_ptr<RecordingServer> server;
+    // Real sockets: both sides pump until the state is there, bounded by
+    // the wall clock (generous, for a loaded machine).
+    const auto until = [&](const std::function<bool()>& done, int seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            host.service->ProcessFrame();
+            guest.service->ProcessFrame();
+            if (server) server->Update(FRAME);
+            Drain(*guest.service);
+        }
+        return done();
+    };
+    host.service->CreateLobby();
+    ASSERT_TRUE(until([&] { return host.told.created != 0; }, 30));
+    bool found = false;
+    for (int attempt = 0; attempt < 20 && !found; ++attempt) {
+        guest.told.listAnswered = false;
+        guest.service->RequestLobbyList();
+        until([&] { return guest.told.listAnswered; }, 10);
+        for (uint32_t i = 0; i < guest.told.listed && !found; ++i)
+            found = guest.service->GetLobbyByIndex(i) == host.told.created;
+    }
+    ASSERT_TRUE(found) << "the guest finds the host's lobby on the loopback";
+    guest.service->JoinLobby(host.told.created);
+    ASSERT_TRUE(until([&] { return guest.told.entered == host.told.created &&
+                                   host.service->GetLobbyMemberCount(host.told.created) == 2; }, 60));
+
+    server = std::make_unique<RecordingServer>();
+    server->SetService(host.service.get());
+    server->ownIdentity = GalaxyID(host.service->GetUserId());
+    server->SetupClients(GalaxyID(host.told.created));
+    server->WelcomeClients();
+    server->Reset();
+    ASSERT_EQ(server->clients.size(), 1u);
+    server->keepOffenders = false;
+    const online::UserId hostId = host.service->GetUserId();
+    const auto send = [&](const Bytes& b) {
+        return guest.service->SendPacket(hostId, b.data(), static_cast<uint32_t>(b.size()), online::SendKind::Reliable);
+    };
+    NetMsgNetState ready;
+    ready.state = NET_STATE_READY_SYNC;
+    send(ready.Write());
+    ASSERT_TRUE(until([&] { return server->clients[0].state == NET_STATE_READY_SYNC; }, 60));
+    NetMsgNetState playing;
+    playing.state = NET_STATE_PLAYING;
+    send(playing.Write());
+    ASSERT_TRUE(until([&] { return server->GetNetState() == NET_STATE_PLAYING; }, 60));
+
+    const HostDigest before = TakeDigest(world);
+    std::vector<int32_t> ids;
+    for (const auto& [id, health] : before.health) ids.push_back(static_cast<int32_t>(id));
+    for (const Ref<ItemEntity>& o : world.objects) ids.push_back(static_cast<int32_t>(o->id));
+    // The hostile part: refused messages that no honest client sends but
+    // that name what the host holds, out of range or at a wrong size,
+    // and creates again and again; none of them a rule breaker's.
+    HostileMessages messages(world, ids, 91u);
+    int sent = 0;
+    const auto skipped = [](const Bytes& b) {
+        if (b.empty()) return false;
+        const NetCodecEntry* e = FindNetCodecEntry(b[0]);
+        // Sizes, directions, speeds, cell flags and the caps are the rules.
+        if (!e || !e->SizeFits(b.size()) || e->direction == NetDirection::ServerToClient) return true;
+        // The rules' own kinds, the guest's leave, and what a client may
+        // rightly do to the host's things (dig, hit, work its rails).
+        static const std::set<int> left = {5, 21, 22, 25, 26, 30, 34, 36, 38, 39, 40, 42, 45, 50, 52, 57, 59};
+        return left.count(b[0]) != 0;
+    };
+    for (int i = 0; i < 3000 && sent < 1500; ++i) {
+        const Bytes b = messages.Next();
+        if (b.empty() || skipped(b)) continue;
+        if (send(b)) ++sent;
+    }
+    // Repeated creates of one creature and of more dwarves than a match
+    // brings but within it, truncated and oversized forms of both.
+    for (int i = 0; i < 50; ++i) {
+        NetMsgCreatureSpawn spawn;
+        spawn.identifier = 990001;
+        std::strcpy(spawn.kindName, "zombie");
+        spawn.create = 1;
+        spawn.x = world.trackedCell.x * static_cast<float>(world.blockSize);
+        spawn.y = world.trackedCell.y * static_cast<float>(world.blockSize);
+        send(spawn.Write());
+    }
+    for (int i = 0; i < static_cast<int>(NET_MAX_PEER_DWARVES); ++i) {
+        NetMsgCreateOrMarkEntity dwarf;
+        dwarf.identifier = 991000 + i;
+        dwarf.create = 1;
+        dwarf.owner = 1;
+        send(dwarf.Write());
+        send(dwarf.Write());
+    }
+    // The dwarves went last on the ordered channel: once they are there,
+    // everything before them was read.
+    ASSERT_TRUE(until([&] { return static_cast<size_t>(AIManager::Instance()->remoteWorkers.Size()) >= NET_MAX_PEER_DWARVES; }, 120));
+    ASSERT_EQ(server->clients.size(), 1u) << "refusals alone keep the guest in the match";
+    EXPECT_EQ(server->rulesBroken, 0);
+    int zombies = 0;
+    for (IEnemyBase* t : EnemyManager::Instance()->byIdentifier) zombies += t->id == 990001;
+    EXPECT_EQ(zombies, 1) << "one copy however often it was announced";
+    AIManager* board = AIManager::Instance();
+    EXPECT_LE(static_cast<size_t>(board->remoteWorkers.Size()), NET_MAX_PEER_DWARVES);
+
+    const HostDigest after = TakeDigest(world);
+    for (const auto& [key, line] : before.lines) {
+        if (before.remote.count(key) || key.rfind("target ", 0) == 0) continue;
+        const auto found = after.lines.find(key);
+        if (found != after.lines.end()) {
+            EXPECT_EQ(found->second, line) << key;
+        }
+    }
+
+    // One more dwarf than a match brings breaks the rules: the guest is
+    // told to go and dropped, its copies go, the host plays on.
+    NetMsgCreateOrMarkEntity extra;
+    extra.identifier = 992000;
+    extra.create = 1;
+    extra.owner = 1;
+    send(extra.Write());
+    ASSERT_TRUE(until([&] { return server->clients.empty(); }, 60)) << "the rule breaker is dropped";
+    EXPECT_EQ(server->rulesBroken, 1);
+    for (int i = 0; i < 200; ++i) send(extra.Write());
+    until([&] { return server->packetsOfDropped >= 200; }, 30);
+    EXPECT_GE(server->packetsOfDropped, 1u) << "what it still sends is counted, not read";
+    for (int i = 0; i < 60; ++i) game->Update(FRAME);
+    EXPECT_FALSE(game->paused);
 }
 
 // A block-instance change the host refuses (a cell that is not the

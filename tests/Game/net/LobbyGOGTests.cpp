@@ -540,9 +540,10 @@ TEST_F(LobbyGOGTest, ARequestPendingHoldsBackListsAndJoinsAndTheFirstFoundLobbyI
     lobby.requestPending = false;
     lobby.JoinFirstFound();
     EXPECT_TRUE(Logged("Join to lobby " + std::to_string(static_cast<uint32_t>(first))));
-    EXPECT_TRUE(lobby.foundLobbies.empty());
+    EXPECT_EQ(lobby.foundLobbies.size(), 1u) << "the second waits in case the first does not answer";
     Frames(1);
     EXPECT_EQ(lobby.lobbyId.value, first);
+    EXPECT_TRUE(lobby.foundLobbies.empty()) << "once in, the rest are forgotten";
     // Outside the map order there is nothing to search.
     lobby.mapPosition = static_cast<int>(multiplayerMapOrder.size());
     lobby.RequestLobbyList();
@@ -560,6 +561,24 @@ TEST_F(LobbyGOGTest, AJoinThatFailsIsLoggedAndAnotherIsNotStartedWhileOneIsPendi
     EXPECT_TRUE(Logged("Failure to join lobby."));
     EXPECT_FALSE(joiner.requestPending);
     EXPECT_FALSE(joiner.IsInLobby());
+}
+
+// A found lobby that does not take the player is dropped and the next one
+// found is joined, without a search in between.
+TEST_F(LobbyGOGTest, AFoundLobbyThatFailsTheJoinIsDroppedAndTheNextTried) {
+    LobbyGOG& joiner = AddPlayer(LOBBY_CHOICE_COOP);
+    online::Service& owner = AddBare();
+    const online::LobbyId good = HubLobby(owner.GetUserId(), Matching());
+    joiner.foundLobbies = {{GalaxyID(0x777), "dead"}, {GalaxyID(good), "good"}};
+    joiner.JoinFirstFound();
+    Frames(1);
+    EXPECT_TRUE(Logged("Failure to join lobby."));
+    ASSERT_EQ(joiner.foundLobbies.size(), 1u);
+    EXPECT_EQ(joiner.foundLobbies[0].id.value, good);
+    joiner.JoinFirstFound();
+    Frames(1);
+    EXPECT_EQ(joiner.lobbyId.value, good);
+    EXPECT_EQ(LinesWith("Retrieving lobbies").size(), 0u);
 }
 
 TEST_F(LobbyGOGTest, TwoSearchersMeetAgreeOnOneModeAndMapAndStartTheMatch) {

@@ -704,6 +704,76 @@ TEST_F(NetCodecTest, TheTaskBoardsCellKindsReachTheirReceivers) {
     AIManager::ClearInstance();
 }
 
+// The messages no honest client sends break the rules at the host (its
+// dispatcher notes it, so that the server drops the sender); what play
+// sends, and mere misses, do not.
+TEST_F(NetCodecTest, WhatNoHonestClientSendsBreaksTheRulesAtTheHost) {
+    world->CellAt(1, 1)->flags = CELL_GEN_MARK;
+    const auto speed = [](float v) {
+        Bytes b(8, 0);
+        b[0] = 38;
+        PutF(b, 4, v);
+        return b;
+    };
+    const auto flags = [](int x, int y, uint16_t f) {
+        NetMsgCellFlags m;
+        m.x = x;
+        m.y = y;
+        m.flags = f;
+        return m.Write();
+    };
+    Bytes longSpeed = speed(2.0f);
+    longSpeed.push_back(0);
+    const struct {
+        const char* what;
+        Bytes bytes;
+        bool broken;
+    } cases[] = {
+        {"speed 0", speed(0.0f), true},
+        {"a denormal speed", speed(2.4e-44f), true},
+        {"speed NaN", speed(std::numeric_limits<float>::quiet_NaN()), true},
+        {"speed infinity", speed(std::numeric_limits<float>::infinity()), true},
+        {"a negative speed", speed(-2.0f), true},
+        {"a speed below the floor", speed(0.5f), false},
+        {"a speed of one byte too many", longSpeed, true},
+        {"a server's message", ValidPacket(12), true},
+        {"a generator's mark cleared", flags(1, 1, 0), true},
+        {"snow laid", flags(2, 1, CELL_SNOW_SURFACE), true},
+        {"a door opened and the mark kept", flags(1, 1, CELL_GEN_MARK | CELL_OPEN), false},
+        {"a cell outside the grid", flags(10, 1, 0), false},
+    };
+    for (const auto& c : cases) {
+        TakeNetRuleBroken();
+        DispatchNetPacket(Packet(c.bytes), NetSide::Host);
+        EXPECT_EQ(TakeNetRuleBroken(), c.broken) << c.what;
+    }
+    EXPECT_EQ(world->CellAt(1, 1)->flags, CELL_GEN_MARK | CELL_OPEN);
+    EXPECT_EQ(world->CellAt(2, 1)->flags, 0);
+    // The host's server is told the same of its own message at a client.
+    TakeNetRuleBroken();
+    DispatchNetPacket(Packet(speed(0.0f)), NetSide::Client);
+    EXPECT_TRUE(TakeNetRuleBroken()) << "a client refuses a speed of 0 too";
+    EXPECT_FALSE(TakeNetRuleBroken()) << "the note is taken once";
+}
+
+// A marked cell is kept once; a list past its cap breaks the rules.
+TEST_F(NetCodecTest, MarkedCellsAreKeptOnceAndCapped) {
+    for (int i = 0; i < 3; ++i) {
+        Bytes b = ValidPacket(59);
+        EXPECT_EQ(DispatchNetPacket(Packet(b), NetSide::Host), NetDispatchResult::Handled);
+    }
+    std::vector<vec2<int>>& cells = AIManager::Instance()->opponentCells;
+    EXPECT_EQ(cells, (std::vector<vec2<int>>{vec2<int>(1, 1)}));
+    cells.assign(NET_MAX_MARKED_CELLS, vec2<int>(0, 0));
+    TakeNetRuleBroken();
+    Bytes other = ValidPacket(59);
+    Put32(other, 4, 2);
+    EXPECT_EQ(DispatchNetPacket(Packet(other), NetSide::Host), NetDispatchResult::Rejected);
+    EXPECT_TRUE(TakeNetRuleBroken());
+    EXPECT_EQ(cells.size(), NET_MAX_MARKED_CELLS);
+    AIManager::ClearInstance();
+}
+
 // --- the records as written ---
 
 // Size bytes, zero but for the runs given.

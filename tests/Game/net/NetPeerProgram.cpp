@@ -426,6 +426,16 @@ int main(int argc, char** argv) {
         settings.peerTimeoutMax = 4000;
         settings.searchWindow = 0.2;
         std::unique_ptr<online::Service> service = online::MakeLanService(settings);
+        PeerLobby* lobby = nullptr;
+        // Every way out: the session and the service go while the engine
+        // still stands, and no static dies after it.
+        const auto finish = [&](int code) {
+            if (lobby) lobby->network.reset();
+            engLog::Instance()->RemoveListener(&logged);
+            service->Stop();
+            service.reset();
+            std::_Exit(code);
+        };
         Answers answers;
         for (online::Listener* l : std::initializer_list<online::Listener*>{
                  static_cast<online::LobbyCreatedListener*>(&answers), static_cast<online::LobbyEnteredListener*>(&answers),
@@ -436,13 +446,13 @@ int main(int argc, char** argv) {
         service->ProcessFrame();
         if (!service->IsSignedIn()) {
             Report("fail sign-in");
-            return 3;
+            finish(3);
         }
         fcntl(channel, F_SETFL, fcntl(channel, F_GETFL) | O_NONBLOCK);
 
         Game* game = GameInPlay();
         game->multiplayer = 1;
-        auto* lobby = new PeerLobby();
+        lobby = new PeerLobby();
         lobby->server = hosting;
         LobbyInstance::Instance()->SetLobby(lobby);
         Report("loaded " + std::to_string(game->world->width) + " " + std::to_string(game->world->height));
@@ -463,12 +473,12 @@ int main(int argc, char** argv) {
             service->CreateLobby();
             if (!waitFor([&] { return answers.createAnswered; }, 10) || !answers.lobby) {
                 Report("fail lobby");
-                return 3;
+                finish(3);
             }
             Report("lobby");
             if (!waitFor([&] { return service->GetLobbyMemberCount(answers.lobby) >= 2; }, 30)) {
                 Report("fail no member");
-                return 3;
+                finish(3);
             }
             Report("member");
             auto s = std::make_unique<GOGServer>();
@@ -488,13 +498,13 @@ int main(int argc, char** argv) {
             }
             if (!found) {
                 Report("fail no lobby");
-                return 3;
+                finish(3);
             }
             const online::LobbyId target = service->GetLobbyByIndex(0);
             service->JoinLobby(target);
             if (!waitFor([&] { return answers.enterAnswered; }, 15) || !answers.entered) {
                 Report("fail join");
-                return 3;
+                finish(3);
             }
             Report("joined");
             // The member plays the host's world, not the one it loaded: an
@@ -536,10 +546,6 @@ int main(int argc, char** argv) {
                 break;
             }
         }
-        lobby->network.reset();
-        engLog::Instance()->RemoveListener(&logged);
-        service->Stop();
-        service.reset();
-        std::_Exit(status);
+        finish(status);
     }
 }

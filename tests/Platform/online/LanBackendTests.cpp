@@ -237,6 +237,68 @@ TEST(LanSearch, ASearchCollectsEveryAnswerAndEndsSoonAfterTheLastOne) {
     }
 }
 
+// A responder that answers a search with a flood of malformed datagrams
+// costs the searcher one log line per sender and interval, not one each.
+TEST_F(LanLobby, MalformedAnswersAreCountedAndLoggedOncePerSenderAndInterval) {
+    std::vector<std::string> logged;
+    online::SetLogSink([&](const std::string& line) { logged.push_back(line); });
+    struct SinkBack {
+        ~SinkBack() { online::SetLogSink({}); }
+    } sinkBack;
+    int responder = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(responder, 0);
+    int on = 1;
+    ::setsockopt(responder, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    ::setsockopt(responder, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_ANY);
+    at.sin_port = htons(TestPort());
+    ASSERT_EQ(::bind(responder, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ::fcntl(responder, F_SETFL, ::fcntl(responder, F_GETFL, 0) | O_NONBLOCK);
+
+    double now = 0;
+    Folder folder;
+    LanPlayer searcher(folder, "searcher", [&](online::LanSettings& s) { s.clock = [&now] { return now; }; });
+    searcher->RequestLobbyList();
+    sockaddr_in from{};
+    socklen_t length = sizeof from;
+    uint8_t query[600];
+    bool asked = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!asked && std::chrono::steady_clock::now() < end) {
+        asked = ::recvfrom(responder, query, sizeof query, 0, reinterpret_cast<sockaddr*>(&from), &length) > 0;
+        if (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(asked) << "the search reached the responder";
+    const auto flood = [&](int n) {
+        const uint8_t junk[] = {0xde, 0xad, 0xbe, 0xef, 1, 2, 3};
+        for (int i = 0; i < n; ++i)
+            ::sendto(responder, junk, sizeof junk, 0, reinterpret_cast<sockaddr*>(&from), length);
+        for (int frame = 0; frame < 20; ++frame) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            searcher->ProcessFrame();
+        }
+    };
+    const auto malformed = [&] {
+        std::vector<std::string> lines;
+        for (const std::string& l : logged)
+            if (l.find("malformed lobby announcement") != std::string::npos) lines.push_back(l);
+        return lines;
+    };
+    flood(100);
+    ASSERT_EQ(malformed().size(), 1u);
+    EXPECT_EQ(malformed()[0].rfind("1 malformed", 0), 0u) << malformed()[0];
+    now += 11.0;
+    flood(1);
+    ASSERT_EQ(malformed().size(), 2u) << "the next interval reports what the last one counted";
+    // The 99 after the first; the loopback may lose a few under load.
+    const int counted = std::atoi(malformed()[1].c_str());
+    EXPECT_GE(counted, 90) << malformed()[1];
+    EXPECT_LE(counted, 100) << malformed()[1];
+    ::close(responder);
+}
+
 TEST_F(LanLobby, DataChangesReachTheMemberAndMessagesReachEveryoneTheSenderToo) {
     LobbyId lobby = Joined();
     EXPECT_FALSE(guest->SetLobbyData(lobby, "map", "l1")) << "only the owner";
