@@ -167,6 +167,8 @@ constexpr Look kLooks[] = {
     // Defences and mine works.
     {"spike_trap", Shape::Spikes, palette::Wood, kBlade},
     {"cage_trap", Shape::Cage, palette::Wood, palette::Iron},
+    {"hedgehog", Shape::Spikes, palette::WoodDark, palette::Wood},
+    {"farm", Shape::Cage, palette::Wood, palette::Grass},
     {"arrow_tower", Shape::Scaffold, palette::Wood, kBlade},
     {"elevator", Shape::Ladder, palette::Iron, palette::Iron},
     {"rail", Shape::Planks, palette::Iron, palette::Wood},

@@ -76,6 +76,7 @@ const std::map<char, Symbol> kLegend = {
     {'$', {"coin_shrine", "stone_wall", CELL_BUILT, 0, "", SEEN}},  // built, so it counts once found
     {'I', {"idol", "stone_wall", 0, 0, "", SEEN}},
     {'K', {"", "stone_wall", 0, 0, "lockbox", SEEN}},
+    {'k', {"", "stone_wall", 0, 0, "lockbox_v2", SEEN}},  // a lockbox that keeps its state itself
     {'G', {"soul_keep", "stone_wall", 0, 0, "", SEEN}},  // level setup makes its soul keeper
     {'x', {"", "stone_wall", 0, 0, "crate", SEEN}},
     {'b', {"", "stone_wall", 0, 0, "banner", SEEN}},

@@ -43,14 +43,13 @@ namespace reachabilitytest {
 // What no shipped content makes yet. The test leaves these out and fails
 // once one of them is made, so that it leaves this list too.
 const std::set<std::string> kKnownGaps = {
-    // What the level generator is to place: the state-keeping lockbox,
-    // signs, farms, hedgehogs, tables.
-    "object MsgStateEntity", "object SignEntity", "block Farm (farm)", "block Hedgehog (hedgehog)",
-    "block Table (table)",
-    // Not yet placed by anything either.
-    "object AnimatedItemEntity", "object CaveGoblinsHatchEntity", "object ParcelEntity", "object TornadoEntity",
-    "object UserEntity", "block CreepPlant (creep_plant)", "block PredatorPlant (predator_plant)",
-    "block Seeds (seed)", "block TreeBlock (tree)",
+    // A plain object on its own draw layer: no item of ours is one, and
+    // no generator step, spawner or build makes one.
+    "object UserEntity",
+    // No resource builds a seed: it sprouts only from the dirt a pyramid
+    // trap closes as, and a seed of the common dirt would be a new child
+    // block amid the block list.
+    "block Seeds (seed)",
 };
 
 // ---- The kinds, read from the factories' tables ------------------------------------------
@@ -201,11 +200,17 @@ public:
     // Everything the level now loaded in the game makes, under its label.
     void Level(Game& game, const std::string& label) {
         World& world = *game.world;
+        // A part of a block's column or row is that block; a part's own
+        // name ("top", "trunk") may be another block's first.
         std::set<std::string> blocksHere;
         for (const WorldCell& cell : world.cells)
-            for (int index : {static_cast<int>(cell.fg), static_cast<int>(cell.bg)})
-                if (index >= 0 && static_cast<size_t>(index) < world.blockTypes.size() && world.blockTypes[index])
-                    blocksHere.insert(world.blockTypes[index]->name.text);
+            for (int index : {static_cast<int>(cell.fg), static_cast<int>(cell.bg)}) {
+                if (index < 0 || static_cast<size_t>(index) >= world.blockTypes.size() || !world.blockTypes[index])
+                    continue;
+                const BlockType& type = *world.blockTypes[index];
+                if (world.FindBlockTypeIndex(type.name) == index) blocksHere.insert(type.name.text);
+                if (const BlockType* whole = type.GetParent()) blocksHere.insert(whole->name.text);
+            }
         for (const std::string& block : blocksHere) {
             Add(evidence.blocks, block, label + " (generated)");
             const BlockType* type = world.blockTypes[world.FindBlockTypeIndex(HashStringBase<32>(block.c_str()))];
@@ -238,6 +243,19 @@ public:
 
         const LevelConfig* level = LevelConfig::Instance();
         MonstersManager* monsters = MonstersManager::Instance();
+        // What the running level makes by itself in time.
+        const auto itemWith = [&](int property, const std::string& why) {
+            if (const Item* type = world.FindItemWithProperty(property)) Add(evidence.items, type->name.text, why);
+        };
+        if (level->planetId == 1 && !level->isBiome) itemWith(PROPERTY_TORNADO, "the desert's weather on " + label);
+        if (!level->isBiome) itemWith(PROPERTY_PARCEL, "the holiday parcels of the prize service on " + label);
+        const struct {
+            const char* block;
+            int seconds;
+        } kSpawned[] = {{"plants", level->plantHarmlessSpawnTime}, {"predator", level->plantPredatorSpawnTime}};
+        for (const auto& plant : kSpawned)
+            if (plant.seconds > 0 && world.FindBlockTypeIndex(HashStringBase<32>(plant.block)) >= 0)
+                Add(evidence.blocks, plant.block, "the plant spawn step in the dark on " + label);
         if (!level->isBiome)
             for (const WaveRatio& ratio : MonstersWaves::Instance()->ratios) {
                 bool disabled = !monsters->IsCreatureEnabled(ratio.monster);
@@ -278,6 +296,7 @@ public:
         } kMadeBy[] = {
             {&evidence.creatures, "goblin", PROPERTY_GOBLINS_CAMP, "the goblin raid's camp"},
             {&evidence.creatures, "cave_goblin", PROPERTY_CAVE_GOBLINS_CAMP, "a cave goblin settlement"},
+            {&evidence.creatures, "cave_goblin", PROPERTY_CAVE_GOBLINS_HATCH, "a cave goblin settlement's hatches"},
             {&evidence.creatures, "octopus", PROPERTY_OCTOPUS_NEST, "the octopus spawn's nest"},
             {&evidence.creatures, "little_dragon", PROPERTY_DRAGON_EGG, "the little dragons' eggs"},
             {&evidence.resources, "soul_keep", PROPERTY_DWARF_SPIRIT, "a dead dwarf's spirit kept by the soul keeper"},
@@ -286,6 +305,13 @@ public:
             if (rule.from->count(rule.name))
                 if (const Item* type = world.FindItemWithProperty(rule.property))
                     Add(evidence.items, type->name.text, rule.how);
+        // A beetle comes with its nest.
+        if (evidence.creatures.count("beetle"))
+            if (const Item* nest = world.FindItem(HashStringBase<32>("beetle_nest")))
+                Add(evidence.items, nest->name.text, "the beetles' nests");
+        // The panel's sign button puts one up where the player clicks.
+        if (const Item* sign = world.FindItemWithProperty(PROPERTY_SIGN))
+            Add(evidence.items, sign->name.text, "the panel's new sign button");
         // Spiders spin their webs.
         if (evidence.creatures.count("spider") && world.FindBlockTypeIndex(HashStringBase<32>("web")) >= 0)
             Add(evidence.blocks, "web", "the spiders' webs");
@@ -506,6 +532,8 @@ const Removal kRemovals[] = {
     {"data/wave.xml", "<ratio monster=\"cave_beast\"", "creature cave_beast"},
     {"data/recipes.xml", "<recipe name=\"mage_staff\"", "staff spell magic_transform"},
     {"data/wave.xml", "<ratio monster=\"beholder\"", "creature beholder"},
+    {"data/recipes.xml", "<recipe name=\"hedgehog\"", "block Hedgehog (hedgehog)"},
+    {"data/recipes.xml", "<recipe name=\"farm\"", "block Farm (farm)"},
 };
 
 // The main archive with the element that begins with the text taken out.

@@ -88,10 +88,10 @@ TEST_F(GeneratedRoomsAndCaves, EachPlanetsRoomsHoldWhatTheClansBeforeLeftInThem)
         // The crypt.
         {2, {"soul_keep", "brazier", "banner"}, {"sealed_urn"}},
         // The mine.
-        {3, {"crate", "rain_barrel", "signpost"}, {"rail", "drip_rock"}},
+        {3, {"crate", "rain_barrel", "signpost", "lockbox_v2"}, {"rail", "drip_rock"}},
         // The mine and the shrine.
         {4,
-         {"crate", "rain_barrel", "signpost", "monument", "banner", "brazier"},
+         {"crate", "rain_barrel", "signpost", "lockbox_v2", "monument", "banner", "brazier"},
          {"rail", "drip_rock", "idol", "coin_shrine"}},
     };
     for (const auto& c : cases) {
