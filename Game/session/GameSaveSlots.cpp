@@ -30,12 +30,12 @@ constexpr float LONG_PLAYING_SECONDS = 360000.0f;
 constexpr int MESSAGE_ERROR = 2;
 constexpr int MESSAGE_SAVE = 0x40;
 const char* const kNotSaved = "ERROR: The game could not be saved.";
+const char* const kCorrupt = "ERROR: Save file is corrupted.";
 // The notice line of a failed save. Besides the error category it carries
 // the one the running game's message log shows (its mask is 16): the
 // player must see that the game was not saved.
 constexpr int SAVE_FAILED_MESSAGE_ID = 40;
 constexpr int MESSAGE_SAVE_FAILED = MESSAGE_ERROR | 16;
-const char* const kCorrupt = "ERROR: Save file is corrupted.";
 
 void Log(uint32_t level, const std::string& text) { engLog::Instance()->Write(engLog::Message(level, text)); }
 
@@ -76,7 +76,7 @@ bool ReplaceFiles(const std::vector<PendingFile>& files) {
     const PendingFile* failed = complete ? nullptr : &files[written];
     for (size_t i = 0; i < written; ++i) {
         const std::wstring temporary = files[i].path + L".tmp";
-        if (complete && !failed) {
+        if (!failed) {
             const std::wstring target = EngineNormalPath(files[i].path);
             // A file that does not exist yet gets no backup. One whose copy
             // fails is still replaced (the new file is whole), but the slot
