@@ -1173,6 +1173,15 @@ int main(int argc, char** argv) {
         engMemoryFile out;
         game.Save(out);
         Put(folder + "/slots.sav", table + out.Bytes());
+        // A finding kept as a seed: a level configuration whose crystal
+        // distance, squared, overflowed the spawner's search.
+        LevelConfig* level = LevelConfig::Instance();
+        const int32_t distance = level->crystalAndMushroomsDistance;
+        level->crystalAndMushroomsDistance = 0x7FFFFFFF;
+        engMemoryFile hostile;
+        game.Save(hostile);
+        level->crystalAndMushroomsDistance = distance;
+        Put(folder + "/slots-crystal-distance.sav", table + hostile.Bytes());
     }
 
     // The menus target's pieces: the shipped picture rules and first level

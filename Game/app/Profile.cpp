@@ -17,11 +17,41 @@
 
 namespace {
 
+std::string Utf8(const std::wstring& text) { return TextConverter::Instance()->WideToUtf8(text.c_str()); }
+
+// A refused profile is kept for the player or a developer to recover,
+// never overwritten by the new one the next save writes: "profile.bad",
+// or the first of "profile.bad1".. not taken yet.
+void SetAside(const std::wstring& path) {
+    if (!g_Engine) return;
+    const std::wstring base = path + L".bad";
+    std::wstring aside = base;
+    for (int n = 1; g_Engine->FileExists(aside.c_str()) && n < 1000; ++n) aside = base + std::to_wstring(n);
+    const bool moved = !g_Engine->FileExists(aside.c_str()) &&
+                       FileSystemHelper::Instance()->MoveFile(path.c_str(), aside.c_str());
+    const std::string line = moved ? "Profile: the damaged '" + Utf8(path) + "' was moved to '" + Utf8(aside) +
+                                         "'; a new profile is started"
+                                   : "Profile: the damaged '" + Utf8(path) +
+                                         "' cannot be moved aside; the next save replaces it";
+    engLog::Instance()->Write(engLog::Message(moved ? engLog::LEVEL_WARNING : engLog::LEVEL_ERROR, line));
+}
+
 void LogProfileError(const char* operation, const char* what) {
     std::string line = "%1 damaged profile refused: %2";
     FormatArg(line, operation);
     FormatArg(line, what);
     engLog::Instance()->Write(engLog::Message(engLog::LEVEL_ERROR, line));
+    SetAside(Profile::ProfilePath());
+}
+
+// A number outside what the game can use keeps its default, with a line.
+template <class T>
+void Bound(T& value, T low, T high, T fallback, const char* what) {
+    if (value >= low && value <= high) return;
+    engLog::Instance()->Write(engLog::Message(
+        engLog::LEVEL_WARNING, std::string("Profile: ") + what + " out of range, " +
+                                   std::to_string(fallback) + " is used"));
+    value = fallback;
 }
 
 // Reads fields of one section in order; the first failure sticks and names
@@ -281,6 +311,9 @@ bool Profile::LoadSettings() {
         return false;
     }
     if (version >= Since::MET_CREATURES) metCreatures.swap(creatures);
+    // Not a number fails both comparisons and falls back too.
+    Bound(time, 0.0f, 3.0e9f, 0.0f, "play time");
+    Bound(spent, 0, 0x7FFFFFFF, 0, "shop spending");
     playTime = time;
     shopSpent = spent;
     return true;
@@ -338,6 +371,12 @@ bool Profile::Load() {
         return false;
     }
 
+    Bound(game, 1, GAME_FILE_COUNT, 1, "game number");
+    Bound(slot, 0, SLOT_COUNT - 1, 0, "current slot");
+    Bound(moneyStock, 0, 0x7FFFFFFF, 0, "money");
+    // The oldest beyond the most held go, as at a worker's death.
+    if (workers.size() > static_cast<size_t>(MAX_PENDING_WORKERS))
+        workers.erase(workers.begin(), workers.end() - MAX_PENDING_WORKERS);
     gameNumber = game;
     reserved = kept;
     currentSlot = slot;

@@ -39,6 +39,8 @@ public:
     static constexpr int KEY_LENGTH = 20;
     static constexpr int MAX_PENDING_WORKERS = 30;
     static constexpr int GAME_FILE_COUNT = 4;
+    // The game's save slots; currentSlot is one of 0..SLOT_COUNT-1.
+    static constexpr int SLOT_COUNT = 15;
 
     struct SavedResource {
         uint32_t nameHash;

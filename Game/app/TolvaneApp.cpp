@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "Platform.h"
 #include "data/GameSettings.h"
@@ -15,6 +18,7 @@
 #include "framework/core/StringHelpers.h"
 #include "framework/core/TextConverter.h"
 #include "framework/core/TextHelpers.h"
+#include "framework/core/engLog.h"
 #include "framework/app/VersionText.h"
 #include "framework/media/FontRegistry.h"
 #include "framework/media/SpineAnimationEntity.h"
@@ -59,11 +63,15 @@ constexpr float MAX_ZOOM_STEP = 0.1f;
 constexpr float DETAIL_DISTANCE = 0.05f;
 constexpr size_t RECENT_LOG_LINES = 5;
 
-// From here on only plain, critical and internal lines reach the log.
-constexpr uint32_t RUNNING_LOG_MASK = 50;
+// From here on plain, warning, error, critical and internal lines reach the
+// log: debug lines stay out, but a player's log must say why something failed.
+constexpr uint32_t RUNNING_LOG_MASK = engLog::LEVEL_PLAIN | engLog::LEVEL_WARNING | engLog::LEVEL_ERROR |
+                                      engLog::LEVEL_CRITICAL | engLog::LEVEL_INTERNAL;
 constexpr int MESSAGE_DEVELOPER = 16;
 
 const wchar_t* const CURSOR_IMAGE = L"gfx/ui/cursor";
+const wchar_t* const MAIN_ARCHIVE = L"main.pak";
+constexpr int EXIT_NO_DATA = 2;
 
 // Models of old handheld devices that get the sd art.
 const char* const SMALL_DEVICES[] = {"iPad2", "iPod", "iPhone3", "iPhone4", "iPad1", "iPhone2"};
@@ -93,11 +101,30 @@ OptionsDialog* FindOptionsDialog(DialogManager* manager) {
     return nullptr;
 }
 
+bool MainArchiveMounted() {
+    // The engine mounted it as it started; asking again mounts nothing new
+    // and answers whether it holds.
+    if (g_Engine && g_Engine->AddArchive(MAIN_ARCHIVE, nullptr)) return true;
+    std::error_code error;
+    const bool present = std::filesystem::exists(MAIN_ARCHIVE, error);
+    const std::string why = present ? "cannot be read (it is damaged or not an archive)" : "is missing";
+    engLog* log = engLog::Instance();
+    log->Write(engLog::Message(engLog::LEVEL_CRITICAL,
+                               "The data archive 'main.pak' beside the program " + why + ", the program ends"));
+    const std::string logPath =
+        TextConverter::Instance()->WideToUtf8(EngineNormalPath(log->GetPath()).c_str());
+    std::fprintf(stderr, "Tolvane: its data archive \"main.pak\" beside the program %s; reinstall the game. The log: %s\n",
+                 why.c_str(), logPath.c_str());
+    return false;
+}
+
 int RunApplication() {
     TolvaneApp* app = new TolvaneApp();
     // The process ends with the application alive, so code that runs at exit
     // still finds it; only the singleton's own reference is given back then.
     app->AddReference();
+    // Without its data the program would open a black window and run on.
+    if (!MainArchiveMounted()) return EXIT_NO_DATA;
     return app->Run() ? 0 : 1;
 }
 

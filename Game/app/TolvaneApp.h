@@ -32,8 +32,12 @@ extern std::vector<std::wstring> RecentLogTexts;
 void MountDlcPaks();
 // The first open dialog that is an OptionsDialog or derives from one.
 OptionsDialog* FindOptionsDialog(DialogManager* manager);
+// Whether "main.pak" beside the program is mounted; when not, says so in
+// the log and on standard error.
+bool MainArchiveMounted();
 // Creates the application and runs it until the engine's loop ends. The
-// process status: 0, or 1 when the window could not be opened.
+// process status: 0, 1 when the window could not be opened, 2 when
+// "main.pak" is missing or cannot be mounted.
 int RunApplication();
 
 class TolvaneApp : public engGameApp, public ReferenceCount, public IInstance<TolvaneApp> {

@@ -1,5 +1,7 @@
 #include "data/GameSettings.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -37,8 +39,39 @@ void ReadBool(const engXmlNode& group, const char* name, bool& out) {
     out = text == "true";
 }
 
-void ReadFloat(const engXmlNode& group, const char* name, float& out) {
-    group.FindElement(name).GetAttributeFloat("value", out);
+void LogRefusedSetting(const std::string& what, const std::string& value, const std::string& kept) {
+    engLog::Instance()->Write(engLog::Message(
+        engLog::LEVEL_WARNING, "GameSettings: '" + what + "' of " + value + " is out of range, " + kept + " is used"));
+}
+
+// A volume is a share of full loudness, 0 to 1; anything else (a typing
+// error, a value of another scale, not a number) keeps its default.
+void ReadVolume(const engXmlNode& group, const char* name, float& out, bool& repaired) {
+    float value = out;
+    if (!group.FindElement(name).GetAttributeFloat("value", value)) return;
+    if (std::isfinite(value) && value >= 0.0f && value <= 1.0f) {
+        out = value;
+        return;
+    }
+    LogRefusedSetting(std::string("audio/") + name, FloatToString(value), FloatToString(out));
+    repaired = true;
+}
+
+// The largest window the system can show: its largest display mode, else
+// its desktop. Nothing known (no display): a size no driver refuses.
+void LargestWindow(int desktopWidth, int desktopHeight, int& maxWidth, int& maxHeight) {
+    constexpr int UNKNOWN_DISPLAY_LIMIT = 8192;
+    maxWidth = desktopWidth;
+    maxHeight = desktopHeight;
+    const int count = g_Engine ? g_Engine->GetVideoModeCount() : 0;
+    for (int i = 0; i < count; ++i) {
+        int w = 0;
+        int h = 0;
+        if (!g_Engine->GetVideoModeAt(i, &w, &h, nullptr)) continue;
+        if (w > maxWidth) maxWidth = w;
+        if (h > maxHeight) maxHeight = h;
+    }
+    if (maxWidth <= 0 || maxHeight <= 0) maxWidth = maxHeight = UNKNOWN_DISPLAY_LIMIT;
 }
 
 void Write(engXmlNode& group, const char* name, const std::string& value) {
@@ -73,6 +106,8 @@ void GameSettings::Load() {
         int desktopWidth = 0;
         int desktopHeight = 0;
         if (g_Engine) g_Engine->GetDesktopResolution(&desktopWidth, &desktopHeight);
+        desktopWidth = std::max(desktopWidth, 0);
+        desktopHeight = std::max(desktopHeight, 0);
         width = width2 = desktopWidth;
         height = height2 = desktopHeight;
         if (engineClass == 1) {
@@ -90,21 +125,39 @@ void GameSettings::Load() {
     musicVolume = 0.7f;
     soundVolume = 1.0f;
     bool fullscreen = true;
+    repaired = false;
 
     if (loaded) {
         const int readWidth = ReadChildValueInt(display, "width", width);
         const int readHeight = ReadChildValueInt(display, "height", height);
-        // One unusable side keeps the whole screen size found at start.
-        if (readWidth >= 1 && readHeight >= 1) {
+        int maxWidth = 0;
+        int maxHeight = 0;
+        LargestWindow(width, height, maxWidth, maxHeight);
+        // A side out of range keeps the whole screen size found at start: a
+        // window larger than any mode cannot be shown (the driver fails on
+        // buffers of that size), a smaller one holds no dialog.
+        const bool usable = readWidth >= MIN_WINDOW_WIDTH && readWidth <= maxWidth &&
+                            readHeight >= MIN_WINDOW_HEIGHT && readHeight <= maxHeight;
+        if (usable) {
             width = width2 = readWidth;
             height = height2 = readHeight;
+        } else {
+            LogRefusedSetting("display/width x height", std::to_string(readWidth) + " x " + std::to_string(readHeight),
+                              std::to_string(width) + " x " + std::to_string(height));
+            repaired = true;
         }
         ReadBool(display, "fullscreen", fullscreen);
         ReadBool(display, "fps", showFps);
-        ReadFloat(audio, "ambient", ambientVolume);
-        ReadFloat(audio, "music", musicVolume);
-        ReadFloat(audio, "sound", soundVolume);
-        maxResourcesCount = ReadChildValueInt(game, "max_resources_count", 999);
+        ReadVolume(audio, "ambient", ambientVolume, repaired);
+        ReadVolume(audio, "music", musicVolume, repaired);
+        ReadVolume(audio, "sound", soundVolume, repaired);
+        maxResourcesCount = ReadChildValueInt(game, "max_resources_count", DEFAULT_MAX_RESOURCES);
+        if (maxResourcesCount < 1 || maxResourcesCount > MAX_RESOURCES_LIMIT) {
+            LogRefusedSetting("game/max_resources_count", std::to_string(maxResourcesCount),
+                              std::to_string(DEFAULT_MAX_RESOURCES));
+            maxResourcesCount = DEFAULT_MAX_RESOURCES;
+            repaired = true;
+        }
         ReadBool(game, "pause_on_focus_lost", pauseOnFocusLost);
         ReadBool(game, "disable_detail_degradation", disableDetailDegradation);
         ReadBool(game, "show_minimap", showMinimap);
@@ -153,7 +206,8 @@ void GameSettings::Apply() {
     bank->ambientVolume = ambientVolume;
     bank->musicVolume = musicVolume;
     if (g_Engine) g_Engine->SetSoundVolume(soundVolume);
-    if (!fileLoaded) Save();
+    // A file with refused values is written back with what is used instead.
+    if (!fileLoaded || repaired) Save();
     SettleLanguage();
     UpdateLanguageWrap();
 }

@@ -37,6 +37,12 @@ public:
     // The engine reported a touch screen at load.
     bool IsTouchDevice() const { return touchInput == 1; }
 
+    static constexpr int32_t DEFAULT_MAX_RESOURCES = 999;
+    static constexpr int32_t MIN_WINDOW_WIDTH = 640;
+    static constexpr int32_t MIN_WINDOW_HEIGHT = 480;
+    // The stock cap must stay a count the stores can add to.
+    static constexpr int32_t MAX_RESOURCES_LIMIT = 999999;
+
     int32_t width = 0;
     int32_t height = 0;
     int32_t width2 = 0;
@@ -56,6 +62,8 @@ public:
     float musicVolume = 0.7f;
     float soundVolume = 1.0f;
     bool fileLoaded = false;
+    // The file held values out of range: Apply writes it back sound.
+    bool repaired = false;
 
 private:
     void SettleLanguage();

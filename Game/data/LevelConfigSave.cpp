@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/core/StreamHelpers.h"
+#include "framework/core/engLog.h"
 #include "framework/core/StringHelpers.h"
 
 namespace {
@@ -18,43 +19,57 @@ struct SectionField {
     // The first save version that holds the field.
     int32_t since;
     void* (*at)(LevelConfig&);
+    // What an integer may hold: a save's value outside keeps the level
+    // file's, as the numbers are squared, multiplied or added to rows.
+    int32_t low = INT32_MIN;
+    int32_t high = INT32_MAX;
+    const char* name = "";
 };
+
+// Bounds of the integers: cells of a map side, seconds, counts.
+constexpr int32_t MAX_CELLS = 4096;
+constexpr int32_t MAX_SECONDS = 1000000;
+constexpr int32_t MAX_COUNT = 100000;
 
 #define FIELD(kind, since, member) \
     SectionField { FieldKind::kind, since, [](LevelConfig& c) -> void* { return &c.member; } }
+#define INT_FIELD(member, low, high)                                                             \
+    SectionField {                                                                               \
+        FieldKind::Int, 0, [](LevelConfig& c) -> void* { return &c.member; }, low, high, #member \
+    }
 
 const SectionField SECTION[] = {
-    FIELD(Int, 0, coastline.low),
-    FIELD(Int, 0, coastline.high),
-    FIELD(Int, 0, rainInterval.low),
-    FIELD(Int, 0, rainInterval.high),
-    FIELD(Int, 0, rainDuration.low),
-    FIELD(Int, 0, rainDuration.high),
-    FIELD(Int, 0, lightRainPercent),
-    FIELD(Int, 0, rainPercent),
-    FIELD(Int, 0, stormPercent),
+    INT_FIELD(coastline.low, 0, MAX_CELLS),
+    INT_FIELD(coastline.high, 0, MAX_CELLS),
+    INT_FIELD(rainInterval.low, 0, MAX_SECONDS),
+    INT_FIELD(rainInterval.high, 0, MAX_SECONDS),
+    INT_FIELD(rainDuration.low, 0, MAX_SECONDS),
+    INT_FIELD(rainDuration.high, 0, MAX_SECONDS),
+    INT_FIELD(lightRainPercent, 0, MAX_COUNT),
+    INT_FIELD(rainPercent, 0, MAX_COUNT),
+    INT_FIELD(stormPercent, 0, MAX_COUNT),
     FIELD(Float, 0, newTreeParam),
-    FIELD(Int, 0, waterAbsorb),
+    INT_FIELD(waterAbsorb, 0, MAX_COUNT),
     FIELD(Float, 0, smallWaterRatio),
     FIELD(Float, 0, monsterHealt),
     FIELD(Float, 0, monsterStrength),
     FIELD(Float, 0, plantsLevelCoef),
-    FIELD(Int, 0, plantHarmlessDeep),
-    FIELD(Int, 0, plantHarmlessMaxPoints),
-    FIELD(Int, 0, plantPredatorMaxPoints),
-    FIELD(Int, 0, plantPredatorAttack),
-    FIELD(Int, 0, plantPredatorSpawnTime),
-    FIELD(Int, 0, monstersWaveTime),
-    FIELD(Int, 0, monstersWaveLevel),
+    INT_FIELD(plantHarmlessDeep, 0, MAX_CELLS),
+    INT_FIELD(plantHarmlessMaxPoints, 0, MAX_COUNT),
+    INT_FIELD(plantPredatorMaxPoints, 0, MAX_COUNT),
+    INT_FIELD(plantPredatorAttack, 0, MAX_COUNT),
+    INT_FIELD(plantPredatorSpawnTime, 0, MAX_SECONDS),
+    INT_FIELD(monstersWaveTime, 0, MAX_COUNT),
+    INT_FIELD(monstersWaveLevel, 0, MAX_COUNT),
     FIELD(Float, 0, monstersWavePortalOffset.low),
     FIELD(Float, 0, monstersWavePortalOffset.high),
-    FIELD(Int, 0, monstersWaveCount),
-    FIELD(Int, 0, temperatureClass),
-    FIELD(Int, 0, temperatureLine),
-    FIELD(Int, 0, crystalAndMushroomsRatio),
-    FIELD(Int, 0, crystalAndMushroomsDistance),
-    FIELD(Int, 0, crystalAndMushroomsTimer),
-    FIELD(Int, 0, crystalAndMushroomsIterMax),
+    INT_FIELD(monstersWaveCount, 0, MAX_COUNT),
+    INT_FIELD(temperatureClass, INT32_MIN, INT32_MAX),
+    INT_FIELD(temperatureLine, -MAX_CELLS, MAX_CELLS),
+    INT_FIELD(crystalAndMushroomsRatio, 0, MAX_COUNT),
+    INT_FIELD(crystalAndMushroomsDistance, 0, MAX_CELLS),
+    INT_FIELD(crystalAndMushroomsTimer, 0, MAX_SECONDS),
+    INT_FIELD(crystalAndMushroomsIterMax, 0, MAX_CELLS),
     FIELD(Flag, 250, noSea),
     FIELD(Flag, 250, underground),
     FIELD(Name, 0, planetType),
@@ -70,6 +85,7 @@ const SectionField SECTION[] = {
 };
 
 #undef FIELD
+#undef INT_FIELD
 
 // Level files may hold longer texts than a save string keeps: cut them,
 // so that the section never holds a field its reader refuses.
@@ -101,7 +117,19 @@ void WriteField(engFile& stream, const SectionField& field, LevelConfig& config)
 bool ReadField(engFile& stream, const SectionField& field, LevelConfig& config) {
     void* at = field.at(config);
     switch (field.kind) {
-        case FieldKind::Int: return ReadInt32(stream, static_cast<int32_t*>(at));
+        case FieldKind::Int: {
+            int32_t value = 0;
+            if (!ReadInt32(stream, &value)) return false;
+            if (value < field.low || value > field.high) {
+                engLog::Instance()->Write(engLog::Message(
+                    engLog::LEVEL_WARNING, std::string("LevelConfig::Load() ") + field.name + " of " +
+                                               std::to_string(value) + " is out of range, the level file's " +
+                                               std::to_string(*static_cast<int32_t*>(at)) + " is used"));
+                return true;
+            }
+            *static_cast<int32_t*>(at) = value;
+            return true;
+        }
         case FieldKind::Float: return ReadFloat(stream, static_cast<float*>(at));
         case FieldKind::Flag: {
             uint8_t byte = *static_cast<bool*>(at) ? 1 : 0;

@@ -31,6 +31,11 @@ constexpr int MESSAGE_ERROR = 2;
 constexpr int MESSAGE_SAVE = 0x40;
 const char* const kNotSaved = "ERROR: The game could not be saved.";
 const char* const kCorrupt = "ERROR: Save file is corrupted.";
+// The notice line of a failed save. Besides the error category it carries
+// the one the running game's message log shows (its mask is 16): the
+// player must see that the game was not saved.
+constexpr int SAVE_FAILED_MESSAGE_ID = 40;
+constexpr int MESSAGE_SAVE_FAILED = MESSAGE_ERROR | 16;
 
 void Log(uint32_t level, const std::string& text) { engLog::Instance()->Write(engLog::Message(level, text)); }
 
@@ -67,20 +72,30 @@ bool ReplaceFiles(const std::vector<PendingFile>& files) {
            helper->WriteTemporaryFile(files[written].path, files[written].bytes.data(), files[written].bytes.size()))
         ++written;
     const bool complete = written == files.size();
-    bool ok = complete;
+    // The file that did not fit, or did not take its place.
+    const PendingFile* failed = complete ? nullptr : &files[written];
     for (size_t i = 0; i < written; ++i) {
         const std::wstring temporary = files[i].path + L".tmp";
-        if (complete) {
+        if (!failed) {
             const std::wstring target = EngineNormalPath(files[i].path);
-            // A file that does not exist yet gets no backup.
-            g_Engine->CopyFile(target.c_str(), (target + L".bak").c_str());
+            // A file that does not exist yet gets no backup. One whose copy
+            // fails is still replaced (the new file is whole), but the slot
+            // then has no backup and the log says so.
+            if (g_Engine->FileExists(target.c_str()) &&
+                !g_Engine->CopyFile(target.c_str(), (target + L".bak").c_str()))
+                Log(engLog::LEVEL_WARNING, "Save: can't copy '" + Utf8(target) + "' to its backup '" +
+                                               Utf8(target) + ".bak'");
             if (helper->MoveFile(temporary.c_str(), files[i].path.c_str())) continue;
-            ok = false;
+            failed = &files[i];
         }
         g_Engine->DeleteFile(EngineNormalPath(temporary).c_str());
     }
-    if (!ok) Log(engLog::LEVEL_ERROR, "Save: can't write '" + Utf8(files.back().path) + "'");
-    return ok;
+    if (!failed) return true;
+    Log(engLog::LEVEL_ERROR, "Save: can't write '" + Utf8(failed->path) + "'");
+    // Kept under one id, so that the caller's own notice of the failure
+    // does not show it twice.
+    Messager::Instance()->AddMessage(SAVE_FAILED_MESSAGE_ID, kNotSaved, MESSAGE_SAVE_FAILED);
+    return false;
 }
 
 GameSaveHeader* RunningHeader() { return LevelConfig::Instance()->header.Get(); }
@@ -256,7 +271,8 @@ void Game::MigrateSaveSlots() {
 
 bool Game::QuickSave() {
     const bool saved = Save(true, false, L"saves/quick.sav");
-    Messager::Instance()->AddMessage(-1, saved ? "Quick save." : kNotSaved, saved ? MESSAGE_SAVE : MESSAGE_ERROR);
+    Messager::Instance()->AddMessage(saved ? -1 : SAVE_FAILED_MESSAGE_ID, saved ? "Quick save." : kNotSaved,
+                                     saved ? MESSAGE_SAVE : MESSAGE_SAVE_FAILED);
     return saved;
 }
 
@@ -281,5 +297,5 @@ void Game::UpdateAutoSave(float dt) {
         Messager::Instance()->AddMessage(-1, "Auto save.", MESSAGE_SAVE);
     else if (!multiplayer)
         // A network game keeps no slot: nothing to report there.
-        Messager::Instance()->AddMessage(-1, kNotSaved, MESSAGE_ERROR);
+        Messager::Instance()->AddMessage(SAVE_FAILED_MESSAGE_ID, kNotSaved, MESSAGE_SAVE_FAILED);
 }

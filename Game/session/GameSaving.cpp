@@ -103,7 +103,11 @@ bool Game::Save(bool inUserFolder, bool force, const std::wstring& name) {
     engMemoryFile buffer;
     buffer.Reserve(GameFileSizeHint(*world));
     WriteGameFields(buffer);
-    if (g_Engine && g_Engine->FileExists(path.c_str())) g_Engine->CopyFile(path.c_str(), (path + L".bak").c_str());
+    if (g_Engine && g_Engine->FileExists(path.c_str()) && !g_Engine->CopyFile(path.c_str(), (path + L".bak").c_str()))
+        engLog::Instance()->Write(engLog::Message(
+            engLog::LEVEL_WARNING, "Game::Save() can't copy '" + TextConverter::Instance()->WideToUtf8(path.c_str()) +
+                                       "' to its backup '" +
+                                       TextConverter::Instance()->WideToUtf8((path + L".bak").c_str()) + "'"));
     const std::string& bytes = buffer.Bytes();
     const bool written = FileSystemHelper::Instance()->ReplaceFile(path, bytes.data(), bytes.size());
     if (!written) {

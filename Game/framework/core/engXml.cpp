@@ -1,6 +1,8 @@
 #include "framework/core/engXml.h"
 
+#include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
@@ -59,7 +61,12 @@ bool ScanFloat(const char* text, float& out) {
     char* end = nullptr;
     const double value = strtod_l(text, &end, CLocale());
     if (end == text) return false;
-    out = static_cast<float>(value);
+    // Beyond the float range the conversion is undefined: such a value is
+    // an infinity for the reader to refuse.
+    if (std::isfinite(value) && std::fabs(value) > static_cast<double>(FLT_MAX))
+        out = value > 0.0 ? HUGE_VALF : -HUGE_VALF;
+    else
+        out = static_cast<float>(value);
     return true;
 }
 

@@ -458,6 +458,68 @@ TEST_F(ProfileFile, MissingProfileKeepsTheDefaultsSilently) {
     EXPECT_TRUE(log.lines.empty());
 }
 
+// A refused profile is kept beside the new one the next save writes, under
+// a name of its own each time; a missing one leaves nothing aside.
+TEST_F(ProfileFile, ARefusedProfileIsMovedAsideBeforeANewOneIsWritten) {
+    const std::string good = OldProfile{273}.Build();
+    std::string flipped = good;
+    flipped[static_cast<size_t>(I32At(good, 4)) + 5] = '\x7F';  // a key length of thousands
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {{"emptied", ""},
+                 {"cut in section A", good.substr(0, 50)},
+                 {"five megabytes of zeros", std::string(5 << 20, '\0')},
+                 {"a byte flipped", flipped}};
+    std::wstring aside = L"/user/profile.bad";
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.engine.PutFile(kProfile, c.bytes);
+        Profile& p = Fresh();
+        EXPECT_FALSE(p.LoadSettings() && p.Load());
+        EXPECT_FALSE(Exists(kProfile)) << "the damaged file is no longer the profile";
+        EXPECT_EQ(File(aside), c.bytes);
+        ASSERT_TRUE(p.Save());
+        EXPECT_TRUE(Exists(kProfile));
+        EXPECT_EQ(File(aside), c.bytes) << "the new profile leaves the damaged one alone";
+        aside = L"/user/profile.bad" + std::to_wstring(++n);
+    }
+    EXPECT_FALSE(Exists(aside));
+
+    Profile::ClearInstance();
+    world.engine.DeleteFile(kProfile.c_str());
+    Profile& missing = Fresh();
+    EXPECT_FALSE(missing.LoadSettings());
+    EXPECT_FALSE(Exists(aside));
+}
+
+// Numbers the game could not use read as their defaults; the rest of the
+// file is taken.
+TEST_F(ProfileFile, OutOfRangeNumbersTakeTheirDefaults) {
+    OldProfile file{273};
+    file.gameNumber = 9;
+    file.currentSlot = -3;
+    file.money = -100;
+    file.shopSpent = -1;
+    file.playTime = -5.0f;
+    file.workers.assign(40, 0);
+    for (int i = 0; i < 40; ++i) file.workers[static_cast<size_t>(i)] = i;
+    world.engine.PutFile(kProfile, file.Build());
+    Profile& p = Fresh();
+    ASSERT_TRUE(p.LoadSettings() && p.Load());
+    EXPECT_FALSE(p.isNew);
+    EXPECT_EQ(p.gameNumber, 1);
+    EXPECT_EQ(p.currentSlot, 0);
+    EXPECT_EQ(p.money, 0);
+    EXPECT_EQ(p.shopSpent, 0);
+    EXPECT_EQ(p.playTime, 0.0f);
+    ASSERT_EQ(p.pendingWorkers.size(), 30u) << "the newest thirty";
+    EXPECT_EQ(p.pendingWorkers.front(), 10);
+    EXPECT_EQ(p.pendingWorkers.back(), 39);
+    EXPECT_TRUE(Exists(kProfile)) << "a profile with numbers out of range is no damaged one";
+}
+
 TEST_F(ProfileFile, FailedSavesLeaveTheOldProfile) {
     Profile& p = Filled();
     ASSERT_TRUE(p.Save());

@@ -122,7 +122,7 @@ TEST_F(AppTest, InitRunsItsStepsInOrderAndStartsTheGame) {
     EXPECT_EQ(order, (std::vector<std::string>{"SetSoundVolume", "SetRateAppName", "AddArchive",
                                                "LoadImage", "SetCursorImage", "DropImage",
                                                "LoadTexture"}));
-    EXPECT_EQ(engLog::Instance()->mask, 50u);
+    EXPECT_EQ(engLog::Instance()->mask, 62u);
     EXPECT_EQ(TexelInsetScale, 2.0f);
     ASSERT_NE(app->game, nullptr);
     EXPECT_EQ(Game::PeekInstance(), app->game);

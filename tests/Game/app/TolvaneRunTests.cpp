@@ -135,7 +135,7 @@ TEST(AppRun, RunsFramesInGameModeAndLogsItsEnd) {
     EXPECT_EQ(app->updates, 30);
     EXPECT_EQ(app->gameModeFrames, 30);
     EXPECT_EQ(app->mode, TolvaneApp::MODE_GAME);
-    EXPECT_EQ(engLog::Instance()->mask, 50u);
+    EXPECT_EQ(engLog::Instance()->mask, 62u);
     ExpectRunRecords(dir.path());
     EXPECT_TRUE(dir.Exists("xdg/Quillmoss/Tolvane/config.xml"));
 }
@@ -997,16 +997,106 @@ protected:
     bool closeSent = false;
 };
 
+// A "main.pak" of one file: the program needs its archive to start, not
+// what the archive holds.
+void WriteBareMainArchive(const std::string& folder) {
+    ASSERT_TRUE(testsupport::MakeZip(folder + "/main.pak", {{"data/empty.txt", "-"}}));
+}
+
 TEST_F(ProgramWindow, StartsRunsAndEndsWithExitCodeZeroWhenItsWindowCloses) {
+    ASSERT_NO_FATAL_FAILURE(WriteBareMainArchive(dir.path()));
     EXPECT_EQ(Run(), 0);
-    ExpectRunRecords(dir.path());
+    ExpectRunLog(dir.path());
 }
 
 // Closed only once both refusals are in its log: it ran on past them.
 TEST_F(ProgramWindow, AHostileDlcAndCursorAreRefusedAndTheProgramRunsOn) {
     ASSERT_NO_FATAL_FAILURE(WriteHostileContent(dir.path(), false));
+    ASSERT_NO_FATAL_FAILURE(WriteBareMainArchive(dir.path()));
     EXPECT_EQ(Run(kRefusals), 0);
-    ExpectRunRecords(dir.path());
+    ExpectRunLog(dir.path());
+}
+
+// Sizes and volumes no display or sound can use: the program starts on the
+// desktop's size, says what it refused, and writes the file back sound.
+TEST_F(ProgramWindow, ASettingsFileOutOfEveryRangeStartsNormallyAndIsWrittenBackSound) {
+    ASSERT_NO_FATAL_FAILURE(WriteBareMainArchive(dir.path()));
+    const std::string folder = dir.path() + "/xdg/Quillmoss/Tolvane";
+    std::filesystem::create_directories(folder);
+    const std::string huge = "100000000000000000000";
+    std::ofstream(folder + "/config.xml")
+        << "<root><display><width value='" << huge << "'/><height value='" << huge
+        << "'/><fullscreen value='false'/></display><audio><ambient value='1e20'/><music value='-3'/>"
+           "<sound value='"
+        << huge << "'/></audio><game><max_resources_count value='-" << huge << "'/></game></root>";
+    EXPECT_EQ(Run({"GameSettings: 'display/width x height' of 2147483647 x 2147483647 is out of range"}), 0);
+    ExpectRunLog(dir.path());
+
+    const std::string written = ReadFile(folder + "/config.xml");
+    auto value = [&written](const std::string& element) {
+        const size_t at = written.find("<" + element + " value=\"");
+        if (at == std::string::npos) return std::string("<none>");
+        const size_t from = at + element.size() + 9;
+        return written.substr(from, written.find('"', from) - from);
+    };
+    // Under this X server the desktop is the only mode.
+    EXPECT_EQ(value("width"), "1024") << written;
+    EXPECT_EQ(value("height"), "768") << written;
+    EXPECT_EQ(value("ambient"), "0.700000") << written;
+    EXPECT_EQ(value("music"), "0.700000") << written;
+    EXPECT_EQ(value("sound"), "1") << written;
+    EXPECT_EQ(value("max_resources_count"), "999") << written;
+}
+
+// A program folder with the program and its engine, and the user folder
+// below it; the program's exit status, what it wrote to standard error
+// into err.
+int RunUntilItEnds(const std::string& folder, std::string& err) {
+    namespace fs = std::filesystem;
+    fs::copy_file(TOLVANE_PROGRAM_PATH, folder + "/tolvane", fs::copy_options::overwrite_existing);
+    fs::copy_file(TOLVANE_ENGINE_PATH, folder + "/" + fs::path(TOLVANE_ENGINE_PATH).filename().string(),
+                  fs::copy_options::overwrite_existing);
+    int errPipe[2];
+    if (pipe(errPipe) != 0) return -1;
+    testsupport::SpawnOptions options;
+    options.environment = {"XDG_DATA_HOME=" + folder + "/xdg", "ALSOFT_DRIVERS=null"};
+    options.errorsTo = errPipe[1];
+    const pid_t pid = testsupport::Spawn({folder + "/tolvane"}, options);
+    close(errPipe[1]);
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(errPipe[0], buffer, sizeof buffer)) > 0) err.append(buffer, static_cast<size_t>(n));
+    close(errPipe[0]);
+    int status = -1;
+    if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Without its data the program opens no window: it says why on standard
+// error and in its log and ends with a failure status at once.
+TEST_F(ProgramWindow, AMissingOrDamagedMainArchiveEndsTheProgramAtOnceSayingWhy) {
+    const struct {
+        const char* name;
+        const char* archive;  // nullptr: none
+        const char* why;
+    } cases[] = {{"missing", nullptr, "is missing"},
+                 {"damaged", "PK\x03\x04 not an archive at all", "cannot be read (it is damaged or not an archive)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        if (c.archive) std::ofstream(folder.path() + "/main.pak", std::ios::binary) << c.archive;
+        std::string err;
+        EXPECT_EQ(RunUntilItEnds(folder.path(), err), 2);
+        const std::string logPath = folder.path() + "/xdg/Quillmoss/Tolvane/tolvane.log";
+        EXPECT_EQ(err, std::string("Tolvane: its data archive \"main.pak\" beside the program ") + c.why +
+                           "; reinstall the game. The log: " + logPath + "\n");
+        const std::string log = ReadFile(logPath);
+        EXPECT_NE(log.find(std::string("c The data archive 'main.pak' beside the program ") + c.why +
+                           ", the program ends"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("Creating irrlicht device"), std::string::npos) << "no window was opened\n" << log;
+    }
 }
 
 // Looks at the program's window until a frame shows a level and a later one
@@ -1148,6 +1238,7 @@ TEST(AppProgram, WithoutAnXServerSaysWhyAndEndsWithAFailureStatus) {
     fs::copy_file(TOLVANE_PROGRAM_PATH, dir.path() + "/tolvane");
     fs::copy_file(TOLVANE_ENGINE_PATH,
                   dir.path() + "/" + fs::path(TOLVANE_ENGINE_PATH).filename().string());
+    ASSERT_NO_FATAL_FAILURE(WriteBareMainArchive(dir.path()));
     setenv("XDG_DATA_HOME", (dir.path() + "/xdg").c_str(), 1);
     setenv("ALSOFT_DRIVERS", "null", 1);
     setenv("DISPLAY", ":4711", 1);

@@ -212,6 +212,65 @@ TEST_F(SettingsTest, FailedWritesAreReportedAndLeaveTheOldFiles) {
                                                          "GameSettings: can't write '/user/lang.txt'"}));
 }
 
+// A value the game cannot use falls back to its default with a line in the
+// log, and Apply writes the file back with what is used.
+TEST_F(SettingsTest, ValuesOutOfRangeFallBackAndAreWrittenBackSound) {
+    Engine().videoModes = {{800, 600, 32}, {2560, 1440, 32}, {1920, 1080, 32}};
+    const struct {
+        const char* display;
+        const char* audio;
+        const char* game;
+        int width;
+        int height;
+        float ambient;
+        float sound;
+        int maxResources;
+    } cases[] = {
+        {"<width value='100000000000000000000'/><height value='100000000000000000000'/>", "", "", 1920, 1080,
+         0.7f, 1.0f, 999},
+        {"<width value='100000000000000000000'/><height value='700'/>", "", "", 1920, 1080, 0.7f, 1.0f, 999},
+        {"<width value='-1280'/><height value='-720'/>", "", "", 1920, 1080, 0.7f, 1.0f, 999},
+        {"<width value='2561'/><height value='1440'/>", "", "", 1920, 1080, 0.7f, 1.0f, 999},
+        {"<width value='1'/><height value='1'/>", "", "", 1920, 1080, 0.7f, 1.0f, 999},
+        {"", "<ambient value='1e20'/><sound value='-0.5'/>", "", 1920, 1080, 0.7f, 1.0f, 999},
+        {"", "<ambient value='nan'/><sound value='1e39'/>", "", 1920, 1080, 0.7f, 1.0f, 999},
+        {"", "", "<max_resources_count value='-5'/>", 1920, 1080, 0.7f, 1.0f, 999},
+        {"", "", "<max_resources_count value='100000000000000000000'/>", 1920, 1080, 0.7f, 1.0f, 999},
+        // The largest mode itself and the edges of the volumes hold.
+        {"<width value='2560'/><height value='1440'/>", "<ambient value='0'/><sound value='1'/>",
+         "<max_resources_count value='1'/>", 2560, 1440, 0.0f, 1.0f, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.display) + c.audio + c.game);
+        PutConfig(c.display, c.audio, c.game);
+        GameSettings::ClearInstance();
+        log->lines.clear();
+        GameSettings* settings = GameSettings::Instance();
+        EXPECT_EQ(settings->width, c.width);
+        EXPECT_EQ(settings->height, c.height);
+        EXPECT_EQ(settings->width2, c.width);
+        EXPECT_EQ(settings->height2, c.height);
+        EXPECT_EQ(settings->ambientVolume, c.ambient);
+        EXPECT_EQ(settings->soundVolume, c.sound);
+        EXPECT_EQ(settings->maxResourcesCount, c.maxResources);
+        const bool refused = c.width != 2560;
+        EXPECT_EQ(settings->repaired, refused);
+        EXPECT_EQ(log->Problems().empty(), !refused);
+        for (const std::string& line : log->Problems())
+            EXPECT_NE(line.find("is out of range"), std::string::npos) << line;
+
+        // Written back: read again, nothing is out of range any more.
+        settings->Apply();
+        GameSettings::ClearInstance();
+        log->lines.clear();
+        GameSettings* again = GameSettings::Instance();
+        EXPECT_FALSE(again->repaired) << Engine().FileContent(L"/user/config.xml").value_or("");
+        EXPECT_TRUE(log->Problems().empty());
+        EXPECT_EQ(again->ambientVolume, c.ambient);
+        EXPECT_EQ(again->maxResourcesCount, c.maxResources);
+    }
+}
+
 TEST_F(SettingsTest, ABiomeLevelCapsTheStockAt200) {
     GameSettings* settings = GameSettings::Instance();
     settings->maxResourcesCount = 5000;

@@ -337,4 +337,39 @@ TEST_F(LevelSectionTest, AShortSectionFailsKeepingWhatWasRead) {
     EXPECT_FALSE(refused->Load(*Reading(longText.data), 1));
 }
 
+// The save's numbers that are squared, multiplied or added to rows are held
+// to what a level can use; one out of range keeps the level file's value.
+// The first case is the fuzzer's: a distance the crystal spawner squared.
+TEST_F(LevelSectionTest, NumbersOutOfRangeKeepTheLevelFilesValues) {
+    SaveVersion = SAVE_FORMAT_VERSION;
+    const struct {
+        const char* name;
+        size_t field;  // its place among the section's first 31 numbers
+        int32_t value;
+        int32_t LevelConfig::*member;
+        int32_t fromFile;  // the level file's default
+    } cases[] = {
+        {"crystal distance of 2^31 - 1", 28, 0x7FFFFFFF, &LevelConfig::crystalAndMushroomsDistance, 5},
+        {"negative crystal distance", 28, -1, &LevelConfig::crystalAndMushroomsDistance, 5},
+        {"crystal search rings of 2^31 - 1", 30, 0x7FFFFFFF, &LevelConfig::crystalAndMushroomsIterMax, 20},
+        {"negative crystal ratio", 27, -0x7FFFFFFF - 1, &LevelConfig::crystalAndMushroomsRatio, 1000},
+        {"harmless plants 2^31 - 1 rows deep", 15, 0x7FFFFFFF, &LevelConfig::plantHarmlessDeep, 3},
+        {"wave count of 2^31 - 1", 24, 0x7FFFFFFF, &LevelConfig::monstersWaveCount, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes section = Section(273, "hot");
+        section.PutI32(c.field * 4, c.value);
+        log->lines.clear();
+        LevelConfig* loaded = new LevelConfig();
+        ASSERT_TRUE(loaded->Load(*Reading(section.data), 1));
+        EXPECT_EQ(loaded->*c.member, c.fromFile);
+        ASSERT_EQ(log->Problems().size(), 1u);
+        EXPECT_NE(log->Problems()[0].find("is out of range"), std::string::npos) << log->Problems()[0];
+        // The other numbers are the save's.
+        EXPECT_EQ(loaded->crystalAndMushroomsTimer, 302);
+        EXPECT_EQ(loaded->coastline, (IntRange{100, 101}));
+    }
+}
+
 }  // namespace
