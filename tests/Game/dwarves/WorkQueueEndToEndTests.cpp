@@ -58,4 +58,29 @@ TEST_F(WorkQueueEndToEndTest, ADwarfThatHasFetchedTheMaterialBuildsTheBlockInste
     EXPECT_TRUE(dwarf->carried.empty());
 }
 
+
+TEST_F(WorkQueueEndToEndTest, APatchOfDigsBesideHomeIsDugOutAlthoughTheDwarfClimbsInAndOutOfIt) {
+    Load();
+    Play();
+    Worker* dwarf = WaitForFirstDwarf();
+    ASSERT_NE(dwarf, nullptr);
+    World* world = game->world.Get();
+    AIManager* board = AIManager::Instance();
+    // Three by three cells from two columns east of home, down from the row
+    // under it: the dwarf digs a shaft, climbs out to take its load home and
+    // must lower itself over the shaft's edge to fetch the rest.
+    const vec2<int> home = world->trackedCell;
+    for (int dy = 1; dy <= 3; ++dy)
+        for (int dx = 2; dx <= 4; ++dx) board->AddDigOrder(vec2<int>(home.x + dx, home.y + dy));
+    board->ReleaseHeldOrders();
+    ASSERT_GE(board->orders.Size(), 5) << "the generated level changed east of home";
+
+    int frames = 0;
+    for (; frames < 60 * 180 && board->orders.Size() > 0; ++frames) Step(1);
+    EXPECT_EQ(board->orders.Size(), 0) << "digs left after three minutes";
+    for (int dy = 1; dy <= 3; ++dy)
+        for (int dx = 2; dx <= 4; ++dx)
+            EXPECT_LT(world->GetBlockIndexAt(home.x + dx, home.y + dy), 0) << "(" << dx << ", " << dy << ")";
+}
+
 }  // namespace
