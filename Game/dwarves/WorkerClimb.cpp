@@ -200,6 +200,10 @@ void Worker::UpdateMovement() {
                 facing = static_cast<int8_t>(-side);
                 climbFacing = -side;
                 sensors.delta.y = 1;
+                // The move over the edge is chosen by the remembered climb
+                // direction: one left from climbing up would pull the dwarf
+                // back up onto the edge it lowers from, again and again.
+                climbDirection = 1;
                 timedActionKind = TimedActionKind::kClimbEdge;
                 cellClearing = 0;
                 velocity.x = 0.0f;

@@ -2,6 +2,7 @@
 // how fast it goes, which cells its path may enter, what a reset re-plans
 // for each job, and the escapes out of a cell, away from a tornado and
 // through a magic portal.
+#include <algorithm>
 #include <cstddef>
 
 #include "creatures/PathCalcContainer.h"
@@ -149,7 +150,11 @@ void Worker::Reset() {
         }
         taken->paths->Clear();
         const int mode = direct ? 3 : 2;
-        if (taken->viaStore) {
+        // A dwarf already holding the material goes straight to the site: a
+        // route through the store would take it back there.
+        const bool holding = std::find(carried.begin(), carried.end(), order->param1) != carried.end();
+        taken->viaStore = holding ? 1 : 0;
+        if (holding) {
             if (!direct && taken->worker && taken->worker->cell == taken->target) {
                 taken->worker->AI::ReplanPath(nullptr);
                 break;
