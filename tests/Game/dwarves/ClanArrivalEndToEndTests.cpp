@@ -5,6 +5,7 @@
 // opens and delivers it.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "PlayingGameFixture.h"
@@ -142,9 +143,10 @@ TEST_F(ClanArrivalTest, TheFirstDwarfDigsAndEachBlockItDigsPaysTheClan) {
 TEST_F(ClanArrivalTest, PastTheLastRowTheBarShowsTheExperienceWhole) {
     ASSERT_NE(FirstDwarfOfTheClan(), nullptr);
     CharLevels* clan = CharLevels::Instance();
-    clan->LevelUp(20000);
+    const int past = clan->levelTable.back().threshold + 1000;
+    clan->LevelUp(past);
     EXPECT_EQ(clan->level, 20);
-    EXPECT_EQ(game->hud->hintTexts["exp_bar"], L"20000/20000");
+    EXPECT_EQ(game->hud->hintTexts["exp_bar"], std::to_wstring(past) + L"/" + std::to_wstring(past));
     // Nineteen more dwarves are due, one per level.
     Step(7);
     EXPECT_EQ(AIManager::Instance()->newWorkerCount, 19);
