@@ -608,7 +608,9 @@ void Game::InitUi() {
     hud->selection[0] = hud->selection[1] = -1;
     Render* render = Render::Instance();
     for (bool& disabled : render->disabled) disabled = false;
-    Messager::Instance()->mask = 16;
+    // The developer lines and the save notices: a quick save or load that
+    // showed nothing would look as if the key did nothing.
+    Messager::Instance()->mask = 0x10 | 0x40;
     SpineAnimator* animator = SpineAnimator::Instance();
     if (SpineAnimation* found = animator->FindAnimation(HashStringBase<32>("bird"))) {
         bird = animator->CreateEntity(found);
@@ -1108,6 +1110,9 @@ void Game::Draw() {
             if (hud && mode != GameMode::SaveCorrupt) hud->SetShown(HudShownIn(mode));
             if (!FreeCameraMode) DialogManager::Instance()->Draw();
             if (actionMenu) actionMenu->Draw();
+            // Over everything: drawn with the world, the level's overlay hid
+            // the notices.
+            Messager::Instance()->Draw();
             break;
     }
     DrawFinal();
@@ -1172,7 +1177,6 @@ void Game::DrawWorldPass() {
     QueueLevel(*world);
     QueueBird();
     Render::Instance()->DrawLayers();
-    Messager::Instance()->Draw();
     world->DrawOverlay();
     world->SetScroll(kept.x, kept.y);
     DrawFlyingItems(0);

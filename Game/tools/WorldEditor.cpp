@@ -311,11 +311,22 @@ int ScreenWidth() {
     return screen ? screen[0] : 0;
 }
 
-// The next free cell of the brush's grid; rows of fifteen.
+// Rows of fifteen where the screen has room for them beside the group
+// column at its right edge, fewer on a narrower screen.
+int BrushesPerRow() {
+    const int width = ScreenWidth();
+    if (width <= 0) return BRUSHES_PER_ROW;
+    // A brush is some 84 wide around its x; the group icons' left edge lies
+    // at the width - 125.
+    const int room = (width - 125 - 42 - 50) / 85 + 1;
+    return std::clamp(room, 1, BRUSHES_PER_ROW);
+}
+
+// The next free cell of the brush's grid.
 void Place(Brush& grid, Brush& brush, int top) {
     brush.x = grid.nextColumn * 85 + 50;
     brush.y = grid.nextRow * 95 + top;
-    if (++grid.nextColumn >= BRUSHES_PER_ROW) {
+    if (++grid.nextColumn >= BrushesPerRow()) {
         grid.nextColumn = 0;
         ++grid.nextRow;
     }

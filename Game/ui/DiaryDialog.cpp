@@ -187,6 +187,12 @@ DiaryDialog::~DiaryDialog() = default;
 
 void DiaryDialog::Open() {
     Dialog::Open();
+    if (layout) {
+        // Marker k turns to spread k - 1: it is labelled with the spread's number.
+        if (engLayoutObject* marks = layout->FindObject("pages"))
+            for (int k = 1; k < marks->GetChildCount(); ++k)
+                if (engLayoutObject* mark = marks->GetChild(k)) SetValue(mark->FindByVar("label"), std::to_string(k));
+    }
     Refresh();
     StartStep("diary_open");
 }

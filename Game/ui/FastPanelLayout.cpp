@@ -11,6 +11,7 @@
 #include "dwarves/AIManager.h"
 #include "framework/core/AppContext.h"
 #include "framework/core/GlobalObjects.h"
+#include "framework/core/StringHelpers.h"
 #include "framework/core/TimerManager.h"
 #include "framework/core/engTimer.h"
 #include "framework/media/Matrix3.h"
@@ -107,6 +108,15 @@ FastPanelDialog::FastPanelDialog() : Dialog(true, "ui_game") {
     buttonHints = SharedRef<engLayoutHint>(new engLayoutHint(layout, "", 0.3f, 0));
     objectHints = new LayoutHintInGameObj(layout, "");
     buttonHints->RegisterHints();
+    {
+        // The flag's hint names the mode from the start; the game sets it
+        // again only when the mode changes.
+        const Game* game = Game::PeekInstance();
+        const bool siege = game && game->siegeMode == 1;
+        SetHintText("siege_mode", 1, LocalizeWide(siege ? "SiegeModeEnabled" : "NormalModeEnabled"));
+        // So does the mana's, until the game reports a refill running.
+        SetHintText("manaHint", 1, L" ");
+    }
     if (layout) {
         takeControlBox = layout->FindObject("take_control");
         goEatBox = layout->FindObject("go_eat");

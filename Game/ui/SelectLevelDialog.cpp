@@ -75,6 +75,8 @@ void SelectLevelDialog::ShowPage() {
             const int64_t i = static_cast<int64_t>(page) * ROWS_PER_PAGE + d;
             const LevelListEntry* entry =
                 i >= 0 && i < static_cast<int64_t>(entries.size()) ? &entries[static_cast<size_t>(i)] : nullptr;
+            // A row without a file would be a blank button that does nothing.
+            Send(row, engLayoutRequest::KIND_VISIBLE, TaggedValue::FromBool(entry != nullptr));
             Send(row->FindByVar("tex"), engLayoutRequest::KIND_VALUE,
                  TaggedValue::FromWideString(entry ? entry->name : std::wstring()));
             Send(row->FindByVar("ready"), engLayoutRequest::KIND_VISIBLE, TaggedValue::FromBool(entry && entry->ready));

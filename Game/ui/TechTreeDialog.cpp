@@ -540,7 +540,9 @@ bool TechTreeDialog::OnInput(int kind, int x, int y) {
 
 float TechTreeDialog::ScrollRange() const {
     if (!swyper) return 0.0f;
-    const float range = swyper->zoom * contentSize.x - swyper->viewSize.x;
+    // The swyper's own width, margin included, as its clamp has it: the
+    // chart's bare width left the last column under the frame's edge.
+    const float range = swyper->zoom * swyper->contentSize.x - swyper->viewSize.x;
     return range > 0.0f ? range : 0.0f;
 }
 

@@ -150,10 +150,14 @@ void engLayoutHint::ShowAt(const vec2<float>& point, const std::wstring& text) {
         p.x -= s.x * anchor.x;
         p.y -= s.y * anchor.y;
     }
-    // Only sideways: a tooltip may hang below the screen's edge.
+    // Sideways, and at the top: a tooltip over the screen's top edge (the
+    // panel's upper bar) goes below its point instead. It may hang below
+    // the screen's bottom edge.
     const float screenWidth = ScreenWidth();
     if (p.x - w / 2 < 0.0f) p.x = w / 2;
     if (p.x + w / 2 > screenWidth) p.x = screenWidth - w / 2;
+    const float h = s.y * hintObject->GetSize().y;
+    if (p.y - h / 2 < 0.0f) p.y = point.y + (point.y - p.y);
     if (engLayout* owner = hintObject->GetLayout()) p = p - owner->GetPosition();
     hintObject->SetPosition(p);
     hintObject->Update(0.0f);

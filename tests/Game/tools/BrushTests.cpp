@@ -189,13 +189,23 @@ TEST_F(BrushTest, BlocksGoToTheGroupOfTheirResourceAndLeaveOutTheExcluded) {
     EXPECT_EQ(editor.rootBrushes[3]->children.back()->target.blockType->name.ToString(), "flag_post");
 }
 
-TEST_F(BrushTest, BrushesFillRowsOfFifteen) {
+// Rows of fifteen where the screen has room for them; a row stops short of
+// the group icons at the screen's right edge.
+int RowLength(int groupX) {
+    int n = 0;
+    while (n < 15 && 50 + n * 85 + 42 <= groupX - 45) ++n;
+    return n;
+}
+
+TEST_F(BrushTest, BrushesFillRowsUpToFifteenLeftOfTheGroupIcons) {
     for (int i = 0; i < 17; ++i) AddBlock("b_" + std::to_string(i), 0);
     editor.BuildPalette(*world);
+    ASSERT_EQ(Root(0).children.size(), 17u);
+    const int n = RowLength(ScreenWidth() - 80);
+    ASSERT_GE(n, 2);
     const struct {
         int index, x, y;
-    } cases[] = {{0, 50, 30}, {1, 135, 30}, {14, 1240, 30}, {15, 50, 125}, {16, 135, 125}};
-    ASSERT_EQ(Root(0).children.size(), 17u);
+    } cases[] = {{0, 50, 30}, {1, 135, 30}, {n - 1, 50 + (n - 1) * 85, 30}, {n, 50, 125}, {n + 1, 135, 125}};
     for (const auto& c : cases) {
         EXPECT_EQ(Root(0).children[static_cast<size_t>(c.index)]->x, c.x) << c.index;
         EXPECT_EQ(Root(0).children[static_cast<size_t>(c.index)]->y, c.y) << c.index;
@@ -205,14 +215,15 @@ TEST_F(BrushTest, BrushesFillRowsOfFifteen) {
 TEST_F(BrushTest, VariantsFollowInTheirOwnGridWithTheTypeItselfLast) {
     BlockType* wall = AddBlock("stone_wall", 1);
     AddBlock("other", 1);
-    for (int i = 0; i < 15; ++i) AddBlock("stone_wall_" + std::to_string(i), 1, wall);
+    const int n = RowLength(ScreenWidth() - 80);
+    for (int i = 0; i < n; ++i) AddBlock("stone_wall_" + std::to_string(i), 1, wall);
     editor.BuildPalette(*world);
     ASSERT_EQ(Names(Root(1)), (std::vector<std::string>{"stone_wall", "other"}));
     const Brush& brush = *Root(1).children[0];
-    ASSERT_EQ(brush.children.size(), 16u);
+    ASSERT_EQ(brush.children.size(), static_cast<size_t>(n + 1));
     EXPECT_EQ(brush.children.front()->x, 50);
     EXPECT_EQ(brush.children.front()->y, 200);
-    EXPECT_EQ(brush.children[14]->x, 1240);
+    EXPECT_EQ(brush.children[static_cast<size_t>(n - 1)]->x, 50 + (n - 1) * 85);
     const Brush& last = *brush.children.back();
     EXPECT_EQ(last.target.blockType, wall);
     EXPECT_EQ(last.x, 50);

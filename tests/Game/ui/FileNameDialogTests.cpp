@@ -275,14 +275,14 @@ TEST_F(FileNameDialogTest, BothLayoutsHoldWhatTheirDialogsAddress) {
     EXPECT_NE(dynamic_cast<engLayoutText*>(layout->FindObject("size_text")), nullptr);
     EXPECT_NE(dynamic_cast<engLayoutButton*>(layout->FindObject("ok")), nullptr);
     EXPECT_NE(dynamic_cast<engLayoutButton*>(layout->FindObject("cancel")), nullptr);
-    // The buttons read "OK" and "Cancel"; the size is the text's whole row.
+    // The buttons read "OK" and "Cancel"; the size text says what it counts.
     const struct {
         Dialog* dialog;
         const char* var;
         const wchar_t* row;
     } labels[] = {{names.Get(), "ok_label", L"OK"},   {names.Get(), "cancel_label", L"Cancel"},
                   {size.Get(), "ok_label", L"OK"},    {size.Get(), "cancel_label", L"Cancel"},
-                  {size.Get(), "size_text", L"%1"}};
+                  {size.Get(), "size_text", L"Size: %1"}};
     for (const auto& l : labels) {
         SCOPED_TRACE(l.var);
         auto* text = dynamic_cast<engLayoutText*>(l.dialog->GetLayout()->FindObject(l.var));

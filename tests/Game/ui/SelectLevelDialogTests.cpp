@@ -144,6 +144,7 @@ TEST_F(SelectLevelDialogTest, FifteenMapsMakePagesOfSevenSevenAndOne) {
         EXPECT_EQ(d.page, c.page);
         EXPECT_EQ(SelectLevelDialog::rememberedPage, c.page);
         EXPECT_EQ(Rows(), c.rows);
+        for (int r = 0; r < 7; ++r) EXPECT_EQ(Visible(Row(r)), c.page < 2 || r == 0) << r;
         EXPECT_EQ(Visible(Object("up")), c.up);
         EXPECT_EQ(Visible(Object("down")), c.down);
     }
@@ -294,11 +295,13 @@ TEST_F(SelectLevelDialogTest, RowsAndButtonsAnswer) {
               0);
 }
 
-TEST_F(SelectLevelDialogTest, AnEmptyFolderGivesOneBlankPage) {
+TEST_F(SelectLevelDialogTest, AnEmptyFolderGivesOnePageWithoutRows) {
     SelectLevelDialog& d = OpenDialog();
     EXPECT_TRUE(d.entries.empty());
     EXPECT_EQ(d.pageCount, 1);
     EXPECT_EQ(Rows(), Blank(7));
+    // A row without a map would be a blank button that does nothing.
+    for (int r = 0; r < 7; ++r) EXPECT_FALSE(Visible(Row(r))) << r;
     EXPECT_FALSE(Visible(Object("up")));
     EXPECT_FALSE(Visible(Object("down")));
     EXPECT_EQ(PressOn(Row(0)), 0);

@@ -186,14 +186,14 @@ TEST(LayoutHint, ArgumentsFillTheirPlaceholdersAndAPlaceholderWithoutArgumentSta
     EXPECT_EQ(w.Shown(), L"Hint of b %1 and %2");
 }
 
-TEST(LayoutHint, TheTooltipIsClampedSidewaysOnlyAndItsTargetLandsOnThePoint) {
+TEST(LayoutHint, TheTooltipIsClampedSidewaysAndItsTargetLandsOnThePointUnlessThatLeavesItOverTheTop) {
     struct Case {
         float x, y;
         float expectedX, expectedY;
     };
     const Case cases[] = {
         {30, 580, 100, 580},   // 200 wide at x 30: the left edge at 0
-        {780, -50, 700, -50},  // at 780: the right edge at 800; never clamped vertically
+        {780, -50, 700, -50},  // at 780: the right edge at 800; on its point, none above it
         {400, 300, 400, 300},
     };
     for (const Case& c : cases) {
@@ -211,6 +211,10 @@ TEST(LayoutHint, TheTooltipIsClampedSidewaysOnlyAndItsTargetLandsOnThePoint) {
     ASSERT_NE(hint->GetTargetObject(), nullptr);
     hint->ShowAt(vec2<float>(400, 300), L"tip");
     EXPECT_EQ(tip->GetPosition(), vec2<float>(380, 290));
+    // Over the top edge (the panel's upper bar) it goes below the point, as
+    // far as it would have stood above it.
+    hint->ShowAt(vec2<float>(400, 5), L"tip");
+    EXPECT_EQ(tip->GetPosition(), vec2<float>(380, 15));
 }
 
 TEST(LayoutHint, HidingTheHoveredObjectCancelsAPendingHint) {
