@@ -191,6 +191,7 @@ std::string EngineImpl::WideToUtf8String(const std::wstring& text) {
 EngineImplWin32::EngineImplWin32() = default;
 
 EngineImplWin32::~EngineImplWin32() {
+    forgetXErrorLog();
     reapChildren(false);
     closeStartDisplay();
 }
@@ -572,19 +573,76 @@ bool EngineImplWin32::getDesktopResolution(uint32_t* width, uint32_t* height, in
     return answered;
 }
 
+#include <GL/glx.h>
+
 namespace {
 
-// Xlib's default handler ends the process on any protocol error. Some GL
-// stacks (a software renderer on a virtual X server, for one) answer the
-// swap-interval request with an error although drawing works: report it and
-// go on.
+// The engine whose log hears X errors (the one that made the last window),
+// and the kinds of error it has logged.
+EngineImplWin32* g_xErrorLog = nullptr;
+struct XErrorKind {
+    int request, minor, code;
+};
+XErrorKind g_xErrorsSeen[16];
+size_t g_xErrorsSeenCount = 0;
+
+// Xlib's default handler ends the process on any protocol error, where a
+// refused request of the graphics library or of a window helper costs at
+// most that one effect. Each kind of error is logged once, so a request
+// refused every frame does not fill the log.
 int ReportXError(Display*, XErrorEvent* error) {
-    std::fprintf(stderr, "X error ignored: request %d.%d, code %d\n", error->request_code, error->minor_code,
-                 error->error_code);
+    for (size_t i = 0; i < g_xErrorsSeenCount; ++i) {
+        const XErrorKind& kind = g_xErrorsSeen[i];
+        if (kind.request == error->request_code && kind.minor == error->minor_code &&
+            kind.code == error->error_code)
+            return 0;
+    }
+    if (g_xErrorsSeenCount == std::size(g_xErrorsSeen)) return 0;
+    g_xErrorsSeen[g_xErrorsSeenCount++] = {error->request_code, error->minor_code, error->error_code};
+    if (g_xErrorLog)
+        g_xErrorLog->LogMessage(L"X error ignored: request %d.%d, code %d", error->request_code,
+                                error->minor_code, error->error_code);
+    else
+        std::fprintf(stderr, "X error ignored: request %d.%d, code %d\n", error->request_code,
+                     error->minor_code, error->error_code);
     return 0;
 }
 
+// Whether the GLX client and server offer an extension, by whole name.
+bool GlxOffers(Display* display, const char* name) {
+    const char* list = glXQueryExtensionsString(display, XDefaultScreen(display));
+    if (!list) return false;
+    const size_t length = std::strlen(name);
+    for (const char* at = std::strstr(list, name); at; at = std::strstr(at + 1, name)) {
+        const bool starts = at == list || at[-1] == ' ';
+        const bool ends = at[length] == ' ' || at[length] == '\0';
+        if (starts && ends) return true;
+    }
+    return false;
+}
+
+// The swap interval of the current context through the forms that check
+// their own support; where neither is offered the driver's default holds.
+void SetSwapInterval(int interval) {
+    Display* display = glXGetCurrentDisplay();
+    GLXDrawable drawable = glXGetCurrentDrawable();
+    if (!display || !drawable) return;
+    if (GlxOffers(display, "GLX_EXT_swap_control")) {
+        auto set = reinterpret_cast<PFNGLXSWAPINTERVALEXTPROC>(
+            glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalEXT")));
+        if (set) set(display, drawable, interval);
+    } else if (GlxOffers(display, "GLX_MESA_swap_control")) {
+        auto set = reinterpret_cast<PFNGLXSWAPINTERVALMESAPROC>(
+            glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalMESA")));
+        if (set) set(static_cast<unsigned>(interval));
+    }
+}
+
 }  // namespace
+
+void EngineImplWin32::forgetXErrorLog() {
+    if (g_xErrorLog == this) g_xErrorLog = nullptr;
+}
 
 void* EngineImplWin32::openDisplayConnection() { return XOpenDisplay(nullptr); }
 
@@ -616,7 +674,17 @@ void* EngineImplWin32::connectDisplay() {
 }
 
 irr::IrrlichtDevice* EngineImplWin32::createGraphicsDevice(const irr::SIrrlichtCreationParameters& p) {
+    if (g_xErrorLog != this) g_xErrorsSeenCount = 0;
+    g_xErrorLog = this;
     XSetErrorHandler(ReportXError);
+    // The graphics library asks for vsync through GLX_SGI_swap_control
+    // whether the GLX offers it or not. Where it does not (Mesa's software
+    // renderer on a virtual server, for one), Mesa sends the request to the
+    // server without a context, which refuses it (GLX VendorPrivate,
+    // GLXBadContextTag). There the library is not asked, and the interval is
+    // set once the context is current.
+    irr::SIrrlichtCreationParameters params = p;
+    bool setVsyncHere = false;
     // The graphics library opens a connection of its own and gives up at the
     // first refusal: it is asked only once a connection of ours was granted,
     // and asked again, a few times, when it fails all the same.
@@ -627,9 +695,16 @@ irr::IrrlichtDevice* EngineImplWin32::createGraphicsDevice(const irr::SIrrlichtC
         startDisplay_ = nullptr;
         if (!probe) probe = static_cast<Display*>(connectDisplay());
         if (!probe) break;
+        if (p.DriverType == irr::video::EDT_OPENGL && p.Vsync && attempt == 0) {
+            setVsyncHere = !GlxOffers(probe, "GLX_SGI_swap_control");
+            params.Vsync = !setVsyncHere;
+        }
         XCloseDisplay(probe);
-        if (irr::IrrlichtDevice* device = EngineImpl::createGraphicsDevice(p)) {
+        if (irr::IrrlichtDevice* device = EngineImpl::createGraphicsDevice(params)) {
             windowMade_ = true;
+            if (setVsyncHere && device->getVideoDriver() &&
+                device->getVideoDriver()->getDriverType() == irr::video::EDT_OPENGL)
+                SetSwapInterval(1);
             return device;
         }
     }

@@ -62,6 +62,8 @@ protected:
     void* startDisplay_ = nullptr;
     bool windowMade_ = false;
     void closeStartDisplay();
+    // The X error handler logs through the engine that made the last window.
+    void forgetXErrorLog();
 
     // Where the battery status is read; tests point it at a fixture.
     std::string powerSupplyFolder_ = "/sys/class/power_supply";

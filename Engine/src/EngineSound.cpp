@@ -92,9 +92,13 @@ bool EngineImpl::InitSound() {
         return false;
     }
     soundRunning_ = initSoundDevice();
-    if (soundRunning_)
-        LogMessage(L"Sound inited (BASS version %ls)", Utf8ToWideString("2.4").c_str());
-    else
+    if (soundRunning_) {
+        const std::string output = sound_.OutputDescription();
+        if (output.empty())
+            LogMessage(L"Sound inited");
+        else
+            LogMessage(L"Sound inited (%ls)", Utf8ToWideString(output.c_str()).c_str());
+    } else
         LogMessage(L"Can't init sound system");
     return soundRunning_;
 }

@@ -41,6 +41,8 @@ void InitPlatformService() {
     if (online::BackendFactory chosen = online::BackendFromEnvironment(userFolder))
         online::SelectBackend(std::move(chosen));
     online::Service* service = online::CreateService();
+    LogCritical(std::string("start the online service over the ") + service->BackendName() +
+                " back end..");
     // Read here and dropped (wiped) on return: the credentials live no
     // longer than the start takes.
     service->Start(online::CredentialsFromEnvironment());
@@ -48,22 +50,21 @@ void InitPlatformService() {
 }
 
 void StartOnlineService() {
-    LogCritical("initialize the GOG library..");
     InitPlatformService();
     if (const online::Error* error = online::LastError()) {
         GalaxyAvailable = false;
-        LogFailure("Failed to initialize Galaxy, error=%1", *error);
+        LogFailure("Failed to start the online service, error=%1", *error);
     }
     if (!GalaxyAvailable) return;
 
     ListenerManager::Instance();
-    LogCritical("sign in to the GOG Galaxy universe..");
+    LogCritical("sign in to the online service..");
     online::Service* service = online::CurrentService();
     if (service) service->RequestSignIn();
     if (const online::Error* error = online::LastError()) {
         ListenerManager::ClearInstance();
         GalaxyAvailable = false;
-        LogFailure("Failed to sing in to Galaxy, error=%1", *error);
+        LogFailure("Failed to sign in to the online service, error=%1", *error);
     }
 }
 
@@ -82,5 +83,5 @@ void StopOnlineService() {
     online::Error failure = error ? *error : online::Error{};
     // Gone either way: the program is ending.
     online::DestroyService();
-    if (error) LogFailure("Failed to shout down Galaxy, error=%1", failure);
+    if (error) LogFailure("Failed to stop the online service, error=%1", failure);
 }

@@ -49,7 +49,7 @@ bool CGogAchievements::RequestStats() {
 }
 
 void CGogAchievements::OnStatsReceived() {
-    engLog::Instance()->Write(engLog::Message(engLog::LEVEL_PLAIN, "Received stats and achievements from GOG"));
+    engLog::Instance()->Write(engLog::Message(engLog::LEVEL_PLAIN, "Received stats and achievements from the online service"));
     received = true;
     online::Service* service = online::CurrentService();
     if (!service) return;

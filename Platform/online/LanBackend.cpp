@@ -159,6 +159,8 @@ public:
     // others find this player lost, as when a process ends abruptly.
     ~LanService() override { Close(); }
 
+    const char* BackendName() const override { return "LAN"; }
+
     // ---- Start, sign-in, frame ----------------------------------------------
 
     void Start(const Credentials&) override {

@@ -204,6 +204,8 @@ public:
     virtual void ProcessFrame() = 0;
     // Stops the service; the object stays until DestroyService.
     virtual void Stop() = 0;
+    // Which back end this is, for the log.
+    virtual const char* BackendName() const { return "offline"; }
 
     // The operations below belong to a service that runs; the base answers
     // each as a service that is not there (offline). Requests that expect a

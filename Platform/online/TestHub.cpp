@@ -28,6 +28,8 @@ public:
         hub_.services_.push_back(this);
     }
 
+    const char* BackendName() const override { return "in-process test hub"; }
+
     ~HubService() override {
         Vanish();
         hub_.services_.erase(std::remove(hub_.services_.begin(), hub_.services_.end(), this),

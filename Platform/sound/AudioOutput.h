@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace sound {
 
@@ -19,6 +20,9 @@ public:
     virtual void Close() = 0;
     // Output goes quiet; sources keep their state.
     virtual void Halt() = 0;
+    // What mixes, for the log: the library, its version and the device; ""
+    // when closed or unknown.
+    virtual std::string Describe() const { return {}; }
 
     // Buffers hold interleaved signed 16-bit frames of 1 or 2 channels. The
     // data is copied. 0 is never a valid id.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace sound {
 
@@ -111,6 +112,25 @@ void OpenALOutput::Close() {
     context_ = nullptr;
     render_ = nullptr;
     frequency_ = 0;
+}
+
+std::string OpenALOutput::Describe() const {
+    if (!device_) return {};
+    const ALchar* renderer = alGetString(AL_RENDERER);
+    const ALchar* version = alGetString(AL_VERSION);
+    const ALCchar* name = alcGetString(Device(device_), ALC_DEVICE_SPECIFIER);
+    alGetError();
+    std::string text = renderer ? renderer : "OpenAL";
+    // OpenAL Soft gives "1.1 ALSOFT 1.22.2": the interface's version, then
+    // the library's own.
+    if (version) {
+        std::string numbers = version;
+        const size_t own = numbers.find("ALSOFT ");
+        if (own != std::string::npos) numbers = numbers.substr(own + 7);
+        text += " " + numbers;
+    }
+    if (name && *name) text += std::string(", device \"") + name + "\"";
+    return text;
 }
 
 void OpenALOutput::Halt() {

@@ -26,6 +26,7 @@ public:
     bool Open(int frequency) override;
     void Close() override;
     void Halt() override;
+    std::string Describe() const override;
     uint32_t NewBuffer() override;
     bool FillBuffer(uint32_t buffer, const int16_t* frames, size_t frameCount, int channels,
                     int rate) override;

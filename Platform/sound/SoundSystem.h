@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "sound/AudioOutput.h"
@@ -66,6 +67,8 @@ public:
     // False when there is no output, or when already started.
     bool Start(int frequency);
     bool IsStarted() const { return output_ != nullptr; }
+    // What mixes, for the log ("" before Start).
+    std::string OutputDescription() const { return output_ ? output_->Describe() : std::string(); }
     // Output goes quiet; nothing is freed.
     void Halt();
     // Frees every sample, channel and stream (each stream's close callback

@@ -151,3 +151,46 @@ TEST(EngineWindow, FullScreenIsReportedAsTheServerGaveItAndTheDesktopIsAMode) {
     }
     EXPECT_TRUE(desktopOffered) << desktop.width << "x" << desktop.height;
 }
+
+// Xlib's macros clash with the graphics library's names: it comes last.
+#include <X11/Xlib.h>
+
+namespace {
+
+int CountLines(const std::vector<std::wstring>& lines, const std::wstring& start) {
+    int count = 0;
+    for (const std::wstring& line : lines)
+        if (line.rfind(start, 0) == 0) ++count;
+    return count;
+}
+
+}  // namespace
+
+// The window opens with vsync asked for and the server refuses none of the
+// requests that made it; an error that does come is logged once, however
+// often it comes.
+TEST(EngineWindow, TheWindowMakesNoXErrorAndAnErrorIsLoggedOnce) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    TempDir dir;
+    auto engine = MakeTestEngine(dir.path(), /*nullDevice=*/false);
+    engine->SetOption(IEngine::OPTION_KEEP_WINDOWED, 1);
+    engine->SetOption(IEngine::OPTION_VSYNC, 1);
+    engine->Init();
+    ASSERT_TRUE(engine->HasDevice());
+    ASSERT_EQ(engine->device()->getVideoDriver()->getDriverType(), irr::video::EDT_OPENGL);
+    Display* display =
+        static_cast<Display*>(engine->device()->getVideoDriver()->getExposedVideoData().OpenGLLinux.X11Display);
+    ASSERT_NE(display, nullptr);
+    // Errors of requests sent so far reach the handler here.
+    XSync(display, False);
+    EXPECT_EQ(CountLines(engine->engineLogLines, L"X error ignored"), 0);
+
+    // No window has this id: each map is refused with BadWindow.
+    const Window none = static_cast<Window>(0x7ffffff0);
+    for (int i = 0; i < 3; ++i) XMapWindow(display, none);
+    XSync(display, False);
+    EXPECT_EQ(CountLines(engine->engineLogLines, L"X error ignored: request 8.0, code 3"), 1);
+    engine->Quit();
+    engine->Run();
+    EXPECT_FALSE(engine->HasDevice());
+}

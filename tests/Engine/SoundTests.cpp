@@ -4,6 +4,7 @@
 #include <irrlicht.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -121,7 +122,13 @@ TEST_F(EngineSound, StartsWithTheDevice) {
     Start();
     EXPECT_TRUE(engine_->running());
     EXPECT_EQ(engine_->GetOption(IEngine::OPTION_NO_SOUND), 0);
-    EXPECT_TRUE(HasLine(engine_->QueuedLogLines(), L"Sound inited (BASS version 2.4)"));
+    // The log names what really mixes: OpenAL Soft, its version and the device.
+    const std::vector<std::wstring> lines = engine_->QueuedLogLines();
+    const auto inited = std::find_if(lines.begin(), lines.end(), [](const std::wstring& line) {
+        return line.rfind(L"Sound inited (OpenAL Soft ", 0) == 0;
+    });
+    ASSERT_NE(inited, lines.end());
+    EXPECT_NE(inited->find(L", device \""), std::wstring::npos) << testsupport::Narrow(*inited);
 }
 
 TEST_F(EngineSound, WithoutADeviceTheEngineRunsSilent) {

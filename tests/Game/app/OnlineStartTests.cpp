@@ -95,9 +95,9 @@ TEST_F(OnlineStart, OfflineTheServiceIsUnavailableAndTheGameGoesOn) {
     StartOnlineService();
     std::vector<std::wstring> lines = Lines();
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], L"initialize the GOG library..");
-    EXPECT_EQ(lines[1].rfind(L"Failed to initialize Galaxy, error=", 0), 0u);
-    EXPECT_GT(lines[1].size(), std::wstring(L"Failed to initialize Galaxy, error=").size());
+    EXPECT_EQ(lines[0], L"start the online service over the offline back end..");
+    EXPECT_EQ(lines[1].rfind(L"Failed to start the online service, error=", 0), 0u);
+    EXPECT_GT(lines[1].size(), std::wstring(L"Failed to start the online service, error=").size());
     EXPECT_FALSE(GalaxyAvailable);
     EXPECT_EQ(online::CurrentService(), nullptr);
     EXPECT_EQ(ListenerManager::PeekInstance(), nullptr);
@@ -108,6 +108,8 @@ TEST_F(OnlineStart, OfflineTheServiceIsUnavailableAndTheGameGoesOn) {
     StopOnlineService();
     EXPECT_EQ(capture->lines.size(), 2u);
 }
+
+constexpr const wchar_t* kHubStart = L"start the online service over the in-process test hub back end..";
 
 struct StartCase {
     const char* label;
@@ -141,14 +143,14 @@ INSTANTIATE_TEST_SUITE_P(
     Outcomes, OnlineStartCases,
     ::testing::Values(
         StartCase{"StartFails", "no network", "",
-                  {L"initialize the GOG library..", L"Failed to initialize Galaxy, error=no network"},
+                  {kHubStart, L"Failed to start the online service, error=no network"},
                   false, false, false},
         StartCase{"SignInRefusedAtOnce", "", "user unknown",
-                  {L"initialize the GOG library..", L"sign in to the GOG Galaxy universe..",
-                   L"Failed to sing in to Galaxy, error=user unknown"},
+                  {kHubStart, L"sign in to the online service..",
+                   L"Failed to sign in to the online service, error=user unknown"},
                   false, true, false},
         StartCase{"SigningIn", "", "",
-                  {L"initialize the GOG library..", L"sign in to the GOG Galaxy universe.."},
+                  {kHubStart, L"sign in to the online service.."},
                   true, true, true}),
     [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.label); });
 
@@ -197,6 +199,8 @@ TEST_F(OnlineStart, TheLanSettingChoosesTheLanBackEndWithTheGamesUserFolder) {
     unsetenv(online::kDiscoveryPortVariable);
     unsetenv(online::kBroadcastVariable);
     EXPECT_TRUE(GalaxyAvailable);
+    EXPECT_EQ(Lines(), (std::vector<std::wstring>{L"start the online service over the LAN back end..",
+                                                 L"sign in to the online service.."}));
     online::Service* service = online::CurrentService();
     ASSERT_NE(service, nullptr);
     ProcessOnlineService();
@@ -252,7 +256,7 @@ TEST_F(OnlineStart, AFailedStopIsTheLastLineAndTheServiceGoesAnyway) {
     StartOnlineService();
     StopOnlineService();
     ASSERT_FALSE(capture->lines.empty());
-    EXPECT_EQ(capture->lines.back().text, L"Failed to shout down Galaxy, error=stuck in a queue");
+    EXPECT_EQ(capture->lines.back().text, L"Failed to stop the online service, error=stuck in a queue");
     EXPECT_EQ(capture->lines.back().level, engLog::LEVEL_CRITICAL);
     EXPECT_EQ(online::CurrentService(), nullptr);
 }
@@ -318,8 +322,9 @@ TEST(OnlineCredentials, NeverAppearInTheLog) {
     }
     std::string userFolder = testsupport::Narrow(engine->GetString(IEngine::STRING_USER_FOLDER));
     std::string log = dir.Read(userFolder.substr(dir.path().size() + 1) + "tolvane.log");
-    EXPECT_NE(log.find("initialize the GOG library.."), std::string::npos);
-    EXPECT_NE(log.find("Failed to shout down Galaxy, error=stuck"), std::string::npos);
+    EXPECT_NE(log.find("start the online service over the in-process test hub back end.."), std::string::npos);
+    EXPECT_NE(log.find("start the online service over the offline back end.."), std::string::npos);
+    EXPECT_NE(log.find("Failed to stop the online service, error=stuck"), std::string::npos);
     EXPECT_EQ(log.find(kClientId), std::string::npos);
     EXPECT_EQ(log.find(kClientSecret), std::string::npos);
     // Not even a piece of the secret.

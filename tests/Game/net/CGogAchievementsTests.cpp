@@ -138,7 +138,7 @@ TEST_F(AchievementsTest, EachSignInReplacesTheAchievementsWhichTakeTheServiceUnl
     hub.stored[service->GetUserId()].achievements["ACH_CASTLE"] = true;
     service->ProcessFrame();
     EXPECT_TRUE(CGogAchievements::current->received);
-    EXPECT_TRUE(log.Has(L"Received stats and achievements from GOG", engLog::LEVEL_PLAIN));
+    EXPECT_TRUE(log.Has(L"Received stats and achievements from the online service", engLog::LEVEL_PLAIN));
     EXPECT_TRUE(CGogAchievements::current->table[11].serviceUnlocked);
     EXPECT_FALSE(CGogAchievements::current->table[12].serviceUnlocked);
 
