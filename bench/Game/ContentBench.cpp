@@ -53,7 +53,7 @@ struct Setup {
 };
 
 void BM_ReadEveryShippedEntry(benchmark::State& state) {
-    static Setup setup;
+    Setup setup;
     if (!setup.engine || setup.entries.empty()) {
         state.SkipWithError("the shipped archives could not be mounted");
         return;

@@ -63,7 +63,8 @@ void ClearHandedOut(AIManager& board, World& world, const std::vector<Worker*>& 
 }
 
 // Each dwarf's cheapest work by the pass's own order, found by trying every
-// order and item: index into orders, or orders + item index; -1 none.
+// order and item (an order costs less by the dwarf's skill bonus in its
+// work): index into orders, or orders + item index; -1 none.
 std::vector<int> BruteForce(AIManager& board, World& world, const std::vector<Worker*>& dwarves) {
     std::vector<int> best(dwarves.size(), -1);
     Pair candidate;
@@ -81,6 +82,10 @@ std::vector<int> BruteForce(AIManager& board, World& world, const std::vector<Wo
                 candidate.order = board.orders[o];
                 candidate.target = candidate.order->cell;
                 candidate.cost = w->CellDistanceSq(candidate.target);
+                // A dwarf skilled in the order's work is drawn to it.
+                const int skill = board.SkillForOrder(candidate.order.Get());
+                if (skill > 0)
+                    candidate.cost -= AIManager::SkillBonus(w->skills.GetPropertyValue(skill), w->GetEffectiveSkill(skill));
             } else {
                 candidate.item = world.dynamicObjects[static_cast<size_t>(o - orderCount)];
                 candidate.target = candidate.item->cell;
@@ -108,16 +113,14 @@ void BM_AssignmentPass(benchmark::State& state) {
         return;
     }
     AIManager* board = AIManager::Instance();
-    board->world = &world;
+    // Made by the board from the shipped "worker", as the game makes them:
+    // a dwarf without its kind's parameters carries nothing and is handed
+    // no work.
     std::vector<Worker*> dwarves;
-    for (int i = 0; i < kDwarves; ++i) {
-        Ref<Worker> w(new Worker(&world, true, "worker"));
-        const vec2<int> at = runwalkers::StartOf(runs, i * 7);
-        w->SetCell(at.x, at.y);
+    if (!colonybench::PlaceDwarves(state, *board, world, runs, kDwarves, &dwarves)) return;
+    for (Worker* w : dwarves) {
         world.ChangeResourceAmount(dagger, 1, false);
         w->Equip(dagger, -1);
-        board->workers.push_back(w);
-        dwarves.push_back(w.Get());
     }
     const int made = colonybench::PlaceDigOrders(*board, world, runs, kOrders);
     colonybench::DropItems(world, runs, kItems);

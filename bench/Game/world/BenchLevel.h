@@ -9,6 +9,7 @@
 #include "FullHdScreen.h"
 #include "data/BlockType.h"
 #include "data/Scale.h"
+#include "dwarves/AIManager.h"
 #include "framework/core/Random.h"
 #include "framework/media/iqMPImage.h"
 #include "session/Render.h"
@@ -40,6 +41,9 @@ struct GroundOptions {
 struct Screen {
     explicit Screen(const char* name) : screen(name) {}
     ~Screen() {
+        // A light's first query reveals the cells around it, which makes the
+        // board that is told of them: it points into this world.
+        AIManager::ClearInstance();
         Render::ClearInstance();
         Sounds::ClearInstance();
         Water::ClearInstance();

@@ -10,6 +10,7 @@
 #include "data/Config.h"
 #include "data/LevelConfig.h"
 #include "data/XmlLoader.h"
+#include "dwarves/AIManager.h"
 #include "framework/core/engFile.h"
 #include "session/Messager.h"
 #include "world/LevelPrism.h"
@@ -55,6 +56,8 @@ public:
     }
     ~GeneratedLevel() {
         LevelGenerator::ClearFixedSeeds();
+        // The board points into the world: it goes first.
+        AIManager::ClearInstance();
         CurrentWorld = nullptr;
         world.Reset();
         ClearData();

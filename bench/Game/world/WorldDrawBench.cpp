@@ -107,7 +107,7 @@ double WalkSeconds(const World& w, const Visited& v) {
 }
 
 // The frame beside the bare walk over the same cells, measured in the same
-// run in processor time: draw_over_walk is the figure, budget_over_walk its
+// run in processor time: draw_over_walk is the figure, budget_draw_over_walk its
 // budget.
 void DrawWorld(benchmark::State& state, float zoom, double budgetMs) {
     Frame frame;
@@ -138,7 +138,7 @@ void DrawWorld(benchmark::State& state, float zoom, double budgetMs) {
     state.counters["budget_ms"] = budgetMs;
     state.counters["walk_us"] = walk * 1e6;
     state.counters["draw_over_walk"] = draw / walk;
-    state.counters["budget_over_walk"] = 20.0;
+    state.counters["budget_draw_over_walk"] = 20.0;
 }
 
 void BM_WorldDrawZoom1(benchmark::State& state) { DrawWorld(state, 1.0f, 1.0); }

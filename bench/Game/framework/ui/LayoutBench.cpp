@@ -63,11 +63,6 @@ struct Setup {
     std::unique_ptr<BenchEngine> engine;
 };
 
-Setup& TheSetup() {
-    static Setup setup;
-    return setup;
-}
-
 int CountObjects(const engLayoutObject* object) {
     int count = 0;
     for (int i = 0; i < object->GetChildCount(); ++i) count += 1 + CountObjects(object->GetChild(i));
@@ -75,7 +70,8 @@ int CountObjects(const engLayoutObject* object) {
 }
 
 void BM_LoadLayout500(benchmark::State& state) {
-    if (!TheSetup().engine) return state.SkipWithError("no engine");
+    Setup setup;
+    if (!setup.engine) return state.SkipWithError("no engine");
     int objects = 0;
     for (auto _ : state) {
         engLayout layout;
@@ -90,7 +86,8 @@ void BM_LoadLayout500(benchmark::State& state) {
 BENCHMARK(BM_LoadLayout500)->Unit(benchmark::kMillisecond);
 
 void BM_FrameWithRootAnimation(benchmark::State& state) {
-    if (!TheSetup().engine) return state.SkipWithError("no engine");
+    Setup setup;
+    if (!setup.engine) return state.SkipWithError("no engine");
     engLayout layout;
     if (!layout.Load("bench")) return state.SkipWithError("the layout does not load");
     layout.LoadAll();
@@ -110,7 +107,8 @@ void BM_FrameWithRootAnimation(benchmark::State& state) {
 BENCHMARK(BM_FrameWithRootAnimation)->Unit(benchmark::kMicrosecond);
 
 void BM_Insert500NamedSlot1(benchmark::State& state) {
-    if (!TheSetup().engine) return state.SkipWithError("no engine");
+    Setup setup;
+    if (!setup.engine) return state.SkipWithError("no engine");
     for (auto _ : state) {
         engLayoutObject root;
         for (int i = 0; i < kObjects; ++i) {

@@ -65,11 +65,6 @@ struct Setup {
     std::unique_ptr<engLayout> layout = std::make_unique<engLayout>();
 };
 
-Setup& TheSetup() {
-    static Setup setup;
-    return setup;
-}
-
 std::wstring Paragraph() {
     const std::wstring words =
         L"The clan dug deeper under the hill, where the stone turned warm and the lamps burned "
@@ -80,7 +75,7 @@ std::wstring Paragraph() {
     return text;
 }
 
-engLayoutObject* Make(const std::string& xml) {
+engLayoutObject* Make(Setup& setup, const std::string& xml) {
     engXml document;
     if (!document.Parse(xml)) return nullptr;
     std::string word;
@@ -88,7 +83,7 @@ engLayoutObject* Make(const std::string& xml) {
     engLayoutFactory* factory = LayoutFactoryRegistry::Instance()->Find(word.c_str());
     if (!factory) return nullptr;
     engLayoutObject* object = factory->Create("bench");
-    TheSetup().layout->AddChild(object, false, true);
+    setup.layout->AddChild(object, false, true);
     object->LoadFromXml(document.root);
     object->Init();
     object->LoadAll();
@@ -97,9 +92,10 @@ engLayoutObject* Make(const std::string& xml) {
 }
 
 void TextRebuild(benchmark::State& state, bool anywhere) {
-    if (!TheSetup().engine) return state.SkipWithError("no engine");
+    Setup setup;
+    if (!setup.engine) return state.SkipWithError("no engine");
     auto* text = dynamic_cast<engLayoutText*>(
-        Make("<obj class=\"text\" width=\"" + std::to_string(kWrapWidth) + "\"/>"));
+        Make(setup, "<obj class=\"text\" width=\"" + std::to_string(kWrapWidth) + "\"/>"));
     if (!text || !text->GetFont()) return state.SkipWithError("the system font does not load");
     text->SetStringId(-1);
     text->SetText(Paragraph().c_str());
@@ -124,9 +120,10 @@ void BM_TextRebuildCharacterWrap(benchmark::State& state) { TextRebuild(state, t
 BENCHMARK(BM_TextRebuildCharacterWrap)->Unit(benchmark::kMicrosecond);
 
 void BM_NineSlicePanel1920x1080(benchmark::State& state) {
-    if (!TheSetup().engine) return state.SkipWithError("no engine");
+    Setup setup;
+    if (!setup.engine) return state.SkipWithError("no engine");
     auto* panel = dynamic_cast<engLayoutImageHolder*>(
-        Make("<obj class=\"image\" center=\"960|540\" size=\"1920|1080\" resize=\"1\" "
+        Make(setup, "<obj class=\"image\" center=\"960|540\" size=\"1920|1080\" resize=\"1\" "
              "image0=\"gfx/bench/panel\"/>"));
     if (!panel || !panel->IsLoaded()) return state.SkipWithError("the panel does not load");
     float x = 960.0f;
