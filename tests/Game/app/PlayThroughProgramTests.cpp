@@ -58,18 +58,19 @@ int GroundTop(const Screenshot& shot, int x) {
 // The points of `count` cells of the top ground row, a cell apart, in the
 // middle of the window where the colony starts, nearest the home first:
 // in each column a little less than half a cell below the ground's top.
-// Columns whose top stands off the others' (a ledge, a pit, a tree's
-// crown) are passed by.
+// The view starts with a cell border at the window's middle and the home's
+// cell right of it. Columns whose top stands off the others' by other than
+// whole cells (a crop's stalks, a tree's crown) or by more than a cell (a
+// ledge, a pit) are passed by.
 std::vector<WindowPoint> GroundCells(const Screenshot& shot, int count) {
     std::vector<WindowPoint> points;
     if (shot.width <= 0) return points;
     const int centre = shot.width / 2;
     std::vector<std::pair<int, int>> columns;  // (x, ground top)
-    for (int k = -8; k <= 8; ++k) {
-        // The home stands in the middle, where the view starts: the ground
-        // it stands on is not to be dug.
+    for (int k = -8; k <= 7; ++k) {
+        // The ground the home stands on is not to be dug.
         if (k == 0) continue;
-        const int x = centre + k * kCellPixels;
+        const int x = centre + k * kCellPixels + kCellPixels / 2;
         if (x < kCellPixels || x + kCellPixels > shot.width) continue;
         // The column's edges over most of a cell's width agree: a column on
         // a step between two heights (whose cell would be dug in the side of
@@ -94,7 +95,9 @@ std::vector<WindowPoint> GroundCells(const Screenshot& shot, int count) {
         return std::abs(a.first - centre) < std::abs(b.first - centre);
     });
     for (const auto& [x, top] : columns) {
-        if (std::abs(top - median) > kCellPixels * 3 / 2) continue;
+        const int off = std::abs(top - median);
+        const int within = off % kCellPixels;
+        if (off > kCellPixels + 6 || (within > 6 && within < kCellPixels - 6)) continue;
         points.push_back({x, top + kCellPixels * 7 / 16});
         if (static_cast<int>(points.size()) == count) break;
     }
@@ -121,6 +124,28 @@ Action ClickGroundCells(int count) {
 Condition GroundShown() {
     return Shows("ground in " + std::to_string(kDigs) + " columns",
                  [](const Screenshot& shot) { return static_cast<int>(GroundCells(shot, kDigs).size()) == kDigs; });
+}
+
+// The same ground cells found over several looks: the tutorial's window
+// leaves over a moment after it is closed, and clicks under it till it is
+// gone are lost.
+Condition GroundSettled() {
+    struct Seen {
+        std::vector<std::pair<int, int>> cells;
+        int looks = 0;
+    };
+    auto seen = std::make_shared<Seen>();
+    return {"the same ground in " + std::to_string(kDigs) + " columns over several looks",
+            [seen](ScriptedProgram& program) {
+                std::vector<std::pair<int, int>> cells;
+                for (const WindowPoint& point : GroundCells(program.Pixels(), kDigs)) cells.push_back({point.x, point.y});
+                if (static_cast<int>(cells.size()) < kDigs || cells != seen->cells) {
+                    seen->cells = std::move(cells);
+                    seen->looks = 0;
+                    return false;
+                }
+                return ++seen->looks >= 8;
+            }};
 }
 
 // The line is logged; until it is, a click at the point now and then, as a
@@ -174,7 +199,9 @@ TEST_F(PlayThroughProgram, AFreshProfileStartsPlanetOneDigsFiveCellsSavesAndCont
     // closes it, in the sky away from the cells.
     steps.push_back({"the tutorial's greeting", {Logged("Tutorial: start."), GroundShown()}, Nothing()});
     steps.push_back({"the greeting closed", {ClickedUntilLogged("Tutorial: start done.", 20, 20)}, Nothing()});
-    steps.push_back({"the cells marked where ground shows", {GroundShown()}, ClickGroundCells(kDigs)});
+    Step marked{"the cells marked where ground shows", {GroundSettled()}, ClickGroundCells(kDigs)};
+    marked.mostLooks = 1200;
+    steps.push_back(marked);
     Step dug{"five cells dug", {Logged("Dug ", kDigs)}, Nothing()};
     // A dwarf walks to each and digs it.
     dug.mostLooks = 2400;
