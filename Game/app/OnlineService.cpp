@@ -7,13 +7,13 @@
 #include "framework/core/StringHelpers.h"
 #include "framework/core/TextConverter.h"
 #include "framework/core/engLog.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "net/ListenerManager.h"
 #include "online/Credentials.h"
 #include "online/LanBackend.h"
 #include "online/OnlineService.h"
 
-bool GalaxyAvailable = true;
+bool OnlineServiceAvailable = true;
 
 namespace {
 
@@ -52,10 +52,10 @@ void InitPlatformService() {
 void StartOnlineService() {
     InitPlatformService();
     if (const online::Error* error = online::LastError()) {
-        GalaxyAvailable = false;
+        OnlineServiceAvailable = false;
         LogFailure("Failed to start the online service, error=%1", *error);
     }
-    if (!GalaxyAvailable) return;
+    if (!OnlineServiceAvailable) return;
 
     ListenerManager::Instance();
     LogCritical("sign in to the online service..");
@@ -63,7 +63,7 @@ void StartOnlineService() {
     if (service) service->RequestSignIn();
     if (const online::Error* error = online::LastError()) {
         ListenerManager::ClearInstance();
-        GalaxyAvailable = false;
+        OnlineServiceAvailable = false;
         LogFailure("Failed to sign in to the online service, error=%1", *error);
     }
 }
@@ -73,8 +73,8 @@ void ProcessOnlineService() {
 }
 
 void StopOnlineService() {
-    CGogAchievements::Destroy();
-    if (GalaxyAvailable) ListenerManager::ClearInstance();
+    OnlineAchievements::Destroy();
+    if (OnlineServiceAvailable) ListenerManager::ClearInstance();
 
     online::Service* service = online::CurrentService();
     if (!service) return;

@@ -2,7 +2,7 @@
 // signs the user in when the application initialises, lets it deliver its
 // results once a frame and stops it at exit. What the game does with the
 // service (lobbies, peer-to-peer play, achievements) lives in Game/net and
-// reads GalaxyAvailable to know whether the service is there.
+// reads OnlineServiceAvailable to know whether the service is there.
 #pragma once
 
 #include "net/OnlineAvailability.h"

@@ -12,7 +12,7 @@
 #include "framework/core/TimerManager.h"
 #include "framework/core/engLog.h"
 #include "framework/core/engTimer.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "net/LobbyInstance.h"
 #include "net/MatchStatistics.h"
 #include "net/MultiplayerMaps.h"
@@ -124,7 +124,7 @@ void Lobby::ShowBanner(const char* skin, const char* animation, const std::strin
 }
 
 void Lobby::Begin() {
-    if (!GalaxyAvailable) return;
+    if (!OnlineServiceAvailable) return;
     Leave();
     searchTime = 0.0f;
     isServer = false;
@@ -151,7 +151,7 @@ void Lobby::Leave() {
 }
 
 void Lobby::Update(float dt) {
-    if (!GalaxyAvailable) return;
+    if (!OnlineServiceAvailable) return;
     Game* game = Game::PeekInstance();
     const bool biome = game && LevelConfig::PeekInstance() && game->IsBiomeLevel();
 
@@ -404,7 +404,7 @@ void Lobby::OnStartGameTimer() {
         }
     }
     MatchStatsActive = 1;
-    CGogAchievements::Unlock(ACH_SLIDERS, "ACH_SLIDERS", false);
+    OnlineAchievements::Unlock(ACH_SLIDERS, "ACH_SLIDERS", false);
 }
 
 void Lobby::SendDefeat() {
@@ -492,7 +492,7 @@ void Lobby::OnReturnTimer() {
         for (int k = 0; k < amount; ++k)
             world->SpawnResourceAtCell(spawned, world->trackedCell.x, world->trackedCell.y, resource);
     }
-    if (capped > 0 && GalaxyAvailable) CGogAchievements::IncrementStat(5, "stat_ach_burst_of_greed", capped);
+    if (capped > 0 && OnlineServiceAvailable) OnlineAchievements::IncrementStat(5, "stat_ach_burst_of_greed", capped);
 }
 
 void Lobby::OnSignal(const std::string& key) {

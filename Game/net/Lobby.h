@@ -12,7 +12,7 @@
 #include "framework/core/Colors.h"
 #include "framework/core/MsgExchange.h"
 #include "framework/core/ReferenceCount.h"
-#include "net/GalaxyID.h"
+#include "net/PeerId.h"
 #include "net/INetwork.h"
 
 class NetworkBase;
@@ -147,18 +147,18 @@ public:
     static const MultiplayerMap* FirstEnabledMap();
 
     struct AvoidedOwner {
-        GalaxyID owner;
+        PeerId owner;
         float time = 0.0f;
     };
     struct FoundLobby {
-        GalaxyID id;
+        PeerId id;
         std::string name;
     };
 
     // Online: the service lobby this side is in, and the owner of the one
     // it joined.
-    GalaxyID lobbyId;
-    GalaxyID lobbyOwner;
+    PeerId lobbyId;
+    PeerId lobbyOwner;
     // LOBBY_CHOICE_COOP | LOBBY_CHOICE_VERSUS, from the settings dialog.
     int gameModeChoice = 0;
     // The dwarves waiting to arrive on the next biome level; each is taken

@@ -13,7 +13,7 @@
 #include "PlayingGameFixture.h"
 #include "data/LevelConfig.h"
 #include "framework/core/TimerManager.h"
-#include "net/GOGClient.h"
+#include "net/MatchClient.h"
 #include "net/MatchStatistics.h"
 #include "net/NetMessages.h"
 #include "net/NetworkHelper.h"
@@ -98,7 +98,7 @@ protected:
     online::TestHub hub;
     std::unique_ptr<online::Service> host;
     std::unique_ptr<online::Service> self;
-    std::unique_ptr<GOGClient> client;
+    std::unique_ptr<MatchClient> client;
 };
 
 TEST_F(ClientGameTest, TheTransferredLevelIsFinishedWithBothHomesAndPlayBegins) {
@@ -125,10 +125,10 @@ TEST_F(ClientGameTest, TheTransferredLevelIsFinishedWithBothHomesAndPlayBegins) 
     AIManager* board = AIManager::Instance();
     const int clan = board->CountClanWorkers() + board->newWorkerCount;
 
-    client = std::make_unique<GOGClient>();
+    client = std::make_unique<MatchClient>();
     client->SetService(self.get());
-    client->ownIdentity = GalaxyID(self->GetUserId());
-    client->expectedServer = GalaxyID(host->GetUserId());
+    client->ownIdentity = PeerId(self->GetUserId());
+    client->expectedServer = PeerId(host->GetUserId());
     client->Reset();
     Send(NetMsgServerHello().Write());
     Frame();

@@ -14,7 +14,7 @@
 #include "data/PropertyKeywords.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/core/TimerManager.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "net/Lobby.h"
 #include "net/MatchStatistics.h"
 #include "net/NetworkHelper.h"
@@ -29,9 +29,9 @@ using gametest::PlayingGameTest;
 class LobbyMatchTest : public PlayingGameTest {
 protected:
     LobbyMatchTest() {
-        GalaxyAvailable = true;
+        OnlineServiceAvailable = true;
         MatchType = MATCH_NONE;
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
     }
     ~LobbyMatchTest() override {
         nettest::ClearMatchState();
@@ -90,7 +90,7 @@ TEST_F(LobbyMatchTest, ASingleBiomeGameGoesOutSixSecondsLaterAndComesBackHome) {
     ASSERT_TRUE(game->IsBiomeLevel());
     EXPECT_EQ(LevelConfig::Instance()->path, "levels/biome_coop.xml");
     EXPECT_EQ(game->multiplayer, 1);
-    EXPECT_EQ(CGogAchievements::unlocked[45], 1u) << "ACH_SLIDERS";
+    EXPECT_EQ(OnlineAchievements::unlocked[45], 1u) << "ACH_SLIDERS";
     EXPECT_TRUE(MatchStatsActive);
 
     // The main prize starts the single game's ten minutes on the HUD.

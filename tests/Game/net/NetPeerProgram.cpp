@@ -59,8 +59,8 @@
 #include "framework/core/TextConverter.h"
 #include "framework/core/TimerManager.h"
 #include "framework/core/engLog.h"
-#include "net/GOGClient.h"
-#include "net/GOGServer.h"
+#include "net/MatchClient.h"
+#include "net/MatchServer.h"
 #include "net/Lobby.h"
 #include "net/LobbyInstance.h"
 #include "net/MatchStatistics.h"
@@ -313,7 +313,7 @@ int RunMatch(const std::string& choice) {
     StartOnlineService();
     online::Service* service = online::CurrentService();
     if (service) service->ProcessFrame();
-    if (!GalaxyAvailable || !service || !service->IsSignedIn()) {
+    if (!OnlineServiceAvailable || !service || !service->IsSignedIn()) {
         Report("fail sign-in");
         return 3;
     }
@@ -481,10 +481,10 @@ int main(int argc, char** argv) {
                 finish(3);
             }
             Report("member");
-            auto s = std::make_unique<GOGServer>();
+            auto s = std::make_unique<MatchServer>();
             s->SetService(service.get());
-            s->ownIdentity = GalaxyID(service->GetUserId());
-            s->SetupClients(GalaxyID(answers.lobby));
+            s->ownIdentity = PeerId(service->GetUserId());
+            s->SetupClients(PeerId(answers.lobby));
             s->WelcomeClients();
             s->Reset();
             lobby->network = std::move(s);
@@ -513,10 +513,10 @@ int main(int argc, char** argv) {
             game->world->Clear(true);
             game->world->zombieSpawnPoints.clear();
             game->world->areaPoints.clear();
-            auto c = std::make_unique<GOGClient>();
+            auto c = std::make_unique<MatchClient>();
             c->SetService(service.get());
-            c->ownIdentity = GalaxyID(service->GetUserId());
-            c->expectedServer = GalaxyID(service->GetLobbyOwner(answers.lobby));
+            c->ownIdentity = PeerId(service->GetUserId());
+            c->expectedServer = PeerId(service->GetLobbyOwner(answers.lobby));
             c->Reset();
             lobby->ownIndex = 1;
             lobby->network = std::move(c);
@@ -529,10 +529,10 @@ int main(int argc, char** argv) {
             for (const auto& [member, change] : answers.changes) {
                 if (!lobby->network) continue;
                 if (change == online::MemberChange::Disconnected) {
-                    lobby->network->OnPeerFailed(GalaxyID(member));
+                    lobby->network->OnPeerFailed(PeerId(member));
                     Report("lost");
                 } else if (change == online::MemberChange::Left) {
-                    lobby->network->RemovePeer(GalaxyID(member));
+                    lobby->network->RemovePeer(PeerId(member));
                     Report("left");
                 }
             }

@@ -15,9 +15,9 @@
 #include "data/LevelConfig.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/core/TimerManager.h"
-#include "net/CGogAchievements.h"
-#include "net/GOGServer.h"
-#include "net/LobbyGOG.h"
+#include "net/OnlineAchievements.h"
+#include "net/MatchServer.h"
+#include "net/OnlineLobby.h"
 #include "net/MatchStatistics.h"
 #include "net/NetworkHelper.h"
 #include "net/OnlineAvailability.h"
@@ -25,20 +25,20 @@
 #include "online/TestHub.h"
 #include "ui/SpineScreenMessage.h"
 
-namespace lobbygogmatchtest {
+namespace onlinelobbymatchtest {
 
 using gametest::PlayingGameTest;
 
-class LobbyGOGMatchTest : public PlayingGameTest {
+class OnlineLobbyMatchTest : public PlayingGameTest {
 protected:
-    LobbyGOGMatchTest() {
-        GalaxyAvailable = true;
+    OnlineLobbyMatchTest() {
+        OnlineServiceAvailable = true;
         MatchType = MATCH_NONE;
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         hub.personaNames = {"Alda", "Br<b>un"};
         online::SelectBackend(hub.Factory());
     }
-    ~LobbyGOGMatchTest() override {
+    ~OnlineLobbyMatchTest() override {
         guestLobby = nullptr;
         LobbyInstance::ClearInstance();
         guest.reset();
@@ -62,10 +62,10 @@ protected:
     online::TestHub hub;
     online::Service* own = nullptr;
     std::unique_ptr<online::Service> guest;
-    Ref<LobbyGOG> guestLobby;
+    Ref<OnlineLobby> guestLobby;
 };
 
-TEST_F(LobbyGOGMatchTest, TwoOnlineLobbiesMeetAgreeOnTheModeAndTheHostsMatchStarts) {
+TEST_F(OnlineLobbyMatchTest, TwoOnlineLobbiesMeetAgreeOnTheModeAndTheHostsMatchStarts) {
     // The application's start: the service signed in before the lobby is
     // first asked for.
     own = online::CreateService();
@@ -81,11 +81,11 @@ TEST_F(LobbyGOGMatchTest, TwoOnlineLobbiesMeetAgreeOnTheModeAndTheHostsMatchStar
     LevelConfig::Instance()->header->techMode = TechTree;
     profileSlot = 1;
 
-    auto* host = dynamic_cast<LobbyGOG*>(LobbyInstance::Instance()->GetLobby());
+    auto* host = dynamic_cast<OnlineLobby*>(LobbyInstance::Instance()->GetLobby());
     ASSERT_NE(host, nullptr) << "with a service, the program's lobby is the online one";
 
     guest = testsupport::SignedInPlayer(hub);
-    guestLobby = new LobbyGOG(guest.get());
+    guestLobby = new OnlineLobby(guest.get());
     guestLobby->gameModeChoice = LOBBY_CHOICE_COOP;
 
     // Either mode will do for the host; nobody else searches, so it makes
@@ -119,7 +119,7 @@ TEST_F(LobbyGOGMatchTest, TwoOnlineLobbiesMeetAgreeOnTheModeAndTheHostsMatchStar
     EXPECT_EQ(hub.lobbies.at(host->lobbyId.value).data.at("joinable"), "false");
 
     // The server lists the guest and welcomed it.
-    auto* server = dynamic_cast<GOGServer*>(host->network.get());
+    auto* server = dynamic_cast<MatchServer*>(host->network.get());
     ASSERT_NE(server, nullptr);
     ASSERT_EQ(server->clients.size(), 1u);
     EXPECT_EQ(server->clients[0].identity.value, guest->GetUserId());
@@ -136,4 +136,4 @@ TEST_F(LobbyGOGMatchTest, TwoOnlineLobbiesMeetAgreeOnTheModeAndTheHostsMatchStar
     EXPECT_TRUE(host->HasSession());
 }
 
-}  // namespace lobbygogmatchtest
+}  // namespace onlinelobbymatchtest
