@@ -9,6 +9,7 @@
 #include "framework/core/engLog.h"
 #include "net/OnlineAchievements.h"
 #include "net/ListenerManager.h"
+#include "net/NetworkHelper.h"
 #include "online/Credentials.h"
 #include "online/LanBackend.h"
 #include "online/OnlineService.h"
@@ -28,7 +29,27 @@ void LogFailure(const char* pattern, const online::Error& error) {
     LogCritical(line);
 }
 
+online::ConnectLobbyArgument invitation;
+
+// An invitation is acted on only with a service to join it through.
+void AcceptInvitation() {
+    if (!invitation.error.empty()) LogCritical(invitation.error + "; it is ignored");
+    if (invitation.lobby == 0) return;
+    if (OnlineServiceAvailable) {
+        JoinedLobbyId = invitation.lobby;
+        LogCritical("invited to the lobby " + std::to_string(invitation.lobby));
+    } else {
+        LogCritical("the invitation to the lobby " + std::to_string(invitation.lobby) +
+                    " needs the online service; it is ignored");
+    }
+    invitation = {};
+}
+
 }  // namespace
+
+void TakeInvitation(const std::vector<std::string>& arguments) {
+    invitation = online::ParseConnectLobbyArguments(arguments);
+}
 
 void InitPlatformService() {
     online::SetLogSink([](const std::string& line) {
@@ -55,7 +76,7 @@ void StartOnlineService() {
         OnlineServiceAvailable = false;
         LogFailure("Failed to start the online service, error=%1", *error);
     }
-    if (!OnlineServiceAvailable) return;
+    if (!OnlineServiceAvailable) return AcceptInvitation();
 
     ListenerManager::Instance();
     LogCritical("sign in to the online service..");
@@ -66,6 +87,7 @@ void StartOnlineService() {
         OnlineServiceAvailable = false;
         LogFailure("Failed to sign in to the online service, error=%1", *error);
     }
+    AcceptInvitation();
 }
 
 void ProcessOnlineService() {

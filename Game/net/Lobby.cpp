@@ -124,8 +124,14 @@ void Lobby::ShowBanner(const char* skin, const char* animation, const std::strin
 }
 
 void Lobby::Begin() {
+    // Taken here either way, so that the game asks for it once.
+    const uint64_t invited = JoinedLobbyId;
+    JoinedLobbyId = 0;
     if (!OnlineServiceAvailable) return;
     Leave();
+    invitedLobby = invited;
+    // The friend's lobby decides the mode: either is taken.
+    if (invited != 0) gameModeChoice = LOBBY_CHOICE_COOP | LOBBY_CHOICE_VERSUS;
     searchTime = 0.0f;
     isServer = false;
     resultHandled = false;
@@ -292,6 +298,13 @@ void Lobby::StepMatchmaking(float dt) {
             StartGame();
             return;
         }
+    }
+    if (invitedLobby != 0 && !requestPending && !IsInLobby()) {
+        // One try: should it fail, the search goes on as for any player.
+        const uint64_t invited = invitedLobby;
+        invitedLobby = 0;
+        JoinLobby(invited);
+        return;
     }
     const int orderLength = static_cast<int>(multiplayerMapOrder.size());
     if (!ClosedLobby && searchPhase < 3 && mapPosition >= 0 && mapPosition < orderLength) {

@@ -84,7 +84,8 @@ public:
     virtual std::string GetOpponentName() const { return std::string(); }
     // The lobby's connection failed before play: its owner is avoided.
     virtual void RememberFailedLobby() {}
-    // Starts matchmaking; nothing without the online service.
+    // Starts matchmaking; nothing without the online service. An invitation
+    // taken from JoinedLobbyId is joined first.
     virtual void Begin();
     virtual bool IsSearching() const { return false; }
     // A session exists and the index is the local player's.
@@ -187,6 +188,8 @@ public:
     bool requestPending = false;
     bool isServer = false;
     std::vector<FoundLobby> foundLobbies;
+    // Online: the lobby of an invitation, joined before any search; 0 none.
+    uint64_t invitedLobby = 0;
     // The end of the match has been decided on this side.
     bool resultHandled = false;
     // Whole seconds last sent to the HUD countdown; -1 once it was cleared.

@@ -732,10 +732,12 @@ void Game::Update(float dt) {
         return;
     }
 
+    // An invitation: the home game is chosen first; one accepted during a
+    // match waits for the return home, as leaving would end the match.
     if (JoinedLobbyId != 0) {
         if (mode == GameMode::MainMenu)
             OpenSelectSlotDialog();
-        else if (mode == GameMode::Play)
+        else if (mode == GameMode::Play && !IsBiomeLevel())
             LobbyInstance::Instance()->GetLobby()->Begin();
     }
     RegenerateMana(step);

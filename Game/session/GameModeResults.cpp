@@ -12,6 +12,7 @@
 #include "framework/core/Random.h"
 #include "framework/core/SharedNames.h"
 #include "framework/core/StringHelpers.h"
+#include "framework/core/engLog.h"
 #include "net/OnlineAchievements.h"
 #include "net/Lobby.h"
 #include "net/LobbyInstance.h"
@@ -453,6 +454,12 @@ bool Game::UpdateModeDialog(float dt) {
             const int answer = Answer(selectSlotDialog, dt);
             if (answer == OK) {
                 close(selectSlotDialog, false);
+                // Back in the main menu without a home to go from: the
+                // invitation would bring the slot choice straight back.
+                if (JoinedLobbyId != 0) {
+                    JoinedLobbyId = 0;
+                    engLog::Instance()->Write(engLog::Message(engLog::LEVEL_PLAIN, "The invitation was declined."));
+                }
             } else if (answer == LOAD) {
                 if (!LoadGameFile(true, -1)) break;
                 paused = false;

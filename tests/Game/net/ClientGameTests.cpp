@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "HubPlayers.h"
 #include "LobbyFixtures.h"
 #include "PlayingGameFixture.h"
 #include "data/LevelConfig.h"
+#include "data/Recipe.h"
 #include "framework/core/TimerManager.h"
 #include "net/MatchClient.h"
 #include "net/MatchStatistics.h"
@@ -20,6 +22,7 @@
 #include "objects/SignEntity.h"
 #include "online/TestHub.h"
 #include "session/BBox.h"
+#include "ui/FastPanelDialog.h"
 
 namespace {
 
@@ -139,6 +142,9 @@ TEST_F(ClientGameTest, TheTransferredLevelIsFinishedWithBothHomesAndPlayBegins) 
     EXPECT_EQ(world.boxes.size(), hostBoxes);
     EXPECT_EQ(ObjectOf(world, "home"), nullptr) << "no home before the transfer ends";
 
+    const int torch = world.FindResourceIndex(HashStringBase<32>("torch"));
+    ASSERT_GE(torch, 0);
+    EXPECT_EQ(world.GetResourceAmount(torch), 0) << "the member's stock starts empty";
     const int due = board->workersToAdd;
     Send(NetMsgWorldComplete().Write());
     // The client alone, so the board's arrivals have not taken the dwarves due yet.
@@ -167,6 +173,16 @@ TEST_F(ClientGameTest, TheTransferredLevelIsFinishedWithBothHomesAndPlayBegins) 
     ASSERT_EQ(signs.size(), 1u);
     EXPECT_EQ(signs[0]->GetCell(), vec2<int>(other.x, other.y - 1));
     EXPECT_EQ(signs[0]->GetText(), L"H\u00f8st") << "the opponent's name from UTF-8";
+
+    // The member's colony gets its own start kit, on its panel too, and the
+    // recipes a match keeps locked stay locked.
+    for (const auto& [name, amount] : {std::pair<const char*, int>{"torch", 40}, {"ladder", 10}, {"smithy", 1}})
+        EXPECT_EQ(world.GetResourceAmount(world.FindResourceIndex(HashStringBase<32>(name))), amount) << name;
+    ASSERT_TRUE(game->hud);
+    EXPECT_EQ(game->hud->slots[1], torch);
+    const Recipe* portal = world.FindRecipe(HashStringBase<32>("portal_biome"));
+    ASSERT_NE(portal, nullptr);
+    EXPECT_FALSE(portal->allowed);
 
     const LevelPrism* prism = LevelPrism::PeekInstance();
     ASSERT_NE(prism, nullptr);

@@ -6,6 +6,7 @@
 //
 //   net_peer_program host|join <folder> <descriptor>
 //   net_peer_program match <folder> <descriptor> coop|versus
+//   net_peer_program invited <folder> <descriptor> coop|versus +connect_lobby <id>
 //
 // host: signs in, creates a lobby, waits for a member, makes the server and
 // plays. join: signs in, finds the lobby by a search, joins it, makes the
@@ -14,8 +15,10 @@
 // dwarves, stone in its stock) is saved to its slot and, when told, the
 // multiplayer settings open and are answered "ok", which begins the search;
 // from then on only frames run, as the application runs them, and the lobby
-// finds, agrees, starts, plays and brings the colony home. All run frames
-// until told "quit" or killed.
+// finds, agrees, starts, plays and brings the colony home. invited: a match
+// whose command line holds a friend's invitation, taken as the application
+// takes it; the game joins that lobby as soon as the home colony plays,
+// without "go". All run frames until told "quit" or killed.
 //
 // The descriptor is a stream socket to the parent: the program writes
 // report lines on it ("lobby", "member", "state N", "solid X Y", "cell X Y
@@ -27,7 +30,10 @@
 // REMOTE", "stock NAME N LOOSE", "countdown S") and reads commands from it,
 // one a line: "solid" (a foreground block on both sides' shared ground),
 // "dig X Y", "cell X Y", "quit"; in a match also "go" (the settings' "ok";
-// until then the home game plays on), "dwarves", "stock NAME", "gain NAME
+// until then the home game plays on), "invite" (the same with the friend's
+// invitation ticked), "prize" (the biome's main chest nearest the home is
+// dug out as a dwarf digs it; answers "prize X Y", its cell, or "prize
+// none"), "dwarves", "stock NAME", "gain NAME
 // N" (the stock grows as a mined block makes it), "signal KEY" (to the
 // lobby), "countdown S" (a running return countdown is cut to S seconds, so
 // that the test need not wait five minutes) and "timeleft S" (the countdown
@@ -49,7 +55,9 @@
 
 #include "TestSupport.h"
 #include "app/OnlineService.h"
+#include "data/Item.h"
 #include "data/LevelConfig.h"
+#include "data/PropertyKeywords.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/Worker.h"
 #include "framework/app/engGameApp.h"
@@ -66,6 +74,7 @@
 #include "net/MatchStatistics.h"
 #include "net/MultiplayerMaps.h"
 #include "objects/DynamicEntity.h"
+#include "objects/ItemEntity.h"
 #include "online/LanBackend.h"
 #include "online/OnlineService.h"
 #include "session/Game.h"
@@ -246,6 +255,24 @@ bool RunCommand(const std::string& command, Game& game, Lobby& lobby) {
     } else if (std::sscanf(command.c_str(), "cell %d %d", &x, &y) == 2) {
         const WorldCell* cell = world.CellAt(x, y);
         Report("cell " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(cell ? cell->fg : -2));
+    } else if (command == "prize") {
+        const ItemEntity* nearest = nullptr;
+        const auto distance = [&world](const ItemEntity* object) {
+            const vec2<int> c = object->GetCell();
+            return (c.x - world.trackedCell.x) * (c.x - world.trackedCell.x) +
+                   (c.y - world.trackedCell.y) * (c.y - world.trackedCell.y);
+        };
+        for (const Ref<ItemEntity>& object : world.objects)
+            if (object && !object->removed && object->item && object->item->bits.Has(PROPERTY_BIOME_MAIN_CHEST) &&
+                (!nearest || distance(object.Get()) < distance(nearest)))
+                nearest = object.Get();
+        if (!nearest) {
+            Report("prize none");
+            return true;
+        }
+        const vec2<int> at = nearest->GetCell();
+        world.DestroyBlock(at.x, at.y, -1, 0, static_cast<int>(nearest->id), false, true);
+        Report("prize " + std::to_string(at.x) + " " + std::to_string(at.y));
     } else if (command == "dwarves") {
         const AIManager* colony = AIManager::PeekInstance();
         Report("dwarves " + std::to_string(colony ? colony->CountLivingWorkers() : 0) + " " +
@@ -284,7 +311,7 @@ public:
     void OnLogMessage(const wchar_t* text, unsigned) override {
         static const char* const kept[] = {"Done.",        "Creating new lobby", "Join to lobby", "Found players",
                                            "I am server.", "I am client.",       "Failure",       "Reset network.",
-                                           "Opponent death.", "Leave lobby"};
+                                           "Opponent death.", "Leave lobby",  "invite: "};
         const std::string line = TextConverter::Instance()->WideToUtf8(text ? text : L"");
         for (const char* start : kept)
             if (line.rfind(start, 0) == 0) {
@@ -309,7 +336,9 @@ Game* GameInPlay() {
 
 // The match role: the application's service, a saved home colony and the
 // real lobby, driven by frames alone.
-int RunMatch(const std::string& choice) {
+int RunMatch(const std::string& choice, const std::vector<std::string>& invitation) {
+    // The command line's invitation, as the program's entry hands it over.
+    if (!invitation.empty()) TakeInvitation(invitation);
     StartOnlineService();
     online::Service* service = online::CurrentService();
     if (service) service->ProcessFrame();
@@ -349,7 +378,7 @@ int RunMatch(const std::string& choice) {
         ReportChanges(*game, *lobby, seen, true);
         std::string command;
         if (!NextCommand(command)) continue;
-        if (command == "go" && !begun) {
+        if ((command == "go" || command == "invite") && !begun) {
             // The player's settings: one map, so that both sides look for
             // the same one, and the mode ticked last time, which the dialog
             // shows again; its "ok" (Enter) sets the lobby's choice and
@@ -365,6 +394,7 @@ int RunMatch(const std::string& choice) {
                 Report("fail no settings");
                 return 3;
             }
+            game->multiplayerDialog->inviteFriend = command == "invite";
             game->multiplayerDialog->OnKey(kKeyEnter, true);
             begun = true;
         } else if (!RunCommand(command, *game, *lobby)) {
@@ -380,12 +410,15 @@ int RunMatch(const std::string& choice) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool match = argc == 5 && std::string(argv[1]) == "match";
+    const bool invited = argc >= 6 && std::string(argv[1]) == "invited";
+    const bool match = (argc == 5 && std::string(argv[1]) == "match") || invited;
     if (argc != 4 && !match) {
         std::fprintf(stderr, "usage: net_peer_program host|join <folder> <descriptor>\n"
-                             "       net_peer_program match <folder> <descriptor> coop|versus\n");
+                             "       net_peer_program match <folder> <descriptor> coop|versus\n"
+                             "       net_peer_program invited <folder> <descriptor> coop|versus +connect_lobby <id>\n");
         return 2;
     }
+    const std::vector<std::string> invitation(argv + (invited ? 5 : argc), argv + argc);
     const bool hosting = std::string(argv[1]) == "host";
     const std::string folder = argv[2];
     channel = std::atoi(argv[3]);
@@ -412,7 +445,7 @@ int main(int argc, char** argv) {
             fcntl(channel, F_SETFL, fcntl(channel, F_GETFL) | O_NONBLOCK);
             // Two sides of one seed would roll alike; the process tells them apart.
             SeedRandom(static_cast<uint32_t>(getpid()));
-            status = RunMatch(argv[4]);
+            status = RunMatch(argv[4], invitation);
             LobbyInstance::ClearInstance();
             engLog::Instance()->RemoveListener(&logged);
             StopOnlineService();
