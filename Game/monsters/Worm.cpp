@@ -372,18 +372,26 @@ int Worm::LargestCluster(const std::vector<int32_t>& digs, int width, int crash)
     auto takeAround = [&](int i, int& count) {
         found.clear();
         const int bx = floorDiv(xs[static_cast<size_t>(i)]), by = floorDiv(ys[static_cast<size_t>(i)]);
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-                const int64_t key = keyOf(bx + dx, by + dy);
-                auto it = std::lower_bound(buckets.begin(), buckets.end(), std::make_pair(key, -1));
-                for (; it != buckets.end() && it->first == key; ++it) {
-                    const int j = it->second;
-                    if (taken[static_cast<size_t>(j)]) continue;
-                    const int ex = xs[static_cast<size_t>(j)] - xs[static_cast<size_t>(i)];
-                    const int ey = ys[static_cast<size_t>(j)] - ys[static_cast<size_t>(i)];
-                    if (ex * ex + ey * ey <= CLUSTER_REACH_SQ) found.push_back(j);
-                }
+        // The keys from (lowKey) to (highKey) in one search: the three
+        // buckets of a column lie side by side in the list whenever their
+        // rows are not negative, as the low half of a key is the row.
+        const auto takeKeys = [&](int64_t lowKey, int64_t highKey) {
+            auto it = std::lower_bound(buckets.begin(), buckets.end(), std::make_pair(lowKey, -1));
+            for (; it != buckets.end() && it->first <= highKey; ++it) {
+                const int j = it->second;
+                if (taken[static_cast<size_t>(j)]) continue;
+                const int ex = xs[static_cast<size_t>(j)] - xs[static_cast<size_t>(i)];
+                const int ey = ys[static_cast<size_t>(j)] - ys[static_cast<size_t>(i)];
+                if (ex * ex + ey * ey <= CLUSTER_REACH_SQ) found.push_back(j);
             }
+        };
+        for (int dx = -1; dx <= 1; ++dx) {
+            if (by >= 1) {
+                takeKeys(keyOf(bx + dx, by - 1), keyOf(bx + dx, by + 1));
+            } else {
+                for (int dy = -1; dy <= 1; ++dy) takeKeys(keyOf(bx + dx, by + dy), keyOf(bx + dx, by + dy));
+            }
+        }
         std::sort(found.begin(), found.end());
         for (int j : found) {
             taken[static_cast<size_t>(j)] = 1;

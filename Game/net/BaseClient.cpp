@@ -380,7 +380,7 @@ bool BaseClient::OnWorldSlice(const NetPacket& packet) {
         const int types = static_cast<int>(world->blockTypes.size());
         WorldCell read[NetMsgWorldSlice::SLOTS];
         for (size_t i = 0; i < count; ++i) {
-            read[i] = NetGetWorldCell(&slice.slots[i * NetMsgWorldSlice::SLOT_BYTES]);
+            NetGetWorldCell(&slice.slots[i * NetMsgWorldSlice::SLOT_BYTES], read[i]);
             if (read[i].fg < -1 || read[i].fg >= types || read[i].bg < -1 || read[i].bg >= types)
                 return RefuseNetMessage(name, "a block type outside the table");
         }
@@ -388,7 +388,7 @@ bool BaseClient::OnWorldSlice(const NetPacket& packet) {
     } else {
         if (first + count > world->coarseCells.size()) return RefuseNetMessage(name, "slots beyond the grid");
         for (size_t i = 0; i < count; ++i)
-            world->coarseCells[first + i] = NetGetCoarseCell(&slice.slots[i * NetMsgWorldSlice::SLOT_BYTES]);
+            NetGetCoarseCell(&slice.slots[i * NetMsgWorldSlice::SLOT_BYTES], world->coarseCells[first + i]);
     }
     return true;
 }

@@ -665,8 +665,7 @@ void NetPutWorldCell(uint8_t* slot, const WorldCell& cell) {
     slot[10] = cell.owner;
 }
 
-WorldCell NetGetWorldCell(const uint8_t* slot) {
-    WorldCell cell;
+void NetGetWorldCell(const uint8_t* slot, WorldCell& cell) {
     cell.fg = GetNetInt16(slot, 0);
     cell.bg = GetNetInt16(slot, 2);
     cell.flags = GetNetUint16(slot, 4);
@@ -675,7 +674,7 @@ WorldCell NetGetWorldCell(const uint8_t* slot) {
     cell.shape = slot[8];
     cell.variants = slot[9];
     cell.owner = slot[10];
-    return cell;
+    cell.pad = 0;
 }
 
 void NetPutCoarseCell(uint8_t* slot, const CoarseCell& entry) {
@@ -685,12 +684,10 @@ void NetPutCoarseCell(uint8_t* slot, const CoarseCell& entry) {
     slot[8] = entry.open;
 }
 
-CoarseCell NetGetCoarseCell(const uint8_t* slot) {
-    CoarseCell entry;
+void NetGetCoarseCell(const uint8_t* slot, CoarseCell& entry) {
     entry.background = GetNetInt16(slot, 0);
     entry.lightColor = GetNetUint32(slot, 4);
     entry.open = slot[8];
-    return entry;
 }
 
 void NetPutBox(uint8_t* record, const BBox& box) {

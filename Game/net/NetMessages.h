@@ -430,9 +430,11 @@ struct WorldCell;
 struct CoarseCell;
 class BBox;
 void NetPutWorldCell(uint8_t* slot, const WorldCell& cell);
-WorldCell NetGetWorldCell(const uint8_t* slot);
+// The readers fill the caller's record field by field: a record built and
+// returned whole stalled every cell of a transfer on its own stores.
+void NetGetWorldCell(const uint8_t* slot, WorldCell& cell);
 void NetPutCoarseCell(uint8_t* slot, const CoarseCell& entry);
-CoarseCell NetGetCoarseCell(const uint8_t* slot);
+void NetGetCoarseCell(const uint8_t* slot, CoarseCell& entry);
 void NetPutBox(uint8_t* record, const BBox& box);
 // False for a box whose corners are not finite.
 bool NetGetBox(const uint8_t* record, BBox& box);

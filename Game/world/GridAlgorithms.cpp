@@ -216,21 +216,23 @@ bool World::IsFreeAboveSolid(const vec2<int>& cell) const {
 
 bool World::IsOpenStandCell(const vec2<int>& cell) const {
     if (cell.y > horizonRow + 1) return false;
-    bool openAir = false;
-    for (int dy = -1; dy <= 1 && !openAir; ++dy)
-        for (int dx = -1; dx <= 1 && !openAir; ++dx) {
+    // The cell's own footing first: the tests only ask, so their order is
+    // free, and it fails at once in the ground and in the air of a scan.
+    const BlockType* type = GetBlockTypeAt(cell.x, cell.y);
+    if (!type || !type->properties.bits.Has(PROPERTY_LADDER)) {
+        if (!IsFree(*this, cell, kNoOrigin)) return false;
+        const BlockType* below = GetBlockTypeAt(cell.x, cell.y + 1);
+        if (!(below && below->stayon) && !IsBlocked(cell.x, cell.y + 1, false, false, kNoOrigin)) return false;
+    }
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
             if (dx == 0 && dy == 0) continue;
             const vec2<int> n(cell.x + dx, cell.y + dy);
             if (!IsFree(*this, n, kNoOrigin)) continue;
-            openAir = !IsInGrid(n.x, n.y) || GetBackBlockIndexAt(CellIndex(n.x, n.y)) < 0 ||
-                      !GetBackBlockTypeAt(n.x, n.y);
+            if (!IsInGrid(n.x, n.y) || GetBackBlockIndexAt(CellIndex(n.x, n.y)) < 0 || !GetBackBlockTypeAt(n.x, n.y))
+                return true;
         }
-    if (!openAir) return false;
-    const BlockType* type = GetBlockTypeAt(cell.x, cell.y);
-    if (type && type->properties.bits.Has(PROPERTY_LADDER)) return true;
-    if (!IsFree(*this, cell, kNoOrigin)) return false;
-    const BlockType* below = GetBlockTypeAt(cell.x, cell.y + 1);
-    return (below && below->stayon) || IsBlocked(cell.x, cell.y + 1, false, false, kNoOrigin);
+    return false;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // a level, and the completion of a World read from a save.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "creatures/Creature.h"
 #include "data/BlockType.h"
@@ -61,6 +62,17 @@ void World::FinishLevelSetup() {
     const bool tellsPeer = game && (game->IsNetworkClient() || game->IsNetworkServer());
 
     const int count = width * height;
+    // Whether each type raises its neighbours' shapes, asked once per type:
+    // the shape of every cell reads eight neighbours, and going through the
+    // type of each was most of the set-up of a received world.
+    std::vector<uint8_t> raises(blockTypes.size());
+    for (size_t t = 0; t < blockTypes.size(); ++t)
+        raises[t] = blockTypes[t] && blockTypes[t]->drawLayer > DRAW_LAYER_FRONT ? 1 : 0;
+    const auto raised = [this, &raises](int index) -> uint8_t {
+        const size_t fg = static_cast<size_t>(static_cast<int>(cells[static_cast<size_t>(index)].fg));
+        return fg < raises.size() ? raises[fg] : 0;
+    };
+    const bool wholeGrid = cells.size() >= static_cast<size_t>(count);
     for (int i = 0; i < count; ++i) {
         const int x = i % width;
         const int y = i / width;
@@ -69,7 +81,15 @@ void World::FinishLevelSetup() {
         BlockType* bg = GetBlockType(cell.bg);
         if (Has(fg, PROPERTY_RESOURCE) || Has(bg, PROPERTY_RESOURCE)) allClear = false;
         if ((!fg || fg->through) && !bg && y <= horizonRow) cell.flags &= static_cast<uint16_t>(~CELL_UNREVEALED);
-        cell.shape = ComputeShapeAt(x, y);
+        if (wholeGrid && x > 0 && y > 0 && x + 1 < width && y + 1 < height) {
+            // The neighbours in ComputeShapeAt's order, a bit each.
+            const int up = i - width, down = i + width;
+            cell.shape = ShapeForMask(static_cast<uint8_t>(
+                raised(up - 1) | raised(up) << 1 | raised(up + 1) << 2 | raised(i - 1) << 3 | raised(i + 1) << 4 |
+                raised(down - 1) << 5 | raised(down) << 6 | raised(down + 1) << 7));
+        } else {
+            cell.shape = ComputeShapeAt(x, y);
+        }
 
         bool skipToWater = false;
         if (!previewMode) {

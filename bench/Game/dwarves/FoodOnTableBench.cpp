@@ -3,7 +3,7 @@
 // surface runs, 2,000 portions lying on the runs (1 in 20 on or beside a
 // table), and `Worker::FindFoodOnTable` for every dwarf with its own food
 // history. Printed: the time of one search (`find_us`) beside its budget
-// (`budget_us`), and its ratio to the literal walk of the object list (each
+// (`budget_find_us`), and its ratio to the literal walk of the object list (each
 // object measured against every table) timed in the same run; both must
 // choose the same portion for every dwarf.
 #include <benchmark/benchmark.h>
@@ -129,7 +129,7 @@ void BM_FindFoodOnTable(benchmark::State& state) {
     const double findUs = calls ? findSeconds * 1e6 / static_cast<double>(calls) : 0.0;
     const double literalUs = calls ? literalSeconds * 1e6 / static_cast<double>(calls) : 0.0;
     state.counters["find_us"] = findUs;
-    state.counters["budget_us"] = kBudgetUs;
+    state.counters["budget_find_us"] = kBudgetUs;
     state.counters["literal_us"] = literalUs;
     state.counters["ratio_to_literal"] = literalUs > 0.0 ? findUs / literalUs : 0.0;
     state.counters["tables"] = static_cast<double>(tables.size());

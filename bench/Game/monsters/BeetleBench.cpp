@@ -91,7 +91,7 @@ void BM_BeetleNests(benchmark::State& state) {
             if (dynamic_cast<Beetle*>(creature.Get())) ++beetles;
     }
     state.counters["frame_ms"] = frameMs;
-    state.counters["budget_ms"] = 0.3;
+    state.counters["budget_frame_ms"] = 0.3;
     state.counters["nests_us"] = nestsUs;
     std::printf(
         "beetle nests: %d nests, %zu beetles among 50 dwarves, %.3f ms per registry frame with the nests looked "
@@ -138,7 +138,7 @@ void BM_BeetleNestPlacement(benchmark::State& state) {
         placed = Beetle::spawner.nests.size() - kNests;
     }
     state.counters["tick_ms"] = tickMs;
-    state.counters["budget_ms"] = 0.5;
+    state.counters["budget_tick_ms"] = 0.5;
     std::printf(
         "beetle nest placement: one walking dwarf over %d world areas and %d nests, %.4f ms per spawner tick "
         "(budget 0.5 ms; %zu nests placed)\n",

@@ -81,7 +81,7 @@ void BM_FluffySpawnerPick(benchmark::State& state) {
     const double n = static_cast<double>(std::max<long long>(passes, 1));
     state.counters["pick_ms"] = pickTotal / n;
     state.counters["scan_ms"] = scanTotal / n;
-    state.counters["budget_ms"] = kPickBudgetMs;
+    state.counters["budget_pick_ms"] = kPickBudgetMs;
     std::printf(
         "black fluffy spawner pick: %.3f ms (worst %.3f ms, budget %.0f ms); the dark-cell scan alone %.3f ms; %zu "
         "dark "

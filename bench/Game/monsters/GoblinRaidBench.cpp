@@ -79,7 +79,7 @@ void BM_GoblinRaidStep(benchmark::State& state) {
         band = raid->goblins.size();
     }
     state.counters["frame_ms"] = frameMs;
-    state.counters["budget_ms"] = 1.0;
+    state.counters["budget_frame_ms"] = 1.0;
     state.counters["count_us"] = countUs;
     std::printf(
         "goblin raid: %d goblins among 50 dwarves, %.3f ms per registry frame over 6 s with the defenders counted "

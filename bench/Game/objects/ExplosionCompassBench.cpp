@@ -2,7 +2,7 @@
 // generated 500 × 500 level with 2,000 world objects and 1,000 dynamic
 // objects). BM_ExplosionRadius5: one blast of radius 5 centred on a world
 // object of the band below the view (each round another, so each blasts
-// full ground), the time column and explode_ms (budget_ms 2); beside it, in
+// full ground), explode_ms (budget_explode_ms 2); beside it, in
 // the same run, the objects of the blast's cells found by cell (by_cell_ms)
 // and by the literal walk over the object list for every cell (walk_ms),
 // and whether both find the same (same_objects, floor 1).
@@ -99,7 +99,7 @@ void BM_ExplosionRadius5(benchmark::State& state) {
     }
     const double explodeMs = blasts ? explodeSeconds * 1000.0 / blasts : 0.0;
     state.counters["explode_ms"] = explodeMs;
-    state.counters["budget_ms"] = 2.0;
+    state.counters["budget_explode_ms"] = 2.0;
     state.counters["by_cell_ms"] = blasts ? byCellSeconds * 1000.0 / blasts : 0.0;
     state.counters["walk_ms"] = blasts ? walkSeconds * 1000.0 / blasts : 0.0;
     state.counters["same_objects"] = same ? 1.0 : 0.0;

@@ -105,7 +105,7 @@ void BM_MatchGrid(benchmark::State& state) {
     state.counters["scan_ms"] = scanMs;
     state.counters["index_ms"] = indexMs;
     state.counters["ratio"] = ratio;
-    state.counters["budget_ms"] = kBudgetMs;
+    state.counters["budget_index_ms"] = kBudgetMs;
     std::printf(
         "MatchGrid over %d recipes, %zu grids: table walk %.5f ms, index %.5f ms per lookup (budget %.2f ms), "
         "walk / index %.1f%s\n",

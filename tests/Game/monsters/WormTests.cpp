@@ -111,6 +111,7 @@ TEST_F(WormTest, ACluster) {
         {"exactly 16 apart", {at(0, 0), at(4, 0)}, 2},
         {"17 apart", apart, 1},
         {"a chain through the queue", chain, 4},
+        {"a column up through three rows of buckets", {at(10, 13), at(10, 9), at(10, 5)}, 3},
         {"a line stops at 20", line4, 20},
         {"one step takes in 29", heap, 30},
         {"none", {}, 0},
