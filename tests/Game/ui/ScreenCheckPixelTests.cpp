@@ -11,24 +11,16 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "DataFixtures.h"
 #include "DialogPixelFixture.h"
 #include "ScreenCheck.h"
-#include "ShippedPixelFixtures.h"
-#include "data/Config.h"
-#include "data/GameSettings.h"
+#include "WorldEditorPixelFixture.h"
 #include "data/Reciper.h"
 #include "framework/core/HashStringBase.h"
 #include "framework/core/StringHelpers.h"
-#include "framework/core/AppContext.h"
-#include "framework/core/FileSystemHelper.h"
 #include "framework/core/StringTable.h"
-#include "framework/core/engLocal.h"
-#include "framework/media/FontRegistry.h"
 #include "framework/ui/engInput.h"
 #include "framework/ui/engLayout.h"
 #include "framework/ui/engLayoutHint.h"
@@ -37,8 +29,6 @@
 #include "session/Game.h"
 #include "session/Messager.h"
 #include "session/ProfileAccess.h"
-#include "session/Render.h"
-#include "tools/WorldEditor.h"
 #include "ui/DiaryDialog.h"
 #include "ui/FastPanelDialog.h"
 #include "ui/FileNameDialog.h"
@@ -49,7 +39,6 @@
 #include "ui/SelectLevelDialog.h"
 #include "ui/TechTreeDialog.h"
 #include "world/World.h"
-#include "world/water/Water.h"
 
 namespace {
 
@@ -80,6 +69,13 @@ protected:
     }
     static bool Overlap(const gametest::PixelRegion& a, const gametest::PixelRegion& b) {
         return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+    }
+    engLayout* OpenOptions() {
+        game->OpenOptionsDialog();
+        EXPECT_TRUE(game->optionsDialog);
+        if (!game->optionsDialog) return nullptr;
+        Step(40);
+        return game->optionsDialog->GetLayout();
     }
     void OpenDiary(int tab) {
         std::vector<int> pages = {tab};
@@ -285,10 +281,8 @@ TEST_F(ScreenCheckInPlay, TheTechnologyChartReadsRightAndScrollsToItsLastColumn)
 // read as a window, everything inside the frame.
 TEST_F(ScreenCheckInPlay, TheOptionsReadRightInsideTheirFrame) {
     StartInPlay();
-    game->OpenOptionsDialog();
-    ASSERT_TRUE(game->optionsDialog);
-    Step(40);
-    engLayout* layout = game->optionsDialog->GetLayout();
+    engLayout* layout = OpenOptions();
+    ASSERT_NE(layout, nullptr);
     Snap("options");
     ExpectReadsRight(layout, "options");
     ExpectInsideFrame(layout, "options");
@@ -373,10 +367,8 @@ TEST_F(ScreenCheckInPlay, TheCheckFindsARemovedKeyAndAMissingArgument) {
 // frame laid over the panel's buttons.
 TEST_F(ScreenCheckInPlay, TheCheckFindsAWidgetOutOfItsFrameAndOneOverAnotherScreensButtons) {
     StartInPlay();
-    game->OpenOptionsDialog();
-    ASSERT_TRUE(game->optionsDialog);
-    Step(40);
-    engLayout* layout = game->optionsDialog->GetLayout();
+    engLayout* layout = OpenOptions();
+    ASSERT_NE(layout, nullptr);
     ASSERT_TRUE(testsupport::CheckInsideFrame(layout, "options").empty());
 
     engLayoutObject* ok = layout->FindObject("ok");
@@ -408,33 +400,8 @@ TEST_F(ScreenCheckInPlay, TheCheckFindsAWidgetOutOfItsFrameAndOneOverAnotherScre
 
 // The world editor as the program starts it over the shipped archives: its
 // level list, its panel, and the dialogs its commands open.
-class ScreenCheckEditor : public pixeltest::ShippedAppPixelTest {
+class ScreenCheckEditor : public pixeltest::ShippedEditorPixelTest {
 protected:
-    void SetUp() override {
-        ShippedAppPixelTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        datatest::ClearDataSingletons();
-        Render::ClearInstance();
-        Water::ClearInstance();
-        FontRegistry::Instance()->Load();
-        std::filesystem::create_directories(
-            std::filesystem::path(FileSystemHelper::Instance()->GetUserFolder()) / "levels");
-        GameSettings::Instance();
-        editor = new WorldEditor();
-        editor->Init();
-    }
-    void TearDown() override {
-        editor.Reset();
-        CurrentWorld = nullptr;
-        GameSettings::ClearInstance();
-        Water::ClearInstance();
-        Render::ClearInstance();
-        Config::ClearInstance();
-        datatest::ClearDataSingletons();
-        StringTable::ClearInstance();
-        engLocal::ClearInstance();
-        ShippedAppPixelTest::TearDown();
-    }
     // A few frames of the editor, the last one drawn and kept for the
     // gallery; then the dialog is read.
     void Expect(Dialog* dialog, const std::string& screen) {
@@ -449,8 +416,6 @@ protected:
         EXPECT_TRUE(faults.empty()) << testsupport::Lines(faults);
     }
     int Answer(const char* name) const { return static_cast<int>(HashStringBase<32>(name).hash); }
-
-    Ref<WorldEditor> editor;
 };
 
 TEST_F(ScreenCheckEditor, ThePanelAndEveryDialogReadRightInsideTheirFrames) {
