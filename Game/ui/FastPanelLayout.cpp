@@ -302,8 +302,17 @@ int FastPanelDialog::Update(float dt) {
     // opens, or one that stands over the pointer, takes the pointer from the
     // panel, and the panel's hints no longer hear it leave.
     if (mode != GameMode::Play || CoveredAt(this, engInput::Instance()->pointer)) {
-        if (buttonHints.Get()) buttonHints->Hide();
-        if (objectHints) objectHints->Hide();
+        // As if the pointer had left: the hint forgets its object too, or it
+        // would show again where the pointer is once the dialog has gone.
+        constexpr int kNowhere = -1000000;
+        if (buttonHints.Get()) {
+            buttonHints->OnPointer(IEngine::MOUSE_MOVE, kNowhere, kNowhere);
+            buttonHints->Hide();
+        }
+        if (objectHints) {
+            objectHints->OnPointer(IEngine::MOUSE_MOVE, kNowhere, kNowhere);
+            objectHints->Hide();
+        }
     } else {
         if (buttonHints.Get()) buttonHints->Update(dt);
         if (objectHints) objectHints->Update(dt);

@@ -142,6 +142,8 @@ TEST_F(ScreenCheckInPlay, AHoverBubbleGoesWhenADialogOpensOverThePanel) {
     const vec2<int> at = vec2<int>::FromRounded(hovered->GetWorldPosition());
     const auto rest = [&] {
         engInput::Instance()->pointer = at;
+        // The game takes a move only where the pointer moved.
+        game->OnPointer(IEngine::MOUSE_MOVE, at.x + 1, at.y);
         game->OnPointer(IEngine::MOUSE_MOVE, at.x, at.y);
         for (int i = 0; i < 60 && !hints.IsShown(); ++i) Step(1);
     };
@@ -156,11 +158,15 @@ TEST_F(ScreenCheckInPlay, AHoverBubbleGoesWhenADialogOpensOverThePanel) {
     game->techTreeDialog->RequestClose();
     for (int i = 0; i < 120 && game->techTreeDialog; ++i) Step(1);
     ASSERT_FALSE(game->techTreeDialog);
-    Step(2);
+    // Past the bubble's delay, with the pointer where the chart's close
+    // button was: the panel's button is no longer hovered.
+    Step(40);
     EXPECT_FALSE(hints.IsShown()) << "the bubble comes back with the chart gone";
     TechTreeDialog::ReleaseSharedLayout();
 
-    rest();
+    // Back on the button, told to the panel's hints themselves.
+    hints.OnPointer(IEngine::MOUSE_MOVE, at.x, at.y);
+    for (int i = 0; i < 60 && !hints.IsShown(); ++i) Step(1);
     ASSERT_TRUE(hints.IsShown());
     Dialog over(false, "mess_warning");
     over.Open();
