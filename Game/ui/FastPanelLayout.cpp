@@ -97,6 +97,27 @@ void ThereAndBack(engLayout* layout, engLayoutObject* object, int property, floa
     layout->AddAnimation(animation, 0, object);
 }
 
+// A shown object of the tree that draws itself over the point.
+bool DrawsAt(engLayoutObject& object, const vec2<int>& point) {
+    if (!object.GetFlag(engLayoutObject::FLAG_VISIBLE)) return false;
+    if (object.GetFlag(engLayoutObject::FLAG_DRAWS_SELF) && object.HitTest(point)) return true;
+    for (int i = 0; i < object.GetChildCount(); ++i)
+        if (engLayoutObject* child = object.GetChild(i))
+            if (DrawsAt(*child, point)) return true;
+    return false;
+}
+
+// A shown dialog stacked over the panel covers the point.
+bool CoveredAt(const Dialog* panel, const vec2<int>& point) {
+    const DialogManager* dialogs = DialogManager::PeekInstance();
+    if (!dialogs) return false;
+    const auto own = std::find(dialogs->dialogs.begin(), dialogs->dialogs.end(), panel);
+    if (own == dialogs->dialogs.end()) return false;
+    for (auto it = own + 1; it != dialogs->dialogs.end(); ++it)
+        if ((*it)->IsShown() && (*it)->GetLayout() && DrawsAt(*(*it)->GetLayout(), point)) return true;
+    return false;
+}
+
 }  // namespace
 
 // ---- Construction
@@ -277,7 +298,22 @@ int FastPanelDialog::Update(float dt) {
     }
 
     const int mode = game ? game->mode : GameMode::Play;
-    if (mode == GameMode::Play) {
+    // A bubble stays only while its object is there to hover: a dialog that
+    // opens, or one that stands over the pointer, takes the pointer from the
+    // panel, and the panel's hints no longer hear it leave.
+    if (mode != GameMode::Play || CoveredAt(this, engInput::Instance()->pointer)) {
+        // As if the pointer had left: the hint forgets its object too, or it
+        // would show again where the pointer is once the dialog has gone.
+        constexpr int kNowhere = -1000000;
+        if (buttonHints.Get()) {
+            buttonHints->OnPointer(IEngine::MOUSE_MOVE, kNowhere, kNowhere);
+            buttonHints->Hide();
+        }
+        if (objectHints) {
+            objectHints->OnPointer(IEngine::MOUSE_MOVE, kNowhere, kNowhere);
+            objectHints->Hide();
+        }
+    } else {
         if (buttonHints.Get()) buttonHints->Update(dt);
         if (objectHints) objectHints->Update(dt);
     }

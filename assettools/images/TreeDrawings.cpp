@@ -64,14 +64,16 @@ void Bush(Canvas& c) {
     c.FillCircle(kB * 0.62f, kB * 0.72f, 1.6f, Hex(0xc83a3a));
 }
 
-// Skeleton parts, at the sizes of the atlas regions.
+// Skeleton parts, at the sizes of the atlas regions. The skeleton stands in
+// world pixels, so a trunk part is one world cell tall (data/world.xml's
+// "blocksize", 64), not a block tile's 40.
 void PartTrunk(Canvas& c) {
-    c.FillRect(0, 0, 12, 40, palette::Ink);
-    c.FillRect(1, 0, 10, 40, kBark);
-    for (float y = 4; y < 38; y += 9) c.Line(2.5f, y, 9.5f, y + 3, 1.0f, kBarkDark);
+    c.FillRect(0, 0, 20, 64, palette::Ink);
+    c.FillRect(1.5f, 0, 17, 64, kBark);
+    for (float y = 6; y < 61; y += 14) c.Line(4, y, 15, y + 5, 1.5f, kBarkDark);
 }
-void PartCrown(Canvas& c) { Crown(c, 30, 24, 28, 22, kLeaf, false); }
-void PartCrownGlow(Canvas& c) { Crown(c, 30, 24, 28, 22, kGlowLeaf, true); }
+void PartCrown(Canvas& c) { Crown(c, 48, 38.5f, 45, 35, kLeaf, false); }
+void PartCrownGlow(Canvas& c) { Crown(c, 48, 38.5f, 45, 35, kGlowLeaf, true); }
 
 struct Part {
     const char* name;
@@ -80,9 +82,9 @@ struct Part {
 };
 
 constexpr Part kTreeParts[] = {
-    {"anim/tree/trunk", 0, 0, 12, 40, PartTrunk},
-    {"anim/tree/crown", 16, 0, 60, 48, PartCrown},
-    {"anim/tree/crown_glow", 80, 0, 60, 48, PartCrownGlow},
+    {"anim/tree/trunk", 0, 0, 20, 64, PartTrunk},
+    {"anim/tree/crown", 24, 0, 96, 77, PartCrown},
+    {"anim/tree/crown_glow", 124, 0, 96, 77, PartCrownGlow},
 };
 
 void TreePage(Canvas& c) {
@@ -108,7 +110,7 @@ std::vector<Drawing> TreeDrawings() {
     };
     for (const Part& part : kTreeParts)
         list.push_back({part.name, part.width, part.height, Drawing::Plain, nullptr, part.draw});
-    list.push_back({"anim/tree/tree", 144, 48, Drawing::Plain, nullptr, TreePage});
+    list.push_back({"anim/tree/tree", 224, 80, Drawing::Plain, nullptr, TreePage});
     return list;
 }
 

@@ -124,8 +124,12 @@ void TreeBlock::Update(float dt) {
             entity->ClearTracks();
             animState = IDLE;
         }
-        // A one-shot animation that has ended; an empty track waits.
-        if ((animState == GROW || animState == CUT) && entity->IsFinished()) SetAnimState(IDLE);
+        // A one-shot animation that has ended; an empty track waits. A
+        // stage without animations of its own (past the sixth) keeps the
+        // looping one it had, whose time starts again at each end: it has
+        // nothing to wait for.
+        if ((animState == GROW || animState == CUT) && (entity->IsFinished() || entity->IsLooping()))
+            SetAnimState(IDLE);
     }
 
     const TornadoEntity* nearest = TornadoEntity::FindNearest(Cell());

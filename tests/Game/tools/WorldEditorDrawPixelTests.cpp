@@ -5,28 +5,16 @@
 // display; skipped without one.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "DataFixtures.h"
-#include "ShippedPixelFixtures.h"
-#include "data/Config.h"
-#include "data/GameSettings.h"
+#include "WorldEditorPixelFixture.h"
 #include "data/Scale.h"
 #include "framework/core/AppContext.h"
-#include "framework/core/FileSystemHelper.h"
 #include "framework/core/HashStringBase.h"
-#include "framework/core/StringTable.h"
-#include "framework/core/engLocal.h"
-#include "framework/media/FontRegistry.h"
 #include "framework/media/engSprite.h"
 #include "framework/ui/engInput.h"
-#include "session/Render.h"
-#include "tools/WorldEditor.h"
 #include "ui/PropertiesDialog.h"
-#include "world/World.h"
-#include "world/water/Water.h"
 
 namespace {
 
@@ -40,21 +28,11 @@ bool Near(uint32_t c, int r, int g, int b, int tolerance = 3) {
 // The help and name texts' (200, 0, 200).
 bool Magenta(uint32_t c) { return Red(c) > 120 && Blue(c) > 120 && Green(c) < 80; }
 
-class WorldEditorDrawPixels : public pixeltest::ShippedAppPixelTest {
+class WorldEditorDrawPixels : public pixeltest::ShippedEditorPixelTest {
 protected:
     void SetUp() override {
-        ShippedAppPixelTest::SetUp();
+        ShippedEditorPixelTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        datatest::ClearDataSingletons();
-        Render::ClearInstance();
-        Water::ClearInstance();
-        FontRegistry::Instance()->Load();
-        std::filesystem::create_directories(
-            std::filesystem::path(FileSystemHelper::Instance()->GetUserFolder()) / "levels");
-        // The settings choose the screen before the editor lays out on it.
-        GameSettings::Instance();
-        editor = new WorldEditor();
-        editor->Init();
         editor->OnDialogResult(static_cast<int>(HashStringBase<32>("cancel").hash));
         ASSERT_EQ(editor->state, WorldEditor::STATE_EDITING);
         const int* screen = g_AppContext->GetScreenSize();
@@ -64,16 +42,7 @@ protected:
     }
     void TearDown() override {
         if (engInput* input = engInput::PeekInstance()) input->shift = 0;
-        editor.Reset();
-        CurrentWorld = nullptr;
-        GameSettings::ClearInstance();
-        Water::ClearInstance();
-        Render::ClearInstance();
-        Config::ClearInstance();
-        datatest::ClearDataSingletons();
-        StringTable::ClearInstance();
-        engLocal::ClearInstance();
-        ShippedAppPixelTest::TearDown();
+        ShippedEditorPixelTest::TearDown();
     }
     void Draw() {
         Frame([this] { editor->Draw(); });
@@ -98,7 +67,6 @@ protected:
         return At(PxX((static_cast<float>(cx) + 0.5f) * side), PxY((static_cast<float>(cy) + 0.5f) * side));
     }
 
-    Ref<WorldEditor> editor;
     float screenW = 0.0f;
     float screenH = 0.0f;
 };
