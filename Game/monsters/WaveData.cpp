@@ -34,21 +34,25 @@ void Shuffle(std::vector<T>& list) {
     for (size_t i = list.size(); i > 1; --i) std::swap(list[i - 1], list[RandomIndex(i)]);
 }
 
-// Whether a skeleton coming out at the cell finds its way to the target: a
-// path, or a search that ends beside it (a start cell above the ground is
-// reached from below). The probe is never placed in the world, and the
-// global draws its making takes are given back.
 // Columns from the start cell that a portal moved in towards the colony
 // keeps: it opens beside the colony, not in it.
 constexpr int NEAREST_PORTAL = 10;
 
-bool SkeletonReaches(const vec2<int>& from, const vec2<int>& target) {
+// Whether a skeleton coming out at the cell finds its way to the ground
+// under the target (a start cell may stand above it). The probe is never
+// placed in the world, and the global draws its making takes are given
+// back.
+bool SkeletonReaches(const World& world, const vec2<int>& from, vec2<int> target) {
     const engXmlNode description = XmlLoader::Instance()->GetCreatureNode(HashStringBase<32>("skeleton"));
     if (!description.IsValid()) return true;
     const MT19937 draws = GlobalRandom;
     Ref<SkeletonCreature> probe(new SkeletonCreature(HashStringBase<32>("skeleton"), from));
     GlobalRandom = draws;
     probe->height = ReadChildValueInt(description, "params/height", 0);
+    for (int fall = 0; fall < 8 && target.y + 1 < world.height && !probe->IsWalkableCell(target.x, target.y, true, true) &&
+                       !world.IsBlocked(target.x, target.y + 1, false, false, target);
+         ++fall)
+        ++target.y;
     Ref<PathContainer> path(new PathContainer());
     path->SetRequest(target, 1);
     Ref<PathSkeleton> maker(new PathSkeleton(probe.Get(), path.Get()));
@@ -63,11 +67,7 @@ bool SkeletonReaches(const vec2<int>& from, const vec2<int>& target) {
     }
     PathMaker::searchesThisFrame = thisFrame;
     PathMaker::searchesLastFrame = lastFrame;
-    if (found) return true;
-    if (!finished || path->points.empty()) return false;
-    const vec2<int> end = path->points.back()->Cell();
-    const vec2<int> d = end - target;
-    return d.x * d.x + d.y * d.y <= 9;
+    return found;
 }
 
 }  // namespace
@@ -181,7 +181,7 @@ vec2<int> MonstersWaves::FindPortalCell() const {
             const auto take = [&](int x) {
                 vec2<int> found;
                 if (x <= 0 || x >= world->width || !accepts(x, found)) return false;
-                if (reachable && (++probes > 24 || !SkeletonReaches(landing(found), start))) return false;
+                if (reachable && (++probes > 24 || !SkeletonReaches(*world, landing(found), start))) return false;
                 candidates.push_back(found);
                 return true;
             };
