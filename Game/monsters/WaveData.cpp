@@ -38,8 +38,8 @@ void Shuffle(std::vector<T>& list) {
 // keeps: it opens beside the colony, not in it.
 constexpr int NEAREST_PORTAL = 10;
 
-// Whether a skeleton coming out at the cell finds its way to the ground
-// under the target (a start cell may stand above it). The probe is never
+// Whether a skeleton coming out at the cell walks its way to the ground
+// under the target (a start cell may stand above it), without swimming. The probe is never
 // placed in the world, and the global draws its making takes are given
 // back.
 bool SkeletonReaches(const World& world, const vec2<int>& from, vec2<int> target) {
@@ -67,7 +67,13 @@ bool SkeletonReaches(const World& world, const vec2<int>& from, vec2<int> target
     }
     PathMaker::searchesThisFrame = thisFrame;
     PathMaker::searchesLastFrame = lastFrame;
-    return found;
+    if (!found) return false;
+    // A way through deep water drowns the column on it.
+    const Water* water = Water::PeekInstance();
+    if (water)
+        for (const Ref<PathPoint>& point : path->points)
+            if (point && water->HasLevel(point->Cell(), 3)) return false;
+    return true;
 }
 
 }  // namespace
