@@ -679,8 +679,10 @@ bool SkeletonCreature::CanMoveTo(const vec2<int>& cand, const vec2<int>& cur) {
     const bool fromSide = parent && parent->y == cur.y && parent->x != cur.x &&
                           !IsCellBlocked(parent->x, parent->y - 1, true, vec2<int>(parent->x, parent->y));
     if (!(n.currentStandable || fromSide)) return false;
+    // Beside a ledge: a wall beside this cell whose top is open beside the
+    // cell above.
     for (int dx = -1; dx <= 1; dx += 2)
-        if (!IsCellBlocked(cur.x + dx, cur.y, true, cur) && IsCellBlocked(cand.x + dx, cand.y, true, cand)) return true;
+        if (!IsCellBlocked(cand.x + dx, cand.y, true, cand) && IsCellBlocked(cur.x + dx, cur.y, true, cur)) return true;
     return false;
 }
 
@@ -691,7 +693,9 @@ bool SkeletonCreature::CanJumpTo(const vec2<int>& cand, const vec2<int>& cur) {
         const BlockType* below = world ? world->GetBlockTypeAt(cand.x, cand.y + 1) : nullptr;
         if (!TypeHas(below, PROPERTY_DIAGONAL)) return true;
     }
-    return IsWalkableCell(cur.x, cur.y, true, true);
+    // Off a ledge into the air, and from the air onto a ledge's top: the
+    // second half of a step up.
+    return IsWalkableCell(cur.x, cur.y, true, true) || IsWalkableCell(cand.x, cand.y, true, true);
 }
 
 // --- animations ---

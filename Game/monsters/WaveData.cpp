@@ -16,6 +16,8 @@
 #include "framework/core/engXml.h"
 #include "monsters/MonstersManager.h"
 #include "monsters/MonstersWaves.h"
+#include "monsters/SkeletonCreature.h"
+#include "monsters/SkeletonPaths.h"
 #include "session/GameSaveHeader.h"
 #include "world/World.h"
 #include "world/generation/PlanetTypes.h"
@@ -30,6 +32,48 @@ size_t RandomIndex(size_t n) { return static_cast<size_t>(RandomRange(0, static_
 template <class T>
 void Shuffle(std::vector<T>& list) {
     for (size_t i = list.size(); i > 1; --i) std::swap(list[i - 1], list[RandomIndex(i)]);
+}
+
+// Columns from the start cell that a portal moved in towards the colony
+// keeps: it opens beside the colony, not in it.
+constexpr int NEAREST_PORTAL = 10;
+
+// Whether a skeleton coming out at the cell walks its way to the ground
+// under the target (a start cell may stand above it), without swimming. The probe is never
+// placed in the world, and the global draws its making takes are given
+// back.
+bool SkeletonReaches(const World& world, const vec2<int>& from, vec2<int> target) {
+    const engXmlNode description = XmlLoader::Instance()->GetCreatureNode(HashStringBase<32>("skeleton"));
+    if (!description.IsValid()) return true;
+    const MT19937 draws = GlobalRandom;
+    Ref<SkeletonCreature> probe(new SkeletonCreature(HashStringBase<32>("skeleton"), from));
+    GlobalRandom = draws;
+    probe->height = ReadChildValueInt(description, "params/height", 0);
+    for (int fall = 0; fall < 8 && target.y + 1 < world.height && !probe->IsWalkableCell(target.x, target.y, true, true) &&
+                       !world.IsBlocked(target.x, target.y + 1, false, false, target);
+         ++fall)
+        ++target.y;
+    Ref<PathContainer> path(new PathContainer());
+    path->SetRequest(target, 1);
+    Ref<PathSkeleton> maker(new PathSkeleton(probe.Get(), path.Get()));
+    // The frame's search quota belongs to the creatures of the frame.
+    const int32_t thisFrame = PathMaker::searchesThisFrame;
+    const int32_t lastFrame = PathMaker::searchesLastFrame;
+    bool finished = false;
+    bool found = false;
+    for (int i = 0; i < 4 && !finished; ++i) {
+        PathMaker::searchesThisFrame = PathMaker::searchesLastFrame = 0;
+        found = maker->Calculate(finished, 1000, from);
+    }
+    PathMaker::searchesThisFrame = thisFrame;
+    PathMaker::searchesLastFrame = lastFrame;
+    if (!found) return false;
+    // A way through deep water drowns the column on it.
+    const Water* water = Water::PeekInstance();
+    if (water)
+        for (const Ref<PathPoint>& point : path->points)
+            if (point && water->HasLevel(point->Cell(), 3)) return false;
+    return true;
 }
 
 }  // namespace
@@ -124,16 +168,41 @@ vec2<int> MonstersWaves::FindPortalCell() const {
         return true;
     };
 
-    for (int d : {1, -1})
-        for (int k = 0;; ++k) {
-            const int x = sx + d * (off + k);
-            if (x <= 0 || x >= world->width) break;
-            vec2<int> found;
-            if (accepts(x, found)) {
+    // A portal the wave cannot walk home from keeps its monsters by it all
+    // night. On each side the first column out from the offset is taken
+    // when a skeleton reaches the start cell from it; else the first such
+    // column in towards the colony, else further out. Where neither side
+    // has one, the first column out from the offset as before.
+    const auto landing = [&](const vec2<int>& c) {
+        // Above the top row the monsters come down in the column.
+        if (c.y >= 0) return c;
+        int y0 = 0;
+        while (y0 < world->height && !world->IsCellCovered(world->CellIndex(c.x, y0))) ++y0;
+        return vec2<int>(c.x, y0 - 1);
+    };
+    for (const bool reachable : {true, false}) {
+        for (int d : {1, -1}) {
+            // Each probe is a path search: a side's are bounded.
+            int probes = 0;
+            const auto take = [&](int x) {
+                vec2<int> found;
+                if (x <= 0 || x >= world->width || !accepts(x, found)) return false;
+                if (reachable && (++probes > 24 || !SkeletonReaches(*world, landing(found), start))) return false;
                 candidates.push_back(found);
-                break;
-            }
+                return true;
+            };
+            int k = 0;
+            vec2<int> first;
+            for (; sx + d * (off + k) > 0 && sx + d * (off + k) < world->width; ++k)
+                if (accepts(sx + d * (off + k), first)) break;
+            bool taken = take(sx + d * (off + k));
+            for (int in = off - 1; reachable && !taken && in >= NEAREST_PORTAL; --in) taken = take(sx + d * in);
+            for (int out = off + k + 1; reachable && !taken && sx + d * out > 0 && sx + d * out < world->width; ++out)
+                taken = take(sx + d * out);
         }
+        if (!candidates.empty()) break;
+        nearLeft = nearRight = 0;
+    }
 
     Shuffle(candidates);
     if (candidates.empty()) return vec2<int>(0, 0);

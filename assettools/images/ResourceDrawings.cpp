@@ -205,6 +205,7 @@ constexpr Look kLooks[] = {
     {"rain_scroll", Shape::Scroll, kParchment, kRain},
     {"mimp", Shape::Scroll, kParchment, Hex(0xc04040)},
     {"portal_biome", Shape::Scroll, kParchment, Hex(0x9050d0)},
+    {"warehouse_biome_upgrade", Shape::Gem, Hex(0x9050d0), palette::Gold},
     // The horn and collection scrolls.
     {"horn_scroll", Shape::Scroll, kParchment, kCopper},
     {"collect_scroll", Shape::Scroll, kParchment, palette::Gold},

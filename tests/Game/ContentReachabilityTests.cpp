@@ -235,11 +235,17 @@ public:
         for (size_t r = 0; r < world.resources.size(); ++r)
             if (world.GetResourceAmount(static_cast<int>(r)) > 0)
                 Resource(world, world.resources[r], "the start kit of " + label);
-        for (const Recipe& recipe : world.recipes)
-            if ((recipe.treeColumn >= 0 || recipe.onTechTree) && recipe.product >= 0 &&
-                static_cast<size_t>(recipe.product) < world.resources.size())
+        const int biomeScroll = world.FindResourceIndex(HashStringBase<32>("portal_biome"));
+        for (const Recipe& recipe : world.recipes) {
+            if (!(recipe.treeColumn >= 0 || recipe.onTechTree)) continue;
+            if (recipe.product >= 0 && static_cast<size_t>(recipe.product) < world.resources.size())
                 Resource(world, world.resources[static_cast<size_t>(recipe.product)],
                          std::string("recipe \"") + recipe.name.text + "\" on " + label);
+            // The home's upgrade hands out the biome portal scroll.
+            if (recipe.rodadNeed == PROPERTY_UPGRADE_WAREHOUSE && biomeScroll >= 0)
+                Resource(world, world.resources[static_cast<size_t>(biomeScroll)],
+                         std::string("the home upgrade \"") + recipe.name.text + "\" on " + label);
+        }
 
         const LevelConfig* level = LevelConfig::Instance();
         MonstersManager* monsters = MonstersManager::Instance();

@@ -566,6 +566,37 @@ TEST_F(SkeletonCreatureTest, BoneBridgesCostFiftyMoreToStepOn) {
     EXPECT_EQ(PathSkeleton::BONE_BRIDGE_COST, 50);
 }
 
+// A marching skeleton climbs a step of one cell and comes down it again;
+// a wall of two stops it.
+TEST_F(SkeletonCreatureTest, ItsPathStepsUpAndDownOneCellButNotTwo) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> rows;
+        vec2<int> from, to;
+        bool found;
+    } cases[] = {
+        {"up a step", {"..........", "..........", "..........", ".....#####", "##########"}, {1, 3}, {8, 2}, true},
+        {"down a step", {"..........", "..........", "..........", "#####.....", "##########"}, {1, 2}, {8, 3}, true},
+        {"a wall of two", {"..........", "..........", ".....#####", ".....#####", "##########"}, {1, 3}, {8, 1}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Map(c.rows);
+        Ref<SkeletonCreature> skeleton = Skeleton("skeleton", c.from.x, c.from.y);
+        Ref<PathContainer> path(new PathContainer());
+        path->SetRequest(c.to, 1);
+        Ref<PathSkeleton> maker(new PathSkeleton(skeleton.Get(), path.Get()));
+        bool finished = false;
+        bool found = false;
+        for (int i = 0; i < 20 && !finished; ++i) {
+            PathMaker::ResetFrames();
+            found = maker->Calculate(finished, 500, c.from);
+        }
+        ASSERT_TRUE(finished);
+        EXPECT_EQ(found, c.found);
+    }
+}
+
 // What the colony built and a dig would remove is open to a marching
 // skeleton's path, closed to an attacking one.
 TEST_F(SkeletonCreatureTest, AttackingItTreatsDiggableBuiltCellsAsBlocked) {
