@@ -230,5 +230,11 @@ void World::RemoveObject(ItemEntity* object) {
         const int light = FindStaticLight(object->GetCell());
         if (light >= 0) RemoveStaticLight(light);
     }
-    if (Game::InNetworkGame() && !object->localOnly) objectRemovals.push_back(object->id);
+    // A peer's copy is that peer's to remove.
+    if (Game::InNetworkGame() && !object->localOnly && !object->remote) {
+        EnemyBuildingRecord record;
+        record.identifier = static_cast<int32_t>(object->id);
+        record.mode = 1;
+        enemyBuildings.push_back(record);
+    }
 }

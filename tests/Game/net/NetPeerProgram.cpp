@@ -26,7 +26,9 @@
 // biome|home", "shown KEY" for a banner of a known text, "dwarves OWN
 // REMOTE", "stock NAME N LOOSE", "countdown S") and reads commands from it,
 // one a line: "solid" (a foreground block on both sides' shared ground),
-// "dig X Y", "cell X Y", "quit"; in a match also "go" (the settings' "ok";
+// "dig X Y", "cell X Y", "buildings" (answered "buildings OWN COPIES": the
+// world objects a match start announces, and the peer's copies), "quit"; in
+// a match also "go" (the settings' "ok";
 // until then the home game plays on), "dwarves", "stock NAME", "gain NAME
 // N" (the stock grows as a mined block makes it), "signal KEY" (to the
 // lobby), "countdown S" (a running return countdown is cut to S seconds, so
@@ -50,6 +52,7 @@
 #include "TestSupport.h"
 #include "app/OnlineService.h"
 #include "data/LevelConfig.h"
+#include "data/PropertyKeywords.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/Worker.h"
 #include "framework/app/engGameApp.h"
@@ -66,6 +69,7 @@
 #include "net/MatchStatistics.h"
 #include "net/MultiplayerMaps.h"
 #include "objects/DynamicEntity.h"
+#include "objects/ItemEntity.h"
 #include "online/LanBackend.h"
 #include "online/OnlineService.h"
 #include "session/Game.h"
@@ -246,6 +250,19 @@ bool RunCommand(const std::string& command, Game& game, Lobby& lobby) {
     } else if (std::sscanf(command.c_str(), "cell %d %d", &x, &y) == 2) {
         const WorldCell* cell = world.CellAt(x, y);
         Report("cell " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(cell ? cell->fg : -2));
+    } else if (command == "buildings") {
+        // The world objects a match start announces, and the peer's copies.
+        int own = 0, copies = 0;
+        for (const Ref<ItemEntity>& object : world.objects) {
+            if (!object || object->removed || !object->item) continue;
+            const Item& type = *object->item;
+            if (object->remote)
+                ++copies;
+            else if (!type.bits.Has(PROPERTY_SIGN) && !type.bits.Has(PROPERTY_USER_ENTITY) &&
+                     !type.bits.Has(PROPERTY_WAREHOUSE) && !(type.name == HashStringBase<32>("home_enemy")))
+                ++own;
+        }
+        Report("buildings " + std::to_string(own) + " " + std::to_string(copies));
     } else if (command == "dwarves") {
         const AIManager* colony = AIManager::PeekInstance();
         Report("dwarves " + std::to_string(colony ? colony->CountLivingWorkers() : 0) + " " +
