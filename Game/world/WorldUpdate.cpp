@@ -230,8 +230,10 @@ void World::RemoveObject(ItemEntity* object) {
         const int light = FindStaticLight(object->GetCell());
         if (light >= 0) RemoveStaticLight(light);
     }
-    // A peer's copy is that peer's to remove.
-    if (Game::InNetworkGame() && !object->localOnly && !object->remote) {
+    // A peer's copy is that peer's to remove; the kinds never announced are
+    // not removed on the peer either.
+    if (Game::InNetworkGame() && !object->localOnly && !object->remote &&
+        !(object->item && HasAnyProperty(*object->item, {PROPERTY_SIGN, PROPERTY_USER_ENTITY, PROPERTY_MAGIC_HORN}))) {
         EnemyBuildingRecord record;
         record.identifier = static_cast<int32_t>(object->id);
         record.mode = 1;

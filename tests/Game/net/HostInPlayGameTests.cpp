@@ -2,8 +2,9 @@
 // client: the host's dropped objects reach the client when they are made
 // and again where they come to rest; the client's dropped objects and
 // buildings become copies here, moved, updated and removed by their owner
-// alone, within what the host lets a client make; the mana a spell costs
-// counts in the match and reaches the client.
+// alone, within what the host lets a client make; what the host builds and
+// removes in play is announced; the mana a spell costs counts in the match
+// and reaches the client.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "HubPlayers.h"
 #include "LobbyFixtures.h"
 #include "PlayingGameFixture.h"
+#include "data/PropertyKeywords.h"
 #include "net/GOGServer.h"
 #include "net/MatchStatistics.h"
 #include "net/NetMessages.h"
@@ -288,6 +290,38 @@ TEST_F(HostInPlayGameTest, MoreBuildingsThanAClientMayHoldDropTheClient) {
     for (const Ref<ItemEntity>& o : game->world->objects) copies += o && o->remote && o->copyOwnerKey == 1;
     EXPECT_EQ(copies, NET_MAX_PEER_BUILDINGS);
     EXPECT_TRUE(server->clients.empty());
+}
+
+TEST_F(HostInPlayGameTest, WhatTheHostBuildsAndRemovesInPlayIsAnnouncedButNotItsSigns) {
+    Host();
+    World& world = *game->world;
+    const vec2<int> air = AirAboveHome();
+    ItemEntity* bed = world.CreateEntity(world.FindItem(HashStringBase<32>("bed")), air);
+    ASSERT_NE(bed, nullptr);
+    const int32_t bedId = static_cast<int32_t>(bed->id);
+    const vec2<int> signCell(air.x, air.y - 1);
+    game->CreateSignAt(signCell, L"Ours");
+    Ref<ItemEntity> sign;
+    for (const Ref<ItemEntity>& o : world.objects)
+        if (o && o->item && o->item->bits.Has(PROPERTY_SIGN) && o->GetCell() == signCell) sign = o;
+    ASSERT_NE(sign.Get(), nullptr);
+    const auto announced = [&] {
+        std::vector<std::pair<int32_t, int32_t>> out;
+        for (const Bytes& b : Arrived())
+            if (b[0] == NetMsgEnemyBuilding::KIND) {
+                NetMsgEnemyBuilding m;
+                EXPECT_TRUE(m.Read(NetMessage{b.data(), b.size(), 0}));
+                out.push_back({m.identifier, m.mode});
+            }
+        return out;
+    };
+    Frame();
+    EXPECT_EQ(announced(), (std::vector<std::pair<int32_t, int32_t>>{{bedId, 0}}));
+    bed->MarkRemoved();
+    sign->MarkRemoved();
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_EQ(world.FindEntityById(bedId), nullptr);
+    EXPECT_EQ(announced(), (std::vector<std::pair<int32_t, int32_t>>{{bedId, 1}}));
 }
 
 TEST_F(HostInPlayGameTest, TheManaASpellCostsCountsInTheMatchAndReachesThePeer) {
