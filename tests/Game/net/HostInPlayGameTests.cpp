@@ -49,13 +49,8 @@ protected:
         nettest::InstallPlayingLobby(true, 0);
         host = testsupport::SignedInPlayer(hub);
         client = testsupport::SignedInPlayer(hub);
-        host->CreateLobby();
-        host->ProcessFrame();
-        ASSERT_EQ(hub.lobbies.size(), 1u);
-        const online::LobbyId lobby = hub.lobbies.begin()->first;
-        client->JoinLobby(lobby);
-        client->ProcessFrame();
-        host->ProcessFrame();
+        const online::LobbyId lobby = testsupport::MeetInLobby(hub, *host, *client);
+        ASSERT_NE(lobby, 0u);
         server = std::make_unique<GOGServer>();
         server->SetService(host.get());
         server->ownIdentity = GalaxyID(host->GetUserId());
