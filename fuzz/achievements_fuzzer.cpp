@@ -8,21 +8,21 @@
 
 #include "FuzzSupport.h"
 #include "framework/core/engFile.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 
 namespace {
 
 struct Copy {
-    uint8_t unlocked[CGogAchievements::ACHIEVEMENT_COUNT];
-    int32_t progress[CGogAchievements::ACHIEVEMENT_COUNT];
-    uint8_t stored[CGogAchievements::ACHIEVEMENT_COUNT];
+    uint8_t unlocked[OnlineAchievements::ACHIEVEMENT_COUNT];
+    int32_t progress[OnlineAchievements::ACHIEVEMENT_COUNT];
+    uint8_t stored[OnlineAchievements::ACHIEVEMENT_COUNT];
 };
 
 Copy Take() {
     Copy copy;
-    std::memcpy(copy.unlocked, CGogAchievements::unlocked, sizeof copy.unlocked);
-    std::memcpy(copy.progress, CGogAchievements::progress, sizeof copy.progress);
-    std::memcpy(copy.stored, CGogAchievements::stored, sizeof copy.stored);
+    std::memcpy(copy.unlocked, OnlineAchievements::unlocked, sizeof copy.unlocked);
+    std::memcpy(copy.progress, OnlineAchievements::progress, sizeof copy.progress);
+    std::memcpy(copy.stored, OnlineAchievements::stored, sizeof copy.stored);
     return copy;
 }
 
@@ -40,17 +40,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SaveVersion = fuzzsupport::ChosenVersion(data);
     fuzzsupport::PutInput(L"saves/achievements.sav", data + 2, size - 2);
     engFile in(L"saves/achievements.sav", engFile::MODE_MEMORY);
-    if (!CGogAchievements::LoadState(in)) return 0;
+    if (!OnlineAchievements::LoadState(in)) return 0;
     const Copy loaded = Take();
     if (SaveVersion < 183 && loaded.progress[27] != 1) std::abort();
     {
         engFile out(L"saves/again.sav", engFile::MODE_WRITE);
-        CGogAchievements::SaveState(out);
+        OnlineAchievements::SaveState(out);
     }
     const bool same = fuzzsupport::ReloadsSame([&] {
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         engFile back(L"saves/again.sav", engFile::MODE_MEMORY);
-        return CGogAchievements::LoadState(back) && Same(loaded, Take());
+        return OnlineAchievements::LoadState(back) && Same(loaded, Take());
     });
     if (!same) std::abort();
     return 0;

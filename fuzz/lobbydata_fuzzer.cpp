@@ -16,7 +16,7 @@
 #include "FuzzSupport.h"
 #include "HubPlayers.h"
 #include "LobbyFuzz.h"
-#include "net/LobbyGOG.h"
+#include "net/OnlineLobby.h"
 #include "net/MultiplayerMaps.h"
 #include "online/TestHub.h"
 #include "session/Game.h"
@@ -36,10 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MatchLevelFile.clear();
     GameClock = 100.0f;
     {
-        Ref<LobbyGOG> lobby = new LobbyGOG(searcher.get());
+        Ref<OnlineLobby> lobby = new OnlineLobby(searcher.get());
         lobby->gameModeChoice = choice;
         lobby->searchPhase = phase;
-        if (avoided) lobby->avoidedOwners.push_back({GalaxyID(owner->GetUserId()), GameClock});
+        if (avoided) lobby->avoidedOwners.push_back({PeerId(owner->GetUserId()), GameClock});
 
         owner->CreateLobby();
         owner->ProcessFrame();
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!id) std::abort();
         online::LobbyData& values = hub.lobbies[id].data;
         if (matching)
-            values = {{"map", "biome"}, {"md5", lobby->dataVersion}, {"ver", LobbyGOG::VersionText()},
+            values = {{"map", "biome"}, {"md5", lobby->dataVersion}, {"ver", OnlineLobby::VersionText()},
                       {"skill", "0"},   {"foul_play", "0"},          {"pvp", "1"}, {"coop", "1"}};
         size_t at = 1;
         while (at < size) {

@@ -13,7 +13,7 @@
 #include "FuzzSupport.h"
 #include "HubPlayers.h"
 #include "LobbyFuzz.h"
-#include "net/LobbyGOG.h"
+#include "net/OnlineLobby.h"
 #include "net/MultiplayerMaps.h"
 #include "online/TestHub.h"
 
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<online::Service> member = testsupport::SignedInPlayer(hub);
     MatchLevelFile.clear();
     {
-        Ref<LobbyGOG> lobby = new LobbyGOG(owner.get());
+        Ref<OnlineLobby> lobby = new OnlineLobby(owner.get());
         lobby->gameModeChoice = choice;
         lobby->CreateLobby();
         owner->ProcessFrame();

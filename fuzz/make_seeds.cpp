@@ -29,7 +29,7 @@
 #include "BeetleLevel.h"
 #include "app/Profile.h"
 #include "creatures/AI.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "creatures/AffecterContainer.h"
 #include "creatures/BattleMessages.h"
 #include "creatures/CanDigs.h"
@@ -568,18 +568,18 @@ int main(int argc, char** argv) {
     // choosing the version it is read under: the current one, and 200,
     // which reads the entries without their stored byte.
     for (int32_t version : {SAVE_FORMAT_VERSION, 200}) {
-        CGogAchievements::ClearState();
-        CGogAchievements::unlocked[9] = CGogAchievements::stored[9] = 1;
-        CGogAchievements::progress[54] = 12;
+        OnlineAchievements::ClearState();
+        OnlineAchievements::unlocked[9] = OnlineAchievements::stored[9] = 1;
+        OnlineAchievements::progress[54] = 12;
         const uint16_t choice = fuzzsupport::VersionChoice(version);
         {
             engFile out(L"achievements.sav", engFile::MODE_WRITE);
             out.Write(&choice, sizeof choice);
-            CGogAchievements::SaveState(out);
+            OnlineAchievements::SaveState(out);
         }
         Put(folder + "/achievements_" + std::to_string(version) + ".sav", *engine.FileContent(L"achievements.sav"));
     }
-    CGogAchievements::ClearState();
+    OnlineAchievements::ClearState();
 
     // A world object's record under the current save version: a first byte
     // choosing the kind of record when the fuzzer reads several (kind 0 or

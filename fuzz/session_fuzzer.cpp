@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     nettest::InstallPlayingLobby(host, host ? 0 : 1);
     CurrentWorld = level;
     {
-        OnePeerSession session(self.get(), host ? NetSide::Host : NetSide::Client, GalaxyID(peer->GetUserId()));
+        OnePeerSession session(self.get(), host ? NetSide::Host : NetSide::Client, PeerId(peer->GetUserId()));
         session.Reset();
         session.ChangeNetState(NET_STATE_PLAYING);
         size_t record = 0;

@@ -15,7 +15,7 @@
 #include "data/LevelConfig.h"
 #include "dwarves/AIManager.h"
 #include "framework/core/TimerManager.h"
-#include "net/GOGClient.h"
+#include "net/MatchClient.h"
 #include "net/NetMessages.h"
 #include "net/NetworkHelper.h"
 #include "online/TestHub.h"
@@ -41,10 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The Game made a World of its own current.
     CurrentWorld = level;
     {
-        GOGClient client;
+        MatchClient client;
         client.SetService(self.get());
-        client.ownIdentity = GalaxyID(self->GetUserId());
-        client.expectedServer = GalaxyID(server->GetUserId());
+        client.ownIdentity = PeerId(self->GetUserId());
+        client.expectedServer = PeerId(server->GetUserId());
         client.Reset();
         NetMsgServerHello hello;
         const std::vector<uint8_t> welcome = hello.Write();

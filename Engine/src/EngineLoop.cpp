@@ -2,7 +2,9 @@
 // and the deferred video-mode switch.
 #include <irrlicht.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "EngineImpl.h"
 
@@ -49,10 +51,20 @@ void EngineImpl::Run() {
     RunLoop();
 }
 
+namespace {
+
+// The display's refresh where nothing tells us better.
+constexpr std::chrono::microseconds kPacedTurn(16667);
+
+}  // namespace
+
 void EngineImpl::RunLoop() {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point turnStart = Clock::now();
     while (device_ && device_->run()) {
         if (switchPending_) {
             ApplyPendingSwitch();
+            turnStart = Clock::now();
             continue;
         }
         const int32_t active = device_->isWindowFocused() ? 1 : 0;
@@ -77,6 +89,18 @@ void EngineImpl::RunLoop() {
         Update();
         Render();
         device_->yield();
+        // Vsync holds a turn to the display's refresh only where the driver
+        // honours the swap interval; where it does not (a virtual server, a
+        // software renderer) the rest of the turn is waited out, so a game at
+        // its menu or paused leaves the machine idle.
+        const Clock::time_point next = turnStart + kPacedTurn;
+        const Clock::time_point now = Clock::now();
+        if (vsync_ && driver_ && driver_->getDriverType() != irr::video::EDT_NULL && now < next) {
+            std::this_thread::sleep_until(next);
+            turnStart = next;
+        } else {
+            turnStart = now;
+        }
     }
 
     if (callbacks_[CALLBACK_EXIT - CALLBACK_INIT]) callbacks_[CALLBACK_EXIT - CALLBACK_INIT]();

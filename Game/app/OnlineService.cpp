@@ -7,13 +7,14 @@
 #include "framework/core/StringHelpers.h"
 #include "framework/core/TextConverter.h"
 #include "framework/core/engLog.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "net/ListenerManager.h"
+#include "net/NetworkHelper.h"
 #include "online/Credentials.h"
 #include "online/LanBackend.h"
 #include "online/OnlineService.h"
 
-bool GalaxyAvailable = true;
+bool OnlineServiceAvailable = true;
 
 namespace {
 
@@ -28,7 +29,27 @@ void LogFailure(const char* pattern, const online::Error& error) {
     LogCritical(line);
 }
 
+online::ConnectLobbyArgument invitation;
+
+// An invitation is acted on only with a service to join it through.
+void AcceptInvitation() {
+    if (!invitation.error.empty()) LogCritical(invitation.error + "; it is ignored");
+    if (invitation.lobby == 0) return;
+    if (OnlineServiceAvailable) {
+        JoinedLobbyId = invitation.lobby;
+        LogCritical("invited to the lobby " + std::to_string(invitation.lobby));
+    } else {
+        LogCritical("the invitation to the lobby " + std::to_string(invitation.lobby) +
+                    " needs the online service; it is ignored");
+    }
+    invitation = {};
+}
+
 }  // namespace
+
+void TakeInvitation(const std::vector<std::string>& arguments) {
+    invitation = online::ParseConnectLobbyArguments(arguments);
+}
 
 void InitPlatformService() {
     online::SetLogSink([](const std::string& line) {
@@ -52,10 +73,10 @@ void InitPlatformService() {
 void StartOnlineService() {
     InitPlatformService();
     if (const online::Error* error = online::LastError()) {
-        GalaxyAvailable = false;
+        OnlineServiceAvailable = false;
         LogFailure("Failed to start the online service, error=%1", *error);
     }
-    if (!GalaxyAvailable) return;
+    if (!OnlineServiceAvailable) return AcceptInvitation();
 
     ListenerManager::Instance();
     LogCritical("sign in to the online service..");
@@ -63,9 +84,10 @@ void StartOnlineService() {
     if (service) service->RequestSignIn();
     if (const online::Error* error = online::LastError()) {
         ListenerManager::ClearInstance();
-        GalaxyAvailable = false;
+        OnlineServiceAvailable = false;
         LogFailure("Failed to sign in to the online service, error=%1", *error);
     }
+    AcceptInvitation();
 }
 
 void ProcessOnlineService() {
@@ -73,8 +95,8 @@ void ProcessOnlineService() {
 }
 
 void StopOnlineService() {
-    CGogAchievements::Destroy();
-    if (GalaxyAvailable) ListenerManager::ClearInstance();
+    OnlineAchievements::Destroy();
+    if (OnlineServiceAvailable) ListenerManager::ClearInstance();
 
     online::Service* service = online::CurrentService();
     if (!service) return;

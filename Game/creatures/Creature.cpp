@@ -29,7 +29,7 @@
 #include "framework/media/IAnimation.h"
 #include "framework/media/SpineAnimationEntity.h"
 #include "monsters/MonstersManager.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "objects/AnimalTrapEntity.h"
 #include "objects/CollisionManager.h"
 #include "objects/DynamicEntity.h"
@@ -92,8 +92,8 @@ void Creature::OnDamage(IEnemyBase* attacker, float amount, int damageKind) {
             } else {
                 killedByPlayer = 1;
                 if (damageKind != 0) {
-                    int32_t& count = CGogAchievements::progress[ACH_GODS_PENALTY];
-                    if (++count > 99) CGogAchievements::Unlock(ACH_GODS_PENALTY, "ACH_GODS_PENALTY", false);
+                    int32_t& count = OnlineAchievements::progress[ACH_GODS_PENALTY];
+                    if (++count > 99) OnlineAchievements::Unlock(ACH_GODS_PENALTY, "ACH_GODS_PENALTY", false);
                 }
             }
         }

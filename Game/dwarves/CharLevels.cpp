@@ -22,7 +22,7 @@
 #include "framework/core/engXml.h"
 #include "creatures/Creature.h"
 #include "monsters/MonstersWaves.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "quests/TutorialSteps.h"
 #include "session/Game.h"
 #include "session/Messager.h"
@@ -172,8 +172,8 @@ void CharLevels::LevelUp(int amount) {
         level = next + 1;
         if (LevelConfig::Instance()->IsTechTreeMode()) Reciper::Instance()->StartResearchForLevel(level);
         if (level == 2) StartTutorialStepByName("level_up");
-        if (level >= 12 && LevelConfig::Instance()->IsPermanentDeathRules()) CGogAchievements::Unlock(23, "ACH_HARDCORE_GAME", false);
-        if (level >= 14) CGogAchievements::Unlock(26, "ACH_HEAD_OF_CLAN", false);
+        if (level >= 12 && LevelConfig::Instance()->IsPermanentDeathRules()) OnlineAchievements::Unlock(23, "ACH_HARDCORE_GAME", false);
+        if (level >= 14) OnlineAchievements::Unlock(26, "ACH_HEAD_OF_CLAN", false);
     }
 
     if (level != oldLevel)

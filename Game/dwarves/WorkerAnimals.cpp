@@ -12,7 +12,7 @@
 #include "framework/core/EntityMessage.h"
 #include "framework/core/Random.h"
 #include "framework/media/IAnimation.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "objects/DynamicEntity.h"
 #include "session/Game.h"
 #include "session/Sounds.h"
@@ -165,7 +165,7 @@ void Worker::DoReleaseTask(float dt) {
     if (Creature* captive = FindCreature(animalWorkValue)) {
         ResetRequest(*captive);
         captive->HandleMessage("you_free", EntityMessage::FromInt(ownerKey));
-        if (captive->GetKind() == KIND_CAPTIVE_DWARF) CGogAchievements::IncrementStat(0, "stat_ach_liberator", 1);
+        if (captive->GetKind() == KIND_CAPTIVE_DWARF) OnlineAchievements::IncrementStat(0, "stat_ach_liberator", 1);
     }
     StopWorkSound();
     DropOrder(*this);

@@ -16,7 +16,7 @@
 #include "data/Scale.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/Worker.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "net/NetworkHelper.h"
 #include "objects/FlyAwayer.h"
 #include "session/BattleEvent.h"
@@ -112,7 +112,7 @@ void Worker::OnDamage(IEnemyBase* attacker, float amount, int damageKind) {
         if (!attacker) return;
         attacker->OnKill(this, damageKind);
         if (attacker->GetKind() == KIND_MITE)
-            CGogAchievements::Unlock(ACH_DWARF_KILLED_BY_MITE_INDEX, "ACH_DWARF_KILLED_BY_MITE", false);
+            OnlineAchievements::Unlock(ACH_DWARF_KILLED_BY_MITE_INDEX, "ACH_DWARF_KILLED_BY_MITE", false);
     }
     if (!attacker) return;
     ForgetTarget(attacker);

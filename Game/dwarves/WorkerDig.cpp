@@ -14,6 +14,7 @@
 #include "dwarves/Worker.h"
 #include "fauna/LittleDragonSpawner.h"
 #include "framework/core/StringHelpers.h"
+#include "framework/core/engLog.h"
 #include "framework/media/IAnimation.h"
 #include "net/NetworkHelper.h"
 #include "monsters/Mite.h"
@@ -247,6 +248,9 @@ void Worker::DoDigTask(float dt) {
         const size_t before = w.dynamicObjects.size();
         w.DestroyBlock(at.x, at.y, order->param2, static_cast<int>(id), 0, false, true);
         for (size_t i = before; i < w.dynamicObjects.size(); ++i) dugObjects.push_back(w.dynamicObjects[i]);
+        engLog::Instance()->Write(engLog::Message(
+            engLog::LEVEL_PLAIN, "Dug " + std::string(type ? type->name.c_str() : "a block") + " at " +
+                                     std::to_string(at.x) + "," + std::to_string(at.y) + "."));
         // A lift whose shaft stopped at this block reaches further down.
         if (ElevatorEntity* lift = ElevatorEntity::FindAboveShaftEnd(at)) lift->RebuildShaft(w);
         board->flagA = 1;

@@ -11,7 +11,7 @@
 #include "dwarves/AIManager.h"
 #include "dwarves/Affects.h"
 #include "dwarves/Worker.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "objects/DynamicEntity.h"
 #include "session/AnimationEntity.h"
 #include "session/Effecter.h"
@@ -155,7 +155,7 @@ void Worker::ApplyFoodAffects(int resourceIndex, bool instant, bool fromStock) {
             giveBack();
             return;
         }
-        if (EveryDwarfHasBeer()) CGogAchievements::Unlock(ACHIEVEMENT_OCTOBERFEST, "ACH_OCTOBERFEST", false);
+        if (EveryDwarfHasBeer()) OnlineAchievements::Unlock(ACHIEVEMENT_OCTOBERFEST, "ACH_OCTOBERFEST", false);
     }
     // 8.
     if (Has(resource, PROPERTY_MANA))

@@ -19,7 +19,7 @@
 #include "dwarves/Worker.h"
 #include "framework/core/Random.h"
 #include "framework/core/TaggedValue.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "net/Lobby.h"
 #include "net/LobbyInstance.h"
 #include "objects/DynamicEntity.h"
@@ -48,7 +48,7 @@ void CountTheft(const DynamicEntity& item) {
     const Lobby* lobby = LobbyInstance::Instance()->GetLobby();
     if (lobby && lobby->IsOwnPlayer(item.owner)) return;
     ++Worker::thefts;
-    if (Worker::thefts == THEFTS_FOR_ACHIEVEMENT) CGogAchievements::Unlock(ACHIEVEMENT_THIEF, "ACH_THIEF", false);
+    if (Worker::thefts == THEFTS_FOR_ACHIEVEMENT) OnlineAchievements::Unlock(ACHIEVEMENT_THIEF, "ACH_THIEF", false);
 }
 
 bool WarehouseAt(const World& world, const vec2<int>& cell) {

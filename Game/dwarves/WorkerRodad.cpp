@@ -13,7 +13,7 @@
 #include "dwarves/AIManager.h"
 #include "dwarves/CharTask.h"
 #include "dwarves/Worker.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "net/NetworkHelper.h"
 #include "objects/DynamicEntity.h"
 #include "quests/QuestsManager.h"
@@ -164,7 +164,7 @@ void Worker::DoRodadWork(float dt) {
         if (product) {
             if (Game* game = Game::PeekInstance()) game->NotifyStorageChanged(entry.product);
             if (product->application == APPLICATION_FOOD && EveryFoodCrafted(w))
-                CGogAchievements::Unlock(ACHIEVEMENT_GOURMET, "ACH_GOURMET", false);
+                OnlineAchievements::Unlock(ACHIEVEMENT_GOURMET, "ACH_GOURMET", false);
         }
     }
     if (order) board->RemoveTask(order.Get());

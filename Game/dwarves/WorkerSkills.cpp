@@ -9,7 +9,7 @@
 #include "dwarves/Worker.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/core/TextConverter.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "objects/FlyAwayer.h"
 #include "world/World.h"
 
@@ -76,7 +76,7 @@ void Worker::CheckAllSkills() {
     if (skills.entries.size() != 3) return;
     for (const SkillEntry& entry : skills.entries)
         if (entry.value < 100.0f) return;
-    CGogAchievements::Unlock(ACH_ALL_SKILLS_INDEX, "ACH_ALL_SKILLS", false);
+    OnlineAchievements::Unlock(ACH_ALL_SKILLS_INDEX, "ACH_ALL_SKILLS", false);
 }
 
 float Worker::ApplySkillBonus(float value, int property) {

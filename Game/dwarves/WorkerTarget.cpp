@@ -4,7 +4,7 @@
 #include "data/PropertyKeywords.h"
 #include "data/ResourceType.h"
 #include "dwarves/Worker.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "net/NetworkHelper.h"
 #include "objects/ItemEntity.h"
 #include "session/Game.h"
@@ -79,9 +79,9 @@ void Worker::OnKill(IEnemyBase* victim, int damageKind) {
     if (kind == KIND_BUILDING) AddMatchStat(STAT_BUILDINGS, 20.0f);
     const int skill = SkillOfKill(kind, damageKind, ranged != 0);
     if (skill >= 0) GainSkill(skill, 1.0f);
-    if (++killCount >= KILLS_FOR_ACHIEVEMENT) CGogAchievements::Unlock(ACH_DWARF_KILLS_INDEX, "ACH_DWARF_KILLS", false);
+    if (++killCount >= KILLS_FOR_ACHIEVEMENT) OnlineAchievements::Unlock(ACH_DWARF_KILLS_INDEX, "ACH_DWARF_KILLS", false);
     if (damageKind == PROPERTY_ARROW && ++arrowKills >= KILLS_FOR_ACHIEVEMENT)
-        CGogAchievements::Unlock(ACH_ARCHERS_KILLS_INDEX, "ACH_ARCHERS_KILLS", false);
+        OnlineAchievements::Unlock(ACH_ARCHERS_KILLS_INDEX, "ACH_ARCHERS_KILLS", false);
 }
 
 void Worker::OnSignal(const std::string& key) {

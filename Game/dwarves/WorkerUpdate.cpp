@@ -20,7 +20,7 @@
 #include "framework/media/IAnimation.h"
 #include "framework/media/SpineAnimationEntity.h"
 #include "monsters/MonstersManager.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "objects/CollisionManager.h"
 #include "objects/DynamicEntity.h"
 #include "objects/ElevatorEntity.h"
@@ -81,7 +81,7 @@ void Worker::Update(float dt) {
         const bool below = distanceWalked < 1000.0f * static_cast<float>(size);
         distanceWalked += std::fabs(velocity.x) * dt;
         if (below && distanceWalked >= 1000.0f * static_cast<float>(size))
-            CGogAchievements::Unlock(ACHIEVEMENT_PEDESTRIAN, "ACH_PEDESTRIAN", false);
+            OnlineAchievements::Unlock(ACHIEVEMENT_PEDESTRIAN, "ACH_PEDESTRIAN", false);
     }
     // 4. The floating skill text rides with the dwarf.
     if (floatingText) {

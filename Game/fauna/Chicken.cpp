@@ -4,7 +4,7 @@
 
 #include "creatures/PathContainer.h"
 #include "framework/core/Random.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "objects/DynamicEntity.h"
 #include "world/World.h"
 
@@ -116,8 +116,8 @@ void Chicken::Die() {
     Creature::Die();
     if (!alive) return;
     ++deathCount;
-    if (deathCount >= DEATHS_FOR_ACHIEVEMENT && !CGogAchievements::unlocked[ACH_CHIKEN_CHASER])
-        CGogAchievements::Unlock(ACH_CHIKEN_CHASER, "ACH_CHIKEN_CHASER", false);
+    if (deathCount >= DEATHS_FOR_ACHIEVEMENT && !OnlineAchievements::unlocked[ACH_CHIKEN_CHASER])
+        OnlineAchievements::Unlock(ACH_CHIKEN_CHASER, "ACH_CHIKEN_CHASER", false);
 }
 
 PathChicken::PathChicken(AI* owner, PathContainer* container, int32_t offset_)

@@ -23,7 +23,7 @@
 #include "framework/media/SpineAniWrapper.h"
 #include "monsters/MonstersManager.h"
 #include "monsters/PathImpEscapeCell.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "net/Lobby.h"
 #include "net/LobbyInstance.h"
 #include "objects/DynamicEntity.h"
@@ -237,7 +237,7 @@ void Imp::Update(float dt) {
                     if (!lobby || !lobby->IsOwnPlayer(target->owner)) {
                         ++Worker::thefts;
                         if (Worker::thefts >= THEFTS_FOR_ACHIEVEMENT)
-                            CGogAchievements::Unlock(ACHIEVEMENT_THIEF, "ACH_THIEF", false);
+                            OnlineAchievements::Unlock(ACHIEVEMENT_THIEF, "ACH_THIEF", false);
                     }
                 }
                 SetState(STATE_LIFT);

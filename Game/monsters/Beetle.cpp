@@ -24,7 +24,7 @@
 #include "framework/core/engXml.h"
 #include "framework/core/ValueAnimations.h"
 #include "monsters/MonstersManager.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "session/AnimationEntity.h"
 #include "session/Animator.h"
 #include "session/Game.h"
@@ -337,8 +337,8 @@ void Beetle::UpdateNests() {
         } else if (!nest.destroyed) {
             BreakNestObject(nest);
             nest.destroyed = 1;
-            int32_t& count = CGogAchievements::progress[DESTROYED_NESTS_COUNTER];
-            if (++count == DISINSECTOR_COUNT) CGogAchievements::Unlock(ACH_DISINSECTOR, "ACH_DISINSECTOR", false);
+            int32_t& count = OnlineAchievements::progress[DESTROYED_NESTS_COUNTER];
+            if (++count == DISINSECTOR_COUNT) OnlineAchievements::Unlock(ACH_DISINSECTOR, "ACH_DISINSECTOR", false);
         }
     }
 }

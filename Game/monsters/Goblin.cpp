@@ -28,7 +28,7 @@
 #include "monsters/GoblinShaman.h"
 #include "monsters/MonstersManager.h"
 #include "monsters/StolenStock.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "objects/ItemEntity.h"
 #include "session/DrawFunctions.h"
 #include "session/GameSaveHeader.h"
@@ -372,10 +372,10 @@ void Goblin::Die() {
 void Goblin::CountDeath() {
     if (deathCounted) return;
     deathCounted = true;
-    int32_t& count = CGogAchievements::progress[ACH_KILL_GOBLINS];
+    int32_t& count = OnlineAchievements::progress[ACH_KILL_GOBLINS];
     ++count;
-    if (count >= ACH_KILL_COUNT) CGogAchievements::Unlock(ACH_KILL_GOBLINS, "ACH_KILL_GOBLINS", false);
-    if (count >= ACH_MEGAKILL_COUNT) CGogAchievements::Unlock(ACH_MEGAKILL_GOBLINS, "ACH_MEGAKILL_GOBLINS", false);
+    if (count >= ACH_KILL_COUNT) OnlineAchievements::Unlock(ACH_KILL_GOBLINS, "ACH_KILL_GOBLINS", false);
+    if (count >= ACH_MEGAKILL_COUNT) OnlineAchievements::Unlock(ACH_MEGAKILL_GOBLINS, "ACH_MEGAKILL_GOBLINS", false);
 }
 
 // --- drawing ---

@@ -24,7 +24,7 @@
 #include "data/ParamReaders.h"
 #include "monsters/MonstersManager.h"
 #include "monsters/MonstersWaves.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "session/BAEContainer.h"
 #include "session/EventsManager.h"
 #include "session/Sounds.h"
@@ -150,8 +150,8 @@ void Monster::Die() {
     if (state != AIAction::Dead || rewarded || !killedByPlayer) return;
     if (CharLevels* levels = CharLevels::PeekInstance()) levels->AddExperience("kill_monster", 0.1f * maxHealth, -1);
     rewarded = true;
-    int32_t& count = CGogAchievements::progress[ACH_MULTIKILLER];
-    if (++count == MULTIKILL_COUNT) CGogAchievements::Unlock(ACH_MULTIKILLER, "ACH_MULTIKILLER", false);
+    int32_t& count = OnlineAchievements::progress[ACH_MULTIKILLER];
+    if (++count == MULTIKILL_COUNT) OnlineAchievements::Unlock(ACH_MULTIKILLER, "ACH_MULTIKILLER", false);
 }
 
 void Monster::AttackStep() {

@@ -21,7 +21,7 @@
 #include "monsters/CreatureSpawners.h"
 #include "monsters/MonstersManager.h"
 #include "monsters/SkeletonSpawner.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "objects/ItemEntity.h"
 #include "objects/TotemEntity.h"
 #include "quests/TutorialSteps.h"
@@ -291,7 +291,7 @@ void MonstersWaves::Launch() {
     if (LevelConfig::Instance()->underground) per /= 3;
     int count = per > 0 ? static_cast<int>(std::ceil(static_cast<float>(size) / static_cast<float>(per))) : 1;
     if (count < 1) count = 1;
-    if (count >= 5) CGogAchievements::Unlock(42, "ACH_ARMAGEDDON", false);
+    if (count >= 5) OnlineAchievements::Unlock(42, "ACH_ARMAGEDDON", false);
 
     portals.clear();
     for (int i = 0; i < count; ++i) {
@@ -353,7 +353,7 @@ void MonstersWaves::Finish() {
     left.swap(monsters);
     for (const Ref<Creature>& monster : left)
         if (monster) monster->Expire();
-    if (LivingDwarves() > 0) CGogAchievements::Unlock(3, "ACH_MONSTERS_WAVE", false);
+    if (LivingDwarves() > 0) OnlineAchievements::Unlock(3, "ACH_MONSTERS_WAVE", false);
 }
 
 void MonstersWaves::AddWaveMonster(Creature* creature, const vec2<int>& target) {

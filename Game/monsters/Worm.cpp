@@ -22,7 +22,7 @@
 #include "framework/media/SpineAniWrapper.h"
 #include "monsters/CreatureSpawners.h"
 #include "monsters/MonstersManager.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "session/Game.h"
 #include "session/ValueAnimations.h"
 #include "world/World.h"
@@ -244,7 +244,7 @@ void Worm::Die() {
     if (dead) return;
     if (killedByPlayer) {
         CreatureSpawners::wormCountdown = killedSpawnTime;
-        CGogAchievements::Unlock(ACH_GIANT_WORM_KILLER, "ACH_GIANT_WORM_KILER", false);
+        OnlineAchievements::Unlock(ACH_GIANT_WORM_KILLER, "ACH_GIANT_WORM_KILER", false);
     }
     Monster::Die();
     AI::Die();

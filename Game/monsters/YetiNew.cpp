@@ -20,7 +20,7 @@
 #include "framework/core/engLog.h"
 #include "framework/media/engOBB.h"
 #include "monsters/MonstersManager.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "net/Lobby.h"
 #include "net/LobbyInstance.h"
 #include "net/NetworkHelper.h"
@@ -262,7 +262,7 @@ void YetiNew::Update(float dt) {
                 ownerKey = nearest->ownerKey;
                 SendOwner(id, nearest->ownerKey);
             }
-            if (!remote) CGogAchievements::IncrementStat(0, "stat_ach_liberator", 1);
+            if (!remote) OnlineAchievements::IncrementStat(0, "stat_ach_liberator", 1);
         }
     }
     UpdateCarrying();

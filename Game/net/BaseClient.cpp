@@ -76,8 +76,8 @@ void BaseClient::InstallClientHandlers() {
     set(Kind::GameEvent, &BaseClient::OnGameEventMessage);
 }
 
-void BaseClient::HandleMessage(int kind, const uint8_t* data, uint32_t size, GalaxyID sender) {
-    const GalaxyID outer = transportSender;
+void BaseClient::HandleMessage(int kind, const uint8_t* data, uint32_t size, PeerId sender) {
+    const PeerId outer = transportSender;
     transportSender = sender;
     NetworkBase::HandleMessage(kind, data, size, sender);
     transportSender = outer;
@@ -192,11 +192,11 @@ void BaseClient::FinishLatency() {
 
 // --- leaving ---
 
-void BaseClient::RemovePeer(GalaxyID peer) {
+void BaseClient::RemovePeer(PeerId peer) {
     (void)peer;
     ClientLog("Quiting server.");
     OnPeerRemoved(serverIdentity);
-    serverIdentity = GalaxyID();
+    serverIdentity = PeerId();
     active = false;
     RemovePlayerCreatures(-1);
     EndSession();
@@ -212,13 +212,13 @@ void BaseClient::SendReliable(const void* data, int size, bool flag) {
 
 // --- the server's word ---
 
-void BaseClient::SetServer(GalaxyID server) {
+void BaseClient::SetServer(PeerId server) {
     serverIdentity = server;
     OnPeerAdded(server);
     OpponentName = GetPersonaName(server);
 }
 
-void BaseClient::DescribeSender(GalaxyID sender, NetPacket& packet) const {
+void BaseClient::DescribeSender(PeerId sender, NetPacket& packet) const {
     // The host is player 0 and holds key 0.
     packet.sender = 0;
     packet.senderPlayer = 0;
@@ -234,7 +234,7 @@ void BaseClient::DescribeSender(GalaxyID sender, NetPacket& packet) const {
     }
 }
 
-bool BaseClient::OnSideMessage(NetMessageKind kind, const NetPacket& packet, GalaxyID sender) {
+bool BaseClient::OnSideMessage(NetMessageKind kind, const NetPacket& packet, PeerId sender) {
     (void)sender;
     switch (kind) {
         case NetMessageKind::NetState: {

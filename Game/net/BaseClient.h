@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "net/GalaxyID.h"
+#include "net/PeerId.h"
 #include "net/NetworkBase.h"
 
 class Game;
@@ -33,15 +33,15 @@ public:
     BaseClient& operator=(const BaseClient&) = delete;
 
     void Update(float dt) override;
-    void HandleMessage(int kind, const uint8_t* data, uint32_t size, GalaxyID sender) override;
+    void HandleMessage(int kind, const uint8_t* data, uint32_t size, PeerId sender) override;
     bool IsActive() const override { return active; }
     void Leave() override {}
-    void RemovePeer(GalaxyID peer) override;
+    void RemovePeer(PeerId peer) override;
     void SendUnreliable(const void* data, int size, bool flag) override;
     void SendReliable(const void* data, int size, bool flag) override;
     void OnGameEvent(const NetMessage* message) override;
     // Binds the server (from its kind 2).
-    virtual void SetServer(GalaxyID server);
+    virtual void SetServer(PeerId server);
 
     // The latency timer's callback: a measurement that found too few
     // answers counts as lost, then the next one begins.
@@ -54,8 +54,8 @@ public:
 
     bool active = true;
     int32_t serverState = NET_STATE_STARTED;
-    GalaxyID ownIdentity;
-    GalaxyID serverIdentity;
+    PeerId ownIdentity;
+    PeerId serverIdentity;
     bool measuring = false;
     float pingAccumulator = 0.0f;
     std::vector<float> pingSendTimes;
@@ -63,12 +63,12 @@ public:
     float serverSpeed = 1.0f;
     float ownSpeed = 1.0f;
     // The lobby owner: the only user whose kind 2 binds the server.
-    GalaxyID expectedServer;
+    PeerId expectedServer;
 
 protected:
     NetSide Side() const override { return NetSide::Client; }
-    void DescribeSender(GalaxyID sender, NetPacket& packet) const override;
-    bool OnSideMessage(NetMessageKind kind, const NetPacket& packet, GalaxyID sender) override;
+    void DescribeSender(PeerId sender, NetPacket& packet) const override;
+    bool OnSideMessage(NetMessageKind kind, const NetPacket& packet, PeerId sender) override;
 
 private:
     void InstallClientHandlers();
@@ -94,5 +94,5 @@ private:
     // registered one.
     void* latencyTimer = nullptr;
     // The sender of the packet being handled, as the transport names it.
-    GalaxyID transportSender;
+    PeerId transportSender;
 };

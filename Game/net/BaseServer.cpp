@@ -66,7 +66,7 @@ BaseServer::BaseServer() {
     colorPool.erase(colorPool.begin() + static_cast<std::ptrdiff_t>(own));
     // What the table relays goes to every client but its author.
     dispatcher.SetRelay([this](const NetPacket& packet) {
-        const GalaxyID saved = excludedPeer;
+        const PeerId saved = excludedPeer;
         excludedPeer = handlingSender;
         SendReliable(packet.data, static_cast<int>(packet.size), true);
         excludedPeer = saved;
@@ -78,12 +78,12 @@ BaseServer::BaseServer() {
 
 BaseServer::~BaseServer() = default;
 
-void BaseServer::HandleMessage(int kind, const uint8_t* data, uint32_t size, GalaxyID sender) {
+void BaseServer::HandleMessage(int kind, const uint8_t* data, uint32_t size, PeerId sender) {
     if (std::find(droppedPeers.begin(), droppedPeers.end(), sender) != droppedPeers.end()) {
         ++packetsOfDropped;
         return;
     }
-    const GalaxyID outer = handlingSender;
+    const PeerId outer = handlingSender;
     handlingSender = sender;
     NetworkBase::HandleMessage(kind, data, size, sender);
     handlingSender = outer;
@@ -201,10 +201,10 @@ void BaseServer::Leave() {
     clients.clear();
 }
 
-void BaseServer::RemovePeer(GalaxyID peer) {
+void BaseServer::RemovePeer(PeerId peer) {
     const ClientRecord* client = FindClient(peer);
     if (!client) return;
-    const GalaxyID saved = excludedPeer;
+    const PeerId saved = excludedPeer;
     excludedPeer = peer;
     NetMsgServerLeaving message;
     message.player = client->playerIndex;
@@ -217,7 +217,7 @@ void BaseServer::RemovePeer(GalaxyID peer) {
     if (clients.empty()) EndSession();
 }
 
-void BaseServer::OnRuleBroken(GalaxyID sender) {
+void BaseServer::OnRuleBroken(PeerId sender) {
     const ClientRecord* client = FindClient(sender);
     if (!client) return;
     ServerLog(client->name + " broke the rules of the match and is dropped from it.");
@@ -299,7 +299,7 @@ void BaseServer::SendWorldToClient(ClientRecord& client) {
         return;
     }
     const World& world = *CurrentWorld;
-    const GalaxyID to = client.identity;
+    const PeerId to = client.identity;
     auto send = [this, to](const std::vector<uint8_t>& bytes) {
         SendP2PData(bytes.data(), static_cast<uint32_t>(bytes.size()), to, NET_SEND_RELIABLE);
     };
@@ -458,7 +458,7 @@ void BaseServer::StartMatch() {
     }
 }
 
-void BaseServer::RemoveClient(GalaxyID peer) {
+void BaseServer::RemoveClient(PeerId peer) {
     for (auto it = clients.begin(); it != clients.end(); ++it)
         if (it->identity == peer) {
             RemovePlayerCreatures(it->playerIndex);
@@ -467,26 +467,26 @@ void BaseServer::RemoveClient(GalaxyID peer) {
         }
 }
 
-BaseServer::ClientRecord* BaseServer::FindClient(GalaxyID peer) {
+BaseServer::ClientRecord* BaseServer::FindClient(PeerId peer) {
     for (ClientRecord& c : clients)
         if (c.identity == peer) return &c;
     return nullptr;
 }
 
-const BaseServer::ClientRecord* BaseServer::FindClient(GalaxyID peer) const {
+const BaseServer::ClientRecord* BaseServer::FindClient(PeerId peer) const {
     for (const ClientRecord& c : clients)
         if (c.identity == peer) return &c;
     return nullptr;
 }
 
-void BaseServer::DescribeSender(GalaxyID sender, NetPacket& packet) const {
+void BaseServer::DescribeSender(PeerId sender, NetPacket& packet) const {
     const ClientRecord* client = FindClient(sender);
     packet.fromPeer = client != nullptr;
     packet.sender = client ? client->playerIndex : 0;
     packet.senderPlayer = client ? client->playerIndex : -1;
 }
 
-bool BaseServer::OnSideMessage(NetMessageKind kind, const NetPacket& packet, GalaxyID sender) {
+bool BaseServer::OnSideMessage(NetMessageKind kind, const NetPacket& packet, PeerId sender) {
     ClientRecord* client = FindClient(sender);
     if (!client) return false;
     switch (kind) {

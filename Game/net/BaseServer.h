@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "framework/core/Colors.h"
-#include "net/GalaxyID.h"
+#include "net/PeerId.h"
 #include "net/NetMessages.h"
 #include "net/NetworkBase.h"
 
@@ -19,7 +19,7 @@ public:
     struct ClientRecord {
         // The member's persona name, or "unknown".
         std::string name;
-        GalaxyID identity;
+        PeerId identity;
         // The client's NetState as it last reported it.
         int32_t state = 1;
         bool transferPending = false;
@@ -48,8 +48,8 @@ public:
     // Kind 5 to every client; the list is emptied.
     void Leave() override;
     // A client that left: the others are told (kind 46), its creatures go.
-    void RemovePeer(GalaxyID peer) override;
-    void HandleMessage(int kind, const uint8_t* data, uint32_t size, GalaxyID sender) override;
+    void RemovePeer(PeerId peer) override;
+    void HandleMessage(int kind, const uint8_t* data, uint32_t size, PeerId sender) override;
     void SendUnreliable(const void* data, int size, bool flag) override;
     void SendReliable(const void* data, int size, bool flag) override;
 
@@ -59,35 +59,35 @@ public:
     // level the messages cannot carry is refused with a log line.
     void SendWorldToClient(ClientRecord& client);
     // Its creatures go, its record is erased.
-    void RemoveClient(GalaxyID peer);
+    void RemoveClient(PeerId peer);
     // The listed client of that identity, null for none.
-    ClientRecord* FindClient(GalaxyID peer);
-    const ClientRecord* FindClient(GalaxyID peer) const;
+    ClientRecord* FindClient(PeerId peer);
+    const ClientRecord* FindClient(PeerId peer) const;
     // Whether the current world and level fit the transfer's messages (at
     // most 1,000 cells a side, 4 homes and 50 level values); why not.
     bool CanCarryLevel(std::string* why) const;
 
     std::vector<ClientRecord> clients;
-    GalaxyID ownIdentity;
-    GalaxyID lobbyIdentity;
+    PeerId ownIdentity;
+    PeerId lobbyIdentity;
     // While set, SendUnreliable and SendReliable skip that client.
-    GalaxyID excludedPeer;
+    PeerId excludedPeer;
     std::vector<TBaseColor3<int>> colorPool;
     // Seconds since the last latency report.
     float latencyWatch = 0.0f;
     // Clients dropped for breaking the rules; what they still send is
     // counted and not read.
-    std::vector<GalaxyID> droppedPeers;
+    std::vector<PeerId> droppedPeers;
     uint64_t packetsOfDropped = 0;
 
 protected:
     NetSide Side() const override { return NetSide::Host; }
     // Only a listed client is a peer; its key and player are its record's.
-    void DescribeSender(GalaxyID sender, NetPacket& packet) const override;
-    bool OnSideMessage(NetMessageKind kind, const NetPacket& packet, GalaxyID sender) override;
+    void DescribeSender(PeerId sender, NetPacket& packet) const override;
+    bool OnSideMessage(NetMessageKind kind, const NetPacket& packet, PeerId sender) override;
     // Told to leave (kind 5) and removed as a client that left; the match
     // goes on with the others.
-    void OnRuleBroken(GalaxyID sender) override;
+    void OnRuleBroken(PeerId sender) override;
 
 private:
     bool AllClientsPlaying() const;
@@ -99,5 +99,5 @@ private:
     void SendViews();
 
     // The transport's sender of the message being handled.
-    GalaxyID handlingSender;
+    PeerId handlingSender;
 };

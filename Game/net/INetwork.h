@@ -3,7 +3,7 @@
 // first; NetworkBase and the client add theirs after them.
 #pragma once
 
-#include "net/GalaxyID.h"
+#include "net/PeerId.h"
 
 class INetwork {
 public:
@@ -21,7 +21,7 @@ public:
     virtual void BeginSession() = 0;
     virtual void EndSession() = 0;
     // The lobby lost the connection to that member.
-    virtual void OnPeerFailed(GalaxyID peer) = 0;
+    virtual void OnPeerFailed(PeerId peer) = 0;
     // Drops a peer that left or said it leaves.
-    virtual void RemovePeer(GalaxyID peer) = 0;
+    virtual void RemovePeer(PeerId peer) = 0;
 };

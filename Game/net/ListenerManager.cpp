@@ -1,9 +1,9 @@
 #include "net/ListenerManager.h"
 
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 
 void GlobalOperationalStateChangeListener::OnConnectionStateChanged(uint32_t flags) {
-    if (flags & kSignedIn) CGogAchievements::Create();
+    if (flags & kSignedIn) OnlineAchievements::Create();
 }
 
 ListenerManager::ListenerManager() : service_(online::CurrentService()) {

@@ -12,7 +12,7 @@
 #include "framework/core/TimerManager.h"
 #include "framework/core/engLog.h"
 #include "framework/core/engTimer.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "net/LobbyInstance.h"
 #include "net/MatchStatistics.h"
 #include "net/MultiplayerMaps.h"
@@ -124,8 +124,14 @@ void Lobby::ShowBanner(const char* skin, const char* animation, const std::strin
 }
 
 void Lobby::Begin() {
-    if (!GalaxyAvailable) return;
+    // Taken here either way, so that the game asks for it once.
+    const uint64_t invited = JoinedLobbyId;
+    JoinedLobbyId = 0;
+    if (!OnlineServiceAvailable) return;
     Leave();
+    invitedLobby = invited;
+    // The friend's lobby decides the mode: either is taken.
+    if (invited != 0) gameModeChoice = LOBBY_CHOICE_COOP | LOBBY_CHOICE_VERSUS;
     searchTime = 0.0f;
     isServer = false;
     resultHandled = false;
@@ -151,7 +157,7 @@ void Lobby::Leave() {
 }
 
 void Lobby::Update(float dt) {
-    if (!GalaxyAvailable) return;
+    if (!OnlineServiceAvailable) return;
     Game* game = Game::PeekInstance();
     const bool biome = game && LevelConfig::PeekInstance() && game->IsBiomeLevel();
 
@@ -293,6 +299,13 @@ void Lobby::StepMatchmaking(float dt) {
             return;
         }
     }
+    if (invitedLobby != 0 && !requestPending && !IsInLobby()) {
+        // One try: should it fail, the search goes on as for any player.
+        const uint64_t invited = invitedLobby;
+        invitedLobby = 0;
+        JoinLobby(invited);
+        return;
+    }
     const int orderLength = static_cast<int>(multiplayerMapOrder.size());
     if (!ClosedLobby && searchPhase < 3 && mapPosition >= 0 && mapPosition < orderLength) {
         if (!requestPending) {
@@ -404,7 +417,7 @@ void Lobby::OnStartGameTimer() {
         }
     }
     MatchStatsActive = 1;
-    CGogAchievements::Unlock(ACH_SLIDERS, "ACH_SLIDERS", false);
+    OnlineAchievements::Unlock(ACH_SLIDERS, "ACH_SLIDERS", false);
 }
 
 void Lobby::SendDefeat() {
@@ -492,7 +505,7 @@ void Lobby::OnReturnTimer() {
         for (int k = 0; k < amount; ++k)
             world->SpawnResourceAtCell(spawned, world->trackedCell.x, world->trackedCell.y, resource);
     }
-    if (capped > 0 && GalaxyAvailable) CGogAchievements::IncrementStat(5, "stat_ach_burst_of_greed", capped);
+    if (capped > 0 && OnlineServiceAvailable) OnlineAchievements::IncrementStat(5, "stat_ach_burst_of_greed", capped);
 }
 
 void Lobby::OnSignal(const std::string& key) {

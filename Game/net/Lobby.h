@@ -12,7 +12,7 @@
 #include "framework/core/Colors.h"
 #include "framework/core/MsgExchange.h"
 #include "framework/core/ReferenceCount.h"
-#include "net/GalaxyID.h"
+#include "net/PeerId.h"
 #include "net/INetwork.h"
 
 class NetworkBase;
@@ -84,7 +84,8 @@ public:
     virtual std::string GetOpponentName() const { return std::string(); }
     // The lobby's connection failed before play: its owner is avoided.
     virtual void RememberFailedLobby() {}
-    // Starts matchmaking; nothing without the online service.
+    // Starts matchmaking; nothing without the online service. An invitation
+    // taken from JoinedLobbyId is joined first.
     virtual void Begin();
     virtual bool IsSearching() const { return false; }
     // A session exists and the index is the local player's.
@@ -147,18 +148,18 @@ public:
     static const MultiplayerMap* FirstEnabledMap();
 
     struct AvoidedOwner {
-        GalaxyID owner;
+        PeerId owner;
         float time = 0.0f;
     };
     struct FoundLobby {
-        GalaxyID id;
+        PeerId id;
         std::string name;
     };
 
     // Online: the service lobby this side is in, and the owner of the one
     // it joined.
-    GalaxyID lobbyId;
-    GalaxyID lobbyOwner;
+    PeerId lobbyId;
+    PeerId lobbyOwner;
     // LOBBY_CHOICE_COOP | LOBBY_CHOICE_VERSUS, from the settings dialog.
     int gameModeChoice = 0;
     // The dwarves waiting to arrive on the next biome level; each is taken
@@ -187,6 +188,8 @@ public:
     bool requestPending = false;
     bool isServer = false;
     std::vector<FoundLobby> foundLobbies;
+    // Online: the lobby of an invitation, joined before any search; 0 none.
+    uint64_t invitedLobby = 0;
     // The end of the match has been decided on this side.
     bool resultHandled = false;
     // Whole seconds last sent to the HUD countdown; -1 once it was cleared.

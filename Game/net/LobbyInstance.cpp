@@ -1,18 +1,18 @@
 #include "net/LobbyInstance.h"
 
 #include "net/Lobby.h"
-#include "net/LobbyGOG.h"
+#include "net/OnlineLobby.h"
 #include "net/OnlineAvailability.h"
 #include "online/OnlineService.h"
 
 LobbyInstance::~LobbyInstance() = default;
 
-// Chosen once, at first use. GalaxyAvailable is also true before any service
+// Chosen once, at first use. OnlineServiceAvailable is also true before any service
 // was started, so the online lobby needs a service that is there.
 Lobby* LobbyInstance::GetLobby() {
     if (!lobby_) {
-        if (GalaxyAvailable && online::CurrentService())
-            lobby_ = new LobbyGOG();
+        if (OnlineServiceAvailable && online::CurrentService())
+            lobby_ = new OnlineLobby();
         else
             lobby_ = new Lobby();
     }

@@ -9,7 +9,7 @@
 #include "dwarves/AIManager.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/core/engLog.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "net/MatchStatistics.h"
 #include "net/NetMessages.h"
 #include "net/NetworkHelper.h"
@@ -46,7 +46,7 @@ void NetworkBase::SetNetState(int state) {
     } else if (state == NET_STATE_PLAYING) {
         SessionLog("change state to PLAYING");
         BeginSession();
-        CGogAchievements::Unlock(ACHIEVEMENT_SLIDERS, "ACH_SLIDERS", false);
+        OnlineAchievements::Unlock(ACHIEVEMENT_SLIDERS, "ACH_SLIDERS", false);
     }
 }
 
@@ -80,7 +80,7 @@ void NetworkBase::QueuePairMessage(int a, int b) {
     NetworkHelper::Instance()->Queue(true, message.Write());
 }
 
-bool NetworkBase::SendP2PData(const void* data, uint32_t size, GalaxyID peer, int sendType) {
+bool NetworkBase::SendP2PData(const void* data, uint32_t size, PeerId peer, int sendType) {
     online::Service* s = Service();
     const online::SendKind kind = sendType >= NET_SEND_RELIABLE ? online::SendKind::Reliable : online::SendKind::Unreliable;
     if (!s || !s->SendPacket(peer.value, data, size, kind)) {
@@ -90,7 +90,7 @@ bool NetworkBase::SendP2PData(const void* data, uint32_t size, GalaxyID peer, in
     return true;
 }
 
-std::string NetworkBase::GetPersonaName(GalaxyID user) const {
+std::string NetworkBase::GetPersonaName(PeerId user) const {
     const online::Service* s = Service();
     return s ? s->GetFriendPersonaName(user.value) : std::string();
 }
@@ -108,18 +108,18 @@ void NetworkBase::ReceiveAll() {
         if (!s->ReadPacket(receiveBuffer.data(), size, &received, &sender) || online::LastError()) break;
         received = std::min(received, size);
         if (received == 0) continue;
-        HandleMessage(receiveBuffer[0], receiveBuffer.data(), received, GalaxyID(sender));
+        HandleMessage(receiveBuffer[0], receiveBuffer.data(), received, PeerId(sender));
     }
     receiveBuffer.clear();
 }
 
-void NetworkBase::HandleMessage(int kind, const uint8_t* data, uint32_t size, GalaxyID sender) {
+void NetworkBase::HandleMessage(int kind, const uint8_t* data, uint32_t size, PeerId sender) {
     if (!data || size == 0 || data[0] != kind) return;
     NetPacket packet;
     packet.data = data;
     packet.size = size;
     DescribeSender(sender, packet);
-    const GalaxyID outer = handling;
+    const PeerId outer = handling;
     handling = sender;
     TakeNetRuleBroken();
     dispatcher.Dispatch(packet, Side());

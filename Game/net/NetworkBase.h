@@ -48,13 +48,13 @@ public:
     void Reset() override;
     void BeginSession() override;
     void EndSession() override {}
-    void OnPeerFailed(GalaxyID) override {}
+    void OnPeerFailed(PeerId) override {}
 
     // Reads the packets that waited when it began (never more, so a peer
     // that keeps sending cannot hold up the frame) and hands each on.
     virtual void ReceiveAll();
     // The common handler first, then the side's own, through the table.
-    virtual void HandleMessage(int kind, const uint8_t* data, uint32_t size, GalaxyID sender);
+    virtual void HandleMessage(int kind, const uint8_t* data, uint32_t size, PeerId sender);
     // flag: the last message of its batch; it changes nothing of delivery.
     virtual void SendUnreliable(const void* data, int size, bool flag) = 0;
     virtual void SendReliable(const void* data, int size, bool flag) = 0;
@@ -64,14 +64,14 @@ public:
     virtual void SetSessionOpen(bool) {}
     // Kind 53 {a, b} joins the outgoing queue.
     virtual void QueuePairMessage(int a, int b);
-    virtual void OnPeerRemoved(GalaxyID) {}
-    virtual void OnPeerAdded(GalaxyID) {}
+    virtual void OnPeerRemoved(PeerId) {}
+    virtual void OnPeerAdded(PeerId) {}
 
     // Sends through the online service on channel 0; a refused packet is
     // logged and dropped (false), never retried.
-    bool SendP2PData(const void* data, uint32_t size, GalaxyID peer, int sendType);
+    bool SendP2PData(const void* data, uint32_t size, PeerId peer, int sendType);
     // The online service's persona name of a user.
-    std::string GetPersonaName(GalaxyID user) const;
+    std::string GetPersonaName(PeerId user) const;
     // Receives, then, while playing, sends what the game queued and listed.
     void SendWorldSync();
     // A peer left or failed: of the creatures that player owns (every
@@ -97,10 +97,10 @@ protected:
     virtual NetSide Side() const = 0;
     // What the transport says of a sender: its key, its player and whether
     // it is this side's peer (the bound server, or a listed client).
-    virtual void DescribeSender(GalaxyID sender, NetPacket& packet) const = 0;
+    virtual void DescribeSender(PeerId sender, NetPacket& packet) const = 0;
     // The side's handler of the session's kinds that only a side acts on
     // (6, 16, 17, 38, 43); false when it refused the message.
-    virtual bool OnSideMessage(NetMessageKind kind, const NetPacket& packet, GalaxyID sender) {
+    virtual bool OnSideMessage(NetMessageKind kind, const NetPacket& packet, PeerId sender) {
         (void)kind;
         (void)packet;
         (void)sender;
@@ -108,10 +108,10 @@ protected:
     }
     // After the common part of a peer's departure (kinds 5 and 52): the
     // client quits, the server drops the sender.
-    virtual void OnPeerLeaving(GalaxyID sender) { RemovePeer(sender); }
+    virtual void OnPeerLeaving(PeerId sender) { RemovePeer(sender); }
     // A message of the sender's broke the rules (logged): the host drops
     // it from the match; a client keeps its server.
-    virtual void OnRuleBroken(GalaxyID sender) { (void)sender; }
+    virtual void OnRuleBroken(PeerId sender) { (void)sender; }
     // Stores the state; the log lines and the start of play.
     void SetNetState(int state);
     // Counts the hand-shake down while not playing; true once it ran out.
@@ -128,6 +128,6 @@ private:
 
     online::Service* service = nullptr;
     // The sender of the message being handled, from the transport.
-    GalaxyID handling;
+    PeerId handling;
     std::vector<uint8_t> receiveBuffer;
 };

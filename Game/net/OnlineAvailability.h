@@ -4,4 +4,4 @@
 
 // True at program start; cleared when the service cannot start or refuses
 // the sign-in at once.
-extern bool GalaxyAvailable;
+extern bool OnlineServiceAvailable;

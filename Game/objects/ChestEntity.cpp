@@ -2,7 +2,7 @@
 
 #include "data/BlockType.h"
 #include "framework/media/SpineAnimationEntity.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "net/NetworkHelper.h"
 #include "objects/ItemLooks.h"
 #include "session/Game.h"
@@ -61,7 +61,7 @@ bool ChestEntity::Update(float dt) {
     if (openedHere && biome && item && item->bits.Has(PROPERTY_BOOST_CHEST)) {
         AddMatchStat(1, 1.0f);
         if (++boostChestsOpened >= BOOST_CHESTS_FOR_ACHIEVEMENT)
-            CGogAchievements::Unlock(ACHIEVEMENT_OVERBOOST, "ACH_OVERBOOST", false);
+            OnlineAchievements::Unlock(ACHIEVEMENT_OVERBOOST, "ACH_OVERBOOST", false);
     }
     // The biome's main chest holds the match's prize, whichever side opened it.
     if (biome && item && item->bits.Has(PROPERTY_BIOME_MAIN_CHEST)) {

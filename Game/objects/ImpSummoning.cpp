@@ -7,7 +7,7 @@
 #include "fauna/Imp.h"
 #include "framework/core/Random.h"
 #include "monsters/MonstersManager.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "session/Effecter.h"
 #include "session/Game.h"
 #include "session/Sounds.h"
@@ -60,6 +60,6 @@ bool CastImps(const vec2<int>& cell, const Item* type) {
         Effecter::Instance()->Spawn("spell_imps", centre, 0, 0, 1.5f, 93, 0.0f, 1, 0, 0.0f, 2.0f);
         if (Sounds* sounds = Sounds::PeekInstance()) sounds->PlayByName("spell_imps", centre);
     }
-    CGogAchievements::Unlock(ACH_CAST_IMPS, "ACH_CAST_IMPS", false);
+    OnlineAchievements::Unlock(ACH_CAST_IMPS, "ACH_CAST_IMPS", false);
     return true;
 }

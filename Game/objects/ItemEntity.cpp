@@ -12,7 +12,7 @@
 #include "framework/core/StreamHelpers.h"
 #include "framework/media/SpineAnimationEntity.h"
 #include "framework/media/engParticleEmitterRef.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "session/AnimationEntity.h"
 #include "session/GameSaveHeader.h"
 #include "world/World.h"
@@ -293,7 +293,7 @@ void ItemEntity::DropMaterials() {
         }
         return;
     }
-    if (item->name == HashStringBase<32>("pyramid_treasury")) CGogAchievements::Unlock(25, "ACH_TOMB_RAIDER", false);
+    if (item->name == HashStringBase<32>("pyramid_treasury")) OnlineAchievements::Unlock(25, "ACH_TOMB_RAIDER", false);
     world->DropsOfBlock(dropped, cell.x, cell.y, blockIndex, true);
 }
 

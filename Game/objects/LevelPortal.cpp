@@ -21,7 +21,7 @@
 #include "framework/ui/engLayoutEffect.h"
 #include "framework/ui/engLayoutObject.h"
 #include "framework/ui/engLayoutRequest.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "session/Game.h"
 #include "session/ValueAnimations.h"
 #include "ui/FastPanelDialog.h"
@@ -103,8 +103,8 @@ void LevelPortal::FadeIn(const std::string& var) {
 
 void LevelPortal::UnlockAchievement() {
     // Games continued from saves made before the counter existed have it set.
-    if (CGogAchievements::progress[ACHIEVEMENT_INDEX] != 0) return;
-    CGogAchievements::Unlock(ACHIEVEMENT_INDEX, ACHIEVEMENT_NAME, false);
+    if (OnlineAchievements::progress[ACHIEVEMENT_INDEX] != 0) return;
+    OnlineAchievements::Unlock(ACHIEVEMENT_INDEX, ACHIEVEMENT_NAME, false);
 }
 
 void LevelPortal::RefreshParts() {

@@ -8,7 +8,7 @@
 #include "data/PropertyKeywords.h"
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/ValueAnimations.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "objects/BattleEntity.h"
 #include "objects/DynamicEntity.h"
 #include "session/Effecter.h"
@@ -24,7 +24,7 @@ bool MExplosion::Cast(const vec2<int>& cell, const Item* type) {
     if (SpellCast::IsUnrevealed(*world, cell)) return false;
     MExplosion* blast = SpellCast::Create<MExplosion>(type, cell);
     if (!blast) return false;
-    if (++castCount >= ACHIEVEMENT_CASTS) CGogAchievements::Unlock(ACHIEVEMENT_INDEX, "ACH_DEMOLITION_MAN", false);
+    if (++castCount >= ACHIEVEMENT_CASTS) OnlineAchievements::Unlock(ACHIEVEMENT_INDEX, "ACH_DEMOLITION_MAN", false);
     Effecter::Instance()->Spawn("battle_smoke1", blast->position, 0, 0, 2.0f, 93, 0.0f, 1, 1, 0.0f, 0.0f);
     blast->lifetime = FUSE_TIME;
     return true;

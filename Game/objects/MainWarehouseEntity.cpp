@@ -11,7 +11,7 @@
 #include "framework/media/SpineAnimationEntity.h"
 #include "framework/media/SpineAnimator.h"
 #include "framework/core/ValueAnimations.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "quests/TutorialSteps.h"
 #include "session/ProfileAccess.h"
 #include "data/Scale.h"
@@ -191,7 +191,7 @@ void Revive(AIManager& board, Worker& dwarf) {
                 }
         dwarf.CopyFrom(*fallen);
         board.workers.erase(it);
-        CGogAchievements::Unlock(ACH_REVIVER_INDEX, "ACH_REVIVER", false);
+        OnlineAchievements::Unlock(ACH_REVIVER_INDEX, "ACH_REVIVER", false);
         return;
     }
     board.RemoveFirstDead();

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "data/PropertyKeywords.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "world/World.h"
 
 namespace {
@@ -35,7 +35,7 @@ void Rails::DetachAll() {
 }
 
 void Rails::Rebuild() {
-    if (last - first > 99) CGogAchievements::Unlock(RailManager::ACH_RAILWAYMAN, "ACH_RAILWAYMAN", false);
+    if (last - first > 99) OnlineAchievements::Unlock(RailManager::ACH_RAILWAYMAN, "ACH_RAILWAYMAN", false);
     DetachAll();
     trolleys.clear();
     switches.clear();

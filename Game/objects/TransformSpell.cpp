@@ -11,7 +11,7 @@
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/ValueAnimations.h"
 #include "monsters/MonstersManager.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "objects/MTimeredSpell.h"
 #include "session/Effecter.h"
 #include "world/World.h"
@@ -55,8 +55,8 @@ bool CastTransform(const vec2<float>& point, const Item* spell, float power) {
         creature->SetJob(0);
         creature->AddAnimation(new AniFadeOut(0.1f), 1.5f, false);
         TaskManager::Instance()->AddTask(new AddSlugTask(creature, destKind));
-        int32_t& transformed = CGogAchievements::progress[ACH_MORE_SLUGS];
-        if (++transformed >= 50) CGogAchievements::Unlock(ACH_MORE_SLUGS, "ACH_MORE_SLUGS", false);
+        int32_t& transformed = OnlineAchievements::progress[ACH_MORE_SLUGS];
+        if (++transformed >= 50) OnlineAchievements::Unlock(ACH_MORE_SLUGS, "ACH_MORE_SLUGS", false);
     }
     Effecter::Instance()->Spawn(spell->name.text, point, 0, 0, 4.0f, 93, 0.0f, 1, 0, 0.0f, 6.0f);
     return true;

@@ -2,7 +2,10 @@
 
 #include <IEngine.h>
 
+#include <string>
+
 #include "framework/core/engLocal.h"
+#include "framework/core/engLog.h"
 #include "framework/ui/DialogManager.h"
 #include "framework/ui/engLayoutAnimation.h"
 #include "framework/ui/engLayoutRequest.h"
@@ -206,6 +209,8 @@ bool TutorialDialog::OnInput(int kind, int x, int y) {
 
 void TutorialDialog::CompleteStep() {
     currentStep.done = true;
+    engLog::Instance()->Write(
+        engLog::Message(engLog::LEVEL_PLAIN, std::string("Tutorial: ") + currentStep.name.c_str() + " done."));
     for (TutorialStep& step : Tutorial().steps)
         if (step.name.hash == currentStep.name.hash) {
             step.done = true;

@@ -40,7 +40,7 @@
 #include "framework/ui/DialogManager.h"
 #include "framework/ui/engInput.h"
 #include "monsters/MonstersManager.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "net/Lobby.h"
 #include "net/LobbyInstance.h"
 #include "net/NetworkHelper.h"
@@ -368,7 +368,7 @@ void Game::NewMap(bool atStartup, bool customLevel) {
     GiveStartKit();
     InventoryDialog::currentTab = -1;
     SetTutorialOff(true);
-    CGogAchievements::ResetProgress();
+    OnlineAchievements::ResetProgress();
     world->dayPhase = 5;
     world->phaseTimer = 0.0f;
     world->dayAlpha = 0;
@@ -437,7 +437,7 @@ void Game::InitLevel(bool generate) {
     Sounds::Instance()->StopAll();
     InventoryDialog::currentTab = -1;
     SetTutorialOff(true);
-    CGogAchievements::ResetProgress();
+    OnlineAchievements::ResetProgress();
     world->dayPhase = 5;
     world->phaseTimer = 0.0f;
     world->dayAlpha = 0;
@@ -732,10 +732,12 @@ void Game::Update(float dt) {
         return;
     }
 
+    // An invitation: the home game is chosen first; one accepted during a
+    // match waits for the return home, as leaving would end the match.
     if (JoinedLobbyId != 0) {
         if (mode == GameMode::MainMenu)
             OpenSelectSlotDialog();
-        else if (mode == GameMode::Play)
+        else if (mode == GameMode::Play && !IsBiomeLevel())
             LobbyInstance::Instance()->GetLobby()->Begin();
     }
     RegenerateMana(step);

@@ -17,7 +17,7 @@
 #include "framework/core/engTimer.h"
 #include "framework/ui/DialogManager.h"
 #include "monsters/MonstersManager.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "net/Lobby.h"
 #include "net/LobbyInstance.h"
 #include "net/MatchStatistics.h"
@@ -405,7 +405,7 @@ void Game::OnLevelFinished() {
         {44, "ACH_DUNGEON_KEEPER"},
     };
     const int part = header->currentPart;
-    if (part >= 1 && part <= 4) CGogAchievements::Unlock(achievements[part - 1].index, achievements[part - 1].name, false);
+    if (part >= 1 && part <= 4) OnlineAchievements::Unlock(achievements[part - 1].index, achievements[part - 1].name, false);
     YesNoDialog* dialog = part > 3 ? new YesNoDialog("mess_beta") : new PortalLeaveDialog();
     OpenInto(confirmDialog, dialog, mode, GameMode::LevelFinished);
 }

@@ -12,7 +12,8 @@
 #include "framework/core/Random.h"
 #include "framework/core/SharedNames.h"
 #include "framework/core/StringHelpers.h"
-#include "net/CGogAchievements.h"
+#include "framework/core/engLog.h"
+#include "net/OnlineAchievements.h"
 #include "net/Lobby.h"
 #include "net/LobbyInstance.h"
 #include "net/NetworkHelper.h"
@@ -222,9 +223,9 @@ void Game::HireMercenaries() {
     ItemEntity::MessageGoblinHorn("state", EntityMessage::FromText("action"));
     NetworkHelper::Instance()->QueueGameEvent(GAME_EVENT_MERCENARIES_HIRED, 0.0f, 0.0f);
     NotifyResourcesChanged();
-    int32_t& mercenaries = CGogAchievements::progress[CGogAchievements::MERCENARIES_HIRED];
+    int32_t& mercenaries = OnlineAchievements::progress[OnlineAchievements::MERCENARIES_HIRED];
     mercenaries += hired;
-    if (mercenaries > 49) CGogAchievements::Unlock(54, "ACH_MERCENATIES_EXPLOITER", false);
+    if (mercenaries > 49) OnlineAchievements::Unlock(54, "ACH_MERCENATIES_EXPLOITER", false);
 }
 
 // ---- The mode table -----------------------------------------------------------------
@@ -453,6 +454,12 @@ bool Game::UpdateModeDialog(float dt) {
             const int answer = Answer(selectSlotDialog, dt);
             if (answer == OK) {
                 close(selectSlotDialog, false);
+                // Back in the main menu without a home to go from: the
+                // invitation would bring the slot choice straight back.
+                if (JoinedLobbyId != 0) {
+                    JoinedLobbyId = 0;
+                    engLog::Instance()->Write(engLog::Message(engLog::LEVEL_PLAIN, "The invitation was declined."));
+                }
             } else if (answer == LOAD) {
                 if (!LoadGameFile(true, -1)) break;
                 paused = false;

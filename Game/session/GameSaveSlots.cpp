@@ -15,7 +15,7 @@
 #include "framework/core/engFile.h"
 #include "framework/core/engLog.h"
 #include "framework/core/engMemoryFile.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "session/Game.h"
 #include "session/GameSaveHeader.h"
 #include "session/GameSaves.h"
@@ -157,7 +157,7 @@ bool Game::SaveGameFile() {
     ok = ok && ReplaceFiles(files);
     if (withGame) SaveProfile();
     if (g_ProfileAccess.playTime && g_ProfileAccess.playTime() >= LONG_PLAYING_SECONDS)
-        CGogAchievements::Unlock(ACH_LONG_PLAYING, "ACH_LONG_PLAYING", true);
+        OnlineAchievements::Unlock(ACH_LONG_PLAYING, "ACH_LONG_PLAYING", true);
     return ok && withGame;
 }
 

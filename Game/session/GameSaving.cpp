@@ -22,7 +22,7 @@
 #include "framework/core/engLog.h"
 #include "framework/core/engMemoryFile.h"
 #include "framework/media/engParticleEmitterRef.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "objects/CollisionManager.h"
 #include "objects/RailManager.h"
 #include "objects/DwarfGhost.h"
@@ -176,7 +176,7 @@ void Game::WriteGameFields(engFile& stream) {
     }
     WriteInt32(stream, siegeMode);
     WriteFloat(stream, GameClock);
-    CGogAchievements::SaveState(stream);
+    OnlineAchievements::SaveState(stream);
     WriteInt32(stream, END_WORD);
 }
 
@@ -273,7 +273,7 @@ bool Game::Load(engFile& stream) {
     }
     if (SaveVersion > 141 && !ReadInt32(stream, &siegeMode)) return Refuse("short siege mode");
     if (SaveVersion > 142 && !ReadFloat(stream, &GameClock)) return Refuse("short game clock");
-    if (!CGogAchievements::LoadState(stream)) return false;
+    if (!OnlineAchievements::LoadState(stream)) return false;
     int32_t endWord = 0;
     if (!ReadInt32(stream, &endWord)) return Refuse("short end word");
     Reciper::Instance()->RefreshTrees();

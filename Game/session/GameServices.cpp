@@ -123,8 +123,13 @@ bool Game::IsCellAccessible(const vec2<int>& cell) const {
 }
 
 void Game::SetUpReceivedLevel() {
-    engLog::Instance()->Write(engLog::Message(
-        engLog::LEVEL_PLAIN, "Game::SetUpReceivedLevel: the game's part of a received level is not built yet"));
+    if (!world) return;
+    // What a level made here gets after its generation: the colony's own
+    // start kit. The stock is this side's, not the host's; the match money
+    // starts from nothing, as on the host.
+    GiveStartKit();
+    const int money = world->FindResourceWithProperty(PROPERTY_MONEY);
+    if (money >= 0) world->resources[static_cast<size_t>(money)].stock = 0;
 }
 
 void Game::CenterCameraOnCell(const vec2<int>& cell, bool force) {
@@ -204,7 +209,9 @@ void Game::OnPrizeTaken(const vec2<float>& point) {
     const float timer = MatchType == 0 ? 600.0f : MatchType == 1 ? 300.0f : -1.0f;
     lobby->returnCountdown = timer;
     lobby->countdownLength = timer;
-    if (!IsNetworkServer() || !(MatchType == 0 || MatchType == 1) || !world) return;
+    // A single game has no session: this side is its only host.
+    const bool host = IsNetworkServer() || (multiplayer == 1 && lobby->IsServer() && !lobby->HasSession());
+    if (!host || !(MatchType == 0 || MatchType == 1) || !world) return;
     std::vector<DynamicEntity*> spawned;
     for (const LevelAward& award : LevelConfig::Instance()->awards) {
         if (award.resources.empty() || award.winner) continue;

@@ -1,4 +1,7 @@
+#include <string>
+
 #include "data/LevelConfig.h"
+#include "framework/core/engLog.h"
 #include "quests/TutorialDialog.h"
 #include "quests/TutorialSteps.h"
 #include "session/Game.h"
@@ -8,6 +11,7 @@
 
 TutorialDialog* Game::ShowTutorialDialog(const TutorialStep& step) {
     if (tutorialDialog) return tutorialDialog.Get();
+    engLog::Instance()->Write(engLog::Message(engLog::LEVEL_PLAIN, std::string("Tutorial: ") + step.name.c_str() + "."));
     tutorialDialog = new TutorialDialog();
     tutorialDialog->currentStep = step;
     tutorialDialog->Open();

@@ -23,7 +23,7 @@
 #include "framework/ui/engLayoutObject.h"
 #include "framework/ui/engLayoutRequest.h"
 #include "framework/core/ValueAnimations.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "objects/ItemEntity.h"
 #include "quests/QuestsManager.h"
 #include "quests/TutorialSteps.h"
@@ -467,7 +467,7 @@ void CharInvActionMenu::UseItem(int resource, Worker* dwarf, CharInvDialog* owne
     const SkillType* skill = FindSkillTypeByProperty(id);
     if (skill && dwarf->skills.Add(skill->name.hash, dwarf->skills.FindByProperty(id), 10.0f)) {
         if (++CharInvDialog::scrollsRead >= kScrollsForBibliophile)
-            CGogAchievements::Unlock(kBibliophileIndex, "ACH_BIBLIOPHILE", false);
+            OnlineAchievements::Unlock(kBibliophileIndex, "ACH_BIBLIOPHILE", false);
         if (Sounds* sounds = Sounds::PeekInstance()) sounds->PlayByName("use_skill", vec2<float>());
         if (World* world = panelparts::CurrentLevel()) world->ChangeResourceAmount(resource, -1, false);
         dwarf->CheckAllSkills();

@@ -20,7 +20,7 @@
 #include "framework/ui/engLayoutButton.h"
 #include "framework/ui/engLayoutObject.h"
 #include "framework/ui/engLayoutRequest.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "quests/QuestsManager.h"
 #include "quests/TutorialSteps.h"
 #include "session/EventsManager.h"
@@ -550,7 +550,7 @@ void DiaryDialog::LoadBestiary() {
     bestiaryEntries = OrderByMet(catalogue, met ? *met : kNone);
     // An empty catalogue counts as seen whole too.
     if (bestiaryEntries.size() == catalogue.size())
-        CGogAchievements::Unlock(ACHIEVEMENT_ALL_BESTIARY, CGogAchievements::IDENTIFIERS[ACHIEVEMENT_ALL_BESTIARY],
+        OnlineAchievements::Unlock(ACHIEVEMENT_ALL_BESTIARY, OnlineAchievements::IDENTIFIERS[ACHIEVEMENT_ALL_BESTIARY],
                                  false);
 }
 

@@ -23,7 +23,7 @@
 #include "framework/ui/engLayoutRequest.h"
 #include "framework/ui/engLayoutSpine.h"
 #include "framework/ui/engLayoutText.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "net/Lobby.h"
 #include "net/NetworkBase.h"
 #include "net/LobbyInstance.h"
@@ -105,13 +105,13 @@ EndNetGameDialog::~EndNetGameDialog() {
 
 void EndNetGameDialog::Open() {
     if (MatchType == MATCH_COMPETITIVE && FoughtOpponent)
-        CGogAchievements::IncrementStat(1, "stat_ach_multidwarf", 1);
-    if (MatchType == MATCH_COOPERATIVE) CGogAchievements::IncrementStat(1, "stat_ach_multidwarf", 1);
+        OnlineAchievements::IncrementStat(1, "stat_ach_multidwarf", 1);
+    if (MatchType == MATCH_COOPERATIVE) OnlineAchievements::IncrementStat(1, "stat_ach_multidwarf", 1);
     if (MatchType == MATCH_COMPETITIVE && MatchResult == MATCH_RESULT_VICTORY)
         if (online::Service* service = AvailableService()) {
             BumpUserStat(*service, "stat_ach_alpha_dwarf");
             if (BumpUserStat(*service, "stat_ach_great_explorer") >= 50)
-                CGogAchievements::Unlock(52, "ACH_GREAT_EXPLORER", false);
+                OnlineAchievements::Unlock(52, "ACH_GREAT_EXPLORER", false);
             service->StoreStats();
         }
     // A second request to show the match end now goes to the lobby.
@@ -356,7 +356,7 @@ void EndNetGameDialog::ReportResults() {
     MatchResult = MATCH_RESULT_VICTORY;
     online::Service* service = AvailableService();
     if (!service) return;
-    if (BumpUserStat(*service, "stat_ach_great_explorer") >= 50) CGogAchievements::Unlock(52, "ACH_GREAT_EXPLORER", false);
+    if (BumpUserStat(*service, "stat_ach_great_explorer") >= 50) OnlineAchievements::Unlock(52, "ACH_GREAT_EXPLORER", false);
     if (gameMode == MATCH_COOPERATIVE && BumpUserStat(*service, "stat_ach_great_conqueror") >= 10)
-        CGogAchievements::Unlock(49, "ACH_GREAT_CONQUEROR", false);
+        OnlineAchievements::Unlock(49, "ACH_GREAT_CONQUEROR", false);
 }

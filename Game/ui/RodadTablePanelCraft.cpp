@@ -19,7 +19,7 @@
 #include "framework/ui/engLayout.h"
 #include "framework/ui/engLayoutEffect.h"
 #include "framework/ui/engLayoutRequest.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "net/NetworkHelper.h"
 #include "objects/LevelPortal.h"
 #include "objects/MainWarehouseEntity.h"
@@ -148,11 +148,11 @@ bool RodadTablePanel::Rodad(InventoryDialog* owner) {
     }
     unlearnedRecipe = false;
 
-    CGogAchievements::Unlock(4, "ACH_FIRST_RODAD", false);
-    if (resultCount >= 200) CGogAchievements::Unlock(14, "ACH_MEGA_CRAFTER", false);
+    OnlineAchievements::Unlock(4, "ACH_FIRST_RODAD", false);
+    if (resultCount >= 200) OnlineAchievements::Unlock(14, "ACH_MEGA_CRAFTER", false);
     if (LevelConfig::Instance()->IsTechTreeMode())
         if (const Reciper* book = Reciper::PeekInstance(); book && book->AllTechRecipesCrafted())
-            CGogAchievements::Unlock(29, "ACH_TOTAL_RODAD", false);
+            OnlineAchievements::Unlock(29, "ACH_TOTAL_RODAD", false);
 
     auto* effect = dynamic_cast<engLayoutEffect*>(layout ? layout->FindObject("rodad_effect") : nullptr);
     if (effect && !effect->IsPlaying()) {

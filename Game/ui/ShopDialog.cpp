@@ -16,7 +16,7 @@
 #include "framework/ui/engLayoutButton.h"
 #include "framework/ui/engLayoutObject.h"
 #include "framework/ui/engLayoutRequest.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "quests/QuestRequire.h"
 #include "quests/QuestsManager.h"
 #include "session/Game.h"
@@ -362,7 +362,7 @@ void ShopDialog::Buy() {
     if (g_ProfileAccess.shopSpent) {
         int32_t& spent = *g_ProfileAccess.shopSpent();
         spent += price;
-        if (spent > kSpentForAchievement) CGogAchievements::Unlock(43, "ACH_SHOPING", false);
+        if (spent > kSpentForAchievement) OnlineAchievements::Unlock(43, "ACH_SHOPING", false);
     }
 }
 

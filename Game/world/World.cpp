@@ -12,7 +12,7 @@
 #include "framework/core/engLocal.h"
 #include "framework/media/engImage.h"
 #include "framework/media/engParticleEmitterRef.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "net/NetworkHelper.h"
 #include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
@@ -68,11 +68,11 @@ bool World::ChangeResourceAmount(int resource, int delta, bool clearNew) {
     if (MatchStatsActive && biome && (record.application == APPLICATION_MINING || money))
         MatchResourceCounter[resource] += delta;
 
-    if (next > 998) CGogAchievements::Unlock(1, "ACH_COLLECT_999_RESOURCES", false);
-    if (next > 99 && record.name == HashStringBase<32>("bone")) CGogAchievements::Unlock(2, "ACH_COLLECT_100_BONES", false);
+    if (next > 998) OnlineAchievements::Unlock(1, "ACH_COLLECT_999_RESOURCES", false);
+    if (next > 99 && record.name == HashStringBase<32>("bone")) OnlineAchievements::Unlock(2, "ACH_COLLECT_100_BONES", false);
     if (next > 99 && record.name == HashStringBase<32>("brains"))
-        CGogAchievements::Unlock(5, "ACH_COLLECT_100_BRAINS", false);
-    if (next > 199 && record.name == HashStringBase<32>("gold")) CGogAchievements::Unlock(17, "ACH_DWARF_GOLD", false);
+        OnlineAchievements::Unlock(5, "ACH_COLLECT_100_BRAINS", false);
+    if (next > 199 && record.name == HashStringBase<32>("gold")) OnlineAchievements::Unlock(17, "ACH_DWARF_GOLD", false);
 
     int64_t cap = GameSettings::Instance()->maxResourcesCount;
     if (biome) cap = record.properties.bits.Has(PROPERTY_DIRT) ? 50 : 200;

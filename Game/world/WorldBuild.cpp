@@ -4,6 +4,7 @@
 #include "dwarves/AIManager.h"
 #include "dwarves/CharLevels.h"
 #include "framework/core/TaggedValue.h"
+#include "framework/core/engLog.h"
 #include "objects/ItemEntity.h"
 #include "quests/QuestsManager.h"
 #include "session/Game.h"
@@ -114,6 +115,9 @@ void World::BuildBlock(int x, int y, int typeIndex, int spare, bool byColony, bo
         if (QuestsManager* quests = QuestsManager::PeekInstance())
             quests->OnGameEvent(QUEST_EVENT_BUILD, {TaggedValue(typeIndex), TaggedValue::FromIntPair({x, y})});
         SetCellFlags(x, y, CELL_BUILT);
+        engLog::Instance()->Write(engLog::Message(engLog::LEVEL_PLAIN, "Built " + std::string(type->name.c_str()) +
+                                                                           " at " + std::to_string(x) + "," +
+                                                                           std::to_string(y) + "."));
         if (!type->through && type->drawLayer > DRAW_LAYER_NORMAL)
             for (const ItemEntity* warehouse : warehouses) {
                 const vec2<int> at = warehouse->GetCell();

@@ -18,7 +18,7 @@
 #include "framework/core/Random.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/core/TaggedValue.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
 #include "quests/QuestsManager.h"
@@ -134,7 +134,7 @@ void World::DestroyBlock(int x, int y, int typeIndex, int actorId, int objectId,
         return typeIndex == -1 || typeIndex == t->index || typeIndex == t->parentIndex;
     };
     if (fg && Has(fg, PROPERTY_PYRAMID_BLOCK) && ++PyramidCounter >= 10)
-        CGogAchievements::Unlock(32, "ACH_PERSISTENCE", false);
+        OnlineAchievements::Unlock(32, "ACH_PERSISTENCE", false);
     bool foreground;
     int target;
     if (fg && matches(fg)) {

@@ -12,7 +12,7 @@
 #include "framework/core/MathHelpers.h"
 #include "framework/core/Random.h"
 #include "monsters/MonstersManager.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
 #include "quests/TaskManager.h"
@@ -198,7 +198,7 @@ void World::FinishLevelSetup() {
 
     if (allClear && !MinerMasterRequested && !MinerMasterGranted) {
         MinerMasterRequested = 1;
-        if (CGogAchievements::SetAchievement("ACH_MINER_MASTER")) MinerMasterGranted = 1;
+        if (OnlineAchievements::SetAchievement("ACH_MINER_MASTER")) MinerMasterGranted = 1;
     }
     // Saves older than version 23 hold no trees section worth reading.
     if (!previewMode && trees && SaveVersion < 23) trees->Rebuild();

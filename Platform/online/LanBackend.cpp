@@ -294,30 +294,17 @@ public:
     }
 
     void JoinLobby(LobbyId id) override {
-        auto found = listed_.find(id);
-        LobbyEnterResult refusal = LobbyEnterResult::Success;
-        if (!Running() || lobby_ || joining_) {
-            refusal = LobbyEnterResult::Error;
-        } else if (found == listed_.end()) {
-            refusal = LobbyEnterResult::DoesNotExist;
-        }
-        ENetPeer* peer = nullptr;
-        if (refusal == LobbyEnterResult::Success) {
-            ENetAddress address{};
-            address.host = found->second.address;
-            address.port = found->second.port;
-            peer = enet_host_connect(host_, &address, 2, 0);
-            if (!peer) refusal = LobbyEnterResult::Error;
-        }
-        if (refusal != LobbyEnterResult::Success) {
-            Fail(ErrorKind::Failed, "the lobby cannot be joined");
-            return Post([this, id, refusal] { TellEntered(id, refusal); });
-        }
-        Timeouts(peer);
-        ownerPeer_ = peer;
-        joining_ = id;
-        joinOwner_ = found->second.owner;
+        if (!Running() || lobby_ || joining_ || id == 0) return RefuseJoin(id, LobbyEnterResult::Error);
         joinEnd_ = Now() + settings_.joinTimeout;
+        auto found = listed_.find(id);
+        if (found != listed_.end()) {
+            if (!Connect(id, found->second)) return RefuseJoin(id, LobbyEnterResult::Error);
+            return Succeed();
+        }
+        // A lobby no search listed, as an invitation names it: its owner is
+        // asked where it is, and the join goes on with the answer.
+        if (!AskForLobby(id)) return RefuseJoin(id, LobbyEnterResult::Error);
+        joining_ = id;
         Succeed();
     }
 
@@ -468,6 +455,7 @@ private:
         lobby_.reset();
         owner_ = false;
         joining_ = 0;
+        lookup_ = 0;
         searching_ = false;
         signedIn_ = false;
         DropPackets();
@@ -489,6 +477,46 @@ private:
             return nullptr;
         }
         return lobby_ && ownerPeer_ && lobby_->owner == user ? ownerPeer_ : nullptr;
+    }
+
+    void RefuseJoin(LobbyId id, LobbyEnterResult refusal) {
+        Fail(ErrorKind::Failed, "the lobby cannot be joined");
+        Post([this, id, refusal] { TellEntered(id, refusal); });
+    }
+
+    // Connects to a found lobby's owner; its welcome ends the join.
+    bool Connect(LobbyId id, const LobbyState& found) {
+        ENetAddress address{};
+        address.host = found.address;
+        address.port = found.port;
+        ENetPeer* peer = enet_host_connect(host_, &address, 2, 0);
+        if (!peer) return false;
+        Timeouts(peer);
+        ownerPeer_ = peer;
+        joining_ = id;
+        joinOwner_ = found.owner;
+        lookup_ = 0;
+        return true;
+    }
+
+    // Asks every owner on the network for one lobby, again each search
+    // window, as a datagram may be lost.
+    bool AskForLobby(LobbyId id) {
+        const uint32_t request = lookup_ == id ? lookupRequest_ : ++request_;
+        if (!Broadcast(DiscoveryQuery{request, id})) return false;
+        lookup_ = id;
+        lookupRequest_ = request;
+        lookupAgain_ = Now() + settings_.searchWindow;
+        return true;
+    }
+
+    // The answer to a lookup: the join connects to its owner, or fails
+    // when the lobby has no room.
+    void OnLookupAnswer(const LobbyState& lobby) {
+        listed_[lobby.id] = lobby;
+        lookup_ = 0;
+        if (lobby.memberCount >= lobby.maxMembers) return FailJoin(LobbyEnterResult::Full);
+        if (!Connect(lobby.id, lobby)) FailJoin(LobbyEnterResult::Error);
     }
 
     bool SendLobby(ENetPeer* peer, const LobbyMsg& m) {
@@ -611,6 +639,8 @@ private:
             // Where to connect comes from where the answer came from.
             lobby.address = from.sin_addr.s_addr;
             lobby.port = answer->port;
+            if (lookup_ && joining_ == lookup_ && answer->request == lookupRequest_ && lobby.id == lookup_)
+                return OnLookupAnswer(lobby);
             if (searching_ && answer->request == request_ && found_.size() < kMaxFound) {
                 found_[lobby.id] = lobby;
                 lastAnswer_ = Now();
@@ -639,7 +669,14 @@ private:
             uint32_t count = static_cast<uint32_t>(list_.size());
             Post([this, count] { TellList(count, false); });
         }
-        if (joining_ && now >= joinEnd_) {
+        if (joining_ && lookup_ && now >= joinEnd_) {
+            Log("no owner of the lobby " + std::to_string(lookup_) + " answered");
+            lookup_ = 0;
+            FailJoin(LobbyEnterResult::DoesNotExist);
+        } else if (joining_ && lookup_ && now >= lookupAgain_ && !AskForLobby(lookup_)) {
+            lookup_ = 0;
+            FailJoin(LobbyEnterResult::Error);
+        } else if (joining_ && now >= joinEnd_) {
             Log("the lobby's owner did not answer the join");
             if (ownerPeer_) enet_peer_reset(ownerPeer_);
             ownerPeer_ = nullptr;
@@ -911,6 +948,11 @@ private:
     LobbyId joining_ = 0;
     UserId joinOwner_ = 0;
     double joinEnd_ = 0;
+    // A join by identifier waits for its owner's answer: the lobby, the
+    // request asked with and when to ask again.
+    LobbyId lookup_ = 0;
+    uint32_t lookupRequest_ = 0;
+    double lookupAgain_ = 0;
 
     std::vector<LobbyFilter> searchFilters_;
     bool searching_ = false;

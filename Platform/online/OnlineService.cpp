@@ -162,6 +162,59 @@ bool Service::StoreStats() {
 
 std::string ConnectLobbyText(LobbyId lobby) { return "+connect_lobby " + std::to_string(lobby); }
 
+namespace {
+
+constexpr const char* kConnectLobby = "+connect_lobby";
+
+// Digits only, within 64 bits, not 0.
+std::optional<LobbyId> LobbyNumber(const std::string& text) {
+    if (text.empty() || text.size() > 20) return std::nullopt;
+    LobbyId value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        const LobbyId digit = static_cast<LobbyId>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+        value = value * 10 + digit;
+    }
+    if (value == 0) return std::nullopt;
+    return value;
+}
+
+// What may be shown of an argument in a log line: printable ASCII, cut short.
+std::string Shown(const std::string& text) {
+    std::string shown;
+    for (char c : text.substr(0, 40)) shown += (c >= 0x20 && c < 0x7F) ? c : '?';
+    return text.size() > 40 ? shown + "..." : shown;
+}
+
+}  // namespace
+
+ConnectLobbyArgument ParseConnectLobbyArguments(const std::vector<std::string>& arguments) {
+    ConnectLobbyArgument result;
+    const std::string joined = std::string(kConnectLobby) + " ";
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        std::string number;
+        if (arguments[i] == kConnectLobby) {
+            if (i + 1 >= arguments.size()) {
+                result.error = "the invitation \"+connect_lobby\" names no lobby";
+                return result;
+            }
+            number = arguments[i + 1];
+        } else if (arguments[i].rfind(joined, 0) == 0) {
+            number = arguments[i].substr(joined.size());
+        } else {
+            continue;
+        }
+        if (const std::optional<LobbyId> lobby = LobbyNumber(number)) {
+            result.lobby = *lobby;
+        } else {
+            result.error = "the invitation's lobby \"" + Shown(number) + "\" is no lobby identifier";
+        }
+        return result;
+    }
+    return result;
+}
+
 void SetLogSink(LogSink sink) { State().logSink = std::move(sink); }
 
 void Log(const std::string& line) {

@@ -309,6 +309,16 @@ const Error* LastError();
 // "+connect_lobby " and the lobby identifier in unsigned decimal.
 std::string ConnectLobbyText(LobbyId lobby);
 
+// The lobby an invitation on the command line names: "+connect_lobby" and
+// the identifier, as two arguments (as a launcher passes them) or as one.
+// No invitation gives lobby 0 and no error; one whose identifier is not an
+// unsigned decimal number from 1 to 2^64 - 1 gives lobby 0 and the reason.
+struct ConnectLobbyArgument {
+    LobbyId lobby = 0;
+    std::string error;
+};
+ConnectLobbyArgument ParseConnectLobbyArguments(const std::vector<std::string>& arguments);
+
 // Where the back ends write their log lines (one line, no line end); the
 // game sends them to its log. Without a sink they go to standard error.
 using LogSink = std::function<void(const std::string&)>;

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "online/Credentials.h"
 #include "online/OnlineService.h"
 #include "online/TestHub.h"
@@ -15,8 +15,8 @@ namespace testsupport {
 
 inline std::set<int> UnlockedAchievements() {
     std::set<int> out;
-    for (int i = 0; i < CGogAchievements::ACHIEVEMENT_COUNT; ++i)
-        if (CGogAchievements::unlocked[i]) out.insert(i);
+    for (int i = 0; i < OnlineAchievements::ACHIEVEMENT_COUNT; ++i)
+        if (OnlineAchievements::unlocked[i]) out.insert(i);
     return out;
 }
 
@@ -30,7 +30,7 @@ public:
         service->ProcessFrame();
     }
     ~StatsService() {
-        CGogAchievements::Destroy();
+        OnlineAchievements::Destroy();
         online::DestroyService();
         online::SelectBackend({});
     }

@@ -6,7 +6,7 @@
 #include "data/LevelConfig.h"
 #include "dwarves/CharLevels.h"
 #include "creatures/IEnemyBase.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "quests/PrizeManager.h"
 #include "quests/QuestsManager.h"
 #include "quests/TaskManager.h"
@@ -29,7 +29,7 @@ inline Game* StartGameInPlay(World* world) {
     new PrizeManager();
     new CreepPlantsManager();
     LevelConfig::Instance()->header->techMode = TechTree;
-    CGogAchievements::ClearState();
+    OnlineAchievements::ClearState();
     SaveVersion = SAVE_FORMAT_VERSION;
     return game;
 }
@@ -37,7 +37,7 @@ inline Game* StartGameInPlay(World* world) {
 inline void EndGameInPlay() {
     SaveVersion = SAVE_FORMAT_VERSION;
     g_ProfileAccess = ProfileAccess();
-    CGogAchievements::ClearState();
+    OnlineAchievements::ClearState();
     Game::ClearInstance();
     NotifyManager::ClearInstance();
     CharLevels::ClearInstance();

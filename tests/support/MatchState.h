@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "framework/core/TimerManager.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "net/Lobby.h"
 #include "net/LobbyInstance.h"
 #include "net/MatchStatistics.h"
@@ -23,13 +23,13 @@ inline void ClearMatchState() {
     SpineScreenMessage::ClearInstance();
     NetworkHelper::ClearInstance();
     TimerManager::ClearInstance();
-    CGogAchievements::ClearState();
+    OnlineAchievements::ClearState();
     ResetMatchStats();
     MatchType = MATCH_NONE;
     MatchOver = 0;
     MatchLevelFile.clear();
     ClosedLobby = false;
-    GalaxyAvailable = true;
+    OnlineServiceAvailable = true;
 }
 
 // The banners shown or waiting, "skin/animation/text".

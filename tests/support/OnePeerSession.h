@@ -10,12 +10,12 @@
 
 class OnePeerSession : public NetworkBase {
 public:
-    OnePeerSession(online::Service* s, NetSide side_, GalaxyID peer_) : side(side_), peer(peer_) { SetService(s); }
+    OnePeerSession(online::Service* s, NetSide side_, PeerId peer_) : side(side_), peer(peer_) { SetService(s); }
 
     void Update(float) override { SendWorldSync(); }
     bool IsActive() const override { return true; }
     void Leave() override {}
-    void RemovePeer(GalaxyID) override {}
+    void RemovePeer(PeerId) override {}
     void SendUnreliable(const void* data, int size, bool) override {
         SendP2PData(data, static_cast<uint32_t>(size), peer, NET_SEND_UNRELIABLE);
     }
@@ -24,11 +24,11 @@ public:
     }
 
     NetSide side;
-    GalaxyID peer;
+    PeerId peer;
 
 protected:
     NetSide Side() const override { return side; }
-    void DescribeSender(GalaxyID sender, NetPacket& packet) const override {
+    void DescribeSender(PeerId sender, NetPacket& packet) const override {
         packet.fromPeer = sender == peer;
         packet.sender = 1;
         packet.senderPlayer = side == NetSide::Host ? 1 : 0;

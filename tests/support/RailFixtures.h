@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "WorldFixtures.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "objects/RailManager.h"
 #include "objects/TrolleyEntity.h"
 #include "objects/TrolleySwitchEntity.h"
@@ -38,13 +38,13 @@ protected:
         new Water();
         world->InitSpecialBlocks();
         RailManager::ClearInstance();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
     }
     ~RailTest() override {
         RailManager::ClearInstance();
         world->objects.clear();
         world->dynamicObjects.clear();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
     }
 
     // A map of the width with rail blocks on row 1 over a stone floor; the

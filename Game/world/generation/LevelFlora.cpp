@@ -144,6 +144,10 @@ void LevelGenerator::PlaceCrystalsAndMushrooms() {
         for (int y = std::max(0, horizon + 5); y < height - 1; ++y) {
             if (HasForeground(*world, x, y) || !GroundIsDirt(*world, x, y + 1)) continue;
             if (water && water->HasLevel(vec2<int>(x, y), 1)) continue;
+            // A biome's ambush waits on that floor; a crystal there would bury it.
+            if (std::any_of(world->zombieSpawnPoints.begin(), world->zombieSpawnPoints.end(),
+                            [x, y](const SpawnPointRecord& p) { return p.x == x && p.y == y; }))
+                continue;
             candidates.emplace_back(x, y);
         }
 

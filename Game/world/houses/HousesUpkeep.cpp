@@ -11,7 +11,7 @@
 #include "framework/core/Random.h"
 #include "framework/core/TaggedValue.h"
 #include "framework/core/ValueAnimations.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "objects/TotemEntity.h"
 #include "quests/QuestsManager.h"
 #include "session/Effecter.h"
@@ -289,7 +289,7 @@ void Houses::ComputeComfort(House* house) {
     house->comfortMax = 1.0f;
     house->comfortSeen = house->comfort;
     house->comfortRate = (house->comfort / house->comfortMax + 1.0f) / 60.0f;
-    if (house->comfort >= 1.0f) CGogAchievements::Unlock(ACH_CASTLE, "ACH_CASTLE", false);
+    if (house->comfort >= 1.0f) OnlineAchievements::Unlock(ACH_CASTLE, "ACH_CASTLE", false);
 }
 
 void Houses::SetProblemStar(House* house) {

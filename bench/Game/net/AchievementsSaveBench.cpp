@@ -6,16 +6,16 @@
 #include <string>
 
 #include "framework/core/engMemoryFile.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "session/GameSaveHeader.h"
 
 namespace {
 
 void FillState() {
-    for (int i = 0; i < CGogAchievements::ACHIEVEMENT_COUNT; ++i) {
-        CGogAchievements::unlocked[i] = static_cast<uint8_t>(i % 2);
-        CGogAchievements::progress[i] = i * 37;
-        CGogAchievements::stored[i] = static_cast<uint8_t>(i % 2);
+    for (int i = 0; i < OnlineAchievements::ACHIEVEMENT_COUNT; ++i) {
+        OnlineAchievements::unlocked[i] = static_cast<uint8_t>(i % 2);
+        OnlineAchievements::progress[i] = i * 37;
+        OnlineAchievements::stored[i] = static_cast<uint8_t>(i % 2);
     }
 }
 
@@ -26,7 +26,7 @@ void BM_AchievementsSaveState(benchmark::State& state) {
     for (auto _ : state) {
         engMemoryFile out;
         out.Reserve(512);
-        CGogAchievements::SaveState(out);
+        OnlineAchievements::SaveState(out);
         bytes = out.Bytes().size();
         benchmark::DoNotOptimize(bytes);
     }
@@ -39,12 +39,12 @@ void BM_AchievementsLoadState(benchmark::State& state) {
     SaveVersion = SAVE_FORMAT_VERSION;
     FillState();
     engMemoryFile out;
-    CGogAchievements::SaveState(out);
+    OnlineAchievements::SaveState(out);
     const std::string bytes = out.Bytes();
     for (auto _ : state) {
         engMemoryFile in(bytes);
-        if (!CGogAchievements::LoadState(in)) state.SkipWithError("the section failed to load");
-        benchmark::DoNotOptimize(CGogAchievements::progress[55]);
+        if (!OnlineAchievements::LoadState(in)) state.SkipWithError("the section failed to load");
+        benchmark::DoNotOptimize(OnlineAchievements::progress[55]);
     }
     state.counters["budget_us"] = 10.0;
 }

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "HubPlayers.h"
-#include "net/LobbyGOG.h"
+#include "net/OnlineLobby.h"
 #include "net/OnlineAvailability.h"
 #include "online/TestHub.h"
 
@@ -19,10 +19,10 @@ constexpr int kLobbies = 50;
 constexpr float kFrame = 1.0f / 60.0f;
 
 void BM_LobbySearchFrame(benchmark::State& state) {
-    GalaxyAvailable = true;
+    OnlineServiceAvailable = true;
     online::TestHub hub;
     std::unique_ptr<online::Service> service = testsupport::SignedInPlayer(hub);
-    Ref<LobbyGOG> lobby = new LobbyGOG(service.get());
+    Ref<OnlineLobby> lobby = new OnlineLobby(service.get());
     lobby->gameModeChoice = LOBBY_CHOICE_COOP | LOBBY_CHOICE_VERSUS;
     for (int i = 0; i < kLobbies; ++i) {
         online::TestHub::Lobby record;
@@ -34,7 +34,7 @@ void BM_LobbySearchFrame(benchmark::State& state) {
                        {"foul_play", std::to_string(i % 7)},
                        {"skill", "0"},
                        {"md5", lobby->dataVersion},
-                       {"ver", LobbyGOG::VersionText()},
+                       {"ver", OnlineLobby::VersionText()},
                        {"pvp", "1"},
                        {"coop", "1"},
                        {"map", "biome"},

@@ -56,8 +56,8 @@ struct Match {
         EnemyManager::ClearInstance();
         for (int i = 0; i < kCreatures; ++i) creatures.emplace_back(new SyncedCreature(BaseIdentifierItem::GenerateId()));
         EnemyManager::Instance()->SortTargets();
-        sender = std::make_unique<OnePeerSession>(host.get(), NetSide::Host, GalaxyID(client->GetUserId()));
-        receiver = std::make_unique<OnePeerSession>(client.get(), NetSide::Client, GalaxyID(host->GetUserId()));
+        sender = std::make_unique<OnePeerSession>(host.get(), NetSide::Host, PeerId(client->GetUserId()));
+        receiver = std::make_unique<OnePeerSession>(client.get(), NetSide::Client, PeerId(host->GetUserId()));
         sender->Reset();
         receiver->Reset();
         sender->netState = NET_STATE_PLAYING;

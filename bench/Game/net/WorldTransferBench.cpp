@@ -23,8 +23,8 @@
 #include "HubPlayers.h"
 #include "BenchEngine.h"
 #include "framework/core/engLog.h"
-#include "net/GOGClient.h"
-#include "net/GOGServer.h"
+#include "net/MatchClient.h"
+#include "net/MatchServer.h"
 #include "net/MatchStatistics.h"
 #include "net/NetMessages.h"
 #include "online/LanBackend.h"
@@ -79,16 +79,16 @@ double MemcpyMs(size_t bytes) {
 struct Match {
     Match(online::Service* hostService, online::Service* clientService, online::LobbyId lobby)
         : host(hostService), joined(clientService) {
-        server = std::make_unique<GOGServer>();
+        server = std::make_unique<MatchServer>();
         server->SetService(host);
-        server->ownIdentity = GalaxyID(host->GetUserId());
-        server->SetupClients(GalaxyID(lobby));
+        server->ownIdentity = PeerId(host->GetUserId());
+        server->SetupClients(PeerId(lobby));
         server->WelcomeClients();
         server->Reset();
-        client = std::make_unique<GOGClient>();
+        client = std::make_unique<MatchClient>();
         client->SetService(joined);
-        client->ownIdentity = GalaxyID(joined->GetUserId());
-        client->expectedServer = GalaxyID(host->GetUserId());
+        client->ownIdentity = PeerId(joined->GetUserId());
+        client->expectedServer = PeerId(host->GetUserId());
         client->Reset();
     }
     ~Match() {
@@ -107,8 +107,8 @@ struct Match {
 
     online::Service* host;
     online::Service* joined;
-    std::unique_ptr<GOGServer> server;
-    std::unique_ptr<GOGClient> client;
+    std::unique_ptr<MatchServer> server;
+    std::unique_ptr<MatchClient> client;
 };
 
 // The ground both transfers carry, logging off; null (the run skipped)

@@ -16,7 +16,7 @@
 #include "TestSupport.h"
 #include "app/OnlineService.h"
 #include "app/TolvaneApp.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "net/ListenerManager.h"
 #include "online/Credentials.h"
 #include "online/LanBackend.h"
@@ -51,11 +51,11 @@ public:
 
 private:
     static void Reset() {
-        CGogAchievements::Destroy();
+        OnlineAchievements::Destroy();
         ListenerManager::ClearInstance();
         online::DestroyService();
         online::SelectBackend(nullptr);
-        GalaxyAvailable = true;
+        OnlineServiceAvailable = true;
     }
 };
 
@@ -98,7 +98,7 @@ TEST_F(OnlineStart, OfflineTheServiceIsUnavailableAndTheGameGoesOn) {
     EXPECT_EQ(lines[0], L"start the online service over the offline back end..");
     EXPECT_EQ(lines[1].rfind(L"Failed to start the online service, error=", 0), 0u);
     EXPECT_GT(lines[1].size(), std::wstring(L"Failed to start the online service, error=").size());
-    EXPECT_FALSE(GalaxyAvailable);
+    EXPECT_FALSE(OnlineServiceAvailable);
     EXPECT_EQ(online::CurrentService(), nullptr);
     EXPECT_EQ(ListenerManager::PeekInstance(), nullptr);
 
@@ -132,7 +132,7 @@ TEST_P(OnlineStartCases, LogInOrderAndLeaveTheServiceAsTheOutcomeSays) {
     StartOnlineService();
 
     EXPECT_EQ(Lines(), c.lines);
-    EXPECT_EQ(GalaxyAvailable, c.available);
+    EXPECT_EQ(OnlineServiceAvailable, c.available);
     EXPECT_EQ(online::CurrentService() != nullptr, c.serviceLives);
     EXPECT_EQ(ListenerManager::PeekInstance() != nullptr, c.managerLives);
     EXPECT_EQ(hub.startCalls, 1);
@@ -159,13 +159,13 @@ TEST_F(OnlineStart, TheServiceStartsWithTheCredentialsOfTheSettings) {
     hub.expectedClientId = kClientId;
     hub.expectedClientSecret = kClientSecret;
     StartOnlineService();
-    EXPECT_TRUE(GalaxyAvailable);
+    EXPECT_TRUE(OnlineServiceAvailable);
 
     online::DestroyService();
-    GalaxyAvailable = true;
+    OnlineServiceAvailable = true;
     setenv(online::kClientSecretVariable, "0000", 1);
     StartOnlineService();
-    EXPECT_FALSE(GalaxyAvailable) << "the hub refuses other credentials";
+    EXPECT_FALSE(OnlineServiceAvailable) << "the hub refuses other credentials";
 }
 
 TEST_F(OnlineStart, TheGlobalListenersHearTheSignInDuringTheFrameProcessing) {
@@ -198,7 +198,7 @@ TEST_F(OnlineStart, TheLanSettingChoosesTheLanBackEndWithTheGamesUserFolder) {
     unsetenv(online::kBackendVariable);
     unsetenv(online::kDiscoveryPortVariable);
     unsetenv(online::kBroadcastVariable);
-    EXPECT_TRUE(GalaxyAvailable);
+    EXPECT_TRUE(OnlineServiceAvailable);
     EXPECT_EQ(Lines(), (std::vector<std::wstring>{L"start the online service over the LAN back end..",
                                                  L"sign in to the online service.."}));
     online::Service* service = online::CurrentService();
@@ -232,14 +232,14 @@ TEST_F(OnlineStart, StopReleasesListenersAndServiceQuietly) {
     online::Service* service = online::CurrentService();
     // The sign-in makes the achievements, whose listener joins the service.
     ProcessOnlineService();
-    ASSERT_NE(CGogAchievements::current, nullptr);
+    ASSERT_NE(OnlineAchievements::current, nullptr);
     EXPECT_EQ(service->Listeners().Count(online::ListenerKind::StatsRetrieved), 1u);
     ProcessOnlineService();
     const int processed = hub.processCalls;
     size_t linesBefore = capture->lines.size();
 
     StopOnlineService();
-    EXPECT_EQ(CGogAchievements::current, nullptr);
+    EXPECT_EQ(OnlineAchievements::current, nullptr);
     EXPECT_EQ(ListenerManager::PeekInstance(), nullptr);
     EXPECT_EQ(hub.stopCalls, 1);
     EXPECT_EQ(online::CurrentService(), nullptr);
@@ -265,7 +265,7 @@ TEST_F(OnlineStart, ListenersLeaveTheServiceTheyJoinedWhenDestroyed) {
     UseHub();
     online::CreateService();
     online::Service* service = online::CurrentService();
-    auto* listener = new CGogAchievements::UserStatsAndAchievementsRetrieveListener(nullptr);
+    auto* listener = new OnlineAchievements::UserStatsAndAchievementsRetrieveListener(nullptr);
     {
         ListenerManager::Instance();
         EXPECT_EQ(service->Listeners().Count(online::ListenerKind::Auth), 1u);
@@ -280,7 +280,7 @@ TEST_F(OnlineStart, ListenersLeaveTheServiceTheyJoinedWhenDestroyed) {
 
     // With their service gone first, they have nothing to leave.
     ListenerManager::Instance();
-    listener = new CGogAchievements::UserStatsAndAchievementsRetrieveListener(nullptr);
+    listener = new OnlineAchievements::UserStatsAndAchievementsRetrieveListener(nullptr);
     online::DestroyService();
     ListenerManager::ClearInstance();
     delete listener;
@@ -310,13 +310,13 @@ TEST(OnlineCredentials, NeverAppearInTheLog) {
         for (auto arrange : arrangements) {
             hub = online::TestHub{};
             arrange(hub);
-            GalaxyAvailable = true;
+            OnlineServiceAvailable = true;
             StartOnlineService();
             ProcessOnlineService();
             StopOnlineService();
         }
         online::SelectBackend(nullptr);
-        GalaxyAvailable = true;
+        OnlineServiceAvailable = true;
         StartOnlineService();
         StopOnlineService();
     }
@@ -348,7 +348,7 @@ TEST(OnlineThroughTheApplication, StartsAtInitProcessesEveryFrameEvenPausedAndSt
     engine.Init();
     EXPECT_EQ(hub.startCalls, 1);
     EXPECT_EQ(hub.signInCalls, 1);
-    EXPECT_TRUE(GalaxyAvailable);
+    EXPECT_TRUE(OnlineServiceAvailable);
 
     const float frame = 1.0f / 60.0f;
     app->Update(frame);

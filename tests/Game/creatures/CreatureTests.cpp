@@ -14,7 +14,7 @@
 #include "framework/core/engMemoryFile.h"
 #include "framework/core/engXml.h"
 #include "monsters/MonstersManager.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "net/NetworkParamsManager.h"
 #include "objects/AnimalTrapEntity.h"
 #include "quests/QuestsManager.h"
@@ -168,16 +168,16 @@ protected:
     CreatureBaseTest() {
         CurrentWorld = world.Get();
         Map({"############", "#..........#", "#..........#", "############"});
-        CGogAchievements::ClearState();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
+        OnlineAchievements::ClearState();
     }
     ~CreatureBaseTest() override {
         MonstersManager::ClearInstance();
         EnemyManager::ClearInstance();
         CurrentWorld = nullptr;
         SaveVersion = SAVE_FORMAT_VERSION;
-        CGogAchievements::ClearState();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
+        OnlineAchievements::ClearState();
     }
     Ref<Creature> Beast(int x = 4, int y = 2) {
         Ref<Creature> creature(new Creature(HashStringBase<32>("beast"), {x, y}, 0x8C03));
@@ -289,7 +289,7 @@ TEST_F(CreatureBaseTest, FatalBlowsTellWhoKilled) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         Ref<Creature> victim = Beast();
         victim->drops.push_back(ResourceDrop{bone, 2, 100});
         Ref<Striker> attacker = new Striker({6, 2}, c.attackerKind);
@@ -298,7 +298,7 @@ TEST_F(CreatureBaseTest, FatalBlowsTellWhoKilled) {
         EXPECT_EQ(victim->killedByPlayer, 0);
         victim->OnDamage(by, 7.0f, c.damageKind);
         EXPECT_EQ(victim->killedByPlayer, c.byPlayer);
-        EXPECT_EQ(CGogAchievements::progress[39], c.godsPenalty);
+        EXPECT_EQ(OnlineAchievements::progress[39], c.godsPenalty);
         if (by) {
             EXPECT_EQ(attacker->kills, 1);
         }
@@ -323,13 +323,13 @@ TEST_F(CreatureBaseTest, FatalBlowsTellWhoKilled) {
 }
 
 TEST_F(CreatureBaseTest, KillsWithoutAttackerUnlockTheGodsPenaltyAfter99) {
-    CGogAchievements::progress[39] = 98;
+    OnlineAchievements::progress[39] = 98;
     for (int i = 0; i < 2; ++i) {
         Ref<Creature> victim = Beast();
         victim->OnDamage(nullptr, 20.0f, 7);
     }
-    EXPECT_EQ(CGogAchievements::progress[39], 100);
-    EXPECT_EQ(CGogAchievements::unlocked[39], 1u);
+    EXPECT_EQ(OnlineAchievements::progress[39], 100);
+    EXPECT_EQ(OnlineAchievements::unlocked[39], 1u);
 }
 
 TEST_F(CreatureBaseTest, DeathFadesAfterFiveSecondsAndWaitsSeven) {

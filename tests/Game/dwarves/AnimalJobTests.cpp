@@ -10,7 +10,7 @@
 #include "fauna/Sheep.h"
 #include "framework/core/Random.h"
 #include "monsters/MonstersManager.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "AchievementsKit.h"
 #include "objects/DynamicEntity.h"
 #include "session/Game.h"
@@ -41,12 +41,12 @@ protected:
         LoadFixtureBlocks();
         LoadTables("<resource name='wool'/><resource name='milk'/><resource name='release_process'/>");
         Map({"..........", "..........", "##########"});
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         stats.Clear();
     }
     ~AnimalJobTest() override {
         world->dynamicObjects.clear();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         stats.Clear();
         GameClock = 0.0f;
     }
@@ -281,7 +281,7 @@ TEST_F(AnimalJobTest, TheTwentiethFreedCaptiveDwarfUnlocksTheLiberator) {
         ASSERT_EQ(w.state, AIAction::Rodad);
         w.DoReleaseTask(10.0f);
         EXPECT_EQ(stats.Stat("stat_ach_liberator"), std::min(n, 20));
-        EXPECT_EQ(CGogAchievements::unlocked[47] == 1, n >= 20);
+        EXPECT_EQ(OnlineAchievements::unlocked[47] == 1, n >= 20);
         ClearBoard();
     }
 }

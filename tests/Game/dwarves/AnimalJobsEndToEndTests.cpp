@@ -13,7 +13,7 @@
 #include "dwarves/AIManager.h"
 #include "dwarves/Worker.h"
 #include "fauna/Sheep.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "AchievementsKit.h"
 #include "objects/DynamicEntity.h"
 #include "session/Game.h"

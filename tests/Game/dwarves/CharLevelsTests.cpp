@@ -7,7 +7,7 @@
 #include "dwarves/AIManager.h"
 #include "framework/core/TimerManager.h"
 #include "monsters/MonstersWaves.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "AchievementsKit.h"
 #include "session/Game.h"
 #include "session/GameSaveHeader.h"
@@ -221,10 +221,10 @@ class CharLevelsInPlayTest : public worldtest::WorldTest {
 protected:
     CharLevelsInPlayTest() {
         game = StartPlaying();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
     }
     ~CharLevelsInPlayTest() override {
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         TimerManager::ClearInstance();
         MonstersWaves::ClearInstance();
     }
@@ -260,7 +260,7 @@ TEST_F(CharLevelsInPlayTest, OneGainOverSeveralThresholdsRunsEachLevelOnce) {
     // The last row stops the level.
     clan->LevelUp(10000);
     EXPECT_EQ(clan->level, 16);
-    CGogAchievements::ClearState();
+    OnlineAchievements::ClearState();
 
     // A permanent-death game unlocks the hardcore achievement from 12 on.
     clan->Reset();

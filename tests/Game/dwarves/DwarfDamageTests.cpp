@@ -8,7 +8,7 @@
 #include "EnemyStub.h"
 #include "creatures/PathMakers.h"
 #include "data/LevelConfig.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "net/NetworkHelper.h"
 #include "objects/MissileWeapon.h"
 #include "session/BattleEvent.h"
@@ -59,13 +59,13 @@ protected:
         Config::Instance()->fearlistchangetaskcount = 2;
         Config::Instance()->fearlistvalidtime = 100.0f;
         Config::Instance()->fearexcludetasktime = 50.0f;
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         MatchType = MATCH_NONE;
         PutEffect("minimap_attack");
     }
     ~DwarfDamageTest() override {
         MatchType = MATCH_NONE;
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         EventsManager::ClearInstance();
         MiniMap::ClearInstance();
         LevelConfig::ClearInstance();
@@ -209,7 +209,7 @@ TEST_F(DwarfDamageTest, TheKillerIsCreditedAndAMiteUnlocksItsAchievement) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         Ref<DamageDwarf> dwarf = Place({4, 1});
         dwarf->health = 5.0f;
         Ref<DamageAttacker> attacker;
@@ -220,7 +220,7 @@ TEST_F(DwarfDamageTest, TheKillerIsCreditedAndAMiteUnlocksItsAchievement) {
         if (attacker) {
             EXPECT_EQ(attacker->kills, 1);
         }
-        EXPECT_EQ(CGogAchievements::unlocked[31], c.achievement ? 1u : 0u);
+        EXPECT_EQ(OnlineAchievements::unlocked[31], c.achievement ? 1u : 0u);
         // A dead dwarf takes no more damage.
         dwarf->OnDamage(attacker.Get(), 10.0f, 0);
         if (attacker) {

@@ -9,7 +9,7 @@
 #include "EnemyStub.h"
 #include "data/LevelConfig.h"
 #include "data/PropertyKeywords.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "net/NetworkHelper.h"
 #include "session/Game.h"
 
@@ -39,13 +39,13 @@ protected:
         Map({"######", "#....#", "######"});
         PutFile("data/skills.xml", kTargetSkills);
         SkillTypes().clear();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         ResetMatchStats();
         Worker::arrowKills = 0;
     }
     ~DwarfTargetTest() override {
         SkillTypes().clear();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         ResetMatchStats();
         Worker::arrowKills = 0;
         LevelConfig::ClearInstance();
@@ -125,21 +125,21 @@ TEST_F(DwarfTargetTest, TheHundredthKillUnlocksAndEveryLaterKillAsksAgain) {
     Ref<Worker> dwarf = Dwarf({2, 1});
     Ref<EnemyStub> victim = Victim(0x8C03);
     for (int kill = 1; kill < 100; ++kill) dwarf->OnKill(victim.Get(), PROPERTY_ARROW);
-    EXPECT_EQ(CGogAchievements::unlocked[12], 0u);
-    EXPECT_EQ(CGogAchievements::unlocked[15], 0u);
+    EXPECT_EQ(OnlineAchievements::unlocked[12], 0u);
+    EXPECT_EQ(OnlineAchievements::unlocked[15], 0u);
     dwarf->OnKill(victim.Get(), PROPERTY_ARROW);
-    EXPECT_EQ(CGogAchievements::unlocked[12], 1u);
-    EXPECT_EQ(CGogAchievements::unlocked[15], 1u);
-    CGogAchievements::ClearState();
+    EXPECT_EQ(OnlineAchievements::unlocked[12], 1u);
+    EXPECT_EQ(OnlineAchievements::unlocked[15], 1u);
+    OnlineAchievements::ClearState();
     dwarf->OnKill(victim.Get(), 0);
-    EXPECT_EQ(CGogAchievements::unlocked[12], 1u);
+    EXPECT_EQ(OnlineAchievements::unlocked[12], 1u);
     // The arrow count is every dwarf's.
-    CGogAchievements::ClearState();
+    OnlineAchievements::ClearState();
     Ref<Worker> other = Dwarf({3, 1}, 71);
     other->OnKill(victim.Get(), PROPERTY_ARROW);
     EXPECT_EQ(Worker::arrowKills, 101);
-    EXPECT_EQ(CGogAchievements::unlocked[15], 1u);
-    EXPECT_EQ(CGogAchievements::unlocked[12], 0u);
+    EXPECT_EQ(OnlineAchievements::unlocked[15], 1u);
+    EXPECT_EQ(OnlineAchievements::unlocked[12], 0u);
 }
 
 TEST_F(DwarfTargetTest, KillsAndDamageCountInTheMatchOnlyForThisSidesDwarves) {

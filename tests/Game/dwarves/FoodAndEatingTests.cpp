@@ -10,7 +10,7 @@
 #include "DwarfWorkFixtures.h"
 #include "creatures/PathMan.h"
 #include "dwarves/Affects.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "objects/DynamicEntity.h"
 #include "session/Game.h"
 #include "world/nature/BlocksManager.h"
@@ -40,9 +40,9 @@ protected:
             "<resource name='stone' application='block'/>");
         BlocksManager::Instance()->GetOrCreate(kTable, TypeIndex("table"), true);
         Config::Instance()->maxmonoreseat = 3;
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
     }
-    ~FoodAndEatingTest() override { CGogAchievements::ClearState(); }
+    ~FoodAndEatingTest() override { OnlineAchievements::ClearState(); }
 
     static constexpr vec2<int> kTable{3, 1};
 
@@ -294,11 +294,11 @@ TEST_F(FoodAndEatingTest, TheFeastNeedsBeerInEveryListedDwarfTheDeadToo) {
     dead->state = AIAction::Dead;
     Stock("ale") = 5;
     first->ApplyFoodAffects(Resource("ale"), false, true);
-    EXPECT_EQ(CGogAchievements::unlocked[10], 0u) << "the dead dwarf has no beer";
+    EXPECT_EQ(OnlineAchievements::unlocked[10], 0u) << "the dead dwarf has no beer";
     dead->Add(new AffBeer(1.2f, 30.0f));
     Ref<Worker> third = Eater({8, 1}, 72);
     third->ApplyFoodAffects(Resource("ale"), false, true);
-    EXPECT_EQ(CGogAchievements::unlocked[10], 1u);
+    EXPECT_EQ(OnlineAchievements::unlocked[10], 1u);
 }
 
 TEST_F(FoodAndEatingTest, StartingToEatNeedsFoodATableAndNoCooldownUnlessForced) {

@@ -11,7 +11,7 @@
 #include "creatures/Creature.h"
 #include "creatures/PathMan.h"
 #include "data/Farms.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
 #include "quests/QuestsManager.h"
@@ -42,7 +42,7 @@ protected:
     ~HaulingTest() override {
         world->warehouses.clear();
         Sounds::ClearInstance();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         Worker::thefts = 0;
         QuestsManager::ClearInstance();
     }
@@ -167,7 +167,7 @@ TEST_F(HaulingTest, TheHundredthTheftInANetworkGameUnlocksTheThiefOnce) {
     } cases[] = {{98, false}, {99, true}, {100, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.before);
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         world->dynamicObjects.clear();
         AIManager::Instance()->workers.clear();
         Worker::thefts = c.before;
@@ -175,7 +175,7 @@ TEST_F(HaulingTest, TheHundredthTheftInANetworkGameUnlocksTheThiefOnce) {
         Drop("pebble", {4, 1}, dwarf.Get())->owner = 1;
         dwarf->DoCollectTask(dwarftest::kStep);
         EXPECT_EQ(Worker::thefts, c.before + 1);
-        EXPECT_EQ(CGogAchievements::unlocked[53] == 1, c.unlocked);
+        EXPECT_EQ(OnlineAchievements::unlocked[53] == 1, c.unlocked);
     }
 }
 

@@ -13,7 +13,7 @@
 #include "data/PropertyKeywords.h"
 #include "data/Recipe.h"
 #include "dwarves/Skills.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "net/NetworkHelper.h"
 #include "objects/DynamicEntity.h"
 #include "quests/QuestsManager.h"
@@ -35,7 +35,7 @@ protected:
     RodadWorkTest() {
         PutFile("data/skills.xml", kRodadSkills);
         SkillTypes().clear();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         LoadFixtureBlocks(
             "<block name='bench' file='gfx/bench' through='true' properties='workbench,device,efficiency=2'/>"
             "<block name='flat_bench' file='gfx/bench' through='true' properties='workbench,efficiency=0'/>"
@@ -64,7 +64,7 @@ protected:
     }
     ~RodadWorkTest() override {
         SkillTypes().clear();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
     }
 
     // The station's block at the cell, with its instance.
@@ -297,7 +297,7 @@ TEST_F(RodadWorkTest, TheLastAllowedFoodCraftedUnlocksTheGourmet) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Reset();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         // The crafting panel counts an order when it is placed.
         RecipeNamed("soup").rodadCount = 1;
         RecipeNamed("stew").rodadCount = c.stewCount;
@@ -307,7 +307,7 @@ TEST_F(RodadWorkTest, TheLastAllowedFoodCraftedUnlocksTheGourmet) {
         dwarf->DoRodadWork(dwarftest::kStep);
         dwarf->DoRodadWork(dwarftest::kStep);
         EXPECT_EQ(dwarf->job, AIAction::None);
-        EXPECT_EQ(CGogAchievements::unlocked[36] == 1, c.unlocked);
+        EXPECT_EQ(OnlineAchievements::unlocked[36] == 1, c.unlocked);
     }
 }
 

@@ -12,7 +12,7 @@
 #include "dwarves/Worker.h"
 #include "framework/core/TextConverter.h"
 #include "framework/core/StreamHelpers.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "objects/FlyAwayer.h"
 
 namespace {
@@ -32,13 +32,13 @@ protected:
     SkillsTest() {
         PutFile("data/skills.xml", kSkills);
         SkillTypes().clear();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         dwarf = new testsupport::PlacedWorker(7, vec2<int>(1, 1), world.Get());
     }
     ~SkillsTest() override {
         dwarf.Reset();
         SkillTypes().clear();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
     }
 
     SkillEntry& Give(const char* name, float value) {
@@ -145,19 +145,19 @@ TEST_F(SkillsTest, ThreeSkillsAtTheTopUnlockTheAchievement) {
     const char* names[] = {"miner", "logger", "climber"};
     for (const auto& c : cases) {
         dwarf->skills.entries.clear();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         for (int i = 0; i < c.count; ++i) Give(names[i], c.values[i]);
         dwarf->CheckAllSkills();
-        EXPECT_EQ(CGogAchievements::unlocked[13] == 1, c.unlocked) << c.count << " " << c.values[2];
+        EXPECT_EQ(OnlineAchievements::unlocked[13] == 1, c.unlocked) << c.count << " " << c.values[2];
     }
     // A gain to the top runs the check by itself.
     dwarf->skills.entries.clear();
-    CGogAchievements::ClearState();
+    OnlineAchievements::ClearState();
     Give("miner", 100.0f);
     Give("logger", 100.0f);
     Give("climber", 99.5f);
     dwarf->GainSkill(PROPERTY_CLIMBER, 1000.0f);
-    EXPECT_EQ(CGogAchievements::unlocked[13], 1u);
+    EXPECT_EQ(OnlineAchievements::unlocked[13], 1u);
 }
 
 TEST_F(SkillsTest, TheBonusScalesARateBySkillTimesFactor) {

@@ -9,7 +9,7 @@
 #include "data/CrashVisitHistory.h"
 #include "data/PropertyKeywords.h"
 #include "framework/core/Random.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "CollisionFixtures.h"
 #include "objects/CollisionManager.h"
 #include "session/Effecter.h"
@@ -178,14 +178,14 @@ TEST_F(WorkerUpdateTest, TheJobHistoryEmptiesAfterHalfASecondIdle) {
 }
 
 TEST_F(WorkerUpdateTest, WalkingAThousandCellsUnlocksThePedestrian) {
-    CGogAchievements::ClearState();
+    OnlineAchievements::ClearState();
     Ref<Worker> dwarf = Dwarf({2, 4});
     dwarf->state = AIAction::Walk;
     dwarf->velocity.x = 60.0f;
     dwarf->distanceWalked = 1000.0f * 40.0f - 0.5f;
     dwarf->Update(dwarftest::kStep);
-    EXPECT_EQ(CGogAchievements::unlocked[16], 1u);
-    CGogAchievements::ClearState();
+    EXPECT_EQ(OnlineAchievements::unlocked[16], 1u);
+    OnlineAchievements::ClearState();
 }
 
 TEST_F(WorkerUpdateTest, AFallBreakNeedsTheDrawBelowTheChanceAfterTheWaitAndNearTheGround) {

@@ -17,7 +17,7 @@
 #include "monsters/CreatureSpawners.h"
 #include "monsters/MonstersManager.h"
 #include "monsters/MonstersWaves.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "session/Messager.h"
 #include "world/LevelPrism.h"
 #include "world/water/Water.h"
@@ -45,7 +45,7 @@ protected:
         Platform::rand_seed(1);
         CreatureSpawners::ResetAll();
         Chicken::deathCount = 0;
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
     }
     ~AnimalTest() override {
         MonstersManager::ClearInstance();
@@ -56,7 +56,7 @@ protected:
         LevelPrism::ClearInstance();
         CreatureSpawners::ResetAll();
         Chicken::deathCount = 0;
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
     }
     Creature* Make(const char* type, int x, int y) {
         const vec2<int> at(x, y);

@@ -191,7 +191,7 @@ TEST_F(ChickenTest, TheTenthChickenDeathOfTheRunUnlocksTheChickenChaser) {
         chicken->Die();
         chicken->Die();
         EXPECT_EQ(Chicken::deathCount, i) << "a second call for the same death counts nothing";
-        EXPECT_EQ(CGogAchievements::unlocked[7], i >= 10 ? 1u : 0u) << i;
+        EXPECT_EQ(OnlineAchievements::unlocked[7], i >= 10 ? 1u : 0u) << i;
     }
 }
 

@@ -19,7 +19,7 @@
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/engMemoryFile.h"
 #include "monsters/MonstersManager.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
 #include "session/Game.h"
@@ -61,7 +61,7 @@ protected:
         AIManager::ClearInstance();
         EnemyManager::ClearInstance();
         Frustum::ClearInstance();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         Worker::thefts = 0;
         SaveVersion = SAVE_FORMAT_VERSION;
     }
@@ -433,7 +433,7 @@ TEST_F(ImpTest, TheHundredthTheftOfAnImpUnlocksTheThiefAndLaterOnesCallItAgain) 
     } cases[] = {{98, false}, {99, true}, {100, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.before);
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         Worker::thefts = c.before;
         Imp* imp = Make(10, 7);
         DynamicEntity* pebble = Drop("pebble", {10, 8});
@@ -441,7 +441,7 @@ TEST_F(ImpTest, TheHundredthTheftOfAnImpUnlocksTheThiefAndLaterOnesCallItAgain) 
         imp->TakeCandidate(PairFor(imp, pebble));
         ASSERT_TRUE(StepUntil(*imp, 20.0f, [&] { return imp->cargo != -1; }));
         EXPECT_EQ(Worker::thefts, c.before + 1);
-        EXPECT_EQ(CGogAchievements::unlocked[53] == 1, c.unlocked);
+        EXPECT_EQ(OnlineAchievements::unlocked[53] == 1, c.unlocked);
     }
 }
 

@@ -12,7 +12,7 @@
 #include "monsters/Beetle.h"
 #include "monsters/CreatureSpawners.h"
 #include "monsters/MonstersManager.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "world/AnimatedItemEntity.h"
 #include "world/World.h"
 #include "data/LevelConfig.h"
@@ -108,14 +108,14 @@ TEST_F(BeetleInPlayTest, ADwarfWalkingIntoACaveOpensANestWhoseBeetlesFightItAndT
 
     // The last beetle dies: at the next look the nest breaks and its object
     // fades out of the level.
-    const int destroyedBefore = CGogAchievements::progress[Beetle::DESTROYED_NESTS_COUNTER];
+    const int destroyedBefore = OnlineAchievements::progress[Beetle::DESTROYED_NESTS_COUNTER];
     for (Beetle* beetle : Beetles()) static_cast<IEnemyBase*>(beetle)->OnDamage(nullptr, 1.0e6f, 0);
     Step(2);
     EXPECT_TRUE(Beetles().empty());
     EXPECT_EQ(Beetle::spawner.nests[0].living, 0);
     Step(6 * 60);
     EXPECT_EQ(Beetle::spawner.nests[0].destroyed, 1);
-    EXPECT_EQ(CGogAchievements::progress[Beetle::DESTROYED_NESTS_COUNTER], destroyedBefore + 1);
+    EXPECT_EQ(OnlineAchievements::progress[Beetle::DESTROYED_NESTS_COUNTER], destroyedBefore + 1);
     Step(60);
     EXPECT_EQ(NestObjectAt(nestCell), nullptr) << "the broken nest has left";
     EXPECT_EQ(Beetle::spawner.nests.size(), 1u) << "it stays listed";

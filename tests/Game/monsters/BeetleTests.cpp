@@ -24,7 +24,7 @@
 #include "monsters/Beetle.h"
 #include "monsters/MonstersManager.h"
 #include "monsters/MonstersWaves.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "session/Game.h"
 #include "session/Messager.h"
 #include "world/AnimatedItemEntity.h"
@@ -60,8 +60,8 @@ protected:
         XmlLoader::ClearInstance();
         SeedRandom(23);
         Beetle::ResetSpawner();
-        CGogAchievements::ClearState();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
+        OnlineAchievements::ClearState();
         MonstersManager::Instance();
         Messager::Instance();
         Map(BeetleCave());
@@ -70,8 +70,8 @@ protected:
     }
     ~BeetleTest() override {
         Beetle::ResetSpawner();
-        CGogAchievements::ClearState();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
+        OnlineAchievements::ClearState();
         MonstersManager::ClearInstance();
         MonstersWaves::ClearInstance();
         AIManager::ClearInstance();
@@ -236,13 +236,13 @@ TEST_F(BeetleTest, WithoutADwarfANestHasNoBroodAndBreaksAtItsFirstLookAndFadesAw
     Ref<AnimatedItemEntity> object(NestObjects()[0]);
     Beetle::UpdateNests();
     EXPECT_EQ(Beetle::spawner.nests[0].destroyed, 1);
-    EXPECT_EQ(CGogAchievements::progress[Beetle::DESTROYED_NESTS_COUNTER], 1);
+    EXPECT_EQ(OnlineAchievements::progress[Beetle::DESTROYED_NESTS_COUNTER], 1);
     EXPECT_FLOAT_EQ(Beetle::spawner.nestClock, Beetle::NEST_PERIOD);
     EXPECT_TRUE(object->removed) << "the broken nest is on its way out";
     EXPECT_TRUE(object->IsAnimating()) << "it fades";
     // A destroyed nest stays listed and is not broken again.
     Beetle::UpdateNests();
-    EXPECT_EQ(CGogAchievements::progress[Beetle::DESTROYED_NESTS_COUNTER], 1);
+    EXPECT_EQ(OnlineAchievements::progress[Beetle::DESTROYED_NESTS_COUNTER], 1);
     EXPECT_TRUE(Beetle::IsInsideNestRadius(vec2<int>(20, 8)));
     // The World lets it go when its countdown has run out: after the fade.
     EXPECT_FLOAT_EQ(object->removeCountdown, Beetle::NEST_FADE);
@@ -258,9 +258,9 @@ TEST_F(BeetleTest, TheTenthDestroyedNestOfTheRunUnlocksTheDisinsector) {
         Beetle::AddNest(Nest(100 + i, 3 * i + 2, 8, 0, 0));
         Beetle::UpdateNests();
         const bool expected = i >= 9;
-        EXPECT_EQ(CGogAchievements::unlocked[Beetle::ACH_DISINSECTOR] == 1, expected) << "nest " << i + 1;
+        EXPECT_EQ(OnlineAchievements::unlocked[Beetle::ACH_DISINSECTOR] == 1, expected) << "nest " << i + 1;
     }
-    EXPECT_EQ(CGogAchievements::progress[Beetle::DESTROYED_NESTS_COUNTER], 12);
+    EXPECT_EQ(OnlineAchievements::progress[Beetle::DESTROYED_NESTS_COUNTER], 12);
 }
 
 // The brood is two beetles a living dwarf; a nest below it hatches one

@@ -21,7 +21,7 @@
 #include "monsters/Beholder.h"
 #include "monsters/MonstersManager.h"
 #include "monsters/MonstersWaves.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "objects/ItemEntity.h"
 #include "session/GameSaveHeader.h"
 #include "world/World.h"
@@ -60,7 +60,7 @@ protected:
         MonstersWaves::ClearInstance();
         AIManager::ClearInstance();
         EnemyManager::ClearInstance();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         SaveVersion = SAVE_FORMAT_VERSION;
     }
 

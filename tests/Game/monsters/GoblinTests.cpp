@@ -23,7 +23,7 @@
 #include "monsters/GoblinShaman.h"
 #include "monsters/MonstersManager.h"
 #include "monsters/MonstersWaves.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "session/GameSaveHeader.h"
 #include "world/nature/BlocksManager.h"
 
@@ -58,8 +58,8 @@ protected:
         SeedRandom(11);
         MonstersManager::Instance();
         GoblinCommander::ClearInstance();
-        CGogAchievements::progress[Goblin::ACH_KILL_GOBLINS] = 0;
-        CGogAchievements::ClearState();
+        OnlineAchievements::progress[Goblin::ACH_KILL_GOBLINS] = 0;
+        OnlineAchievements::ClearState();
         // Open ground: the surface row is 5, the floor row 6.
         Map({"....................", "....................", "....................", "....................",
              "....................", "....................", "####################", "####################"});
@@ -72,8 +72,8 @@ protected:
         AIManager::ClearInstance();
         BlocksManager::ClearInstance();
         GoblinCommander::ClearInstance();
-        CGogAchievements::progress[Goblin::ACH_KILL_GOBLINS] = 0;
-        CGogAchievements::ClearState();
+        OnlineAchievements::progress[Goblin::ACH_KILL_GOBLINS] = 0;
+        OnlineAchievements::ClearState();
         SaveVersion = SAVE_FORMAT_VERSION;
     }
 
@@ -253,9 +253,9 @@ TEST_F(GoblinTest, TheTenthAndFiftiethGoblinDeathsUnlockTheAchievements) {
         ending.end(*goblin);
         // A dead goblin's later frames count nothing more.
         goblin->Update(1.0f / 60.0f);
-        EXPECT_EQ(CGogAchievements::progress[Goblin::ACH_KILL_GOBLINS], n);
-        EXPECT_EQ(CGogAchievements::unlocked[Goblin::ACH_KILL_GOBLINS], n >= 10 ? 1u : 0u);
-        EXPECT_EQ(CGogAchievements::unlocked[Goblin::ACH_MEGAKILL_GOBLINS], n >= 50 ? 1u : 0u);
+        EXPECT_EQ(OnlineAchievements::progress[Goblin::ACH_KILL_GOBLINS], n);
+        EXPECT_EQ(OnlineAchievements::unlocked[Goblin::ACH_KILL_GOBLINS], n >= 10 ? 1u : 0u);
+        EXPECT_EQ(OnlineAchievements::unlocked[Goblin::ACH_MEGAKILL_GOBLINS], n >= 50 ? 1u : 0u);
     }
 }
 

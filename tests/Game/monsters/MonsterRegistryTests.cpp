@@ -22,7 +22,7 @@
 #include "monsters/Monster.h"
 #include "monsters/MonstersManager.h"
 #include "monsters/MonstersWaves.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "data/Scale.h"
 #include "session/Game.h"
 #include "session/DebugDisplay.h"
@@ -68,8 +68,8 @@ protected:
         legend['c'] = worldtest::MapSymbol{"creeper", "", 0, 0};
         Map({"............", "............", ".....^......", "#####^#c####"});
         new MonstersManager();
-        CGogAchievements::ClearState();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
+        OnlineAchievements::ClearState();
     }
     ~MonsterRegistryTest() override {
         MonstersManager::ClearInstance();
@@ -77,8 +77,8 @@ protected:
         AIManager::ClearInstance();
         CharLevels::ClearInstance();
         EnemyManager::ClearInstance();
-        CGogAchievements::ClearState();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
+        OnlineAchievements::ClearState();
         CreatureSpawners::ResetAll();
     }
 
@@ -157,14 +157,14 @@ TEST_F(MonsterRegistryTest, TheTenthRewardedKillUnlocksTheAchievementOnce) {
         monster->Kill();
         EXPECT_TRUE(monster->rewarded);
         monster->Die();
-        EXPECT_EQ(CGogAchievements::progress[Monster::ACH_MULTIKILLER], i) << "a second death pays nothing";
-        EXPECT_EQ(CGogAchievements::unlocked[Monster::ACH_MULTIKILLER], i >= 10 ? 1u : 0u) << i;
+        EXPECT_EQ(OnlineAchievements::progress[Monster::ACH_MULTIKILLER], i) << "a second death pays nothing";
+        EXPECT_EQ(OnlineAchievements::unlocked[Monster::ACH_MULTIKILLER], i >= 10 ? 1u : 0u) << i;
     }
     // Killed by nobody: no reward.
     RegistryProbe* expired = Listed(3, 1);
     expired->Expire();
     EXPECT_FALSE(expired->rewarded);
-    EXPECT_EQ(CGogAchievements::progress[Monster::ACH_MULTIKILLER], 12);
+    EXPECT_EQ(OnlineAchievements::progress[Monster::ACH_MULTIKILLER], 12);
 }
 
 TEST_F(MonsterRegistryTest, LandingOnAHedgehogHurtsOnlyInItsOwnCell) {

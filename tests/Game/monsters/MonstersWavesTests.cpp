@@ -27,7 +27,7 @@
 #include "framework/ui/engInput.h"
 #include "monsters/MonstersManager.h"
 #include "monsters/MonstersWaves.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "objects/ItemEntity.h"
 #include "session/Effecter.h"
 #include "session/EventsManager.h"
@@ -91,7 +91,7 @@ protected:
         world->LoadItems("data/items.xml");
         PutEffect("fog");
         PutEffect("portal_telep");
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         // The Game reads its own tuning and seeds the generator by the clock.
         game = StartPlaying();
         SeedRandom(5489u);
@@ -111,7 +111,7 @@ protected:
         MonstersWaves::ClearInstance();
         MonstersManager::ClearInstance();
         EventsManager::ClearInstance();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         SaveVersion = SAVE_FORMAT_VERSION;
     }
 
@@ -528,7 +528,7 @@ TEST_F(WaveTest, ThePortalCountFollowsTheNightLength) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         MonstersWaves* waves = Fresh("<ratio monster='zombie' value='1'/>");
         Config::Instance()->nighttime = c.night;
         LevelConfig::Instance()->monstersWaveCount = c.count;
@@ -536,7 +536,7 @@ TEST_F(WaveTest, ThePortalCountFollowsTheNightLength) {
         Phase(3);
         waves->Launch();
         ASSERT_EQ(waves->portals.size(), c.portals);
-        EXPECT_EQ(CGogAchievements::unlocked[42], c.armageddon ? 1u : 0u);
+        EXPECT_EQ(OnlineAchievements::unlocked[42], c.armageddon ? 1u : 0u);
         for (size_t i = 0; i < waves->portals.size(); ++i) {
             const float step = 5.0f * static_cast<float>(i);
             EXPECT_GE(waves->portals[i].openTimer, step) << i;
@@ -712,7 +712,7 @@ TEST_F(WaveTest, AClearedWaveIsWonFiveSecondsLater) {
     EXPECT_TRUE(waves->active);
     EXPECT_EQ(waves->state, MonstersWaves::COUNTDOWN);
     EXPECT_EQ(waves->sizeAdjust, 20);
-    EXPECT_EQ(CGogAchievements::unlocked[3], 1u);
+    EXPECT_EQ(OnlineAchievements::unlocked[3], 1u);
 }
 
 TEST_F(WaveTest, TheNextWaveGrowsOrShrinksByHowThisOneWent) {

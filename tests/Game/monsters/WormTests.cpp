@@ -17,7 +17,7 @@
 #include "monsters/MonstersManager.h"
 #include "monsters/MonstersWaves.h"
 #include "monsters/Worm.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "session/Game.h"
 #include "session/GameSaveHeader.h"
 #include "world/WorldCell.h"
@@ -44,14 +44,14 @@ protected:
         Platform::rand_seed(5);
         MonstersManager::Instance()->LoadSpawnerParams();
         GameClock = 100.0f;
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
     }
     ~WormTest() override {
         MonstersManager::ClearInstance();
         MonstersWaves::ClearInstance();
         AIManager::ClearInstance();
         CreatureSpawners::ResetAll();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         SaveVersion = SAVE_FORMAT_VERSION;
         GameClock = 0.0f;
     }
@@ -208,7 +208,7 @@ TEST_F(WormTest, HeadingForTheSeaItTurnsBackFourColumnsBeforeIt) {
     EXPECT_TRUE(worm->dead);
     EXPECT_LE(worm->GetCell().x, 24);
     EXPECT_EQ(worm->moved, worm->distance + 4);
-    EXPECT_FALSE(CGogAchievements::unlocked[Worm::ACH_GIANT_WORM_KILLER]) << "leaving earns nothing";
+    EXPECT_FALSE(OnlineAchievements::unlocked[Worm::ACH_GIANT_WORM_KILLER]) << "leaving earns nothing";
 }
 
 // Past its distance with the way closed it stops digging and fades; it dies
@@ -262,7 +262,7 @@ TEST_F(WormTest, AKillUnlocksTheAchievementAndSetsTheKilledSpawnTime) {
     leaving->Die();
     EXPECT_TRUE(leaving->dead);
     EXPECT_FLOAT_EQ(CreatureSpawners::wormCountdown, 700.0f);
-    EXPECT_EQ(CGogAchievements::unlocked[Worm::ACH_GIANT_WORM_KILLER], 0u);
+    EXPECT_EQ(OnlineAchievements::unlocked[Worm::ACH_GIANT_WORM_KILLER], 0u);
 
     Worm* killed = Tunnelling(10, 8, 1);
     ASSERT_NE(killed, nullptr);
@@ -273,7 +273,7 @@ TEST_F(WormTest, AKillUnlocksTheAchievementAndSetsTheKilledSpawnTime) {
     killed->Update(1.0f / 60.0f);
     EXPECT_TRUE(killed->dead);
     EXPECT_FLOAT_EQ(CreatureSpawners::wormCountdown, 1800.0f);
-    EXPECT_EQ(CGogAchievements::unlocked[Worm::ACH_GIANT_WORM_KILLER], 1u);
+    EXPECT_EQ(OnlineAchievements::unlocked[Worm::ACH_GIANT_WORM_KILLER], 1u);
 }
 
 TEST_F(WormTest, ItsRecordBringsItOutOfTheGroundAgain) {

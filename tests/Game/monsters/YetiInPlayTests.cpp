@@ -16,7 +16,7 @@
 #include "dwarves/Worker.h"
 #include "monsters/MonstersManager.h"
 #include "monsters/YetiNew.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "AchievementsKit.h"
 #include "session/ActionMenu.h"
 #include "world/World.h"

@@ -24,7 +24,7 @@
 #include "monsters/MonstersManager.h"
 #include "monsters/MonstersWaves.h"
 #include "monsters/YetiNew.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "AchievementsKit.h"
 #include "net/LobbyInstance.h"
 #include "net/NetworkHelper.h"

@@ -19,7 +19,7 @@
 #include "creatures/IEnemyBase.h"
 #include "data/LevelConfig.h"
 #include "net/Lobby.h"
-#include "net/GOGServer.h"
+#include "net/MatchServer.h"
 #include "net/MatchStatistics.h"
 #include "net/NetMessages.h"
 #include "net/NetworkHelper.h"
@@ -37,7 +37,7 @@ constexpr online::LobbyId kLobby = 0x4C0B;
 
 // What the server sends is looked at as it goes: the cell the packet names
 // (kinds 21, 22, 25) as the World holds it at that moment.
-class WatchedServer : public GOGServer {
+class WatchedServer : public MatchServer {
 public:
     struct Seen {
         int kind;
@@ -50,7 +50,7 @@ public:
             const WorldCell* cell = CurrentWorld->CellAt(GetNetInt32(b, 4), GetNetInt32(b, 8));
             seen.push_back({b[0], cell ? cell->fg : int16_t(-2), cell ? cell->flags : uint16_t(0)});
         }
-        GOGServer::SendReliable(data, size, flag);
+        MatchServer::SendReliable(data, size, flag);
     }
     std::vector<Seen> seen;
 };
@@ -77,7 +77,7 @@ protected:
     }
 
     std::unique_ptr<online::Service> Player() { return testsupport::SignedInPlayer(hub); }
-    GalaxyID Id(const online::Service& s) const { return GalaxyID(s.GetUserId()); }
+    PeerId Id(const online::Service& s) const { return PeerId(s.GetUserId()); }
 
     // A lobby of the host and n clients (extra member identities after
     // them), then the server made as the lobby makes it.
@@ -94,7 +94,7 @@ protected:
         server = std::make_unique<WatchedServer>();
         server->SetService(host.get());
         server->ownIdentity = Id(*host);
-        server->SetupClients(GalaxyID(kLobby));
+        server->SetupClients(PeerId(kLobby));
         server->WelcomeClients();
         server->Reset();
     }
@@ -186,7 +186,7 @@ TEST_F(ServerTest, TheLobbysOtherMembersBecomeClientsNumberedFromOne) {
     }
     EXPECT_EQ(server->clients[0].identity, Id(*clients[0]));
     EXPECT_EQ(OpponentName, "Ann");
-    EXPECT_EQ(server->lobbyIdentity, GalaxyID(kLobby));
+    EXPECT_EQ(server->lobbyIdentity, PeerId(kLobby));
 }
 
 TEST_F(ServerTest, EachClientIsWelcomedWithItsPlayerIndexThenItsColour) {

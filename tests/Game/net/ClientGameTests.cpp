@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "HubPlayers.h"
@@ -13,14 +14,16 @@
 #include "PlayingGameFixture.h"
 #include "data/LevelConfig.h"
 #include "data/PropertyKeywords.h"
+#include "data/Recipe.h"
 #include "framework/core/TimerManager.h"
-#include "net/GOGClient.h"
+#include "net/MatchClient.h"
 #include "net/MatchStatistics.h"
 #include "net/NetMessages.h"
 #include "net/NetworkHelper.h"
 #include "objects/SignEntity.h"
 #include "online/TestHub.h"
 #include "session/BBox.h"
+#include "ui/FastPanelDialog.h"
 
 namespace {
 
@@ -129,7 +132,7 @@ protected:
     online::TestHub hub;
     std::unique_ptr<online::Service> host;
     std::unique_ptr<online::Service> self;
-    std::unique_ptr<GOGClient> client;
+    std::unique_ptr<MatchClient> client;
 };
 
 TEST_F(ClientGameTest, TheTransferredLevelIsFinishedWithBothHomesAndPlayBegins) {
@@ -158,10 +161,10 @@ TEST_F(ClientGameTest, TheTransferredLevelIsFinishedWithBothHomesAndPlayBegins) 
     AIManager* board = AIManager::Instance();
     const int clan = board->CountClanWorkers() + board->newWorkerCount;
 
-    client = std::make_unique<GOGClient>();
+    client = std::make_unique<MatchClient>();
     client->SetService(self.get());
-    client->ownIdentity = GalaxyID(self->GetUserId());
-    client->expectedServer = GalaxyID(host->GetUserId());
+    client->ownIdentity = PeerId(self->GetUserId());
+    client->expectedServer = PeerId(host->GetUserId());
     client->Reset();
     Send(NetMsgServerHello().Write());
     Frame();
@@ -172,6 +175,9 @@ TEST_F(ClientGameTest, TheTransferredLevelIsFinishedWithBothHomesAndPlayBegins) 
     EXPECT_EQ(world.boxes.size(), hostBoxes);
     EXPECT_EQ(ObjectOf(world, "home"), nullptr) << "no home before the transfer ends";
 
+    const int torch = world.FindResourceIndex(HashStringBase<32>("torch"));
+    ASSERT_GE(torch, 0);
+    EXPECT_EQ(world.GetResourceAmount(torch), 0) << "the member's stock starts empty";
     const int due = board->workersToAdd;
     Send(NetMsgWorldComplete().Write());
     // The client alone, so the board's arrivals have not taken the dwarves due yet.
@@ -200,6 +206,16 @@ TEST_F(ClientGameTest, TheTransferredLevelIsFinishedWithBothHomesAndPlayBegins) 
     ASSERT_EQ(signs.size(), 1u);
     EXPECT_EQ(signs[0]->GetCell(), vec2<int>(other.x, other.y - 1));
     EXPECT_EQ(signs[0]->GetText(), L"H\u00f8st") << "the opponent's name from UTF-8";
+
+    // The member's colony gets its own start kit, on its panel too, and the
+    // recipes a match keeps locked stay locked.
+    for (const auto& [name, amount] : {std::pair<const char*, int>{"torch", 40}, {"ladder", 10}, {"smithy", 1}})
+        EXPECT_EQ(world.GetResourceAmount(world.FindResourceIndex(HashStringBase<32>(name))), amount) << name;
+    ASSERT_TRUE(game->hud);
+    EXPECT_EQ(game->hud->slots[1], torch);
+    const Recipe* portal = world.FindRecipe(HashStringBase<32>("portal_biome"));
+    ASSERT_NE(portal, nullptr);
+    EXPECT_FALSE(portal->allowed);
 
     const LevelPrism* prism = LevelPrism::PeekInstance();
     ASSERT_NE(prism, nullptr);

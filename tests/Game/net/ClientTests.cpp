@@ -22,7 +22,7 @@
 #include "framework/core/TimerManager.h"
 #include "framework/core/engTimer.h"
 #include "net/Lobby.h"
-#include "net/GOGClient.h"
+#include "net/MatchClient.h"
 #include "net/MatchStatistics.h"
 #include "net/NetMessages.h"
 #include "net/NetworkHelper.h"
@@ -62,13 +62,13 @@ protected:
 
     std::unique_ptr<online::Service> Player() { return testsupport::SignedInPlayer(hub); }
     void MakeClient() {
-        client = std::make_unique<GOGClient>();
+        client = std::make_unique<MatchClient>();
         client->SetService(self.get());
-        client->ownIdentity = GalaxyID(self->GetUserId());
+        client->ownIdentity = PeerId(self->GetUserId());
         client->expectedServer = HostId();
         client->Reset();
     }
-    GalaxyID HostId() const { return GalaxyID(host->GetUserId()); }
+    PeerId HostId() const { return PeerId(host->GetUserId()); }
 
     void Send(const Bytes& b, online::Service* from = nullptr) {
         ASSERT_TRUE(
@@ -119,7 +119,7 @@ protected:
     std::unique_ptr<online::Service> host;
     std::unique_ptr<online::Service> self;
     std::unique_ptr<online::Service> stranger;
-    std::unique_ptr<GOGClient> client;
+    std::unique_ptr<MatchClient> client;
     testsupport::LogLines log;
 };
 
@@ -142,7 +142,7 @@ TEST_F(ClientTest, TheServerIsTheLobbyOwnerWhoseWelcomeTheTransportBrings) {
         hello.randomValue = 42;
         Send(hello.Write(), c.fromOwner ? host.get() : stranger.get());
         Frame();
-        EXPECT_EQ(client->serverIdentity, c.bound ? HostId() : GalaxyID());
+        EXPECT_EQ(client->serverIdentity, c.bound ? HostId() : PeerId());
         EXPECT_EQ(client->playerIndex, c.bound ? 2 : 0);
         EXPECT_EQ(MatchRandom, c.bound ? 42 : 0);
         EXPECT_EQ(client->GetNetState(), c.bound ? NET_STATE_READY_SYNC : NET_STATE_STARTED);
@@ -490,7 +490,7 @@ TEST_F(ClientTest, LeavingTellsTheServerAndForgetsIt) {
     Bind();
     client->Leave();
     EXPECT_EQ(Kinds(AtHost()), std::vector<int>{5});
-    EXPECT_EQ(client->serverIdentity, GalaxyID());
+    EXPECT_EQ(client->serverIdentity, PeerId());
     client->Leave();
     EXPECT_TRUE(AtHost().empty()) << "nothing more once unbound";
 }
@@ -500,11 +500,11 @@ TEST_F(ClientTest, TheServersDepartureEndsTheConnection) {
     Send(NetMsgDisconnect().Write());
     Frame(0.0f);
     EXPECT_FALSE(client->IsActive());
-    EXPECT_EQ(client->serverIdentity, GalaxyID());
+    EXPECT_EQ(client->serverIdentity, PeerId());
     EXPECT_TRUE(Logged("Quiting server."));
     Send(NetMsgServerHello().Write());
     Frame(0.0f);
-    EXPECT_EQ(client->serverIdentity, GalaxyID()) << "a later welcome binds nothing";
+    EXPECT_EQ(client->serverIdentity, PeerId()) << "a later welcome binds nothing";
 }
 
 TEST_F(ClientTest, LosingTheServerAnnouncesTheDisconnectionAndEndsACompetitiveMatch) {
@@ -524,7 +524,7 @@ TEST_F(ClientTest, LosingTheServerAnnouncesTheDisconnectionAndEndsACompetitiveMa
         MatchOver = 0;
         log.lines.clear();
         SpineScreenMessage::ClearInstance();
-        client->OnPeerFailed(c.server ? HostId() : GalaxyID(stranger->GetUserId()));
+        client->OnPeerFailed(c.server ? HostId() : PeerId(stranger->GetUserId()));
         EXPECT_EQ(client->IsActive(), !c.server);
         EXPECT_EQ(MatchOver, c.over);
         EXPECT_EQ(Logged("Failed to make P2P connection, quiting server."), c.server);

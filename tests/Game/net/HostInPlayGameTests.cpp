@@ -15,7 +15,7 @@
 #include "LobbyFixtures.h"
 #include "PlayingGameFixture.h"
 #include "data/PropertyKeywords.h"
-#include "net/GOGServer.h"
+#include "net/MatchServer.h"
 #include "net/MatchStatistics.h"
 #include "net/NetMessages.h"
 #include "net/NetworkHelper.h"
@@ -51,10 +51,10 @@ protected:
         client = testsupport::SignedInPlayer(hub);
         const online::LobbyId lobby = testsupport::MeetInLobby(hub, *host, *client);
         ASSERT_NE(lobby, 0u);
-        server = std::make_unique<GOGServer>();
+        server = std::make_unique<MatchServer>();
         server->SetService(host.get());
-        server->ownIdentity = GalaxyID(host->GetUserId());
-        server->SetupClients(GalaxyID(lobby));
+        server->ownIdentity = PeerId(host->GetUserId());
+        server->SetupClients(PeerId(lobby));
         server->WelcomeClients();
         server->Reset();
         ASSERT_EQ(server->clients.size(), 1u);
@@ -137,7 +137,7 @@ protected:
     online::TestHub hub;
     std::unique_ptr<online::Service> host;
     std::unique_ptr<online::Service> client;
-    std::unique_ptr<GOGServer> server;
+    std::unique_ptr<MatchServer> server;
 };
 
 TEST_F(HostInPlayGameTest, TheHostsDroppedObjectIsAnnouncedAndWhereItComesToRestFollows) {

@@ -34,7 +34,7 @@
 #include "dwarves/Worker.h"
 #include "dwarves/WorkerMessages.h"
 #include "monsters/MonstersManager.h"
-#include "net/GOGServer.h"
+#include "net/MatchServer.h"
 #include "net/MatchStatistics.h"
 #include "net/NetCodec.h"
 #include "net/NetMessages.h"
@@ -71,15 +71,15 @@ struct AcceptedChanges {
 };
 
 // The host's server of the match, with what its dispatcher took recorded.
-class RecordingServer : public GOGServer {
+class RecordingServer : public MatchServer {
 public:
     // Kept listed when it breaks the rules, so that the handlers alone are
     // what holds the host; the breaks are counted.
     bool keepOffenders = true;
     int rulesBroken = 0;
-    void OnRuleBroken(GalaxyID sender) override {
+    void OnRuleBroken(PeerId sender) override {
         ++rulesBroken;
-        if (!keepOffenders) GOGServer::OnRuleBroken(sender);
+        if (!keepOffenders) MatchServer::OnRuleBroken(sender);
     }
 
     // Wraps the table's host handlers of 21, 22, 25 and 40 to record what
@@ -422,7 +422,7 @@ TEST_F(HostilePeerTest, AHostileClientChangesOnlyWhatItsAcceptedMessagesSay) {
     std::unique_ptr<online::Service> hostService = Player();
     std::unique_ptr<online::Service> clientService = Player();
     std::unique_ptr<online::Service> stranger = Player();
-    const GalaxyID hostId(hostService->GetUserId());
+    const PeerId hostId(hostService->GetUserId());
     // The two meet in a lobby of the hub, the host its owner.
     const online::LobbyId lobbyId = testsupport::MeetInLobby(hub, *hostService, *clientService);
     ASSERT_NE(lobbyId, 0u);
@@ -430,8 +430,8 @@ TEST_F(HostilePeerTest, AHostileClientChangesOnlyWhatItsAcceptedMessagesSay) {
 
     auto server = std::make_unique<RecordingServer>();
     server->SetService(hostService.get());
-    server->ownIdentity = GalaxyID(hostService->GetUserId());
-    server->SetupClients(GalaxyID(lobbyId));
+    server->ownIdentity = PeerId(hostService->GetUserId());
+    server->SetupClients(PeerId(lobbyId));
     server->WelcomeClients();
     server->Reset();
     ASSERT_EQ(server->clients.size(), 1u);
@@ -748,8 +748,8 @@ TEST_F(HostilePeerTest, OverTheLanTransportTheHostHoldsAndDropsTheRuleBreaker) {
 
     server = std::make_unique<RecordingServer>();
     server->SetService(host.service.get());
-    server->ownIdentity = GalaxyID(host.service->GetUserId());
-    server->SetupClients(GalaxyID(host.told.created));
+    server->ownIdentity = PeerId(host.service->GetUserId());
+    server->SetupClients(PeerId(host.told.created));
     server->WelcomeClients();
     server->Reset();
     ASSERT_EQ(server->clients.size(), 1u);

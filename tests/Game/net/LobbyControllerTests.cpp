@@ -12,7 +12,7 @@
 #include "data/LevelConfig.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/core/TimerManager.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "net/INetwork.h"
 #include "net/Lobby.h"
 #include "net/MatchStatistics.h"
@@ -38,8 +38,8 @@ public:
     void Reset() override { state = 1; }
     void BeginSession() override {}
     void EndSession() override { ++ended; }
-    void OnPeerFailed(GalaxyID) override {}
-    void RemovePeer(GalaxyID) override {}
+    void OnPeerFailed(PeerId) override {}
+    void RemovePeer(PeerId) override {}
     bool active = true;
     int state = Lobby::NET_STATE_PLAYING;
     int updates = 0;
@@ -71,7 +71,7 @@ public:
 class LobbyControllerTest : public PlayingGameTest {
 protected:
     LobbyControllerTest() {
-        GalaxyAvailable = true;
+        OnlineServiceAvailable = true;
         MatchType = MATCH_NONE;
         MatchOver = 0;
     }
@@ -170,14 +170,14 @@ TEST_F(LobbyControllerTest, BeginSearchesOnlyWithTheService) {
     static std::vector<int32_t>* lostList = nullptr;
     lostList = &lost;
     g_ProfileAccess.pendingWorkers = [] { return lostList; };
-    GalaxyAvailable = false;
+    OnlineServiceAvailable = false;
     lobby->Begin();
     EXPECT_EQ(lobby->searchTime, -1.0f);
     EXPECT_EQ(lost.size(), 2u);
     Frames(10);
     EXPECT_TRUE(lobby->calls.empty()) << "no update without the service";
 
-    GalaxyAvailable = true;
+    OnlineServiceAvailable = true;
     lobby->resultHandled = true;
     lobby->Begin();
     EXPECT_EQ(lobby->searchTime, 0.0f);

@@ -10,15 +10,19 @@
 #include "MatchState.h"
 #include "PlayingGameFixture.h"
 #include "net/OnlineAvailability.h"
+#include "data/Item.h"
 #include "data/LevelConfig.h"
 #include "data/PropertyKeywords.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/core/TimerManager.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "net/Lobby.h"
 #include "net/MatchStatistics.h"
+#include "net/MultiplayerMaps.h"
 #include "net/NetworkHelper.h"
+#include "objects/BattleEntity.h"
 #include "objects/DynamicEntity.h"
+#include "ui/EndNetGameDialog.h"
 #include "ui/FastPanelDialog.h"
 #include "ui/SpineScreenMessage.h"
 
@@ -29,9 +33,9 @@ using gametest::PlayingGameTest;
 class LobbyMatchTest : public PlayingGameTest {
 protected:
     LobbyMatchTest() {
-        GalaxyAvailable = true;
+        OnlineServiceAvailable = true;
         MatchType = MATCH_NONE;
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
     }
     ~LobbyMatchTest() override {
         nettest::ClearMatchState();
@@ -90,7 +94,7 @@ TEST_F(LobbyMatchTest, ASingleBiomeGameGoesOutSixSecondsLaterAndComesBackHome) {
     ASSERT_TRUE(game->IsBiomeLevel());
     EXPECT_EQ(LevelConfig::Instance()->path, "levels/biome_coop.xml");
     EXPECT_EQ(game->multiplayer, 1);
-    EXPECT_EQ(CGogAchievements::unlocked[45], 1u) << "ACH_SLIDERS";
+    EXPECT_EQ(OnlineAchievements::unlocked[45], 1u) << "ACH_SLIDERS";
     EXPECT_TRUE(MatchStatsActive);
 
     // The main prize starts the single game's ten minutes on the HUD.
@@ -117,6 +121,71 @@ TEST_F(LobbyMatchTest, ASingleBiomeGameGoesOutSixSecondsLaterAndComesBackHome) {
     EXPECT_EQ(LevelConfig::Instance()->path, homeLevel);
     EXPECT_EQ(game->multiplayer, 0);
     EXPECT_FALSE(lobby->HasSession());
+}
+
+// The main prize of a single game, on the map of the elves' crystal and on
+// one of the maps where the biome's main chest stands instead: the crystal
+// falls or a dwarf digs the chest out; the game shows the match's result,
+// drops the level's awards there and starts its ten minutes, whose end
+// brings the colony home.
+TEST_F(LobbyMatchTest, ASingleGamesPrizeDropsItsAwardsAndItsTenMinutesBringTheColonyHome) {
+    Home(5);
+    const struct {
+        const char* map;
+        uint32_t prize;
+    } cases[] = {{"biome", PROPERTY_BIOME1_CRYSTAL}, {"l1", PROPERTY_BIOME_MAIN_CHEST}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.map);
+        for (MultiplayerMap& map : multiplayerMaps) map.enabled = map.name == c.map;
+        lobby->OnSignal("start_game");
+        ASSERT_EQ(MatchType, MATCH_SINGLE);
+        Frames(6 * 60 + 10);
+        ASSERT_TRUE(game->IsBiomeLevel());
+        World& world = *game->world;
+        ItemEntity* prize = nullptr;
+        for (const Ref<ItemEntity>& object : world.objects)
+            if (object && !object->removed && object->item && object->item->bits.Has(c.prize)) prize = object.Get();
+        ASSERT_NE(prize, nullptr) << "the level holds its prize";
+        const int money = world.FindResourceWithProperty(PROPERTY_MONEY);
+        const auto loose = [&world, money] {
+            int n = 0;
+            for (const Ref<DynamicEntity>& object : world.dynamicObjects)
+                if (object && object->resourceIndex == money) ++n;
+            return n;
+        };
+        const int before = loose();
+
+        if (auto* crystal = dynamic_cast<BattleEntity*>(prize)) {
+            crystal->OnDamage(nullptr, 1.0e6f, 0);
+        } else {
+            // As a dwarf's dig of the object ends.
+            const vec2<int> cell = prize->GetCell();
+            world.DestroyBlock(cell.x, cell.y, -1, 0, static_cast<int>(prize->id), false, true);
+        }
+        for (int i = 0; i < 30 * 60 && lobby->returnCountdown == -1.0f; ++i) Frame();
+        EXPECT_GT(lobby->returnCountdown, 590.0f) << "ten minutes from the prize";
+        EXPECT_FLOAT_EQ(lobby->countdownLength, 600.0f);
+        EXPECT_EQ(game->mode, GameMode::EndNetGame) << "a single game shows its result at the prize";
+        ASSERT_TRUE(game->endNetGameDialog);
+        EXPECT_EQ(game->endNetGameDialog->gameMode, MATCH_SINGLE);
+        EXPECT_GE(loose() - before, 20) << "the level's money award lies there";
+
+        game->endNetGameDialog->OnKey(13, true);  // Enter
+        Frame();
+        EXPECT_EQ(game->mode, GameMode::Play);
+        EXPECT_EQ(MatchType, MATCH_SINGLE) << "the match plays on to its time";
+        // The minutes pass in two long steps of the lobby's clock.
+        lobby->Update(590.0f);
+        EXPECT_EQ(MatchType, MATCH_SINGLE);
+        lobby->Update(10.0f);
+        EXPECT_EQ(MatchType, MATCH_NONE);
+        EXPECT_EQ(MatchResult, MATCH_RESULT_UNDECIDED);
+        EXPECT_TRUE(HasBanner("message_skin/message/" + LocalizeUtf8("ReturnToHome")));
+        Frames(6 * 60 + 10);
+        EXPECT_FALSE(game->IsBiomeLevel());
+        EXPECT_EQ(LevelConfig::Instance()->path, homeLevel);
+        EXPECT_EQ(game->multiplayer, 0);
+    }
 }
 
 TEST_F(LobbyMatchTest, AStartWithFewerThanFiveActiveDwarvesLeavesTheLobby) {

@@ -11,7 +11,7 @@
 #include "LogLines.h"
 #include "WorldFixtures.h"
 #include "framework/core/Random.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "net/MatchStatistics.h"
 #include "net/NetMessage.h"
 #include "net/NetworkHelper.h"
@@ -118,7 +118,7 @@ TEST_F(MatchStatisticsTest, AResetEmptiesTheMatchAndDrawsASingleGamesRival) {
         MatchOver = 1;
         MatchResult = MATCH_RESULT_DEFEAT;
         MatchResourceCounter[17] = 4;
-        CGogAchievements::progress[CGogAchievements::MERCENARIES_HIRED] = 12;
+        OnlineAchievements::progress[OnlineAchievements::MERCENARIES_HIRED] = 12;
         MatchType = c.mode;
         ResetMatchStats();
         EXPECT_EQ(MatchStatsActive, 0);
@@ -126,7 +126,7 @@ TEST_F(MatchStatisticsTest, AResetEmptiesTheMatchAndDrawsASingleGamesRival) {
         EXPECT_EQ(MatchResult, MATCH_RESULT_UNDECIDED);
         EXPECT_TRUE(MatchResourceCounter.empty());
         EXPECT_EQ(MatchType, c.mode) << "the mode is the lobby's";
-        EXPECT_EQ(CGogAchievements::progress[CGogAchievements::MERCENARIES_HIRED], 12)
+        EXPECT_EQ(OnlineAchievements::progress[OnlineAchievements::MERCENARIES_HIRED], 12)
             << "the hire count is no match total";
         for (int i = 0; i < MATCH_TOTAL_COUNT; ++i) {
             EXPECT_FLOAT_EQ(MatchTotals.own[i], 0.0f) << i;

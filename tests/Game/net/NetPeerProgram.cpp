@@ -6,6 +6,7 @@
 //
 //   net_peer_program host|join <folder> <descriptor>
 //   net_peer_program match <folder> <descriptor> coop|versus
+//   net_peer_program invited <folder> <descriptor> coop|versus +connect_lobby <id>
 //
 // host: signs in, creates a lobby, waits for a member, makes the server and
 // plays. join: signs in, finds the lobby by a search, joins it, makes the
@@ -14,8 +15,10 @@
 // dwarves, stone in its stock) is saved to its slot and, when told, the
 // multiplayer settings open and are answered "ok", which begins the search;
 // from then on only frames run, as the application runs them, and the lobby
-// finds, agrees, starts, plays and brings the colony home. All run frames
-// until told "quit" or killed.
+// finds, agrees, starts, plays and brings the colony home. invited: a match
+// whose command line holds a friend's invitation, taken as the application
+// takes it; the game joins that lobby as soon as the home colony plays,
+// without "go". All run frames until told "quit" or killed.
 //
 // The descriptor is a stream socket to the parent: the program writes
 // report lines on it ("lobby", "member", "state N", "solid X Y", "cell X Y
@@ -28,8 +31,10 @@
 // one a line: "solid" (a foreground block on both sides' shared ground),
 // "dig X Y", "cell X Y", "buildings" (answered "buildings OWN COPIES": the
 // world objects a match start announces, and the peer's copies), "quit"; in
-// a match also "go" (the settings' "ok";
-// until then the home game plays on), "dwarves", "stock NAME", "gain NAME
+// a match also "go" (the settings' "ok"; until then the home game plays on),
+// "invite" (the same with the friend's invitation ticked), "prize" (the
+// biome's main chest nearest the home is dug out as a dwarf digs it; answers
+// "prize X Y", its cell, or "prize none"), "dwarves", "stock NAME", "gain NAME
 // N" (the stock grows as a mined block makes it), "signal KEY" (to the
 // lobby), "countdown S" (a running return countdown is cut to S seconds, so
 // that the test need not wait five minutes) and "timeleft S" (the countdown
@@ -51,6 +56,7 @@
 
 #include "TestSupport.h"
 #include "app/OnlineService.h"
+#include "data/Item.h"
 #include "data/LevelConfig.h"
 #include "data/PropertyKeywords.h"
 #include "dwarves/AIManager.h"
@@ -62,8 +68,8 @@
 #include "framework/core/TextConverter.h"
 #include "framework/core/TimerManager.h"
 #include "framework/core/engLog.h"
-#include "net/GOGClient.h"
-#include "net/GOGServer.h"
+#include "net/MatchClient.h"
+#include "net/MatchServer.h"
 #include "net/Lobby.h"
 #include "net/LobbyInstance.h"
 #include "net/MatchStatistics.h"
@@ -263,6 +269,25 @@ bool RunCommand(const std::string& command, Game& game, Lobby& lobby) {
                 ++own;
         }
         Report("buildings " + std::to_string(own) + " " + std::to_string(copies));
+    } else if (command == "prize") {
+        const ItemEntity* nearest = nullptr;
+        const auto distance = [&world](const ItemEntity* object) {
+            const vec2<int> c = object->GetCell();
+            return (c.x - world.trackedCell.x) * (c.x - world.trackedCell.x) +
+                   (c.y - world.trackedCell.y) * (c.y - world.trackedCell.y);
+        };
+        for (const Ref<ItemEntity>& object : world.objects)
+            if (object && !object->removed && !object->remote && object->item &&
+                object->item->bits.Has(PROPERTY_BIOME_MAIN_CHEST) &&
+                (!nearest || distance(object.Get()) < distance(nearest)))
+                nearest = object.Get();
+        if (!nearest) {
+            Report("prize none");
+            return true;
+        }
+        const vec2<int> at = nearest->GetCell();
+        world.DestroyBlock(at.x, at.y, -1, 0, static_cast<int>(nearest->id), false, true);
+        Report("prize " + std::to_string(at.x) + " " + std::to_string(at.y));
     } else if (command == "dwarves") {
         const AIManager* colony = AIManager::PeekInstance();
         Report("dwarves " + std::to_string(colony ? colony->CountLivingWorkers() : 0) + " " +
@@ -301,7 +326,7 @@ public:
     void OnLogMessage(const wchar_t* text, unsigned) override {
         static const char* const kept[] = {"Done.",        "Creating new lobby", "Join to lobby", "Found players",
                                            "I am server.", "I am client.",       "Failure",       "Reset network.",
-                                           "Opponent death.", "Leave lobby"};
+                                           "Opponent death.", "Leave lobby",  "invite: "};
         const std::string line = TextConverter::Instance()->WideToUtf8(text ? text : L"");
         for (const char* start : kept)
             if (line.rfind(start, 0) == 0) {
@@ -326,11 +351,13 @@ Game* GameInPlay() {
 
 // The match role: the application's service, a saved home colony and the
 // real lobby, driven by frames alone.
-int RunMatch(const std::string& choice) {
+int RunMatch(const std::string& choice, const std::vector<std::string>& invitation) {
+    // The command line's invitation, as the program's entry hands it over.
+    if (!invitation.empty()) TakeInvitation(invitation);
     StartOnlineService();
     online::Service* service = online::CurrentService();
     if (service) service->ProcessFrame();
-    if (!GalaxyAvailable || !service || !service->IsSignedIn()) {
+    if (!OnlineServiceAvailable || !service || !service->IsSignedIn()) {
         Report("fail sign-in");
         return 3;
     }
@@ -366,7 +393,7 @@ int RunMatch(const std::string& choice) {
         ReportChanges(*game, *lobby, seen, true);
         std::string command;
         if (!NextCommand(command)) continue;
-        if (command == "go" && !begun) {
+        if ((command == "go" || command == "invite") && !begun) {
             // The player's settings: one map, so that both sides look for
             // the same one, and the mode ticked last time, which the dialog
             // shows again; its "ok" (Enter) sets the lobby's choice and
@@ -382,6 +409,7 @@ int RunMatch(const std::string& choice) {
                 Report("fail no settings");
                 return 3;
             }
+            game->multiplayerDialog->inviteFriend = command == "invite";
             game->multiplayerDialog->OnKey(kKeyEnter, true);
             begun = true;
         } else if (!RunCommand(command, *game, *lobby)) {
@@ -397,12 +425,15 @@ int RunMatch(const std::string& choice) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool match = argc == 5 && std::string(argv[1]) == "match";
+    const bool invited = argc >= 6 && std::string(argv[1]) == "invited";
+    const bool match = (argc == 5 && std::string(argv[1]) == "match") || invited;
     if (argc != 4 && !match) {
         std::fprintf(stderr, "usage: net_peer_program host|join <folder> <descriptor>\n"
-                             "       net_peer_program match <folder> <descriptor> coop|versus\n");
+                             "       net_peer_program match <folder> <descriptor> coop|versus\n"
+                             "       net_peer_program invited <folder> <descriptor> coop|versus +connect_lobby <id>\n");
         return 2;
     }
+    const std::vector<std::string> invitation(argv + (invited ? 5 : argc), argv + argc);
     const bool hosting = std::string(argv[1]) == "host";
     const std::string folder = argv[2];
     channel = std::atoi(argv[3]);
@@ -429,7 +460,7 @@ int main(int argc, char** argv) {
             fcntl(channel, F_SETFL, fcntl(channel, F_GETFL) | O_NONBLOCK);
             // Two sides of one seed would roll alike; the process tells them apart.
             SeedRandom(static_cast<uint32_t>(getpid()));
-            status = RunMatch(argv[4]);
+            status = RunMatch(argv[4], invitation);
             LobbyInstance::ClearInstance();
             engLog::Instance()->RemoveListener(&logged);
             StopOnlineService();
@@ -498,10 +529,10 @@ int main(int argc, char** argv) {
                 finish(3);
             }
             Report("member");
-            auto s = std::make_unique<GOGServer>();
+            auto s = std::make_unique<MatchServer>();
             s->SetService(service.get());
-            s->ownIdentity = GalaxyID(service->GetUserId());
-            s->SetupClients(GalaxyID(answers.lobby));
+            s->ownIdentity = PeerId(service->GetUserId());
+            s->SetupClients(PeerId(answers.lobby));
             s->WelcomeClients();
             s->Reset();
             lobby->network = std::move(s);
@@ -530,10 +561,10 @@ int main(int argc, char** argv) {
             game->world->Clear(true);
             game->world->zombieSpawnPoints.clear();
             game->world->areaPoints.clear();
-            auto c = std::make_unique<GOGClient>();
+            auto c = std::make_unique<MatchClient>();
             c->SetService(service.get());
-            c->ownIdentity = GalaxyID(service->GetUserId());
-            c->expectedServer = GalaxyID(service->GetLobbyOwner(answers.lobby));
+            c->ownIdentity = PeerId(service->GetUserId());
+            c->expectedServer = PeerId(service->GetLobbyOwner(answers.lobby));
             c->Reset();
             lobby->ownIndex = 1;
             lobby->network = std::move(c);
@@ -546,10 +577,10 @@ int main(int argc, char** argv) {
             for (const auto& [member, change] : answers.changes) {
                 if (!lobby->network) continue;
                 if (change == online::MemberChange::Disconnected) {
-                    lobby->network->OnPeerFailed(GalaxyID(member));
+                    lobby->network->OnPeerFailed(PeerId(member));
                     Report("lost");
                 } else if (change == online::MemberChange::Left) {
-                    lobby->network->RemovePeer(GalaxyID(member));
+                    lobby->network->RemovePeer(PeerId(member));
                     Report("left");
                 }
             }

@@ -17,7 +17,7 @@
 #include "creatures/EnemyMessages.h"
 #include "creatures/IEnemyBase.h"
 #include "dwarves/AIManager.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "net/Lobby.h"
 #include "net/MatchStatistics.h"
 #include "net/NetMessages.h"
@@ -43,14 +43,14 @@ public:
         SendWorldSync();
         if (StepHandshake(dt)) gaveUp = true;
     }
-    void RemovePeer(GalaxyID p) override { removed.push_back(p); }
+    void RemovePeer(PeerId p) override { removed.push_back(p); }
 
     bool gaveUp = false;
-    std::vector<GalaxyID> removed;
-    std::vector<std::pair<NetMessageKind, GalaxyID>> sideMessages;
+    std::vector<PeerId> removed;
+    std::vector<std::pair<NetMessageKind, PeerId>> sideMessages;
 
 protected:
-    bool OnSideMessage(NetMessageKind kind, const NetPacket&, GalaxyID sender) override {
+    bool OnSideMessage(NetMessageKind kind, const NetPacket&, PeerId sender) override {
         sideMessages.push_back({kind, sender});
         return true;
     }
@@ -60,10 +60,10 @@ class SessionTest : public worldtest::WorldTest {
 protected:
     SessionTest()
         : host(Player()), client(Player()),
-          session(host.get(), NetSide::Host, GalaxyID(client->GetUserId())) {
+          session(host.get(), NetSide::Host, PeerId(client->GetUserId())) {
         LoadFixtureBlocks();
         Map({"..........", "..........", "##########"});
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         session.Reset();
     }
     ~SessionTest() override {
@@ -90,7 +90,7 @@ protected:
         PutNetInt32(s.data(), 0, id);
         return s;
     }
-    void SendRaw(online::Service& from, const Bytes& b, GalaxyID to, online::SendKind kind = online::SendKind::Reliable) {
+    void SendRaw(online::Service& from, const Bytes& b, PeerId to, online::SendKind kind = online::SendKind::Reliable) {
         ASSERT_TRUE(from.SendPacket(to.value, b.data(), static_cast<uint32_t>(b.size()), kind));
     }
 
@@ -100,13 +100,13 @@ protected:
     RecordingSession session;
 };
 
-TEST(GalaxyIdTest, GoesOnTheWireAsTwoWordsLowFirst) {
-    const GalaxyID id(0x0123456789ABCDEFull);
+TEST(PeerIdTest, GoesOnTheWireAsTwoWordsLowFirst) {
+    const PeerId id(0x0123456789ABCDEFull);
     uint8_t b[8] = {};
     id.Put(b, 0);
     const uint8_t expected[8] = {0xEF, 0xCD, 0xAB, 0x89, 0x67, 0x45, 0x23, 0x01};
     EXPECT_EQ(0, std::memcmp(b, expected, 8));
-    EXPECT_EQ(GalaxyID::Get(b, 0), id);
+    EXPECT_EQ(PeerId::Get(b, 0), id);
     EXPECT_EQ(id.Low(), 0x89ABCDEFu);
     EXPECT_EQ(id.High(), 0x01234567u);
 }
@@ -143,7 +143,7 @@ TEST_F(SessionTest, AStateChangeSendsItsStateAndSetsTheHandshakeTimer) {
 }
 
 TEST_F(SessionTest, AFreshObjectHoldsNoStateUntilReset) {
-    RecordingSession fresh(host.get(), NetSide::Host, GalaxyID(client->GetUserId()));
+    RecordingSession fresh(host.get(), NetSide::Host, PeerId(client->GetUserId()));
     EXPECT_EQ(fresh.GetNetState(), NET_STATE_NONE);
     EXPECT_FALSE(fresh.started);
     EXPECT_FLOAT_EQ(fresh.handshakeTimer, 30.0f);
@@ -162,7 +162,7 @@ TEST_F(SessionTest, TheStatesAreLoggedAndPlayingUnlocksTheAchievementOnce) {
     EXPECT_TRUE(log->Has(L"Begin multiplayer session.", engLog::LEVEL_PLAIN));
     EXPECT_EQ(log->CountContaining(L"change state to PLAYING"), 1u);
     EXPECT_EQ(log->CountContaining(L"Begin multiplayer session."), 1u);
-    EXPECT_EQ(CGogAchievements::unlocked[NetworkBase::ACHIEVEMENT_SLIDERS], 1u);
+    EXPECT_EQ(OnlineAchievements::unlocked[NetworkBase::ACHIEVEMENT_SLIDERS], 1u);
 }
 
 TEST_F(SessionTest, TheHandshakeRunsDownOnlyWhileNotPlaying) {
@@ -328,7 +328,7 @@ TEST_F(SessionTest, ObjectsAlreadyGoneAreNeitherAnnouncedNorCorrectedButFadingOn
 
 TEST_F(SessionTest, ARefusedSendIsLoggedAndDropped) {
     Play();
-    RecordingSession lost(host.get(), NetSide::Host, GalaxyID(987654321));
+    RecordingSession lost(host.get(), NetSide::Host, PeerId(987654321));
     lost.Reset();
     lost.ChangeNetState(NET_STATE_PLAYING);
     EXPECT_TRUE(log->Has(L"Failed sending data to a client.", engLog::LEVEL_PLAIN));
@@ -339,17 +339,17 @@ TEST_F(SessionTest, ARefusedSendIsLoggedAndDropped) {
     // Nothing is tried again.
     lost.Update(0.1f);
     EXPECT_EQ(log->CountContaining(L"Failed sending data to a client."), 2u);
-    EXPECT_FALSE(lost.SendP2PData("x", 1, GalaxyID(987654321), NET_SEND_RELIABLE));
+    EXPECT_FALSE(lost.SendP2PData("x", 1, PeerId(987654321), NET_SEND_RELIABLE));
 }
 
 TEST_F(SessionTest, AFailedSendDoesNotStopTheNextReceive) {
-    EXPECT_FALSE(session.SendP2PData("x", 1, GalaxyID(987654321), NET_SEND_RELIABLE));
-    SendRaw(*client, NetMsgNetState{2}.Write(), GalaxyID(host->GetUserId()));
+    EXPECT_FALSE(session.SendP2PData("x", 1, PeerId(987654321), NET_SEND_RELIABLE));
+    SendRaw(*client, NetMsgNetState{2}.Write(), PeerId(host->GetUserId()));
     host->ProcessFrame();
     session.ReceiveAll();
     ASSERT_EQ(session.sideMessages.size(), 1u);
     EXPECT_EQ(session.sideMessages[0].first, NetMessageKind::NetState);
-    EXPECT_EQ(session.sideMessages[0].second, GalaxyID(client->GetUserId()));
+    EXPECT_EQ(session.sideMessages[0].second, PeerId(client->GetUserId()));
 }
 
 // A service whose peer keeps sending: every packet read brings another, as
@@ -383,7 +383,7 @@ public:
 TEST_F(SessionTest, TheReceiveLoopReadsOnlyWhatWaitedWhenItBegan) {
     FloodedService flood;
     for (int i = 0; i < 40; ++i) flood.waiting.push_back(NetMsgPing().Write());
-    RecordingSession side(&flood, NetSide::Client, GalaxyID(77));
+    RecordingSession side(&flood, NetSide::Client, PeerId(77));
     side.ReceiveAll();
     EXPECT_EQ(flood.read, 40);
     EXPECT_EQ(side.sideMessages.size(), 40u);
@@ -392,8 +392,8 @@ TEST_F(SessionTest, TheReceiveLoopReadsOnlyWhatWaitedWhenItBegan) {
 }
 
 TEST_F(SessionTest, TheReceiveLoopHandsEachPacketToTheTableWithTheTransportsSender) {
-    const GalaxyID clientId(client->GetUserId());
-    const GalaxyID hostId(host->GetUserId());
+    const PeerId clientId(client->GetUserId());
+    const PeerId hostId(host->GetUserId());
     SendRaw(*client, NetMsgPing().Write(), hostId);
     SendRaw(*client, NetMsgViewRect{1, {1.0f, 2.0f}, {3.0f, 4.0f}}.Write(), hostId);
     SendRaw(*client, Bytes{6, 2, 0}, hostId);  // short: refused by the table
@@ -415,8 +415,8 @@ TEST_F(SessionTest, TheReceiveLoopHandsEachPacketToTheTableWithTheTransportsSend
 }
 
 TEST_F(SessionTest, APeersDepartureShowsItsBannerAndDropsThePeer) {
-    const GalaxyID clientId(client->GetUserId());
-    const GalaxyID hostId(host->GetUserId());
+    const PeerId clientId(client->GetUserId());
+    const PeerId hostId(host->GetUserId());
     const struct {
         Bytes message;
         int32_t matchType;
@@ -442,7 +442,7 @@ TEST_F(SessionTest, APeersDepartureShowsItsBannerAndDropsThePeer) {
         EXPECT_EQ(MatchOver, c.over);
         EXPECT_EQ(MatchResult, c.result);
         EXPECT_TRUE(SpineScreenMessage::Instance()->showing);
-        EXPECT_EQ(session.removed, std::vector<GalaxyID>{clientId});
+        EXPECT_EQ(session.removed, std::vector<PeerId>{clientId});
     }
     EXPECT_EQ(log->CountContaining(L"Opponent death."), 2u);
 }
@@ -452,7 +452,7 @@ TEST_F(SessionTest, TheOpponentsDefeatRevealsItsCellsAndAMereLeaveDoesNot) {
     for (const Bytes& message : {NetMsgDisconnect().Write(), NetMsgOpponentDefeated().Write()}) {
         for (const vec2<int>& cell : AIManager::Instance()->opponentCells)
             world->SetCellFlags(cell.x, cell.y, CELL_UNREVEALED);
-        SendRaw(*client, message, GalaxyID(host->GetUserId()));
+        SendRaw(*client, message, PeerId(host->GetUserId()));
         host->ProcessFrame();
         session.ReceiveAll();
         const bool defeat = message[0] == NetMsgOpponentDefeated::KIND;
@@ -515,7 +515,7 @@ TEST_F(SessionTest, APeersSoundPlaysWhereThisSideHasLookedAndIsNotSentBack) {
         NetMsgPlaySound m;
         m.sound = static_cast<int32_t>(c.sound);
         m.position = c.at;
-        SendRaw(*client, m.Write(), GalaxyID(host->GetUserId()));
+        SendRaw(*client, m.Write(), PeerId(host->GetUserId()));
         host->ProcessFrame();
         session.ReceiveAll();
         EXPECT_EQ(bank->instances.size(), c.voices);
@@ -528,7 +528,7 @@ TEST_F(SessionTest, TheLobbysNetworkObjectGivesTheGameItsState) {
     Ref<Lobby> holder(new Lobby());
     Lobby& lobby = *holder;
     EXPECT_EQ(lobby.GetNetState(), 0);
-    auto* owned = new RecordingSession(host.get(), NetSide::Host, GalaxyID(client->GetUserId()));
+    auto* owned = new RecordingSession(host.get(), NetSide::Host, PeerId(client->GetUserId()));
     lobby.network.reset(owned);
     owned->Reset();
     EXPECT_EQ(lobby.GetNetState(), NET_STATE_STARTED);

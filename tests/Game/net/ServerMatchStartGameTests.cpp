@@ -11,7 +11,7 @@
 #include "PlayingGameFixture.h"
 #include "creatures/Battle.h"
 #include "creatures/Creature.h"
-#include "net/GOGServer.h"
+#include "net/MatchServer.h"
 #include "net/Lobby.h"
 #include "net/MatchStatistics.h"
 #include "net/NetMessages.h"
@@ -57,11 +57,11 @@ protected:
         game->multiplayer = 1;
         auto* holder = new HostLobby();
         LobbyInstance::Instance()->SetLobby(holder);
-        auto made = std::make_unique<GOGServer>();
+        auto made = std::make_unique<MatchServer>();
         server = made.get();
         server->SetService(host.get());
-        server->ownIdentity = GalaxyID(host->GetUserId());
-        server->SetupClients(GalaxyID(kLobby));
+        server->ownIdentity = PeerId(host->GetUserId());
+        server->SetupClients(PeerId(kLobby));
         server->WelcomeClients();
         server->Reset();
         holder->network = std::move(made);
@@ -91,7 +91,7 @@ protected:
     online::TestHub hub;
     std::unique_ptr<online::Service> host;
     std::unique_ptr<online::Service> client;
-    GOGServer* server = nullptr;
+    MatchServer* server = nullptr;
 };
 
 TEST_F(ServerMatchStartGameTest, AReadyClientGetsEveryCellOfTheLoadedLevel) {

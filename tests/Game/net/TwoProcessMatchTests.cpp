@@ -29,7 +29,7 @@ namespace {
 class PeerProcess {
 public:
     PeerProcess(const std::string& role, const std::string& folder, const std::vector<std::string>& environment,
-                const std::string& choice = {})
+                const std::string& choice = {}, const std::vector<std::string>& extra = {})
         : errorsPath(folder + "/errors.txt") {
         int ends[2];
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
@@ -41,6 +41,7 @@ public:
         options.errorsTo = errors ? fileno(errors) : -1;
         std::vector<std::string> arguments{NET_PEER_PROGRAM_PATH, role, folder, std::to_string(ends[1])};
         if (!choice.empty()) arguments.push_back(choice);
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
         pid = testsupport::Spawn(arguments, options);
         if (errors) std::fclose(errors);
         close(ends[1]);
@@ -221,6 +222,58 @@ TEST(TwoProcessMatchTest, AJoinedProcessPlaysTheHostsWorldAndEachDigReachesTheOt
     EXPECT_EQ(banner, "banner The connection to the other player was lost.");
 }
 
+// Each side's home colony, saved, with its dwarves and its stone.
+void AtHome(PeerProcess& side, const std::string& story) {
+    int dwarves = 0, stone = 0;
+    ASSERT_EQ(std::sscanf(side.WaitFor("home ", 60.0).c_str(), "home %d %d", &dwarves, &stone), 2) << story;
+    EXPECT_GE(dwarves, 5);
+    EXPECT_EQ(stone, 25);
+}
+
+std::string TwoStories(const PeerProcess& first, const PeerProcess& second) {
+    return "-- first:\n" + first.Lines() + first.Errors() + "-- second:\n" + second.Lines() + second.Errors();
+}
+
+// The host and the client that met in a lobby play one match of the mode,
+// announced by the banner of the key, on its level, each side's dwarves
+// walking on the other side too.
+void InOneMatch(PeerProcess& host, PeerProcess& client, int mode, const char* banner, const std::string& story) {
+    const std::string agreed = "mode " + std::to_string(mode) + " ";
+    for (PeerProcess* side : {&host, &client}) {
+        EXPECT_TRUE(side->Saw(agreed, 5.0)) << "both play one mode\n" << story;
+        EXPECT_TRUE(side->Saw(std::string("shown ") + banner, 5.0)) << story;
+        ASSERT_TRUE(side->Saw("level biome", 30.0)) << story;
+        side->since = side->lines.size();
+    }
+    ASSERT_TRUE(host.Saw("state 4", 30.0)) << story;
+    ASSERT_TRUE(client.Saw("state 4", 30.0)) << "the client received the world\n" << story;
+    EXPECT_TRUE(host.SeesDwarves(5, 5, 10.0)) << story;
+    EXPECT_TRUE(client.SeesDwarves(5, 5, 10.0)) << story;
+}
+
+// The match is over on both sides: the game mode and result, and the banner.
+void BothEnd(PeerProcess& a, PeerProcess& b, const std::string& mode, const std::string& banner,
+             const std::string& story) {
+    for (PeerProcess* side : {&a, &b}) {
+        EXPECT_TRUE(side->Saw(mode, 20.0)) << story;
+        EXPECT_TRUE(side->Saw(banner, 20.0)) << story;
+    }
+}
+
+// Back on the home level: the stock as saved and what came home, loose or
+// already in a dwarf's hands. The home dwarves start carrying the loose
+// stone into the stock at once, so on a slow machine part of it may
+// already lie there.
+void CameHome(PeerProcess& side, int gathered, const std::string& story) {
+    ASSERT_TRUE(side.Saw("level home", 20.0)) << story;
+    side.Send("stock stone");
+    int stock = -1, loose = -1;
+    const std::string reply = side.WaitFor("stock stone ", 5.0);
+    ASSERT_EQ(std::sscanf(reply.c_str(), "stock stone %d %d", &stock, &loose), 2) << reply << story;
+    EXPECT_GE(stock, 25) << "the stock as saved before the match";
+    EXPECT_EQ(stock + loose, 25 + gathered) << reply << story;
+}
+
 // Two home colonies with their lobbies, both loaded at once; the second
 // begins its search only after the first made its lobby and waits in it. A
 // real pair of players meets the same way, one found and one waiting;
@@ -238,11 +291,8 @@ public:
         ASSERT_GT(first.pid, 0);
         ASSERT_GT(second.pid, 0);
         for (PeerProcess* side : {&first, &second}) {
-            int dwarves = 0, stone = 0;
-            ASSERT_EQ(std::sscanf(side->WaitFor("home ", 60.0).c_str(), "home %d %d", &dwarves, &stone), 2)
-                << Story();
-            EXPECT_GE(dwarves, 5);
-            EXPECT_EQ(stone, 25);
+            AtHome(*side, Story());
+            if (::testing::Test::HasFatalFailure()) return;
         }
         first.Send("go");
         ASSERT_NE(first.WaitFor("log Done. Lobby:", 30.0), "") << Story();
@@ -253,36 +303,11 @@ public:
         host = first.Saw("log I am server.", 1.0) ? &first : &second;
         client = host == &first ? &second : &first;
         ASSERT_TRUE(client->Saw("log I am client.", 1.0)) << Story();
-        const std::string agreed = "mode " + std::to_string(mode) + " ";
-        for (PeerProcess* side : {&first, &second}) {
-            EXPECT_TRUE(side->Saw(agreed, 5.0)) << "both play one mode\n" << Story();
-            EXPECT_TRUE(side->Saw(std::string("shown ") + banner, 5.0)) << Story();
-            ASSERT_TRUE(side->Saw("level biome", 30.0)) << Story();
-            side->since = side->lines.size();
-        }
-        ASSERT_TRUE(host->Saw("state 4", 30.0)) << Story();
-        ASSERT_TRUE(client->Saw("state 4", 30.0)) << "the client received the world\n" << Story();
-        // Each side's dwarves walk on the other side too.
-        EXPECT_TRUE(first.SeesDwarves(5, 5, 10.0)) << Story();
-        EXPECT_TRUE(second.SeesDwarves(5, 5, 10.0)) << Story();
+        InOneMatch(*host, *client, mode, banner, Story());
     }
     // What both sides reported and logged, for a failure.
-    std::string Story() const {
-        return "-- first:\n" + first.Lines() + first.Errors() + "-- second:\n" + second.Lines() + second.Errors();
-    }
-    // Back on the home level: the stock as saved and what came home, loose
-    // or already in a dwarf's hands. The home dwarves start carrying the
-    // loose stone into the stock at once, so on a slow machine part of it
-    // may already lie there.
-    void CameHome(PeerProcess& side, int gathered) {
-        ASSERT_TRUE(side.Saw("level home", 20.0)) << Story();
-        side.Send("stock stone");
-        int stock = -1, loose = -1;
-        const std::string reply = side.WaitFor("stock stone ", 5.0);
-        ASSERT_EQ(std::sscanf(reply.c_str(), "stock stone %d %d", &stock, &loose), 2) << reply << Story();
-        EXPECT_GE(stock, 25) << "the stock as saved before the match";
-        EXPECT_EQ(stock + loose, 25 + gathered) << reply << Story();
-    }
+    std::string Story() const { return TwoStories(first, second); }
+    void CameHome(PeerProcess& side, int gathered) { ::CameHome(side, gathered, Story()); }
 
     testsupport::TempDir firstFolder, secondFolder;
     std::string port;
@@ -307,10 +332,7 @@ TEST(TwoProcessMatchTest, TwoColoniesMeetThroughTheLobbyPlayTogetherAndComeHomeW
     host.Send("gain stone 12");
     client.Send("gain stone 9");
     EXPECT_EQ(host.Ask("timeleft 1", "countdown"), -1) << "no countdown runs in a co-operative match";
-    for (PeerProcess* side : {&host, &client}) {
-        EXPECT_TRUE(side->Saw("mode 3 result 2", 10.0)) << pair.Story();
-        EXPECT_TRUE(side->Saw("shown ReturnToHome", 10.0)) << pair.Story();
-    }
+    BothEnd(host, client, "mode 3 result 2", "shown ReturnToHome", pair.Story());
     pair.CameHome(host, 12);
     pair.CameHome(client, 9);
 }
@@ -339,6 +361,71 @@ TEST(TwoProcessMatchTest, ACompetitiveMatchEndsWithOneSidesDefeatAndTheOthersVic
     EXPECT_TRUE(client.Saw("shown YouDefeat", 30.0)) << pair.Story();
     pair.CameHome(host, 0);
     pair.CameHome(client, 0);
+}
+
+// A competitive match that nobody loses ends on time: the host digs out the
+// biome's main chest in its half, its awards drop there, and the five
+// minutes the prize starts (cut short here) bring both sides home.
+TEST(TwoProcessMatchTest, TheMainPrizeOfACompetitiveMatchDropsItsAwardsAndItsMinutesBringBothHome) {
+    LobbyMatchPair pair("versus", 3);
+    pair.Meet(1, "WarGame");
+    if (HasFatalFailure()) return;
+    PeerProcess& host = *pair.host;
+    PeerProcess& client = *pair.client;
+
+    host.Send("stock money");
+    int stock = -1, before = -1;
+    ASSERT_EQ(std::sscanf(host.WaitFor("stock money ", 5.0).c_str(), "stock money %d %d", &stock, &before), 2);
+    host.Send("prize");
+    int x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(host.WaitFor("prize ", 5.0).c_str(), "prize %d %d", &x, &y), 2) << pair.Story();
+    EXPECT_GT(host.CutCountdown(1, 20.0), 290) << "the prize's five minutes\n" << pair.Story();
+    host.Send("stock money");
+    int after = -1;
+    ASSERT_EQ(std::sscanf(host.WaitFor("stock money ", 5.0).c_str(), "stock money %d %d", &stock, &after), 2);
+    EXPECT_GE(after - before, 20) << "the level's money award lies at the chest\n" << pair.Story();
+    EXPECT_FALSE(host.Saw("result dialog", 0.5)) << "a competitive match plays on after the prize";
+
+    // The host's time is up, and so is the client's.
+    BothEnd(host, client, "mode 3 ", "shown ", pair.Story());
+    pair.CameHome(host, 0);
+    pair.CameHome(client, 0);
+}
+
+// A friend's invitation: the first colony ticks "invite a friend", and its
+// closed lobby's text ("+connect_lobby <id>", what the overlay shows) is the
+// command line of the second, whose game joins that lobby without a search
+// as soon as its home colony plays; they play together and come home.
+TEST(TwoProcessMatchTest, AnInvitedFriendJoinsTheInvitingLobbyByItsIdentifier) {
+    testsupport::TempDir firstFolder, secondFolder;
+    const std::string port = DiscoveryPort(4);
+    PeerProcess first("match", firstFolder.path(), Environment(port, "Inviter"), "coop");
+    ASSERT_GT(first.pid, 0);
+    AtHome(first, first.Lines() + first.Errors());
+    if (HasFatalFailure()) return;
+    first.Send("invite");
+    const std::string invite = first.WaitFor("log invite: +connect_lobby ", 30.0);
+    ASSERT_NE(invite, "") << first.Lines() << first.Errors();
+    const std::string lobby = invite.substr(invite.rfind(' ') + 1);
+    EXPECT_TRUE(first.Saw("log Done. Lobby:", 1.0));
+
+    PeerProcess second("invited", secondFolder.path(), Environment(port, "Friend"), "coop",
+                       {"+connect_lobby", lobby});
+    ASSERT_GT(second.pid, 0);
+    const auto story = [&] { return TwoStories(first, second); };
+    AtHome(second, story());
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(second.Saw("log Join to lobby", 30.0)) << story();
+    for (PeerProcess* side : {&first, &second}) ASSERT_TRUE(side->Saw("log Found players", 30.0)) << story();
+    EXPECT_TRUE(first.Saw("log I am server.", 1.0)) << story();
+    EXPECT_TRUE(second.Saw("log I am client.", 1.0)) << story();
+    InOneMatch(first, second, 2, "FriendGame", story());
+    if (HasFatalFailure()) return;
+
+    EXPECT_EQ(first.Ask("timeleft 1", "countdown"), -1);
+    BothEnd(first, second, "mode 3 result 2", "shown ReturnToHome", story());
+    CameHome(first, 0, story());
+    CameHome(second, 0, story());
 }
 
 }  // namespace

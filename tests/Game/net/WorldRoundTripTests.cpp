@@ -14,8 +14,8 @@
 #include "WorldFixtures.h"
 #include "data/LevelConfig.h"
 #include "framework/core/TimerManager.h"
-#include "net/GOGClient.h"
-#include "net/GOGServer.h"
+#include "net/MatchClient.h"
+#include "net/MatchServer.h"
 #include "net/MatchStatistics.h"
 #include "online/TestHub.h"
 #include "session/BBox.h"
@@ -40,9 +40,9 @@ struct ReceivedWorld {
     std::vector<int32_t> values;
 };
 
-class WatchedClient : public GOGClient {
+class WatchedClient : public MatchClient {
 public:
-    void HandleMessage(int kind, const uint8_t* data, uint32_t size, GalaxyID sender) override {
+    void HandleMessage(int kind, const uint8_t* data, uint32_t size, PeerId sender) override {
         if (kind == static_cast<int>(NetMessageKind::WorldComplete) && !taken) {
             taken = true;
             const World& w = *CurrentWorld;
@@ -50,7 +50,7 @@ public:
                    w.horizonRow, w.phaseTimer, w.shopCell, w.trackedCell, w.spawnCells, {}};
             for (const LevelValue& v : LevelConfig::Instance()->values) got.values.push_back(v.value);
         }
-        GOGClient::HandleMessage(kind, data, size, sender);
+        MatchClient::HandleMessage(kind, data, size, sender);
     }
     bool taken = false;
     ReceivedWorld got;
@@ -118,7 +118,7 @@ protected:
     online::TestHub hub;
     std::unique_ptr<online::Service> hostService;
     std::unique_ptr<online::Service> clientService;
-    std::unique_ptr<GOGServer> server;
+    std::unique_ptr<MatchServer> server;
     std::unique_ptr<WatchedClient> client;
     LevelConfig* config = nullptr;
     testsupport::LogLines log;
@@ -144,17 +144,17 @@ TEST_F(WorldRoundTripTest, EveryPartOfASmallWorldArrivesAsTheHostHadIt) {
     nettest::TestLobby* played = nettest::InstallPlayingLobby(true, 0);
     played->state = 0;
 
-    server = std::make_unique<GOGServer>();
+    server = std::make_unique<MatchServer>();
     server->SetService(hostService.get());
-    server->ownIdentity = GalaxyID(hostService->GetUserId());
-    server->SetupClients(GalaxyID(lobby));
+    server->ownIdentity = PeerId(hostService->GetUserId());
+    server->SetupClients(PeerId(lobby));
     server->WelcomeClients();
     server->Reset();
     ASSERT_EQ(server->clients.size(), 1u);
     client = std::make_unique<WatchedClient>();
     client->SetService(clientService.get());
-    client->ownIdentity = GalaxyID(clientService->GetUserId());
-    client->expectedServer = GalaxyID(hostService->GetUserId());
+    client->ownIdentity = PeerId(clientService->GetUserId());
+    client->expectedServer = PeerId(hostService->GetUserId());
     client->Reset();
 
     // The client binds and reports ready; the host sends its world.
@@ -166,7 +166,7 @@ TEST_F(WorldRoundTripTest, EveryPartOfASmallWorldArrivesAsTheHostHadIt) {
         hostService->ProcessFrame();
         server->Update(frame);
     }
-    ASSERT_EQ(client->serverIdentity, GalaxyID(hostService->GetUserId()));
+    ASSERT_EQ(client->serverIdentity, PeerId(hostService->GetUserId()));
     ASSERT_FALSE(server->clients[0].transferPending);
     ASSERT_EQ(server->clients[0].state, NET_STATE_READY_SYNC);
 

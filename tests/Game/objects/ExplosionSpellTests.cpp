@@ -17,7 +17,7 @@
 #include "creatures/IEnemyBase.h"
 #include "framework/core/ValueAnimations.h"
 #include "monsters/MonstersManager.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "objects/BattleEntity.h"
 #include "objects/MExplosion.h"
 #include "session/Effecter.h"
@@ -64,7 +64,7 @@ protected:
         world->InitSpecialBlocks();
         game = StartPlaying();
         game->maxMana = game->mana = 100.0f;
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
     }
     ~ExplosionTest() override {
         MonstersManager::ClearInstance();
@@ -72,7 +72,7 @@ protected:
         Helper::ClearInstance();
         Sounds::ClearInstance();
         EnemyManager::ClearInstance();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
     }
 
     Item* Type(const char* name) const {
@@ -301,7 +301,7 @@ TEST_F(ExplosionTest, TheTenthCastOfTheProgramRunUnlocksTheAchievementAcrossGame
         world->objects.clear();
         game->CastSpell({4, 1}, Resource("explosion_scroll"));
         EXPECT_EQ(world->objects.size(), 1u);
-        EXPECT_EQ(CGogAchievements::unlocked[35], unlocked ? 1u : 0u) << "cast " << MExplosion::castCount;
+        EXPECT_EQ(OnlineAchievements::unlocked[35], unlocked ? 1u : 0u) << "cast " << MExplosion::castCount;
     }
     EXPECT_EQ(MExplosion::castCount, 11);
 }

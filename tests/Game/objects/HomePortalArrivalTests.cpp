@@ -10,7 +10,7 @@
 #include "dwarves/Skills.h"
 #include "dwarves/Worker.h"
 #include "data/LevelConfig.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "session/ProfileAccess.h"
 #include "objects/MainWarehouseEntity.h"
 #include "quests/TaskManager.h"
@@ -117,7 +117,7 @@ TEST_F(PlayingGameTest, AnArrivalBringsBackTheFallenDwarfWhoseSoulReachedTheKeep
     soul->hairColor = TBaseColor3<int>(40, 50, 60);
     soul->skills.entries.clear();
     ASSERT_TRUE(soul->skills.Add(SkillTypes()[0].name.hash, nullptr, 2.5f));
-    CGogAchievements::unlocked[46] = 0;
+    OnlineAchievements::unlocked[46] = 0;
     const int before = board->workers.Size();
 
     Worker* dwarf = portal->DeliverWorker();
@@ -130,7 +130,7 @@ TEST_F(PlayingGameTest, AnArrivalBringsBackTheFallenDwarfWhoseSoulReachedTheKeep
     EXPECT_EQ(keeper->signals, std::vector<std::string>{"alive"}) << "the first keeper only";
     EXPECT_TRUE(second->signals.empty());
     EXPECT_TRUE(plain->signals.empty());
-    EXPECT_EQ(CGogAchievements::unlocked[46], 1u);
+    EXPECT_EQ(OnlineAchievements::unlocked[46], 1u);
 
     // The revived one left, the others kept their order; nothing else went.
     ASSERT_EQ(board->workers.Size(), before);

@@ -19,7 +19,7 @@
 #include "framework/ui/engLayoutAnimation.h"
 #include "framework/ui/engLayoutEffect.h"
 #include "framework/ui/engLayoutObject.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "objects/LevelPortal.h"
 #include "session/GameSaveHeader.h"
 #include "ui/LayoutHintInGameObj.h"
@@ -72,13 +72,13 @@ protected:
         Map(rows);
         world->viewportSize = vec2<int>(800, 600);
         world->scroll = vec2<float>();
-        CGogAchievements::ClearState();
-        CGogAchievements::progress[LevelPortal::ACHIEVEMENT_INDEX] = 0;
+        OnlineAchievements::ClearState();
+        OnlineAchievements::progress[LevelPortal::ACHIEVEMENT_INDEX] = 0;
     }
     ~LevelPortalTest() override {
         world->objects.clear();
-        CGogAchievements::ClearState();
-        CGogAchievements::progress[LevelPortal::ACHIEVEMENT_INDEX] = 0;
+        OnlineAchievements::ClearState();
+        OnlineAchievements::progress[LevelPortal::ACHIEVEMENT_INDEX] = 0;
         engLocal::ClearInstance();
         SaveVersion = savedVersion;
     }
@@ -250,7 +250,7 @@ TEST_F(LevelPortalTest, TheLastPartFliesInThenTheGateFadesInAndTheEffectsStart) 
         engParticleManager::ClearInstance();
         if (c.tail) PutEffect("tail");
         world->objects.clear();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         LevelPortal* portal = Portal();
         ASSERT_NE(portal, nullptr);
         portal->InsertResource(Res("crystal"), vec2<float>(300.0f, 100.0f));
@@ -258,7 +258,7 @@ TEST_F(LevelPortalTest, TheLastPartFliesInThenTheGateFadesInAndTheEffectsStart) 
         const vec2<float> drop(60.0f, 420.0f);
         portal->InsertResource(Res("gold"), drop);
         EXPECT_TRUE(portal->complete);
-        EXPECT_EQ(CGogAchievements::unlocked[27], 1u);
+        EXPECT_EQ(OnlineAchievements::unlocked[27], 1u);
         EXPECT_EQ(portal->trail != nullptr, c.tail);
         EXPECT_EQ(portal->flyingObject, Object(*portal, "top"));
         EXPECT_EQ(portal->flightStart, drop);
@@ -305,14 +305,14 @@ TEST_F(LevelPortalTest, TheAchievementComesOnlyWhenTheRunningGameCountsItFromZer
     } cases[] = {{0, true}, {1, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.counter);
-        CGogAchievements::ClearState();
-        CGogAchievements::progress[27] = c.counter;
+        OnlineAchievements::ClearState();
+        OnlineAchievements::progress[27] = c.counter;
         LevelPortal* portal = Portal();
         ASSERT_NE(portal, nullptr);
-        EXPECT_EQ(CGogAchievements::unlocked[27], 0u) << "not before it is complete";
+        EXPECT_EQ(OnlineAchievements::unlocked[27], 0u) << "not before it is complete";
         portal->CompleteAllParts();
         EXPECT_TRUE(portal->complete);
-        EXPECT_EQ(CGogAchievements::unlocked[27], c.unlocked ? 1u : 0u);
+        EXPECT_EQ(OnlineAchievements::unlocked[27], c.unlocked ? 1u : 0u);
     }
 }
 
@@ -430,7 +430,7 @@ TEST_F(LevelPortalTest, AClickOnTheCompletePortalFinishesTheLevelOnce) {
     EXPECT_TRUE(portal->selectable);
     EXPECT_FALSE(portal->selected);
     EXPECT_EQ(game->mode, GameMode::LevelFinished);
-    EXPECT_EQ(CGogAchievements::unlocked[8], 1u);
+    EXPECT_EQ(OnlineAchievements::unlocked[8], 1u);
     game->mode = GameMode::Play;
     portal->Update(0.1f);
     EXPECT_EQ(game->mode, GameMode::Play) << "once";

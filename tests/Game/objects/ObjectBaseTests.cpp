@@ -13,7 +13,7 @@
 #include "framework/core/StreamHelpers.h"
 #include "framework/media/engParticleEmitterRef.h"
 #include "session/Render.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
 #include "session/GameSaveHeader.h"
@@ -64,12 +64,12 @@ protected:
         // A 800 x 600 view over the top left of the map.
         world->viewportSize = vec2<int>(800, 600);
         world->scroll = vec2<float>();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
     }
     ~ObjectBaseTest() override {
         world->objects.clear();
         world->dynamicObjects.clear();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         SaveVersion = savedVersion;
     }
 
@@ -312,9 +312,9 @@ TEST_F(ObjectBaseTest, ALostShareDropsTheRestOfTheIngredientsOrTheBlocksOwnDrops
 
 TEST_F(ObjectBaseTest, ThePyramidTreasuryUnlocksTombRaiderAndDropsItsBlock) {
     Map({"...", "..."});
-    CGogAchievements::unlocked[3] = 1;
+    OnlineAchievements::unlocked[3] = 1;
     Place("pyramid_treasury", 1, 0)->DropMaterials();
-    EXPECT_EQ(CGogAchievements::unlocked[25], 1u);
+    EXPECT_EQ(OnlineAchievements::unlocked[25], 1u);
     EXPECT_EQ(DroppedResources(), std::vector<int>{Resource("gold")});
 }
 

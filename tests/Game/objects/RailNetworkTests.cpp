@@ -136,18 +136,18 @@ TEST_F(RailTest, TakingUpARailCellMarksTheTrolleyOrSwitchOnItAndDropsItsBlock) {
 
 TEST_F(RailTest, ALineOf101CellsUnlocksTheRailwaymanOnce) {
     RailRow(110, 0, 99);
-    EXPECT_EQ(CGogAchievements::unlocked[RailManager::ACH_RAILWAYMAN], 0u) << "100 cells";
+    EXPECT_EQ(OnlineAchievements::unlocked[RailManager::ACH_RAILWAYMAN], 0u) << "100 cells";
     Network()->AddRail({100, 1});
-    EXPECT_EQ(CGogAchievements::unlocked[RailManager::ACH_RAILWAYMAN], 1u) << "101 cells";
+    EXPECT_EQ(OnlineAchievements::unlocked[RailManager::ACH_RAILWAYMAN], 1u) << "101 cells";
     // Two short lines joined into a long one count too.
-    CGogAchievements::ClearState();
+    OnlineAchievements::ClearState();
     RailManager::ClearInstance();
     for (int x = 0; x <= 100; ++x)
         if (x != 50) Network()->AddRail({x, 1});
-    EXPECT_EQ(CGogAchievements::unlocked[RailManager::ACH_RAILWAYMAN], 0u);
+    EXPECT_EQ(OnlineAchievements::unlocked[RailManager::ACH_RAILWAYMAN], 0u);
     Network()->AddRail({50, 1});
     EXPECT_EQ(Segments(), "1:[0,100]");
-    EXPECT_EQ(CGogAchievements::unlocked[RailManager::ACH_RAILWAYMAN], 1u);
+    EXPECT_EQ(OnlineAchievements::unlocked[RailManager::ACH_RAILWAYMAN], 1u);
 }
 
 TEST_F(RailTest, ACallSendsTheNearestFreeTrolleyAndTurnsTheSwitchesItsWay) {

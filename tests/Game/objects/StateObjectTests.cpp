@@ -18,7 +18,7 @@
 #include "framework/core/engMemoryFile.h"
 #include "framework/media/SpineAnimationEntity.h"
 #include "framework/media/SpineAnimator.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "net/NetMessage.h"
 #include "net/NetworkHelper.h"
 #include "objects/ChestEntity.h"
@@ -79,14 +79,14 @@ protected:
                 "</items>");
         world->LoadItems("data/items.xml");
         ChestEntity::boostChestsOpened = 0;
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
     }
     ~StateObjectTest() override {
         world->objects.clear();
         SpineAnimator::ClearInstance();
         LevelConfig::ClearInstance();
         Frustum::ClearInstance();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         ChestEntity::boostChestsOpened = 0;
         ResetMatchStats();
         SaveVersion = savedVersion;
@@ -417,11 +417,11 @@ TEST_F(StateObjectTest, TheFifthBoostChestOpenedHereOnABiomeLevelUnlocksOverboos
     open("box", false);
     open("bare_box", true);
     EXPECT_EQ(ChestEntity::boostChestsOpened, 4) << "a peer's opening and a plain chest do not count";
-    EXPECT_EQ(CGogAchievements::unlocked[ChestEntity::ACHIEVEMENT_OVERBOOST], 0u);
+    EXPECT_EQ(OnlineAchievements::unlocked[ChestEntity::ACHIEVEMENT_OVERBOOST], 0u);
     EXPECT_FLOAT_EQ(MatchTotals.own[1], 4.0f);
     open("box", true);
     EXPECT_EQ(ChestEntity::boostChestsOpened, 5);
-    EXPECT_EQ(CGogAchievements::unlocked[ChestEntity::ACHIEVEMENT_OVERBOOST], 1u);
+    EXPECT_EQ(OnlineAchievements::unlocked[ChestEntity::ACHIEVEMENT_OVERBOOST], 1u);
 
     // The biome's main chest scores more and only where it was opened.
     open("main_box", true);

@@ -27,7 +27,7 @@
 #include "framework/ui/engInput.h"
 #include "framework/ui/engLayoutText.h"
 #include "monsters/MonstersManager.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "objects/ImpSummoning.h"
 #include "objects/MPortalBiome.h"
 #include "objects/MainWarehouseEntity.h"
@@ -103,7 +103,7 @@ struct SummonSpellTest : worldtest::WorldTest {
         for (const char* key : {"MaxImps", "TooFar", "UpgradeNeed"})
             engLocal::Instance()->strings[HashStringBase<32>(key)] = testsupport::Wide(std::string("text of ") + key);
         engLocal::Instance()->strings[HashStringBase<32>("DwarfsSoFew")] = L"at least %1 dwarves";
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         game = StartPlaying();
         game->maxMana = game->mana = 100.0f;
         lobby = new SummonLobby();
@@ -115,7 +115,7 @@ struct SummonSpellTest : worldtest::WorldTest {
         AIManager::ClearInstance();
         Helper::ClearInstance();
         engLocal::ClearInstance();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
     }
 
     const Item* Type(const char* name) const { return world->FindItem(HashStringBase<32>(name)); }
@@ -176,7 +176,7 @@ TEST_F(SummonSpellTest, ImpsAppearAtTheCellAndOnlyANetworkMatchLimitsThem) {
         SCOPED_TRACE(c.name);
         MonstersManager::ClearInstance();
         Helper::ClearInstance();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         game->multiplayer = c.network ? 1 : 0;
         if (c.network) nettest::InstallPlayingLobby(false);
         const vec2<int> aside(12, 16);
@@ -193,7 +193,7 @@ TEST_F(SummonSpellTest, ImpsAppearAtTheCellAndOnlyANetworkMatchLimitsThem) {
         if (*c.hint) {
             EXPECT_EQ(Hint(), std::string("text of ") + c.hint);
             EXPECT_EQ(creatures.size(), before);
-            EXPECT_EQ(CGogAchievements::unlocked[6], 0u);
+            EXPECT_EQ(OnlineAchievements::unlocked[6], 0u);
             continue;
         }
         EXPECT_EQ(Hint(), "");
@@ -208,7 +208,7 @@ TEST_F(SummonSpellTest, ImpsAppearAtTheCellAndOnlyANetworkMatchLimitsThem) {
             EXPECT_LT(imp.timedActionTimer, 2.5f);
             EXPECT_EQ(imp.tint.a, 0);
         }
-        EXPECT_EQ(CGogAchievements::unlocked[6], 1u);
+        EXPECT_EQ(OnlineAchievements::unlocked[6], 1u);
     }
 }
 

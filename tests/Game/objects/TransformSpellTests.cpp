@@ -18,7 +18,7 @@
 #include "framework/core/engMemoryFile.h"
 #include "monsters/MonstersManager.h"
 #include "monsters/Zombie.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "objects/TransformSpell.h"
 #include "quests/TaskManager.h"
 #include "session/GameSaveHeader.h"
@@ -57,15 +57,15 @@ protected:
                 "<params><param name='dest_creature' value='slug'/></params></item>"
                 "<item name='hollow' properties='magic_transform,healt=10'/></items>");
         world->LoadItems("data/items.xml");
-        CGogAchievements::ClearState();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
+        OnlineAchievements::ClearState();
     }
     ~TransformSpellTest() override {
         TaskManager::ClearInstance();
         MonstersManager::ClearInstance();
         EnemyManager::ClearInstance();
-        CGogAchievements::ClearState();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
+        OnlineAchievements::ClearState();
         CurrentWorld = nullptr;
     }
 
@@ -207,20 +207,20 @@ TEST_F(TransformSpellTest, AfterTwoSecondsEachTakenCreatureIsReplacedWithAThrow)
 }
 
 TEST_F(TransformSpellTest, TheFiftiethTransformedCreatureUnlocksTheAchievementOnce) {
-    CGogAchievements::progress[18] = 47;
+    OnlineAchievements::progress[18] = 47;
     std::vector<Ref<SlugVictim>> victims;
     for (int i = 0; i < 2; ++i) victims.push_back(Victim(2 + i, 2, 1.0f));
     EnemyManager::Instance()->SortTargets();
     ASSERT_TRUE(CastTransform(Centre(2, 2), Type("slugs"), 1.0f));
-    EXPECT_EQ(CGogAchievements::progress[18], 49);
-    EXPECT_EQ(CGogAchievements::unlocked[18], 0u);
+    EXPECT_EQ(OnlineAchievements::progress[18], 49);
+    EXPECT_EQ(OnlineAchievements::unlocked[18], 0u);
     // Out of the first cast's reach, so those two are not taken twice.
     victims.push_back(Victim(8, 4, 1.0f));
     victims.push_back(Victim(9, 4, 1.0f));
     EnemyManager::Instance()->SortTargets();
     ASSERT_TRUE(CastTransform(Centre(8, 4), Type("slugs"), 1.0f));
-    EXPECT_EQ(CGogAchievements::progress[18], 51);
-    EXPECT_EQ(CGogAchievements::unlocked[18], 1u);
+    EXPECT_EQ(OnlineAchievements::progress[18], 51);
+    EXPECT_EQ(OnlineAchievements::unlocked[18], 1u);
 }
 
 TEST_F(TransformSpellTest, ASavedTaskKeepsOnlyItsFlagSoTheReplacementIsLost) {

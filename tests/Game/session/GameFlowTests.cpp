@@ -23,7 +23,7 @@
 #include "framework/core/engTimer.h"
 #include "framework/ui/DialogManager.h"
 #include "monsters/MonstersManager.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "net/Lobby.h"
 #include "net/LobbyInstance.h"
 #include "net/NetworkHelper.h"
@@ -111,7 +111,7 @@ struct GameFlowTest : datatest::DataTest {
     GameFlowTest() {
         DialogManager::ClearInstance();
         NotifyManager::ClearInstance();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         MatchType = MATCH_NONE;
         lobby = new RecordingLobby();
         LobbyInstance::Instance()->SetLobby(lobby);
@@ -128,7 +128,7 @@ struct GameFlowTest : datatest::DataTest {
         TimerManager::ClearInstance();
         DialogManager::ClearInstance();
         g_ProfileAccess = ProfileAccess();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         ClosedLobby = false;
         ResetMatchStats();
         MatchType = MATCH_NONE;
@@ -449,7 +449,7 @@ TEST_F(GameFlowTest, AFinishedPartUnlocksItsAchievementAndAsksTheRightQuestion) 
         EXPECT_TRUE(game->paused);
         ASSERT_TRUE(game->confirmDialog);
         EXPECT_EQ(game->confirmDialog->GetLayoutName(), c.layout);
-        EXPECT_EQ(CGogAchievements::unlocked[c.achievement], 1u);
+        EXPECT_EQ(OnlineAchievements::unlocked[c.achievement], 1u);
     }
     // A single-level game has no next part.
     game->mode = GameMode::Play;
@@ -541,7 +541,7 @@ TEST_F(GameFlowTest, ThreeHiredMercenariesArriveAfterSixSevenAndEightSeconds) {
     }
     EXPECT_EQ(world->GetResourceAmount(gold), 30);
     EXPECT_EQ(recruit->state, "action");
-    EXPECT_EQ(CGogAchievements::progress[CGogAchievements::MERCENARIES_HIRED], 3);
+    EXPECT_EQ(OnlineAchievements::progress[OnlineAchievements::MERCENARIES_HIRED], 3);
     EXPECT_EQ(game->mode, GameMode::Play);
     EXPECT_FALSE(game->recruitDialog);
 }
@@ -589,20 +589,20 @@ TEST_F(GameFlowTest, AFiftiethMercenaryUnlocksItsAchievementAndOnePortalHiresNob
     game->world = world;
     const int gold = Resource("gold");
     world->ChangeResourceAmount(gold, 100, true);
-    CGogAchievements::progress[CGogAchievements::MERCENARIES_HIRED] = 49;
+    OnlineAchievements::progress[OnlineAchievements::MERCENARIES_HIRED] = 49;
     world->spawnCells = {{3, 4}};
     Put<RecruitDialog>(game->recruitDialog, OK, GameMode::Play)->entries = {{1, "goblin", 1}};
     game->mode = GameMode::Recruit;
     game->Update(0.0f);
     EXPECT_TRUE(game->timedSpawns.empty());
-    EXPECT_EQ(CGogAchievements::unlocked[54], 0u);
+    EXPECT_EQ(OnlineAchievements::unlocked[54], 0u);
 
     world->spawnCells = {{3, 4}, {8, 4}};
     Put<RecruitDialog>(game->recruitDialog, OK, GameMode::Play)->entries = {{1, "goblin", 1}};
     game->mode = GameMode::Recruit;
     game->Update(0.0f);
     EXPECT_EQ(game->timedSpawns.size(), 1u);
-    EXPECT_EQ(CGogAchievements::unlocked[54], 1u);
+    EXPECT_EQ(OnlineAchievements::unlocked[54], 1u);
 }
 
 TEST_F(GameFlowTest, AHireIsToldToThePeerOnlyInANetworkGame) {

@@ -18,7 +18,7 @@
 #include "data/Config.h"
 #include "data/LevelConfig.h"
 #include "dwarves/CharLevels.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "quests/PrizeManager.h"
 #include "quests/QuestsManager.h"
 #include "quests/TaskManager.h"

@@ -23,7 +23,7 @@
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/engMemoryFile.h"
 #include "framework/ui/engLayoutObject.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "objects/DwarfGhost.h"
 #include "quests/PrizeManager.h"
 #include "quests/QuestsManager.h"
@@ -114,15 +114,15 @@ TEST_F(GameSavingTest, SaveLoadSaveGivesTheSameBytes) {
     game->collectedCounts = {{1, 4}, {2, 6}};
     game->siegeMode = 1;
     GameClock = 77.0f;
-    CGogAchievements::unlocked[3] = 1;
-    CGogAchievements::progress[3] = 40;
-    CGogAchievements::stored[3] = 1;
+    OnlineAchievements::unlocked[3] = 1;
+    OnlineAchievements::progress[3] = 40;
+    OnlineAchievements::stored[3] = 1;
 
     const std::string first = Written();
     game->hud->slots[0] = -1;
     game->collectedCounts.clear();
     GameClock = 0.0f;
-    CGogAchievements::ClearState();
+    OnlineAchievements::ClearState();
     ASSERT_TRUE(Read(first));
     EXPECT_TRUE(consumed);
 
@@ -141,7 +141,7 @@ TEST_F(GameSavingTest, SaveLoadSaveGivesTheSameBytes) {
     EXPECT_EQ(game->collectedCounts.size(), 2u);
     EXPECT_EQ(game->siegeMode, 1);
     EXPECT_EQ(GameClock, 77.0f);
-    EXPECT_EQ(CGogAchievements::progress[3], 40);
+    EXPECT_EQ(OnlineAchievements::progress[3], 40);
     EXPECT_EQ(game->aiManager, AIManager::PeekInstance());
 
     world->fallingBlocks[0].effectSlot = 3;
@@ -226,7 +226,7 @@ TEST_F(GameSavingTest, EveryOlderFormLoadsWithItsAbsentFieldsAtTheirDefaults) {
         PrizeManager::Instance()->state = 0;
         LevelConfig::Instance()->header->title = L"Running";
         LevelConfig::Instance()->header->techMode = TechTree;
-        CGogAchievements::unlocked[5] = CGogAchievements::progress[5] = CGogAchievements::stored[5] = 0;
+        OnlineAchievements::unlocked[5] = OnlineAchievements::progress[5] = OnlineAchievements::stored[5] = 0;
         ASSERT_TRUE(Read(GameOfVersion(v)));
         EXPECT_TRUE(consumed);
         EXPECT_EQ(SaveVersion, v);
@@ -245,9 +245,9 @@ TEST_F(GameSavingTest, EveryOlderFormLoadsWithItsAbsentFieldsAtTheirDefaults) {
         EXPECT_EQ(LevelConfig::Instance()->header->title, v >= 153 ? L"Old hall" : L"Running");
         // Before the achievements section they start cleared with progress
         // 27 at 1; stored copies unlocked before it was saved.
-        EXPECT_EQ(CGogAchievements::progress[5], v >= 183 ? 5 : 0);
-        EXPECT_EQ(CGogAchievements::progress[27], v >= 183 ? 27 : 1);
-        EXPECT_EQ(CGogAchievements::stored[5], v >= 259 ? 0 : (v >= 183 ? 1 : 0));
+        EXPECT_EQ(OnlineAchievements::progress[5], v >= 183 ? 5 : 0);
+        EXPECT_EQ(OnlineAchievements::progress[27], v >= 183 ? 27 : 1);
+        EXPECT_EQ(OnlineAchievements::stored[5], v >= 259 ? 0 : (v >= 183 ? 1 : 0));
     }
 }
 
@@ -258,7 +258,7 @@ TEST_F(GameSavingTest, AnAchievementEarnedBeforeTheStatisticsIsSentByTheNextLoad
     online::TestHub hub;
     struct Release {
         ~Release() {
-            CGogAchievements::Destroy();
+            OnlineAchievements::Destroy();
             ListenerManager::ClearInstance();
             online::DestroyService();
             online::SelectBackend(nullptr);
@@ -270,18 +270,18 @@ TEST_F(GameSavingTest, AnAchievementEarnedBeforeTheStatisticsIsSentByTheNextLoad
     ListenerManager::Instance();
     service->RequestSignIn();
     service->ProcessFrame();
-    ASSERT_NE(CGogAchievements::current, nullptr);
-    CGogAchievements::progress[CGogAchievements::MERCENARIES_HIRED] = 7;
-    CGogAchievements::Unlock(30, "ACH_LONG_PLAYING", false);
+    ASSERT_NE(OnlineAchievements::current, nullptr);
+    OnlineAchievements::progress[OnlineAchievements::MERCENARIES_HIRED] = 7;
+    OnlineAchievements::Unlock(30, "ACH_LONG_PLAYING", false);
     const std::string saved = Written();
     EXPECT_EQ(hub.storeCalls, 0);
 
     service->ProcessFrame();
-    ASSERT_TRUE(CGogAchievements::current->received);
-    CGogAchievements::ClearState();
+    ASSERT_TRUE(OnlineAchievements::current->received);
+    OnlineAchievements::ClearState();
     ASSERT_TRUE(Read(saved));
-    EXPECT_EQ(CGogAchievements::progress[CGogAchievements::MERCENARIES_HIRED], 7);
-    EXPECT_EQ(CGogAchievements::stored[30], 1);
+    EXPECT_EQ(OnlineAchievements::progress[OnlineAchievements::MERCENARIES_HIRED], 7);
+    EXPECT_EQ(OnlineAchievements::stored[30], 1);
     EXPECT_EQ(hub.storeCalls, 1);
     EXPECT_TRUE(hub.stored[service->GetUserId()].achievements["ACH_LONG_PLAYING"]);
 }
@@ -477,7 +477,7 @@ protected:
             ++profileSaves;
             return true;
         };
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         // The log is a file too.
         engine.engine.refuseWriteUnder = L"/user/saves/";
         game->playTime = 125.0f;
@@ -485,7 +485,7 @@ protected:
     }
     ~SlotFiles() override {
         GameSaves::ClearInstance();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
     }
 
     static std::wstring Slot(const std::wstring& name) { return L"/user/saves/slot3/" + name; }
@@ -739,10 +739,10 @@ TEST_F(SlotFiles, LongPlayingIsGrantedByEverySaveFrom360000Seconds) {
         bool granted;
     } cases[] = {{359999.0f, false}, {360000.0f, true}, {500000.0f, true}};
     for (const auto& c : cases) {
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         profilePlayTime = c.seconds;
         ASSERT_TRUE(game->SaveGameFile());
-        EXPECT_EQ(CGogAchievements::unlocked[30], c.granted ? 1u : 0u) << c.seconds;
+        EXPECT_EQ(OnlineAchievements::unlocked[30], c.granted ? 1u : 0u) << c.seconds;
     }
 }
 

@@ -16,7 +16,7 @@
 #include "framework/ui/engLayout.h"
 #include "framework/ui/engLayoutImageHolder.h"
 #include "framework/ui/engLayoutText.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "session/Game.h"
 #include "session/Messager.h"
 #include "session/ProfileAccess.h"
@@ -116,12 +116,12 @@ protected:
     BestiaryLoadTest() {
         metList.clear();
         g_ProfileAccess.metCreatures = [] { return &metList; };
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         Messager::ClearInstance();
     }
     ~BestiaryLoadTest() override {
         g_ProfileAccess = ProfileAccess();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         Messager::ClearInstance();
         XmlLoader::ClearInstance();
         DeveloperMode = false;
@@ -160,13 +160,13 @@ TEST_F(BestiaryLoadTest, ACatalogueSeenWholeUnlocksItsAchievementAnEmptyOneToo) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         PutCatalogue(c.beasts);
         metList = c.met;
         Ref<DiaryDialog> d(new DiaryDialog(DiaryDialog::NOTES));
         d->LoadBestiary();
         EXPECT_EQ(testsupport::UnlockedAchievements().count(DiaryDialog::ACHIEVEMENT_ALL_BESTIARY) == 1, c.unlocked);
-        EXPECT_EQ(std::string(CGogAchievements::IDENTIFIERS[DiaryDialog::ACHIEVEMENT_ALL_BESTIARY]),
+        EXPECT_EQ(std::string(OnlineAchievements::IDENTIFIERS[DiaryDialog::ACHIEVEMENT_ALL_BESTIARY]),
                   "ACH_OPEN_ALL_BEASTIARY");
     }
 }
@@ -235,12 +235,12 @@ protected:
     BestiaryPagesTest() {
         metList.clear();
         g_ProfileAccess.metCreatures = [] { return &metList; };
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
     }
     ~BestiaryPagesTest() override {
         dialog.Reset();
         g_ProfileAccess = ProfileAccess();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
     }
     DiaryDialog& OpenDialog(int tab) {
         dialog = new DiaryDialog(tab);

@@ -19,7 +19,7 @@
 #include "framework/ui/DialogManager.h"
 #include "framework/ui/engLayoutButton.h"
 #include "framework/ui/engLayoutText.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "quests/QuestsManager.h"
 #include "session/GameDialogs.h"
 #include "ui/CharInvActionMenu.h"
@@ -475,16 +475,16 @@ TEST_F(CharInvSheetTest, ScrollsTeachUntilTheyCannotAndTheHundredthUnlocksTheAch
     ASSERT_TRUE(sheet->actionMenu);
     EXPECT_TRUE(Shows(sheet, "rodad_but")) << "a scroll has its description";
 
-    CGogAchievements::ClearState();
+    OnlineAchievements::ClearState();
     CharInvDialog::scrollsRead = 98;
     sheet->actionMenu->OnCommand(sheet->actionMenu->entries[0]);
     ASSERT_EQ(dwarf->skills.entries.size(), 1u);
     EXPECT_FLOAT_EQ(dwarf->skills.entries[0].value, 10.0f);
     EXPECT_EQ(item.GetStockCount(), 2);
-    EXPECT_EQ(CGogAchievements::unlocked[38], 0u);
+    EXPECT_EQ(OnlineAchievements::unlocked[38], 0u);
     sheet->actionMenu->OnCommand(sheet->actionMenu->entries[0]);
     EXPECT_EQ(CharInvDialog::scrollsRead, 100);
-    EXPECT_EQ(CGogAchievements::unlocked[38], 1u);
+    EXPECT_EQ(OnlineAchievements::unlocked[38], 1u);
 
     // At 100 the scroll teaches nothing: kept, and the warning shows until
     // its "cancel".

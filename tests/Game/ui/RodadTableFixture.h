@@ -17,7 +17,7 @@
 #include "framework/ui/engLayoutObject.h"
 #include "framework/ui/engLayoutHint.h"
 #include "framework/ui/engLayoutText.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "quests/QuestsManager.h"
 #include "session/Game.h"
 #include "session/GameSaveHeader.h"
@@ -111,7 +111,7 @@ inline const char* kCraftRecipes =
 class RodadTableTest : public worldtest::WorldTest {
 protected:
     RodadTableTest() {
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         LoadFixtureBlocks("<block name='bench' file='gfx/bench' through='true' properties='workbench,device'/>");
         LoadTables(kCraftResources, kCraftRecipes);
         for (Recipe& recipe : world->recipes) recipe.enabled = true;
@@ -142,7 +142,7 @@ protected:
         NotifyManager::ClearInstance();
         Helper::ClearInstance();
         engLocal::ClearInstance();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
     }
 
     int R(const char* name) const { return Resource(name); }

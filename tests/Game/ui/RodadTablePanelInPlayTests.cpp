@@ -5,7 +5,7 @@
 
 #include "PlayingGameFixture.h"
 #include "framework/core/TimerManager.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "ui/InventoryDialog.h"
 #include "ui/RodadTablePanel.h"
 
@@ -30,7 +30,7 @@ TEST_F(RodadTableInPlayTest, AWorkbenchIsCraftedFromTheStockAndReachesItWhenTheS
     world.ChangeResourceAmount(planks, 3 - world.GetResourceAmount(planks), true);
     world.ChangeResourceAmount(stick, 2 - world.GetResourceAmount(stick), true);
     const int benches = world.GetResourceAmount(bench);
-    CGogAchievements::unlocked[4] = 0;
+    OnlineAchievements::unlocked[4] = 0;
 
     game->ToggleInventoryDialog(false);
     ASSERT_EQ(game->mode, GameMode::Inventory);
@@ -51,7 +51,7 @@ TEST_F(RodadTableInPlayTest, AWorkbenchIsCraftedFromTheStockAndReachesItWhenTheS
     ASSERT_TRUE(panel->Rodad(game->inventoryDialog.Get()));
     EXPECT_EQ(panel->resultCount, 1);
     EXPECT_TRUE(panel->IsGridEmpty());
-    EXPECT_EQ(CGogAchievements::unlocked[4], 1u);
+    EXPECT_EQ(OnlineAchievements::unlocked[4], 1u);
     EXPECT_EQ(world.GetResourceAmount(bench), benches) << "the unit waits in the result slot";
     Step(90);
 

@@ -122,8 +122,8 @@ TEST_F(RodadTableTest, TenAtATimeMakesSevenCraftsOfTwoFromTwentyThreeWood) {
     EXPECT_EQ(RecipeNamed("plank").rodadCount, 7);
     EXPECT_TRUE(panel->IsGridEmpty());
     EXPECT_EQ(panel->craftedProducts, std::vector<int32_t>{R("plank")});
-    EXPECT_EQ(CGogAchievements::unlocked[4], 1u);
-    EXPECT_EQ(CGogAchievements::unlocked[14], 0u);
+    EXPECT_EQ(OnlineAchievements::unlocked[4], 1u);
+    EXPECT_EQ(OnlineAchievements::unlocked[14], 0u);
 
     panel->TakeResult();
     EXPECT_EQ(Stock("plank"), 14);
@@ -301,14 +301,14 @@ TEST_F(RodadTableTest, TwoHundredWaitingUnitsMakeAMegaCrafter) {
     dialog->countMultiplier = 10;
     ASSERT_TRUE(panel->Rodad(dialog.Get()));
     EXPECT_EQ(panel->resultCount, 40);
-    EXPECT_EQ(CGogAchievements::unlocked[14], 0u);
+    EXPECT_EQ(OnlineAchievements::unlocked[14], 0u);
     Put("gem", {4});
     panel->MatchGrid();
     dialog->countMultiplier = 50;
     ASSERT_TRUE(panel->Rodad(dialog.Get()));
     EXPECT_EQ(panel->resultCount, 240);
-    EXPECT_EQ(CGogAchievements::unlocked[14], 1u);
-    EXPECT_EQ(CGogAchievements::unlocked[4], 1u);
+    EXPECT_EQ(OnlineAchievements::unlocked[14], 1u);
+    EXPECT_EQ(OnlineAchievements::unlocked[4], 1u);
 }
 
 TEST_F(RodadTableTest, TheCraftEffectPlaysOneSecond) {

@@ -27,7 +27,7 @@
 #include "framework/ui/engLayoutButton.h"
 #include "framework/ui/engLayoutObject.h"
 #include "framework/ui/engLayoutText.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "quests/QuestRequire.h"
 #include "quests/QuestsManager.h"
 #include "session/Game.h"
@@ -95,7 +95,7 @@ std::vector<std::string> MessageLines() {
 class ShopDialogTest : public dialogtest::ShippedDialogTest {
 protected:
     ShopDialogTest() {
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         Sounds::Instance()->startupSilence = 0.0f;
         saved = g_ProfileAccess;
         g_ProfileAccess.shopSpent = [] { return &Spent(); };
@@ -120,7 +120,7 @@ protected:
         QuestsManager::ClearInstance();
         Messager::ClearInstance();
         Sounds::ClearInstance();
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         CurrentWorld = nullptr;
     }
     static int32_t& Spent() {
@@ -448,11 +448,11 @@ TEST_F(ShopDialogTest, TheShoppingAchievementComesWithTheBuyThatBringsTheTotalTo
     Select(1);
     PressVar("buy");
     EXPECT_EQ(Spent(), 190);
-    EXPECT_FALSE(CGogAchievements::unlocked[43]);
+    EXPECT_FALSE(OnlineAchievements::unlocked[43]);
     Select(0);
     PressVar("buy");
     EXPECT_EQ(Spent(), 200);
-    EXPECT_TRUE(CGogAchievements::unlocked[43]);
+    EXPECT_TRUE(OnlineAchievements::unlocked[43]);
 }
 
 TEST_F(ShopDialogTest, TheMoneyShownIsTheMoneyResourceByNameElseTheOneThatPays) {

@@ -7,7 +7,7 @@
 
 #include "DataFixtures.h"
 #include "LobbyFixtures.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "AchievementsKit.h"
 #include "net/NetworkHelper.h"
 #include "objects/DynamicEntity.h"
@@ -321,7 +321,7 @@ namespace {
 
 class StockTest : public WorldDataTest {
 protected:
-    ~StockTest() override { CGogAchievements::ClearState(); }
+    ~StockTest() override { OnlineAchievements::ClearState(); }
 };
 
 TEST_F(StockTest, AchievementsByTheNewAmount) {
@@ -337,7 +337,7 @@ TEST_F(StockTest, AchievementsByTheNewAmount) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.resource) + " " + std::to_string(c.amount));
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         for (ResourceType& r : world->resources) r.stock = 0;
         EXPECT_TRUE(world->ChangeResourceAmount(Resource(c.resource), c.amount, true));
         EXPECT_EQ(testsupport::UnlockedAchievements(), c.unlocked);

@@ -418,11 +418,33 @@ TEST_F(LanLobby, AConnectionClaimingAnIdentifierAlreadyThereIsRefused) {
     EXPECT_TRUE(guest.told->lines.empty()) << "the member was not disturbed";
 }
 
-TEST_F(LanLobby, JoiningALobbyNoSearchFoundFailsOnce) {
-    guest->JoinLobby(987654321);
-    EXPECT_TRUE(Until({&guest}, [&] { return !guest.told->lines.empty(); }));
-    guest->ProcessFrame();
-    EXPECT_EQ(guest.told->Take(), Lines{"entered 987654321 1"});
+// An invitation names the lobby and nothing else: the join finds its owner
+// by the identifier alone, without a search; a full lobby refuses and one
+// that nobody holds fails once, when the join's time is up.
+TEST_F(LanLobby, ALobbyIsJoinedByItsIdentifierAloneWithoutASearch) {
+    const LobbyId lobby = Host();
+    guest->JoinLobby(lobby);
+    ASSERT_TRUE(Until({&host, &guest}, [&] { return guest.told->Has("entered " + Id(lobby) + " 0"); }));
+    EXPECT_EQ(guest->GetLobbyOwner(lobby), host->GetUserId());
+    EXPECT_EQ(guest->GetLobbyData(lobby, "map"), "biome") << "the owner's welcome brings the data";
+    EXPECT_TRUE(Until({&host}, [&] { return host->GetLobbyMemberCount(lobby) == 2u; }));
+
+    const auto shortJoin = [](online::LanSettings& settings) { settings.joinTimeout = 0.5; };
+    Folder thirdFolder;
+    LanPlayer third(thirdFolder, "Third", shortJoin);
+    const struct {
+        LobbyId lobby;
+        const char* told;
+    } cases[] = {{lobby, " 2"}, {987654321, " 1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lobby);
+        third->JoinLobby(c.lobby);
+        ASSERT_TRUE(Until({&host, &guest, &third}, [&] { return !third.told->lines.empty(); }));
+        for (int i = 0; i < 5; ++i) third->ProcessFrame();
+        EXPECT_EQ(third.told->Take(), Lines{"entered " + Id(c.lobby) + c.told});
+        EXPECT_EQ(third->GetLobbyMemberCount(c.lobby), c.lobby == lobby ? 2u : 0u);
+    }
+    EXPECT_EQ(host->GetLobbyMemberCount(lobby), 2u) << "the full lobby kept its members";
 }
 
 // A guest that speaks raw ENet to a lobby's owner, saying what it likes.

@@ -310,4 +310,46 @@ TEST(Credentials, SecretTextComparesWholeAndEmptiesWhenMovedFrom) {
     EXPECT_TRUE(moved.Empty());  // NOLINT(bugprone-use-after-move)
 }
 
+// The invitation a launcher puts on the command line, in its two forms; a
+// lobby that is no unsigned 64-bit number other than 0 is refused with its
+// reason, and the rest of the line is left alone.
+TEST(ConnectLobbyArguments, NameTheInvitedLobbyOrSayWhyNot) {
+    using Args = std::vector<std::string>;
+    const struct {
+        Args arguments;
+        online::LobbyId lobby;
+        bool refused;
+    } cases[] = {
+        {{}, 0, false},
+        {{"--windowed", "-x"}, 0, false},
+        {{"+connect_lobby", "153122387330596865"}, 153122387330596865ull, false},
+        {{"--windowed", "+connect_lobby 42"}, 42, false},
+        {{"+connect_lobby", "18446744073709551615"}, ~0ull, false},
+        {{"+connect_lobby", "18446744073709551616"}, 0, true},
+        {{"+connect_lobby", "0"}, 0, true},
+        {{"+connect_lobby", "-5"}, 0, true},
+        {{"+connect_lobby", "12a"}, 0, true},
+        {{"+connect_lobby", ""}, 0, true},
+        {{"+connect_lobby"}, 0, true},
+        {{"+connect_lobby 7 8"}, 0, true},
+        {{"+connect_lobby", "1", "+connect_lobby", "2"}, 1, false},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const std::string& a : c.arguments) line += "[" + a + "]";
+        SCOPED_TRACE(line);
+        const online::ConnectLobbyArgument read = online::ParseConnectLobbyArguments(c.arguments);
+        EXPECT_EQ(read.lobby, c.lobby);
+        EXPECT_EQ(!read.error.empty(), c.refused) << read.error;
+        if (c.lobby) {
+            EXPECT_EQ(online::ParseConnectLobbyArguments({online::ConnectLobbyText(c.lobby)}).lobby, c.lobby);
+        }
+    }
+    // What a refusal shows of the text is cut short and printable.
+    const std::string shown =
+        online::ParseConnectLobbyArguments({"+connect_lobby", std::string(300, 'x') + "\n\x1b"}).error;
+    EXPECT_LT(shown.size(), 120u);
+    EXPECT_EQ(shown.find('\n'), std::string::npos);
+}
+
 }  // namespace

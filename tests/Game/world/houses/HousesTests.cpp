@@ -12,7 +12,7 @@
 #include "data/LevelConfig.h"
 #include "dwarves/AIManager.h"
 #include "dwarves/CharLevels.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "objects/TotemEntity.h"
 #include "session/EventsManager.h"
 #include "world/houses/Houses.h"
@@ -53,7 +53,7 @@ protected:
         EventsManager::ClearInstance();
         AIManager::ClearInstance();
         LevelConfig::Instance()->isBiome = false;
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
     }
 
     TotemEntity* Totem(int x, int y) {
@@ -279,7 +279,7 @@ TEST_F(HousesTest, ComfortOfARoom) {
     Dwarves(3);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
         Map(c.map);
         Ref<House> house = WholeMapHouse(c.beds);
         houses->ComputeComfort(house.Get());
@@ -287,7 +287,7 @@ TEST_F(HousesTest, ComfortOfARoom) {
         EXPECT_EQ(house->comfortSeen, house->comfort);
         EXPECT_EQ(house->comfortMax, 1.0f);
         EXPECT_NEAR(house->comfortRate, (house->comfort + 1.0f) / 60.0f, 1e-6f);
-        EXPECT_EQ(CGogAchievements::unlocked[11], c.comfort >= 1.0f ? 1u : 0u);
+        EXPECT_EQ(OnlineAchievements::unlocked[11], c.comfort >= 1.0f ? 1u : 0u);
     }
 }
 

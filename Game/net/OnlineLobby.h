@@ -13,7 +13,7 @@
 #include "net/Lobby.h"
 #include "online/OnlineService.h"
 
-class LobbyGOG : public Lobby,
+class OnlineLobby : public Lobby,
                  public online::LobbyMessageListener,
                  public online::LobbyEnteredListener,
                  public online::LobbyLeftListener,
@@ -34,9 +34,9 @@ public:
 
     // Registers the listeners with the service, the current one when none
     // is given (tests give one of several players).
-    explicit LobbyGOG(online::Service* service = nullptr);
+    explicit OnlineLobby(online::Service* service = nullptr);
     // Unregisters them, unless their service is gone already.
-    ~LobbyGOG() override;
+    ~OnlineLobby() override;
 
     void RequestLobbyList() override;
     void CreateLobby() override;

@@ -7,17 +7,17 @@
 
 #include "net/NetMessage.h"
 
-struct GalaxyID {
+struct PeerId {
     uint64_t value = 0;
 
-    constexpr GalaxyID() = default;
-    constexpr explicit GalaxyID(uint64_t v) : value(v) {}
+    constexpr PeerId() = default;
+    constexpr explicit PeerId(uint64_t v) : value(v) {}
 
     constexpr uint32_t Low() const { return static_cast<uint32_t>(value); }
     constexpr uint32_t High() const { return static_cast<uint32_t>(value >> 32); }
     constexpr bool IsValid() const { return value != 0; }
-    static constexpr GalaxyID FromWords(uint32_t low, uint32_t high) {
-        return GalaxyID((static_cast<uint64_t>(high) << 32) | low);
+    static constexpr PeerId FromWords(uint32_t low, uint32_t high) {
+        return PeerId((static_cast<uint64_t>(high) << 32) | low);
     }
 
     // The caller has checked that offset + 8 bytes lie within the buffer.
@@ -25,11 +25,11 @@ struct GalaxyID {
         PutNetUint32(data, offset, Low());
         PutNetUint32(data, offset + 4, High());
     }
-    static GalaxyID Get(const uint8_t* data, size_t offset) {
+    static PeerId Get(const uint8_t* data, size_t offset) {
         return FromWords(GetNetUint32(data, offset), GetNetUint32(data, offset + 4));
     }
 
-    friend constexpr bool operator==(GalaxyID a, GalaxyID b) { return a.value == b.value; }
-    friend constexpr bool operator!=(GalaxyID a, GalaxyID b) { return a.value != b.value; }
-    friend constexpr bool operator<(GalaxyID a, GalaxyID b) { return a.value < b.value; }
+    friend constexpr bool operator==(PeerId a, PeerId b) { return a.value == b.value; }
+    friend constexpr bool operator!=(PeerId a, PeerId b) { return a.value != b.value; }
+    friend constexpr bool operator<(PeerId a, PeerId b) { return a.value < b.value; }
 };

@@ -1,4 +1,4 @@
-#include "net/GOGServer.h"
+#include "net/MatchServer.h"
 
 #include "framework/core/StringHelpers.h"
 #include "framework/core/engLog.h"
@@ -7,13 +7,13 @@
 #include "online/OnlineService.h"
 #include "ui/SpineScreenMessage.h"
 
-void GOGServer::SetupClients(GalaxyID lobby) {
+void MatchServer::SetupClients(PeerId lobby) {
     clients.clear();
     lobbyIdentity = lobby;
     online::Service* s = Service();
     const uint32_t members = s ? s->GetLobbyMemberCount(lobby.value) : 0;
     for (uint32_t i = 0; i < members; ++i) {
-        const GalaxyID member(s->GetLobbyMemberByIndex(lobby.value, i));
+        const PeerId member(s->GetLobbyMemberByIndex(lobby.value, i));
         if (!member.IsValid() || member == ownIdentity || FindClient(member)) continue;
         ClientRecord record;
         record.name = s->GetFriendPersonaName(member.value);
@@ -25,7 +25,7 @@ void GOGServer::SetupClients(GalaxyID lobby) {
     OpponentName = clients.empty() ? std::string() : clients.front().name;
 }
 
-void GOGServer::OnPeerFailed(GalaxyID peer) {
+void MatchServer::OnPeerFailed(PeerId peer) {
     EndSession();
     if (MatchType == MATCH_COMPETITIVE) MatchOver = 1;
     SpineScreenMessage::Instance()->Show("message_skin", "message", LocalizeUtf8("Disconnect"), 5.0f, true);

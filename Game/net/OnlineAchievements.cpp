@@ -1,4 +1,4 @@
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 
 #include <algorithm>
 
@@ -7,48 +7,48 @@
 #include "net/ListenerManager.h"
 #include "session/Game.h"
 
-CGogAchievements::UserStatsAndAchievementsRetrieveListener::UserStatsAndAchievementsRetrieveListener(
-    CGogAchievements* owner_)
+OnlineAchievements::UserStatsAndAchievementsRetrieveListener::UserStatsAndAchievementsRetrieveListener(
+    OnlineAchievements* owner_)
     : owner(owner_), service_(online::CurrentService()) {
     if (service_) service_->Listeners().Register(this);
 }
 
-CGogAchievements::UserStatsAndAchievementsRetrieveListener::~UserStatsAndAchievementsRetrieveListener() {
+OnlineAchievements::UserStatsAndAchievementsRetrieveListener::~UserStatsAndAchievementsRetrieveListener() {
     if (service_ && online::CurrentService() == service_) service_->Listeners().Unregister(this);
 }
 
-void CGogAchievements::UserStatsAndAchievementsRetrieveListener::OnStatsRetrieved(uint64_t) {
+void OnlineAchievements::UserStatsAndAchievementsRetrieveListener::OnStatsRetrieved(uint64_t) {
     if (owner) owner->OnStatsReceived();
 }
 
-CGogAchievements::CGogAchievements() : listener(this) {
+OnlineAchievements::OnlineAchievements() : listener(this) {
     for (int i = 0; i < ACHIEVEMENT_COUNT; ++i) table[i] = Achievement{i, IDENTIFIERS[i], false};
     RequestStats();
 }
 
-void CGogAchievements::Create() {
-    if (GalaxyAvailable && online::CurrentService()) {
+void OnlineAchievements::Create() {
+    if (OnlineServiceAvailable && online::CurrentService()) {
         // Only the newest object matters; the one before would leak.
         delete current;
         current = nullptr;
-        current = new CGogAchievements();
+        current = new OnlineAchievements();
     }
     ClearState();
 }
 
-void CGogAchievements::Destroy() {
+void OnlineAchievements::Destroy() {
     delete current;
     current = nullptr;
 }
 
-bool CGogAchievements::RequestStats() {
+bool OnlineAchievements::RequestStats() {
     online::Service* service = online::CurrentService();
     if (!service || !service->IsSignedIn()) return false;
     service->RequestUserStats(service->GetUserId());
     return true;
 }
 
-void CGogAchievements::OnStatsReceived() {
+void OnlineAchievements::OnStatsReceived() {
     engLog::Instance()->Write(engLog::Message(engLog::LEVEL_PLAIN, "Received stats and achievements from the online service"));
     received = true;
     online::Service* service = online::CurrentService();
@@ -56,7 +56,7 @@ void CGogAchievements::OnStatsReceived() {
     for (Achievement& record : table) record.serviceUnlocked = service->GetAchievement(record.identifier);
 }
 
-bool CGogAchievements::SetAchievement(const char* identifier) {
+bool OnlineAchievements::SetAchievement(const char* identifier) {
     online::Service* service = online::CurrentService();
     if (!identifier || !service || !service->IsSignedIn()) return false;
     service->SetAchievement(identifier);
@@ -64,24 +64,24 @@ bool CGogAchievements::SetAchievement(const char* identifier) {
     return true;
 }
 
-void CGogAchievements::Grant(int index, const char* identifier) {
+void OnlineAchievements::Grant(int index, const char* identifier) {
     unlocked[index] = 1;
-    if (!GalaxyAvailable || !current || !current->received) return;
+    if (!OnlineServiceAvailable || !current || !current->received) return;
     if (!SetAchievement(identifier)) return;
     stored[index] = 1;
     current->table[index].serviceUnlocked = true;
 }
 
-void CGogAchievements::Unlock(int index, const char* identifier, bool force) {
+void OnlineAchievements::Unlock(int index, const char* identifier, bool force) {
     if (index < 0 || index >= ACHIEVEMENT_COUNT) return;
     const bool known = unlocked[index] || stored[index] || (current && current->table[index].serviceUnlocked);
     if (known && !force) return;
     Grant(index, identifier);
 }
 
-void CGogAchievements::IncrementStat(int kind, const char* name, int amount) {
+void OnlineAchievements::IncrementStat(int kind, const char* name, int amount) {
     online::Service* service = online::CurrentService();
-    if (!GalaxyAvailable || !service || !name) return;
+    if (!OnlineServiceAvailable || !service || !name) return;
     struct Threshold {
         int kind;
         int32_t value;
@@ -96,15 +96,15 @@ void CGogAchievements::IncrementStat(int kind, const char* name, int amount) {
     service->StoreStats();
 }
 
-void CGogAchievements::ClearState() {
+void OnlineAchievements::ClearState() {
     std::fill(std::begin(unlocked), std::end(unlocked), 0);
     std::fill(std::begin(progress), std::end(progress), 0);
     std::fill(std::begin(stored), std::end(stored), 0);
 }
 
-void CGogAchievements::ResetProgress() { std::fill(std::begin(progress), std::end(progress), 0); }
+void OnlineAchievements::ResetProgress() { std::fill(std::begin(progress), std::end(progress), 0); }
 
-void CGogAchievements::SaveState(engFile& stream) {
+void OnlineAchievements::SaveState(engFile& stream) {
     WriteInt32(stream, ACHIEVEMENT_COUNT);
     for (int i = 0; i < ACHIEVEMENT_COUNT; ++i) {
         WriteUInt8(stream, unlocked[i]);
@@ -113,7 +113,7 @@ void CGogAchievements::SaveState(engFile& stream) {
     }
 }
 
-bool CGogAchievements::LoadState(engFile& stream) {
+bool OnlineAchievements::LoadState(engFile& stream) {
     ClearState();
     if (SaveVersion < 183) {
         progress[27] = 1;
@@ -122,7 +122,7 @@ bool CGogAchievements::LoadState(engFile& stream) {
         int32_t entries = 0;
         if (!ReadRecordCount(stream, &entries, hasStored ? 6 : 5) || entries > ACHIEVEMENT_COUNT) {
             engLog::Instance()->Write(
-                engLog::Message(engLog::LEVEL_ERROR, "CGogAchievements::LoadState() count out of range"));
+                engLog::Message(engLog::LEVEL_ERROR, "OnlineAchievements::LoadState() count out of range"));
             return false;
         }
         for (int32_t i = 0; i < entries; ++i) {

@@ -5,9 +5,9 @@
 
 #include "net/BaseServer.h"
 
-class GOGServer : public BaseServer {
+class MatchServer : public BaseServer {
 public:
     // Lists every member of the lobby but this user.
-    void SetupClients(GalaxyID lobby);
-    void OnPeerFailed(GalaxyID peer) override;
+    void SetupClients(PeerId lobby);
+    void OnPeerFailed(PeerId peer) override;
 };

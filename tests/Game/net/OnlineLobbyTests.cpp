@@ -21,10 +21,10 @@
 #include "LogLines.h"
 #include "TestSupport.h"
 #include "framework/core/StringHelpers.h"
-#include "net/GOGClient.h"
-#include "net/GOGServer.h"
+#include "net/MatchClient.h"
+#include "net/MatchServer.h"
 #include "net/INetwork.h"
-#include "net/LobbyGOG.h"
+#include "net/OnlineLobby.h"
 #include "net/LobbyInstance.h"
 #include "net/MultiplayerMaps.h"
 #include "net/OnlineAvailability.h"
@@ -32,17 +32,17 @@
 #include "online/TestHub.h"
 #include "session/Game.h"
 
-namespace lobbygogtest {
+namespace onlinelobbytest {
 
 constexpr float FRAME = 1.0f / 60.0f;
 
 // Notes the keys the lobby writes, in order.
-class RecordingLobby : public LobbyGOG {
+class RecordingLobby : public OnlineLobby {
 public:
-    using LobbyGOG::LobbyGOG;
+    using OnlineLobby::OnlineLobby;
     bool SetLobbyData(const std::string& key, const std::string& value) override {
         keys.push_back(key);
-        return LobbyGOG::SetLobbyData(key, value);
+        return OnlineLobby::SetLobbyData(key, value);
     }
     std::vector<std::string> keys;
 };
@@ -58,8 +58,8 @@ public:
     void Reset() override {}
     void BeginSession() override {}
     void EndSession() override {}
-    void OnPeerFailed(GalaxyID peer) override { failed.push_back(peer.value); }
-    void RemovePeer(GalaxyID peer) override { removed.push_back(peer.value); }
+    void OnPeerFailed(PeerId peer) override { failed.push_back(peer.value); }
+    void RemovePeer(PeerId peer) override { removed.push_back(peer.value); }
     std::vector<uint64_t> removed, failed;
 };
 
@@ -77,14 +77,14 @@ std::vector<uint8_t> Message(int32_t kind, int32_t choice) {
     return bytes;
 }
 
-class LobbyGOGTest : public ::testing::Test {
+class OnlineLobbyTest : public ::testing::Test {
 protected:
-    LobbyGOGTest() {
-        GalaxyAvailable = true;
+    OnlineLobbyTest() {
+        OnlineServiceAvailable = true;
         GameClock = 0.0f;
         hub.personaNames = {"Alda", "Brun", "Cato"};
     }
-    ~LobbyGOGTest() override {
+    ~OnlineLobbyTest() override {
         // The lobbies go before the services they listen to.
         for (Player& p : players) p.lobby = nullptr;
         players.clear();
@@ -92,7 +92,7 @@ protected:
         ClosedLobby = false;
         MatchLevelFile.clear();
         GameClock = 0.0f;
-        GalaxyAvailable = true;
+        OnlineServiceAvailable = true;
     }
 
     // A signed-in player with an online lobby of the given choice.
@@ -109,7 +109,7 @@ protected:
         bare.push_back(testsupport::SignedInPlayer(hub));
         return *bare.back();
     }
-    online::Service& ServiceOf(const LobbyGOG& lobby) {
+    online::Service& ServiceOf(const OnlineLobby& lobby) {
         for (Player& p : players)
             if (p.lobby.Get() == &lobby) return *p.service;
         throw std::logic_error("no such player");
@@ -125,7 +125,7 @@ protected:
     // The data a lobby of this program writes, for the data version and
     // version text of this run.
     online::LobbyData Matching(const std::string& map = "biome") const {
-        return {{"map", map},          {"md5", DataVersion()}, {"ver", LobbyGOG::VersionText()},
+        return {{"map", map},          {"md5", DataVersion()}, {"ver", OnlineLobby::VersionText()},
                 {"skill", "0"},        {"foul_play", "0"},     {"pvp", "1"},
                 {"coop", "1"},         {"options", "3"},       {"lobby_type", "open"}};
     }
@@ -141,7 +141,7 @@ protected:
         return id;
     }
     // One list request of the lobby at its current phase and map, answered.
-    std::vector<std::string> ListOnce(LobbyGOG& lobby) {
+    std::vector<std::string> ListOnce(OnlineLobby& lobby) {
         lobby.requestPending = false;
         lobby.RequestLobbyList();
         ServiceOf(lobby).ProcessFrame();
@@ -175,8 +175,8 @@ protected:
 
 // ---- The search -------------------------------------------------------------
 
-TEST_F(LobbyGOGTest, WithNoLobbyAnywhereEveryMapIsTriedInThreePhasesThenALobbyIsCreated) {
-    LobbyGOG& lobby = AddPlayer(LOBBY_CHOICE_COOP);
+TEST_F(OnlineLobbyTest, WithNoLobbyAnywhereEveryMapIsTriedInThreePhasesThenALobbyIsCreated) {
+    OnlineLobby& lobby = AddPlayer(LOBBY_CHOICE_COOP);
     lobby.Begin();
     Frames(30);
     const std::vector<std::string> expected = {
@@ -194,8 +194,8 @@ TEST_F(LobbyGOGTest, WithNoLobbyAnywhereEveryMapIsTriedInThreePhasesThenALobbyIs
     EXPECT_TRUE(lobby.IsServer());
 }
 
-TEST_F(LobbyGOGTest, ADisabledMapIsNotSearched) {
-    LobbyGOG& lobby = AddPlayer(LOBBY_CHOICE_COOP);
+TEST_F(OnlineLobbyTest, ADisabledMapIsNotSearched) {
+    OnlineLobby& lobby = AddPlayer(LOBBY_CHOICE_COOP);
     multiplayerMaps[1].enabled = 0;
     lobby.Begin();
     Frames(30);
@@ -203,8 +203,8 @@ TEST_F(LobbyGOGTest, ADisabledMapIsNotSearched) {
     EXPECT_EQ(LinesWith("Retrieving lobbies").size(), 6u);
 }
 
-TEST_F(LobbyGOGTest, TheFairPlayWindowNarrowsBySearchPhase) {
-    LobbyGOG& lobby = AddPlayer(LOBBY_CHOICE_COOP | LOBBY_CHOICE_VERSUS);
+TEST_F(OnlineLobbyTest, TheFairPlayWindowNarrowsBySearchPhase) {
+    OnlineLobby& lobby = AddPlayer(LOBBY_CHOICE_COOP | LOBBY_CHOICE_VERSUS);
     online::Service& own = ServiceOf(lobby);
     own.SetStatInt("stat_mcomplain", 7);
     own.SetStatInt("stat_mreputation", 3);
@@ -234,15 +234,15 @@ TEST_F(LobbyGOGTest, TheFairPlayWindowNarrowsBySearchPhase) {
     }
 }
 
-TEST_F(LobbyGOGTest, TheFoulPlayValueIsNeverBelowZero) {
-    LobbyGOG& lobby = AddPlayer(LOBBY_CHOICE_COOP);
+TEST_F(OnlineLobbyTest, TheFoulPlayValueIsNeverBelowZero) {
+    OnlineLobby& lobby = AddPlayer(LOBBY_CHOICE_COOP);
     ServiceOf(lobby).SetStatInt("stat_mcomplain", 1);
     ServiceOf(lobby).SetStatInt("stat_mreputation", 6);
     EXPECT_EQ(lobby.FoulPlayValue(), 0);
 }
 
-TEST_F(LobbyGOGTest, TheListKeepsLobbiesOfTheChosenModeMapAndVersionsOnly) {
-    LobbyGOG& lobby = AddPlayer(LOBBY_CHOICE_COOP);
+TEST_F(OnlineLobbyTest, TheListKeepsLobbiesOfTheChosenModeMapAndVersionsOnly) {
+    OnlineLobby& lobby = AddPlayer(LOBBY_CHOICE_COOP);
     struct Listed {
         const char* name;
         const char* key;
@@ -278,8 +278,8 @@ TEST_F(LobbyGOGTest, TheListKeepsLobbiesOfTheChosenModeMapAndVersionsOnly) {
     EXPECT_TRUE(Logged("2 lobbies retrieved."));
 }
 
-TEST_F(LobbyGOGTest, ListedLobbiesAreSkippedWhenUnjoinableOrOwnAndUnnamedOnesAreNamedByTheirId) {
-    LobbyGOG& lobby = AddPlayer(LOBBY_CHOICE_COOP);
+TEST_F(OnlineLobbyTest, ListedLobbiesAreSkippedWhenUnjoinableOrOwnAndUnnamedOnesAreNamedByTheirId) {
+    OnlineLobby& lobby = AddPlayer(LOBBY_CHOICE_COOP);
     online::LobbyData closedData = Matching();
     closedData["joinable"] = "false";
     closedData["name"] = "closed";
@@ -292,7 +292,7 @@ TEST_F(LobbyGOGTest, ListedLobbiesAreSkippedWhenUnjoinableOrOwnAndUnnamedOnesAre
     open["name"] = "open";
     HubLobby(0, open);
     const online::LobbyId own = HubLobby(0, Matching());
-    lobby.lobbyId = GalaxyID(own);
+    lobby.lobbyId = PeerId(own);
 
     std::vector<std::string> listed = ListOnce(lobby);
     std::sort(listed.begin(), listed.end());
@@ -300,8 +300,8 @@ TEST_F(LobbyGOGTest, ListedLobbiesAreSkippedWhenUnjoinableOrOwnAndUnnamedOnesAre
     EXPECT_EQ(listed, expected);
 }
 
-TEST_F(LobbyGOGTest, AListThatFailsOrFindsNothingAdvancesThePhaseAndThenTheMap) {
-    LobbyGOG& lobby = AddPlayer(LOBBY_CHOICE_COOP);
+TEST_F(OnlineLobbyTest, AListThatFailsOrFindsNothingAdvancesThePhaseAndThenTheMap) {
+    OnlineLobby& lobby = AddPlayer(LOBBY_CHOICE_COOP);
     struct Case {
         int phase;
         bool failed;
@@ -323,7 +323,7 @@ TEST_F(LobbyGOGTest, AListThatFailsOrFindsNothingAdvancesThePhaseAndThenTheMap) 
         EXPECT_EQ(lobby.mapPosition, c.positionAfter) << c.phase << " " << c.failed;
     }
     // An answer nobody asked for changes nothing but empties the list.
-    lobby.foundLobbies.push_back({GalaxyID(9), "x"});
+    lobby.foundLobbies.push_back({PeerId(9), "x"});
     lobby.requestPending = false;
     lobby.OnLobbyList(0, true);
     EXPECT_TRUE(lobby.foundLobbies.empty());
@@ -331,8 +331,8 @@ TEST_F(LobbyGOGTest, AListThatFailsOrFindsNothingAdvancesThePhaseAndThenTheMap) 
     EXPECT_EQ(lobby.mapPosition, 1);
 }
 
-TEST_F(LobbyGOGTest, AnOwnerRememberedByTheServiceIsAvoidedFor180Seconds) {
-    LobbyGOG& lobby = AddPlayer(LOBBY_CHOICE_COOP);
+TEST_F(OnlineLobbyTest, AnOwnerRememberedByTheServiceIsAvoidedFor180Seconds) {
+    OnlineLobby& lobby = AddPlayer(LOBBY_CHOICE_COOP);
     const online::UserId avoided = 4242;
     struct Case {
         const char* what;
@@ -355,7 +355,7 @@ TEST_F(LobbyGOGTest, AnOwnerRememberedByTheServiceIsAvoidedFor180Seconds) {
         data["name"] = c.what;
         HubLobby(c.owner, data);
         GameClock = 1000.0f;
-        lobby.avoidedOwners = {{GalaxyID(avoided), GameClock - c.rememberedAgo}};
+        lobby.avoidedOwners = {{PeerId(avoided), GameClock - c.rememberedAgo}};
         const std::vector<std::string> listed = ListOnce(lobby);
         EXPECT_EQ(!listed.empty(), c.listed) << c.what;
     }
@@ -363,14 +363,14 @@ TEST_F(LobbyGOGTest, AnOwnerRememberedByTheServiceIsAvoidedFor180Seconds) {
     EXPECT_TRUE(lobby.avoidedOwners.size() <= 1);
 }
 
-TEST_F(LobbyGOGTest, AFailedOpenLobbyPutsItsOwnerOnTheAvoidedListAndAClosedOneDoesNot) {
-    LobbyGOG& lobby = AddPlayer(LOBBY_CHOICE_COOP);
+TEST_F(OnlineLobbyTest, AFailedOpenLobbyPutsItsOwnerOnTheAvoidedListAndAClosedOneDoesNot) {
+    OnlineLobby& lobby = AddPlayer(LOBBY_CHOICE_COOP);
     for (const char* type : {"open", "closed"}) {
         lobby.avoidedOwners.clear();
         online::LobbyData data = Matching();
         data["lobby_type"] = type;
-        lobby.lobbyId = GalaxyID(HubLobby(88, data));
-        lobby.lobbyOwner = GalaxyID(88);
+        lobby.lobbyId = PeerId(HubLobby(88, data));
+        lobby.lobbyOwner = PeerId(88);
         GameClock = 12.5f;
         lobby.RememberFailedLobby();
         if (std::string(type) == "open") {
@@ -381,12 +381,12 @@ TEST_F(LobbyGOGTest, AFailedOpenLobbyPutsItsOwnerOnTheAvoidedListAndAClosedOneDo
             EXPECT_TRUE(lobby.avoidedOwners.empty());
         }
     }
-    lobby.lobbyId = GalaxyID();
+    lobby.lobbyId = PeerId();
 }
 
 // ---- Creating ---------------------------------------------------------------
 
-TEST_F(LobbyGOGTest, ACreatedLobbyCarriesItsDataInOrderAndOpensAPendingInvitation) {
+TEST_F(OnlineLobbyTest, ACreatedLobbyCarriesItsDataInOrderAndOpensAPendingInvitation) {
     RecordingLobby& lobby = AddPlayer(LOBBY_CHOICE_VERSUS);
     online::Service& own = ServiceOf(lobby);
     own.SetStatInt("stat_mcomplain", 9);
@@ -424,8 +424,8 @@ TEST_F(LobbyGOGTest, ACreatedLobbyCarriesItsDataInOrderAndOpensAPendingInvitatio
     EXPECT_EQ(LinesWith("Creating new lobby...").size(), 1u);
 }
 
-TEST_F(LobbyGOGTest, AFailedCreationIsLoggedAndTheNextUpdateTriesAgain) {
-    LobbyGOG& lobby = AddPlayer(LOBBY_CHOICE_COOP);
+TEST_F(OnlineLobbyTest, AFailedCreationIsLoggedAndTheNextUpdateTriesAgain) {
+    OnlineLobby& lobby = AddPlayer(LOBBY_CHOICE_COOP);
     lobby.Begin();
     lobby.mapPosition = static_cast<int>(multiplayerMapOrder.size());
     lobby.requestPending = true;
@@ -437,8 +437,8 @@ TEST_F(LobbyGOGTest, AFailedCreationIsLoggedAndTheNextUpdateTriesAgain) {
     EXPECT_TRUE(lobby.IsInLobby());
 }
 
-TEST_F(LobbyGOGTest, AnInvitationInALobbyOpensTheOverlayAtOnceAndOtherwiseWaitsForTheLobby) {
-    LobbyGOG& lobby = AddPlayer(LOBBY_CHOICE_COOP);
+TEST_F(OnlineLobbyTest, AnInvitationInALobbyOpensTheOverlayAtOnceAndOtherwiseWaitsForTheLobby) {
+    OnlineLobby& lobby = AddPlayer(LOBBY_CHOICE_COOP);
     lobby.InviteFriend();
     EXPECT_TRUE(lobby.invitePending);
     EXPECT_FLOAT_EQ(lobby.searchTime, 10.0f);
@@ -455,7 +455,7 @@ TEST_F(LobbyGOGTest, AnInvitationInALobbyOpensTheOverlayAtOnceAndOtherwiseWaitsF
 
 // ---- Joining ----------------------------------------------------------------
 
-TEST_F(LobbyGOGTest, TheJoinerResolvesItsChoiceAgainstTheLobbysOptions) {
+TEST_F(OnlineLobbyTest, TheJoinerResolvesItsChoiceAgainstTheLobbysOptions) {
     struct Case {
         int choice;
         const char* options;
@@ -472,7 +472,7 @@ TEST_F(LobbyGOGTest, TheJoinerResolvesItsChoiceAgainstTheLobbysOptions) {
         {3, "", LOBBY_CHOICE_COOP, "levels/l1_coop.xml"},
     };
     online::Service& owner = AddBare();
-    LobbyGOG& joiner = AddPlayer(0);
+    OnlineLobby& joiner = AddPlayer(0);
     for (const Case& c : cases) {
         online::LobbyData data = Matching("l1");
         data["options"] = c.options;
@@ -492,7 +492,7 @@ TEST_F(LobbyGOGTest, TheJoinerResolvesItsChoiceAgainstTheLobbysOptions) {
     }
 }
 
-TEST_F(LobbyGOGTest, AJoinerOfAnotherVersionLeavesThatLobbyAndTheSearchGoesOn) {
+TEST_F(OnlineLobbyTest, AJoinerOfAnotherVersionLeavesThatLobbyAndTheSearchGoesOn) {
     struct Case {
         const char* key;
         const char* value;
@@ -504,7 +504,7 @@ TEST_F(LobbyGOGTest, AJoinerOfAnotherVersionLeavesThatLobbyAndTheSearchGoesOn) {
                           {"md5", tooLong.c_str()}};
     online::Service& owner = AddBare();
     for (const Case& c : cases) {
-        LobbyGOG& joiner = AddPlayer(LOBBY_CHOICE_COOP);
+        OnlineLobby& joiner = AddPlayer(LOBBY_CHOICE_COOP);
         log.lines.clear();
         online::LobbyData data = Matching();
         data[c.key] = c.value;
@@ -525,14 +525,14 @@ TEST_F(LobbyGOGTest, AJoinerOfAnotherVersionLeavesThatLobbyAndTheSearchGoesOn) {
     }
 }
 
-TEST_F(LobbyGOGTest, ARequestPendingHoldsBackListsAndJoinsAndTheFirstFoundLobbyIsJoined) {
-    LobbyGOG& lobby = AddPlayer(LOBBY_CHOICE_COOP);
+TEST_F(OnlineLobbyTest, ARequestPendingHoldsBackListsAndJoinsAndTheFirstFoundLobbyIsJoined) {
+    OnlineLobby& lobby = AddPlayer(LOBBY_CHOICE_COOP);
     online::Service& owner = AddBare();
     const online::LobbyId first = HubLobby(owner.GetUserId(), Matching());
     lobby.requestPending = true;
     lobby.RequestLobbyList();
     EXPECT_EQ(LinesWith("Retrieving lobbies").size(), 0u);
-    lobby.foundLobbies = {{GalaxyID(first), "first"}, {GalaxyID(first + 1), "second"}};
+    lobby.foundLobbies = {{PeerId(first), "first"}, {PeerId(first + 1), "second"}};
     lobby.JoinFirstFound();
     EXPECT_EQ(LinesWith("Join to lobby").size(), 0u);
     EXPECT_EQ(lobby.foundLobbies.size(), 2u);
@@ -551,8 +551,8 @@ TEST_F(LobbyGOGTest, ARequestPendingHoldsBackListsAndJoinsAndTheFirstFoundLobbyI
     EXPECT_EQ(LinesWith("Retrieving lobbies").size(), 0u);
 }
 
-TEST_F(LobbyGOGTest, AJoinThatFailsIsLoggedAndAnotherIsNotStartedWhileOneIsPending) {
-    LobbyGOG& joiner = AddPlayer(LOBBY_CHOICE_COOP);
+TEST_F(OnlineLobbyTest, AJoinThatFailsIsLoggedAndAnotherIsNotStartedWhileOneIsPending) {
+    OnlineLobby& joiner = AddPlayer(LOBBY_CHOICE_COOP);
     joiner.JoinLobby(0x777);
     EXPECT_TRUE(joiner.requestPending);
     joiner.JoinLobby(0x778);
@@ -565,11 +565,11 @@ TEST_F(LobbyGOGTest, AJoinThatFailsIsLoggedAndAnotherIsNotStartedWhileOneIsPendi
 
 // A found lobby that does not take the player is dropped and the next one
 // found is joined, without a search in between.
-TEST_F(LobbyGOGTest, AFoundLobbyThatFailsTheJoinIsDroppedAndTheNextTried) {
-    LobbyGOG& joiner = AddPlayer(LOBBY_CHOICE_COOP);
+TEST_F(OnlineLobbyTest, AFoundLobbyThatFailsTheJoinIsDroppedAndTheNextTried) {
+    OnlineLobby& joiner = AddPlayer(LOBBY_CHOICE_COOP);
     online::Service& owner = AddBare();
     const online::LobbyId good = HubLobby(owner.GetUserId(), Matching());
-    joiner.foundLobbies = {{GalaxyID(0x777), "dead"}, {GalaxyID(good), "good"}};
+    joiner.foundLobbies = {{PeerId(0x777), "dead"}, {PeerId(good), "good"}};
     joiner.JoinFirstFound();
     Frames(1);
     EXPECT_TRUE(Logged("Failure to join lobby."));
@@ -581,9 +581,9 @@ TEST_F(LobbyGOGTest, AFoundLobbyThatFailsTheJoinIsDroppedAndTheNextTried) {
     EXPECT_EQ(LinesWith("Retrieving lobbies").size(), 0u);
 }
 
-TEST_F(LobbyGOGTest, TwoSearchersMeetAgreeOnOneModeAndMapAndStartTheMatch) {
-    LobbyGOG& host = AddPlayer(LOBBY_CHOICE_COOP | LOBBY_CHOICE_VERSUS);
-    LobbyGOG& guest = AddPlayer(LOBBY_CHOICE_COOP | LOBBY_CHOICE_VERSUS);
+TEST_F(OnlineLobbyTest, TwoSearchersMeetAgreeOnOneModeAndMapAndStartTheMatch) {
+    OnlineLobby& host = AddPlayer(LOBBY_CHOICE_COOP | LOBBY_CHOICE_VERSUS);
+    OnlineLobby& guest = AddPlayer(LOBBY_CHOICE_COOP | LOBBY_CHOICE_VERSUS);
     online::Service& hostService = ServiceOf(host);
     online::Service& guestService = ServiceOf(guest);
     host.Begin();
@@ -636,8 +636,8 @@ TEST_F(LobbyGOGTest, TwoSearchersMeetAgreeOnOneModeAndMapAndStartTheMatch) {
     EXPECT_TRUE(Logged("I am client."));
 }
 
-TEST_F(LobbyGOGTest, ALobbyIsReadyOnlyOnceTheOtherMembersDataHasArrived) {
-    LobbyGOG& host = AddPlayer(LOBBY_CHOICE_COOP);
+TEST_F(OnlineLobbyTest, ALobbyIsReadyOnlyOnceTheOtherMembersDataHasArrived) {
+    OnlineLobby& host = AddPlayer(LOBBY_CHOICE_COOP);
     online::Service& guest = AddBare();
     host.CreateLobby();
     Frames(1);
@@ -661,12 +661,12 @@ TEST_F(LobbyGOGTest, ALobbyIsReadyOnlyOnceTheOtherMembersDataHasArrived) {
     EXPECT_TRUE(Logged("I am server."));
 }
 
-TEST_F(LobbyGOGTest, AnOwnerThatFindsAnotherLobbyLeavesItsOwnForIt) {
-    LobbyGOG& lobby = AddPlayer(LOBBY_CHOICE_COOP);
+TEST_F(OnlineLobbyTest, AnOwnerThatFindsAnotherLobbyLeavesItsOwnForIt) {
+    OnlineLobby& lobby = AddPlayer(LOBBY_CHOICE_COOP);
     online::Service& other = AddBare();
     lobby.CreateLobby();
     Frames(1);
-    const GalaxyID own = lobby.lobbyId;
+    const PeerId own = lobby.lobbyId;
     ASSERT_TRUE(own.IsValid());
     const online::LobbyId found = HubLobby(other.GetUserId(), Matching());
     lobby.JoinLobby(found);
@@ -678,11 +678,11 @@ TEST_F(LobbyGOGTest, AnOwnerThatFindsAnotherLobbyLeavesItsOwnForIt) {
     EXPECT_FALSE(lobby.IsServer());
 }
 
-TEST_F(LobbyGOGTest, AJoinerWhoseLobbyClosesBeforeTheMatchSearchesOn) {
+TEST_F(OnlineLobbyTest, AJoinerWhoseLobbyClosesBeforeTheMatchSearchesOn) {
     for (bool session : {false, true}) {
         log.lines.clear();
         online::Service& owner = AddBare();
-        LobbyGOG& joiner = AddPlayer(LOBBY_CHOICE_COOP);
+        OnlineLobby& joiner = AddPlayer(LOBBY_CHOICE_COOP);
         owner.CreateLobby();
         owner.ProcessFrame();
         online::LobbyId id = 0;
@@ -713,7 +713,7 @@ TEST_F(LobbyGOGTest, AJoinerWhoseLobbyClosesBeforeTheMatchSearchesOn) {
 
 // ---- Members ----------------------------------------------------------------
 
-TEST_F(LobbyGOGTest, MembersThatComeLeaveOrAreLostAreLoggedAndTakenOutOfTheSession) {
+TEST_F(OnlineLobbyTest, MembersThatComeLeaveOrAreLostAreLoggedAndTakenOutOfTheSession) {
     struct Case {
         const char* how;
         const char* line;
@@ -725,7 +725,7 @@ TEST_F(LobbyGOGTest, MembersThatComeLeaveOrAreLostAreLoggedAndTakenOutOfTheSessi
         {"is lost", "%1 disconnected.", false, true},
     };
     for (const Case& c : cases) {
-        LobbyGOG& host = AddPlayer(LOBBY_CHOICE_COOP);
+        OnlineLobby& host = AddPlayer(LOBBY_CHOICE_COOP);
         host.CreateLobby();
         Frames(1);
         online::Service& guest = AddBare();
@@ -751,25 +751,25 @@ TEST_F(LobbyGOGTest, MembersThatComeLeaveOrAreLostAreLoggedAndTakenOutOfTheSessi
     }
 }
 
-TEST_F(LobbyGOGTest, MemberChangesOfAnotherLobbyAreIgnored) {
-    LobbyGOG& lobby = AddPlayer(LOBBY_CHOICE_COOP);
+TEST_F(OnlineLobbyTest, MemberChangesOfAnotherLobbyAreIgnored) {
+    OnlineLobby& lobby = AddPlayer(LOBBY_CHOICE_COOP);
     auto* session = new NotingSession();
     lobby.network.reset(session);
-    lobby.lobbyId = GalaxyID(10);
+    lobby.lobbyId = PeerId(10);
     lobby.OnLobbyMemberStateChanged(11, 5, online::MemberChange::Left);
     lobby.OnLobbyMemberStateChanged(11, 5, online::MemberChange::Disconnected);
     EXPECT_TRUE(session->removed.empty());
     EXPECT_TRUE(session->failed.empty());
     EXPECT_EQ(LinesWith("left lobby").size() + LinesWith("disconnected").size(), 0u);
     lobby.network.reset();
-    lobby.lobbyId = GalaxyID();
+    lobby.lobbyId = PeerId();
 }
 
-TEST_F(LobbyGOGTest, LeavingLeavesTheServiceLobby) {
-    LobbyGOG& lobby = AddPlayer(LOBBY_CHOICE_COOP);
+TEST_F(OnlineLobbyTest, LeavingLeavesTheServiceLobby) {
+    OnlineLobby& lobby = AddPlayer(LOBBY_CHOICE_COOP);
     lobby.CreateLobby();
     Frames(1);
-    const GalaxyID id = lobby.lobbyId;
+    const PeerId id = lobby.lobbyId;
     lobby.Leave();
     EXPECT_FALSE(lobby.IsInLobby());
     EXPECT_EQ(lobby.GetMemberCount(), 0);
@@ -781,7 +781,7 @@ TEST_F(LobbyGOGTest, LeavingLeavesTheServiceLobby) {
 
 // ---- Hostile lobbies and members ---------------------------------------------
 
-TEST_F(LobbyGOGTest, OnlyAnEightByteAgreementFromAMemberWithAModeIsTaken) {
+TEST_F(OnlineLobbyTest, OnlyAnEightByteAgreementFromAMemberWithAModeIsTaken) {
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -802,7 +802,7 @@ TEST_F(LobbyGOGTest, OnlyAnEightByteAgreementFromAMemberWithAModeIsTaken) {
         {"choice 4", Message(0, 4), false, false},
         {"choice -1", Message(0, -1), false, false},
     };
-    LobbyGOG& host = AddPlayer(LOBBY_CHOICE_COOP | LOBBY_CHOICE_VERSUS);
+    OnlineLobby& host = AddPlayer(LOBBY_CHOICE_COOP | LOBBY_CHOICE_VERSUS);
     host.CreateLobby();
     Frames(1);
     ASSERT_TRUE(host.IsInLobby());
@@ -825,9 +825,9 @@ TEST_F(LobbyGOGTest, OnlyAnEightByteAgreementFromAMemberWithAModeIsTaken) {
     }
 }
 
-TEST_F(LobbyGOGTest, AnAgreementNamingAnUnknownMapTakesTheFirstMap) {
+TEST_F(OnlineLobbyTest, AnAgreementNamingAnUnknownMapTakesTheFirstMap) {
     online::Service& owner = AddBare();
-    LobbyGOG& joiner = AddPlayer(LOBBY_CHOICE_COOP);
+    OnlineLobby& joiner = AddPlayer(LOBBY_CHOICE_COOP);
     online::LobbyData data = Matching();
     data["map"] = std::string(1000, 'm');
     // The version checks pass; the map is what the owner wrote.
@@ -840,7 +840,7 @@ TEST_F(LobbyGOGTest, AnAgreementNamingAnUnknownMapTakesTheFirstMap) {
 
 // ---- Statistics -------------------------------------------------------------
 
-TEST_F(LobbyGOGTest, WinsAndDefeatsStayWithinAWindowOf30) {
+TEST_F(OnlineLobbyTest, WinsAndDefeatsStayWithinAWindowOf30) {
     struct Case {
         bool win;
         int wins, defeats;
@@ -850,7 +850,7 @@ TEST_F(LobbyGOGTest, WinsAndDefeatsStayWithinAWindowOf30) {
         {true, 30, 5, 30, 4},  {true, 29, 5, 30, 5},  {true, 30, 0, 30, 0},  {true, 0, 0, 1, 0},
         {false, 5, 30, 4, 30}, {false, 5, 29, 5, 30}, {false, 0, 30, 0, 30}, {false, 0, 0, 0, 1},
     };
-    LobbyGOG& lobby = AddPlayer(LOBBY_CHOICE_COOP);
+    OnlineLobby& lobby = AddPlayer(LOBBY_CHOICE_COOP);
     online::Service& own = ServiceOf(lobby);
     for (const Case& c : cases) {
         own.SetStatInt("stat_mwin", c.wins);
@@ -864,8 +864,8 @@ TEST_F(LobbyGOGTest, WinsAndDefeatsStayWithinAWindowOf30) {
     }
 }
 
-TEST_F(LobbyGOGTest, AReputationDecrementTakesTwoAndIsCounted) {
-    LobbyGOG& lobby = AddPlayer(LOBBY_CHOICE_COOP);
+TEST_F(OnlineLobbyTest, AReputationDecrementTakesTwoAndIsCounted) {
+    OnlineLobby& lobby = AddPlayer(LOBBY_CHOICE_COOP);
     online::Service& own = ServiceOf(lobby);
     own.SetStatInt("stat_mreputation", 1);
     own.SetStatInt("stat_g_dec_repu", 4);
@@ -875,13 +875,13 @@ TEST_F(LobbyGOGTest, AReputationDecrementTakesTwoAndIsCounted) {
     EXPECT_TRUE(Logged("You reputation decrement(-2) to: -1"));
 }
 
-TEST_F(LobbyGOGTest, StatisticsOfAnOlderSchemeAreResetWhenMatchmakingBegins) {
+TEST_F(OnlineLobbyTest, StatisticsOfAnOlderSchemeAreResetWhenMatchmakingBegins) {
     struct Case {
         int version;
         bool reset;
     };
     const Case cases[] = {{0, true}, {4, true}, {5, false}, {6, false}};
-    LobbyGOG& lobby = AddPlayer(LOBBY_CHOICE_COOP);
+    OnlineLobby& lobby = AddPlayer(LOBBY_CHOICE_COOP);
     online::Service& own = ServiceOf(lobby);
     const char* const reset[] = {"stat_mcomplain", "stat_mreputation", "stat_mwin", "stat_mdefeat"};
     for (const Case& c : cases) {
@@ -898,9 +898,9 @@ TEST_F(LobbyGOGTest, StatisticsOfAnOlderSchemeAreResetWhenMatchmakingBegins) {
     }
 }
 
-TEST_F(LobbyGOGTest, WithoutTheServiceBeginDoesNothing) {
-    LobbyGOG& lobby = AddPlayer(LOBBY_CHOICE_COOP);
-    GalaxyAvailable = false;
+TEST_F(OnlineLobbyTest, WithoutTheServiceBeginDoesNothing) {
+    OnlineLobby& lobby = AddPlayer(LOBBY_CHOICE_COOP);
+    OnlineServiceAvailable = false;
     lobby.agreed = true;
     lobby.Begin();
     EXPECT_FALSE(lobby.IsSearching());
@@ -910,45 +910,45 @@ TEST_F(LobbyGOGTest, WithoutTheServiceBeginDoesNothing) {
 
 // ---- Sessions, listeners and the program's lobby ---------------------------
 
-TEST_F(LobbyGOGTest, TheServerWelcomesTheLobbysOtherMemberAndTheClientIsThisUser) {
-    LobbyGOG& host = AddPlayer(LOBBY_CHOICE_COOP);
+TEST_F(OnlineLobbyTest, TheServerWelcomesTheLobbysOtherMemberAndTheClientIsThisUser) {
+    OnlineLobby& host = AddPlayer(LOBBY_CHOICE_COOP);
     online::Service& guest = AddBare();
     host.CreateLobby();
     Frames(1);
     guest.JoinLobby(host.lobbyId.value);
     Frames(1);
     std::unique_ptr<INetwork> server(host.CreateServer());
-    auto* gog = dynamic_cast<GOGServer*>(server.get());
-    ASSERT_NE(gog, nullptr);
-    EXPECT_EQ(gog->ownIdentity.value, ServiceOf(host).GetUserId());
-    EXPECT_EQ(gog->lobbyIdentity, host.lobbyId);
-    ASSERT_EQ(gog->clients.size(), 1u);
-    EXPECT_EQ(gog->clients[0].identity.value, guest.GetUserId());
+    auto* matchServer = dynamic_cast<MatchServer*>(server.get());
+    ASSERT_NE(matchServer, nullptr);
+    EXPECT_EQ(matchServer->ownIdentity.value, ServiceOf(host).GetUserId());
+    EXPECT_EQ(matchServer->lobbyIdentity, host.lobbyId);
+    ASSERT_EQ(matchServer->clients.size(), 1u);
+    EXPECT_EQ(matchServer->clients[0].identity.value, guest.GetUserId());
     EXPECT_EQ(testsupport::PacketKinds(testsupport::ArrivedPackets(guest)), (std::vector<int>{2, 44}));
 
     std::unique_ptr<INetwork> client(host.CreateClient());
-    auto* gogClient = dynamic_cast<GOGClient*>(client.get());
-    ASSERT_NE(gogClient, nullptr);
-    EXPECT_EQ(gogClient->ownIdentity.value, ServiceOf(host).GetUserId());
+    auto* matchClient = dynamic_cast<MatchClient*>(client.get());
+    ASSERT_NE(matchClient, nullptr);
+    EXPECT_EQ(matchClient->ownIdentity.value, ServiceOf(host).GetUserId());
 }
 
 // A hello from anyone but the owner of the joined lobby must not bind the
 // joiner's client to a server.
-TEST_F(LobbyGOGTest, TheJoinersClientTakesOnlyTheLobbysOwnerForItsServer) {
-    LobbyGOG& host = AddPlayer(LOBBY_CHOICE_COOP);
-    LobbyGOG& guest = AddPlayer(LOBBY_CHOICE_COOP);
+TEST_F(OnlineLobbyTest, TheJoinersClientTakesOnlyTheLobbysOwnerForItsServer) {
+    OnlineLobby& host = AddPlayer(LOBBY_CHOICE_COOP);
+    OnlineLobby& guest = AddPlayer(LOBBY_CHOICE_COOP);
     host.CreateLobby();
     Frames(1);
     guest.JoinLobby(host.lobbyId.value);
     Frames(2);
     ASSERT_EQ(guest.lobbyId, host.lobbyId);
     std::unique_ptr<INetwork> client(guest.CreateClient());
-    auto* gogClient = dynamic_cast<GOGClient*>(client.get());
-    ASSERT_NE(gogClient, nullptr);
-    EXPECT_EQ(gogClient->expectedServer.value, ServiceOf(host).GetUserId());
+    auto* matchClient = dynamic_cast<MatchClient*>(client.get());
+    ASSERT_NE(matchClient, nullptr);
+    EXPECT_EQ(matchClient->expectedServer.value, ServiceOf(host).GetUserId());
 }
 
-TEST(LobbyGOGListeners, AreRegisteredWithTheCurrentServiceAndGoWithTheLobby) {
+TEST(OnlineLobbyListeners, AreRegisteredWithTheCurrentServiceAndGoWithTheLobby) {
     online::TestHub hub;
     online::SelectBackend(hub.Factory());
     online::Service* service = online::CreateService();
@@ -959,13 +959,13 @@ TEST(LobbyGOGListeners, AreRegisteredWithTheCurrentServiceAndGoWithTheLobby) {
         online::ListenerKind::LobbyList,        online::ListenerKind::PersonaDataChanged,
     };
     {
-        Ref<LobbyGOG> lobby = new LobbyGOG();
+        Ref<OnlineLobby> lobby = new OnlineLobby();
         for (online::ListenerKind kind : kinds) EXPECT_EQ(service->Listeners().Count(kind), 1u);
     }
     for (online::ListenerKind kind : kinds) EXPECT_EQ(service->Listeners().Count(kind), 0u);
 
     // A lobby that outlives its service neither calls it nor unregisters.
-    Ref<LobbyGOG> orphan = new LobbyGOG();
+    Ref<OnlineLobby> orphan = new OnlineLobby();
     online::DestroyService();
     EXPECT_EQ(orphan->Service(), nullptr);
     EXPECT_EQ(orphan->GetMemberCount(), 0);
@@ -975,7 +975,7 @@ TEST(LobbyGOGListeners, AreRegisteredWithTheCurrentServiceAndGoWithTheLobby) {
     online::SelectBackend(nullptr);
 }
 
-TEST(LobbyGOGInstance, TheProgramsLobbyIsTheOnlineOneOnlyWithAServiceThatIsThere) {
+TEST(OnlineLobbyInstance, TheProgramsLobbyIsTheOnlineOneOnlyWithAServiceThatIsThere) {
     online::TestHub hub;
     online::SelectBackend(hub.Factory());
     struct Case {
@@ -985,19 +985,19 @@ TEST(LobbyGOGInstance, TheProgramsLobbyIsTheOnlineOneOnlyWithAServiceThatIsThere
     };
     const Case cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
     for (const Case& c : cases) {
-        GalaxyAvailable = c.available;
+        OnlineServiceAvailable = c.available;
         if (c.service) online::CreateService()->Start(online::Credentials{});
         Lobby* lobby = LobbyInstance::Instance()->GetLobby();
-        EXPECT_EQ(dynamic_cast<LobbyGOG*>(lobby) != nullptr, c.online) << c.available << c.service;
+        EXPECT_EQ(dynamic_cast<OnlineLobby*>(lobby) != nullptr, c.online) << c.available << c.service;
         LobbyInstance::ClearInstance();
         online::DestroyService();
     }
-    GalaxyAvailable = true;
+    OnlineServiceAvailable = true;
     online::SelectBackend(nullptr);
 }
 
-TEST(LobbyGOGVersion, IsTheProgramsVersionAndIsWrittenOutOnlyWithoutTheDataFile) {
-    EXPECT_EQ(LobbyGOG::VersionText(), "1.2.005");
+TEST(OnlineLobbyVersion, IsTheProgramsVersionAndIsWrittenOutOnlyWithoutTheDataFile) {
+    EXPECT_EQ(OnlineLobby::VersionText(), "1.2.005");
     // An earlier test of this process may have left it in a folder since gone.
     char* cwd = getcwd(nullptr, 0);
     const std::string was = cwd ? cwd : "/tmp";
@@ -1006,11 +1006,11 @@ TEST(LobbyGOGVersion, IsTheProgramsVersionAndIsWrittenOutOnlyWithoutTheDataFile)
         testsupport::TempDir dir;
         if (pak) dir.Write("main.pak", "pak");
         ASSERT_EQ(chdir(dir.path().c_str()), 0);
-        EXPECT_EQ(LobbyGOG::BuildVersionText(), "1.2.005");
+        EXPECT_EQ(OnlineLobby::BuildVersionText(), "1.2.005");
         EXPECT_EQ(dir.Exists("version.txt"), !pak);
         if (!pak) EXPECT_EQ(dir.Read("version.txt"), "1.2.005") << "without a line end";
         ASSERT_EQ(chdir(was.c_str()), 0);
     }
 }
 
-}  // namespace lobbygogtest
+}  // namespace onlinelobbytest

@@ -11,7 +11,7 @@
 
 class engFile;
 
-class CGogAchievements {
+class OnlineAchievements {
 public:
     static constexpr int ACHIEVEMENT_COUNT = 56;
     // The identifiers the service knows, by achievement index.
@@ -43,7 +43,7 @@ public:
     // Registered with the service current at its making, for its whole life.
     class UserStatsAndAchievementsRetrieveListener : public online::StatsRetrievedListener {
     public:
-        explicit UserStatsAndAchievementsRetrieveListener(CGogAchievements* owner);
+        explicit UserStatsAndAchievementsRetrieveListener(OnlineAchievements* owner);
         UserStatsAndAchievementsRetrieveListener(const UserStatsAndAchievementsRetrieveListener&) =
             delete;
         UserStatsAndAchievementsRetrieveListener& operator=(
@@ -55,15 +55,15 @@ public:
         // A refusal leaves the statistics unreceived; a later object asks again.
         void OnStatsRetrieveFailed(uint64_t, const online::Error&) override {}
 
-        CGogAchievements* owner;
+        OnlineAchievements* owner;
 
     private:
         online::Service* service_;
     };
 
-    CGogAchievements();
-    CGogAchievements(const CGogAchievements&) = delete;
-    CGogAchievements& operator=(const CGogAchievements&) = delete;
+    OnlineAchievements();
+    OnlineAchievements(const OnlineAchievements&) = delete;
+    OnlineAchievements& operator=(const OnlineAchievements&) = delete;
 
     // At every sign-in: a fresh object replaces (and frees) the current one
     // while the service is available; the three arrays are cleared always.
@@ -102,7 +102,7 @@ public:
     UserStatsAndAchievementsRetrieveListener listener;
 
     // The current object; null while the service is unavailable.
-    static inline CGogAchievements* current = nullptr;
+    static inline OnlineAchievements* current = nullptr;
 
     static inline uint8_t unlocked[ACHIEVEMENT_COUNT] = {};
     static inline int32_t progress[ACHIEVEMENT_COUNT] = {};

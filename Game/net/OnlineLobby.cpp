@@ -1,4 +1,4 @@
-#include "net/LobbyGOG.h"
+#include "net/OnlineLobby.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,8 +7,8 @@
 
 #include "framework/core/StringHelpers.h"
 #include "framework/core/engLog.h"
-#include "net/GOGClient.h"
-#include "net/GOGServer.h"
+#include "net/MatchClient.h"
+#include "net/MatchServer.h"
 #include "net/MultiplayerMaps.h"
 #include "net/NetMessage.h"
 #include "net/OnlineAvailability.h"
@@ -26,7 +26,7 @@ std::string Filled(const char* pattern, const std::string& argument) {
 }
 
 std::string Decimal(uint64_t value) { return std::to_string(value); }
-std::string LowWord(GalaxyID id) { return std::to_string(id.Low()); }
+std::string LowWord(PeerId id) { return std::to_string(id.Low()); }
 
 // Lobby data comes from whoever made the lobby: a value longer than any this
 // game writes is taken as absent.
@@ -60,7 +60,7 @@ void SetStat(online::Service* service, const char* name, int32_t value) {
 
 }  // namespace
 
-LobbyGOG::LobbyGOG(online::Service* service)
+OnlineLobby::OnlineLobby(online::Service* service)
     : service_(service ? service : online::CurrentService()), followsCurrent_(service == nullptr) {
     if (!service_) return;
     online::ListenerRegistry& listeners = service_->Listeners();
@@ -73,7 +73,7 @@ LobbyGOG::LobbyGOG(online::Service* service)
     listeners.Register(static_cast<online::PersonaDataChangedListener*>(this));
 }
 
-LobbyGOG::~LobbyGOG() {
+OnlineLobby::~OnlineLobby() {
     if (!Service()) return;
     online::ListenerRegistry& listeners = service_->Listeners();
     listeners.Unregister(static_cast<online::PersonaDataChangedListener*>(this));
@@ -85,12 +85,12 @@ LobbyGOG::~LobbyGOG() {
     listeners.Unregister(static_cast<online::LobbyMessageListener*>(this));
 }
 
-const std::string& LobbyGOG::VersionText() {
+const std::string& OnlineLobby::VersionText() {
     static const std::string text = BuildVersionText();
     return text;
 }
 
-std::string LobbyGOG::BuildVersionText() {
+std::string OnlineLobby::BuildVersionText() {
     std::string version = "%1.%2.%3%4";
     char build[8];
     std::snprintf(build, sizeof build, "%03d", 5);
@@ -107,17 +107,17 @@ std::string LobbyGOG::BuildVersionText() {
     return version;
 }
 
-online::Service* LobbyGOG::Service() const {
+online::Service* OnlineLobby::Service() const {
     if (followsCurrent_ && online::CurrentService() != service_) return nullptr;
     return service_;
 }
 
-int LobbyGOG::FoulPlayValue() const { return std::max(0, Stat(Service(), "stat_mcomplain") - Stat(Service(), "stat_mreputation")); }
+int OnlineLobby::FoulPlayValue() const { return std::max(0, Stat(Service(), "stat_mcomplain") - Stat(Service(), "stat_mreputation")); }
 
 // ---- Matchmaking ------------------------------------------------------------
 
-void LobbyGOG::Begin() {
-    if (!GalaxyAvailable) return;
+void OnlineLobby::Begin() {
+    if (!OnlineServiceAvailable) return;
     Lobby::Begin();
     agreed = false;
     knownMembers.clear();
@@ -135,7 +135,7 @@ void LobbyGOG::Begin() {
     Log("Reset stats..");
 }
 
-void LobbyGOG::RequestLobbyList() {
+void OnlineLobby::RequestLobbyList() {
     online::Service* service = Service();
     const MultiplayerMap* map = MapAtPosition(mapPosition);
     if (requestPending || !service || !map) return;
@@ -170,7 +170,7 @@ void LobbyGOG::RequestLobbyList() {
     Log(line);
 }
 
-void LobbyGOG::OnLobbyList(uint32_t count, bool failed) {
+void OnlineLobby::OnLobbyList(uint32_t count, bool failed) {
     foundLobbies.clear();
     if (!requestPending) return;
     requestPending = false;
@@ -195,9 +195,9 @@ void LobbyGOG::OnLobbyList(uint32_t count, bool failed) {
         std::string name = PeerData(Service(), id, "name");
         if (name.empty()) {
             service->RequestLobbyData(id);
-            name = "Lobby " + LowWord(GalaxyID(id));
+            name = "Lobby " + LowWord(PeerId(id));
         }
-        foundLobbies.push_back({GalaxyID(id), name});
+        foundLobbies.push_back({PeerId(id), name});
         Log("lobby: " + name);
     }
     if (foundLobbies.empty()) {
@@ -212,21 +212,21 @@ void LobbyGOG::OnLobbyList(uint32_t count, bool failed) {
     }
 }
 
-void LobbyGOG::JoinFirstFound() {
+void OnlineLobby::JoinFirstFound() {
     if (requestPending || foundLobbies.empty()) return;
     JoinLobby(foundLobbies.front().id.value);
 }
 
-void LobbyGOG::JoinLobby(uint64_t id) {
+void OnlineLobby::JoinLobby(uint64_t id) {
     online::Service* service = Service();
     if (requestPending || id == 0 || !service) return;
     if (IsInLobby()) {
         Log(Filled("Leave lobby %1", LowWord(lobbyId)));
         service->LeaveLobby(lobbyId.value);
-        lobbyId = GalaxyID();
+        lobbyId = PeerId();
         agreed = false;
     }
-    Log(Filled("Join to lobby %1", LowWord(GalaxyID(id))));
+    Log(Filled("Join to lobby %1", LowWord(PeerId(id))));
     requestPending = true;
     service->JoinLobby(id);
     // The others found stay to be tried should this one not answer.
@@ -235,7 +235,7 @@ void LobbyGOG::JoinLobby(uint64_t id) {
                        foundLobbies.end());
 }
 
-void LobbyGOG::OnLobbyEntered(online::LobbyId id, online::LobbyEnterResult result) {
+void OnlineLobby::OnLobbyEntered(online::LobbyId id, online::LobbyEnterResult result) {
     requestPending = false;
     if (result != online::LobbyEnterResult::Success) {
         Log("Failure to join lobby.");
@@ -243,7 +243,7 @@ void LobbyGOG::OnLobbyEntered(online::LobbyId id, online::LobbyEnterResult resul
         // next one found is.
         if (online::Service* service = Service())
             if (const online::UserId owner = service->GetLobbyOwner(id); owner != 0)
-                avoidedOwners.push_back({GalaxyID(owner), GameClock});
+                avoidedOwners.push_back({PeerId(owner), GameClock});
         return;
     }
     foundLobbies.clear();
@@ -260,8 +260,8 @@ void LobbyGOG::OnLobbyEntered(online::LobbyId id, online::LobbyEnterResult resul
         return;
     }
     Log("Done.");
-    lobbyId = GalaxyID(id);
-    lobbyOwner = GalaxyID(owner);
+    lobbyId = PeerId(id);
+    lobbyOwner = PeerId(owner);
     isServer = false;
     agreed = false;
     const int options = online::LobbyNumber(PeerData(Service(), id, "options")).value_or(0);
@@ -277,7 +277,7 @@ void LobbyGOG::OnLobbyEntered(online::LobbyId id, online::LobbyEnterResult resul
     service->SendLobbyMessage(id, message, MESSAGE_SIZE);
 }
 
-void LobbyGOG::OnLobbyMessageReceived(online::LobbyId lobby, online::UserId sender, uint32_t messageId,
+void OnlineLobby::OnLobbyMessageReceived(online::LobbyId lobby, online::UserId sender, uint32_t messageId,
                                       uint32_t length) {
     if (lobby == 0 || lobby != lobbyId.value) return;
     online::Service* service = Service();
@@ -320,7 +320,7 @@ void LobbyGOG::OnLobbyMessageReceived(online::LobbyId lobby, online::UserId send
     if (map) MatchLevelFile = (gameModeChoice & LOBBY_CHOICE_COOP) ? map->coopLevel : map->competitiveLevel;
 }
 
-void LobbyGOG::CreateLobby() {
+void OnlineLobby::CreateLobby() {
     online::Service* service = Service();
     if (requestPending || !service) return;
     Log("Creating new lobby...");
@@ -328,7 +328,7 @@ void LobbyGOG::CreateLobby() {
     service->CreateLobby();
 }
 
-void LobbyGOG::OnLobbyCreated(online::LobbyId id, online::LobbyCreateResult result) {
+void OnlineLobby::OnLobbyCreated(online::LobbyId id, online::LobbyCreateResult result) {
     requestPending = false;
     if (result == online::LobbyCreateResult::Failure) {
         Log("Failure to create lobby.");
@@ -336,7 +336,7 @@ void LobbyGOG::OnLobbyCreated(online::LobbyId id, online::LobbyCreateResult resu
     }
     online::Service* service = Service();
     if (!service) return;
-    lobbyId = GalaxyID(id);
+    lobbyId = PeerId(id);
     isServer = true;
     agreed = false;
     SetLobbyData("user_id", Decimal(service->GetUserId()));
@@ -363,19 +363,19 @@ void LobbyGOG::OnLobbyCreated(online::LobbyId id, online::LobbyCreateResult resu
     }
 }
 
-void LobbyGOG::OnLobbyLeft(online::LobbyId lobby, online::LobbyLeaveReason) {
+void OnlineLobby::OnLobbyLeft(online::LobbyId lobby, online::LobbyLeaveReason) {
     Log("I am leave lobby.");
     // A lobby closed under a member before its match: holding on to it would
     // stop the search for good. With a session it is kept, so that a lost
     // connection still knows whose lobby failed.
     if (lobby != 0 && lobby == lobbyId.value && !network) {
-        lobbyId = GalaxyID();
+        lobbyId = PeerId();
         agreed = false;
         ready = false;
     }
 }
 
-void LobbyGOG::OnLobbyMemberStateChanged(online::LobbyId lobby, online::UserId member,
+void OnlineLobby::OnLobbyMemberStateChanged(online::LobbyId lobby, online::UserId member,
                                          online::MemberChange change) {
     if (lobby == 0 || lobby != lobbyId.value) return;
     online::Service* service = Service();
@@ -384,16 +384,16 @@ void LobbyGOG::OnLobbyMemberStateChanged(online::LobbyId lobby, online::UserId m
         case online::MemberChange::Entered: Log(Filled("%1 join.", name)); break;
         case online::MemberChange::Left:
             Log(Filled("%1 left lobby.", name));
-            if (network) network->RemovePeer(GalaxyID(member));
+            if (network) network->RemovePeer(PeerId(member));
             break;
         case online::MemberChange::Disconnected:
             Log(Filled("%1 disconnected.", name));
-            if (network) network->OnPeerFailed(GalaxyID(member));
+            if (network) network->OnPeerFailed(PeerId(member));
             break;
     }
 }
 
-void LobbyGOG::OnPersonaDataChanged(online::UserId user) {
+void OnlineLobby::OnPersonaDataChanged(online::UserId user) {
     // Once per user: a peer that keeps changing its name must not grow it.
     if (std::find(knownMembers.begin(), knownMembers.end(), user) == knownMembers.end())
         knownMembers.push_back(user);
@@ -403,7 +403,7 @@ void LobbyGOG::OnPersonaDataChanged(online::UserId user) {
     Log(Filled("info received for %1", name));
 }
 
-void LobbyGOG::Update(float dt) {
+void OnlineLobby::Update(float dt) {
     Lobby::Update(dt);
     if (!agreed) return;
     if (!(IsSearching() || (IsServer() && waitingForPlayer && rejoinDelay <= 0.0f))) return;
@@ -419,21 +419,21 @@ void LobbyGOG::Update(float dt) {
     }
 }
 
-void LobbyGOG::Leave() {
+void OnlineLobby::Leave() {
     Lobby::Leave();
     agreed = false;
     if (!IsInLobby()) return;
     Log(Filled("Leave lobby %1", LowWord(lobbyId)));
     if (online::Service* service = Service()) service->LeaveLobby(lobbyId.value);
-    lobbyId = GalaxyID();
+    lobbyId = PeerId();
 }
 
-void LobbyGOG::RememberFailedLobby() {
+void OnlineLobby::RememberFailedLobby() {
     if (PeerData(Service(), lobbyId.value, "lobby_type") == "closed") return;
     avoidedOwners.push_back({lobbyOwner, GameClock});
 }
 
-void LobbyGOG::InviteFriend() {
+void OnlineLobby::InviteFriend() {
     searchTime = 10.0f;
     online::Service* service = Service();
     if (IsInLobby() && service)
@@ -464,11 +464,11 @@ void CountResult(online::Service* service, bool win, int32_t window) {
 
 }  // namespace
 
-void LobbyGOG::AddWin() { CountResult(Service(), true, RESULT_WINDOW); }
+void OnlineLobby::AddWin() { CountResult(Service(), true, RESULT_WINDOW); }
 
-void LobbyGOG::AddDefeat() { CountResult(Service(), false, RESULT_WINDOW); }
+void OnlineLobby::AddDefeat() { CountResult(Service(), false, RESULT_WINDOW); }
 
-void LobbyGOG::ReputationDown() {
+void OnlineLobby::ReputationDown() {
     const int32_t reputation = Stat(Service(), "stat_mreputation") - 2;
     SetStat(Service(), "stat_mreputation", reputation);
     SetStat(Service(), "stat_g_dec_repu", Stat(Service(), "stat_g_dec_repu") + 1);
@@ -477,35 +477,35 @@ void LobbyGOG::ReputationDown() {
 
 // ---- Simple operations ------------------------------------------------------
 
-bool LobbyGOG::IsSearching() const { return searchTime != -1.0f; }
+bool OnlineLobby::IsSearching() const { return searchTime != -1.0f; }
 
-bool LobbyGOG::IsInLobby() const { return lobbyId.IsValid(); }
+bool OnlineLobby::IsInLobby() const { return lobbyId.IsValid(); }
 
-int LobbyGOG::GetMemberCount() const {
+int OnlineLobby::GetMemberCount() const {
     online::Service* service = Service();
     if (!IsInLobby() || !service) return 0;
     return static_cast<int>(service->GetLobbyMemberCount(lobbyId.value));
 }
 
-bool LobbyGOG::SetLobbyData(const std::string& key, const std::string& value) {
+bool OnlineLobby::SetLobbyData(const std::string& key, const std::string& value) {
     online::Service* service = Service();
     return service && IsInLobby() && service->SetLobbyData(lobbyId.value, key, value);
 }
 
-void LobbyGOG::SetJoinable(bool joinable) { SetLobbyData("joinable", joinable ? "true" : "false"); }
+void OnlineLobby::SetJoinable(bool joinable) { SetLobbyData("joinable", joinable ? "true" : "false"); }
 
-std::string LobbyGOG::GetOwnName() const {
+std::string OnlineLobby::GetOwnName() const {
     online::Service* service = Service();
     return service ? service->GetPersonaName() : std::string();
 }
 
-std::string LobbyGOG::GetOpponentName() const {
+std::string OnlineLobby::GetOpponentName() const {
     std::vector<LobbyMember> others;
     GetOtherMembers(others);
     return others.empty() ? std::string() : others.front().name;
 }
 
-void LobbyGOG::GetOtherMembers(std::vector<LobbyMember>& members) const {
+void OnlineLobby::GetOtherMembers(std::vector<LobbyMember>& members) const {
     online::Service* service = Service();
     if (!service || !IsInLobby()) return;
     const online::UserId self = service->GetUserId();
@@ -517,19 +517,19 @@ void LobbyGOG::GetOtherMembers(std::vector<LobbyMember>& members) const {
     }
 }
 
-INetwork* LobbyGOG::CreateServer() {
-    auto* server = new GOGServer();
+INetwork* OnlineLobby::CreateServer() {
+    auto* server = new MatchServer();
     if (!followsCurrent_) server->SetService(service_);
-    if (online::Service* service = Service()) server->ownIdentity = GalaxyID(service->GetUserId());
+    if (online::Service* service = Service()) server->ownIdentity = PeerId(service->GetUserId());
     server->SetupClients(lobbyId);
     server->WelcomeClients();
     return server;
 }
 
-INetwork* LobbyGOG::CreateClient() {
-    auto* client = new GOGClient();
+INetwork* OnlineLobby::CreateClient() {
+    auto* client = new MatchClient();
     if (!followsCurrent_) client->SetService(service_);
-    if (online::Service* service = Service()) client->ownIdentity = GalaxyID(service->GetUserId());
+    if (online::Service* service = Service()) client->ownIdentity = PeerId(service->GetUserId());
     // Only the owner of the joined lobby may speak as the server.
     client->expectedServer = lobbyOwner;
     return client;

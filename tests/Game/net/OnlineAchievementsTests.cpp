@@ -12,7 +12,7 @@
 #include "app/OnlineService.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/engFile.h"
-#include "net/CGogAchievements.h"
+#include "net/OnlineAchievements.h"
 #include "net/ListenerManager.h"
 #include "online/Credentials.h"
 #include "online/TestHub.h"
@@ -26,15 +26,15 @@ class AchievementsTest : public ::testing::Test {
 protected:
     AchievementsTest() {
         online::SelectBackend(hub.Factory());
-        CGogAchievements::ClearState();
+        OnlineAchievements::ClearState();
     }
     ~AchievementsTest() override {
-        CGogAchievements::Destroy();
+        OnlineAchievements::Destroy();
         ListenerManager::ClearInstance();
         online::DestroyService();
         online::SelectBackend(nullptr);
-        GalaxyAvailable = true;
-        CGogAchievements::ClearState();
+        OnlineServiceAvailable = true;
+        OnlineAchievements::ClearState();
         SaveVersion = SAVE_FORMAT_VERSION;
     }
 
@@ -64,7 +64,7 @@ protected:
     std::string Saved() {
         {
             engFile out(path.c_str(), engFile::MODE_WRITE);
-            CGogAchievements::SaveState(out);
+            OnlineAchievements::SaveState(out);
         }
         return *world.engine.FileContent(path);
     }
@@ -72,7 +72,7 @@ protected:
         world.engine.PutFile(path, bytes);
         SaveVersion = version;
         engFile in(path.c_str(), engFile::MODE_MEMORY);
-        return CGogAchievements::LoadState(in);
+        return OnlineAchievements::LoadState(in);
     }
 
     coretest::FakeEngineWorld world;
@@ -103,21 +103,21 @@ TEST_F(AchievementsTest, TheTableHoldsTheFiftySixIdentifiersInIndexOrder) {
                 {45, "ACH_SLIDERS"},              {47, "ACH_LIBERATOR"},
                 {52, "ACH_GREAT_EXPLORER"},       {54, "ACH_MERCENATIES_EXPLOITER"},
                 {55, "ACH_BURST_OF_GREED"}};
-    for (const auto& row : rows) EXPECT_STREQ(CGogAchievements::IDENTIFIERS[row.index], row.identifier);
+    for (const auto& row : rows) EXPECT_STREQ(OnlineAchievements::IDENTIFIERS[row.index], row.identifier);
     std::set<std::string> distinct;
-    for (const char* identifier : CGogAchievements::IDENTIFIERS) {
+    for (const char* identifier : OnlineAchievements::IDENTIFIERS) {
         EXPECT_EQ(std::string(identifier).rfind("ACH_", 0), 0u) << identifier;
         distinct.insert(identifier);
     }
     EXPECT_EQ(distinct.size(), 56u);
 
     SignIn();
-    ASSERT_NE(CGogAchievements::current, nullptr);
-    const CGogAchievements& made = *CGogAchievements::current;
+    ASSERT_NE(OnlineAchievements::current, nullptr);
+    const OnlineAchievements& made = *OnlineAchievements::current;
     EXPECT_EQ(made.count, 56);
     for (int i = 0; i < 56; ++i) {
         EXPECT_EQ(made.table[i].index, i);
-        EXPECT_STREQ(made.table[i].identifier, CGogAchievements::IDENTIFIERS[i]);
+        EXPECT_STREQ(made.table[i].identifier, OnlineAchievements::IDENTIFIERS[i]);
     }
 }
 
@@ -126,34 +126,34 @@ TEST_F(AchievementsTest, TheTableHoldsTheFiftySixIdentifiersInIndexOrder) {
 // the object: one listener stays registered.
 TEST_F(AchievementsTest, EachSignInReplacesTheAchievementsWhichTakeTheServiceUnlocksWhenTheyArrive) {
     testsupport::LogLines log;
-    CGogAchievements::unlocked[3] = CGogAchievements::stored[3] = 1;
-    CGogAchievements::progress[27] = 4;
+    OnlineAchievements::unlocked[3] = OnlineAchievements::stored[3] = 1;
+    OnlineAchievements::progress[27] = 4;
     SignIn();
-    ASSERT_NE(CGogAchievements::current, nullptr);
-    EXPECT_EQ(CGogAchievements::unlocked[3], 0);
-    EXPECT_EQ(CGogAchievements::stored[3], 0);
-    EXPECT_EQ(CGogAchievements::progress[27], 0);
-    EXPECT_FALSE(CGogAchievements::current->received);
+    ASSERT_NE(OnlineAchievements::current, nullptr);
+    EXPECT_EQ(OnlineAchievements::unlocked[3], 0);
+    EXPECT_EQ(OnlineAchievements::stored[3], 0);
+    EXPECT_EQ(OnlineAchievements::progress[27], 0);
+    EXPECT_FALSE(OnlineAchievements::current->received);
 
     hub.stored[service->GetUserId()].achievements["ACH_CASTLE"] = true;
     service->ProcessFrame();
-    EXPECT_TRUE(CGogAchievements::current->received);
+    EXPECT_TRUE(OnlineAchievements::current->received);
     EXPECT_TRUE(log.Has(L"Received stats and achievements from the online service", engLog::LEVEL_PLAIN));
-    EXPECT_TRUE(CGogAchievements::current->table[11].serviceUnlocked);
-    EXPECT_FALSE(CGogAchievements::current->table[12].serviceUnlocked);
+    EXPECT_TRUE(OnlineAchievements::current->table[11].serviceUnlocked);
+    EXPECT_FALSE(OnlineAchievements::current->table[12].serviceUnlocked);
 
     ListenerManager::Instance()->operationalStateListener.OnConnectionStateChanged(
         online::ConnectionStateListener::kSignedIn);
-    EXPECT_NE(CGogAchievements::current, nullptr);
+    EXPECT_NE(OnlineAchievements::current, nullptr);
     EXPECT_EQ(service->Listeners().Count(online::ListenerKind::StatsRetrieved), 1u)
         << "the object before went with its listener";
-    EXPECT_FALSE(CGogAchievements::current->received);
+    EXPECT_FALSE(OnlineAchievements::current->received);
     // A state without the signed-in bit makes nothing.
-    const CGogAchievements* second = CGogAchievements::current;
-    CGogAchievements::unlocked[5] = 1;
+    const OnlineAchievements* second = OnlineAchievements::current;
+    OnlineAchievements::unlocked[5] = 1;
     ListenerManager::Instance()->operationalStateListener.OnConnectionStateChanged(0);
-    EXPECT_EQ(CGogAchievements::current, second);
-    EXPECT_EQ(CGogAchievements::unlocked[5], 1);
+    EXPECT_EQ(OnlineAchievements::current, second);
+    EXPECT_EQ(OnlineAchievements::unlocked[5], 1);
 }
 
 TEST_F(AchievementsTest, AnUnlockSendsOnceAndOnlyForceAsksAgain) {
@@ -164,40 +164,40 @@ TEST_F(AchievementsTest, AnUnlockSendsOnceAndOnlyForceAsksAgain) {
         int sends;
     } steps[] = {{false, 1}, {false, 1}, {true, 2}, {false, 2}};
     for (const auto& step : steps) {
-        CGogAchievements::Unlock(43, "ACH_SHOPING", step.force);
+        OnlineAchievements::Unlock(43, "ACH_SHOPING", step.force);
         EXPECT_EQ(hub.storeCalls - before, step.sends) << step.force;
     }
-    EXPECT_EQ(CGogAchievements::unlocked[43], 1);
-    EXPECT_EQ(CGogAchievements::stored[43], 1);
-    EXPECT_TRUE(CGogAchievements::current->table[43].serviceUnlocked);
+    EXPECT_EQ(OnlineAchievements::unlocked[43], 1);
+    EXPECT_EQ(OnlineAchievements::stored[43], 1);
+    EXPECT_TRUE(OnlineAchievements::current->table[43].serviceUnlocked);
     EXPECT_TRUE(OnService("ACH_SHOPING"));
 
     // One the service already had is not sent again.
     hub.stored[service->GetUserId()].achievements["ACH_CASTLE"] = true;
-    CGogAchievements::current->RequestStats();
+    OnlineAchievements::current->RequestStats();
     service->ProcessFrame();
     const int known = hub.storeCalls;
-    CGogAchievements::Unlock(11, "ACH_CASTLE", false);
+    OnlineAchievements::Unlock(11, "ACH_CASTLE", false);
     EXPECT_EQ(hub.storeCalls, known);
-    EXPECT_EQ(CGogAchievements::unlocked[11], 0);
+    EXPECT_EQ(OnlineAchievements::unlocked[11], 0);
 }
 
 // Earned before the statistics arrived: kept unlocked, not stored; the next
 // load of a save sends it once the service is ready.
 TEST_F(AchievementsTest, AnUnlockBeforeTheStatisticsArriveIsSentAfterTheNextLoad) {
     SignIn();
-    CGogAchievements::Unlock(9, "ACH_OPEN_ALL_BEASTIARY", false);
-    EXPECT_EQ(CGogAchievements::unlocked[9], 1);
-    EXPECT_EQ(CGogAchievements::stored[9], 0);
+    OnlineAchievements::Unlock(9, "ACH_OPEN_ALL_BEASTIARY", false);
+    EXPECT_EQ(OnlineAchievements::unlocked[9], 1);
+    EXPECT_EQ(OnlineAchievements::stored[9], 0);
     EXPECT_EQ(hub.storeCalls, 0);
     const std::string saved = Saved();
 
     service->ProcessFrame();
-    ASSERT_TRUE(CGogAchievements::current->received);
-    CGogAchievements::ClearState();
+    ASSERT_TRUE(OnlineAchievements::current->received);
+    OnlineAchievements::ClearState();
     ASSERT_TRUE(Load(saved, SAVE_FORMAT_VERSION));
-    EXPECT_EQ(CGogAchievements::unlocked[9], 1);
-    EXPECT_EQ(CGogAchievements::stored[9], 1);
+    EXPECT_EQ(OnlineAchievements::unlocked[9], 1);
+    EXPECT_EQ(OnlineAchievements::stored[9], 1);
     EXPECT_EQ(hub.storeCalls, 1);
     EXPECT_TRUE(OnService("ACH_OPEN_ALL_BEASTIARY"));
     // Stored now: the next load sends nothing.
@@ -206,23 +206,23 @@ TEST_F(AchievementsTest, AnUnlockBeforeTheStatisticsArriveIsSentAfterTheNextLoad
 }
 
 TEST_F(AchievementsTest, TheSectionIsTheCountThenUnlockedProgressAndStoredPerAchievement) {
-    CGogAchievements::unlocked[1] = 1;
-    CGogAchievements::progress[1] = 0x01020304;
-    CGogAchievements::stored[1] = 1;
-    CGogAchievements::progress[55] = -7;
+    OnlineAchievements::unlocked[1] = 1;
+    OnlineAchievements::progress[1] = 0x01020304;
+    OnlineAchievements::stored[1] = 1;
+    OnlineAchievements::progress[55] = -7;
     const std::string bytes = Saved();
     SaveBytes expected;
     expected.I32(56);
     for (int i = 0; i < 56; ++i)
-        expected.U8(CGogAchievements::unlocked[i]).I32(CGogAchievements::progress[i]).U8(CGogAchievements::stored[i]);
+        expected.U8(OnlineAchievements::unlocked[i]).I32(OnlineAchievements::progress[i]).U8(OnlineAchievements::stored[i]);
     EXPECT_EQ(bytes, expected.data);
     EXPECT_EQ(bytes.size(), 4u + 56u * 6u);
 
-    CGogAchievements::ClearState();
+    OnlineAchievements::ClearState();
     ASSERT_TRUE(Load(bytes, SAVE_FORMAT_VERSION));
-    EXPECT_EQ(CGogAchievements::progress[1], 0x01020304);
-    EXPECT_EQ(CGogAchievements::progress[55], -7);
-    EXPECT_EQ(CGogAchievements::stored[1], 1);
+    EXPECT_EQ(OnlineAchievements::progress[1], 0x01020304);
+    EXPECT_EQ(OnlineAchievements::progress[55], -7);
+    EXPECT_EQ(OnlineAchievements::stored[1], 1);
 }
 
 // Before 183 the section is absent; from 183 the stored byte is missing
@@ -243,26 +243,26 @@ TEST_F(AchievementsTest, TheSectionReadsUnderEachVersion) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
-        CGogAchievements::ClearState();
-        CGogAchievements::current->RequestStats();
+        OnlineAchievements::ClearState();
+        OnlineAchievements::current->RequestStats();
         hub.stored[service->GetUserId()].achievements.clear();
         service->ProcessFrame();
-        CGogAchievements::unlocked[8] = 1;
-        CGogAchievements::progress[8] = 99;
+        OnlineAchievements::unlocked[8] = 1;
+        OnlineAchievements::progress[8] = 99;
         const int before = hub.storeCalls;
         const SaveBytes section = AchievementsSection(56, c.withStored, 1, 27, c.stored);
         world.engine.PutFile(path, section.data + "tail");
         SaveVersion = c.version;
         engFile in(path.c_str(), engFile::MODE_MEMORY);
-        ASSERT_TRUE(CGogAchievements::LoadState(in));
+        ASSERT_TRUE(OnlineAchievements::LoadState(in));
         EXPECT_EQ(in.Tell(), c.version < 183 ? 0 : static_cast<int64_t>(section.size())) << "what it read";
         const bool absent = c.version < 183;
-        EXPECT_EQ(CGogAchievements::unlocked[8], absent ? 0 : 1);
-        EXPECT_EQ(CGogAchievements::progress[8], absent ? 0 : 27 + 8);
-        EXPECT_EQ(CGogAchievements::stored[8], absent ? 0 : (c.expectedStored || c.sends ? 1 : 0));
-        EXPECT_EQ(CGogAchievements::progress[27], c.progress27);
+        EXPECT_EQ(OnlineAchievements::unlocked[8], absent ? 0 : 1);
+        EXPECT_EQ(OnlineAchievements::progress[8], absent ? 0 : 27 + 8);
+        EXPECT_EQ(OnlineAchievements::stored[8], absent ? 0 : (c.expectedStored || c.sends ? 1 : 0));
+        EXPECT_EQ(OnlineAchievements::progress[27], c.progress27);
         EXPECT_EQ(hub.storeCalls - before, c.sends);
-        EXPECT_EQ(CGogAchievements::stored[0], c.sends ? 1 : c.expectedStored);
+        EXPECT_EQ(OnlineAchievements::stored[0], c.sends ? 1 : c.expectedStored);
     }
 }
 
@@ -281,16 +281,16 @@ TEST_F(AchievementsTest, ASectionThatDoesNotReadWholeIsRefused) {
         SCOPED_TRACE(c.name);
         errors.lines.clear();
         EXPECT_FALSE(Load(c.bytes, SAVE_FORMAT_VERSION));
-        const std::vector<std::string> expected = {"CGogAchievements::LoadState() count out of range"};
+        const std::vector<std::string> expected = {"OnlineAchievements::LoadState() count out of range"};
         EXPECT_EQ(errors.lines, expected);
     }
     // Fewer entries than the table read what they hold and leave the rest 0.
-    CGogAchievements::progress[40] = 5;
+    OnlineAchievements::progress[40] = 5;
     ASSERT_TRUE(Load(AchievementsSection(3, true, 1, 10, 1).data, SAVE_FORMAT_VERSION));
-    EXPECT_EQ(CGogAchievements::progress[2], 12);
-    EXPECT_EQ(CGogAchievements::unlocked[2], 1);
-    EXPECT_EQ(CGogAchievements::progress[40], 0);
-    EXPECT_EQ(CGogAchievements::unlocked[3], 0);
+    EXPECT_EQ(OnlineAchievements::progress[2], 12);
+    EXPECT_EQ(OnlineAchievements::unlocked[2], 1);
+    EXPECT_EQ(OnlineAchievements::progress[40], 0);
+    EXPECT_EQ(OnlineAchievements::unlocked[3], 0);
 }
 
 TEST_F(AchievementsTest, StatisticsGrantTheirAchievementAtTheThreshold) {
@@ -311,19 +311,19 @@ TEST_F(AchievementsTest, StatisticsGrantTheirAchievementAtTheThreshold) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.stat) + " from " + std::to_string(c.before));
-        CGogAchievements::ClearState();
-        CGogAchievements::current->RequestStats();
+        OnlineAchievements::ClearState();
+        OnlineAchievements::current->RequestStats();
         hub.stored[service->GetUserId()] = {};
         service->ProcessFrame();
         service->SetStatInt(c.stat, c.before);
         const int before = hub.storeCalls;
-        CGogAchievements::IncrementStat(c.kind, c.stat, c.amount);
+        OnlineAchievements::IncrementStat(c.kind, c.stat, c.amount);
         EXPECT_EQ(service->GetStatInt(c.stat), c.before + c.amount);
         EXPECT_EQ(hub.stored[service->GetUserId()].stats[c.stat], c.before + c.amount) << "stored";
-        for (int i = 0; i < 56; ++i) EXPECT_EQ(CGogAchievements::unlocked[i], i == c.granted ? 1 : 0) << i;
+        for (int i = 0; i < 56; ++i) EXPECT_EQ(OnlineAchievements::unlocked[i], i == c.granted ? 1 : 0) << i;
         EXPECT_EQ(hub.storeCalls - before, c.granted >= 0 ? 2 : 1);
         if (c.granted >= 0) {
-            EXPECT_TRUE(OnService(CGogAchievements::IDENTIFIERS[c.granted]));
+            EXPECT_TRUE(OnService(OnlineAchievements::IDENTIFIERS[c.granted]));
         }
     }
 }
@@ -337,38 +337,38 @@ TEST_F(AchievementsTest, WithoutTheServiceNothingIsSentAndStatisticsDoNothing) {
     } cases[] = {{"no service at all", true, false}, {"the service unavailable", false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        GalaxyAvailable = c.available;
+        OnlineServiceAvailable = c.available;
         if (c.made) {
             SignInAndReceive();
-            EXPECT_EQ(CGogAchievements::current, nullptr) << "no object while the service is unavailable";
+            EXPECT_EQ(OnlineAchievements::current, nullptr) << "no object while the service is unavailable";
         }
         const int before = hub.storeCalls;
-        CGogAchievements::Unlock(45, "ACH_SLIDERS", false);
-        CGogAchievements::Unlock(45, "ACH_SLIDERS", true);
-        CGogAchievements::IncrementStat(4, "stat_ach_great_explorer", 100);
-        EXPECT_EQ(CGogAchievements::unlocked[45], 1);
-        EXPECT_EQ(CGogAchievements::stored[45], 0);
-        EXPECT_EQ(CGogAchievements::unlocked[52], 0);
+        OnlineAchievements::Unlock(45, "ACH_SLIDERS", false);
+        OnlineAchievements::Unlock(45, "ACH_SLIDERS", true);
+        OnlineAchievements::IncrementStat(4, "stat_ach_great_explorer", 100);
+        EXPECT_EQ(OnlineAchievements::unlocked[45], 1);
+        EXPECT_EQ(OnlineAchievements::stored[45], 0);
+        EXPECT_EQ(OnlineAchievements::unlocked[52], 0);
         EXPECT_EQ(hub.storeCalls, before);
         if (c.made) {
             EXPECT_EQ(service->GetStatInt("stat_ach_great_explorer"), 0);
         }
-        EXPECT_FALSE(CGogAchievements::SetAchievement(c.made ? nullptr : "ACH_SLIDERS"));
-        CGogAchievements::ClearState();
+        EXPECT_FALSE(OnlineAchievements::SetAchievement(c.made ? nullptr : "ACH_SLIDERS"));
+        OnlineAchievements::ClearState();
     }
 }
 
 TEST_F(AchievementsTest, SignedOutTheStatisticsAreNotAskedAndNothingIsSet) {
     StartService();
-    GalaxyAvailable = true;
-    CGogAchievements::Create();  // before the sign-in answered
-    ASSERT_NE(CGogAchievements::current, nullptr);
-    EXPECT_FALSE(CGogAchievements::current->RequestStats());
-    EXPECT_FALSE(CGogAchievements::SetAchievement("ACH_SLIDERS"));
+    OnlineServiceAvailable = true;
+    OnlineAchievements::Create();  // before the sign-in answered
+    ASSERT_NE(OnlineAchievements::current, nullptr);
+    EXPECT_FALSE(OnlineAchievements::current->RequestStats());
+    EXPECT_FALSE(OnlineAchievements::SetAchievement("ACH_SLIDERS"));
     EXPECT_EQ(hub.storeCalls, 0);
     service->ProcessFrame();  // signed in now: a fresh object asks
-    EXPECT_TRUE(CGogAchievements::current->RequestStats());
-    EXPECT_TRUE(CGogAchievements::SetAchievement("ACH_SLIDERS"));
+    EXPECT_TRUE(OnlineAchievements::current->RequestStats());
+    EXPECT_TRUE(OnlineAchievements::SetAchievement("ACH_SLIDERS"));
     EXPECT_EQ(hub.storeCalls, 1);
 }
 

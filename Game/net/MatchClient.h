@@ -3,10 +3,10 @@
 
 #include "net/BaseClient.h"
 
-class GOGClient : public BaseClient {
+class MatchClient : public BaseClient {
 public:
     // Tells the bound server that this member leaves.
     void Leave() override;
     // The lobby lost the connection to a member.
-    void OnPeerFailed(GalaxyID peer) override;
+    void OnPeerFailed(PeerId peer) override;
 };
