@@ -4,6 +4,8 @@
 
 #include "FuzzSupport.h"
 #include "data/XmlLoader.h"
+#include "objects/DynamicEntity.h"
+#include "objects/ItemEntity.h"
 #include "world/World.h"
 
 namespace fuzzsupport {
@@ -34,6 +36,34 @@ inline ::World* NewStoneLevel() {
     for (int y = 8; y < 16; ++y)
         for (int x = 0; x < 24; ++x) level->CellAt(x, y)->fg = 0;
     return level;
+}
+
+// What a peer may make in the network targets' level: a resource to drop
+// (index 0) and two item types, a plain one ("bed") and a building with
+// health ("hut").
+inline void AddPeerObjectTypes(::World& level) {
+    QuietWorld& quiet = World();
+    quiet.world.engine.PutFile(L"data/resource_bind.xml", "<binds></binds>");
+    quiet.world.engine.PutFile(L"data/peer_resources.xml", "<resources><resource name='stone'/></resources>");
+    quiet.world.engine.PutFile(L"data/peer_items.xml",
+                               "<items><item name='bed'/><item name='hut' properties='std_building,healt=60'/></items>");
+    level.LoadResourceBinds("data/peer_resources.xml");
+    level.LoadItems("data/peer_items.xml");
+}
+
+// The peers' copies that a run made leave the level, so that runs do not
+// pile them up.
+inline void DropPeerCopies(::World& level) {
+    for (size_t i = level.dynamicObjects.size(); i-- > 0;)
+        if (level.dynamicObjects[i]->remote) {
+            level.dynamicCells.Remove(level.dynamicObjects[i].Get());
+            level.dynamicObjects.erase(level.dynamicObjects.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    for (auto it = level.objects.begin(); it != level.objects.end();)
+        it = (*it)->remote ? level.objects.erase(it) : it + 1;
+    level.enemyBuildings.clear();
+    level.netCreations.clear();
+    level.netChanges.clear();
 }
 
 // The creature targets' level: 24 x 12 cells of 32 pixels, the horizon on

@@ -20,7 +20,11 @@ namespace {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static World* level = fuzzsupport::NewStoneLevel();
+    static World* level = [] {
+        World* made = fuzzsupport::NewStoneLevel();
+        fuzzsupport::AddPeerObjectTypes(*made);
+        return made;
+    }();
     if (size < 1) return 0;
     const bool host = (data[0] & 1) != 0;
     const int32_t player = (data[0] >> 1) & 3;
@@ -40,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!NetSendEnabled || level->width != 24 || level->height != 16) __builtin_trap();
         at += 2 + length;
     }
+    fuzzsupport::DropPeerCopies(*level);
     NetworkHelper::Instance()->outgoing.clear();
     NetworkHelper::Instance()->positions.clear();
     Game::ClearInstance();

@@ -20,7 +20,11 @@
 #include "world/World.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static World* level = fuzzsupport::NewStoneLevel();
+    static World* level = [] {
+        World* made = fuzzsupport::NewStoneLevel();
+        fuzzsupport::AddPeerObjectTypes(*made);
+        return made;
+    }();
     if (size < 1) return 0;
     const bool host = (data[0] & 1) != 0;
     const bool stranger = (data[0] & 2) != 0;
@@ -52,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         session.Update(1.0f / 60.0f);
         if (!NetSendEnabled || level->width != 24 || level->height != 16) __builtin_trap();
     }
+    fuzzsupport::DropPeerCopies(*level);
     NetworkHelper::Instance()->outgoing.clear();
     NetworkHelper::Instance()->positions.clear();
     Game::ClearInstance();

@@ -197,15 +197,14 @@ bool ApplyWorkerStateMessage(const NetMessage& message) {
     if (!m.Read(message)) return false;
     AIManager* board = AIManager::PeekInstance();
     if (!board) return RefuseNetMessage(kind, "no colony");
+    // A dwarf sends its own state only: naming this side's dwarf or another
+    // peer's is no honest peer's message.
     if (Worker* copy = FindIn(board->remoteWorkers, m.identifier)) {
-        if (!copy->IsOwnedBy(message.sender)) return RefuseNetMessage(kind, "a dwarf the sender does not own");
+        if (!copy->IsOwnedBy(message.sender)) return BreakNetRule(kind, "a dwarf the sender does not own");
         copy->OnMessage(MSG_WORKER_STATE, &message);
         return true;
     }
-    if (Worker* local = FindIn(board->workers, m.identifier)) {
-        local->OnMessage(MSG_WORKER_STATE, &message);
-        return true;
-    }
+    if (FindIn(board->workers, m.identifier)) return BreakNetRule(kind, "a dwarf of this side's own");
     return RefuseNetMessage(kind, "no dwarf " + std::to_string(m.identifier));
 }
 

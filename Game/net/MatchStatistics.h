@@ -12,6 +12,8 @@
 struct NetMessage;
 
 constexpr int MATCH_TOTAL_COUNT = 6;
+// The total of the mana that casting spells cost.
+constexpr int MATCH_STAT_SPELL_ENERGY = 5;
 
 struct MatchStatistics {
     float own[MATCH_TOTAL_COUNT] = {};

@@ -1,6 +1,7 @@
 #include "net/NetCodec.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -330,14 +331,78 @@ bool HandleEntityState(const NetPacket& packet, NetSide) {
                                     DynamicEntity::NET_MOTION_BYTES);
 }
 
+// The cell under a world point a peer names: inside the grid, and at the
+// host inside the level's prism too.
+bool PeerPointCell(const char* name, const vec2<float>& p, NetSide side, vec2<int>& cell) {
+    const World* world = CurrentWorld;
+    const float size = static_cast<float>(world && world->blockSize > 0 ? world->blockSize : 1);
+    if (!world || !(p.x >= 0.0f && p.y >= 0.0f && p.x < static_cast<float>(world->width) * size &&
+                    p.y < static_cast<float>(world->height) * size))
+        return RefuseNetMessage(name, "a point outside the grid");
+    cell = vec2<int>(static_cast<int>(p.x / size), static_cast<int>(p.y / size));
+    return side == NetSide::Client || ChangeableCell(name, cell.x, cell.y);
+}
+
+// The sender's dropped objects that are still in play.
+size_t LiveObjectsOf(int32_t player) {
+    size_t n = 0;
+    if (const World* world = CurrentWorld)
+        for (const Ref<DynamicEntity>& o : world->dynamicObjects)
+            if (o && o->visible && o->announcedBy == player) ++n;
+    return n;
+}
+
+// The motion part of a full state record, as kind 23 carries it.
+std::array<uint8_t, DynamicEntity::NET_MOTION_BYTES> MotionOf(const NetMsgEntityFull& m) {
+    std::array<uint8_t, DynamicEntity::NET_MOTION_BYTES> motion{};
+    std::copy(m.record.begin(), m.record.begin() + 20, motion.begin());
+    motion[20] = m.record[52];
+    motion[21] = m.record[44];
+    motion[22] = m.record[56];
+    return motion;
+}
+
+// A dropped object the sender made: of a resource of the table, inside the
+// level, under an identifier no object here has, within the sender's cap.
+bool CreatePeerObject(const NetPacket& packet, const NetMsgEntityFull& m, NetSide side) {
+    const char* name = "NetMsgEntityFull";
+    World* world = CurrentWorld;
+    const int32_t resource = m.Resource();
+    if (resource < 0 || static_cast<size_t>(resource) >= world->resources.size())
+        return RefuseNetMessage(name, "resource " + std::to_string(resource));
+    if (m.Identifier() == 0) return RefuseNetMessage(name, "identifier 0");
+    vec2<int> cell;
+    if (!PeerPointCell(name, vec2<float>(GetNetFloat(m.record.data(), 4), GetNetFloat(m.record.data(), 8)), side, cell))
+        return false;
+    if (LiveObjectsOf(packet.senderPlayer) >= NET_MAX_PEER_OBJECTS)
+        return (side == NetSide::Host ? BreakNetRule : RefuseNetMessage)(
+            name, "more than " + std::to_string(NET_MAX_PEER_OBJECTS) + " dropped objects");
+    Suppressed quiet;
+    DynamicEntity* made = world->CreateDroppedResource(resource, -1);
+    made->announcedBy = packet.senderPlayer;
+    made->netOwner = packet.senderPlayer;
+    made->remote = true;
+    // The owner's colony takes it; its fading reaches this copy.
+    made->collectable = false;
+    const std::array<uint8_t, DynamicEntity::NET_MOTION_BYTES> motion = MotionOf(m);
+    if (made->ReceiveNetState(packet.senderPlayer, m.record.data(), m.record.size()) &&
+        made->ReceiveNetMotion(packet.senderPlayer, motion.data(), motion.size()))
+        return true;
+    // The World lets it go with its next update.
+    made->visible = 0;
+    return false;
+}
+
 bool HandleEntityFull(const NetPacket& packet, NetSide side) {
     NetMsgEntityFull m;
     if (!m.Read(packet.Message())) return false;
-    DynamicEntity* object = CurrentWorld ? CurrentWorld->FindDynamicObjectById(static_cast<uint32_t>(m.Identifier())).first
-                                         : nullptr;
-    // Making the sender's new object is the objects' part, not here yet.
-    if (!object) return m.CreateAllowed() ? ForwardNetMessage(packet, side) : false;
-    return object->ReceiveNetState(packet.senderPlayer, m.record.data(), m.record.size());
+    World* world = CurrentWorld;
+    if (!world) return false;
+    DynamicEntity* object = world->FindDynamicObjectById(static_cast<uint32_t>(m.Identifier())).first;
+    if (!object) return m.CreateAllowed() && CreatePeerObject(packet, m, side);
+    if (!object->ReceiveNetState(packet.senderPlayer, m.record.data(), m.record.size())) return false;
+    const std::array<uint8_t, DynamicEntity::NET_MOTION_BYTES> motion = MotionOf(m);
+    return object->ReceiveNetMotion(packet.senderPlayer, motion.data(), motion.size());
 }
 
 bool HandleCellFlags(const NetPacket& packet, NetSide side) {
@@ -474,12 +539,70 @@ bool PeerStrikeFits(const NetPacket& packet) {
     return true;
 }
 
+// The sender's buildings that still stand here.
+size_t LiveBuildingsOf(int32_t sender) {
+    size_t n = 0;
+    if (const World* world = CurrentWorld)
+        for (const Ref<ItemEntity>& o : world->objects)
+            if (o && !o->removed && o->remote && o->copyOwnerKey == sender) ++n;
+    return n;
+}
+
+// Mode 0: the sender's copy of an object of a known type, at a cell of the
+// level, under an identifier nothing here answers to, within the sender's
+// cap.
+bool CreatePeerBuilding(const NetPacket& packet, const NetMsgEnemyBuilding& m, NetSide side) {
+    const char* name = "NetMsgEnemyBuilding";
+    World* world = CurrentWorld;
+    if (!world) return false;
+    const Item* type = world->FindItemByHash(static_cast<uint32_t>(m.typeHash));
+    if (!type) return RefuseNetMessage(name, "no item type of hash " + std::to_string(m.typeHash));
+    // Each side's home is its own; the peer's is the "home_enemy" each side
+    // makes itself.
+    if (type->name == HashStringBase<32>("home")) return RefuseNetMessage(name, "a second home");
+    // Such a type makes creatures, which would be this side's own.
+    if (!type->spawn.empty()) return RefuseNetMessage(name, "type " + type->name.ToString() + " spawns creatures");
+    if (m.identifier == 0 || world->FindEntityById(m.identifier) || FindCreature(m.identifier))
+        return RefuseNetMessage(name, "identifier " + std::to_string(m.identifier) + " is taken");
+    vec2<int> cell;
+    if (!PeerPointCell(name, m.position, side, cell)) return false;
+    if (LiveBuildingsOf(packet.sender) >= NET_MAX_PEER_BUILDINGS)
+        return (side == NetSide::Host ? BreakNetRule : RefuseNetMessage)(
+            name, "more than " + std::to_string(NET_MAX_PEER_BUILDINGS) + " buildings");
+    Suppressed quiet;
+    ItemEntity* made = world->CreateEntity(type, cell);
+    if (!made) return RefuseNetMessage(name, "type " + type->name.ToString() + " makes no object");
+    made->id = static_cast<uint32_t>(m.identifier);
+    made->remote = true;
+    made->copyOwnerKey = packet.sender;
+    if (auto* building = dynamic_cast<BattleEntity*>(made)) {
+        building->BecomePeerCopy(packet.sender);
+        // A refused state leaves the copy as its type makes it.
+        building->ApplyPeerSyncData(packet.Message(), side == NetSide::Client);
+    } else {
+        made->ApplySyncData(m.state.data(), static_cast<unsigned>(m.state.size()));
+    }
+    return true;
+}
+
+// Mode 1: the sender's copy goes.
+bool RemovePeerBuilding(const NetPacket& packet, const NetMsgEnemyBuilding& m) {
+    const char* name = "NetMsgEnemyBuilding";
+    ItemEntity* object = CurrentWorld ? CurrentWorld->FindEntityById(m.identifier) : nullptr;
+    if (!object || object->removed) return RefuseNetMessage(name, "no object " + std::to_string(m.identifier));
+    if (!object->remote || object->copyOwnerKey != packet.sender)
+        return RefuseNetMessage(name, "object " + std::to_string(m.identifier) + " is not the sender's");
+    Suppressed quiet;
+    object->MarkRemoved();
+    return true;
+}
+
 bool HandleEnemyBuilding(const NetPacket& packet, NetSide side) {
     NetMsgEnemyBuilding m;
     if (!m.Read(packet.Message())) return false;
-    if (side == NetSide::Host && m.mode == 2 && !PeerStrikeFits(packet)) return false;
-    // Creating and removing buildings are the objects' part, not here yet.
-    if (m.mode != 2) return ForwardNetMessage(packet, side);
+    if (m.mode == 0) return CreatePeerBuilding(packet, m, side);
+    if (m.mode == 1) return RemovePeerBuilding(packet, m);
+    if (side == NetSide::Host && !PeerStrikeFits(packet)) return false;
     return ApplyObjectStateMessage(packet.Message(), side == NetSide::Client);
 }
 
@@ -589,6 +712,11 @@ bool HandleParam(const NetPacket& packet, NetSide) {
     return ApplyRailObjectParamMessage(packet.Message());
 }
 
+// Kinds 41 and 48 have no form of their own: from the creature's identifier
+// to the largest creature message.
+constexpr uint16_t NET_CREATURE_MESSAGE_MIN = 8;
+constexpr uint16_t NET_CREATURE_MESSAGE_MAX = 148;
+
 constexpr NetDirection S2C = NetDirection::ServerToClient;
 constexpr NetDirection C2S = NetDirection::ClientToServer;
 constexpr NetDirection BOTH = NetDirection::Both;
@@ -640,14 +768,14 @@ const NetCodecEntry TABLE[] = {
     {38, "NetMsgGameSpeed", 8, 0, 0, BOTH, REL, NO, ReadRecord<NetMsgGameSpeed>, FWD, FWD},
     {39, "NetMsgGameEvent", 16, 0, 0, BOTH, REL, NO, ReadRecord<NetMsgGameEvent>, HandleGameEvent, HandleGameEvent},
     {40, "NetMsgEnemyDamage", 28, 0, 0, BOTH, REL, NO, ReadEnemyDamage, ToCreature, ToCreature},
-    {41, "NetMsgCreatureMessage41", 0, 0, 0, BOTH, NetDelivery::Unsent, NO, nullptr, nullptr, nullptr},
+    {41, "NetMsgCreatureMessage41", NET_CREATURE_MESSAGE_MIN, 0, NET_CREATURE_MESSAGE_MAX, BOTH, NetDelivery::Unsent, NO, SizeOnly, ToCreature, ToCreature},
     {42, "NetMsgCreatureSpawnOrRemove", 52, 0, 0, BOTH, REL, NO, ReadSpawnOrRemove, HandleSpawnOrRemove, HandleSpawnOrRemove},
     {43, "NetMsgViewRect", 20, 0, 0, BOTH, REL, NO, ReadRecord<NetMsgViewRect>, FWD, FWD},
     {44, "NetMsgPlayerColor", 20, 0, 0, S2C, REL, NO, ReadRecord<NetMsgPlayerColor>, nullptr, FWD},
     {45, "NetMsgEntityFlags", 12, 0, 0, BOTH, REL, NO, SizeOnly, HandleEntityFlags, HandleEntityFlags},
     {46, "NetMsgServerLeaving", 8, 0, 0, S2C, REL, NO, ReadRecord<NetMsgServerLeaving>, nullptr, FWD},
     {47, "NetMsgWorldArea", 28, 0, 0, BOTH, REL, NO, ReadRecord<NetMsgWorldArea>, nullptr, FWD},
-    {48, "NetMsgCreatureMessage48", 0, 0, 0, BOTH, NetDelivery::Unsent, NO, nullptr, nullptr, nullptr},
+    {48, "NetMsgCreatureMessage48", NET_CREATURE_MESSAGE_MIN, 0, NET_CREATURE_MESSAGE_MAX, BOTH, NetDelivery::Unsent, NO, SizeOnly, ToCreature, ToCreature},
     {49, "NetMsgEnemyStateBlob", 60, 0, 0, BOTH, REL, NO, ReadRecord<NetMsgEnemyStateBlob>, ToCreature, ToCreature},
     {50, "NetMsgStateEntityState", 12, 0, 0, BOTH, REL, NO, SizeOnly, HandleStateEntity, HandleStateEntity},
     {51, "NetMsgCreatureOwner", 12, 0, 0, BOTH, REL, AFTER, ReadRecord<NetMsgCreatureOwner>, HandleCreatureOwner, HandleCreatureOwner},
@@ -703,10 +831,6 @@ NetDispatchResult NetDispatcher::Dispatch(const NetPacket& packet, NetSide side)
     const NetCodecEntry* entry = FindNetCodecEntry(packet.data[0]);
     if (!entry) return NetDispatchResult::Ignored;
     const char* name = entry->name;
-    if (entry->delivery == NetDelivery::Unsent && !entry->maxSize) {
-        RefuseNetMessage(name, "no one sends this kind; dropped");
-        return NetDispatchResult::Dropped;
-    }
     if ((side == NetSide::Host && entry->direction == NetDirection::ServerToClient) ||
         (side == NetSide::Client && entry->direction == NetDirection::ClientToServer)) {
         if (side == NetSide::Host)

@@ -109,8 +109,8 @@ using NetHandler = bool (*)(const NetPacket& packet, NetSide side);
 struct NetCodecEntry {
     uint8_t kind = 0;
     const char* name = "";
-    // The fixed size; kind 27 has a second one, kind 4 takes any size from
-    // size to maxSize.
+    // The fixed size; kind 27 has a second one, kinds 4, 41 and 48 take any
+    // size from size to maxSize.
     uint16_t size = 0;
     uint16_t altSize = 0;
     uint16_t maxSize = 0;
@@ -135,8 +135,7 @@ bool ForwardNetMessage(const NetPacket& packet, NetSide side);
 enum class NetDispatchResult : uint8_t {
     // An unused kind or one without a handler on this side: nothing logged.
     Ignored,
-    // Not for this side or not from a known peer, or a kind no one sends:
-    // logged.
+    // Not for this side or not from a known peer: logged.
     Dropped,
     // The size or a bound is wrong: logged before any handler runs.
     Refused,

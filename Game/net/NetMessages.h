@@ -35,6 +35,10 @@ constexpr float NET_MIN_GAME_SPEED = 1.5f;
 constexpr size_t NET_MAX_PEER_DWARVES = 6;
 constexpr size_t NET_MAX_PEER_CREATURES = 512;
 constexpr size_t NET_MAX_MARKED_CELLS = 4096;
+// Per peer: the dropped objects and the buildings of its own that lie in
+// the level at once.
+constexpr size_t NET_MAX_PEER_OBJECTS = 2048;
+constexpr size_t NET_MAX_PEER_BUILDINGS = 512;
 
 // Kinds of one byte: 5 disconnect, 12 world complete, 16 ping.
 template <uint8_t Kind>

@@ -271,9 +271,11 @@ void NetworkBase::SendWorldSync() {
     if (netState != NET_STATE_PLAYING) return;
     World* world = CurrentWorld;
     if (world) {
+        // One already gone is not sent, nor a peer's copy; one fading goes,
+        // so that the peer's copy fades with it.
         for (const Ref<Entity>& entry : world->netCreations) {
             const DynamicEntity* object = dynamic_cast<const DynamicEntity*>(entry.Get());
-            if (!object || object->fading) continue;
+            if (!object || !object->visible || object->announcedBy >= 0) continue;
             NetMsgEntityFull message;
             message.record = object->GetNetState();
             message.player = playerIndex;
@@ -281,6 +283,20 @@ void NetworkBase::SendWorldSync() {
             SendReliable(bytes.data(), static_cast<int>(bytes.size()), false);
         }
         world->netCreations.clear();
+        for (const Ref<Entity>& entry : world->netChanges) {
+            const DynamicEntity* object = dynamic_cast<const DynamicEntity*>(entry.Get());
+            if (!object || !object->visible || object->announcedBy >= 0) continue;
+            NetMsgEntityState message;
+            message.identifier = static_cast<int32_t>(object->id);
+            message.position = object->position;
+            message.velocity = object->velocity;
+            message.resting = object->resting ? 1 : 0;
+            message.fading = object->fading ? 1 : 0;
+            message.visible = object->visible ? 1 : 0;
+            const std::vector<uint8_t> bytes = message.Write();
+            SendReliable(bytes.data(), static_cast<int>(bytes.size()), false);
+        }
+        world->netChanges.clear();
     }
     SendCreatures();
     if (world) {

@@ -231,6 +231,14 @@ bool BattleEntity::Load(engFile& stream) {
     return loaded;
 }
 
+void BattleEntity::BecomePeerCopy(int32_t ownerKey) {
+    remote = true;
+    copyOwnerKey = ownerKey;
+    targetInterface->remote = true;
+    targetInterface->ownerKey = ownerKey;
+    SyncTargetIdentifier();
+}
+
 void BattleEntity::SyncTargetIdentifier() {
     // The record brought the object's identifier: the registry finds the
     // target by it.

@@ -119,6 +119,9 @@ public:
     BattleTarget* TargetInterface() const { return targetInterface.Get(); }
     // A copy that the sending peer owns.
     bool IsOwnedBy(int32_t sender) const { return remote && targetInterface->ownerKey == sender; }
+    // Made from that peer's announcement: the object and its target answer
+    // as the peer's, under the identifier the object now has.
+    void BecomePeerCopy(int32_t ownerKey);
     // The missile test over the given missiles, in their order: those in
     // flight whose path this frame crosses the box and whose shooter is
     // hostile to this object may hit it; every one tested is spent.

@@ -160,10 +160,10 @@ AI* DynamicEntity::Carrier() const {
     return creature;
 }
 
-void DynamicEntity::QueueNetChange() {
-    // The network layer picks changed dynamic objects up from the World's
-    // announcement list.
-    if (World* world = CurrentWorld) world->NetAnnounceEntity(this);
+void DynamicEntity::QueueNetChange(bool evenOnClient) {
+    // A peer's object is corrected by that peer alone.
+    if (announcedBy >= 0 || !NetSendEnabled) return;
+    if (World* world = CurrentWorld) world->NetQueueObjectChange(this, evenOnClient);
 }
 
 void DynamicEntity::Hatch() {

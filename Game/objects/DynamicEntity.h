@@ -199,8 +199,9 @@ protected:
     AI* Carrier() const;
     // Turns the object into the creatures its resource names.
     void Hatch();
-    // Queues the object's change for the network peer.
-    void QueueNetChange();
+    // Queues the object's motion for the network peer: from the host, or
+    // from a client too when evenOnClient.
+    void QueueNetChange(bool evenOnClient = false);
     void UpdateGlow();
     void Revalidate(float dt);
     void UpdateResting(float dt, bool buried);

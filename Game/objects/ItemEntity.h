@@ -160,6 +160,8 @@ public:
     // builds (a "_fake" twin when one exists) and where.
     uint32_t announcedType = 0;
     vec2<float> announcedPosition;
+    // On a copy made from a peer's announcement: the key of that peer.
+    int32_t copyOwnerKey = -1;
 
     // Cleared: the effect's particles keep their world places while the view
     // scrolls; only the emitter follows the object.

@@ -49,7 +49,7 @@ MissileWeapon::Verdict MissileWeapon::Judge(const MissileVictim& victim) {
     Sounds::Instance()->PlayByName(sound.c_str(), victim.position);
     Vanish();
     // The peer drops the struck missile too.
-    if (victim.creature) QueueNetChange();
+    if (victim.creature) QueueNetChange(true);
     return Verdict::Hit;
 }
 

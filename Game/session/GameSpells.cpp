@@ -10,6 +10,7 @@
 #include "framework/core/TextConverter.h"
 #include "net/Lobby.h"
 #include "net/LobbyInstance.h"
+#include "net/MatchStatistics.h"
 #include "objects/Biome1CrystalEntity.h"
 #include "objects/FlyAwayer.h"
 #include "objects/ImpSummoning.h"
@@ -129,7 +130,9 @@ void Game::CastSpell(const vec2<int>& cell, int resource) {
         w.flyAwayers.push_back(Ref<FlyAwayer>(text));
     }
     // Paid in whole mana, the fraction dropped.
-    AddMana(static_cast<float>(-static_cast<int>(cost)));
+    const int paid = static_cast<int>(cost);
+    AddMana(static_cast<float>(-paid));
+    AddMatchStat(MATCH_STAT_SPELL_ENERGY, static_cast<float>(paid));
     QuestsManager::Instance()->OnGameEvent(QUEST_EVENT_CAST_SPELL, {TaggedValue(kind)});
     if (Recipe* recipe = spell->producingRecipe) {
         ++recipe->rodadCount;

@@ -188,7 +188,9 @@ public:
     // The object's position in the network creations (changes); -1 when
     // this side does not announce.
     int NetAnnounceEntity(Entity* object);
-    int NetQueueObjectChange(ItemEntity* object, bool evenOnClient);
+    // Dynamic objects whose motion the peer is to correct (kind 23): on the
+    // host always, on a client only when evenOnClient.
+    int NetQueueObjectChange(Entity* object, bool evenOnClient);
 
     // Composite blocks.
     bool IsFamilyPart(int x, int y, int kind, int familyType) const;
@@ -606,13 +608,12 @@ public:
     std::vector<int32_t> loadRemap;
     // World objects and dropped objects made on this side.
     std::vector<Ref<Entity>> netCreations;
-    std::vector<Ref<ItemEntity>> netChanges;
-    // Persistent ids of removed objects, for the peer.
-    std::vector<uint32_t> objectRemovals;
+    std::vector<Ref<Entity>> netChanges;
     std::vector<CellFlagChange> cellFlagChanges;
     // Quake effects made on this side, for the peer.
     std::vector<QuakeRecord> quakes;
-    // The host's world objects as the clients are to copy them (kind 33).
+    // World objects made and removed on this side, as the peer is to copy
+    // them (kind 33).
     std::vector<EnemyBuildingRecord> enemyBuildings;
     std::vector<int32_t> typeRemap;
     // Names the background set and the planet data of the level.

@@ -144,7 +144,13 @@ ItemEntity* World::CreateEntity(const Item* type, const vec2<int>& cell) {
         const Item* twin = FindItem(HashStringBase<32>(std::string(type->name.text) + "_fake"));
         object->announcedType = twin ? twin->name.hash : type->name.hash;
         object->announcedPosition = centre;
-        NetAnnounceEntity(object.Get());
+        EnemyBuildingRecord record;
+        record.identifier = static_cast<int32_t>(object->id);
+        record.typeHash = static_cast<int32_t>(object->announcedType);
+        record.x = centre.x;
+        record.y = centre.y;
+        record.mode = 0;
+        enemyBuildings.push_back(record);
     }
 
     if (placed && type->bits.Has(PROPERTY_CREATE_SOUND)) {

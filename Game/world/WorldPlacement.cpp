@@ -226,7 +226,7 @@ int World::NetAnnounceEntity(Entity* object) {
     return static_cast<int>(netCreations.size()) - 1;
 }
 
-int World::NetQueueObjectChange(ItemEntity* object, bool evenOnClient) {
+int World::NetQueueObjectChange(Entity* object, bool evenOnClient) {
     if (!Game::InNetworkServer() && !(evenOnClient && Game::InNetworkGame())) return -1;
     for (size_t i = 0; i < netChanges.size(); ++i)
         if (netChanges[i].Get() == object) return static_cast<int>(i);

@@ -230,5 +230,13 @@ void World::RemoveObject(ItemEntity* object) {
         const int light = FindStaticLight(object->GetCell());
         if (light >= 0) RemoveStaticLight(light);
     }
-    if (Game::InNetworkGame() && !object->localOnly) objectRemovals.push_back(object->id);
+    // A peer's copy is that peer's to remove; the kinds never announced are
+    // not removed on the peer either.
+    if (Game::InNetworkGame() && !object->localOnly && !object->remote &&
+        !(object->item && HasAnyProperty(*object->item, {PROPERTY_SIGN, PROPERTY_USER_ENTITY, PROPERTY_MAGIC_HORN}))) {
+        EnemyBuildingRecord record;
+        record.identifier = static_cast<int32_t>(object->id);
+        record.mode = 1;
+        enemyBuildings.push_back(record);
+    }
 }

@@ -20,6 +20,19 @@ inline std::unique_ptr<online::Service> SignedInPlayer(online::TestHub& hub) {
     return s;
 }
 
+// The host makes a lobby of the hub and the client joins it: the lobby, or
+// 0 when the hub holds other lobbies or none.
+inline online::LobbyId MeetInLobby(online::TestHub& hub, online::Service& host, online::Service& client) {
+    host.CreateLobby();
+    host.ProcessFrame();
+    if (hub.lobbies.size() != 1) return 0;
+    const online::LobbyId lobby = hub.lobbies.begin()->first;
+    client.JoinLobby(lobby);
+    client.ProcessFrame();
+    host.ProcessFrame();
+    return lobby;
+}
+
 // Every packet that reached the player since the last call.
 inline std::vector<std::vector<uint8_t>> ArrivedPackets(online::Service& s) {
     s.ProcessFrame();

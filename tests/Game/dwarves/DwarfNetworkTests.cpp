@@ -215,18 +215,18 @@ TEST_F(DwarfNetworkTest, OnlyTheOwnerChangesItsCopy) {
     EXPECT_FALSE(ApplyCreateOrMarkEntityMessage(From(forged.Write(), kNetOwner)));
     EXPECT_EQ(AIManager::Instance()->remoteWorkers.Size(), 1);
 
-    // About this side's own dwarf a weapon changes nothing: the dwarf says
-    // what it holds.
+    // A weapon for this side's own dwarf, or for another peer's, breaks the
+    // rules: it changes nothing and is not answered.
     NetworkHelper::Instance()->outgoing.clear();
-    weapon.identifier = 70;
-    EXPECT_TRUE(ApplyWorkerStateMessage(From(weapon.Write(), kNetOwner)));
+    TakeNetRuleBroken();
+    for (const int32_t named : {70, 90}) {
+        weapon.identifier = named;
+        EXPECT_FALSE(ApplyWorkerStateMessage(From(weapon.Write(), named == 70 ? kNetOwner : kNetStranger))) << named;
+        EXPECT_TRUE(TakeNetRuleBroken()) << named;
+    }
     EXPECT_EQ(local->weaponIndex, Resource("stone"));
-    ASSERT_EQ(Sent().size(), 1u);
-    NetMsgWorkerState answer;
-    ASSERT_TRUE(answer.Read(From(Sent()[0].data, 0)));
-    EXPECT_EQ(answer.identifier, 70);
-    EXPECT_EQ(answer.weapon, Resource("stone"));
-    EXPECT_TRUE(Sent()[0].reliable);
+    EXPECT_EQ(copy->weaponIndex, -1);
+    EXPECT_TRUE(Sent().empty());
 
     // The other player's dwarves light the world for allies only.
     EXPECT_FALSE(copy->IsLightOn());

@@ -13,6 +13,7 @@
 #include "LobbyFixtures.h"
 #include "PlayingGameFixture.h"
 #include "data/LevelConfig.h"
+#include "data/PropertyKeywords.h"
 #include "data/Recipe.h"
 #include "framework/core/TimerManager.h"
 #include "net/MatchClient.h"
@@ -71,6 +72,36 @@ std::vector<Bytes> WorldPackets(const World& world, vec2<int> own, vec2<int> oth
     return out;
 }
 
+// The host's world objects as its match start announces them (kind 33,
+// mode 0), with the type each is to be copied as.
+struct HostBuilding {
+    Bytes packet;
+    uint32_t id = 0;
+    HashStringBase<32> type;
+    vec2<int> cell;
+};
+std::vector<HostBuilding> BuildingPackets(World& world) {
+    std::vector<HostBuilding> out;
+    for (const Ref<ItemEntity>& object : world.objects) {
+        if (!object || !object->item || object->removed) continue;
+        const Item& type = *object->item;
+        if (type.bits.Has(PROPERTY_SIGN) || type.bits.Has(PROPERTY_USER_ENTITY) || type.bits.Has(PROPERTY_WAREHOUSE) ||
+            type.name == HashStringBase<32>("home_enemy"))
+            continue;
+        NetMsgEnemyBuilding m;
+        m.identifier = static_cast<int32_t>(object->id);
+        m.typeHash = static_cast<int32_t>(type.name.hash);
+        const vec2<int> cell = object->GetCell();
+        const float b = static_cast<float>(world.blockSize);
+        m.position = vec2<float>((static_cast<float>(cell.x) + 0.5f) * b, (static_cast<float>(cell.y) + 0.5f) * b);
+        std::vector<uint8_t> state;
+        const int n = object->GetSyncData(state, NetMsgEnemyBuilding::STATE_BYTES);
+        std::copy(state.begin(), state.begin() + std::max(n, 0), m.state.begin());
+        out.push_back({m.Write(), object->id, type.name, cell});
+    }
+    return out;
+}
+
 class ClientGameTest : public PlayingGameTest {
 protected:
     ~ClientGameTest() override {
@@ -115,6 +146,8 @@ TEST_F(ClientGameTest, TheTransferredLevelIsFinishedWithBothHomesAndPlayBegins) 
     ASSERT_TRUE(world.IsInGrid(own.x, own.y));
     const vec2<int> other(own.x > world.width / 2 ? own.x - 30 : own.x + 30, own.y);
     const std::vector<Bytes> packets = WorldPackets(world, own, other);
+    const std::vector<HostBuilding> buildings = BuildingPackets(world);
+    ASSERT_GE(buildings.size(), 1u) << "the level has world objects of its own";
     const std::vector<WorldCell> hostCells = world.cells;
     const size_t hostBoxes = world.boxes.size();
 
@@ -193,6 +226,20 @@ TEST_F(ClientGameTest, TheTransferredLevelIsFinishedWithBothHomesAndPlayBegins) 
 
     const std::vector<std::string> lines = PlainLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "change state to PLAYING"), lines.end());
+
+    // The host's buildings, as its match start sends them, stand here as
+    // the host's copies, announced to no one.
+    for (const HostBuilding& b : buildings) Send(b.packet);
+    Frame();
+    for (const HostBuilding& b : buildings) {
+        const ItemEntity* copy = world.FindEntityById(static_cast<int>(b.id));
+        ASSERT_NE(copy, nullptr) << b.type.ToString();
+        EXPECT_EQ(copy->item->name, b.type);
+        EXPECT_EQ(copy->GetCell(), b.cell) << b.type.ToString();
+        EXPECT_TRUE(copy->remote);
+        EXPECT_EQ(copy->copyOwnerKey, 0) << "the host's";
+    }
+    EXPECT_TRUE(world.enemyBuildings.empty());
     for (int i = 0; i < 60; ++i) Frame();
     EXPECT_TRUE(client->IsActive());
 }

@@ -424,13 +424,8 @@ TEST_F(HostilePeerTest, AHostileClientChangesOnlyWhatItsAcceptedMessagesSay) {
     std::unique_ptr<online::Service> stranger = Player();
     const PeerId hostId(hostService->GetUserId());
     // The two meet in a lobby of the hub, the host its owner.
-    hostService->CreateLobby();
-    hostService->ProcessFrame();
-    ASSERT_EQ(hub.lobbies.size(), 1u);
-    const online::LobbyId lobbyId = hub.lobbies.begin()->first;
-    clientService->JoinLobby(lobbyId);
-    clientService->ProcessFrame();
-    hostService->ProcessFrame();
+    const online::LobbyId lobbyId = testsupport::MeetInLobby(hub, *hostService, *clientService);
+    ASSERT_NE(lobbyId, 0u);
     ASSERT_EQ(hostService->GetLobbyMemberCount(lobbyId), 2u);
 
     auto server = std::make_unique<RecordingServer>();

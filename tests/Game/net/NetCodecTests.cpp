@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "EnemyStub.h"
 #include "WorldFixtures.h"
 #include "creatures/BattleMessages.h"
 #include "creatures/EnemyMessages.h"
@@ -332,7 +333,7 @@ TEST_F(NetCodecTest, ALogTextIsWrittenToTheLogWithControlCharactersReplaced) {
     EXPECT_TRUE(log->Has(L"line?one?two?[2J", engLog::LEVEL_PLAIN));
 }
 
-TEST_F(NetCodecTest, UnusedKindsAreIgnoredSilentlyAndKindsNoOneSendsAreDroppedWithALine) {
+TEST_F(NetCodecTest, UnusedKindsAreIgnoredSilently) {
     NetDispatcher dispatcher = Counting();
     for (int kind : {0, 1, 3, 61, 62, 255}) {
         Bytes bytes(24, 0);
@@ -342,17 +343,50 @@ TEST_F(NetCodecTest, UnusedKindsAreIgnoredSilentlyAndKindsNoOneSendsAreDroppedWi
     }
     EXPECT_EQ(dispatcher.Dispatch(NetPacket{}, NetSide::Host), NetDispatchResult::Ignored);
     EXPECT_TRUE(log->lines.empty());
-    for (int kind : {41, 48}) {
-        Bytes bytes(28, 0);
-        bytes[0] = static_cast<uint8_t>(kind);
-        log->lines.clear();
-        EXPECT_EQ(dispatcher.Dispatch(Packet(bytes), NetSide::Host), NetDispatchResult::Dropped) << kind;
-        EXPECT_EQ(log->lines.size(), 1u);
-    }
     EXPECT_EQ(calls, 0);
     // Kind 53 has a size but no receiver on either side.
     for (NetSide side : {NetSide::Host, NetSide::Client})
         EXPECT_EQ(DispatchNetPacket(Packet(ValidPacket(53)), side), NetDispatchResult::Ignored);
+}
+
+// A creature that keeps the kinds of the messages it is handed.
+class HandedCreature : public IdentifiedEnemyStub {
+public:
+    explicit HandedCreature(uint32_t identifier) : BaseIdentifierItem(identifier), IdentifiedEnemyStub(identifier) {}
+    void OnMessage(int kind, const NetMessage* message) override {
+        handed.push_back({kind, message ? message->size : 0});
+        quiet.push_back(!NetSendEnabled);
+    }
+    std::vector<std::pair<int, size_t>> handed;
+    std::vector<bool> quiet;
+};
+
+TEST_F(NetCodecTest, KindsFortyOneAndFortyEightOfAnySizeFromTheIdentifierOnGoToTheirCreature) {
+    Ref<HandedCreature> creature(new HandedCreature(77));
+    for (int kind : {41, 48}) {
+        SCOPED_TRACE(kind);
+        creature->handed.clear();
+        for (size_t size : {size_t(7), size_t(8), size_t(60), size_t(148), size_t(149)}) {
+            Bytes bytes(size, 0);
+            bytes[0] = static_cast<uint8_t>(kind);
+            if (size >= 8) Put32(bytes, 4, 77);
+            const bool fits = size >= 8 && size <= 148;
+            for (NetSide side : {NetSide::Host, NetSide::Client})
+                EXPECT_EQ(DispatchNetPacket(Packet(bytes, side == NetSide::Host ? 1 : 0), side),
+                          fits ? NetDispatchResult::Handled : NetDispatchResult::Refused)
+                    << size << " bytes";
+        }
+        const std::vector<std::pair<int, size_t>> expected{{kind, 8}, {kind, 8}, {kind, 60}, {kind, 60},
+                                                           {kind, 148}, {kind, 148}};
+        EXPECT_EQ(creature->handed, expected);
+        EXPECT_EQ(creature->quiet, std::vector<bool>(creature->handed.size(), true)) << "applied without an echo";
+        creature->quiet.clear();
+        // A creature this side does not know: nothing is handed on.
+        Bytes stranger(12, 0);
+        stranger[0] = static_cast<uint8_t>(kind);
+        Put32(stranger, 4, 78);
+        EXPECT_EQ(DispatchNetPacket(Packet(stranger), NetSide::Host), NetDispatchResult::Rejected);
+    }
 }
 
 TEST_F(NetCodecTest, KindsOfTheOtherDirectionAndPacketsOfStrangersAreDropped) {

@@ -29,11 +29,12 @@
 // biome|home", "shown KEY" for a banner of a known text, "dwarves OWN
 // REMOTE", "stock NAME N LOOSE", "countdown S") and reads commands from it,
 // one a line: "solid" (a foreground block on both sides' shared ground),
-// "dig X Y", "cell X Y", "quit"; in a match also "go" (the settings' "ok";
-// until then the home game plays on), "invite" (the same with the friend's
-// invitation ticked), "prize" (the biome's main chest nearest the home is
-// dug out as a dwarf digs it; answers "prize X Y", its cell, or "prize
-// none"), "dwarves", "stock NAME", "gain NAME
+// "dig X Y", "cell X Y", "buildings" (answered "buildings OWN COPIES": the
+// world objects a match start announces, and the peer's copies), "quit"; in
+// a match also "go" (the settings' "ok"; until then the home game plays on),
+// "invite" (the same with the friend's invitation ticked), "prize" (the
+// biome's main chest nearest the home is dug out as a dwarf digs it; answers
+// "prize X Y", its cell, or "prize none"), "dwarves", "stock NAME", "gain NAME
 // N" (the stock grows as a mined block makes it), "signal KEY" (to the
 // lobby), "countdown S" (a running return countdown is cut to S seconds, so
 // that the test need not wait five minutes) and "timeleft S" (the countdown
@@ -255,6 +256,19 @@ bool RunCommand(const std::string& command, Game& game, Lobby& lobby) {
     } else if (std::sscanf(command.c_str(), "cell %d %d", &x, &y) == 2) {
         const WorldCell* cell = world.CellAt(x, y);
         Report("cell " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(cell ? cell->fg : -2));
+    } else if (command == "buildings") {
+        // The world objects a match start announces, and the peer's copies.
+        int own = 0, copies = 0;
+        for (const Ref<ItemEntity>& object : world.objects) {
+            if (!object || object->removed || !object->item) continue;
+            const Item& type = *object->item;
+            if (object->remote)
+                ++copies;
+            else if (!type.bits.Has(PROPERTY_SIGN) && !type.bits.Has(PROPERTY_USER_ENTITY) &&
+                     !type.bits.Has(PROPERTY_WAREHOUSE) && !(type.name == HashStringBase<32>("home_enemy")))
+                ++own;
+        }
+        Report("buildings " + std::to_string(own) + " " + std::to_string(copies));
     } else if (command == "prize") {
         const ItemEntity* nearest = nullptr;
         const auto distance = [&world](const ItemEntity* object) {
@@ -263,7 +277,8 @@ bool RunCommand(const std::string& command, Game& game, Lobby& lobby) {
                    (c.y - world.trackedCell.y) * (c.y - world.trackedCell.y);
         };
         for (const Ref<ItemEntity>& object : world.objects)
-            if (object && !object->removed && object->item && object->item->bits.Has(PROPERTY_BIOME_MAIN_CHEST) &&
+            if (object && !object->removed && !object->remote && object->item &&
+                object->item->bits.Has(PROPERTY_BIOME_MAIN_CHEST) &&
                 (!nearest || distance(object.Get()) < distance(nearest)))
                 nearest = object.Get();
         if (!nearest) {

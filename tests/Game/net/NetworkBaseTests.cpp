@@ -4,6 +4,7 @@
 // the receive loop's bound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <string>
@@ -202,6 +203,11 @@ TEST_F(SessionTest, TheSyncSenderEmptiesItsListsInItsOrder) {
     Play();
     Ref<DynamicEntity> object(new DynamicEntity(-1, -1));
     world->netCreations.push_back(object.Get());
+    Ref<DynamicEntity> moved(new DynamicEntity(-1, -1));
+    moved->position = vec2<float>(70.0f, 30.0f);
+    moved->velocity = vec2<float>(-5.0f, 2.5f);
+    moved->resting = true;
+    world->netChanges.push_back(moved.Get());
     EnemyManager* enemies = EnemyManager::Instance();
     enemies->PendingStates.push_back(State(7));
     enemies->PendingPositions.push_back(Position(8));
@@ -219,20 +225,25 @@ TEST_F(SessionTest, TheSyncSenderEmptiesItsListsInItsOrder) {
     session.Update(0.1f);
 
     const std::vector<Bytes> got = Arrived();
-    EXPECT_EQ(Kinds(got), (std::vector<int>{24, 26, 27, 36, 25, 31, 32, 37, 34, 39, 53}));
-    ASSERT_EQ(got.size(), 11u);
+    EXPECT_EQ(Kinds(got), (std::vector<int>{24, 23, 26, 27, 36, 25, 31, 32, 37, 34, 39, 53}));
+    ASSERT_EQ(got.size(), 12u);
     EXPECT_EQ(got[0].size(), NetMsgEntityFull::SIZE);
     EXPECT_EQ(GetNetInt32(got[0].data(), 96), session.playerIndex);
-    EXPECT_EQ(GetNetInt32(got[4].data(), 4), 1);
-    EXPECT_EQ(GetNetUint16(got[4].data(), 12), 0x4);
-    EXPECT_EQ(got[4][14], 1);
-    EXPECT_EQ(GetNetInt32(got[6].data(), 4), 6);
-    EXPECT_EQ(got[6][12], 3);
-    EXPECT_EQ(GetNetInt32(got[7].data(), 4), 0x1234);
-    EXPECT_FLOAT_EQ(GetNetFloat(got[7].data(), 12), 80.0f);
-    EXPECT_EQ(GetNetInt32(got[10].data(), 8), 11);
-    EXPECT_EQ(GetNetInt32(got[10].data(), 12), 12);
+    // The motion record, as the object's own record lays it out.
+    ASSERT_EQ(got[1].size(), NetMsgEntityState::SIZE);
+    const auto motion = moved->GetNetMotion();
+    EXPECT_TRUE(std::equal(motion.begin(), motion.end(), got[1].begin() + NetMsgEntityState::RECORD_AT));
+    EXPECT_EQ(GetNetInt32(got[5].data(), 4), 1);
+    EXPECT_EQ(GetNetUint16(got[5].data(), 12), 0x4);
+    EXPECT_EQ(got[5][14], 1);
+    EXPECT_EQ(GetNetInt32(got[7].data(), 4), 6);
+    EXPECT_EQ(got[7][12], 3);
+    EXPECT_EQ(GetNetInt32(got[8].data(), 4), 0x1234);
+    EXPECT_FLOAT_EQ(GetNetFloat(got[8].data(), 12), 80.0f);
+    EXPECT_EQ(GetNetInt32(got[11].data(), 8), 11);
+    EXPECT_EQ(GetNetInt32(got[11].data(), 12), 12);
     EXPECT_TRUE(world->netCreations.empty());
+    EXPECT_TRUE(world->netChanges.empty());
     EXPECT_TRUE(enemies->PendingStates.empty() && enemies->PendingPositions.empty() && enemies->OutgoingMessages.empty());
     EXPECT_TRUE(BlocksManager::Instance()->pendingAttacks.empty() && world->quakes.empty());
     EXPECT_TRUE(Sounds::Instance()->outgoingSounds.empty() && NetworkHelper::Instance()->positions.empty());
@@ -294,21 +305,25 @@ TEST_F(SessionTest, CreaturePositionsAndStatesLeaveInTheirPacketForms) {
     }
 }
 
-TEST_F(SessionTest, ObjectsMarkedRemovedAreNotAnnounced) {
+TEST_F(SessionTest, ObjectsAlreadyGoneAreNeitherAnnouncedNorCorrectedButFadingOnesAre) {
     Play();
     Ref<DynamicEntity> kept(new DynamicEntity(-1, -1));
+    Ref<DynamicEntity> fading(new DynamicEntity(-1, -1));
     Ref<DynamicEntity> gone(new DynamicEntity(-1, -1));
     kept->id = 41;
-    gone->id = 42;
-    gone->fading = true;
-    world->netCreations.push_back(gone.Get());
-    world->netCreations.push_back(kept.Get());
+    fading->id = 42;
+    fading->FadeOutAndRemove(0.0f, 1.0f);
+    gone->id = 43;
+    gone->visible = 0;
+    for (const Ref<DynamicEntity>& o : {gone, kept, fading}) {
+        world->netCreations.push_back(o.Get());
+        world->netChanges.push_back(o.Get());
+    }
     session.Update(0.1f);
-    const std::vector<Bytes> got = Arrived();
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0][0], NetMsgEntityFull::KIND);
-    EXPECT_EQ(GetNetInt32(got[0].data(), 4), 41);
-    EXPECT_TRUE(world->netCreations.empty());
+    std::vector<std::pair<int, int32_t>> sent;
+    for (const Bytes& b : Arrived()) sent.push_back({b[0], GetNetInt32(b.data(), 4)});
+    EXPECT_EQ(sent, (std::vector<std::pair<int, int32_t>>{{24, 41}, {24, 42}, {23, 41}, {23, 42}}));
+    EXPECT_TRUE(world->netCreations.empty() && world->netChanges.empty());
 }
 
 TEST_F(SessionTest, ARefusedSendIsLoggedAndDropped) {

@@ -1,11 +1,12 @@
 // Two game processes, each with its own application and user folder, meet
 // on the LAN back end over the loopback: one hosts its generated level, the
-// other finds the lobby by a search, joins, receives the world and plays. A
-// block dug on either side vanishes on the other; when the joining process
-// dies the host shows its "Disconnect" banner. Then two home colonies go
-// through the lobby itself: both search for the same map, meet, agree,
-// play the match and come home, co-operative with what they gathered,
-// competitive with one side's defeat and the other's victory.
+// other finds the lobby by a search, joins, receives the world and the
+// host's buildings and plays. A block dug on either side vanishes on the
+// other; when the joining process dies the host shows its "Disconnect"
+// banner. Then two home colonies go through the lobby itself: both search
+// for the same map, meet, agree, play the match and come home, co-operative
+// with what they gathered, competitive with one side's defeat and the
+// other's victory.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -106,6 +107,12 @@ public:
         const std::string line = WaitFor(answer + " ", 5.0);
         return line.empty() ? fallback : std::atoi(line.c_str() + answer.size() + 1);
     }
+    // "buildings OWN COPIES" within the seconds: the side's own announced
+    // world objects and its copies of the peer's; false when no answer came.
+    bool Buildings(int& own, int& copies) {
+        Send("buildings");
+        return std::sscanf(WaitFor("buildings ", 5.0).c_str(), "buildings %d %d", &own, &copies) == 2;
+    }
     // "dwarves OWN REMOTE" once the other side's dwarves are here.
     bool SeesDwarves(int own, int remote, double seconds) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -191,6 +198,15 @@ TEST(TwoProcessMatchTest, AJoinedProcessPlaysTheHostsWorldAndEachDigReachesTheOt
     ASSERT_NE(join.WaitFor("joined", 60.0), "") << join.Lines() << join.Errors();
     ASSERT_NE(host.WaitFor("state 4", 30.0), "") << host.Lines() << host.Errors() << join.Lines() << join.Errors();
     ASSERT_NE(join.WaitFor("state 4", 30.0), "") << join.Lines() << join.Errors();
+
+    // The host's buildings stand on the joined side as the host's copies.
+    int hostOwn = 0, hostCopies = 0, joinOwn = 0, joinCopies = -1;
+    ASSERT_TRUE(host.Buildings(hostOwn, hostCopies)) << host.Lines();
+    EXPECT_GT(hostOwn, 0) << "the host's level has buildings";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (join.Buildings(joinOwn, joinCopies) && joinCopies < hostOwn && std::chrono::steady_clock::now() < end)
+        usleep(100000);
+    EXPECT_EQ(joinCopies, hostOwn) << join.Lines() << join.Errors();
 
     // The joined side digs a block of the host's ground, and the host one
     // that the joined side finds.

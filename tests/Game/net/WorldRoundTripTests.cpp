@@ -135,13 +135,8 @@ TEST_F(WorldRoundTripTest, EveryPartOfASmallWorldArrivesAsTheHostHadIt) {
     const std::vector<AreaPointRecord> triggers = world->areaPoints;
     const std::vector<LevelValue> values = config->values;
 
-    hostService->CreateLobby();
-    hostService->ProcessFrame();
-    ASSERT_EQ(hub.lobbies.size(), 1u);
-    const online::LobbyId lobby = hub.lobbies.begin()->first;
-    clientService->JoinLobby(lobby);
-    clientService->ProcessFrame();
-    hostService->ProcessFrame();
+    const online::LobbyId lobby = testsupport::MeetInLobby(hub, *hostService, *clientService);
+    ASSERT_NE(lobby, 0u);
     Game* game = new Game();
     game->world = world;
     CurrentWorld = world.Get();

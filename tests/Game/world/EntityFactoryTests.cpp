@@ -83,15 +83,21 @@ TEST_F(EntityFactoryTest, AnnouncementsSkipSignsUserEntitiesHornsAndReceivedChan
           "<item name='user' properties='user_entity'/><item name='horn' properties='magic_horn'/>");
     StartNetworkGame(true);
     for (const char* name : {"sign", "user", "horn"}) world->CreateEntity(ItemNamed(name), vec2<int>(1, 1));
-    EXPECT_TRUE(world->netCreations.empty());
+    EXPECT_TRUE(world->enemyBuildings.empty());
     NetSendEnabled = false;
     world->CreateEntity(ItemNamed("tower"), vec2<int>(1, 1));
-    EXPECT_TRUE(world->netCreations.empty());
+    EXPECT_TRUE(world->enemyBuildings.empty());
     NetSendEnabled = true;
     ItemEntity* tower = world->CreateEntity(ItemNamed("tower"), vec2<int>(1, 2));
-    ASSERT_EQ(world->netCreations.size(), 1u);
+    ASSERT_EQ(world->enemyBuildings.size(), 1u);
     EXPECT_EQ(tower->announcedType, HashStringBase<32>("tower_fake").hash);
     EXPECT_EQ(tower->announcedPosition, vec2<float>(60, 100));
+    const EnemyBuildingRecord& record = world->enemyBuildings[0];
+    EXPECT_EQ(record.identifier, static_cast<int32_t>(tower->id));
+    EXPECT_EQ(record.typeHash, static_cast<int32_t>(tower->announcedType));
+    EXPECT_EQ(vec2<float>(record.x, record.y), tower->announcedPosition);
+    EXPECT_EQ(record.mode, 0);
+    EXPECT_TRUE(world->netCreations.empty()) << "the dropped objects' list is not the buildings'";
 }
 
 TEST_F(EntityFactoryTest, LookupsScanInCreationOrder) {
