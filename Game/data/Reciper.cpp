@@ -10,6 +10,7 @@
 #include "data/ValueRange.h"
 #include "dwarves/CharLevels.h"
 #include "framework/core/Random.h"
+#include "framework/core/SavedRange.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/core/engLocal.h"
@@ -171,6 +172,16 @@ bool Reciper::Load(engFile& stream) {
         !ReadInt32(stream, &sandboxGroup) || !ReadInt32(stream, &sandboxPicks))
         return false;
     if (SaveVersion >= 120 && !ReadInt32(stream, &recipeDrops)) return false;
+    // The drops and gains are counted up; the sandbox's group is stepped up
+    // one at a time to its last, 4.
+    constexpr int32_t kMaxCount = 1000000000;
+    constexpr const char* kReader = "Reciper::Load()";
+    if (!SavedInRange(kReader, "skill scroll drops", skillScrollDrops, 0, kMaxCount) ||
+        !SavedInRange(kReader, "gain count", gainCount, 0, kMaxCount) ||
+        !SavedInRange(kReader, "sandbox group", sandboxGroup, 0, 4) ||
+        !SavedInRange(kReader, "sandbox picks", sandboxPicks, 0, kMaxCount) ||
+        !SavedInRange(kReader, "recipe drops", recipeDrops, 0, kMaxCount))
+        return false;
     uint8_t techTreeMode = 0;
     if (SaveVersion >= 150 && !ReadUInt8(stream, &techTreeMode)) return false;
     if (techTreeMode != 1) return true;

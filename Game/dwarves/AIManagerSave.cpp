@@ -17,6 +17,7 @@
 #include "dwarves/Worker.h"
 #include "framework/core/HashStringBase.h"
 #include "framework/core/ListIndex.h"
+#include "framework/core/SavedRange.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/engLog.h"
 #include "monsters/MonstersManager.h"
@@ -32,6 +33,10 @@ namespace {
 constexpr int kMinOrderBytes = 4 + 4 + 4 * 2 + 4 + 4 + 1 + 1 + 4 + 1 + 4 + 4;
 constexpr int kMinDwarfBytes = 4 + 4;
 constexpr int kRequestBytes = 16;
+constexpr const char* kReader = "AIManager::Load()";
+// Arrivals and deaths count these up for as long as the colony lives.
+constexpr int32_t kMaxCounter = 1000000000;
+constexpr int32_t kMaxArrivals = 100000;
 
 bool Refuse(const std::string& why) {
     engLog::Instance()->Write(engLog::Message(engLog::LEVEL_ERROR, "AIManager::Load() " + why));
@@ -141,6 +146,10 @@ bool AIManager::Load(engFile& stream) {
             return Refuse("short order");
         if (SaveVersion >= 115 && !ReadInt32(stream, &order->requestId)) return Refuse("short order request");
         if (SaveVersion >= 169 && !ReadInt32(stream, &order->stationProperty)) return Refuse("short order station");
+        // Every order stands on a cell of the grid: its index is found from the row.
+        if (world && !world->IsInGrid(order->cell.x, order->cell.y))
+            return Refuse("order " + std::to_string(i) + " names the cell (" + std::to_string(order->cell.x) + ", " +
+                          std::to_string(order->cell.y) + ") outside the grid");
         loadedOrders.emplace_back();
         if (world && objectIndex >= 0 && static_cast<size_t>(objectIndex) < world->objects.size())
             order->object = world->objects[static_cast<size_t>(objectIndex)].Get();
@@ -189,6 +198,9 @@ bool AIManager::Load(engFile& stream) {
     if (!ReadUInt8(stream, &flagA) || !ReadInt32(stream, &pair.x) || !ReadInt32(stream, &pair.y) ||
         !ReadInt32(stream, &selected) || !ReadInt32(stream, &valueC) || !ReadInt32(stream, &newWorkerCount))
         return Refuse("short counters");
+    if (!SavedInRange(kReader, "population record", populationRecord, 0, kMaxCounter) ||
+        !SavedInRange(kReader, "dwarves on their way", newWorkerCount, 0, kMaxArrivals))
+        return false;
     selectedWorker = WorkerBySavedIndex(selected);
 
     rodadRequests.clear();
@@ -223,6 +235,9 @@ bool AIManager::Load(engFile& stream) {
     }
     if (SaveVersion >= 267 && (!ReadInt32(stream, &nextWorkerSerial) || !ReadInt32(stream, &deathCounter)))
         return Refuse("short dwarf counters");
+    if (!SavedInRange(kReader, "next dwarf number", nextWorkerSerial, 0, kMaxCounter) ||
+        !SavedInRange(kReader, "death counter", deathCounter, 0, kMaxCounter))
+        return false;
 
     MonstersManager* monsters = MonstersManager::Instance();
     if (!monsters->Load(stream)) return false;

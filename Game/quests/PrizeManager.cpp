@@ -12,6 +12,7 @@
 #include "dwarves/Worker.h"
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/Random.h"
+#include "framework/core/SavedRange.h"
 #include "framework/core/StreamHelpers.h"
 #include "objects/DynamicEntity.h"
 #include "objects/ParcelEntity.h"
@@ -77,7 +78,8 @@ void PrizeManager::Save(engFile& stream) const { WriteInt32(stream, state); }
 
 bool PrizeManager::Load(engFile& stream) {
     if (SaveVersion < 188) return true;
-    return ReadInt32(stream, &state);
+    // Counts the pumpkins placed, one more at a time.
+    return ReadInt32(stream, &state) && SavedInRange("PrizeManager::Load()", "pumpkins placed", state, 0, 1000000000);
 }
 
 LocalDateTime PrizeManager::Now() {

@@ -17,6 +17,7 @@
 #include "dwarves/Worker.h"
 #include "framework/core/FileSystemHelper.h"
 #include "framework/core/GlobalObjects.h"
+#include "framework/core/SavedRange.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/TextConverter.h"
 #include "framework/core/engLog.h"
@@ -53,6 +54,10 @@ namespace {
 
 constexpr int32_t END_WORD = 0x7fffffff;
 constexpr int QUICK_SLOTS = 18;
+constexpr const char* kReader = "Game::Load()";
+constexpr float MAX_MANA = 1.0e6f;
+constexpr float MAX_SECONDS = 1.0e9f;
+constexpr int32_t MAX_COLLECTED = 1000000000;
 
 bool Refuse(const char* what) {
     engLog::Instance()->Write(engLog::Message(engLog::LEVEL_ERROR, std::string("Game::Load() ") + what));
@@ -197,10 +202,14 @@ bool Game::Load(engFile& stream) {
 
     SaveVersion = version;
     if (!ReadInt32(stream, &levelNumber) || !ReadFloat(stream, &playTime)) return Refuse("short file head");
+    // The level number picks the campaign's file round its four.
+    if (!SavedInRange(kReader, "level number", levelNumber, -1, MAX_HIGHEST_PART) ||
+        !SavedFiniteInRange(kReader, "play time", playTime, 0.0f, MAX_SECONDS))
+        return false;
     LevelConfig* level = LevelConfig::Instance();
     if (!level->Load(stream, levelNumber)) return Refuse("short level configuration");
     if (level->IsRodadTreeMode()) return Refuse("a craft-tree game can't be loaded");
-    if (!LevelPrism::Instance()->Load(stream)) return false;
+    if (!LevelPrism::Instance()->Load(stream)) return Refuse("short level prism");
 
     new EnemyManager();
     new CollisionManager();
@@ -242,6 +251,10 @@ bool Game::Load(engFile& stream) {
     if (!ReadFloat(stream, &maxMana) || !ReadFloat(stream, &mana) ||
         (SaveVersion > 137 && !ReadFloat(stream, &manaTimer)))
         return Refuse("short mana");
+    // Shown as whole numbers, and counted down to whole seconds.
+    if (!SavedFiniteInRange(kReader, "mana", mana, 0.0f, MAX_MANA) ||
+        !SavedFiniteInRange(kReader, "mana timer", manaTimer, -MAX_SECONDS, MAX_SECONDS))
+        return false;
     UpdateMaxMana();
     EngineDate savedDate{};
     EngineTime savedTime{};
@@ -268,12 +281,16 @@ bool Game::Load(engFile& stream) {
     if (SaveVersion > 110) {
         if (!ReadRecordCount(stream, &count, 8)) return Refuse("collected count does not fit the file");
         collectedCounts.assign(static_cast<size_t>(count), {0, 0});
-        for (auto& [resource, amount] : collectedCounts)
+        for (auto& [resource, amount] : collectedCounts) {
             if (!ReadInt32(stream, &resource) || !ReadInt32(stream, &amount)) return Refuse("short collected counts");
+            // Purchases and parcels count up from here.
+            if (!SavedInRange(kReader, "collected count", amount, 0, MAX_COLLECTED)) return false;
+        }
     }
     if (SaveVersion > 141 && !ReadInt32(stream, &siegeMode)) return Refuse("short siege mode");
     if (SaveVersion > 142 && !ReadFloat(stream, &GameClock)) return Refuse("short game clock");
-    if (!OnlineAchievements::LoadState(stream)) return false;
+    if (!SavedFiniteInRange(kReader, "game clock", GameClock, -MAX_SECONDS, MAX_SECONDS)) return false;
+    if (!OnlineAchievements::LoadState(stream)) return Refuse("short or refused achievement statistics");
     int32_t endWord = 0;
     if (!ReadInt32(stream, &endWord)) return Refuse("short end word");
     Reciper::Instance()->RefreshTrees();

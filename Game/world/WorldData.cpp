@@ -7,6 +7,7 @@
 #include "data/SoundBinder.h"
 #include "data/XmlLoader.h"
 #include "framework/core/GlobalObjects.h"
+#include "framework/core/SavedRange.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/core/TextConverter.h"
@@ -180,6 +181,8 @@ bool World::LoadResourceStates(engFile& stream) {
         if (!ReadUInt32(stream, &hash) || !ReadInt32(stream, &stock) || !ReadUInt8(stream, &neverGained) ||
             (hasUnseen && !ReadUInt8(stream, &unseen)))
             return false;
+        // Nothing takes a stock below none: it would never be spent or grow.
+        if (!SavedInRange("World::Load()", "resource stock", stock, 0, INT32_MAX)) return false;
         const int index = FindResourceIndexByHash(hash);
         if (index < 0) continue;
         ResourceType* resource = &resources[static_cast<size_t>(index)];

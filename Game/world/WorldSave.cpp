@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "framework/core/SavedRange.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/engLog.h"
 #include "objects/DynamicEntity.h"
@@ -16,6 +17,12 @@ namespace {
 constexpr int32_t END_WORD = 0x7fffffff;
 constexpr int FALLING_RECORD_BYTES = 48;
 constexpr int SCHEDULED_REMOVAL_BYTES = 13;
+constexpr const char* kReader = "World::Load()";
+constexpr int32_t LAST_DAY_PHASE = 5;
+constexpr float MAX_PHASE_SECONDS = 1.0e6f;
+constexpr float MAX_SCROLL = 1.0e7f;
+constexpr float MAX_GAME_SECONDS = 1.0e9f;
+constexpr int32_t MAX_COUNTER = 1000000000;
 
 bool Refuse(const char* what) {
     engLog::Instance()->Write(engLog::Message(engLog::LEVEL_ERROR, std::string("World::Load() ") + what));
@@ -134,6 +141,16 @@ bool World::Load(engFile& stream) {
         !ReadFloat(stream, &scroll.y) || !ReadFloat(stream, &phaseTimer) || !ReadInt32(stream, &dayAlpha) ||
         !ReadInt32(stream, &nightAlpha) || !ReadInt32(stream, &sunsetAlpha))
         return Refuse("short day and view fields");
+    // The phase picks the day's step, the alphas are added to the gradient's
+    // column and the timer is cast to whole seconds.
+    if (!SavedInRange(kReader, "day phase", dayPhase, 0, LAST_DAY_PHASE) ||
+        !SavedInRange(kReader, "day light", dayLight, 0, 255) || !SavedInRange(kReader, "day alpha", dayAlpha, 0, 255) ||
+        !SavedInRange(kReader, "night alpha", nightAlpha, 0, 255) ||
+        !SavedInRange(kReader, "sunset alpha", sunsetAlpha, 0, 255) ||
+        !SavedFiniteInRange(kReader, "phase timer", phaseTimer, 0.0f, MAX_PHASE_SECONDS) ||
+        !SavedFiniteInRange(kReader, "scroll x", scroll.x, -MAX_SCROLL, MAX_SCROLL) ||
+        !SavedFiniteInRange(kReader, "scroll y", scroll.y, -MAX_SCROLL, MAX_SCROLL))
+        return false;
 
     int32_t count = 0;
     if (!ReadRecordCount(stream, &count, FALLING_RECORD_BYTES)) return Refuse("falling block count does not fit the file");
@@ -158,6 +175,11 @@ bool World::Load(engFile& stream) {
     if (!ReadUInt8(stream, &digHistoryEnabled) || !ReadInt32(stream, &depthCounter) ||
         !ReadInt32(stream, &coinCounter) || !ReadInt32(stream, &coinThreshold) || !ReadString(stream, parallax))
         return Refuse("short dig counters or parallax name");
+    // Digs count these up for as long as the level is played.
+    if (!SavedInRange(kReader, "depth counter", depthCounter, 0, MAX_COUNTER) ||
+        !SavedInRange(kReader, "coin counter", coinCounter, 0, MAX_COUNTER) ||
+        !SavedInRange(kReader, "coin threshold", coinThreshold, -1, MAX_COUNTER))
+        return false;
     if (parallax == "usual_normal") parallax = "usual_medium";
     if (parallax.size() > 31) parallax.resize(31);
     SetParallax(HashStringBase<32>(parallax.c_str()));
@@ -185,6 +207,15 @@ bool World::Load(engFile& stream) {
         Clear(false);
         return Refuse("short trees section");
     }
+
+    // A dig names a cell of the grid: the cell below it is found by adding
+    // the width.
+    for (const DigRecord& dig : digHistory)
+        if (!SavedInRange(kReader, "dig history cell", dig.cellIndex, 0, int64_t{width} * height - 1) ||
+            !SavedFiniteInRange(kReader, "dig history time", dig.gameTime, -MAX_GAME_SECONDS, MAX_GAME_SECONDS)) {
+            Clear(false);
+            return false;
+        }
 
     // Records of the running state that name no cell of the loaded grid or
     // no block type would reach outside the tables when they run.

@@ -12,6 +12,7 @@
 #include "data/PropertyKeywords.h"
 #include "dwarves/AIManager.h"
 #include "framework/core/Random.h"
+#include "framework/core/SavedRange.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/core/engLog.h"
@@ -31,6 +32,7 @@ namespace {
 constexpr int32_t END_MARKER = 0x7fffffff;
 // x, y, maximum height, type, height.
 constexpr int RECORD_BYTES = 20;
+constexpr int32_t MAX_TREE_HEIGHT = 4096;
 constexpr int MESSAGE_GROWTH = 2;
 constexpr int MESSAGE_NEW_TREE = 3;
 constexpr int MESSAGE_CATEGORY = 1;
@@ -536,6 +538,12 @@ bool Trees::Load(engFile& stream) {
             !ReadInt32(stream, &tree.typeIndex) || !ReadInt32(stream, &tree.height)) {
             records.clear();
             return Refuse("short tree record");
+        }
+        // A tree grows a block at a time, up to its highest: within any map.
+        if (!SavedInRange("Trees::Load()", "tree height", tree.height, 0, MAX_TREE_HEIGHT) ||
+            !SavedInRange("Trees::Load()", "tree's maximum height", tree.maxHeight, 0, MAX_TREE_HEIGHT)) {
+            records.clear();
+            return false;
         }
         tree.typeIndex = remap(tree.typeIndex);
     }

@@ -232,10 +232,9 @@ TEST_F(BoardSaveTest, LightOrdersOfLitLampsAndShearAndFreeOrdersAreDropped) {
         bool kept;
     };
     const Case cases[] = {
-        {CharTaskKind::Light, {2, 2}, true},    {CharTaskKind::Light, {3, 2}, false},
-        {CharTaskKind::Light, {-5, 99}, false}, {CharTaskKind::Shear, {2, 2}, false},
-        {CharTaskKind::Free, {2, 2}, false},    {CharTaskKind::Catch, {3, 2}, true},
-        {CharTaskKind::Dig, {3, 2}, true},
+        {CharTaskKind::Light, {2, 2}, true}, {CharTaskKind::Light, {3, 2}, false},
+        {CharTaskKind::Shear, {2, 2}, false}, {CharTaskKind::Free, {2, 2}, false},
+        {CharTaskKind::Catch, {3, 2}, true},  {CharTaskKind::Dig, {3, 2}, true},
     };
     std::vector<BoardSaveOrder> orders;
     for (const Case& c : cases) orders.push_back({"", "", c.cell, c.kind});
@@ -251,6 +250,13 @@ TEST_F(BoardSaveTest, LightOrdersOfLitLampsAndShearAndFreeOrdersAreDropped) {
         EXPECT_EQ(order->param1, -1) << "an empty name is no resource";
         EXPECT_EQ(order->param2, -1);
     }
+
+    // An order off the grid is no lamp relit but a damaged file.
+    savetest::LogErrors errors;
+    board = FreshBoard();
+    EXPECT_FALSE(LoadInto(*board, Section(SAVE_FORMAT_VERSION, {{"", "", {-5, 99}, CharTaskKind::Light}}, 0, 0, 0.0f)));
+    ASSERT_FALSE(errors.lines.empty());
+    EXPECT_EQ(errors.lines.back(), "AIManager::Load() order 0 names the cell (-5, 99) outside the grid");
 }
 
 TEST_F(BoardSaveTest, ADwarfsOrderIsTheOneItSavedThoughAnOrderBeforeItWasDropped) {

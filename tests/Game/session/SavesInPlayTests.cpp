@@ -6,12 +6,16 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 #include "PlayingGameFixture.h"
 #include "ProgramRun.h"
 #include "data/LevelConfig.h"
+#include "data/Reciper.h"
+#include "dwarves/CharTask.h"
 #include "session/Messager.h"
 #include "world/nature/CreepPlantsManager.h"
 
@@ -145,5 +149,71 @@ TEST_F(SaveFailureInPlay, ASavedCrystalDistanceOutOfRangeLoadsAsTheLevelFilesAnd
     EXPECT_GT(CreepPlantsManager::crystalTimer, 1.0f) << "the spawner ran and set its next interval";
     EXPECT_EQ(game->mode, GameMode::Play);
 }
+
+// A save whose numbers play would count up, add to the row or cast to whole
+// numbers is refused by the slot's load: the log names the field, nothing is
+// played in its place and the slot's files stay as they were, through the
+// next update's automatic save too.
+struct DamagedField {
+    const char* name;
+    void (*damage)(Game&);
+    const char* logged;
+};
+
+class DamagedSaveInPlay : public SaveFailureInPlay, public ::testing::WithParamInterface<DamagedField> {};
+
+TEST_P(DamagedSaveInPlay, IsRefusedNamingTheFieldAndKeepsTheSlotsFiles) {
+    Load();
+    Play();
+    LevelConfig::Instance()->header->techMode = TechTree;
+    profileSlot = 1;
+    GetParam().damage(*game);
+    ASSERT_TRUE(game->SaveGameFile());
+    const fs::path gameFile = SlotFile("game1.sav");
+    ASSERT_FALSE(gameFile.empty());
+    const std::string before = testsupport::ReadFile(gameFile.string());
+    const std::string infoBefore = testsupport::ReadFile(SlotFile("info").string());
+
+    GameSaves::ClearInstance();
+    log->lines.clear();
+    Load();
+    EXPECT_TRUE(Logged(GetParam().logged, engLog::LEVEL_ERROR)) << "the log names the field";
+    EXPECT_TRUE(log->Has(L"Error loading game save, file corrupt..", engLog::LEVEL_PLAIN));
+    EXPECT_FALSE(log->Has(L"Start game..", engLog::LEVEL_PLAIN));
+
+    Play();
+    game->autoSaveTimer = 0.0f;
+    Step(2);
+    EXPECT_EQ(testsupport::ReadFile(gameFile.string()), before);
+    EXPECT_EQ(testsupport::ReadFile(SlotFile("info").string()), infoBefore);
+}
+
+const DamagedField DAMAGED_FIELDS[] = {
+    {"DayPhase", [](Game& g) { g.world->dayPhase = 9; }, "World::Load() day phase of 9 is outside 0 to 5"},
+    {"PhaseTimer", [](Game& g) { g.world->phaseTimer = std::numeric_limits<float>::quiet_NaN(); },
+     "World::Load() phase timer of "},
+    {"CoinCounter", [](Game& g) { g.world->coinCounter = INT32_MAX; },
+     "World::Load() coin counter of 2147483647 is outside 0 to 1000000000"},
+    {"DigCell",
+     [](Game& g) {
+         g.world->digHistory.push_back({g.world->width * g.world->height + 3, 0.0f});
+     },
+     "World::Load() dig history cell of "},
+    {"Mana", [](Game& g) { g.mana = std::numeric_limits<float>::infinity(); }, "Game::Load() mana of inf"},
+    {"CollectedCount", [](Game& g) { g.collectedCounts.emplace_back(0, INT32_MAX); },
+     "Game::Load() collected count of 2147483647"},
+    {"OrderCell", [](Game&) { AIManager::Instance()->orders.push_back(Ref<CharTask>(new CharTask(-7, 2, CharTaskKind::Dig))); },
+     "names the cell (-7, 2) outside the grid"},
+    {"DeathCounter", [](Game&) { AIManager::Instance()->deathCounter = -5; },
+     "AIManager::Load() death counter of -5 is outside 0 to 1000000000"},
+    {"ResourceStock", [](Game& g) { g.world->resources.front().stock = -4; },
+     "World::Load() resource stock of -4 is outside 0 to 2147483647"},
+    // Stepped up one at a time towards 4: from here it would take an age.
+    {"SandboxGroup", [](Game&) { Reciper::Instance()->sandboxGroup = INT32_MIN; },
+     "Reciper::Load() sandbox group of -2147483648 is outside 0 to 4"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fields, DamagedSaveInPlay, ::testing::ValuesIn(DAMAGED_FIELDS),
+                         [](const ::testing::TestParamInfo<DamagedField>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,11 +2,14 @@
 // in-memory files.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "CoreFixtures.h"
 #include "SaveTestKit.h"
+#include "framework/core/SavedRange.h"
 #include "framework/core/StreamHelpers.h"
 #include "framework/core/engFile.h"
 
@@ -141,6 +144,23 @@ TEST_F(StreamHelpers, WriteStringMakesBothWritesAndReportsAShortOne) {
 
     world.engine.writeBudget = 6;
     WriteWith([](engFile& f) { EXPECT_FALSE(WriteString(f, "abc")) << "the text write comes up short"; });
+}
+
+TEST_F(StreamHelpers, SavedNumbersOutsideTheirRangeAreRefusedWithALineNamingReaderAndField) {
+    EXPECT_TRUE(SavedInRange("R::Load()", "count", 0, 0, 5));
+    EXPECT_TRUE(SavedInRange("R::Load()", "count", 5, 0, 5));
+    EXPECT_TRUE(SavedFiniteInRange("R::Load()", "timer", 2.5f, 0.0f, 2.5f));
+    EXPECT_TRUE(log.lines.empty());
+
+    EXPECT_FALSE(SavedInRange("R::Load()", "count", 6, 0, 5));
+    EXPECT_FALSE(SavedInRange("R::Load()", "count", INT32_MIN, 0, 5));
+    EXPECT_FALSE(SavedFiniteInRange("R::Load()", "timer", std::numeric_limits<float>::quiet_NaN(), -1.0f, 1.0f));
+    EXPECT_FALSE(SavedFiniteInRange("R::Load()", "timer", std::numeric_limits<float>::infinity(), -1.0f, 1.0f));
+    EXPECT_FALSE(SavedFiniteInRange("R::Load()", "timer", -1.5f, -1.0f, 1.0f));
+    ASSERT_EQ(log.lines.size(), 5u);
+    EXPECT_EQ(log.lines[0], "R::Load() count of 6 is outside 0 to 5");
+    EXPECT_EQ(log.lines[1], "R::Load() count of -2147483648 is outside 0 to 5");
+    EXPECT_EQ(log.lines[4], "R::Load() timer of -1.500000 is outside -1 to 1");
 }
 
 }  // namespace
