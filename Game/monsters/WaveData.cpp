@@ -38,24 +38,40 @@ void Shuffle(std::vector<T>& list) {
 // keeps: it opens beside the colony, not in it.
 constexpr int NEAREST_PORTAL = 10;
 
+// A skeleton that is never placed in the world, made once for a portal's
+// search (its making reads the creature's description), whose path search
+// tells whether the wave walks from a column. The global draws its making
+// takes are given back.
+struct WaveProbe {
+    Ref<SkeletonCreature> skeleton;
+    bool made = false;
+
+    SkeletonCreature* Get(const vec2<int>& from) {
+        if (made) return skeleton.Get();
+        made = true;
+        const engXmlNode description = XmlLoader::Instance()->GetCreatureNode(HashStringBase<32>("skeleton"));
+        if (!description.IsValid()) return nullptr;
+        const MT19937 draws = GlobalRandom;
+        skeleton = new SkeletonCreature(HashStringBase<32>("skeleton"), from);
+        GlobalRandom = draws;
+        skeleton->height = ReadChildValueInt(description, "params/height", 0);
+        return skeleton.Get();
+    }
+};
+
 // Whether a skeleton coming out at the cell walks its way to the ground
-// under the target (a start cell may stand above it), without swimming. The probe is never
-// placed in the world, and the global draws its making takes are given
-// back.
-bool SkeletonReaches(const World& world, const vec2<int>& from, vec2<int> target) {
-    const engXmlNode description = XmlLoader::Instance()->GetCreatureNode(HashStringBase<32>("skeleton"));
-    if (!description.IsValid()) return true;
-    const MT19937 draws = GlobalRandom;
-    Ref<SkeletonCreature> probe(new SkeletonCreature(HashStringBase<32>("skeleton"), from));
-    GlobalRandom = draws;
-    probe->height = ReadChildValueInt(description, "params/height", 0);
+// under the target (a start cell may stand above it), without swimming.
+// The search starts at the cell itself, not at the probe's place.
+bool SkeletonReaches(const World& world, WaveProbe& probes, const vec2<int>& from, vec2<int> target) {
+    SkeletonCreature* probe = probes.Get(from);
+    if (!probe) return true;
     for (int fall = 0; fall < 8 && target.y + 1 < world.height && !probe->IsWalkableCell(target.x, target.y, true, true) &&
                        !world.IsBlocked(target.x, target.y + 1, false, false, target);
          ++fall)
         ++target.y;
     Ref<PathContainer> path(new PathContainer());
     path->SetRequest(target, 1);
-    Ref<PathSkeleton> maker(new PathSkeleton(probe.Get(), path.Get()));
+    Ref<PathSkeleton> maker(new PathSkeleton(probe, path.Get()));
     // The frame's search quota belongs to the creatures of the frame.
     const int32_t thisFrame = PathMaker::searchesThisFrame;
     const int32_t lastFrame = PathMaker::searchesLastFrame;
@@ -180,6 +196,7 @@ vec2<int> MonstersWaves::FindPortalCell() const {
         while (y0 < world->height && !world->IsCellCovered(world->CellIndex(c.x, y0))) ++y0;
         return vec2<int>(c.x, y0 - 1);
     };
+    WaveProbe probe;
     for (const bool reachable : {true, false}) {
         for (int d : {1, -1}) {
             // Each probe is a path search: a side's are bounded.
@@ -187,7 +204,7 @@ vec2<int> MonstersWaves::FindPortalCell() const {
             const auto take = [&](int x) {
                 vec2<int> found;
                 if (x <= 0 || x >= world->width || !accepts(x, found)) return false;
-                if (reachable && (++probes > 24 || !SkeletonReaches(*world, landing(found), start))) return false;
+                if (reachable && (++probes > 24 || !SkeletonReaches(*world, probe, landing(found), start))) return false;
                 candidates.push_back(found);
                 return true;
             };

@@ -9,6 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -21,6 +24,26 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kLookEveryMs = 50;
+
+// With TOLVANE_GALLERY_DIR set, the window as a failed step last saw it goes
+// to that folder as "failed-<step>.ppm": the log rarely says what the
+// window showed.
+void KeepFailedFrame(const std::string& step, const Screenshot& shot) {
+    const char* folder = std::getenv("TOLVANE_GALLERY_DIR");
+    if (!folder || !*folder || shot.width <= 0 || shot.height <= 0) return;
+    std::string name;
+    for (char c : step) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
+    const std::string path = std::string(folder) + "/failed-" + name + ".ppm";
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return;
+    std::fprintf(file, "P6\n%d %d\n255\n", shot.width, shot.height);
+    for (uint32_t c : shot.pixels) {
+        const unsigned char rgb[3] = {static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 8),
+                                      static_cast<unsigned char>(c)};
+        std::fwrite(rgb, 1, 3, file);
+    }
+    std::fclose(file);
+}
 
 size_t Occurrences(const std::string& text, const std::string& line) {
     if (line.empty()) return 0;
@@ -253,6 +276,7 @@ Outcome ScriptedProgram::Run(const std::vector<Step>& steps) {
         }
         if (!came) {
             const bool ended = exited_;
+            if (window_ && !ended) KeepFailedFrame(step.name, Pixels());
             outcome.status = EndProgram(200);
             outcome.failure = "step \"" + step.name + "\" never came: waiting for " + waitingFor +
                               (ended ? "; the program ended first, status " + std::to_string(outcome.status) : "") +

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -55,26 +58,23 @@ int GroundTop(const Screenshot& shot, int x) {
     return -1;
 }
 
-// The points of `count` cells of the top ground row, a cell apart, in the
-// middle of the window where the colony starts, nearest the home first:
-// in each column a little less than half a cell below the ground's top.
-// The view starts with a cell border at the window's middle and the home's
-// cell right of it. Columns whose top stands off the others' by other than
-// whole cells (a crop's stalks, a tree's crown) or by more than a cell (a
-// ledge, a pit) are passed by.
-std::vector<WindowPoint> GroundCells(const Screenshot& shot, int count) {
-    std::vector<WindowPoint> points;
-    if (shot.width <= 0) return points;
-    const int centre = shot.width / 2;
+// The columns a cell apart in the middle of the window where the colony
+// starts, with the first row of each where the ground's top shows. The view
+// starts with a cell border at the window's middle and the home's cell
+// right of it. A column on a step between two heights (whose cell would be
+// dug in the side of a ledge), or behind a dwarf or a trunk, is passed by:
+// its edges over most of a cell's width disagree. So are columns whose top
+// stands off the others' by other than whole cells (a crop's stalks, a
+// tree's crown).
+std::vector<std::pair<int, int>> GroundColumns(const Screenshot& shot) {
     std::vector<std::pair<int, int>> columns;  // (x, ground top)
+    if (shot.width <= 0) return columns;
+    const int centre = shot.width / 2;
     for (int k = -8; k <= 7; ++k) {
         // The ground the home stands on is not to be dug.
         if (k == 0) continue;
         const int x = centre + k * kCellPixels + kCellPixels / 2;
         if (x < kCellPixels || x + kCellPixels > shot.width) continue;
-        // The column's edges over most of a cell's width agree: a column on
-        // a step between two heights (whose cell would be dug in the side of
-        // a ledge) is passed by, and so is one behind a dwarf or a trunk.
         std::vector<int> edges;
         for (int dx = -kCellPixels * 7 / 16; dx <= kCellPixels * 7 / 16; dx += 4)
             if (const int top = GroundTop(shot, x + dx); top >= 0) edges.push_back(top);
@@ -83,69 +83,88 @@ std::vector<WindowPoint> GroundCells(const Screenshot& shot, int count) {
         const int top = edges[edges.size() / 2];
         const auto agree = std::count_if(edges.begin(), edges.end(), [top](int e) { return std::abs(e - top) <= 6; });
         if (agree < 12) continue;
+        // Where the click lands is ground too, not a window over it.
+        int earth = 0;
+        for (int dy = -4; dy <= 4; ++dy)
+            for (int ex = -4; ex <= 4; ++ex) earth += IsEarth(shot.At(x + ex, top + kCellPixels * 7 / 16 + dy)) ? 1 : 0;
+        if (earth < 81 * 3 / 4) continue;
         columns.push_back({x, top});
     }
-    if (columns.empty()) return points;
+    if (columns.empty()) return columns;
     std::vector<int> tops;
     for (const auto& column : columns) tops.push_back(column.second);
     std::nth_element(tops.begin(), tops.begin() + static_cast<long>(tops.size() / 2), tops.end());
     const int median = tops[tops.size() / 2];
+    std::vector<std::pair<int, int>> kept;
+    for (const auto& column : columns) {
+        const int within = std::abs(column.second - median) % kCellPixels;
+        if (within <= 6 || within >= kCellPixels - 6) kept.push_back(column);
+    }
     // Nearest the middle first.
-    std::stable_sort(columns.begin(), columns.end(), [centre](const auto& a, const auto& b) {
+    std::stable_sort(kept.begin(), kept.end(), [centre](const auto& a, const auto& b) {
         return std::abs(a.first - centre) < std::abs(b.first - centre);
     });
-    for (const auto& [x, top] : columns) {
-        const int off = std::abs(top - median);
-        const int within = off % kCellPixels;
-        if (off > kCellPixels + 6 || (within > 6 && within < kCellPixels - 6)) continue;
-        points.push_back({x, top + kCellPixels * 7 / 16});
+    return kept;
+}
+
+// The cells a little less than half a cell below the ground's top of the
+// columns found.
+std::vector<WindowPoint> GroundCells(const Screenshot& shot, int count) {
+    std::vector<WindowPoint> points;
+    for (const auto& [x, top] : GroundColumns(shot)) {
         if (static_cast<int>(points.size()) == count) break;
+        points.push_back({x, top + kCellPixels * 7 / 16});
     }
     return points;
 }
 
-// Clicks on the cells where the window shows ground; fails when it shows
-// too few.
-Action ClickGroundCells(int count) {
-    return [count](ScriptedProgram& program) {
-        const std::vector<WindowPoint> points = GroundCells(program.Pixels(), count);
-        if (static_cast<int>(points.size()) < count) {
-            program.Why("ground shown in " + std::to_string(points.size()) + " columns, not " + std::to_string(count));
-            return false;
-        }
-        program.Input().Focus();
-        for (const WindowPoint& point : points)
-            if (!program.Input().Click(point.x, point.y)) return false;
-        return true;
-    };
-}
-
-// The level is on screen: ground in the cells the script digs.
+// The level is on screen: ground in as many columns as the script digs.
 Condition GroundShown() {
     return Shows("ground in " + std::to_string(kDigs) + " columns",
                  [](const Screenshot& shot) { return static_cast<int>(GroundCells(shot, kDigs).size()) == kDigs; });
 }
 
-// The same ground cells found over several looks: the tutorial's window
-// leaves over a moment after it is closed, and clicks under it till it is
-// gone are lost.
-Condition GroundSettled() {
-    struct Seen {
-        std::vector<std::pair<int, int>> cells;
-        int looks = 0;
-    };
-    auto seen = std::make_shared<Seen>();
-    return {"the same ground in " + std::to_string(kDigs) + " columns over several looks",
-            [seen](ScriptedProgram& program) {
-                std::vector<std::pair<int, int>> cells;
-                for (const WindowPoint& point : GroundCells(program.Pixels(), kDigs)) cells.push_back({point.x, point.y});
-                if (static_cast<int>(cells.size()) < kDigs || cells != seen->cells) {
-                    seen->cells = std::move(cells);
-                    seen->looks = 0;
-                    return false;
+// Columns whose ground stood at the same row over several looks in a row:
+// the tutorial's window leaves over a moment after it is closed, and clicks
+// under it till it is gone are lost; a dwarf walking by hides a column for
+// a while. On some maps a cell or two cannot be reached from the others
+// (across a pit, on a ledge out of a dwarf's step), so more are marked than
+// the script waits to see dug.
+struct GroundWatch {
+    std::map<int, std::pair<int, int>> seen;  // x -> (ground top, looks in a row)
+    std::vector<WindowPoint> settled;
+};
+
+constexpr int kSettledLooks = 8;
+constexpr int kMarks = kDigs + 3;
+
+Condition GroundSettled(const std::shared_ptr<GroundWatch>& watch) {
+    return {"ground at the same row in " + std::to_string(kDigs) + " columns over several looks",
+            [watch](ScriptedProgram& program) {
+                const std::vector<std::pair<int, int>> columns = GroundColumns(program.Pixels());
+                std::map<int, std::pair<int, int>> now;
+                for (const auto& [x, top] : columns) {
+                    const auto before = watch->seen.find(x);
+                    const bool same = before != watch->seen.end() && before->second.first == top;
+                    now[x] = {top, same ? before->second.second + 1 : 1};
                 }
-                return ++seen->looks >= 8;
+                watch->seen = std::move(now);
+                watch->settled.clear();
+                for (const auto& [x, top] : columns)
+                    if (watch->seen[x].second >= kSettledLooks && static_cast<int>(watch->settled.size()) < kMarks)
+                        watch->settled.push_back({x, top + kCellPixels * 7 / 16});
+                return static_cast<int>(watch->settled.size()) >= kDigs;
             }};
+}
+
+// Clicks on the settled ground cells.
+Action ClickSettledGround(const std::shared_ptr<GroundWatch>& watch) {
+    return [watch](ScriptedProgram& program) {
+        program.Input().Focus();
+        for (const WindowPoint& point : watch->settled)
+            if (!program.Input().Click(point.x, point.y)) return false;
+        return true;
+    };
 }
 
 // The line is logged; until it is, a click at the point now and then, as a
@@ -178,54 +197,76 @@ std::set<std::pair<int, int>> DugCells(const std::string& log) {
 
 class PlayThroughProgram : public ProgramTest {
 protected:
-    void SetUp() override {
-        ProgramTest::SetUp();
-        if (IsSkipped()) return;
-        CopyShippedArchives(dir.path());
-    }
     void TearDown() override {
         LevelConfig::ClearInstance();
         ProgramTest::TearDown();
     }
 };
 
-// A new player's first minutes on planet 1: the tutorial greets the clan,
-// five cells of ground are dug where the player clicked, the game is saved
-// on quit and continued into the same world, which is not made anew.
-TEST_F(PlayThroughProgram, AFreshProfileStartsPlanetOneDigsFiveCellsSavesAndContinuesTheSameWorld) {
+// The steps of a new player's first minutes; `digs` names the steps the
+// map decides.
+std::vector<Step> FirstMinutes(std::set<std::string>* digs) {
     std::vector<Step> steps = {TheMainMenuOverTheNewLevel()};
     for (Step& step : ANewCampaignInSlotOne()) steps.push_back(std::move(step));
     // The tutorial's first window catches the pointer: a click anywhere
     // closes it, in the sky away from the cells.
     steps.push_back({"the tutorial's greeting", {Logged("Tutorial: start."), GroundShown()}, Nothing()});
     steps.push_back({"the greeting closed", {ClickedUntilLogged("Tutorial: start done.", 20, 20)}, Nothing()});
-    Step marked{"the cells marked where ground shows", {GroundSettled()}, ClickGroundCells(kDigs)};
+    auto ground = std::make_shared<GroundWatch>();
+    Step marked{"the cells marked where ground shows", {GroundSettled(ground)}, ClickSettledGround(ground)};
     marked.mostLooks = 1200;
     steps.push_back(marked);
     Step dug{"five cells dug", {Logged("Dug ", kDigs)}, Nothing()};
     // A dwarf walks to each and digs it.
     dug.mostLooks = 2400;
     steps.push_back(dug);
+    *digs = {marked.name, dug.name};
     for (Step& step : SaveAndQuitToTheMainMenu("saves/slot1")) steps.push_back(std::move(step));
     steps.back().act = ClickOn("start", "go");
     steps.push_back({"the slot continued", {InPlay()}, Nothing()});
     for (Step& step : SaveAndQuitToTheMainMenu("saves/slot1")) steps.push_back(std::move(step));
     steps.push_back({"the goblin's quit", {MainMenu()}, ClickOn("start", "quit")});
+    return steps;
+}
 
-    ScriptedProgram program(display, dir.path());
-    const Outcome outcome = program.Run(steps);
-    const std::string log = program.Log();
-    EXPECT_EQ(outcome.failure, "");
-    EXPECT_EQ(outcome.done, steps.size());
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(DugCells(log).size(), static_cast<size_t>(kDigs)) << log;
-    // Continued, not made again: the map was made once.
-    EXPECT_EQ(Occurrences(log, "Generate new map..\n"), 1u) << log;
-    bool read = false;
-    const GameSaveHeader header = ReadHeader(program.UserFolder() + "/saves/slot1/info", &read);
-    ASSERT_TRUE(read);
-    EXPECT_EQ(header.singleLevel, 0);
-    EXPECT_EQ(header.currentPart, 1);
+// A new player's first minutes on planet 1: the tutorial greets the clan,
+// five cells of ground are dug where the player clicked, the game is saved
+// on quit and continued into the same world, which is not made anew.
+// Each new campaign makes its own map, and on some a dig cannot be done as
+// the script asks (too little flat ground in sight, a dug cell that lets a
+// lake in on the dwarf); such a map is played again from a fresh profile,
+// as a player starts over. Any other failure fails at once.
+TEST_F(PlayThroughProgram, AFreshProfileStartsPlanetOneDigsFiveCellsSavesAndContinuesTheSameWorld) {
+    constexpr int kMaps = 3;
+    std::string failures;
+    for (int map = 1; map <= kMaps; ++map) {
+        const std::string folder = dir.path() + "/map" + std::to_string(map);
+        std::filesystem::create_directories(folder);
+        CopyShippedArchives(folder);
+        std::set<std::string> digs;
+        const std::vector<Step> steps = FirstMinutes(&digs);
+        ScriptedProgram program(display, folder);
+        const Outcome outcome = program.Run(steps);
+        const std::string log = program.Log();
+        const bool mapDecided = outcome.done < steps.size() && digs.count(steps[outcome.done].name) > 0;
+        if (mapDecided && map < kMaps) {
+            failures += "map " + std::to_string(map) + ": " + outcome.failure.substr(0, outcome.failure.find('\n')) + "\n";
+            continue;
+        }
+        EXPECT_EQ(outcome.failure, "") << failures;
+        EXPECT_EQ(outcome.done, steps.size());
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_GE(DugCells(log).size(), static_cast<size_t>(kDigs)) << log;
+        // Continued, not made again: the map was made once.
+        EXPECT_EQ(Occurrences(log, "Generate new map..\n"), 1u) << log;
+        bool read = false;
+        const GameSaveHeader header = ReadHeader(program.UserFolder() + "/saves/slot1/info", &read);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(header.singleLevel, 0);
+        EXPECT_EQ(header.currentPart, 1);
+        if (!failures.empty()) std::printf("played again from a fresh profile:\n%s", failures.c_str());
+        return;
+    }
 }
 
 #endif
