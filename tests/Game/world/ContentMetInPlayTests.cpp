@@ -175,7 +175,9 @@ TEST_F(ContentMetInPlay, StakesHurtTheMonsterThatLandsOnThemAndPlainGroundDoesNo
         const float before = zombie->health;
         for (int i = 0; i < 300 && !(zombie->landed && zombie->cell == c.ground); ++i) Step(1);
         ASSERT_EQ(zombie->cell, c.ground);
-        EXPECT_NEAR(before - zombie->health, c.loss, 0.1f) << "what it heals meanwhile aside";
+        // On screen the loss runs down over a moment: what is still to come counts.
+        EXPECT_NEAR(before - (zombie->health + zombie->PendingValue()), c.loss, 0.1f)
+            << "what it heals meanwhile aside";
         zombie->Kill();
     }
 }
