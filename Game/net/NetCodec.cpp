@@ -724,8 +724,7 @@ bool SpeaksForItself(const NetPacket& packet) {
         return target && !target->IsOwnedBy(packet.sender);
     };
     const auto ownedBySender = [&](int32_t owner) {
-        return owner != packet.senderPlayer ? RefuseNetMessage(name, "player " + std::to_string(owner) + " as its owner")
-                                      : true;
+        return owner == packet.senderPlayer || RefuseNetMessage(name, "player " + std::to_string(owner) + " as its owner");
     };
     const auto namesAnother = [&](int32_t identifier) {
         return RefuseNetMessage(name, "creature " + std::to_string(identifier) + " of another peer");

@@ -289,7 +289,12 @@ bool RunCommand(const std::string& command, Game& game, Lobby& lobby) {
             return true;
         }
         const vec2<int> at = nearest->GetCell();
-        world.DestroyBlock(at.x, at.y, -1, 0, static_cast<int>(nearest->id), false, true);
+        // The digger is one of this side's dwarves, as the dig order names it.
+        int digger = 0;
+        if (const AIManager* colony = AIManager::PeekInstance())
+            for (const Ref<Worker>& worker : colony->workers)
+                if (worker && !worker->IsInactive() && digger == 0) digger = static_cast<int>(worker->id);
+        world.DestroyBlock(at.x, at.y, -1, digger, static_cast<int>(nearest->id), false, true);
         Report("prize " + std::to_string(at.x) + " " + std::to_string(at.y));
     } else if (std::sscanf(command.c_str(), "chest %d %d", &x, &y) == 2) {
         // The chest at the cell as this side holds it, the peer's copy too.
