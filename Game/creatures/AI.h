@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "session/BBox.h"
 
 class AIStateStack;
+struct AIDescription;
 class IAnimation;
 class SpineAnimationEntity;
 class engXmlNode;
@@ -382,7 +384,12 @@ public:
     Ref<AIStateStack> stateStack;
     ReferenceCount* timedActionObject = nullptr;
     std::vector<vec2<int>> history;
+    // The map marker, made at the first draw that asks for it: most
+    // creatures are never drawn as one. Null when the picture is missing.
+    Sprite* Marker();
     Ref<Sprite> marker;
+    // The description whose picture the marker is still to be made from.
+    std::shared_ptr<const AIDescription> markerSource;
     uint8_t actionChanged = 0;
     vec2<int> nextWaypoint{-1, -1};
     vec2<int> secondWaypoint{-1, -1};
