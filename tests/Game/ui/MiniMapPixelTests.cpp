@@ -53,13 +53,14 @@ TEST_F(MiniMapPixels, EverySampleShowsItsClassColour) {
     const float h = map->height / static_cast<float>(map->gridHeight);
     ASSERT_GE(w * sx, 1.0f) << "a sample is at least a window pixel wide";
 
-    // The centre pixel of every sample; the home box, the dots, the view's
-    // frame, the border and the panel's own frame cover a few of them.
+    // The centre pixel of every sample within the outer ring, on which the
+    // border's lines lie; the home box, the dots, the view's frame and the
+    // panel's own frame cover a few of them.
     int checked = 0;
     int matching = 0;
     std::string firstMiss;
-    for (int row = 0; row < map->gridHeight; ++row)
-        for (int column = 0; column < map->gridWidth; ++column) {
+    for (int row = 1; row + 1 < map->gridHeight; ++row)
+        for (int column = 1; column + 1 < map->gridWidth; ++column) {
             const int px = static_cast<int>((map->left + (static_cast<float>(column) + 0.5f) * w) * sx);
             const int py = static_cast<int>((map->top + (static_cast<float>(row) + 0.5f) * h) * sy);
             if (px < 0 || py < 0 || px >= width || py >= height) continue;
@@ -73,7 +74,7 @@ TEST_F(MiniMapPixels, EverySampleShowsItsClassColour) {
                 firstMiss = std::to_string(column) + ", " + std::to_string(row) + ": " + std::to_string(frame[at]) +
                             " " + std::to_string(frame[at + 1]) + " " + std::to_string(frame[at + 2]);
         }
-    ASSERT_EQ(checked, map->gridWidth * map->gridHeight) << "the whole map lies in the window";
+    ASSERT_EQ(checked, (map->gridWidth - 2) * (map->gridHeight - 2)) << "the whole map lies in the window";
     EXPECT_GE(matching, checked * 95 / 100) << "first miss " << firstMiss;
 }
 

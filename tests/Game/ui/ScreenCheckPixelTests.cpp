@@ -298,12 +298,13 @@ TEST_F(ScreenCheckInPlay, TheOptionsReadRightInsideTheirFrame) {
     EXPECT_EQ(game->optionsDialog->fullscreen, !app->IsWindowed());
 }
 
-// The minimap's picture stands inside its border, and neither covers a
-// button of the panel.
+// A new game shows the minimap. Its picture stands inside its border, and
+// neither covers a button of the panel nor the middle of the view, where the
+// game opens on the colony.
 TEST_F(ScreenCheckInPlay, TheMinimapStaysInItsBorderClearOfThePanelsButtons) {
     StartInPlay();
     MiniMap& map = *MiniMap::Instance();
-    map.shown = true;
+    ASSERT_TRUE(map.shown) << "the minimap starts hidden";
     Step(2);
     Snap("minimap");
     engLayout* panel = game->hud->GetLayout();
@@ -320,6 +321,13 @@ TEST_F(ScreenCheckInPlay, TheMinimapStaysInItsBorderClearOfThePanelsButtons) {
     testsupport::CheckClearOfButtons(picture, "the minimap's picture", panel, "the panel", faults, minimap);
     testsupport::CheckClearOfButtons(frame, "the minimap's border", panel, "the panel", faults, minimap);
     EXPECT_TRUE(faults.empty()) << testsupport::Lines(faults);
+    const FloatRect middle{screenW / 4, screenH / 4, screenW / 2, screenH / 2};
+    EXPECT_FALSE(testsupport::Overlap(frame, middle))
+        << "the minimap " << testsupport::BoxText(frame) << " covers the view's middle " << testsupport::BoxText(middle);
+    EXPECT_TRUE(testsupport::Inside(frame, FloatRect{0.0f, 0.0f, screenW, screenH})) << testsupport::BoxText(frame);
+    if (engLayoutObject* events = panel->FindObject("events"))
+        EXPECT_FALSE(testsupport::Overlap(frame, testsupport::BoxOf(*events)))
+            << "the minimap lies over the events' column " << testsupport::BoxText(testsupport::BoxOf(*events));
     ExpectReadsRight(panel, "panel with the minimap");
 }
 
