@@ -330,8 +330,6 @@ private:
     void PlanCaveGodSite();
     void PlanChains();
     void PlanOases();
-    // Columns between a start cell and the nearest edge of a pond.
-    static constexpr int POND_START_MARGIN = 8;
     void PlanPonds();
     void PlanGraveyards();
     bool FreeOfAreas(int x, int margin) const;

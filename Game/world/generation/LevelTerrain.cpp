@@ -241,13 +241,9 @@ void LevelGenerator::PlanPonds() {
     if (divisor <= 0.0f) return;
     const int n = static_cast<int>(static_cast<float>(config->waterPondsArea * width / 100) / divisor);
     const int wMax = pondWidth.high;
-    // A pond's water stands level with the ground around it: the first
-    // cells dug beside the home must not let it in, so its nearest edge
-    // keeps clear of the start by a margin, whatever its width.
-    const int clear = std::max(wMax, wMax / 2 + POND_START_MARGIN);
     std::vector<int> candidates;
     for (int x = coast + wMax / 2; x < width - wMax / 2 - coast; ++x)
-        if (!NearStartPoint(x, clear) && FreeOfAreas(x, wMax / 2)) candidates.push_back(x);
+        if (!NearStartPoint(x, wMax) && FreeOfAreas(x, wMax / 2)) candidates.push_back(x);
     for (int i = 0; i < n && !candidates.empty(); ++i) {
         const int h = RangeDraw(pondHeight);
         const int w = RangeDraw(pondWidth);

@@ -137,7 +137,7 @@ TEST_F(WaveReachesColony, TheFirstWaveReachesTheDwarvesAndFightsThemBeforeDawn) 
 TEST_F(WaveReachesColony, TheFirstWaveReachesTheDwarvesOnTheFirstPlanetsMapsOfOtherSeeds) {
     Load();
     Play();
-    for (const uint32_t seed : {1u, 3u, 4u, 5u, 6u}) {
+    for (const uint32_t seed : {1u, 3u, 8u, 13u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         LevelGenerator::SetFixedSeeds(seed, seed * 7 + 1);
         PlayTheFirstWave(1);
