@@ -419,7 +419,9 @@ public:
     uint8_t dropThrough = 0;
     vec2<int> dropThroughCell;
     int32_t climbDirection = 0;
-    PathPoint* currentPoint = nullptr;
+    // Counted: a new search's path or a cleared one lets the old points go
+    // before the next look at the path moves this on.
+    Ref<PathPoint> currentPoint;
     TBaseColor<int> tint{255, 255, 255, 255};
     AISensors sensors;
     int32_t splashEffect = -1;
