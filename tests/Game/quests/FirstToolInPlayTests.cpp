@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <map>
 
 #include "TutorialInPlay.h"
 #include "dwarves/AIManager.h"
@@ -37,13 +36,6 @@ protected:
             }
         return best;
     }
-    bool ClubIngredientsInStock(const Recipe& recipe) const {
-        std::map<int32_t, int> need;
-        for (const RecipeIngredient& i : recipe.ingredients) ++need[i.resource];
-        for (const auto& [resource, count] : need)
-            if (game->world->GetResourceAmount(resource) < count) return false;
-        return true;
-    }
 };
 
 TEST_F(FirstToolInPlay, OneTreeFelledBringsTheClubsIngredientsAndTheFirstToolStepBeforeTheStorageOpens) {
@@ -60,7 +52,7 @@ TEST_F(FirstToolInPlay, OneTreeFelledBringsTheClubsIngredientsAndTheFirstToolSte
     const Recipe* club = FindResourceByName("club") ? FindResourceByName("club")->producingRecipe : nullptr;
     ASSERT_NE(club, nullptr);
     ASSERT_TRUE(club->enabled) << "the club is not known at the start";
-    ASSERT_FALSE(ClubIngredientsInStock(*club));
+    ASSERT_FALSE(club->HasIngredientsInStock());
     const vec2<int> foot = NearestTreeFoot(dwarf->GetCell().x);
     ASSERT_GE(foot.x, 0) << "planet 1 grew no tree";
     ASSERT_NE(AIManager::Instance()->AddDigOrder(foot), nullptr);
@@ -73,7 +65,7 @@ TEST_F(FirstToolInPlay, OneTreeFelledBringsTheClubsIngredientsAndTheFirstToolSte
         if (Window() && Showing() != "first_tool") ReleaseAfterDelay();
         shown = Showing() == "first_tool";
     }
-    EXPECT_TRUE(ClubIngredientsInStock(*club))
+    EXPECT_TRUE(club->HasIngredientsInStock())
         << "one tree does not give what a club takes: wood " << game->world->GetResourceAmount(ResourceNamed("wood"))
         << ", sticks " << game->world->GetResourceAmount(ResourceNamed("stick"));
     EXPECT_TRUE(shown) << "the first-tool step never came";
