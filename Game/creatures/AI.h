@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "session/BBox.h"
 
 class AIStateStack;
+struct AIDescription;
 class IAnimation;
 class SpineAnimationEntity;
 class engXmlNode;
@@ -382,7 +384,12 @@ public:
     Ref<AIStateStack> stateStack;
     ReferenceCount* timedActionObject = nullptr;
     std::vector<vec2<int>> history;
+    // The map marker, made at the first draw that asks for it: most
+    // creatures are never drawn as one. Null when the picture is missing.
+    Sprite* Marker();
     Ref<Sprite> marker;
+    // The description whose picture the marker is still to be made from.
+    std::shared_ptr<const AIDescription> markerSource;
     uint8_t actionChanged = 0;
     vec2<int> nextWaypoint{-1, -1};
     vec2<int> secondWaypoint{-1, -1};
@@ -412,7 +419,9 @@ public:
     uint8_t dropThrough = 0;
     vec2<int> dropThroughCell;
     int32_t climbDirection = 0;
-    PathPoint* currentPoint = nullptr;
+    // Counted: a new search's path or a cleared one lets the old points go
+    // before the next look at the path moves this on.
+    Ref<PathPoint> currentPoint;
     TBaseColor<int> tint{255, 255, 255, 255};
     AISensors sensors;
     int32_t splashEffect = -1;

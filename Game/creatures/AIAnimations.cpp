@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "creatures/AI.h"
 #include "creatures/AIDescription.h"
@@ -74,7 +74,8 @@ enum : int {
 };
 
 struct NameTable {
-    std::map<uint32_t, int32_t> index;
+    // Looked up for every animation of every creature made.
+    std::unordered_map<uint32_t, int32_t> index;
     int32_t next = 1;
 };
 
@@ -311,16 +312,36 @@ void ParseSpineElements(const engXmlNode& element, std::vector<AISpineElement>& 
     }
 }
 
-bool NameBefore(const TiXmlElement* a, const TiXmlElement* b) { return std::strcmp(a->Value(), b->Value()) < 0; }
+// FNV-1a: a creature looks up dozens of parameters, and a name compared
+// whole only where its hash matches costs one pass over it.
+uint32_t ParamKey(const char* name) {
+    uint32_t key = 2166136261u;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name); *c; ++c) key = (key ^ *c) * 16777619u;
+    return key;
+}
 
 std::shared_ptr<const AIDescription> ParseAIDescription(const engXmlNode& element) {
     auto description = std::make_shared<AIDescription>();
     ParseAnimations(element, description->animations);
     ParseSpineElements(element, description->spineElements);
     const engXmlNode params = element.FindElement("params");
+    std::vector<std::pair<uint32_t, TiXmlElement*>> keyed;
     for (engXmlNode child = params.FirstChildElement(); child; child = child.NextSiblingElement())
-        description->params.push_back(child.element);
-    std::stable_sort(description->params.begin(), description->params.end(), NameBefore);
+        keyed.emplace_back(ParamKey(child.element->Value()), child.element);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    description->params.reserve(keyed.size());
+    description->paramKeys.reserve(keyed.size());
+    for (const auto& [key, child] : keyed) {
+        description->paramKeys.push_back(key);
+        description->params.push_back(child);
+        const engXmlNode node(child);
+        float number = 0.0f;
+        node.GetAttributeFloat("value", number);
+        description->paramFloats.push_back(number);
+        std::string text;
+        description->paramInts.push_back(node.GetAttribute("value", text) ? StringToInt(text) : 0);
+    }
 
     std::string icon = ReadChildValueString(description->Param("ico"), "", "");
     if (icon.empty()) element.GetAttribute("name", icon);
@@ -339,12 +360,34 @@ std::shared_ptr<const AIDescription> ParseAIDescription(const engXmlNode& elemen
 
 }  // namespace
 
+namespace {
+
+// The place of Param(name) in the description's lists, or -1.
+ptrdiff_t ParamIndex(const AIDescription& d, const char* name) {
+    const uint32_t key = ParamKey(name);
+    for (auto at = std::lower_bound(d.paramKeys.begin(), d.paramKeys.end(), key); at != d.paramKeys.end() && *at == key;
+         ++at) {
+        const ptrdiff_t index = at - d.paramKeys.begin();
+        if (std::strcmp(d.params[static_cast<size_t>(index)]->Value(), name) == 0) return index;
+    }
+    return -1;
+}
+
+}  // namespace
+
 engXmlNode AIDescription::Param(const char* name) const {
-    const auto found = std::lower_bound(params.begin(), params.end(), name, [](const TiXmlElement* e, const char* n) {
-        return std::strcmp(e->Value(), n) < 0;
-    });
-    if (found == params.end() || std::strcmp((*found)->Value(), name) != 0) return engXmlNode();
-    return engXmlNode(*found);
+    const ptrdiff_t index = ParamIndex(*this, name);
+    return index < 0 ? engXmlNode() : engXmlNode(params[static_cast<size_t>(index)]);
+}
+
+float AIDescription::ParamFloat(const char* name, float fallback) const {
+    const ptrdiff_t index = ParamIndex(*this, name);
+    return index < 0 ? fallback : paramFloats[static_cast<size_t>(index)];
+}
+
+int AIDescription::ParamInt(const char* name, int fallback) const {
+    const ptrdiff_t index = ParamIndex(*this, name);
+    return index < 0 ? fallback : paramInts[static_cast<size_t>(index)];
 }
 
 std::shared_ptr<const AIDescription> DescribeAI(const engXmlNode& element) {

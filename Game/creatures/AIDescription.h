@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,12 +50,19 @@ struct AIDescription {
     // The element "params/<name>" finds, found without walking the list:
     // creatures read dozens of them each. Null when there is none.
     engXmlNode Param(const char* name) const;
+    // ReadParamFloat and ReadChildValueInt of Param(name), their numbers
+    // read once per description rather than once per creature.
+    float ParamFloat(const char* name, float fallback) const;
+    int ParamInt(const char* name, int fallback) const;
 
     std::vector<AIAnimationEntry> animations;
     std::vector<AISpineElement> spineElements;
-    // The children of the first "params", ordered by name, the first of a
-    // name ahead of its namesakes.
+    // The children of the first "params", ordered by the hash of their
+    // names (paramKeys, alike), the first of a name ahead of its namesakes.
     std::vector<TiXmlElement*> params;
+    std::vector<uint32_t> paramKeys;
+    std::vector<float> paramFloats;
+    std::vector<int> paramInts;
     // The map icon's file ("params/ico", else the creature's name), looked
     // for once: empty when the picture is missing.
     std::wstring mapIcon;

@@ -59,7 +59,7 @@ void AI::DrawEffects(const vec2<float>& offset) {
 void AI::DrawBody(const vec2<float>& offset) {
     vec2<float> at = offset;
     if (swimming) at.y += 3.0f * std::sin(100.0f * timeInWater * kPi / 180.0f);
-    if (Scale::Instance()->IsDetailReduced() && marker) {
+    if (Scale::Instance()->IsDetailReduced() && Marker()) {
         DrawMarker(at);
         return;
     }
@@ -159,10 +159,11 @@ void AI::DrawOverlay(float dx, float dy) {
 }
 
 void AI::DrawMarker(const vec2<float>& offset) {
-    if (dead || !marker) return;
-    marker->SetPosition(vec2<float>(position.x + offset.x, position.y + offset.y));
-    marker->SetScale(0.6f);
-    marker->Draw(true);
+    Sprite* sprite = dead ? nullptr : Marker();
+    if (!sprite) return;
+    sprite->SetPosition(vec2<float>(position.x + offset.x, position.y + offset.y));
+    sprite->SetScale(0.6f);
+    sprite->Draw(true);
 }
 
 void DrawAgentLabel(const std::string& text, const vec2<float>& at) {

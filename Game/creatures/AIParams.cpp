@@ -1,6 +1,8 @@
 // The agent's tuning values from its creature description, its map icon,
 // its sounds and its animations.
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "creatures/AI.h"
 #include "creatures/AIDescription.h"
@@ -18,31 +20,28 @@ void AI::LoadParams(engXmlNode& element) {
     const std::shared_ptr<const AIDescription> description = DescribeAI(element);
     const AIDescription& d = *description;
 
-    height = ReadChildValueInt(d.Param("height"), "", 0);
-    width = ReadChildValueInt(d.Param("width"), "", 0);
-    drawScale = ReadParamFloat(d.Param("scale"), "", 0.0f);
+    height = d.ParamInt("height", 0);
+    width = d.ParamInt("width", 0);
+    drawScale = d.ParamFloat("scale", 0.0f);
     // None: the body's height in cells.
     if (drawScale == 0.0f) drawScale = static_cast<float>(height) / static_cast<float>(CellSize());
-    capacity = ReadChildValueInt(d.Param("capacity"), "", 0);
-    fallHeight = ReadChildValueInt(d.Param("fall_height"), "", 100);
-    walkSpeed = ReadChildValueInt(d.Param("walk_speed"), "", 0);
-    climbSpeed = ReadChildValueInt(d.Param("climbs_speed"), "", 0);
-    ladderClimbSpeed = ReadChildValueInt(d.Param("climbs_ladder_speed"), "", climbSpeed);
-    maxHealth = ReadParamFloat(d.Param("healt"), "", 0.0f);
-    satiety = ReadChildValueInt(d.Param("satiety"), "", 0);
+    capacity = d.ParamInt("capacity", 0);
+    fallHeight = d.ParamInt("fall_height", 100);
+    walkSpeed = d.ParamInt("walk_speed", 0);
+    climbSpeed = d.ParamInt("climbs_speed", 0);
+    ladderClimbSpeed = d.ParamInt("climbs_ladder_speed", climbSpeed);
+    maxHealth = d.ParamFloat("healt", 0.0f);
+    satiety = d.ParamInt("satiety", 0);
     if (satiety < 0) satiety = 0;
     health = maxHealth;
     food = 0.8f * static_cast<float>(satiety);
-    radius = ReadChildValueInt(d.Param("radius"), "", 0);
-    shotTime = ReadParamFloat(d.Param("shot_time"), "", 1.3f);
-    drowningTime = ReadParamFloat(d.Param("water_die_time"), "", 30.0f);
+    radius = d.ParamInt("radius", 0);
+    shotTime = d.ParamFloat("shot_time", 1.3f);
+    drowningTime = d.ParamFloat("water_die_time", 30.0f);
     // Present at all sets it, whatever its value.
     useJumpBegin = d.Param("use_jump_begin") ? 1 : 0;
 
-    if (!d.mapIcon.empty()) {
-        marker = new Sprite();
-        if (!marker->SetImageFile(d.mapIcon) || !marker->Load()) marker.Reset();
-    }
+    if (!d.mapIcon.empty()) markerSource = description;
 
     // The slots are ordered die, scary, extreme fall, attack, ambient, step,
     // battle, dig; the description lists the names apart.
@@ -60,4 +59,13 @@ void AI::LoadParams(engXmlNode& element) {
     }
 
     box.SetSize(static_cast<float>(width), 0.65f * static_cast<float>(height));
+}
+
+Sprite* AI::Marker() {
+    if (markerSource) {
+        const std::shared_ptr<const AIDescription> source = std::move(markerSource);
+        marker = new Sprite();
+        if (!marker->SetImageFile(source->mapIcon) || !marker->Load()) marker.Reset();
+    }
+    return marker.Get();
 }

@@ -328,13 +328,13 @@ void Creature::LoadParams(engXmlNode& element) {
     if (!effectName.empty())
         effectSlot = Effecter::Instance()->Spawn(effectName, position, 1, 1, -1.0f, 93, 0.0f, 0, 0, 0.0f, 0.0f);
     ReadDrops(d.Param("resources"), "", 1, drops);
-    const float days = ReadParamFloat(d.Param("life_time"), "", -1.0f);
+    const float days = d.ParamFloat("life_time", -1.0f);
     if (days != -1.0f) {
         const float dayLength = Config::Instance()->dayLength;
         lifeTime = (static_cast<float>(RandomSign()) * RandomUnit() * 60.0f + dayLength) * days;
     }
     coldBreath = ParamText(d.Param("cold_breath"), "");
-    attack = ReadParamFloat(d.Param("attack"), "", 0.0f);
+    attack = d.ParamFloat("attack", 0.0f);
     independent = ReadParamBool(d.Param("independent"), "", false) ? 1 : 0;
     canCut = ReadParamBool(d.Param("can_cut"), "", false) ? 1 : 0;
     canCatch = ReadParamBool(d.Param("can_catch"), "", false) ? 1 : 0;

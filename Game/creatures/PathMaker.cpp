@@ -371,12 +371,16 @@ bool PathMaker::TrimPathEnd() {
 
 bool PathMaker::Calculate(bool& finished, int iterations, const vec2<int>& start) {
     const int quota = FrameQuota();
-    if (searchesThisFrame > quota) {
+    const bool starved = searchesThisFrame > quota;
+    if (starved && refusals < MOST_REFUSALS) {
+        ++refusals;
         finished = false;
         return false;
     }
+    refusals = 0;
     ++searchesThisFrame;
-    const int n = std::max(searchesThisFrame, searchesLastFrame);
+    // A starved search gets the least budget of a full frame.
+    const int n = starved ? quota : std::max(searchesThisFrame, searchesLastFrame);
     const int budget =
         static_cast<int>(static_cast<float>(iterations - 10) * (1.0f - static_cast<float>(n) / static_cast<float>(quota))) +
         10;

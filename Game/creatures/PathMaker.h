@@ -76,11 +76,17 @@ public:
     static void ResetFrames();
     // "pathcalccount", at least 1.
     static int FrameQuota();
+    // Frames in a row a search may find the quota spent before it runs
+    // anyway: creatures updated early that search every frame would
+    // otherwise starve those updated after them for good.
+    static constexpr int32_t MOST_REFUSALS = 4;
 
     AI* owner = nullptr;
     World* world = nullptr;
     Ref<PathContainer> container;
     int32_t iterationCount = 0;
+    // Calls refused in a row by the frame quota.
+    int32_t refusals = 0;
     std::vector<Ref<PathPoint>> goalCandidates;
     std::vector<PathPoint*> closedList;
     PathOpenList openList;

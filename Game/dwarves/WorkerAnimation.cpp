@@ -326,8 +326,11 @@ void Worker::ChooseAttackAnimation(const ResourceType* held, bool pistol, bool r
         PlayAnimation(slot, false);
         return;
     }
-    if (Between(a, 86, 89) && !AnimationFinished(a)) return;
-    int slot = 0;
+    if ((Between(a, 86, 89) || a == ANI_ACTION) && !AnimationFinished(a)) return;
+    // Bare hands or a tool: the "action" blow, which carries the hit cue
+    // (slot 0 holds no animation, so a dwarf without one of the four
+    // weapons never struck again after its first blow).
+    int slot = ANI_ACTION;
     if (held && held->properties.bits.Has(PROPERTY_SWORD))
         slot = ANI_ATTACK_SWORD;
     else if (held && held->properties.bits.Has(PROPERTY_SPEAR))

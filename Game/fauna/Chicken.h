@@ -32,8 +32,9 @@ public:
 
     // Seconds to the next feather; -1 not armed.
     float featherTimer = -1.0f;
-    // The path point it last headed for.
-    PathPoint* headedPoint = nullptr;
+    // The path point it last headed for; counted, as a new path lets the
+    // old points go.
+    Ref<PathPoint> headedPoint;
 
     // Chicken deaths of this program run.
     static inline int32_t deathCount = 0;

@@ -71,8 +71,8 @@ void Monster::LoadParams(engXmlNode& element) {
     if (element.IsValid()) {
         const std::shared_ptr<const AIDescription> description = DescribeAI(element);
         const AIDescription& d = *description;
-        escapeDistance = ReadChildValueInt(d.Param("escape_distance"), "", 0);
-        fearRadius = ReadChildValueInt(d.Param("fear_radius"), "", 4);
+        escapeDistance = d.ParamInt("escape_distance", 0);
+        fearRadius = d.ParamInt("fear_radius", 4);
         hitSound = ReadChildValueString(element, "sounds/hit", "hit_body_body");
         attackPush = ReadParamBool(d.Param("attack_push"), "", false);
     }

@@ -437,6 +437,10 @@ void SkeletonCreature::UpdateByJob() {
             }
         } else if (goalPoint != vec2<int>()) {
             GoToCell(goalPoint, false);
+        } else if (cellPair != vec2<int>()) {
+            // Come out above the ground (the underground portals), it had
+            // nowhere to stand to be sent: it goes once it has landed.
+            GoToCell(cellPair, false);
         }
     }
 }
@@ -602,8 +606,9 @@ bool SkeletonCreature::FindDigCell(vec2<int>& out) {
     const vec2<int> none(-1, -1);
     if (sensors.waypointAbove && sensors.secondBeside && secondWaypoint != none) {
         const vec2<int> c = secondWaypoint;
-        if (built(c) && (world->IsBlocked(c.x, c.y, false, false, nextWaypoint) || doorRights(c, nextWaypoint) ||
-                         doorOrPermeable(c))) {
+        if ((built(c) && (world->IsBlocked(c.x, c.y, false, false, nextWaypoint) || doorRights(c, nextWaypoint) ||
+                          doorOrPermeable(c))) ||
+            PathSkeleton::IsStepTopToDig(*world, c, nextWaypoint)) {
             out = c;
             return true;
         }
@@ -652,6 +657,7 @@ bool SkeletonCreature::IsCellBlocked(int x, int y, bool checkPassable, const vec
     if (checkPassable && world) {
         const BlockType* type = world->GetBlockTypeAt(x, y);
         if (TypeHas(type, PROPERTY_PATH_PERMEABLE)) return false;
+        if (job != AIAction::Attack && PathSkeleton::IsStepTopToDig(*world, vec2<int>(x, y), from)) return false;
         if (job != AIAction::Attack && type && world->TestCellFlag(x, y, CELL_BUILT) &&
             world->GetCellActionCodeAt(x, y, 1) == 5)
             return false;
@@ -672,7 +678,7 @@ bool SkeletonCreature::CanReach(const vec2<int>& at) { return !IsWalkableCell(at
 bool SkeletonCreature::CanMoveTo(const vec2<int>& cand, const vec2<int>& cur) {
     const NeighbourContext& n = neighbourContext;
     const bool forced = n.currentDiagonal != 0 || n.currentWater > 3;
-    const bool climbing = n.currentLadder || n.currentHoldable;
+    const bool climbing = n.currentLadder;
     if (forced || climbing) return true;
     if (n.candidateKey == n.goalKey && n.currentStandable) return true;
     const PathPoint* parent = n.parent;
@@ -695,7 +701,10 @@ bool SkeletonCreature::CanJumpTo(const vec2<int>& cand, const vec2<int>& cur) {
     }
     // Off a ledge into the air, and from the air onto a ledge's top: the
     // second half of a step up.
-    return IsWalkableCell(cur.x, cur.y, true, true) || IsWalkableCell(cand.x, cand.y, true, true);
+    // And from the air above a two-cell step's foot into its top, dug away
+    // first.
+    return IsWalkableCell(cur.x, cur.y, true, true) || IsWalkableCell(cand.x, cand.y, true, true) ||
+           (world && PathSkeleton::IsStepTopToDig(*world, cand, cur));
 }
 
 // --- animations ---

@@ -4,6 +4,7 @@
 
 #include "creatures/Creature.h"
 #include "data/BlockType.h"
+#include "data/PropertyKeywords.h"
 #include "monsters/SkeletonCreature.h"
 #include "world/World.h"
 
@@ -20,7 +21,25 @@ int PathSkeleton::StepCost(PathPoint* from, PathPoint* to) {
     const BlockType* front = world->GetBlockTypeAt(to->x, to->y);
     const BlockType* back = world->GetBackBlockTypeAt(to->x, to->y);
     if ((front && front->name.hash == bridge) || (back && back->name.hash == bridge)) cost += BONE_BRIDGE_COST;
+    if (from && IsStepTopToDig(*world, to->Cell(), from->Cell())) cost += STEP_DIG_COST;
     return cost;
+}
+
+bool PathSkeleton::IsStepTopToDig(const World& world, const vec2<int>& cell, const vec2<int>& from) {
+    const int x = cell.x;
+    const int y = cell.y;
+    const int side = from.x - x;
+    if (from.y != y || std::abs(side) != 1 || y < 1 || y + 2 >= world.height || x < 1 || x + 1 >= world.width)
+        return false;
+    const vec2<int> none(0, 0);
+    const auto blocked = [&](int cx, int cy) { return world.IsBlocked(cx, cy, false, false, none); };
+    if (!blocked(x, y) || !blocked(x, y + 1) || blocked(x, y - 1)) return false;
+    if (blocked(x + side, y) || blocked(x + side, y + 1) || !blocked(x + side, y + 2)) return false;
+    // What the colony built is dug by the other rules; what never breaks
+    // stays a wall.
+    if (world.TestCellFlag(x, y, CELL_BUILT)) return false;
+    const BlockType* type = world.GetBlockTypeAt(x, y);
+    return type && !type->HasPropertyOrParent(PROPERTY_NO_BREAK);
 }
 
 PathPoint* PathSkeleton::PickFallback() { return PickNearestWalkableByHeuristic(); }

@@ -10,12 +10,16 @@
 #include "creatures/PathMan.h"
 
 class Creature;
+class World;
 
 class PathSkeleton : public PathMonster {
 public:
     // Stepping on a bone bridge costs this much more than on another cell.
     static constexpr int BONE_BRIDGE_COST = 50;
     static constexpr const char* BONE_BRIDGE = "bone_bridge";
+    // Stepping into the top of a two-cell step, which the skeleton digs
+    // away first, costs this much more.
+    static constexpr int STEP_DIG_COST = 50;
 
     PathSkeleton(AI* owner, PathContainer* container);
 
@@ -25,6 +29,10 @@ public:
     // The index of "bone_bridge" in the current World's block types; -1
     // when it has none.
     static int BoneBridgeType();
+    // Whether the cell is the top of a two-cell step of the level's own
+    // ground, entered from the air above the step's foot: dug away, it
+    // leaves two one-cell steps.
+    static bool IsStepTopToDig(const World& world, const vec2<int>& cell, const vec2<int>& from);
 };
 
 class PathSkeletonGotoZombie : public PathSkeleton {

@@ -190,11 +190,13 @@ vec2<int> MonstersWaves::FindPortalCell() const {
     // column in towards the colony, else further out. Where neither side
     // has one, the first column out from the offset as before.
     const auto landing = [&](const vec2<int>& c) {
-        // Above the top row the monsters come down in the column.
+        // Above the top row the monsters come out at row 0 and fall down the
+        // column onto the first block that holds them.
         if (c.y >= 0) return c;
-        int y0 = 0;
-        while (y0 < world->height && !world->IsCellCovered(world->CellIndex(c.x, y0))) ++y0;
-        return vec2<int>(c.x, y0 - 1);
+        const vec2<int> none(0, 0);
+        int y = 0;
+        while (y + 1 < world->height && !world->IsBlocked(c.x, y + 1, false, false, none)) ++y;
+        return vec2<int>(c.x, y);
     };
     WaveProbe probe;
     for (const bool reachable : {true, false}) {

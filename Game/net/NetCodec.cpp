@@ -712,6 +712,64 @@ bool HandleParam(const NetPacket& packet, NetSide) {
     return ApplyRailObjectParamMessage(packet.Message());
 }
 
+// A client speaks only for itself: what the host applies of a client's
+// message it also hands to the other clients, who take it as the host's
+// word, so a message that names a creature or an object of another peer,
+// or gives another player as its owner, goes no further. Identifiers the
+// host does not know are left to the handlers.
+bool SpeaksForItself(const NetPacket& packet) {
+    const char* name = FindNetCodecEntry(packet.data[0])->name;
+    const auto creatureOfAnother = [&packet](int32_t identifier) {
+        const IEnemyBase* target = identifier != 0 ? FindCreature(identifier) : nullptr;
+        return target && !target->IsOwnedBy(packet.sender);
+    };
+    const auto ownedBySender = [&](int32_t owner) {
+        return owner == packet.senderPlayer || RefuseNetMessage(name, "player " + std::to_string(owner) + " as its owner");
+    };
+    const auto namesAnother = [&](int32_t identifier) {
+        return RefuseNetMessage(name, "creature " + std::to_string(identifier) + " of another peer");
+    };
+    using Kind = NetMessageKind;
+    switch (static_cast<Kind>(packet.data[0])) {
+        case Kind::DestroyBlock: {
+            const int32_t actor = GetNetInt32(packet.data, 16);
+            return creatureOfAnother(actor) ? namesAnother(actor) : true;
+        }
+        case Kind::EntityFull:
+            return ownedBySender(GetNetInt32(packet.data, 96));
+        case Kind::CreatureBatch: {
+            const size_t count = std::min<size_t>(packet.data[144], NetMsgCreatureBatch::RECORDS);
+            for (size_t i = 0; i < count; ++i) {
+                const int32_t id = GetNetInt32(packet.data, 4 + i * NetMsgCreatureBatch::RECORD_BYTES);
+                if (creatureOfAnother(id)) return namesAnother(id);
+            }
+            return true;
+        }
+        case Kind::CreaturePositions: {
+            const size_t most = packet.size == NetMsgCreaturePositions::SHORT_SIZE
+                                    ? NetMsgCreaturePositions::SHORT_RECORDS
+                                    : NetMsgCreaturePositions::RECORDS;
+            const size_t count = std::min<size_t>(packet.data[1], most);
+            for (size_t i = 0; i < count; ++i) {
+                const int32_t id = GetNetInt32(packet.data, 8 + i * 12);
+                if (creatureOfAnother(id)) return namesAnother(id);
+            }
+            return true;
+        }
+        case Kind::CreatureAnimEvent:
+        case Kind::CreatureCombatState: {
+            const int32_t id = GetNetInt32(packet.data, 4);
+            return creatureOfAnother(id) ? namesAnother(id) : true;
+        }
+        case Kind::CreateOrMarkEntity:
+            return ownedBySender(GetNetInt32(packet.data, 76));
+        case Kind::CreatureOwner:
+            return ownedBySender(GetNetInt32(packet.data, 8));
+        default:
+            return true;
+    }
+}
+
 // Kinds 41 and 48 have no form of their own: from the creature's identifier
 // to the largest creature message.
 constexpr uint16_t NET_CREATURE_MESSAGE_MIN = 8;
@@ -855,6 +913,8 @@ NetDispatchResult NetDispatcher::Dispatch(const NetPacket& packet, NetSide side)
     const NetHandler table = side == NetSide::Host ? entry->host : entry->client;
     if (!replaced && !table) return NetDispatchResult::Ignored;
     if (entry->reader && !entry->reader(packet, side)) return NetDispatchResult::Refused;
+    if (side == NetSide::Host && entry->relay != NetRelay::None && !SpeaksForItself(packet))
+        return NetDispatchResult::Refused;
     const bool relays = side == NetSide::Host && relay;
     if (relays && entry->relay == NetRelay::BeforeApply) relay(packet);
     const bool taken = replaced ? replaced(packet) : table(packet, side);

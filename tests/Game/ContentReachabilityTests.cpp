@@ -104,7 +104,10 @@ Kinds ReadKinds() {
         for (size_t i = 0; i < words.size(); ++i) label += (i ? "|" : "") + words[i];
         kinds.all.push_back({label + ")", words});
     }
-    for (const std::smatch& m : All(Body(blocks, "bool SelectsAnyClass"), std::regex(R"re(bits\.Has\(PROPERTY_(\w+)\))re")))
+    // Named: the matches point into it, and a temporary in the loop's head is
+    // gone before the body runs.
+    const std::string selects = Body(blocks, "bool SelectsAnyClass");
+    for (const std::smatch& m : All(selects, std::regex(R"re(bits\.Has\(PROPERTY_(\w+)\))re")))
         kinds.all.push_back({"block BlockInstance (" + Lower(m[1].str()) + ")", {Lower(m[1].str())}});
 
     // Cases that fall through to one effect are one spell of several words.
@@ -533,6 +536,12 @@ struct Removal {
     const char* text;
     const char* kind;
 };
+
+// The kind names the case: a stable, readable test name instead of the
+// pointers' bytes, which change from one run to the next.
+void PrintTo(const Removal& removal, std::ostream* out) {
+    *out << removal.kind;
+}
 
 const Removal kRemovals[] = {
     {"data/wave.xml", "<ratio monster=\"cave_beast\"", "creature cave_beast"},

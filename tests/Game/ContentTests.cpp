@@ -1527,7 +1527,7 @@ TEST_F(ShippedContent, TheSkeletonCreatureComesWithEverythingItsDescriptionNames
     EXPECT_EQ(skeleton->walkSpeed, 50);
     EXPECT_FLOAT_EQ(skeleton->maxHealth, 45.0f);
     EXPECT_TRUE(skeleton->useJumpBegin);
-    EXPECT_TRUE(skeleton->marker.IsValid());
+    EXPECT_NE(skeleton->Marker(), nullptr);
     for (int i = 0; i < AI::SOUND_COUNT; ++i) EXPECT_TRUE(skeleton->sounds[i].IsValid()) << "sound " << i;
     ASSERT_EQ(skeleton->keyedAnimations.size(), 1u);
     SpineAnimationEntity* entity = skeleton->keyedAnimations[0].second.Get();

@@ -2,6 +2,7 @@
 // up which kind of shipped name, and the scan that follows literals to them.
 #include <algorithm>
 #include <cctype>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1037,7 +1038,9 @@ private:
         std::vector<std::pair<size_t, size_t>> arguments;
     };
     std::vector<Frame> frames;
-    std::vector<Lookup> lookups;
+    // A deque: the wrapper search holds the rules it follows while it adds
+    // lookups, and a growing vector would move them.
+    std::deque<Lookup> lookups;
     std::map<std::string, std::vector<size_t>> byFunction;
     std::map<std::string, std::vector<Binding>> outer;
     std::set<std::pair<size_t, size_t>> visiting;

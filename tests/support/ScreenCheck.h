@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwctype>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -228,25 +229,14 @@ inline std::string Lines(const std::vector<std::string>& faults) {
     return all;
 }
 
-// With TOLVANE_GALLERY_DIR set, a frame read back (bottom row first, four
-// bytes a pixel) goes to that folder as "<name>.ppm".
+// A frame read back (bottom row first, four bytes a pixel) into the gallery.
 inline void WriteGalleryFrame(const std::string& name, const std::vector<uint8_t>& pixels, int width, int height) {
-    const char* folder = std::getenv("TOLVANE_GALLERY_DIR");
-    if (!folder || !*folder || width <= 0 || height <= 0 ||
-        pixels.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
+    if (width <= 0 || height <= 0 || pixels.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
         return;
-    const std::string path = std::string(folder) + "/" + name + ".ppm";
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return;
-    std::fprintf(file, "P6\n%d %d\n255\n", width, height);
-    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
-    for (int y = height - 1; y >= 0; --y) {
-        for (int x = 0; x < width; ++x)
-            for (int k = 0; k < 3; ++k)
-                row[static_cast<size_t>(x) * 3 + k] = pixels[(static_cast<size_t>(y) * width + x) * 4 + k];
-        std::fwrite(row.data(), 1, row.size(), file);
-    }
-    std::fclose(file);
+    WriteGalleryPicture(name, width, height, [&](int x, int y) {
+        const size_t at = (static_cast<size_t>(height - 1 - y) * width + x) * 4;
+        return static_cast<uint32_t>(pixels[at]) << 16 | static_cast<uint32_t>(pixels[at + 1]) << 8 | pixels[at + 2];
+    });
 }
 
 }  // namespace testsupport

@@ -10,12 +10,11 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
 #include "ProgramRun.h"
+#include "TestSupport.h"
 
 namespace testsupport {
 
@@ -29,20 +28,9 @@ constexpr int kLookEveryMs = 50;
 // to that folder as "failed-<step>.ppm": the log rarely says what the
 // window showed.
 void KeepFailedFrame(const std::string& step, const Screenshot& shot) {
-    const char* folder = std::getenv("TOLVANE_GALLERY_DIR");
-    if (!folder || !*folder || shot.width <= 0 || shot.height <= 0) return;
     std::string name;
     for (char c : step) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
-    const std::string path = std::string(folder) + "/failed-" + name + ".ppm";
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return;
-    std::fprintf(file, "P6\n%d %d\n255\n", shot.width, shot.height);
-    for (uint32_t c : shot.pixels) {
-        const unsigned char rgb[3] = {static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 8),
-                                      static_cast<unsigned char>(c)};
-        std::fwrite(rgb, 1, 3, file);
-    }
-    std::fclose(file);
+    WriteGalleryPicture("failed-" + name, shot.width, shot.height, [&shot](int x, int y) { return shot.At(x, y); });
 }
 
 size_t Occurrences(const std::string& text, const std::string& line) {

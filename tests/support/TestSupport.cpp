@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -268,6 +269,25 @@ void StartHeadless(TestEngine& engine) {
     if (!std::getenv("ALSOFT_DRIVERS")) setenv("ALSOFT_DRIVERS", "null", 1);
     engine.SetOption(IEngine::OPTION_KEEP_WINDOWED, 1);
     engine.Init();
+}
+
+void WriteGalleryPicture(const std::string& name, int width, int height,
+                         const std::function<uint32_t(int x, int y)>& rgbAt) {
+    const char* folder = std::getenv("TOLVANE_GALLERY_DIR");
+    if (!folder || !*folder || width <= 0 || height <= 0) return;
+    const std::string path = std::string(folder) + "/" + name + ".ppm";
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return;
+    std::fprintf(file, "P6\n%d %d\n255\n", width, height);
+    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t c = rgbAt(x, y);
+            for (int k = 0; k < 3; ++k) row[static_cast<size_t>(x) * 3 + k] = static_cast<uint8_t>(c >> (16 - 8 * k));
+        }
+        std::fwrite(row.data(), 1, row.size(), file);
+    }
+    std::fclose(file);
 }
 
 }  // namespace testsupport

@@ -2,6 +2,7 @@
 // engine object that runs over a folder of the test's own.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -183,5 +184,10 @@ std::unique_ptr<TestEngine> MakeEngineOverArchives(const TempDir& dir, const std
 // unless asked otherwise) and, unless the caller chose one, a sound device
 // that plays nothing, so pictures and sounds decode.
 void StartHeadless(TestEngine& engine);
+
+// With TOLVANE_GALLERY_DIR set, a picture of red, green and blue (0xRRGGBB,
+// rows from the top) goes to that folder as "<name>.ppm".
+void WriteGalleryPicture(const std::string& name, int width, int height,
+                         const std::function<uint32_t(int x, int y)>& rgbAt);
 
 }  // namespace testsupport

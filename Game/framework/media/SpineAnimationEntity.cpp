@@ -74,6 +74,7 @@ bool SpineAnimationEntity::EnsureCreated() {
     skeleton->UpdateWorldTransform();
     Update(false, 0.0f);
     slotSettings.clear();
+    slotSettings.reserve(skeleton->slots.size());
     for (size_t i = 0; i < skeleton->slots.size(); ++i) {
         SpineSlotSettings record;
         record.name.AssignString(skeleton->slots[i].data.name);

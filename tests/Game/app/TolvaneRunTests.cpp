@@ -259,6 +259,11 @@ public:
 // behind the main menu and pans the view across it.
 TEST(AppRun, GeneratesTheFirstLevelAndPansItBehindTheMainMenu) {
     TempDir dir;
+    // One known map: ponds stand on most of them, not on all.
+    LevelGenerator::SetFixedSeeds(5, 20261215);
+    struct Unseed {
+        ~Unseed() { LevelGenerator::ClearFixedSeeds(); }
+    } unseed;
     EngineRun run(testsupport::MakeEngineOverArchives(dir, TOLVANE_MAIN_PAK, TOLVANE_LANG_PAK));
     run.engine->fixedFrameDelta = 1.0f / 60.0f;
     auto* app = new ScriptedApp();

@@ -180,7 +180,7 @@ TEST_F(AgentSaveTest, AgentsOfAKindAreMadeAlikeFromTheDescriptionAsLastRead) {
         "<show_hide random_hit='40' slots='bare'/>"
         "<show name='cap' slot='hat' attach='hat_c'/>"
         "<random_color name='tint' colors='10,20,30, 40,50,60, 70,80,90' slots='hat'/>"
-        "</spine_elements>");
+        "</spine_elements><params><walk_speed value='75'/><healt value='12.5'/></params>");
     const int32_t stop = AI::AnimationIndexOf(HashStringBase<32>("stop"));
     const int32_t move = AI::AnimationIndexOf(HashStringBase<32>("move"));
     const int32_t idle = AI::AnimationIndexOf(HashStringBase<32>("idle"));
@@ -236,13 +236,16 @@ TEST_F(AgentSaveTest, AgentsOfAKindAreMadeAlikeFromTheDescriptionAsLastRead) {
         EXPECT_EQ(Attachment(*agent, "hat"), "hat_c");
         EXPECT_TRUE(Visible(*agent, "hat"));
         EXPECT_EQ(Visible(*agent, "bare"), shown);
+        EXPECT_EQ(agent->walkSpeed, 75);
+        EXPECT_FLOAT_EQ(agent->maxHealth, 12.5f);
         made.push_back(agent);
     }
 
     // Read again in place, the same kind now hides its hat and walks not.
     PutFile("data/creatures.xml",
             "<creatures><creature name='test_agent'><animations><ani name='stop' ani='imp\\stand'/></animations>"
-            "<spine_elements><hide name='bald' slots='hat'/></spine_elements></creature></creatures>");
+            "<spine_elements><hide name='bald' slots='hat'/></spine_elements>"
+            "<params><walk_speed value='20'/></params></creature></creatures>");
     XmlLoader::Instance()->LoadTemplates();
     // A new element may take an old one's address: nothing parsed before
     // may be left to be found by it.
@@ -255,6 +258,9 @@ TEST_F(AgentSaveTest, AgentsOfAKindAreMadeAlikeFromTheDescriptionAsLastRead) {
     EXPECT_EQ(after->animationSlots[0][0].name, HashStringBase<32>("bald"));
     EXPECT_TRUE(after->animationSlots[1].empty());
     EXPECT_FALSE(Visible(*after, "hat"));
+    // Its numbers too are the new description's, a missing one its default.
+    EXPECT_EQ(after->walkSpeed, 20);
+    EXPECT_FLOAT_EQ(after->maxHealth, 0.0f);
 }
 
 TEST_F(AgentSaveTest, SameVersionRoundTripIsByteExactAndLooksTheSame) {

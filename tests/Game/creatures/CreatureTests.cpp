@@ -270,7 +270,7 @@ TEST_F(CreatureBaseTest, TheMapIconIsTheNamedPictureOrTheCreaturesOwnAndNoneWhen
             Ref<Creature> creature(new Creature(HashStringBase<32>(c.name), {4, 2}, 0x8C03));
             engXmlNode description;
             creature->LoadParams(description);
-            EXPECT_EQ(static_cast<bool>(creature->marker), c.marked) << c.name << " round " << round;
+            EXPECT_EQ(creature->Marker() != nullptr, c.marked) << c.name << " round " << round;
         }
 }
 

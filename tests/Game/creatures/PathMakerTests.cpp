@@ -57,6 +57,32 @@ TEST_F(PathSearchTest, BudgetsShrinkThroughTheFrameQuota) {
     EXPECT_EQ(next->iterationCount, 11);
 }
 
+// Searches that others' spend the quota before every frame still run:
+// after a few frames refused in a row, once, with the least budget.
+TEST_F(PathSearchTest, ASearchRefusedFrameAfterFrameRunsOnceWithTheLeastBudget) {
+    Level(kSealedGoal);
+    GridAgent agent(world.Get());
+    agent.cell = {1, 1};
+    Ref<PathMaker> starved = Request(agent, {20, 20});
+    const auto busyFrame = [] {
+        PathMaker::StartFrame();
+        PathMaker::searchesThisFrame = PathMaker::FrameQuota() + 1;
+    };
+    bool finished = true;
+    for (int i = 0; i < PathMaker::MOST_REFUSALS; ++i) {
+        busyFrame();
+        EXPECT_FALSE(starved->Calculate(finished, 200, {1, 1}));
+        EXPECT_FALSE(starved->IsSearching()) << "refused " << i;
+    }
+    busyFrame();
+    starved->Calculate(finished, 200, {1, 1});
+    EXPECT_EQ(starved->iterationCount, 11);
+    // Having run, it waits its turn again.
+    busyFrame();
+    starved->Calculate(finished, 200, {1, 1});
+    EXPECT_EQ(starved->iterationCount, 11);
+}
+
 TEST_F(PathSearchTest, QuotaBelowOneCountsAsOne) {
     Level(kSealedGoal);
     GridAgent agent(world.Get());

@@ -8,6 +8,7 @@
 
 #include "DwarfWorkFixtures.h"
 #include "creatures/AIStateStack.h"
+#include "creatures/PathMan.h"
 #include "data/Scale.h"
 #include "objects/ElevatorEntity.h"
 #include "objects/MPortal.h"
@@ -273,6 +274,31 @@ TEST_F(PathObstaclePortalTest, AtThePortalTheDwarfPassesOrReplans) {
             EXPECT_EQ(dwarf->nextWaypoint, vec2<int>(8, 4));
             EXPECT_FLOAT_EQ(exit->drainTotal, -MPortal::MIN_DECREASE_TIME) << "the far end paid for the passage";
         }
+        AIManager::Instance()->workers.clear();
+    }
+}
+
+TEST_F(PathObstaclePortalTest, AtThePortalAPathLetGoSinceTheLastStepStillPassesTheDwarf) {
+    // The point the dwarf heads for outlives the path that held it: a new
+    // search's result or a cleared path lets the old points go within the
+    // frame, before the next look at the path moves the dwarf on.
+    const struct {
+        const char* name;
+        void (*letGo)(Worker&);
+    } cases[] = {
+        {"a new search's path", [](Worker& w) { AdoptPathSearch(&w, nullptr, new PathContainer, true, false); }},
+        {"the path cleared", [](Worker& w) { w.path->points.clear(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Wire(exit.Get());
+        Ref<Worker> dwarf = Traveller();
+        dwarf->cell = dwarf->rawCell = vec2<int>(3, 4);
+        Advance(*dwarf, 3);
+        c.letGo(*dwarf);
+        dwarf->HandlePathObstacles();
+        EXPECT_EQ(dwarf->job, AIAction::TimedAction);
+        EXPECT_EQ(dwarf->nextWaypoint, vec2<int>(8, 4));
         AIManager::Instance()->workers.clear();
     }
 }

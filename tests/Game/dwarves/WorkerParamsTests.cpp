@@ -345,7 +345,7 @@ TEST_F(AnimationChoiceTest, MeleeAttacksTakeTheWeaponsAnimationAndKeepItToTheEnd
     EXPECT_EQ(dwarf->animationIndex, 88) << "kept until it has finished";
     stubs[88]->finished = true;
     dwarf->ChooseWorkerAnimation();
-    EXPECT_EQ(dwarf->animationIndex, 0) << "no weapon of the four: slot 0";
+    EXPECT_EQ(dwarf->animationIndex, 8) << "no weapon of the four: the bare-handed blow";
 }
 
 TEST_F(AnimationChoiceTest, AStepSoundsByTheGroundOrTheWater) {

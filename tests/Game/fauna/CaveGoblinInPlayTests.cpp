@@ -161,6 +161,9 @@ TEST_F(CaveGoblinInPlayTest, AGoblinCarriesALooseResourceIntoItsSettlementsStock
     MonstersManager* monsters = nullptr;
     int32_t id = 0;
     ASSERT_NO_FATAL_FAILURE(RaiseSettlementBelowFirstDwarf(dwarf, monsters, id));
+    // The dwarf that raised it would fight the goblins, and goblins in a
+    // fight carry nothing: he is held by the player, who leaves him be.
+    dwarf->directControl = true;
     World& w = *game->world;
     const vec2<int> anchor = CaveGoblinSpawner::settlements[0].anchor;
     const float size = static_cast<float>(w.blockSize);
@@ -199,7 +202,10 @@ TEST_F(CaveGoblinInPlayTest, AGoblinCarriesALooseResourceIntoItsSettlementsStock
         Step(1);
         s = CaveGoblinSpawner::FindSettlement(id);
         ASSERT_NE(s, nullptr);
-        if (s->stock.size() > before) break;
+        // Other goods may come in too (a fight nearby leaves loot).
+        if (std::find(s->stock.begin() + static_cast<long>(std::min(before, s->stock.size())), s->stock.end(), wood) !=
+            s->stock.end())
+            break;
         for (const Ref<Creature>& c : monsters->creatures)
             if (auto* goblin = dynamic_cast<CaveGoblin*>(c.Get())) {
                 reserved = reserved || (goblin->settlementId == id && loose->reservedBy == goblin->id);
@@ -208,8 +214,9 @@ TEST_F(CaveGoblinInPlayTest, AGoblinCarriesALooseResourceIntoItsSettlementsStock
     }
     EXPECT_TRUE(reserved) << "a goblin of the settlement set the wood aside for itself";
     EXPECT_TRUE(carried) << "and carried it";
-    ASSERT_EQ(s->stock.size(), before + 1) << "the wood reached the stock";
-    EXPECT_EQ(s->stock.back(), wood);
+    ASSERT_GT(s->stock.size(), before);
+    EXPECT_NE(std::find(s->stock.begin() + static_cast<long>(before), s->stock.end(), wood), s->stock.end())
+        << "the wood reached the stock";
 }
 
 // The spawned goblins in play: they belong to their settlement, keep it

@@ -98,6 +98,12 @@ TEST_F(MitesInPlayTest, DiggingATallTreeReleasesAMiteThatDropsOntoTheDwarf) {
     EXPECT_EQ(mite->target.Get(), static_cast<IEnemyBase*>(dwarf));
     EXPECT_LT(dwarf->health, before) << "the mite never bit";
     EXPECT_GT(mite->GetCell().y, top + 5) << "it came down to him";
+
+    // With no sword, spear, mace or dagger he strikes back with what he
+    // holds, blow after blow, until it is dead.
+    for (int frames = 0; frames < 60 * 30 && mite->IsAlive() && dwarf->IsAlive(); ++frames) Step(1);
+    EXPECT_FALSE(mite->IsAlive()) << "the mite outlived the fight at " << mite->health;
+    EXPECT_TRUE(dwarf->IsAlive());
 }
 
 TEST_F(MitesInPlayTest, DiggingSandOnTheSurfaceCanUncoverAScorpion) {

@@ -567,8 +567,9 @@ TEST_F(SkeletonCreatureTest, BoneBridgesCostFiftyMoreToStepOn) {
 }
 
 // A marching skeleton climbs a step of one cell and comes down it again;
-// a wall of two stops it.
-TEST_F(SkeletonCreatureTest, ItsPathStepsUpAndDownOneCellButNotTwo) {
+// a step of two it climbs once it has dug the step's top away, from the
+// foot only; a wall of three stops it.
+TEST_F(SkeletonCreatureTest, ItsPathStepsUpOneCellAndTwoByDiggingButNotThree) {
     struct Case {
         const char* name;
         std::vector<std::string> rows;
@@ -577,7 +578,8 @@ TEST_F(SkeletonCreatureTest, ItsPathStepsUpAndDownOneCellButNotTwo) {
     } cases[] = {
         {"up a step", {"..........", "..........", "..........", ".....#####", "##########"}, {1, 3}, {8, 2}, true},
         {"down a step", {"..........", "..........", "..........", "#####.....", "##########"}, {1, 2}, {8, 3}, true},
-        {"a wall of two", {"..........", "..........", ".....#####", ".....#####", "##########"}, {1, 3}, {8, 1}, false},
+        {"a wall of two", {"..........", "..........", ".....#####", ".....#####", "##########"}, {1, 3}, {8, 1}, true},
+        {"a wall of three", {"..........", ".....#####", ".....#####", ".....#####", "##########"}, {1, 3}, {8, 0}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -595,6 +597,12 @@ TEST_F(SkeletonCreatureTest, ItsPathStepsUpAndDownOneCellButNotTwo) {
         ASSERT_TRUE(finished);
         EXPECT_EQ(found, c.found);
     }
+    // The top of the two is open only to a mover from the air over the foot.
+    Map({"..........", "..........", ".....#####", ".....#####", "##########"});
+    EXPECT_TRUE(PathSkeleton::IsStepTopToDig(*world, {5, 2}, {4, 2}));
+    EXPECT_FALSE(PathSkeleton::IsStepTopToDig(*world, {5, 2}, {5, 1}));
+    EXPECT_FALSE(PathSkeleton::IsStepTopToDig(*world, {5, 3}, {4, 3}));
+    EXPECT_FALSE(PathSkeleton::IsStepTopToDig(*world, {6, 2}, {5, 2}));
 }
 
 // What the colony built and a dig would remove is open to a marching

@@ -3,9 +3,9 @@
 // raised to the level's wave level, the wave opened at night by the game's
 // own portal key; its skeletons walk from the portal over the planet's
 // surface to the colony and fight the dwarves before the night is over.
-// The first two planets; on the third the start cell lies in a valley
-// under a cliff and on the fourth the column walk is lost in the rock's
-// pits, so their waves still stop short.
+// Planets 1, 2 and 4, and planet 1's maps of other seeds, where steps two
+// cells high stand between portal and home; the fourth's wave falls from
+// the rock's top row. On the third the wave is still lost on its way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +23,7 @@
 #include "framework/ui/engInput.h"
 #include "monsters/MonstersWaves.h"
 #include "session/GameSaveHeader.h"
+#include "world/generation/LevelGenerator.h"
 #include "world/World.h"
 
 namespace {
@@ -35,6 +36,7 @@ protected:
         engInput::ClearInstance();
         MonstersWaves::ClearInstance();
     }
+    void PlayTheFirstWave(int level);
     void StartLevel(int level) {
         game->levelNumber = level;
         game->NewMap(false, false);
@@ -64,63 +66,81 @@ protected:
     }
 };
 
+// The planet started anew, the clan raised to its wave level and the
+// wave opened: within the night a skeleton reaches a dwarf, and a blow is
+// struck one way or the other.
+void WaveReachesColony::PlayTheFirstWave(int level) {
+    StartLevel(level);
+    MonstersWaves::SetInstance(new MonstersWaves());
+    Worker* dwarf = WaitForFirstDwarf();
+    ASSERT_NE(dwarf, nullptr) << "no dwarf came home";
+    CharLevels* clan = CharLevels::Instance();
+    const int waveLevel = LevelConfig::Instance()->monstersWaveLevel;
+    for (int i = 0; i < 100000 && clan->level < waveLevel; ++i) clan->LevelUp(5);
+    MonstersWaves* waves = MonstersWaves::Instance();
+    ASSERT_TRUE(waves->active) << "the clan's wave level scheduled no wave";
+
+    OpenPortal();
+    Step(1);
+    ASSERT_EQ(waves->state, MonstersWaves::LAUNCHED);
+    ASSERT_FALSE(waves->portals.empty());
+    const vec2<int> portal = waves->portals[0].cell;
+    const vec2<int> home = game->world->trackedCell;
+    EXPECT_GE(std::abs(portal.x - home.x), 10) << "the portal opened in the colony";
+
+    float dwarvesHealth = 0.0f;
+    for (const Ref<Worker>& w : AIManager::Instance()->workers) dwarvesHealth += w->health;
+    const auto hurt = [&] {
+        float now = 0.0f;
+        for (const Ref<Worker>& w : AIManager::Instance()->workers) now += w->IsAlive() ? w->health : 0.0f;
+        return now < dwarvesHealth;
+    };
+    // Each monster's health as it came out.
+    std::map<const Creature*, float> came;
+    const auto skeletonHurt = [&] {
+        bool any = false;
+        for (const Ref<Creature>& m : waves->monsters) {
+            if (!m) continue;
+            const auto known = came.emplace(m.Get(), m->health).first;
+            any = any || m->health < known->second;
+        }
+        return any;
+    };
+    const int frames = static_cast<int>(Config::Instance()->nighttime / 0.05f);
+    bool reached = false;
+    bool fought = false;
+    for (int i = 0; i < frames && !fought && waves->state != MonstersWaves::RETREAT; ++i) {
+        Step(1, 0.05f);
+        reached = reached || NearestToADwarf(*waves) <= 4;
+        const bool blow = skeletonHurt() || hurt() || waves->kills > 0;
+        fought = reached && blow;
+    }
+    EXPECT_TRUE(reached) << "no skeleton came near a dwarf; nearest " << NearestToADwarf(*waves)
+                         << " from the portal at " << portal.x << "," << portal.y << " to the home at " << home.x
+                         << "," << home.y << "; " << waves->monsters.size() << " monsters and "
+                         << AIManager::Instance()->CountLivingWorkers() << " dwarves left";
+    EXPECT_TRUE(fought) << "no blow was struck";
+    waves->Finish();
+}
+
 TEST_F(WaveReachesColony, TheFirstWaveReachesTheDwarvesAndFightsThemBeforeDawn) {
     Load();
     Play();
-    for (const int level : {1, 2}) {
+    for (const int level : {1, 2, 4}) {
         SCOPED_TRACE("planet " + std::to_string(level));
-        StartLevel(level);
-        MonstersWaves::SetInstance(new MonstersWaves());
-        Worker* dwarf = WaitForFirstDwarf();
-        ASSERT_NE(dwarf, nullptr) << "no dwarf came home";
-        CharLevels* clan = CharLevels::Instance();
-        const int waveLevel = LevelConfig::Instance()->monstersWaveLevel;
-        for (int i = 0; i < 100000 && clan->level < waveLevel; ++i) clan->LevelUp(5);
-        MonstersWaves* waves = MonstersWaves::Instance();
-        ASSERT_TRUE(waves->active) << "the clan's wave level scheduled no wave";
+        PlayTheFirstWave(level);
+    }
+}
 
-        OpenPortal();
-        Step(1);
-        ASSERT_EQ(waves->state, MonstersWaves::LAUNCHED);
-        ASSERT_FALSE(waves->portals.empty());
-        const vec2<int> portal = waves->portals[0].cell;
-        const vec2<int> home = game->world->trackedCell;
-        EXPECT_GE(std::abs(portal.x - home.x), 10) << "the portal opened in the colony";
-
-        // Within the night: a skeleton reaches a dwarf, and a blow is struck
-        // one way or the other.
-        float dwarvesHealth = 0.0f;
-        for (const Ref<Worker>& w : AIManager::Instance()->workers) dwarvesHealth += w->health;
-        const auto hurt = [&] {
-            float now = 0.0f;
-            for (const Ref<Worker>& w : AIManager::Instance()->workers) now += w->IsAlive() ? w->health : 0.0f;
-            return now < dwarvesHealth;
-        };
-        // Each monster's health as it came out.
-        std::map<const Creature*, float> came;
-        const auto skeletonHurt = [&] {
-            bool any = false;
-            for (const Ref<Creature>& m : waves->monsters) {
-                if (!m) continue;
-                const auto known = came.emplace(m.Get(), m->health).first;
-                any = any || m->health < known->second;
-            }
-            return any;
-        };
-        const int frames = static_cast<int>(Config::Instance()->nighttime / 0.05f);
-        bool reached = false;
-        bool fought = false;
-        for (int i = 0; i < frames && !fought && waves->state != MonstersWaves::RETREAT; ++i) {
-            Step(1, 0.05f);
-            reached = reached || NearestToADwarf(*waves) <= 4;
-            const bool blow = skeletonHurt() || hurt() || waves->kills > 0;
-            fought = reached && blow;
-        }
-        EXPECT_TRUE(reached) << "no skeleton came near a dwarf; nearest " << NearestToADwarf(*waves)
-                             << " from the portal at " << portal.x << "," << portal.y << " to the home at "
-                             << home.x << "," << home.y;
-        EXPECT_TRUE(fought) << "no blow was struck";
-        waves->Finish();
+// The first planet's maps differ by seed: steps of two cells stand
+// between many of their portals and homes.
+TEST_F(WaveReachesColony, TheFirstWaveReachesTheDwarvesOnTheFirstPlanetsMapsOfOtherSeeds) {
+    Load();
+    Play();
+    for (const uint32_t seed : {1u, 3u, 8u, 13u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        LevelGenerator::SetFixedSeeds(seed, seed * 7 + 1);
+        PlayTheFirstWave(1);
     }
 }
 

@@ -16,6 +16,8 @@
 #include "HubPlayers.h"
 #include "EnemyStub.h"
 #include "WorldFixtures.h"
+#include "creatures/BattleMessages.h"
+#include "creatures/EnemyMessages.h"
 #include "creatures/IEnemyBase.h"
 #include "data/LevelConfig.h"
 #include "net/Lobby.h"
@@ -434,6 +436,93 @@ TEST_F(ServerTest, AClientsChangeReachesEveryOtherClientOnceAndNeverItsAuthor) {
             for (const Bytes& b : got)
                 if (b[0] == c.message[0]) EXPECT_EQ(b, c.message);
         }
+    }
+}
+
+// What one client says of another peer's creature, or of another player as
+// the owner, the other clients would take as the host's word: it is neither
+// applied nor relayed, while the same messages of its own go on.
+TEST_F(ServerTest, AClientSpeaksOnlyForItselfToTheOtherClients) {
+    MakeServer(2);
+    StartMatch();
+    Ref<EnemyStub> hosts(new IdentifiedEnemyStub(0x7001));
+    Ref<EnemyStub> ann(new IdentifiedEnemyStub(0x7002));
+    ann->remote = true;
+    ann->ownerKey = 1;
+    Ref<EnemyStub> bob(new IdentifiedEnemyStub(0x7003));
+    bob->remote = true;
+    bob->ownerKey = 2;
+    const int stone = world->GetBlockIndexAt(0, 2);
+
+    const auto animation = [](uint32_t id) {
+        NetMsgCreatureAnimation m;
+        m.identifier = static_cast<int32_t>(id);
+        return m.Write();
+    };
+    const auto combat = [](uint32_t id) {
+        NetMsgCreatureAction m;
+        m.identifier = static_cast<int32_t>(id);
+        return m.Write();
+    };
+    const auto batch = [](std::vector<uint32_t> ids) {
+        NetMsgCreatureBatch m;
+        m.count = static_cast<uint8_t>(ids.size());
+        for (size_t i = 0; i < ids.size(); ++i) PutNetInt32(m.records[i].data(), 0, static_cast<int32_t>(ids[i]));
+        return m.Write();
+    };
+    const auto positions = [](std::vector<uint32_t> ids) {
+        NetMsgCreaturePositions m;
+        m.count = static_cast<uint8_t>(ids.size());
+        for (size_t i = 0; i < ids.size(); ++i) m.records[i].identifier = static_cast<int32_t>(ids[i]);
+        return m.Write();
+    };
+    const auto dig = [&](uint32_t actor) {
+        NetMsgDestroyBlock m;
+        m.x = 2;
+        m.y = 1;
+        m.typeIndex = stone;
+        m.actorId = static_cast<int32_t>(actor);
+        return m.Write();
+    };
+    const auto owner = [](int32_t player) {
+        NetMsgCreatureOwner m;
+        m.identifier = 0x7002;
+        m.owner = player;
+        return m.Write();
+    };
+    const auto dropped = [](int32_t player) {
+        NetMsgEntityFull m;
+        m.player = player;
+        return m.Write();
+    };
+    const struct {
+        const char* what;
+        Bytes message;
+        bool relayed;
+    } cases[] = {
+        {"its creature's animation", animation(0x7002), true},
+        {"the host's creature's animation", animation(0x7001), false},
+        {"the other client's creature's animation", animation(0x7003), false},
+        {"its creature's combat state", combat(0x7002), true},
+        {"the host's creature's combat state", combat(0x7001), false},
+        {"its creatures' states", batch({0x7002}), true},
+        {"its own and the host's creatures' states", batch({0x7002, 0x7001}), false},
+        {"its creature's position", positions({0x7002}), true},
+        {"the other client's creature's position", positions({0x7002, 0x7003}), false},
+        {"a dig by its creature", dig(0x7002), true},
+        {"a dig by the host's creature", dig(0x7001), false},
+        {"a captive taken for itself", owner(1), true},
+        {"a captive taken for the host", owner(0), false},
+        {"a dropped object of the other client", dropped(2), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        log->lines.clear();
+        FromClient(*clients[0], c.message);
+        server->Update(1.0f / 60.0f);
+        EXPECT_EQ(CountKind(Arrived(*clients[1]), c.message[0]), c.relayed ? 1u : 0u);
+        if (!c.relayed) EXPECT_TRUE(log->CountContaining(L"refused") >= 1u) << "a line says why";
+        EXPECT_EQ(server->clients.size(), 2u) << "a refusal drops no one";
     }
 }
 

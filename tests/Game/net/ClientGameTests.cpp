@@ -20,6 +20,7 @@
 #include "net/MatchStatistics.h"
 #include "net/NetMessages.h"
 #include "net/NetworkHelper.h"
+#include "objects/ChestEntity.h"
 #include "objects/SignEntity.h"
 #include "online/TestHub.h"
 #include "session/BBox.h"
@@ -145,6 +146,12 @@ TEST_F(ClientGameTest, TheTransferredLevelIsFinishedWithBothHomesAndPlayBegins) 
     const vec2<int> own = world.trackedCell;
     ASSERT_TRUE(world.IsInGrid(own.x, own.y));
     const vec2<int> other(own.x > world.width / 2 ? own.x - 30 : own.x + 30, own.y);
+    // The host's main chest, a cell beside its home.
+    const vec2<int> chestCell(own.x + 2, own.y);
+    const ItemEntity* hostsChest =
+        world.CreateEntity(world.FindItem(HashStringBase<32>("biome_main_chest")), chestCell);
+    ASSERT_NE(hostsChest, nullptr);
+    const int32_t chestId = static_cast<int32_t>(hostsChest->id);
     const std::vector<Bytes> packets = WorldPackets(world, own, other);
     const std::vector<HostBuilding> buildings = BuildingPackets(world);
     ASSERT_GE(buildings.size(), 1u) << "the level has world objects of its own";
@@ -240,6 +247,32 @@ TEST_F(ClientGameTest, TheTransferredLevelIsFinishedWithBothHomesAndPlayBegins) 
         EXPECT_EQ(copy->copyOwnerKey, 0) << "the host's";
     }
     EXPECT_TRUE(world.enemyBuildings.empty());
+
+    // The host's dig of its chest names the chest by the identifier the
+    // host gave it at the match's start: the copy opens. The same name at
+    // another cell is refused and opens nothing.
+    auto* chest = dynamic_cast<ChestEntity*>(world.FindEntityById(chestId));
+    ASSERT_NE(chest, nullptr);
+    const auto dig = [&](const vec2<int>& at) {
+        NetMsgDestroyBlock m;
+        m.x = at.x;
+        m.y = at.y;
+        m.objectId = chestId;
+        m.withDrops = 1;
+        return m.Write();
+    };
+    log->lines.clear();
+    Send(dig(vec2<int>(chestCell.x + 1, chestCell.y)));
+    Frame();
+    EXPECT_TRUE(log->Has(L"NetMsgDestroyBlock refused: object " + std::to_wstring(chestId) + L" is not at the cell",
+                         engLog::LEVEL_ERROR));
+    EXPECT_FALSE(chest->IsInState(ChestEntity::STATE_OPENING) || chest->IsInState(ChestEntity::STATE_OPEN));
+    Send(dig(chestCell));
+    Frame();
+    EXPECT_TRUE(chest->IsInState(ChestEntity::STATE_OPENING) || chest->IsInState(ChestEntity::STATE_OPEN));
+    EXPECT_FALSE(chest->openedHere) << "the host opened it";
+    EXPECT_EQ(world.FindEntityById(chestId), chest) << "a chest opens, it does not go";
+
     for (int i = 0; i < 60; ++i) Frame();
     EXPECT_TRUE(client->IsActive());
 }

@@ -34,6 +34,7 @@
 #include "dwarves/Worker.h"
 #include "dwarves/WorkerMessages.h"
 #include "monsters/MonstersManager.h"
+#include "net/MatchClient.h"
 #include "net/MatchServer.h"
 #include "net/MatchStatistics.h"
 #include "net/NetCodec.h"
@@ -45,9 +46,12 @@
 #include "objects/ItemEntity.h"
 #include "online/LanBackend.h"
 #include "online/TestHub.h"
+#include "framework/core/TimerManager.h"
+#include "world/LevelPrism.h"
 #include "world/World.h"
 #include "world/nature/BlockMessages.h"
 #include "data/BlockType.h"
+#include "data/LevelConfig.h"
 
 namespace {
 
@@ -882,6 +886,172 @@ TEST_F(HostilePeerTest, ARefusedInstanceChangeOfWaterBuildsNoWater) {
     p.data = plain.data();
     EXPECT_EQ(DispatchNetPacket(p, NetSide::Host), NetDispatchResult::Handled);
     EXPECT_NE(CellWord(*world.CellAt(cell.x, cell.y)), CellWord(before));
+}
+
+}  // namespace
+
+namespace {
+
+// A world slice of the kind with the fields as given, whatever they say.
+Bytes Slice(uint8_t kind, int32_t width, int32_t height, int32_t first, int32_t count) {
+    NetMsgWorldSlice m;
+    m.kind = kind;
+    Bytes b = m.Write();
+    PutNetInt32(b, 4, width);
+    PutNetInt32(b, 8, height);
+    PutNetInt32(b, 1212, first);
+    PutNetInt32(b, 1216, count);
+    return b;
+}
+Bytes Records(int32_t first, int32_t count) {
+    Bytes b = NetMsgWorldRecords().Write();
+    PutNetInt32(b, 4404, first);
+    PutNetInt32(b, 4408, count);
+    return b;
+}
+Bytes LevelValues(int32_t count) {
+    Bytes b = NetMsgLevelValues().Write();
+    PutNetInt32(b, 4, count);
+    return b;
+}
+Bytes Resized(Bytes b, size_t size) {
+    b.resize(size, 0);
+    return b;
+}
+
+// A host that lies about its world transfer to a joining member's client in
+// the real Game: sides, counts and first indices that are negative, past
+// what the messages carry, overflowing or beyond the grid, packets shorter
+// or longer than their kind, a quarter grid before the cells, records after
+// a gap, more level values than the message holds. Each is refused with a
+// line; the member's World makes no grid and allocates nothing for a lie,
+// and once an honest slice made the grid a lie changes nothing of it.
+TEST_F(HostilePeerTest, AClientRefusesAWorldTransferThatLiesAboutItsLengths) {
+    std::unique_ptr<online::Service> host = Player();
+    std::unique_ptr<online::Service> self = Player();
+    Load();
+    Play();
+    World& world = *game->world;
+    const int32_t w = world.width, h = world.height;
+    ASSERT_GT(w * h, 200);
+    game->multiplayer = 1;
+    nettest::InstallPlayingLobby(false, 1);
+    world.Clear(true);
+    LevelPrism::Reset();
+    // What the emptied World still holds of the level it had.
+    const size_t cellsHeld = world.cells.capacity(), quarterHeld = world.coarseCells.capacity();
+    const std::vector<int32_t> values = [] {
+        std::vector<int32_t> v;
+        for (const auto& entry : LevelConfig::Instance()->values) v.push_back(entry.value);
+        return v;
+    }();
+
+    auto client = std::make_unique<MatchClient>();
+    client->SetService(self.get());
+    client->ownIdentity = PeerId(self->GetUserId());
+    client->expectedServer = PeerId(host->GetUserId());
+    client->Reset();
+    const auto send = [&](const Bytes& b) {
+        ASSERT_TRUE(host->SendPacket(self->GetUserId(), b.data(), static_cast<uint32_t>(b.size()),
+                                     online::SendKind::Reliable));
+        self->ProcessFrame();
+        client->Update(1.0f / 60.0f);
+        game->Update(1.0f / 60.0f);
+    };
+    send(NetMsgServerHello().Write());
+    ASSERT_EQ(client->GetNetState(), NET_STATE_READY_SYNC);
+
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    const struct {
+        const char* lie;
+        Bytes packet;
+        const wchar_t* kind;
+    } before[] = {
+        {"a world too wide and too tall", Slice(7, 1000000, 1000000, 0, 100), L"NetMsgWorldCells"},
+        {"a world of a side past the cap", Slice(7, NET_MAX_WORLD_SIDE + 1, h, 0, 100), L"NetMsgWorldCells"},
+        {"a negative width", Slice(7, -5, h, 0, 100), L"NetMsgWorldCells"},
+        {"sides whose product overflows", Slice(7, kMax, kMax, 0, 100), L"NetMsgWorldCells"},
+        {"no slots", Slice(7, w, h, 0, 0), L"NetMsgWorldCells"},
+        {"more slots than a slice holds", Slice(7, w, h, 0, 101), L"NetMsgWorldCells"},
+        {"a negative count", Slice(7, w, h, 0, -1), L"NetMsgWorldCells"},
+        {"a negative first slot", Slice(7, w, h, -1, 100), L"NetMsgWorldCells"},
+        {"a first slot whose end overflows", Slice(7, w, h, kMax - 50, 100), L"NetMsgWorldCells"},
+        {"slots past the grid's end", Slice(7, w, h, w * h - 10, 100), L"NetMsgWorldCells"},
+        {"a slice a byte short", Resized(Slice(7, w, h, 0, 100), NetMsgWorldSlice::SIZE - 1), L"NetMsgWorldCells"},
+        {"a slice a byte long", Resized(Slice(7, w, h, 0, 100), NetMsgWorldSlice::SIZE + 1), L"NetMsgWorldCells"},
+        {"a quarter grid before the cells", Slice(8, w, h, 0, 100), L"NetMsgWorldQuarterGrid"},
+        {"more records than a message holds", Records(0, 101), L"NetMsgWorldRecords"},
+        {"a negative first record", Records(-1, 1), L"NetMsgWorldRecords"},
+        {"records past the cap", Records(NET_MAX_WORLD_RECORDS - 50, 100), L"NetMsgWorldRecords"},
+        {"records after a gap", Records(500, 100), L"NetMsgWorldRecords"},
+        {"records a byte short", Resized(Records(0, 1), NetMsgWorldRecords::SIZE - 1), L"NetMsgWorldRecords"},
+        {"more level values than the message holds", LevelValues(51), L"NetMsgLevelValues"},
+        {"a negative count of level values", LevelValues(-1), L"NetMsgLevelValues"},
+        {"the least count there is", LevelValues(kMin), L"NetMsgLevelValues"},
+    };
+    for (const auto& c : before) {
+        SCOPED_TRACE(c.lie);
+        log->lines.clear();
+        send(c.packet);
+        EXPECT_GE(log->CountContaining(std::wstring(c.kind) + L" refused"), 1u);
+        EXPECT_EQ(world.width, 0);
+        EXPECT_EQ(world.height, 0);
+        EXPECT_EQ(world.cells.capacity(), cellsHeld) << "no grid is made for a lie";
+        EXPECT_EQ(world.coarseCells.capacity(), quarterHeld);
+        EXPECT_TRUE(world.boxes.empty());
+        EXPECT_EQ(client->GetNetState(), NET_STATE_READY_SYNC);
+    }
+    std::vector<int32_t> valuesNow;
+    for (const auto& entry : LevelConfig::Instance()->values) valuesNow.push_back(entry.value);
+    EXPECT_EQ(valuesNow, values) << "the level's values as they were";
+
+    // An honest first slice makes the grid; lies after it leave the grid
+    // as the slice left it.
+    Bytes honest = Slice(7, w, h, 0, 100);
+    for (int32_t i = 0; i < 100; ++i) {
+        WorldCell cell;
+        cell.fg = -1;
+        cell.bg = -1;
+        NetPutWorldCell(&honest[NetMsgWorldSlice::SLOTS_AT + static_cast<size_t>(i) * NetMsgWorldSlice::SLOT_BYTES], cell);
+    }
+    send(honest);
+    ASSERT_EQ(world.width, w);
+    ASSERT_EQ(world.cells.size(), static_cast<size_t>(w) * static_cast<size_t>(h));
+    const std::vector<WorldCell> cells = world.cells;
+    const size_t quarter = world.coarseCells.size();
+    Bytes wrongType = Slice(7, w, h, 0, 1);
+    WorldCell alien;
+    alien.fg = 30000;
+    NetPutWorldCell(&wrongType[NetMsgWorldSlice::SLOTS_AT], alien);
+    const struct {
+        const char* lie;
+        Bytes packet;
+    } after[] = {
+        {"another world's size", Slice(7, w + 1, h, 0, 100)},
+        {"another world's size in the quarter grid", Slice(8, w, h + 2, 0, 100)},
+        {"slots past the grid's end", Slice(7, w, h, w * h - 50, 100)},
+        {"quarter entries past the grid's end", Slice(8, w, h, static_cast<int32_t>(quarter) - 10, 100)},
+        {"a block type past the table", wrongType},
+    };
+    for (const auto& c : after) {
+        SCOPED_TRACE(c.lie);
+        log->lines.clear();
+        send(c.packet);
+        EXPECT_GE(log->CountContaining(L" refused"), 1u);
+        EXPECT_EQ(world.width, w);
+        EXPECT_EQ(world.height, h);
+        EXPECT_EQ(world.coarseCells.size(), quarter);
+        ASSERT_EQ(world.cells.size(), cells.size());
+        size_t changed = 0;
+        for (size_t i = 0; i < cells.size(); ++i)
+            changed += world.cells[i].fg != cells[i].fg || world.cells[i].bg != cells[i].bg;
+        EXPECT_EQ(changed, 0u);
+    }
+    EXPECT_TRUE(client->IsActive()) << "refusals leave the member in the transfer";
+    client.reset();
+    TimerManager::ClearInstance();
+    MatchStatsActive = 0;
 }
 
 }  // namespace

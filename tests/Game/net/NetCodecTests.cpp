@@ -113,7 +113,11 @@ Bytes ValidPacket(int kind) {
             return m.Write();
         }
         case 23: return NetMsgEntityState().Write();
-        case 24: return NetMsgEntityFull().Write();
+        case 24: {
+            NetMsgEntityFull m;
+            m.player = 1;
+            return m.Write();
+        }
         case 25: {
             NetMsgCellFlags m;
             m.x = 1;
@@ -132,7 +136,11 @@ Bytes ValidPacket(int kind) {
         }
         case 28: return NetMsgCreatureAnimation().Write();
         case 29: return NetMsgWorkerState().Write();
-        case 30: return NetMsgCreateOrMarkEntity().Write();
+        case 30: {
+            NetMsgCreateOrMarkEntity m;
+            m.owner = 1;
+            return m.Write();
+        }
         case 31: return NetMsgBlockInstanceState().Write();
         case 32: {
             BlockShakeMessage m;
@@ -176,7 +184,11 @@ Bytes ValidPacket(int kind) {
             b[0] = 50;
             return b;
         }
-        case 51: return NetMsgCreatureOwner().Write();
+        case 51: {
+            NetMsgCreatureOwner m;
+            m.owner = 1;
+            return m.Write();
+        }
         case 52: return NetMsgOpponentDefeated().Write();
         case 53: return NetMsgIntPair().Write();
         case 54:

@@ -34,7 +34,9 @@
 // a match also "go" (the settings' "ok"; until then the home game plays on),
 // "invite" (the same with the friend's invitation ticked), "prize" (the
 // biome's main chest nearest the home is dug out as a dwarf digs it; answers
-// "prize X Y", its cell, or "prize none"), "dwarves", "stock NAME", "gain NAME
+// "prize X Y", its cell, or "prize none"), "chest X Y" (answered "chest X Y
+// closed|opened|none": the chest at the cell, the peer's copy too),
+// "dwarves", "stock NAME", "gain NAME
 // N" (the stock grows as a mined block makes it), "signal KEY" (to the
 // lobby), "countdown S" (a running return countdown is cut to S seconds, so
 // that the test need not wait five minutes) and "timeleft S" (the countdown
@@ -74,6 +76,7 @@
 #include "net/LobbyInstance.h"
 #include "net/MatchStatistics.h"
 #include "net/MultiplayerMaps.h"
+#include "objects/ChestEntity.h"
 #include "objects/DynamicEntity.h"
 #include "objects/ItemEntity.h"
 #include "online/LanBackend.h"
@@ -286,8 +289,21 @@ bool RunCommand(const std::string& command, Game& game, Lobby& lobby) {
             return true;
         }
         const vec2<int> at = nearest->GetCell();
-        world.DestroyBlock(at.x, at.y, -1, 0, static_cast<int>(nearest->id), false, true);
+        // The digger is one of this side's dwarves, as the dig order names it.
+        int digger = 0;
+        if (const AIManager* colony = AIManager::PeekInstance())
+            for (const Ref<Worker>& worker : colony->workers)
+                if (worker && !worker->IsInactive() && digger == 0) digger = static_cast<int>(worker->id);
+        world.DestroyBlock(at.x, at.y, -1, digger, static_cast<int>(nearest->id), false, true);
         Report("prize " + std::to_string(at.x) + " " + std::to_string(at.y));
+    } else if (std::sscanf(command.c_str(), "chest %d %d", &x, &y) == 2) {
+        // The chest at the cell as this side holds it, the peer's copy too.
+        std::string state = "none";
+        for (const Ref<ItemEntity>& object : world.objects)
+            if (auto* chest = dynamic_cast<const ChestEntity*>(object.Get());
+                chest && !chest->removed && chest->GetCell() == vec2<int>(x, y))
+                state = chest->IsUnopened() ? "closed" : "opened";
+        Report("chest " + std::to_string(x) + " " + std::to_string(y) + " " + state);
     } else if (command == "dwarves") {
         const AIManager* colony = AIManager::PeekInstance();
         Report("dwarves " + std::to_string(colony ? colony->CountLivingWorkers() : 0) + " " +

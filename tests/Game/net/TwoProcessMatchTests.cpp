@@ -364,8 +364,9 @@ TEST(TwoProcessMatchTest, ACompetitiveMatchEndsWithOneSidesDefeatAndTheOthersVic
 }
 
 // A competitive match that nobody loses ends on time: the host digs out the
-// biome's main chest in its half, its awards drop there, and the five
-// minutes the prize starts (cut short here) bring both sides home.
+// biome's main chest in its half, the client's copy of it opens too, the
+// awards drop there on both sides, and the five minutes the prize starts on
+// both (cut short here) bring both sides home.
 TEST(TwoProcessMatchTest, TheMainPrizeOfACompetitiveMatchDropsItsAwardsAndItsMinutesBringBothHome) {
     LobbyMatchPair pair("versus", 3);
     pair.Meet(1, "WarGame");
@@ -374,16 +375,36 @@ TEST(TwoProcessMatchTest, TheMainPrizeOfACompetitiveMatchDropsItsAwardsAndItsMin
     PeerProcess& client = *pair.client;
 
     host.Send("stock money");
-    int stock = -1, before = -1;
+    int stock = -1, before = -1, clientBefore = -1;
     ASSERT_EQ(std::sscanf(host.WaitFor("stock money ", 5.0).c_str(), "stock money %d %d", &stock, &before), 2);
+    client.Send("stock money");
+    ASSERT_EQ(std::sscanf(client.WaitFor("stock money ", 5.0).c_str(), "stock money %d %d", &stock, &clientBefore), 2);
     host.Send("prize");
     int x = 0, y = 0;
     ASSERT_EQ(std::sscanf(host.WaitFor("prize ", 5.0).c_str(), "prize %d %d", &x, &y), 2) << pair.Story();
+    // The client's copy of the chest opens too, and its five minutes run.
+    const std::string chest = "chest " + std::to_string(x) + " " + std::to_string(y) + " ";
+    std::string seen;
+    for (int ask = 0; ask < 100 && seen != chest + "opened"; ++ask) {
+        client.Send(chest.substr(0, chest.size() - 1));
+        seen = client.WaitFor(chest, 5.0);
+        if (seen != chest + "opened") usleep(100000);
+    }
+    EXPECT_EQ(seen, chest + "opened") << "the host's dig opened the client's copy\n" << pair.Story();
+    EXPECT_GT(client.CutCountdown(290, 20.0), 290) << "the prize's minutes on the client\n" << pair.Story();
     EXPECT_GT(host.CutCountdown(1, 20.0), 290) << "the prize's five minutes\n" << pair.Story();
     host.Send("stock money");
     int after = -1;
     ASSERT_EQ(std::sscanf(host.WaitFor("stock money ", 5.0).c_str(), "stock money %d %d", &stock, &after), 2);
     EXPECT_GE(after - before, 20) << "the level's money award lies at the chest\n" << pair.Story();
+    // The host's award reaches the client as the host's dropped objects.
+    int clientAfter = -1;
+    for (int ask = 0; ask < 50 && clientAfter - clientBefore < 20; ++ask) {
+        client.Send("stock money");
+        ASSERT_EQ(std::sscanf(client.WaitFor("stock money ", 5.0).c_str(), "stock money %d %d", &stock, &clientAfter), 2);
+        if (clientAfter - clientBefore < 20) usleep(100000);
+    }
+    EXPECT_GE(clientAfter - clientBefore, 20) << "the award lies on the client's side too\n" << pair.Story();
     EXPECT_FALSE(host.Saw("result dialog", 0.5)) << "a competitive match plays on after the prize";
 
     // The host's time is up, and so is the client's.

@@ -40,7 +40,7 @@ TEST_F(ShippedRoomGuards, TheBeholderLoadsWithItsIconAndDrops) {
     EXPECT_GT(made->walkSpeed, 0);
     EXPECT_GT(made->attack, 0.0f);
     EXPECT_GE(made->radius, 2);
-    EXPECT_TRUE(made->marker.IsValid());
+    EXPECT_NE(made->Marker(), nullptr);
     ASSERT_EQ(made->drops.size(), 1u);
     EXPECT_GE(made->drops[0].type, 0);
     EXPECT_EQ(log->Problems(), std::vector<std::string>());
