@@ -1,11 +1,13 @@
 // The sun and the moon of the level the game opens on, as the player sees
 // them: the real game over the shipped archives on a real OpenGL device. By
-// day the sun stands whole in the sky over the horizon, with ground pixels
-// left ground; low at dusk it sinks behind the hills of the background
-// rather than in front of them. Needs a display; skipped without one.
+// day the sun stands whole in an open sky high over the horizon, and ground
+// raised in front of it hides it; low at dusk it sinks behind the hills of
+// the background rather than in front of them. Needs a display; skipped
+// without one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "PlayingGamePixelFixture.h"
 #include "data/Backgrounds.h"
 #include "data/BlockType.h"
+#include "framework/core/HashStringBase.h"
 #include "session/Game.h"
 #include "world/World.h"
 
@@ -79,15 +82,46 @@ protected:
                 if (Differs(a, b, x, y)) out.push_back({x, y});
         return out;
     }
-    // The cell under a window pixel holds solid ground.
-    bool OverGround(const Pixel& p) const {
+    vec2<int> CellUnder(const Pixel& p) const {
         const World& w = *game->world;
         const float sx = static_cast<float>(w.viewportSize.x) / static_cast<float>(width);
         const float sy = static_cast<float>(w.viewportSize.y) / static_cast<float>(height);
-        const vec2<int> cell =
-            w.ScreenToCellPoint(vec2<float>((static_cast<float>(p.x) + 0.5f) * sx, (static_cast<float>(p.y) + 0.5f) * sy));
-        const BlockType* type = w.GetBlockTypeAt(cell.x, cell.y);
+        return w.ScreenToCellPoint(
+            vec2<float>((static_cast<float>(p.x) + 0.5f) * sx, (static_cast<float>(p.y) + 0.5f) * sy));
+    }
+    // The cell under a window pixel holds solid ground.
+    bool OverGround(const Pixel& p) const {
+        const vec2<int> cell = CellUnder(p);
+        const BlockType* type = game->world->GetBlockTypeAt(cell.x, cell.y);
         return type && !type->through;
+    }
+    // The view held with the bottom of the horizon row at that share of the
+    // window's height from its top, and the sky over it cleared of what the
+    // level grew there (hills of ground, trees, back walls), so that only
+    // the sky's own layers stand behind the sun; the view's centre.
+    vec2<float> OpenSkyOverTheHorizon(float share) {
+        World& w = *game->world;
+        if (width == 0) Frame();  // the window's size
+        const float bottom = static_cast<float>(w.horizonRow + 1) * static_cast<float>(w.blockSize);
+        const float middle = w.ScreenToWorld(static_cast<float>(w.viewportSize.x) / 2, 0.0f).x;
+        const vec2<float> view(middle, bottom + (0.5f - share) * w.viewSizeWorld.y);
+        w.CenterViewOn(view);
+        const int from = w.ScreenToCellPoint(vec2<float>(0.0f, 0.0f)).x;
+        const int to = w.ScreenToCellPoint(vec2<float>(static_cast<float>(w.viewportSize.x), 0.0f)).x;
+        for (int x = std::max(from - 1, 0); x <= std::min(to + 1, w.width - 1); ++x)
+            for (int y = 0; y <= w.horizonRow; ++y) {
+                w.SetBlock(x, y, -1, false);
+                w.SetBackBlock(x, y, -1);
+            }
+        w.CenterViewOn(view);
+        Step(1);
+        return view;
+    }
+    // What the sun and moon put in the window, the view held.
+    std::vector<Pixel> SunPixels(const vec2<float>& view) {
+        game->world->CenterViewOn(view);
+        const std::vector<uint8_t> with = Frame();
+        return Changed(with, FrameWithoutSkeleton(*sky));
     }
     // The window row of the bottom of the horizon row, where the sky ends.
     float HorizonInWindow() const {
@@ -116,37 +150,59 @@ protected:
 TEST_F(SkyInPlay, ByDayTheSunStandsWholeInTheSkyBehindTheGround) {
     StartAtDay();
     if (HasFatalFailure()) return;
-    const std::vector<uint8_t> with = Frame();
-    const std::vector<Pixel> sun = Changed(with, FrameWithoutSkeleton(*sky));
-    EXPECT_GT(OfAWholeSun(sun.size()), 0.7f) << "the sun is hidden or cut: " << sun.size() << " pixels";
+    const vec2<float> view = OpenSkyOverTheHorizon(0.75f);
     const float horizon = HorizonInWindow();
-    size_t low = 0, overGround = 0;
-    for (const Pixel& p : sun) {
-        low += static_cast<float>(p.y) >= horizon;
-        overGround += OverGround(p);
-    }
+    ASSERT_NEAR(horizon, 0.75f * static_cast<float>(height), 2.0f) << "the view cannot stage the horizon";
+    const std::vector<Pixel> sun = SunPixels(view);
+    EXPECT_GT(OfAWholeSun(sun.size()), 0.7f) << "the sun is hidden or cut: " << sun.size() << " pixels";
+    size_t low = 0;
+    for (const Pixel& p : sun) low += static_cast<float>(p.y) >= horizon;
     EXPECT_EQ(low, 0u) << "sun pixels below the horizon at window row " << horizon;
-    EXPECT_EQ(overGround, 0u) << "ground pixels where the sun is";
     EXPECT_LT(MeanRow(sun), horizon - 40.0f) << "the sun sits on the horizon";
+    if (sun.empty()) return;
+
+    // Ground raised into the sky over the sun's left half (the view moved
+    // so that a column's edge runs through the sun's middle, as the sun is
+    // narrower than a cell): the sun shows beside it and nowhere over it.
+    World& w = *game->world;
+    const int stone = w.FindBlockTypeIndex(HashStringBase<32>("stone"));
+    ASSERT_GE(stone, 0);
+    double middle = 0.0;
+    for (const Pixel& p : sun) middle += p.x;
+    middle /= static_cast<double>(sun.size());
+    const float b = static_cast<float>(w.blockSize);
+    const float through =
+        w.ScreenToWorld(static_cast<float>(middle) * static_cast<float>(w.viewportSize.x) / static_cast<float>(width),
+                        0.0f)
+            .x;
+    const float edge = std::round(through / b) * b;
+    const vec2<float> moved(view.x + edge - through, view.y);
+    w.CenterViewOn(moved);
+    const int column = static_cast<int>(edge / b) - 1;
+    for (const Pixel& p : sun) {
+        const vec2<int> cell = CellUnder(p);
+        if (cell.x == column) w.SetBlock(cell.x, cell.y, stone, false);
+    }
+    const std::vector<Pixel> beside = SunPixels(moved);
+    size_t overGround = 0;
+    for (const Pixel& p : beside) overGround += OverGround(p);
+    EXPECT_EQ(overGround, 0u) << "sun pixels over the ground, of " << beside.size();
+    EXPECT_GT(beside.size(), sun.size() / 5) << "the sun beside the ground is hidden too";
+    EXPECT_LT(beside.size(), sun.size() * 4 / 5) << "the ground hides none of the sun";
 }
 
 TEST_F(SkyInPlay, AtDuskTheSunSinksBehindTheHills) {
     StartAtDay();
     if (HasFatalFailure()) return;
-    const float dayRow = MeanRow(Changed(Frame(), FrameWithoutSkeleton(*sky)));
-
-    // The view raised until the highest ground in it stands at the window's
-    // foot: the hills of the background show over it.
-    World& w = *game->world;
-    const float middle = w.ScreenToWorld(static_cast<float>(w.viewportSize.x) / 2, 0.0f).x;
-    const int from = w.ScreenToCellPoint(vec2<float>(0.0f, 0.0f)).x;
-    const int to = w.ScreenToCellPoint(vec2<float>(static_cast<float>(w.viewportSize.x), 0.0f)).x;
-    int highest = w.height;
-    for (int x = std::max(from - 4, 0); x <= std::min(to + 4, w.width - 1); ++x)
-        highest = std::min(highest, w.SurfaceRowAt(x, false));
-    w.CenterViewOn(vec2<float>(middle, static_cast<float>(highest * w.blockSize) - 0.5f * w.viewSizeWorld.y));
+    // The horizon at the window's foot: the hills of the background stand
+    // over it, with no ground of the level in front of them.
+    const vec2<float> view = OpenSkyOverTheHorizon(1.0f);
+    ASSERT_NEAR(HorizonInWindow(), static_cast<float>(height), 2.0f) << "the view cannot stage the horizon";
+    const float dayRow = MeanRow(SunPixels(view));
     Backgrounds::Instance()->SetPhase("day_night", false, 0.99f);
+    game->world->CenterViewOn(view);
     Step(1);
+    game->world->CenterViewOn(view);
 
     const std::vector<uint8_t> with = Frame();
     const std::vector<uint8_t> noSun = FrameWithoutSkeleton(*sky);
@@ -161,9 +217,19 @@ TEST_F(SkyInPlay, AtDuskTheSunSinksBehindTheHills) {
     const std::vector<Pixel> sunInTheOpen = Changed(noHills, neither);
     ASSERT_FALSE(sunInTheOpen.empty()) << "the low sun is off the window";
     EXPECT_GT(MeanRow(sunInTheOpen), dayRow + 20.0f) << "the sun does not go down";
+    // Within the hills, not at their soft outline, where the sun behind
+    // them may tint a pixel.
+    const auto withinHills = [&](const Pixel& p) {
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const int x = p.x + dx, y = p.y + dy;
+                if (x < 0 || y < 0 || x >= width || y >= height || !Differs(noSun, neither, x, y)) return false;
+            }
+        return true;
+    };
     size_t underHills = 0, showing = 0;
     for (const Pixel& p : sunInTheOpen) {
-        if (!Differs(noSun, neither, p.x, p.y)) continue;  // no hill there
+        if (!withinHills(p)) continue;
         ++underHills;
         showing += Differs(with, noSun, p.x, p.y);
     }
