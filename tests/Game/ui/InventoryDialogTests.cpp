@@ -124,6 +124,43 @@ TEST_F(StorageInPlayTest, TwentyFiveItemsMakeTwoPagesAndEmptyTabsAreGreyedAndSki
     EXPECT_TRUE(dynamic_cast<engLayoutButton*>(pages->GetChild(2))->IsChecked());
 }
 
+// An empty slot draws its bare cell: no stand-in picture of the layout,
+// whether it never held an item or held one on the page shown before.
+TEST_F(StorageInPlayTest, AnEmptySlotShowsABareCellWhetherOrNotItHeldAnItemBefore) {
+    Load();
+    Play();
+    const auto iconShown = [&](int s) {
+        engLayoutObject* icon = Slot(s) ? Slot(s)->FindByVar("inv_icon") : nullptr;
+        return icon && icon->GetFlag(engLayoutObject::FLAG_VISIBLE);
+    };
+    const struct {
+        size_t items;
+        bool turnPage;
+        int firstEmpty;
+    } cases[] = {{3, false, 3}, {25, true, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.items);
+        ASSERT_EQ(ListOnly(c.items, APPLICATION_BLOCK).size(), c.items);
+        InventoryDialog::currentTab = -1;
+        InventoryDialog* storage = OpenStorage();
+        ASSERT_NE(storage, nullptr);
+        if (c.turnPage) {
+            storage->NextPage();
+            storage->RefreshGrid();
+        }
+        for (int s = 0; s < 20; ++s) {
+            SCOPED_TRACE(s);
+            const bool empty = s >= c.firstEmpty;
+            EXPECT_EQ(storage->SlotResource(s) < 0, empty);
+            EXPECT_FALSE(iconShown(s)) << "the layout's own picture shows in the slot";
+            EXPECT_EQ(static_cast<size_t>(s) < storage->slotIcons.size() && storage->slotIcons[s].sprite, !empty);
+        }
+        PressKey(KEY_ESCAPE);
+        Step(2);
+        ASSERT_EQ(game->inventoryDialog.Get(), nullptr);
+    }
+}
+
 TEST_F(StorageInPlayTest, ApplicationKindsChooseTheTabAndSomeItemsAreNeverShown) {
     Load();
     Play();
