@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "InventoryTestSupport.h"
+#include "ScreenCheck.h"
 #include "framework/ui/DeviceClass.h"
 #include "framework/ui/engLayoutButton.h"
 #include "framework/ui/engLayoutImageHolder.h"
@@ -483,5 +485,37 @@ TEST_F(StorageInPlayTest, APortalPartCraftedInTheStorageGoesToThePortalAloneWhen
             break;
         }
 }
+
+
+// On a small and a large screen the open storage keeps within the screen,
+// its widgets within its frame, and lies over none of the panel's buttons
+// that stay shown beside it.
+class StorageOnScreen : public StorageInPlayTest, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(StorageOnScreen, TheStorageKeepsClearOfThePanelsButtons) {
+    const auto [w, h] = GetParam();
+    engine->SetFakeDesktop(static_cast<uint32_t>(w), static_cast<uint32_t>(h), 24);
+    Load();
+    if (engine->SwitchPending()) engine->ApplyPendingSwitch();
+    Play();
+    ASSERT_EQ(app->GetScreenSize()[0], w);
+    ASSERT_EQ(app->GetScreenSize()[1], h);
+    ListOnly(25, APPLICATION_BLOCK);
+    InventoryDialog* storage = OpenStorage();
+    ASSERT_NE(storage, nullptr);
+    Step(40);
+    engLayout* layout = storage->GetLayout();
+    std::vector<std::string> faults = testsupport::CheckInsideFrame(layout, "storage", "back");
+    engLayoutObject* frame = layout->FindObject("back");
+    ASSERT_NE(frame, nullptr);
+    const FloatRect box = testsupport::BoxOf(*frame);
+    if (!testsupport::Inside(box, FloatRect{0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h)}))
+        faults.push_back("the storage " + testsupport::BoxText(box) + " reaches out of the screen");
+    testsupport::CheckClearOfButtons(box, "the storage", game->hud->GetLayout(), "the panel", faults);
+    EXPECT_TRUE(faults.empty()) << testsupport::Lines(faults);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, StorageOnScreen,
+                         ::testing::Values(std::make_pair(1024, 768), std::make_pair(1280, 1024)));
 
 }  // namespace
