@@ -31,7 +31,8 @@
 // "anim/frostling/frostling" and its camp's "anim/frostling_camp/frostling_camp")
 // that holds them all at the places its ".atlas" gives; the monsters of the
 // pyramids, the ambushes, the altar shaman's summons and the dragon caves
-// come from MonsterDrawings.cpp.
+// come from MonsterDrawings.cpp. The bestiary's portraits of the creatures
+// met first ("gfx/ui/beastiary/<kind>") are their setup poses drawn large.
 // Parts are drawn along
 // their bone: arms and legs run from the joint (left) to the hand or foot
 // (right), the tools lie across the hand with their working end right.
@@ -39,6 +40,7 @@
 #include <iterator>
 #include <string>
 
+#include "Portraits.h"
 #include "SkeletonPages.h"
 
 namespace assets {
@@ -2352,6 +2354,93 @@ constexpr Part kFrostlingParts[] = {
     {"bow", 46, 0, 8, 24, FrostlingBow},   {"quiver", 54, 0, 8, 16, FrostlingQuiver},
 };
 
+// ---- the bestiary's portraits of the creatures met first --------------------
+
+constexpr Placed kRaiderPose[] = {
+    {RaiderArm, 12, 6, 1, -27, 0, 1, -1, 0, 0xb4b4b4},
+    {RaiderLeg, 14, 7, 0.5f, -14, 0, 1, -1, 0, 0xb4b4b4},
+    {RaiderLeg, 14, 7, 6.5f, -14, 0, 1, -1, 0, 0xffffff},
+    {RaiderBody, 16, 16, -8, -30, 1, 0, 0, 1, 0xffffff},
+    {RaiderHead, 20, 16, -8, -42, 1, 0, 0, 1, 0xffffff},
+    {RaiderClub, 16, 8, 6, -18, 0, 1, -1, 0, 0xffffff},
+    {RaiderArm, 12, 6, 5, -27, 0, 1, -1, 0, 0xffffff},
+};
+constexpr Placed kZombiePose[] = {
+    {ZombieArm, 14, 6, 1, -37, 0, 1, -1, 0, 0xa8b898},
+    {ZombieLeg, 20, 7, 0.5f, -20, 0, 1, -1, 0, 0xa8b898},
+    {ZombieLeg, 20, 7, 6.5f, -20, 0, 1, -1, 0, 0xffffff},
+    {ZombieBody, 16, 20, -8, -41, 1, 0, 0, 1, 0xffffff},
+    {ZombieHead, 14, 15, -5, -54.5f, 1, 0, 0, 1, 0xffffff},
+    {ZombieArm, 14, 6, 5, -37, 0, 1, -1, 0, 0xffffff},
+};
+constexpr Placed kUndeadPose[] = {
+    {LongBone, 14, 6, 1, -37, 0, 1, -1, 0, 0xc8c8c8},
+    {LongBone, 20, 6, 0, -20, 0, 1, -1, 0, 0xc8c8c8},
+    {LongBone, 20, 6, 6, -20, 0, 1, -1, 0, 0xffffff},
+    {Ribs, 16, 18, -8, -40, 1, 0, 0, 1, 0xffffff},
+    {Skull, 14, 14, -5, -54, 1, 0, 0, 1, 0xffffff},
+    {HelmetIron, 16, 10, -6, -57, 1, 0, 0, 1, 0xffffff},
+    {RoundShield, 12, 14, 0, -37, 1, 0, 0, 1, 0xffffff},
+    {Sword, 22, 6, -1, -28, 1, 0, 0, 1, 0xffffff},
+    {LongBone, 14, 6, 5, -37, 0, 1, -1, 0, 0xffffff},
+};
+constexpr Placed kSpiderPose[] = {
+    {SpiderLeg, 14, 4, 2.47f, -1.29f, 0.64f, -0.77f, 0.77f, 0.64f, 0xffffff},
+    {SpiderLeg, 14, 4, -0.97f, -0.35f, 0.17f, -0.98f, 0.98f, 0.17f, 0xffffff},
+    {SpiderLeg, 14, 4, -3.93f, 0.52f, -0.26f, -0.97f, 0.97f, -0.26f, 0xffffff},
+    {SpiderLeg, 14, 4, -6.41f, 1.41f, -0.71f, -0.71f, 0.71f, -0.71f, 0xffffff},
+    {SpiderLeg, 14, 4, 5.53f, -1.29f, 0.64f, 0.77f, -0.77f, 0.64f, 0xffffff},
+    {SpiderLeg, 14, 4, 2.97f, -0.35f, 0.17f, 0.98f, -0.98f, 0.17f, 0xffffff},
+    {SpiderLeg, 14, 4, -0.07f, 0.52f, -0.26f, 0.97f, -0.97f, -0.26f, 0xffffff},
+    {SpiderLeg, 14, 4, -3.59f, 1.41f, -0.71f, 0.71f, -0.71f, -0.71f, 0xffffff},
+    {SpiderBody, 20, 16, -12, -8, 1, 0, 0, 1, 0xffffff},
+    {SpiderHead, 12, 12, 6, -6, 1, 0, 0, 1, 0xffffff},
+};
+constexpr Placed kSlugPose[] = {
+    {SlugBody, 26, 14, -13, -14, 1, 0, 0, 1, 0xffffff},
+    {SlugHead, 12, 12, 6, -15, 1, 0, 0, 1, 0xffffff},
+};
+constexpr Placed kSheepPose[] = {
+    {SheepLeg, 9, 3, -6.5f, -9, 0, 1, -1, 0, 0xa0a0a0},
+    {SheepLeg, 9, 3, 9.5f, -9, 0, 1, -1, 0, 0xa0a0a0},
+    {SheepBody, 24, 12, -12, -19, 1, 0, 0, 1, 0xffffff},
+    {WoolHalf, 30, 16, -15, -23, 1, 0, 0, 1, 0xffffff},
+    {SheepHead, 10, 9, 8, -20.5f, 1, 0, 0, 1, 0xffffff},
+    {SheepLeg, 9, 3, -4.5f, -9, 0, 1, -1, 0, 0xffffff},
+    {SheepLeg, 9, 3, 7.5f, -9, 0, 1, -1, 0, 0xffffff},
+};
+constexpr Placed kChickenPose[] = {
+    {ChickenLeg, 3, 7, -3.5f, -5.5f, 1, 0, 0, 1, 0xc0c0c0},
+    {ChickenTail, 6, 7, -10, -14.5f, 1, 0, 0, 1, 0xffffff},
+    {ChickenBody, 16, 12, -8, -15, 1, 0, 0, 1, 0xffffff},
+    {ChickenLeg, 3, 7, 0.5f, -5.5f, 1, 0, 0, 1, 0xffffff},
+    {ChickenWing, 9, 6, -5.5f, -12, 1, 0, 0, 1, 0xffffff},
+    {ChickenHead, 9, 8, 2.5f, -20, 1, 0, 0, 1, 0xffffff},
+};
+constexpr Placed kFrostlingPose[] = {
+    {FrostlingArm, 11, 5, 0.5f, -25.5f, 0, 1, -1, 0, 0xc0c8d0},
+    {FrostlingQuiver, 8, 16, -7.02f, -31.89f, 0.94f, 0.34f, -0.34f, 0.94f, 0xffffff},
+    {FrostlingLeg, 13, 6, 0, -13.5f, 0, 1, -1, 0, 0xc0c8d0},
+    {FrostlingLeg, 13, 6, 6, -13.5f, 0, 1, -1, 0, 0xffffff},
+    {FrostlingBody, 14, 16, -7, -29, 1, 0, 0, 1, 0xffffff},
+    {FrostlingHead, 18, 18, -7, -42, 1, 0, 0, 1, 0xffffff},
+    {FrostlingBow, 8, 24, 0, -27, 1, 0, 0, 1, 0xffffff},
+    {FrostlingArm, 11, 5, 4.5f, -25.5f, 0, 1, -1, 0, 0xffffff},
+};
+
+// Where each is met, as the portrait's backdrop.
+constexpr Rgba kMeadow = Hex(0x5a7a3e);
+constexpr Rgba kNight = Hex(0x363a62);
+constexpr Rgba kCave = Hex(0x54483c);
+constexpr Rgba kSnow = Hex(0x7a8ca6);
+
+template <const auto& pose, const Rgba& backdrop>
+void PortraitOf(Canvas& c) {
+    Portrait(c, pose, backdrop);
+}
+
+constexpr int kPortraitSize = 100;
+
 }  // namespace
 
 std::vector<Drawing> SkeletonDrawings() {
@@ -2421,6 +2510,21 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/cave_goblin/", kCaveGoblinParts, 64, 32, PageOf<kCaveGoblinParts>);
     AddSkeleton(list, "anim/frostling/", kFrostlingParts, 64, 32, PageOf<kFrostlingParts>);
     AddSkeleton(list, "anim/frostling_camp/", kFrostCampParts, 64, 64, PageOf<kFrostCampParts>);
+    const struct {
+        const char* name;
+        void (*draw)(Canvas&);
+    } portraits[] = {
+        {"gfx/ui/beastiary/goblin", PortraitOf<kRaiderPose, kMeadow>},
+        {"gfx/ui/beastiary/zombie", PortraitOf<kZombiePose, kNight>},
+        {"gfx/ui/beastiary/skeleton", PortraitOf<kUndeadPose, kNight>},
+        {"gfx/ui/beastiary/spider", PortraitOf<kSpiderPose, kCave>},
+        {"gfx/ui/beastiary/slug", PortraitOf<kSlugPose, kCave>},
+        {"gfx/ui/beastiary/sheep", PortraitOf<kSheepPose, kMeadow>},
+        {"gfx/ui/beastiary/chicken", PortraitOf<kChickenPose, kMeadow>},
+        {"gfx/ui/beastiary/frostling", PortraitOf<kFrostlingPose, kSnow>},
+    };
+    for (const auto& portrait : portraits)
+        list.push_back({portrait.name, kPortraitSize, kPortraitSize, Drawing::Files, nullptr, portrait.draw});
     const std::vector<Drawing> monsters = MonsterDrawings();
     list.insert(list.end(), monsters.begin(), monsters.end());
     return list;

@@ -128,6 +128,24 @@ inline std::vector<std::string> CheckScreen(engLayout* layout, const std::string
 // The object's box on the screen, with its own and its parents' placement.
 inline FloatRect BoxOf(engLayoutObject& object) { return object.GetOBB().GetBounds(); }
 
+// What the object covers when drawn: a text's runs may run past its box (a
+// caption longer than the box it is centred in).
+inline FloatRect DrawnBoxOf(engLayoutObject& object) {
+    FloatRect box = BoxOf(object);
+    auto* text = dynamic_cast<engLayoutText*>(&object);
+    if (!text) return box;
+    const vec2<float> at = object.GetWorldPosition();
+    float x0 = box.x, y0 = box.y, x1 = box.x + box.width, y1 = box.y + box.height;
+    for (const engLayoutText::Run& run : text->GetRuns()) {
+        if (IsBlank(run.text)) continue;
+        x0 = std::min(x0, at.x + run.x);
+        y0 = std::min(y0, at.y + run.y);
+        x1 = std::max(x1, at.x + run.x + run.w);
+        y1 = std::max(y1, at.y + run.y + run.h);
+    }
+    return FloatRect{x0, y0, x1 - x0, y1 - y0};
+}
+
 inline std::string BoxText(const FloatRect& r) {
     char text[96];
     std::snprintf(text, sizeof text, "(%.0f, %.0f)-(%.0f, %.0f)", r.x, r.y, r.x + r.width, r.y + r.height);
@@ -191,7 +209,7 @@ inline std::vector<std::string> CheckInsideFrame(engLayout* layout, const std::s
         if (clip.box && !Inside(BoxOf(*clip.box), outer)) report(clip.box->GetName(), BoxOf(*clip.box));
     const auto check = [&](engLayoutObject& o) {
         if (&o == frame) return;
-        FloatRect box = BoxOf(o);
+        FloatRect box = DrawnBoxOf(o);
         for (const Clip& clip : clips) {
             if (!clip.box || !IsWithin(&o, clip.under)) continue;
             const FloatRect cut = BoxOf(*clip.box);

@@ -1,9 +1,8 @@
 // The diary's bestiary as the player sees it: the real game over the shipped
 // archives on a real OpenGL device, the diary opened on the bestiary over a
-// level in play with the pyramids' and the ambushes' undead, the altar
-// shaman's summons and the dragon caves' guard met. Each of them shows a
-// portrait of its own, unlike the others and unlike the picture the older
-// entries share. Needs a display; skipped without one.
+// level in play with every listed creature met. Each of them shows a
+// portrait of its own, unlike the others. Needs a display; skipped without
+// one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,11 +47,12 @@ protected:
     }
 };
 
-TEST_F(BestiaryPixels, EachNewlyListedCreatureShowsAPortraitOfItsOwn) {
+TEST_F(BestiaryPixels, EachListedCreatureShowsAPortraitOfItsOwn) {
     StartInPlay();
-    // The zombie shows the picture the older entries share.
-    const std::vector<std::string> kinds = {"zombie",       "skeleton_boss",     "mummy", "mummy_boss",
-                                            "zombie_boost", "cave_goblin_green", "orc",   "dragon_guard"};
+    const std::vector<std::string> kinds = {"goblin",    "zombie",        "skeleton", "spider",     "slug",
+                                            "sheep",     "chicken",       "frostling", "skeleton_boss",
+                                            "mummy",     "mummy_boss",    "zombie_boost", "cave_goblin_green",
+                                            "orc",       "dragon_guard"};
     shownMet.clear();
     for (const std::string& kind : kinds) shownMet.push_back(static_cast<int32_t>(HashStringBase<32>(kind).hash));
     g_ProfileAccess.metCreatures = [] { return &shownMet; };
@@ -70,7 +70,7 @@ TEST_F(BestiaryPixels, EachNewlyListedCreatureShowsAPortraitOfItsOwn) {
         diary->Refresh();
         Step(2);
         const std::vector<uint8_t> frame = Frame();
-        for (int k = 0; k < 2; ++k) {
+        for (int k = 0; k < 2 && spread * 2 + k < static_cast<int>(kinds.size()); ++k) {
             const BestiaryEntry& entry = diary->bestiaryEntries[static_cast<size_t>(spread * 2 + k)];
             engLayoutObject* beast = diary->GetLayout()->FindObject("beast" + std::to_string(k + 1));
             ASSERT_NE(beast, nullptr);
@@ -80,9 +80,8 @@ TEST_F(BestiaryPixels, EachNewlyListedCreatureShowsAPortraitOfItsOwn) {
         }
     }
     ASSERT_EQ(portraits.size(), kinds.size());
-    for (size_t i = 1; i < kinds.size(); ++i) {
+    for (size_t i = 0; i < kinds.size(); ++i) {
         SCOPED_TRACE(kinds[i]);
-        EXPECT_GT(Apart(portraits[kinds[i]], portraits["zombie"]), 12.0) << "the shared picture";
         for (size_t j = i + 1; j < kinds.size(); ++j)
             EXPECT_GT(Apart(portraits[kinds[i]], portraits[kinds[j]]), 6.0) << "looks like " << kinds[j];
     }

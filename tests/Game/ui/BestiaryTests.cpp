@@ -280,7 +280,7 @@ TEST_F(BestiaryPagesTest, ThreeCreaturesTakeTwoSpreadsAndTheDiaryOpenedHereShows
     EXPECT_EQ(Arg(left->FindByVar("name")), "Frostling");
     auto* preview = dynamic_cast<engLayoutImageHolder*>(left->FindByVar("preview"));
     ASSERT_NE(preview, nullptr);
-    EXPECT_EQ(preview->GetImageName(0), "gfx/ui/events/new_creature");
+    EXPECT_EQ(preview->GetImageName(0), "gfx/ui/beastiary/frostling");
     engLayoutObject* rating = left->FindByVar("hostility");
     for (int r = 0; r < rating->GetChildCount(); ++r) EXPECT_EQ(Visible(rating->GetChild(r)), r == 3) << r;
     EXPECT_EQ(Arg(Find("pageh1")), "3");
