@@ -91,34 +91,48 @@ void Backgrounds::SetPhase(const std::string& name, bool loop, float progress) {
 }
 
 void Backgrounds::DrawSpine(const vec2<float>& view) {
+    for (BackgroundLayer* layer : layers)
+        if (layer) layer->DrawSkeleton(view);
+}
+
+void Backgrounds::DrawInOrder(const vec2<float>& view, const int alphas[BackgroundLayer::PHASE_COUNT],
+                              const int band[2]) {
+    // A skeleton drawn after every picture would stand in front of the
+    // scenery listed after it (the sun over the hills).
+    for (BackgroundLayer* layer : layers) {
+        if (!layer) continue;
+        for (int phase = 0; phase < BackgroundLayer::PHASE_COUNT; ++phase)
+            if (alphas[phase] > 0) layer->Draw(view, phase, alphas[phase], band);
+        layer->DrawSkeleton(view);
+    }
+}
+
+void BackgroundLayer::DrawSkeleton(const vec2<float>& view) {
+    const int sw = skeletonWidth;
+    const int sh = skeletonHeight;
+    // Tiles step by sw - 1: below 2 the walk would never advance.
+    if (!skeleton || !repeat || sw < 2) return;
     int vw = 0;
     int vh = 0;
     ScreenSize(vw, vh);
+    const float top = static_cast<float>(vh - sh) - offset.y + parallaxRatio.y * view.y;
+    if (top > static_cast<float>(vh)) return;
+    const float half = static_cast<float>(sw / 2);
+    const float bottom = top + static_cast<float>(sh);
     std::vector<vec2<float>> positions;
-    for (BackgroundLayer* layer : layers) {
-        const int sw = layer->skeletonWidth;
-        const int sh = layer->skeletonHeight;
-        // Tiles step by sw - 1: below 2 the walk would never advance.
-        if (!layer->skeleton || !layer->repeat || sw < 2) continue;
-        const float top = static_cast<float>(vh - sh) - layer->offset.y + layer->parallaxRatio.y * view.y;
-        if (top > static_cast<float>(vh)) continue;
-        const float half = static_cast<float>(sw / 2);
-        const float bottom = top + static_cast<float>(sh);
-        positions.clear();
-        float p = std::fmod(layer->parallaxRatio.x * view.x, static_cast<float>(sw));
-        if (p != 0.0f) {
-            if (p <= 0.0f) p += static_cast<float>(sw);
-            positions.emplace_back(p - half, bottom);
-        }
-        for (float x = p; static_cast<float>(vw) > x;) {
-            x += static_cast<float>(sw - 1);
-            positions.emplace_back(x - half, bottom);
-        }
-        layer->skeleton->SetScale(1.0f);
-        for (const vec2<float>& at : positions) {
-            if (g_Engine) g_Engine->SetColor(255, 255, 255, 255);
-            layer->skeleton->Draw(at, false, 0.0f);
-        }
+    float p = std::fmod(parallaxRatio.x * view.x, static_cast<float>(sw));
+    if (p != 0.0f) {
+        if (p <= 0.0f) p += static_cast<float>(sw);
+        positions.emplace_back(p - half, bottom);
+    }
+    for (float x = p; static_cast<float>(vw) > x;) {
+        x += static_cast<float>(sw - 1);
+        positions.emplace_back(x - half, bottom);
+    }
+    skeleton->SetScale(1.0f);
+    for (const vec2<float>& at : positions) {
+        if (g_Engine) g_Engine->SetColor(255, 255, 255, 255);
+        skeleton->Draw(at, false, 0.0f);
     }
 }
 

@@ -38,6 +38,9 @@ public:
     // One phase's picture with an alpha of 0..255 inside the band (top,
     // bottom; a bottom of 0 or less is the screen's).
     void Draw(const vec2<float>& view, int phase, int alpha, const int band[2]);
+    // The skeletal scenery of a repeating layer, tile by tile; nothing for
+    // any other layer.
+    void DrawSkeleton(const vec2<float>& view);
 
     Ref<iqMPImage> pictures[PHASE_COUNT];
     float scale = 1.0f;
@@ -88,6 +91,9 @@ public:
     void SetPhase(const std::string& phase, bool loop, float progress);
     // Draws the repeating skeletal layers, tile by tile.
     void DrawSpine(const vec2<float>& view);
+    // Every layer in drawing order: its pictures of the phases shown (day,
+    // sunset, night, each with its alpha), then its skeletal scenery.
+    void DrawInOrder(const vec2<float>& view, const int alphas[BackgroundLayer::PHASE_COUNT], const int band[2]);
 
     std::vector<BackgroundLayer*> layers;
     // What the scenery plays now.

@@ -327,12 +327,14 @@ void InventoryDialog::RefreshGrid() {
         int amount = 0;
         int manaCost = 0;
         std::string countText;
+        // Only where the item's own picture goes: the layout's stand-in
+        // picture would show in every empty slot.
         engLayoutObject* anchor = InvChild(slot, "inv_icon");
+        InvShow(anchor, false);
         if (!resource) {
             if (button && button->IsChecked()) button->SetChecked(false);
         } else {
             orders = board ? board->CountRodadRequests(r) : 0;
-            InvShow(anchor, false);
             ItemIcon& icon = slotIcons[static_cast<size_t>(s)];
             if (resource->mainImage) icon.sprite = resource->mainImage->Clone();
             if (anchor) {

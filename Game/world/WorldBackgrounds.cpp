@@ -1,6 +1,7 @@
 // The World's background pass: a parallax set in each cave box on screen,
 // clipped to the box, then the sky above the horizon row cross-faded by the
-// time of day.
+// time of day, its layers (the sun and moon among them) one over another in
+// their listed order.
 #include <algorithm>
 #include <cmath>
 
@@ -54,17 +55,10 @@ void World::DrawBackgrounds() {
     g_Engine->SetClipRect(0, 0, viewportSize.x, d);
     const vec2<float> q(scroll.x, e);
     const int region[2] = {0, d};
-    const struct {
-        int alpha;
-        int phase;
-        bool shown;
-    } phases[] = {{dayAlpha, BackgroundLayer::PHASE_DAY, dayAlpha >= 1},
-                  {sunsetAlpha, BackgroundLayer::PHASE_SUNSET, sunsetAlpha > 0},
-                  {nightAlpha, BackgroundLayer::PHASE_NIGHT, nightAlpha > 0}};
-    for (const auto& p : phases)
-        if (p.shown)
-            for (BackgroundLayer* layer : backgrounds->layers)
-                if (layer) layer->Draw(q, p.phase, p.alpha, region);
-    backgrounds->DrawSpine(q);
+    int alphas[BackgroundLayer::PHASE_COUNT] = {};
+    alphas[BackgroundLayer::PHASE_DAY] = dayAlpha;
+    alphas[BackgroundLayer::PHASE_SUNSET] = sunsetAlpha;
+    alphas[BackgroundLayer::PHASE_NIGHT] = nightAlpha;
+    backgrounds->DrawInOrder(q, alphas, region);
     g_Engine->SetClipRect(0, 0, 0, 0);
 }

@@ -253,9 +253,17 @@ TEST_F(LarvaInPlayTest, ALarvaDroppingOntoADwarfBitesItAndBitesAgainOnItsAttackS
     larva->digTimer = larva->digInterval;
     larva->SetState(AIAction::Walk);
     game->CenterCameraOnCell(ceiling, true);
+    // The dwarf holds his ground: his steps back from the larva are not
+    // what is tested.
+    const float standX = dwarf->CellCentre(under).x;
+    const auto hold = [&] {
+        dwarf->position.x = standX;
+        dwarf->velocity.x = 0.0f;
+    };
 
     bool bitten = false;
     for (int frames = 0; frames < 60 * 3 && !bitten; ++frames) {
+        hold();
         Step(1);
         bitten = dwarf->health < dwarf->maxHealth;
     }
@@ -270,6 +278,16 @@ TEST_F(LarvaInPlayTest, ALarvaDroppingOntoADwarfBitesItAndBitesAgainOnItsAttackS
     larva->animationTable.resize(std::max(larva->animationTable.size(), static_cast<size_t>(kAction + 1)));
     larva->animationTable[kAction] = stroke;
     larva->heldAnimations.push_back(Ref<ReferenceCount>(stroke));
+    // The landing's job holds it to crawling on until a pause of its crawl
+    // ends that job (one chance in ten each second): here it pauses at once,
+    // beside him, and then attacks where it stands.
+    for (int frames = 0; frames < 60 && larva->state != AIAction::Walk; ++frames) {
+        hold();
+        Step(1);
+    }
+    ASSERT_EQ(larva->state, AIAction::Walk) << "it never landed";
+    larva->velocity = vec2<float>();
+    larva->StartTimedAction(1.0f, AIAction::None, AIAction::Walk, false);
     const float afterLanding = dwarf->health;
     int strokes = 0;
     for (int frames = 0; frames < 60 * 5 && strokes < 2; ++frames) {
@@ -277,6 +295,7 @@ TEST_F(LarvaInPlayTest, ALarvaDroppingOntoADwarfBitesItAndBitesAgainOnItsAttackS
             stroke->event = "attack";
             ++strokes;
         }
+        hold();
         Step(1);
     }
     EXPECT_EQ(strokes, 2) << "state " << larva->state << " job " << larva->job;

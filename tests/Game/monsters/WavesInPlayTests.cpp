@@ -78,6 +78,8 @@ TEST_F(WavesInPlayTest, TheShippedWaveDataSendsSkeletonsFirst) {
 
 TEST_F(WavesInPlayTest, TheHudCountsDownInMinutesAndSecondsAndShowsAFullBarOnceLaunched) {
     MonstersWaves* waves = Start();
+    // A wave finding no living dwarf turns back at once.
+    ASSERT_NE(WaitForFirstDwarf(), nullptr);
     waves->StartCountdown();
     ASSERT_TRUE(waves->active);
     ASSERT_GT(waves->countdown, 60.0f);

@@ -208,6 +208,9 @@ TEST_F(HostInPlayGameTest, AClientsDroppedObjectBecomesItsCopyThatOnlyItsMotionM
     world.SpawnResource(made, Stone(), 1, CentreOf(air).x, CentreOf(air).y, 0);
     ASSERT_EQ(made.size(), 1u);
     const Ref<DynamicEntity> own(made[0]);
+    // Without the random start of a spawned unit (up to 80 px/s a side),
+    // which alone would carry it over a pixel in the frame.
+    own->velocity = vec2<float>();
     const vec2<float> ownAt = own->position;
     Send(ClientObject(own->id, Stone(), there));
     Send(Motion(own->id, there, true));

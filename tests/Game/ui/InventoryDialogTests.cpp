@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "InventoryTestSupport.h"
+#include "ScreenCheck.h"
 #include "framework/ui/DeviceClass.h"
 #include "framework/ui/engLayoutButton.h"
 #include "framework/ui/engLayoutImageHolder.h"
@@ -122,6 +124,43 @@ TEST_F(StorageInPlayTest, TwentyFiveItemsMakeTwoPagesAndEmptyTabsAreGreyedAndSki
     ASSERT_EQ(pages->GetChildCount(), 3);
     EXPECT_FALSE(dynamic_cast<engLayoutButton*>(pages->GetChild(1))->IsChecked());
     EXPECT_TRUE(dynamic_cast<engLayoutButton*>(pages->GetChild(2))->IsChecked());
+}
+
+// An empty slot draws its bare cell: no stand-in picture of the layout,
+// whether it never held an item or held one on the page shown before.
+TEST_F(StorageInPlayTest, AnEmptySlotShowsABareCellWhetherOrNotItHeldAnItemBefore) {
+    Load();
+    Play();
+    const auto iconShown = [&](int s) {
+        engLayoutObject* icon = Slot(s) ? Slot(s)->FindByVar("inv_icon") : nullptr;
+        return icon && icon->GetFlag(engLayoutObject::FLAG_VISIBLE);
+    };
+    const struct {
+        size_t items;
+        bool turnPage;
+        int firstEmpty;
+    } cases[] = {{3, false, 3}, {25, true, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.items);
+        ASSERT_EQ(ListOnly(c.items, APPLICATION_BLOCK).size(), c.items);
+        InventoryDialog::currentTab = -1;
+        InventoryDialog* storage = OpenStorage();
+        ASSERT_NE(storage, nullptr);
+        if (c.turnPage) {
+            storage->NextPage();
+            storage->RefreshGrid();
+        }
+        for (int s = 0; s < 20; ++s) {
+            SCOPED_TRACE(s);
+            const bool empty = s >= c.firstEmpty;
+            EXPECT_EQ(storage->SlotResource(s) < 0, empty);
+            EXPECT_FALSE(iconShown(s)) << "the layout's own picture shows in the slot";
+            EXPECT_EQ(static_cast<size_t>(s) < storage->slotIcons.size() && storage->slotIcons[s].sprite, !empty);
+        }
+        PressKey(KEY_ESCAPE);
+        Step(2);
+        ASSERT_EQ(game->inventoryDialog.Get(), nullptr);
+    }
 }
 
 TEST_F(StorageInPlayTest, ApplicationKindsChooseTheTabAndSomeItemsAreNeverShown) {
@@ -446,5 +485,37 @@ TEST_F(StorageInPlayTest, APortalPartCraftedInTheStorageGoesToThePortalAloneWhen
             break;
         }
 }
+
+
+// On a small and a large screen the open storage keeps within the screen,
+// its widgets within its frame, and lies over none of the panel's buttons
+// that stay shown beside it.
+class StorageOnScreen : public StorageInPlayTest, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(StorageOnScreen, TheStorageKeepsClearOfThePanelsButtons) {
+    const auto [w, h] = GetParam();
+    engine->SetFakeDesktop(static_cast<uint32_t>(w), static_cast<uint32_t>(h), 24);
+    Load();
+    if (engine->SwitchPending()) engine->ApplyPendingSwitch();
+    Play();
+    ASSERT_EQ(app->GetScreenSize()[0], w);
+    ASSERT_EQ(app->GetScreenSize()[1], h);
+    ListOnly(25, APPLICATION_BLOCK);
+    InventoryDialog* storage = OpenStorage();
+    ASSERT_NE(storage, nullptr);
+    Step(40);
+    engLayout* layout = storage->GetLayout();
+    std::vector<std::string> faults = testsupport::CheckInsideFrame(layout, "storage", "back");
+    engLayoutObject* frame = layout->FindObject("back");
+    ASSERT_NE(frame, nullptr);
+    const FloatRect box = testsupport::BoxOf(*frame);
+    if (!testsupport::Inside(box, FloatRect{0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h)}))
+        faults.push_back("the storage " + testsupport::BoxText(box) + " reaches out of the screen");
+    testsupport::CheckClearOfButtons(box, "the storage", game->hud->GetLayout(), "the panel", faults);
+    EXPECT_TRUE(faults.empty()) << testsupport::Lines(faults);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, StorageOnScreen,
+                         ::testing::Values(std::make_pair(1024, 768), std::make_pair(1280, 1024)));
 
 }  // namespace

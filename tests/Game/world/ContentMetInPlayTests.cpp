@@ -1,11 +1,12 @@
 // What the shipped content gives a player, met in the running game: the
 // farm field, the stakes and the table stand on every planet's trees; a
-// farm's sheep breed and its chickens lay; stakes hurt the monster that
-// lands on them; the mine room keeps a lockbox that takes its own state;
-// the panel's sign button puts a sign up; plants take the dark by
-// themselves; the desert's weather raises tornadoes.
+// farm's sheep breed and its chickens lay, and a sheep walks its field
+// unhurt; stakes hurt the monster that lands on them; the mine room keeps a
+// lockbox that takes its own state; the panel's sign button puts a sign up;
+// plants take the dark by themselves; the desert's weather raises tornadoes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -59,6 +60,23 @@ protected:
             if (static_cast<int>(run.size()) == length) return run;
         }
         return {};
+    }
+    // A flat run of free cells over dirt made away from home, whatever the
+    // level grew there.
+    std::vector<vec2<int>> StagedRunOverDirt(int length) {
+        const int dirt = Type("dirt");
+        const int x0 = W().trackedCell.x + 10 + length < W().width - 4 ? W().trackedCell.x + 10 : 4;
+        const int row = std::max(W().SurfaceRowAt(x0, false), 6);
+        std::vector<vec2<int>> run;
+        for (int x = x0; x < x0 + length; ++x) {
+            for (int y = row; y <= row + 2; ++y) W().SetBlock(x, y, dirt, false);
+            for (int y = row - 4; y < row; ++y) {
+                W().SetBlock(x, y, -1, false);
+                W().SetBackBlock(x, y, -1);
+            }
+            run.emplace_back(x, row - 1);
+        }
+        return run;
     }
     template <class T>
     std::vector<T*> Objects() const {
@@ -148,6 +166,43 @@ TEST_F(ContentMetInPlay, AFarmsSheepBreedAndItsChickensLayFeathers) {
     }
 }
 
+// A farm animal walks about its field, cell to cell, within its fence and
+// unhurt by the field it stands in.
+TEST_F(ContentMetInPlay, ASheepWalksAboutItsFarmAndLives) {
+    Load();
+    Play();
+    Step(2);
+    const std::vector<vec2<int>> field = StagedRunOverDirt(5);
+    for (const vec2<int>& at : field) {
+        W().BuildBlock(at.x, at.y, Type("farm"), 0, true, false);
+        ASSERT_EQ(W().GetBlockIndexAt(at.x, at.y), Type("farm")) << "the field stands on the ground";
+    }
+    Farms* area = FarmManager::Instance()->FindFarmAt(field[2]);
+    ASSERT_NE(area, nullptr);
+    const vec2<int> start = field[0];
+    Creature* sheep = MonstersManager::Instance()->CreateCreature(HashStringBase<32>("sheep"), &start, 0);
+    ASSERT_NE(sheep, nullptr);
+    const Ref<Creature> held(sheep);
+    sheep->farmAnimal = 1;
+    area->Refresh();
+    // Creatures far out of the view stand still.
+    game->CenterCameraOnCell(field[2], true);
+    ASSERT_TRUE(sheep->collides && sheep->mayBeCrushed) << "a sheep out of its farm is crushed by a block";
+    int lowest = start.x, highest = start.x;
+    bool left = false;
+    // A minute of play, a tenth of a second a step.
+    for (int i = 0; i < 600 && !sheep->IsDead() && highest == lowest; ++i) {
+        Step(1, 0.1f);
+        lowest = std::min(lowest, sheep->GetCell().x);
+        highest = std::max(highest, sheep->GetCell().x);
+        left = left || sheep->GetCell().x < field.front().x || sheep->GetCell().x > field.back().x;
+    }
+    EXPECT_FALSE(sheep->IsDead()) << "crushed at " << sheep->GetCell().x << "," << sheep->GetCell().y;
+    EXPECT_NE(highest, lowest) << "it never walked into another cell of its field";
+    EXPECT_FALSE(left) << "it walked out of its fence";
+    EXPECT_TRUE(sheep->farmAnimal);
+}
+
 TEST_F(ContentMetInPlay, StakesHurtTheMonsterThatLandsOnThemAndPlainGroundDoesNot) {
     Load();
     Play();
@@ -175,7 +230,9 @@ TEST_F(ContentMetInPlay, StakesHurtTheMonsterThatLandsOnThemAndPlainGroundDoesNo
         const float before = zombie->health;
         for (int i = 0; i < 300 && !(zombie->landed && zombie->cell == c.ground); ++i) Step(1);
         ASSERT_EQ(zombie->cell, c.ground);
-        EXPECT_NEAR(before - zombie->health, c.loss, 0.1f) << "what it heals meanwhile aside";
+        // On screen the loss runs down over a moment: what is still to come counts.
+        EXPECT_NEAR(before - (zombie->health + zombie->PendingValue()), c.loss, 0.1f)
+            << "what it heals meanwhile aside";
         zombie->Kill();
     }
 }

@@ -158,11 +158,20 @@ protected:
             w.CenterViewOn(middle);
             Step(1);
         }
+        // Nothing stands in front of the tree meanwhile: a creature or an
+        // object at its foot (a camp the level put there) would hide its
+        // lowest pixels.
+        std::vector<Ref<Creature>> creatures;
+        std::swap(creatures, MonstersManager::Instance()->creatures);
+        const std::vector<Ref<ItemEntity>> objects(w.objects.begin(), w.objects.end());
+        w.objects.clear();
         const std::vector<uint8_t> with = Frame();
         const int pass = tree.drawPass;
         tree.drawPass = pass + 10;
         const std::vector<uint8_t> without = Frame();
         tree.drawPass = pass;
+        std::swap(creatures, MonstersManager::Instance()->creatures);
+        for (const Ref<ItemEntity>& object : objects) w.objects.push_back(object);
 
         Drawn drawn;
         drawn.perCell.assign(static_cast<size_t>(bottom - top + 1), 0);
