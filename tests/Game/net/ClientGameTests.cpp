@@ -1,7 +1,8 @@
 // A joining member's client in the real Game: the level the loading steps
 // made stands for the host's; its cells, quarter grid, records and header
 // reach the member's emptied World through the client, and the end of the
-// transfer finishes the level there and starts play.
+// transfer finishes the level there and starts play. The host's word on a
+// captive's owner stands.
 #include <gtest/gtest.h>
 
 #include <algorithm>

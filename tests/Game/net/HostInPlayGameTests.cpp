@@ -2,9 +2,10 @@
 // client: the host's dropped objects reach the client when they are made
 // and again where they come to rest; the client's dropped objects and
 // buildings become copies here, moved, updated and removed by their owner
-// alone, within what the host lets a client make; what the host builds and
-// removes in play is announced; the mana a spell costs counts in the match
-// and reaches the client.
+// alone, within what the host lets a client make; a client's dwarf is
+// copied and handed on to a second client only when it names its sender as
+// its owner; what the host builds and removes in play is announced; the
+// mana a spell costs counts in the match and reaches the client.
 #include <gtest/gtest.h>
 
 #include <cmath>
