@@ -738,14 +738,15 @@ TEST_F(HostilePeerTest, OverTheLanTransportTheHostHoldsAndDropsTheRuleBreaker) {
     std::unique_ptr<RecordingServer> server;
     // Real sockets: both sides pump until the state is there, bounded by
     // the wall clock (generous, for a loaded machine).
+    const auto frame = [&] {
+        host.service->ProcessFrame();
+        guest.service->ProcessFrame();
+        if (server) server->Update(FRAME);
+        Drain(*guest.service);
+    };
     const auto until = [&](const std::function<bool()>& done, int seconds) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!done() && std::chrono::steady_clock::now() < end) {
-            host.service->ProcessFrame();
-            guest.service->ProcessFrame();
-            if (server) server->Update(FRAME);
-            Drain(*guest.service);
-        }
+        while (!done() && std::chrono::steady_clock::now() < end) frame();
         return done();
     };
     host.service->CreateLobby();
@@ -787,12 +788,7 @@ TEST_F(HostilePeerTest, OverTheLanTransportTheHostHoldsAndDropsTheRuleBreaker) {
     // Frames of transport and server alone, so that the digests below see
     // the host's things unmoved; then with the game's frames too.
     const auto pump = [&](int frames) {
-        for (int i = 0; i < frames; ++i) {
-            host.service->ProcessFrame();
-            guest.service->ProcessFrame();
-            server->Update(FRAME);
-            Drain(*guest.service);
-        }
+        for (int i = 0; i < frames; ++i) frame();
     };
     const auto settle = [&] {
         pump(300);

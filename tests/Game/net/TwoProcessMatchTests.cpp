@@ -120,17 +120,23 @@ public:
         Send("buildings");
         return std::sscanf(WaitFor("buildings ", 5.0).c_str(), "buildings %d %d", &own, &copies) == 2;
     }
-    // "dwarves OWN REMOTE" once the other side's dwarves are here.
-    bool SeesDwarves(int own, int remote, double seconds) {
+    // Asks the command until its answer (the line that starts with the
+    // command and a space) is accepted, within the seconds.
+    bool AskUntil(const std::string& command, double seconds, const std::function<bool(const std::string&)>& accepted) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        int o = 0, r = 0;
         while (std::chrono::steady_clock::now() < end) {
-            Send("dwarves");
-            if (std::sscanf(WaitFor("dwarves ", 5.0).c_str(), "dwarves %d %d", &o, &r) == 2 && o >= own && r >= remote)
-                return true;
-            usleep(100000);
+            Send(command);
+            if (accepted(WaitFor(command + " ", 5.0))) return true;
+            usleep(50000);
         }
         return false;
+    }
+    // "dwarves OWN REMOTE" once the other side's dwarves are here.
+    bool SeesDwarves(int own, int remote, double seconds) {
+        return AskUntil("dwarves", seconds, [&](const std::string& line) {
+            int o = 0, r = 0;
+            return std::sscanf(line.c_str(), "dwarves %d %d", &o, &r) == 2 && o >= own && r >= remote;
+        });
     }
     // Cuts the return countdown once it runs; what it stood at, or -1 when
     // it did not start within the seconds.
@@ -146,35 +152,26 @@ public:
     // Whether the match totals of the index come to own and opponent
     // within the seconds.
     bool HasTotals(int index, int own, int opponent, double seconds) {
-        const std::string asked = "totals " + std::to_string(index);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            Send(asked);
+        return AskUntil("totals " + std::to_string(index), seconds, [&](const std::string& line) {
             int o = -1, p = -1;
-            if (std::sscanf(WaitFor(asked + " ", 5.0).c_str(), "totals %*d %d %d", &o, &p) == 2 && o == own &&
-                p == opponent)
-                return true;
-            usleep(50000);
-        }
-        return false;
+            return std::sscanf(line.c_str(), "totals %*d %d %d", &o, &p) == 2 && o == own && p == opponent;
+        });
     }
     // The texts of the result dialog's rows, this side's then the
     // opponent's, once all of them have counted; empty when the dialog did
     // not get there within the seconds.
     std::vector<std::string> CountedRows(double seconds) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            Send("rows");
-            std::istringstream words(WaitFor("rows ", 5.0));
+        std::vector<std::string> rows;
+        const bool counted = AskUntil("rows", seconds, [&rows](const std::string& line) {
+            std::istringstream words(line);
             std::string head;
             int step = -1;
             words >> head >> step;
-            std::vector<std::string> rows;
+            rows.clear();
             for (std::string w; words >> w;) rows.push_back(w);
-            if (step >= kResultRows && rows.size() == 2u * kResultRows) return rows;
-            usleep(100000);
-        }
-        return {};
+            return step >= kResultRows && rows.size() == 2u * kResultRows;
+        });
+        return counted ? rows : std::vector<std::string>();
     }
     void Kill() {
         if (pid <= 0) return;
@@ -232,19 +229,13 @@ using GridCell = std::pair<int, int>;
 // accepts, within the seconds; at holds the cell it was last seen in.
 bool LiesStill(PeerProcess& side, int id, GridCell& at, double seconds,
                const std::function<bool(int, int)>& accepted = [](int, int) { return true; }) {
-    const std::string asked = "object " + std::to_string(id);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        side.Send(asked);
+    return side.AskUntil("object " + std::to_string(id), seconds, [&](const std::string& line) {
         char state[16] = {};
         int x = 0, y = 0;
-        if (std::sscanf(side.WaitFor(asked + " ", 5.0).c_str(), "object %*d %d %d %15s", &x, &y, state) == 3) {
-            at = {x, y};
-            if (std::string(state) == "resting" && accepted(x, y)) return true;
-        }
-        usleep(50000);
-    }
-    return false;
+        if (std::sscanf(line.c_str(), "object %*d %d %d %15s", &x, &y, state) != 3) return false;
+        at = {x, y};
+        return std::string(state) == "resting" && accepted(x, y);
+    });
 }
 
 // An object the owner drops falls and comes to rest; the other side's copy
