@@ -40,11 +40,6 @@ void LogRefused(int kind, const char* why) {
         engLog::Message(engLog::LEVEL_ERROR, "Battle::OnMessage() kind " + std::to_string(kind) + " refused: " + why));
 }
 
-int32_t LocalLobbyKey() {
-    const Lobby* lobby = LobbyInstance::Instance()->GetLobby();
-    return lobby ? lobby->GetOwnPlayerIndex() : 0;
-}
-
 // The skeletal animation's own speed, or its data's when that is 0.
 SpineAniWrapper* Skeletal(IAnimation* animation) {
     return animation && animation->IsSkeletal() ? dynamic_cast<SpineAniWrapper*>(animation) : nullptr;
@@ -458,7 +453,7 @@ void Battle::SendSpawnOrRemove(bool create, bool removeIt) {
     std::memcpy(message.kindName, name.text, strnlen(name.text, NetMsgCreatureSpawn::NAME_BYTES - 1));
     message.create = create ? 1 : 0;
     message.remove = removeIt ? 1 : 0;
-    message.ownerKey = LocalLobbyKey();
+    message.ownerKey = LobbyInstance::OwnPlayerIndex();
     message.x = position.x;
     message.y = position.y;
     NetworkHelper::Instance()->Queue(true, message.Write());

@@ -26,11 +26,6 @@ constexpr float MAX_APPEAR_TIME = 10.0f;
 
 bool IsRemote(const Worker& w) { return w.remote || w.BaseIdentifierItem::remote; }
 
-int32_t LocalLobbyKey() {
-    const Lobby* lobby = LobbyInstance::Instance()->GetLobby();
-    return lobby ? lobby->GetOwnPlayerIndex() : 0;
-}
-
 // A peer's resource index, or -1 when this side's table has no such entry.
 int32_t KnownResource(const World* world, int32_t index) { return world && world->GetResource(index) ? index : -1; }
 
@@ -66,7 +61,7 @@ void Worker::BroadcastState(int a, int b) {
     message.tint[0] = playerColor.r;
     message.tint[1] = playerColor.g;
     message.tint[2] = playerColor.b;
-    ownerKey = LocalLobbyKey();
+    ownerKey = LobbyInstance::OwnPlayerIndex();
     message.owner = ownerKey;
     NetworkHelper::Instance()->Queue(true, message.Write());
 }

@@ -20,3 +20,8 @@ Lobby* LobbyInstance::GetLobby() {
 }
 
 void LobbyInstance::SetLobby(Lobby* lobby) { lobby_ = lobby; }
+
+int32_t LobbyInstance::OwnPlayerIndex() {
+    const Lobby* lobby = Instance()->GetLobby();
+    return lobby ? lobby->GetOwnPlayerIndex() : 0;
+}

@@ -680,8 +680,14 @@ bool HandleEntityFlags(const NetPacket& packet, NetSide) { return ApplyArrowTowe
 
 bool HandleStateEntity(const NetPacket& packet, NetSide) { return ApplyStateObjectMessage(packet.Message()); }
 
-bool HandleCreatureOwner(const NetPacket& packet, NetSide) {
-    YetiNew::ReceiveOwnerMessage(packet.Message());
+// The host takes a captive only for the client that sent the message. A
+// client takes the host's word: what the host relays it has checked so, and
+// what it sends of its own gives the captive to whom it says, another
+// client too; so the owner named stands for the sender.
+bool HandleCreatureOwner(const NetPacket& packet, NetSide side) {
+    NetMessage message = packet.Message();
+    if (side == NetSide::Client) message.sender = GetNetInt32(packet.data, 8);
+    YetiNew::ReceiveOwnerMessage(message);
     return true;
 }
 

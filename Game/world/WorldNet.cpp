@@ -15,8 +15,7 @@ void World::SendBlockChange(const vec2<int>& cell, int typeIndex, uint8_t foregr
                             uint8_t fall) {
     int32_t player = -1;
     if (!fall) {
-        Lobby* lobby = LobbyInstance::Instance()->GetLobby();
-        player = lobby ? lobby->GetOwnPlayerIndex() : 0;
+        player = LobbyInstance::OwnPlayerIndex();
         SetCellOwner(player, CellIndex(cell.x, cell.y));
     }
     NetMsgSetBlock message;

@@ -1,7 +1,8 @@
 // A joining member's client in the real Game: the level the loading steps
 // made stands for the host's; its cells, quarter grid, records and header
 // reach the member's emptied World through the client, and the end of the
-// transfer finishes the level there and starts play.
+// transfer finishes the level there and starts play. The host's word on a
+// captive's owner stands.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,9 +13,12 @@
 #include "HubPlayers.h"
 #include "LobbyFixtures.h"
 #include "PlayingGameFixture.h"
+#include "creatures/EnemyMessages.h"
 #include "data/LevelConfig.h"
 #include "data/PropertyKeywords.h"
 #include "data/Recipe.h"
+#include "monsters/MonstersManager.h"
+#include "monsters/YetiNew.h"
 #include "framework/core/TimerManager.h"
 #include "net/MatchClient.h"
 #include "net/MatchStatistics.h"
@@ -275,6 +279,59 @@ TEST_F(ClientGameTest, TheTransferredLevelIsFinishedWithBothHomesAndPlayBegins) 
 
     for (int i = 0; i < 60; ++i) Frame();
     EXPECT_TRUE(client->IsActive());
+}
+
+// The host's word on a captive's owner stands at a client: a yeti the host
+// gives this side becomes its own, and one a third player took (the host
+// relays what it checked) becomes that player's, not refused because the
+// host is not its owner.
+TEST_F(ClientGameTest, AYetisOwnerAsTheHostSaysItStandsForThisSideAndForAThirdPlayer) {
+    host = Player();
+    self = Player();
+    Load();
+    Play();
+    World& world = *game->world;
+    game->multiplayer = 1;
+    nettest::InstallPlayingLobby(false, 1);
+    client = std::make_unique<MatchClient>();
+    client->SetService(self.get());
+    client->ownIdentity = PeerId(self->GetUserId());
+    client->expectedServer = PeerId(host->GetUserId());
+    client->Reset();
+    Send(NetMsgServerHello().Write());
+    Frame();
+    ASSERT_EQ(client->GetNetState(), NET_STATE_READY_SYNC);
+    // The biome match's captive, on this planet's level.
+    MonstersManager* monsters = MonstersManager::Instance();
+    for (FaunaRecord& record : monsters->fauna)
+        if (record.name == HashStringBase<32>("yeti_biome")) record.enabled = true;
+
+    const struct {
+        const char* what;
+        int32_t owner;
+        bool remote;
+    } cases[] = {{"given to this side", 1, false}, {"taken by a third player", 2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        log->lines.clear();
+        const vec2<int> at(world.trackedCell.x + 4, world.trackedCell.y - 2);
+        Ref<YetiNew> yeti(
+            dynamic_cast<YetiNew*>(monsters->CreateCreature(HashStringBase<32>("yeti_biome"), &at, 0)));
+        ASSERT_NE(yeti.Get(), nullptr);
+        // The host's captive, copied here.
+        yeti->remote = true;
+        yeti->ownerKey = 0;
+        EnemyManager::Instance()->SortTargets();
+        NetMsgCreatureOwner m;
+        m.identifier = static_cast<int32_t>(yeti->id);
+        m.owner = c.owner;
+        Send(m.Write());
+        Frame();
+        EXPECT_EQ(yeti->ownerKey, c.owner);
+        EXPECT_EQ(yeti->remote, c.remote);
+        EXPECT_EQ(log->CountContaining(L"NetMsgCreatureOwner"), 0u) << "nothing refused";
+        yeti->removed = true;
+    }
 }
 
 }  // namespace

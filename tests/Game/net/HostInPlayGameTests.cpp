@@ -2,9 +2,10 @@
 // client: the host's dropped objects reach the client when they are made
 // and again where they come to rest; the client's dropped objects and
 // buildings become copies here, moved, updated and removed by their owner
-// alone, within what the host lets a client make; what the host builds and
-// removes in play is announced; the mana a spell costs counts in the match
-// and reaches the client.
+// alone, within what the host lets a client make; a client's dwarf is
+// copied and handed on to a second client only when it names its sender as
+// its owner; what the host builds and removes in play is announced; the
+// mana a spell costs counts in the match and reaches the client.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,8 +16,12 @@
 #include "LobbyFixtures.h"
 #include "PlayingGameFixture.h"
 #include "data/PropertyKeywords.h"
+#include "dwarves/AIManager.h"
+#include "dwarves/Worker.h"
+#include "dwarves/WorkerMessages.h"
 #include "net/MatchServer.h"
 #include "net/MatchStatistics.h"
+#include "net/NetCodec.h"
 #include "net/NetMessages.h"
 #include "net/NetworkHelper.h"
 #include "objects/BattleEntity.h"
@@ -39,9 +44,10 @@ protected:
         MatchOver = 0;
     }
 
-    // The loaded level in play, hosted for one client that reports ready
-    // and playing, the match's start announcements taken.
-    void Host() {
+    // The loaded level in play, hosted for one client (and a second one
+    // when asked) that reports ready and playing, the match's start
+    // announcements taken.
+    void Host(bool withSecond = false) {
         Load();
         Play();
         ASSERT_NE(WaitForFirstDwarf(), nullptr);
@@ -51,22 +57,40 @@ protected:
         client = testsupport::SignedInPlayer(hub);
         const online::LobbyId lobby = testsupport::MeetInLobby(hub, *host, *client);
         ASSERT_NE(lobby, 0u);
+        if (withSecond) {
+            hub.lobbies[lobby].maxMembers = 3;
+            second = testsupport::SignedInPlayer(hub);
+            second->JoinLobby(lobby);
+            second->ProcessFrame();
+            host->ProcessFrame();
+        }
         server = std::make_unique<MatchServer>();
         server->SetService(host.get());
         server->ownIdentity = PeerId(host->GetUserId());
         server->SetupClients(PeerId(lobby));
         server->WelcomeClients();
         server->Reset();
-        ASSERT_EQ(server->clients.size(), 1u);
+        ASSERT_EQ(server->clients.size(), withSecond ? 2u : 1u);
         for (int state : {NET_STATE_READY_SYNC, NET_STATE_PLAYING}) {
             NetMsgNetState m;
             m.state = state;
-            Send(m.Write());
+            const Bytes b = m.Write();
+            Send(b);
+            if (second)
+                ASSERT_TRUE(second->SendPacket(host->GetUserId(), b.data(), static_cast<uint32_t>(b.size()),
+                                               online::SendKind::Reliable));
             Frame();
         }
         ASSERT_EQ(server->GetNetState(), NET_STATE_PLAYING);
         Frame();
         Arrived();
+        if (second) testsupport::ArrivedPackets(*second);
+    }
+    // The player index the host gave the client of the service.
+    int32_t PlayerOf(const online::Service& s) const {
+        for (const auto& c : server->clients)
+            if (c.identity == PeerId(s.GetUserId())) return c.playerIndex;
+        return -1;
     }
     void Frame() {
         host->ProcessFrame();
@@ -137,6 +161,7 @@ protected:
     online::TestHub hub;
     std::unique_ptr<online::Service> host;
     std::unique_ptr<online::Service> client;
+    std::unique_ptr<online::Service> second;
     std::unique_ptr<MatchServer> server;
 };
 
@@ -320,6 +345,54 @@ TEST_F(HostInPlayGameTest, WhatTheHostBuildsAndRemovesInPlayIsAnnouncedButNotIts
     for (int i = 0; i < 3; ++i) Frame();
     EXPECT_EQ(world.FindEntityById(bedId), nullptr);
     EXPECT_EQ(announced(), (std::vector<std::pair<int32_t, int32_t>>{{bedId, 1}}));
+}
+
+// A client announces dwarves of its own only: one that gives the host or
+// the other client as its owner makes no copy here and goes no further,
+// while its own is copied and handed on to the other client.
+TEST_F(HostInPlayGameTest, AClientsDwarfIsCopiedAndHandedOnOnlyWhenItGivesItselfAsTheOwner) {
+    Host(true);
+    if (HasFatalFailure()) return;
+    AIManager* colony = AIManager::Instance();
+    const int32_t own = PlayerOf(*client);
+    const int32_t other = PlayerOf(*second);
+    ASSERT_GT(own, 0);
+    ASSERT_GT(other, 0);
+    ASSERT_NE(own, other);
+    const struct {
+        const char* what;
+        int32_t owner;
+        bool taken;
+    } cases[] = {
+        {"the host as its owner", 0, false},
+        {"the other client as its owner", other, false},
+        {"itself as its owner", own, true},
+    };
+    constexpr uint8_t kCreateOrMark = static_cast<uint8_t>(NetMessageKind::CreateOrMarkEntity);
+    int32_t identifier = 0x3A000001;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        log->lines.clear();
+        const int copies = colony->remoteWorkers.Size();
+        NetMsgCreateOrMarkEntity m;
+        m.identifier = ++identifier;
+        m.create = 1;
+        m.owner = c.owner;
+        Send(m.Write());
+        Frame();
+        Worker* copy = nullptr;
+        for (const Ref<Worker>& w : colony->remoteWorkers)
+            if (w && static_cast<int32_t>(w->id) == identifier) copy = w.Get();
+        EXPECT_EQ(colony->remoteWorkers.Size(), copies + (c.taken ? 1 : 0));
+        EXPECT_EQ(copy != nullptr, c.taken);
+        int handedOn = 0;
+        for (const Bytes& b : testsupport::ArrivedPackets(*second))
+            handedOn += b.size() == NetMsgCreateOrMarkEntity::SIZE && b[0] == kCreateOrMark &&
+                        GetNetInt32(b.data(), 4) == identifier;
+        EXPECT_EQ(handedOn, c.taken ? 1 : 0) << "what the host refuses it does not relay";
+        if (!c.taken) EXPECT_GE(log->CountContaining(L"refused"), 1u) << "a line says why";
+        EXPECT_EQ(server->clients.size(), 2u) << "a refusal drops no one";
+    }
 }
 
 TEST_F(HostInPlayGameTest, TheManaASpellCostsCountsInTheMatchAndReachesThePeer) {

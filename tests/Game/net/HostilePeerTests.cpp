@@ -8,6 +8,7 @@
 // cells may change only where accepted block and flag messages said.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include "HubPlayers.h"
@@ -392,6 +394,14 @@ private:
 
 class HostilePeerTest : public gametest::PlayingGameTest {
 protected:
+    // The bytes the allocator has handed out and not taken back; the
+    // test's own copy of the log lines goes first.
+    size_t InUse() {
+        log->lines.clear();
+        log->lines.shrink_to_fit();
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    }
     ~HostilePeerTest() override {
         NetworkHelper::ClearInstance();
         MatchType = MATCH_NONE;
@@ -711,7 +721,10 @@ struct LanSide {
 // messages and repeats its creates; at last one that breaks the rules. The
 // host neither stops nor grows: what the guest does not own stays as it
 // was, its copies stay within their caps, and the rule breaker is dropped
-// while the host plays on.
+// while the host plays on. Its memory is measured against its own as a
+// host that got no such messages: refused messages hold nothing however
+// many come, and once the guest is gone the host holds no more than what
+// the guest's copies made it load once, and no longer grows.
 TEST_F(HostilePeerTest, OverTheLanTransportTheHostHoldsAndDropsTheRuleBreaker) {
     Load();
     Play();
@@ -725,14 +738,15 @@ TEST_F(HostilePeerTest, OverTheLanTransportTheHostHoldsAndDropsTheRuleBreaker) {
     std::unique_ptr<RecordingServer> server;
     // Real sockets: both sides pump until the state is there, bounded by
     // the wall clock (generous, for a loaded machine).
+    const auto frame = [&] {
+        host.service->ProcessFrame();
+        guest.service->ProcessFrame();
+        if (server) server->Update(FRAME);
+        Drain(*guest.service);
+    };
     const auto until = [&](const std::function<bool()>& done, int seconds) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!done() && std::chrono::steady_clock::now() < end) {
-            host.service->ProcessFrame();
-            guest.service->ProcessFrame();
-            if (server) server->Update(FRAME);
-            Drain(*guest.service);
-        }
+        while (!done() && std::chrono::steady_clock::now() < end) frame();
         return done();
     };
     host.service->CreateLobby();
@@ -771,6 +785,34 @@ TEST_F(HostilePeerTest, OverTheLanTransportTheHostHoldsAndDropsTheRuleBreaker) {
     send(playing.Write());
     ASSERT_TRUE(until([&] { return server->GetNetState() == NET_STATE_PLAYING; }, 60));
 
+    // Frames of transport and server alone, so that the digests below see
+    // the host's things unmoved; then with the game's frames too.
+    const auto pump = [&](int frames) {
+        for (int i = 0; i < frames; ++i) frame();
+    };
+    const auto settle = [&] {
+        pump(300);
+        for (int i = 0; i < 60; ++i) game->Update(FRAME);
+    };
+    // Refused messages hold no memory (a leak of a few bytes each shows
+    // over thousands); a quiet host's holdings vary by far less.
+    constexpr size_t kSmall = 64 * 1024;
+    // The caches that a match's copies load once, with room to spare (1.3
+    // MB measured: a creature and six dwarves).
+    constexpr size_t kLoadedOnce = 4 * 1024 * 1024;
+    settle();
+    const size_t clean = InUse();
+    settle();
+    const size_t cleanAgain = InUse();
+    EXPECT_LT(std::max(clean, cleanAgain) - std::min(clean, cleanAgain), kSmall) << "a quiet host holds still";
+    // The barrier of a barrage: the guest's match total of kind 56, which
+    // the ordered channel brings after all it sent before.
+    const auto barrier = [&](float mark) {
+        const Bytes b = MatchStatBytes(0, mark);
+        guest.service->SendPacket(hostId, b.data(), static_cast<uint32_t>(b.size()), online::SendKind::Reliable);
+        return until([&] { return MatchTotals.opponent[0] == mark; }, 120);
+    };
+
     const HostDigest before = TakeDigest(world);
     std::vector<int32_t> ids;
     for (const auto& [id, health] : before.health) ids.push_back(static_cast<int32_t>(id));
@@ -790,11 +832,27 @@ TEST_F(HostilePeerTest, OverTheLanTransportTheHostHoldsAndDropsTheRuleBreaker) {
         static const std::set<int> left = {5, 21, 22, 25, 26, 30, 34, 36, 38, 39, 40, 42, 45, 50, 52, 57, 59};
         return left.count(b[0]) != 0;
     };
-    for (int i = 0; i < 3000 && sent < 1500; ++i) {
-        const Bytes b = messages.Next();
-        if (b.empty() || skipped(b)) continue;
-        if (send(b)) ++sent;
+    const auto barrage = [&] {
+        int n = 0;
+        for (int i = 0; i < 3000 && n < 1500; ++i) {
+            const Bytes b = messages.Next();
+            if (b.empty() || skipped(b)) continue;
+            if (send(b)) ++n;
+        }
+        return n;
+    };
+    sent += barrage();
+    ASSERT_TRUE(barrier(4242.0f));
+    pump(300);
+    const size_t afterOne = InUse();
+    for (int round = 1; round < 8; ++round) {
+        sent += barrage();
+        ASSERT_TRUE(barrier(4242.0f + static_cast<float>(round)));
     }
+    pump(300);
+    const size_t afterBarrages = InUse();
+    EXPECT_LT(std::max(afterOne, afterBarrages) - std::min(afterOne, afterBarrages), kSmall)
+        << sent << " refused messages: " << afterOne << " bytes after the first barrage, " << afterBarrages << " after all";
     // Repeated creates of one creature and of more dwarves than a match
     // brings but within it, truncated and oversized forms of both.
     for (int i = 0; i < 50; ++i) {
@@ -848,6 +906,15 @@ TEST_F(HostilePeerTest, OverTheLanTransportTheHostHoldsAndDropsTheRuleBreaker) {
     EXPECT_GE(server->packetsOfDropped, 1u) << "what it still sends is counted, not read";
     for (int i = 0; i < 60; ++i) game->Update(FRAME);
     EXPECT_FALSE(game->paused);
+
+    settle();
+    const size_t afterAll = InUse();
+    settle();
+    const size_t afterAgain = InUse();
+    EXPECT_LT(afterAll, clean + kLoadedOnce) << "the clean host held " << clean << " bytes, this one " << afterAll;
+    EXPECT_LT(std::max(afterAll, afterAgain) - std::min(afterAll, afterAgain), kSmall) << "the host no longer grows";
+    std::printf("host memory: %zu bytes clean, %zu after %d refused messages and %zu after the guest was dropped\n",
+                cleanAgain, afterBarrages, sent, afterAgain);
 }
 
 // A block-instance change the host refuses (a cell that is not the

@@ -41,7 +41,18 @@
 // lobby), "countdown S" (a running return countdown is cut to S seconds, so
 // that the test need not wait five minutes) and "timeleft S" (the countdown
 // runs from S seconds, as a taken prize starts it; both answer with the
-// countdown as it was).
+// countdown as it was). On every side also "drop NAME" (an object of the
+// resource falls from the air beside the home as a dug block's drop does,
+// left to lie for no dwarf to take; answers "dropped ID X Y", the cell it
+// starts in), "throw ID DX" (this side's object is lifted DX columns aside
+// into the air and falls again; "thrown ID X Y"), "object ID" ("object ID X
+// Y resting|moving" for the object or the peer's copy of it, or "object ID
+// none"), "cast NAME" (the spell of the scroll is cast at the home with the
+// mana to pay for it; "cast NAME PAID", the mana it took, or "cast NAME
+// failed"), "totals I" ("totals I OWN OPPONENT", the match's totals of the
+// index) and "rows" ("rows none" without a result dialog, else "rows STEP"
+// then the own and the opponent's row texts as the dialog shows them, "-"
+// for an empty one).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -83,6 +94,8 @@
 #include "online/OnlineService.h"
 #include "session/Game.h"
 #include "session/ProfileAccess.h"
+#include "framework/ui/engLayoutText.h"
+#include "ui/EndNetGameDialog.h"
 #include "ui/MultiplayerSettingsDialog.h"
 #include "ui/SpineScreenMessage.h"
 #include "ui/StartDialog.h"
@@ -222,6 +235,24 @@ void ReportChanges(Game& game, Lobby& lobby, Watched& seen, bool match) {
         Report(std::string("level ") + ((seen.level = level) ? "biome" : "home"));
 }
 
+// The cell a dropped object's centre is in.
+vec2<int> CellOf(const World& world, const DynamicEntity& object) {
+    const float b = static_cast<float>(world.blockSize > 0 ? world.blockSize : 1);
+    return vec2<int>(static_cast<int>(object.position.x / b), static_cast<int>(object.position.y / b));
+}
+
+// Three cells above the first block of the column that something lands on;
+// (-1, -1) when the column has none or no room above it.
+vec2<int> AirAboveGround(const World& world, int column) {
+    for (int y = 0; y < world.height; ++y) {
+        const WorldCell* cell = world.CellAt(column, y);
+        if (!cell) break;
+        const BlockType* type = cell->fg >= 0 ? world.GetBlockTypeAt(column, y) : nullptr;
+        if (type && !type->through) return y >= 4 ? vec2<int>(column, y - 3) : vec2<int>(-1, -1);
+    }
+    return vec2<int>(-1, -1);
+}
+
 int LiveCount(const iqArray<Ref<Worker>>& list) {
     int n = 0;
     for (const Ref<Worker>& w : list)
@@ -326,6 +357,72 @@ bool RunCommand(const std::string& command, Game& game, Lobby& lobby) {
         world.ChangeResourceAmount(world.FindResourceIndex(HashStringBase<32>(name)), n, true);
     } else if (command.rfind("signal ", 0) == 0) {
         lobby.OnSignal(command.substr(7));
+    } else if (std::sscanf(command.c_str(), "drop %63s", name) == 1) {
+        const int resource = world.FindResourceIndex(HashStringBase<32>(name));
+        const vec2<int> at = AirAboveGround(world, world.trackedCell.x + 3);
+        if (resource < 0 || at.y < 0) {
+            Report("fail no drop");
+            return true;
+        }
+        std::vector<DynamicEntity*> made;
+        world.SpawnResourceAtCell(made, at.x, at.y, resource);
+        if (made.empty()) {
+            Report("fail no drop");
+            return true;
+        }
+        // Its fall and landing are the world's alone: no dwarf carries it off.
+        made[0]->collectable = false;
+        Report("dropped " + std::to_string(made[0]->id) + " " + std::to_string(at.x) + " " + std::to_string(at.y));
+    } else if (std::sscanf(command.c_str(), "throw %d %d", &n, &x) == 2) {
+        DynamicEntity* object = world.FindDynamicObjectById(static_cast<uint32_t>(n)).first;
+        const vec2<int> at = object ? AirAboveGround(world, CellOf(world, *object).x + x) : vec2<int>(-1, -1);
+        if (!object || object->remote || at.y < 0) {
+            Report("fail no throw");
+            return true;
+        }
+        const float b = static_cast<float>(world.blockSize);
+        object->SetPosition(vec2<float>((static_cast<float>(at.x) + 0.5f) * b, (static_cast<float>(at.y) + 0.5f) * b));
+        object->velocity = vec2<float>();
+        object->resting = false;
+        Report("thrown " + std::to_string(n) + " " + std::to_string(at.x) + " " + std::to_string(at.y));
+    } else if (std::sscanf(command.c_str(), "object %d", &n) == 1) {
+        const DynamicEntity* object = world.FindDynamicObjectById(static_cast<uint32_t>(n)).first;
+        if (!object || !object->visible) {
+            Report("object " + std::to_string(n) + " none");
+            return true;
+        }
+        const vec2<int> at = CellOf(world, *object);
+        Report("object " + std::to_string(n) + " " + std::to_string(at.x) + " " + std::to_string(at.y) +
+               (object->resting ? " resting" : " moving"));
+    } else if (std::sscanf(command.c_str(), "cast %63s", name) == 1) {
+        const int scroll = world.FindResourceIndex(HashStringBase<32>(name));
+        game.maxMana = game.mana = 1000.0f;
+        if (scroll >= 0) game.CastSpell(world.trackedCell, scroll);
+        const int paid = static_cast<int>(1000.0f - game.mana);
+        Report(std::string("cast ") + name + " " + (paid > 0 ? std::to_string(paid) : std::string("failed")));
+    } else if (std::sscanf(command.c_str(), "totals %d", &n) == 1) {
+        if (n < 0 || n >= MATCH_TOTAL_COUNT) {
+            Report("fail no totals");
+            return true;
+        }
+        Report("totals " + std::to_string(n) + " " + std::to_string(static_cast<int>(MatchTotals.own[n])) + " " +
+               std::to_string(static_cast<int>(MatchTotals.opponent[n])));
+    } else if (command == "rows") {
+        const EndNetGameDialog* dialog = game.endNetGameDialog.Get();
+        if (!dialog) {
+            Report("rows none");
+            return true;
+        }
+        std::string line = "rows " + std::to_string(dialog->step);
+        for (const engLayoutObject* rows : {dialog->ownRows, dialog->opponentRows})
+            for (int row = 0; row < EndNetGameDialog::ROW_COUNT; ++row) {
+                const engLayoutObject* entry = rows ? rows->GetChild(row) : nullptr;
+                const auto* text = entry ? dynamic_cast<const engLayoutText*>(entry->GetChild(1)) : nullptr;
+                std::string shown;
+                for (const wchar_t* c = text ? text->GetArgument(1) : L""; c && *c; ++c) shown += static_cast<char>(*c);
+                line += " " + (shown.empty() ? std::string("-") : shown);
+            }
+        Report(line);
     } else if (std::sscanf(command.c_str(), "countdown %d", &n) == 1) {
         Report("countdown " + std::to_string(static_cast<int>(lobby.returnCountdown)));
         if (lobby.returnCountdown > static_cast<float>(n)) lobby.returnCountdown = static_cast<float>(n);

@@ -17,13 +17,20 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ProgramRun.h"
 #include "TestSupport.h"
 
 namespace {
+
+// The result dialog's rows, and the row of the spell energy among them.
+constexpr int kResultRows = 6;
+constexpr int kSpellEnergy = 5;
 
 // A child of the peer program, talking over a socket pair.
 class PeerProcess {
@@ -113,17 +120,23 @@ public:
         Send("buildings");
         return std::sscanf(WaitFor("buildings ", 5.0).c_str(), "buildings %d %d", &own, &copies) == 2;
     }
-    // "dwarves OWN REMOTE" once the other side's dwarves are here.
-    bool SeesDwarves(int own, int remote, double seconds) {
+    // Asks the command until its answer (the line that starts with the
+    // command and a space) is accepted, within the seconds.
+    bool AskUntil(const std::string& command, double seconds, const std::function<bool(const std::string&)>& accepted) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        int o = 0, r = 0;
         while (std::chrono::steady_clock::now() < end) {
-            Send("dwarves");
-            if (std::sscanf(WaitFor("dwarves ", 5.0).c_str(), "dwarves %d %d", &o, &r) == 2 && o >= own && r >= remote)
-                return true;
-            usleep(100000);
+            Send(command);
+            if (accepted(WaitFor(command + " ", 5.0))) return true;
+            usleep(50000);
         }
         return false;
+    }
+    // "dwarves OWN REMOTE" once the other side's dwarves are here.
+    bool SeesDwarves(int own, int remote, double seconds) {
+        return AskUntil("dwarves", seconds, [&](const std::string& line) {
+            int o = 0, r = 0;
+            return std::sscanf(line.c_str(), "dwarves %d %d", &o, &r) == 2 && o >= own && r >= remote;
+        });
     }
     // Cuts the return countdown once it runs; what it stood at, or -1 when
     // it did not start within the seconds.
@@ -135,6 +148,30 @@ public:
             usleep(50000);
         }
         return -1;
+    }
+    // Whether the match totals of the index come to own and opponent
+    // within the seconds.
+    bool HasTotals(int index, int own, int opponent, double seconds) {
+        return AskUntil("totals " + std::to_string(index), seconds, [&](const std::string& line) {
+            int o = -1, p = -1;
+            return std::sscanf(line.c_str(), "totals %*d %d %d", &o, &p) == 2 && o == own && p == opponent;
+        });
+    }
+    // The texts of the result dialog's rows, this side's then the
+    // opponent's, once all of them have counted; empty when the dialog did
+    // not get there within the seconds.
+    std::vector<std::string> CountedRows(double seconds) {
+        std::vector<std::string> rows;
+        const bool counted = AskUntil("rows", seconds, [&rows](const std::string& line) {
+            std::istringstream words(line);
+            std::string head;
+            int step = -1;
+            words >> head >> step;
+            rows.clear();
+            for (std::string w; words >> w;) rows.push_back(w);
+            return step >= kResultRows && rows.size() == 2u * kResultRows;
+        });
+        return counted ? rows : std::vector<std::string>();
     }
     void Kill() {
         if (pid <= 0) return;
@@ -186,6 +223,47 @@ void DigIsSeenOnTheOther(PeerProcess& finder, PeerProcess& digger) {
     EXPECT_TRUE(finder.BecomesEmpty(x, y, 5.0)) << "the dig reached the other side\n" << story();
 }
 
+using GridCell = std::pair<int, int>;
+
+// Asks until the object (or the copy) lies still in a cell that the test
+// accepts, within the seconds; at holds the cell it was last seen in.
+bool LiesStill(PeerProcess& side, int id, GridCell& at, double seconds,
+               const std::function<bool(int, int)>& accepted = [](int, int) { return true; }) {
+    return side.AskUntil("object " + std::to_string(id), seconds, [&](const std::string& line) {
+        char state[16] = {};
+        int x = 0, y = 0;
+        if (std::sscanf(line.c_str(), "object %*d %d %d %15s", &x, &y, state) != 3) return false;
+        at = {x, y};
+        return std::string(state) == "resting" && accepted(x, y);
+    });
+}
+
+// An object the owner drops falls and comes to rest; the other side's copy
+// lies in the same cell. Then the owner lifts it aside and it falls again:
+// only the motion correction of its landing moves the copy there, since
+// the copy rests where it lay.
+void DroppedObjectLandsAlikeOnTheOther(PeerProcess& owner, PeerProcess& other) {
+    const auto story = [&] { return owner.Lines() + owner.Errors() + other.Lines() + other.Errors(); };
+    owner.Send("drop stone");
+    int id = 0, x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(owner.WaitFor("dropped ", 5.0).c_str(), "dropped %d %d %d", &id, &x, &y), 3) << story();
+    GridCell landed;
+    ASSERT_TRUE(LiesStill(owner, id, landed, 30.0)) << "the drop comes to rest\n" << story();
+    GridCell copy{-1, -1};
+    EXPECT_TRUE(LiesStill(other, id, copy, 30.0, [&](int cx, int cy) { return GridCell{cx, cy} == landed; }))
+        << "the copy lies at " << landed.first << "," << landed.second << " too\n" << story();
+
+    owner.Send("throw " + std::to_string(id) + " 3");
+    ASSERT_EQ(std::sscanf(owner.WaitFor("thrown ", 5.0).c_str(), "thrown %*d %d %d", &x, &y), 2) << story();
+    ASSERT_NE(x, landed.first);
+    GridCell again;
+    ASSERT_TRUE(LiesStill(owner, id, again, 30.0, [&](int cx, int) { return cx != landed.first; }))
+        << "the lifted object lands in another column\n" << story();
+    EXPECT_TRUE(LiesStill(other, id, copy, 30.0, [&](int cx, int cy) { return GridCell{cx, cy} == again; }))
+        << "the copy follows to " << again.first << "," << again.second << "; it was at " << copy.first << ","
+        << copy.second << "\n" << story();
+}
+
 TEST(TwoProcessMatchTest, AJoinedProcessPlaysTheHostsWorldAndEachDigReachesTheOther) {
     testsupport::TempDir hostFolder, joinFolder;
     const std::string port = DiscoveryPort(0);
@@ -212,6 +290,9 @@ TEST(TwoProcessMatchTest, AJoinedProcessPlaysTheHostsWorldAndEachDigReachesTheOt
     // that the joined side finds.
     DigIsSeenOnTheOther(host, join);
     DigIsSeenOnTheOther(join, host);
+
+    // What the host drops and moves lies alike on the joined side.
+    DroppedObjectLandsAlikeOnTheOther(host, join);
 
     // The joined process dies: the host loses it and shows the banner.
     join.Kill();
@@ -344,6 +425,15 @@ TEST(TwoProcessMatchTest, ACompetitiveMatchEndsWithOneSidesDefeatAndTheOthersVic
     PeerProcess& host = *pair.host;
     PeerProcess& client = *pair.client;
 
+    // Each side casts a spell: its mana counts in its own spell energy, and
+    // each side's figure reaches the other before the match ends.
+    const int hostPaid = host.Ask("cast rain_scroll", "cast rain_scroll", 0);
+    const int clientPaid = client.Ask("cast rain_scroll", "cast rain_scroll", 0);
+    ASSERT_GT(hostPaid, 0) << pair.Story();
+    ASSERT_GT(clientPaid, 0) << pair.Story();
+    EXPECT_TRUE(host.HasTotals(kSpellEnergy, hostPaid, clientPaid, 20.0)) << pair.Story();
+    EXPECT_TRUE(client.HasTotals(kSpellEnergy, clientPaid, hostPaid, 20.0)) << pair.Story();
+
     // The client gives up: its defeat reaches the host as message 52.
     client.Send("signal i_defeat");
     EXPECT_TRUE(client.Saw("mode 1 result 1", 5.0)) << pair.Story();
@@ -354,9 +444,18 @@ TEST(TwoProcessMatchTest, ACompetitiveMatchEndsWithOneSidesDefeatAndTheOthersVic
     EXPECT_TRUE(host.Saw("result dialog", 10.0)) << pair.Story();
 
     // The match is over for both: the five minutes of a lost partner start,
-    // cut short here, and each side shows its result.
-    EXPECT_GT(host.CutCountdown(1, 15.0), 290) << pair.Story();
-    EXPECT_GT(client.CutCountdown(1, 15.0), 290) << pair.Story();
+    // cut short here (to a minute, time enough for the result's rows).
+    EXPECT_GT(host.CutCountdown(60, 15.0), 290) << pair.Story();
+    EXPECT_GT(client.CutCountdown(60, 15.0), 290) << pair.Story();
+    // Once the result's rows have counted up, the spell energy's row reads
+    // what each side spent.
+    const std::vector<std::string> rows = host.CountedRows(60.0);
+    ASSERT_EQ(rows.size(), 2u * kResultRows) << pair.Story();
+    EXPECT_EQ(rows[kSpellEnergy], std::to_string(hostPaid)) << pair.Story();
+    EXPECT_EQ(rows[kResultRows + kSpellEnergy], std::to_string(clientPaid)) << pair.Story();
+
+    // The minute is cut short too, and each side shows its result.
+    for (PeerProcess* side : {&host, &client}) EXPECT_LE(side->Ask("countdown 1", "countdown"), 60) << pair.Story();
     EXPECT_TRUE(host.Saw("shown YouWin", 30.0)) << pair.Story();
     EXPECT_TRUE(client.Saw("shown YouDefeat", 30.0)) << pair.Story();
     pair.CameHome(host, 0);
