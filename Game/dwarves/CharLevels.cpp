@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <sstream>
+#include <string>
 
 #include "IEngine.h"
 #include "data/BlockType.h"
@@ -176,8 +177,11 @@ void CharLevels::LevelUp(int amount) {
         if (level >= 14) OnlineAchievements::Unlock(26, "ACH_HEAD_OF_CLAN", false);
     }
 
-    if (level != oldLevel)
+    if (level != oldLevel) {
+        engLog::Instance()->Write(
+            engLog::Message(engLog::LEVEL_PLAIN, "The clan reached level " + std::to_string(level) + "."));
         if (AIManager* board = AIManager::PeekInstance()) board->OnClanLevelChanged(oldLevel, level);
+    }
 
     FastPanelDialog* hud = Hud();
     if (leveled) {

@@ -3,6 +3,7 @@
 // and the start of the eat job.
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "data/Config.h"
@@ -11,6 +12,7 @@
 #include "dwarves/AIManager.h"
 #include "dwarves/Affects.h"
 #include "dwarves/Worker.h"
+#include "framework/core/engLog.h"
 #include "net/OnlineAchievements.h"
 #include "objects/DynamicEntity.h"
 #include "session/AnimationEntity.h"
@@ -209,6 +211,7 @@ void Worker::Eat(int resourceIndex) {
     // 6.
     ShowInHands(*this, resource);
     if (Sounds* sounds = Sounds::PeekInstance()) sounds->PlayByName("gnome_eat", position);
+    engLog::Instance()->Write(engLog::Message(engLog::LEVEL_PLAIN, "Ate " + std::string(resource.name.c_str()) + "."));
 }
 
 int Worker::CountRecentVariety() const {

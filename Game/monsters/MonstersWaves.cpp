@@ -68,6 +68,10 @@ void CountUp(int32_t& counter) {
     if (counter < std::numeric_limits<int32_t>::max()) ++counter;
 }
 
+// The wave's course in the player's log: when it comes, which of its
+// monsters are killed, how it ends.
+void LogWave(const std::string& line) { engLog::Instance()->Write(engLog::Message(engLog::LEVEL_PLAIN, line)); }
+
 bool RefuseWaves(const std::string& why) {
     engLog::Instance()->Write(engLog::Message(engLog::LEVEL_ERROR, "MonstersWaves::Load() " + why));
     return false;
@@ -127,7 +131,10 @@ void MonstersWaves::StartCountdown() {
 void MonstersWaves::Update(float dt) {
     const World* world = CurrentWorld;
     const int phase = world ? world->dayPhase : 0;
-    if (!portals.empty() && phase == 0) Finish();
+    if (!portals.empty() && phase == 0) {
+        LogWave("The wave ended at daybreak.");
+        Finish();
+    }
     if (!spawnQueue.empty()) {
         if (phase != 2 && phase != 3)
             spawnQueue.clear();
@@ -224,6 +231,7 @@ void MonstersWaves::UpdateState(float dt) {
                     CharLevels* clan = CharLevels::Instance();
                     clan->LevelUp(clan->level * clan->level * 100);
                     if (AIManager* board = AIManager::PeekInstance()) board->WaveReaction();
+                    LogWave("The wave ended: won.");
                     Finish();
                     if (g_Engine) g_Engine->NotifySignificantEvent();
                 }
@@ -232,7 +240,10 @@ void MonstersWaves::UpdateState(float dt) {
             }
             break;
         case RETREAT:
-            if (countdown <= 0.0f || monsters.empty()) Finish();
+            if (countdown <= 0.0f || monsters.empty()) {
+                LogWave("The wave ended: the monsters withdrew.");
+                Finish();
+            }
             break;
         default:
             break;
@@ -264,6 +275,8 @@ void MonstersWaves::DropInactive() {
             ++i;
             continue;
         }
+        if (monsters[i] && monsters[i]->IsDeadOrDying())
+            LogWave("A wave's " + std::string(monsters[i]->name.c_str()) + " was killed.");
         monsters[i] = monsters.back();
         monsters.pop_back();
         CountUp(kills);
@@ -287,6 +300,7 @@ void MonstersWaves::Launch() {
     ShowBar(-1.0f, 1.0f, true);
 
     const int size = ComputeWaveSize();
+    LogWave("A wave of strength " + std::to_string(size) + " began.");
     int per = static_cast<int>((config->nighttime - 10.0f) / 3.0f);
     if (LevelConfig::Instance()->underground) per /= 3;
     int count = per > 0 ? static_cast<int>(std::ceil(static_cast<float>(size) / static_cast<float>(per))) : 1;

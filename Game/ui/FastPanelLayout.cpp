@@ -3,6 +3,7 @@
 // routing, and the small visibility and speed operations.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "IEngine.h"
 #include "creatures/AI.h"
@@ -13,6 +14,7 @@
 #include "framework/core/GlobalObjects.h"
 #include "framework/core/StringHelpers.h"
 #include "framework/core/TimerManager.h"
+#include "framework/core/engLog.h"
 #include "framework/core/engTimer.h"
 #include "framework/media/Matrix3.h"
 #include "framework/media/engParticleEmitterRef.h"
@@ -499,6 +501,9 @@ void FastPanelDialog::ChangeSpeed() {
     else if (speed == 2.0f)
         speed = 1.0f;
     UpdateSpeedButtons();
+    char line[32];
+    std::snprintf(line, sizeof line, "Game speed %gx.", static_cast<double>(game->selectedSpeed));
+    engLog::Instance()->Write(engLog::Message(engLog::LEVEL_PLAIN, line));
 }
 
 void FastPanelDialog::UpdateSpeedButtons() {

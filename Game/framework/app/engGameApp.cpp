@@ -179,7 +179,11 @@ void engGameApp::RegisterCallbacksAndOptions() {
         } else if (Same(name, L"-noatlas")) {
             g_Engine->SetOption(IEngine::OPTION_NO_ATLAS, 1);
         } else if (Same(name, L"-pak")) {
-            FileSystemHelper::Instance()->MountArchive(value);
+            if (!FileSystemHelper::Instance()->MountArchive(value)) {
+                std::string text = "The archive '%1' given by '-pak' cannot be mounted";
+                FormatArg(text, TextConverter::Instance()->WideToUtf8(value.c_str()));
+                Warn(text);
+            }
         } else if (Same(name, L"-novsync")) {
             g_Engine->SetOption(IEngine::OPTION_VSYNC, 0);
         } else if (Same(name, L"-res")) {

@@ -1,7 +1,7 @@
 // A campaign played through the real program as a new player plays it: a
 // fresh profile, the main menu, a new campaign on planet 1, the tutorial's
-// first words, cells dug where the screen shows ground, saved on quit and
-// continued. Every step waits on the game's own account of it -- its log,
+// first words, the game sped up with the panel's button, cells dug where
+// the screen shows ground, saved on quit and continued. Every step waits on the game's own account of it -- its log,
 // its save, what the window shows -- never on a clock.
 #include <gtest/gtest.h>
 
@@ -24,6 +24,7 @@
 #include "ProgramWindow.h"
 #include "ScriptedProgram.h"
 #include "SourceText.h"
+#include "TestSupport.h"
 #include "data/LevelConfig.h"
 #include "session/GameSaveHeader.h"
 
@@ -182,6 +183,47 @@ Condition ClickedUntilLogged(const std::string& line, int x, int y) {
             }};
 }
 
+// The condition, keeping the window in the gallery once it holds.
+Condition Pictured(const std::string& picture, Condition inner) {
+    return {inner.what, [picture, inner](ScriptedProgram& program) {
+                if (!inner.met(program)) return false;
+                const Screenshot shot = program.Pixels();
+                WriteGalleryPicture(picture, shot.width, shot.height, [&shot](int x, int y) { return shot.At(x, y); });
+                return true;
+            }};
+}
+
+// The panel's speed button, pressed until the game runs at twice its speed
+// (each press goes one speed on: 1, 1.5, 2): a press at a time, the next
+// once the game logged the last, or when the last seems lost.
+Condition DoubleSpeed() {
+    struct Presses {
+        WindowPoint button;
+        size_t made = 0;
+        int waited = 0;
+    };
+    auto presses = std::make_shared<Presses>();
+    return {"the log line \"Game speed 2x.\" after presses of the speed button", [presses](ScriptedProgram& program) {
+                const std::string log = program.Log();
+                if (Occurrences(log, "Game speed 2x.") > 0) return true;
+                if (presses->button.x < 0) {
+                    const auto [width, height] = program.WindowSize();
+                    if (width <= 0) return false;
+                    DialogPoints points(width, height);
+                    presses->button = points.Centre("ui_game", "change_sp");
+                    if (presses->button.x < 0) return false;
+                }
+                const size_t seen = Occurrences(log, "Game speed ");
+                if (seen >= presses->made || ++presses->waited >= 40) {
+                    program.Input().Focus();
+                    program.Input().Click(presses->button.x, presses->button.y);
+                    presses->made = seen + 1;
+                    presses->waited = 0;
+                }
+                return false;
+            }};
+}
+
 // The cells of the log's "Dug <block> at x,y." lines.
 std::set<std::pair<int, int>> DugCells(const std::string& log) {
     std::set<std::pair<int, int>> cells;
@@ -212,11 +254,12 @@ std::vector<Step> FirstMinutes(std::set<std::string>* digs) {
     // closes it, in the sky away from the cells.
     steps.push_back({"the tutorial's greeting", {Logged("Tutorial: start."), GroundShown()}, Nothing()});
     steps.push_back({"the greeting closed", {ClickedUntilLogged("Tutorial: start done.", 20, 20)}, Nothing()});
+    steps.push_back({"the game at twice its speed", {DoubleSpeed()}, Nothing()});
     auto ground = std::make_shared<GroundWatch>();
     Step marked{"the cells marked where ground shows", {GroundSettled(ground)}, ClickSettledGround(ground)};
     marked.mostLooks = 1200;
     steps.push_back(marked);
-    Step dug{"five cells dug", {Logged("Dug ", kDigs)}, Nothing()};
+    Step dug{"five cells dug", {Pictured("playthrough-first-minutes", Logged("Dug ", kDigs))}, Nothing()};
     // A dwarf walks to each and digs it.
     dug.mostLooks = 2400;
     steps.push_back(dug);
@@ -230,6 +273,7 @@ std::vector<Step> FirstMinutes(std::set<std::string>* digs) {
 }
 
 // A new player's first minutes on planet 1: the tutorial greets the clan,
+// the player sets the game to twice its speed with the panel's button,
 // five cells of ground are dug where the player clicked, the game is saved
 // on quit and continued into the same world, which is not made anew.
 // Each new campaign makes its own map, and on some a dig cannot be done as
@@ -257,6 +301,10 @@ TEST_F(PlayThroughProgram, AFreshProfileStartsPlanetOneDigsFiveCellsSavesAndCont
         EXPECT_EQ(outcome.done, steps.size());
         EXPECT_EQ(outcome.status, 0);
         EXPECT_GE(DugCells(log).size(), static_cast<size_t>(kDigs)) << log;
+        // The speed button went round to twice the speed, a press a speed.
+        const size_t faster = log.find("Game speed 1.5x.\n");
+        ASSERT_NE(faster, std::string::npos) << log;
+        EXPECT_NE(log.find("Game speed 2x.\n", faster), std::string::npos) << log;
         // Continued, not made again: the map was made once.
         EXPECT_EQ(Occurrences(log, "Generate new map..\n"), 1u) << log;
         bool read = false;

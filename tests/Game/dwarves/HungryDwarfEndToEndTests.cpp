@@ -3,6 +3,7 @@
 // through the real game frame (1/60 s) and its own needs.
 #include <gtest/gtest.h>
 
+#include "LogLines.h"
 #include "PlayingGameFixture.h"
 #include "data/BlockType.h"
 #include "data/PropertyKeywords.h"
@@ -53,6 +54,7 @@ TEST_F(HungryDwarfTest, AHungryDwarfWalksToTheTableAndEats) {
     ASSERT_TRUE(w.PutResourceOnTable(table, bread));
     DynamicEntity* portion = w.dynamicObjects.back().Get();
 
+    testsupport::LogLines log;
     dwarf->food = 2.9f;
     bool walked = false;
     for (int frames = 0; frames < 1200 && dwarf->foodHistory.empty(); ++frames) {
@@ -61,6 +63,9 @@ TEST_F(HungryDwarfTest, AHungryDwarfWalksToTheTableAndEats) {
     }
     ASSERT_EQ(dwarf->foodHistory.size(), 1u) << "the dwarf did not eat";
     EXPECT_EQ(dwarf->foodHistory[0], bread);
+    // The player's log says what was eaten, once.
+    EXPECT_EQ(log.CountContaining(L"Ate bun."), 1u);
+    EXPECT_TRUE(log.Has(L"Ate bun.", engLog::LEVEL_PLAIN));
     EXPECT_TRUE(walked) << "it ate without walking to the table";
     EXPECT_LE(std::abs(dwarf->GetCell().x - table.x), 1);
     EXPECT_GT(dwarf->food, 7.0f) << "bread fills 5";

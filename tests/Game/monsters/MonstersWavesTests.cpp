@@ -13,6 +13,7 @@
 
 #include "AgentFixtures.h"
 #include "CreatureSectionKit.h"
+#include "LogLines.h"
 #include "PlacedWorker.h"
 #include "SaveTestKit.h"
 #include "creatures/Creature.h"
@@ -496,7 +497,10 @@ TEST_F(WaveTest, AForcedCountdownLaunchesByNightButNotOnVeryEasyNorInMultiplayer
         waves->active = true;
         waves->countdown = 0.0f;
         waves->state = MonstersWaves::COUNTDOWN;
+        testsupport::LogLines log;
         waves->Update(kWaveFrame);
+        // The player's log tells of a launch, and only of one.
+        EXPECT_EQ(log.CountContaining(L"A wave of strength "), c.launches ? 1u : 0u);
         EXPECT_EQ(waves->active, c.activeAfter);
         EXPECT_EQ(waves->state, c.launches ? MonstersWaves::LAUNCHED : MonstersWaves::COUNTDOWN);
         EXPECT_EQ(waves->portals.empty(), !c.launches);
@@ -695,17 +699,22 @@ TEST_F(WaveTest, AClearedWaveIsWonFiveSecondsLater) {
     WavePortal portal;
     portal.cell = vec2<int>(25, 7);
     waves->portals = {portal};
+    testsupport::LogLines log;
     waves->Update(kWaveFrame);
     EXPECT_FLOAT_EQ(waves->victoryTimer, 5.0f);
     last->Die();
     waves->Update(kWaveFrame);
     EXPECT_TRUE(waves->monsters.empty());
     EXPECT_EQ(waves->kills, 4);
+    EXPECT_EQ(log.CountContaining(L"A wave's zombie was killed."), 1u);
     for (int i = 0; i < 290; ++i) waves->Update(kWaveFrame);
     EXPECT_EQ(waves->state, MonstersWaves::ATTACK);
     EXPECT_EQ(clan->experience, 0);
+    EXPECT_EQ(log.CountContaining(L"The wave ended"), 0u);
     for (int i = 0; i < 20 && waves->state == MonstersWaves::ATTACK; ++i) waves->Update(kWaveFrame);
     EXPECT_EQ(clan->experience, 900);
+    EXPECT_EQ(log.CountContaining(L"The wave ended"), 1u);
+    EXPECT_TRUE(log.Has(L"The wave ended: won.", engLog::LEVEL_PLAIN));
     // The dwarves cheer, the portals close and the next countdown runs.
     EXPECT_EQ(AIManager::Instance()->workers[0]->state, AIAction::WaveAlert);
     EXPECT_TRUE(waves->portals.empty());
@@ -764,6 +773,7 @@ TEST_F(WaveTest, AtTheEndOfTheNightTheSurvivorsMakeForTheNearestPortalAndDieWhen
     Ref<Creature> dead = Beast("zombie", 0x8C03, vec2<int>(20, 7));
     dead->Die();
     waves->monsters = {a, b, dead};
+    testsupport::LogLines log;
     waves->Update(kWaveFrame);
     EXPECT_EQ(waves->state, MonstersWaves::RETREAT);
     EXPECT_FLOAT_EQ(waves->countdown, 20.0f);
@@ -773,6 +783,7 @@ TEST_F(WaveTest, AtTheEndOfTheNightTheSurvivorsMakeForTheNearestPortalAndDieWhen
     // Inactive monsters leave the list and count as slain.
     EXPECT_EQ(waves->monsters.size(), 2u);
     EXPECT_EQ(waves->kills, 1);
+    EXPECT_EQ(log.CountContaining(L"A wave's zombie was killed."), 1u);
     // The portals opened in that frame; day ends the wave: the survivors
     // die, the portal objects go.
     EXPECT_EQ(Portals().size(), 3u);
@@ -781,6 +792,10 @@ TEST_F(WaveTest, AtTheEndOfTheNightTheSurvivorsMakeForTheNearestPortalAndDieWhen
     EXPECT_TRUE(waves->monsters.empty());
     EXPECT_EQ(a->state, AIAction::Dead);
     EXPECT_EQ(b->state, AIAction::Dead);
+    // Ended by the day, not won; the survivors expired, none was killed.
+    EXPECT_EQ(log.CountContaining(L"The wave ended"), 1u);
+    EXPECT_TRUE(log.Has(L"The wave ended at daybreak.", engLog::LEVEL_PLAIN));
+    EXPECT_EQ(log.CountContaining(L" was killed."), 1u);
     EXPECT_FALSE(waves->IsWaveUnderway());
     EXPECT_TRUE(Portals().empty());
 }
@@ -833,8 +848,14 @@ TEST_F(WaveTest, WithNoDwarfLeftTheMonstersRetreat) {
     waves->state = MonstersWaves::ATTACK;
     waves->countdown = 50.0f;
     waves->monsters = {Beast("zombie", 0x8C03, vec2<int>(12, 7))};
+    testsupport::LogLines log;
     waves->Update(kWaveFrame);
     EXPECT_EQ(waves->state, MonstersWaves::RETREAT);
+    // The retreat's time out ends the wave, lost.
+    for (int i = 0; i < 3000 && waves->state == MonstersWaves::RETREAT; ++i) waves->Update(kWaveFrame);
+    EXPECT_EQ(waves->state, MonstersWaves::COUNTDOWN);
+    EXPECT_EQ(log.CountContaining(L"The wave ended"), 1u);
+    EXPECT_TRUE(log.Has(L"The wave ended: the monsters withdrew.", engLog::LEVEL_PLAIN));
 }
 
 // ---- The save block ----

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "LogLines.h"
 #include "PlayingGameFixture.h"
 #include "data/LevelConfig.h"
 #include "dwarves/CharLevels.h"
@@ -39,9 +40,14 @@ TEST_F(WaveVictoryLevels, AWaveWonRaisesTheClanOneLevelFromAnywhereInItsLevel) {
             waves->countdown = 1000.0f;
             waves->monsters.clear();
             waves->victoryTimer = MonstersWaves::VICTORY_DELAY;
+            testsupport::LogLines log;
             for (int frames = 0; frames < 60 * 10 && waves->state == MonstersWaves::ATTACK; ++frames) Step(1);
             ASSERT_NE(waves->state, MonstersWaves::ATTACK) << "the wave was not won";
             EXPECT_EQ(clan->level, level + 1);
+            // The player's log: the win, then the one level it brought.
+            EXPECT_EQ(log.CountContaining(L"The wave ended: won."), 1u);
+            EXPECT_EQ(log.CountContaining(L"The clan reached level "), 1u);
+            EXPECT_EQ(log.CountContaining(L"The clan reached level " + std::to_wstring(level + 1) + L"."), 1u);
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "IEngine.h"
+#include "LogLines.h"
 #include "PlayingGameFixture.h"
 #include "SessionFixtures.h"
 #include "data/Config.h"
@@ -112,17 +113,22 @@ TEST_F(FastPanelTest, SpeedCyclesAndOnlyAFasterSpeedBlinks) {
         float before;
         float after;
         bool sp15, sp2, blinking;
+        const wchar_t* logged;
     } cases[] = {
-        {1.0f, 1.5f, true, false, true},
-        {1.5f, 2.0f, false, true, true},
-        {2.0f, 1.0f, false, false, false},
-        {1.25f, 1.25f, false, false, true},
+        {1.0f, 1.5f, true, false, true, L"Game speed 1.5x."},
+        {1.5f, 2.0f, false, true, true, L"Game speed 2x."},
+        {2.0f, 1.0f, false, false, false, L"Game speed 1x."},
+        {1.25f, 1.25f, false, false, true, L"Game speed 1.25x."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.before);
         game->selectedSpeed = c.before;
+        testsupport::LogLines log;
         panel->ChangeSpeed();
         EXPECT_EQ(game->selectedSpeed, c.after);
+        // The player's log names the speed the button left.
+        EXPECT_EQ(log.CountContaining(L"Game speed "), 1u);
+        EXPECT_TRUE(log.Has(c.logged, engLog::LEVEL_PLAIN));
         EXPECT_EQ(Visible("sp15"), c.sp15);
         EXPECT_EQ(Visible("sp2"), c.sp2);
         engTimer* blink = Blink();

@@ -365,6 +365,20 @@ TEST(AppBase, CommandLineOptions) {
     }
 }
 
+// An archive the engine cannot mount is named in the log, and the program
+// goes on without it.
+TEST(AppBase, AnArchiveGivenThatCannotBeMountedIsNamedInTheLog) {
+    AppWorld w;
+    w.engine.strings[IEngine::STRING_COMMAND_LINE] = L"tolvane -pak:gone/more.pak -console";
+    w.engine.SetResult("AddArchive", 0);
+    LogCapture log;
+    w.app->RegisterCallbacksAndOptions();
+    EXPECT_TRUE(log.Has(L"The archive 'gone/more.pak' given by '-pak' cannot be mounted", engLog::LEVEL_WARNING));
+    EXPECT_EQ(w.engine.options[IEngine::OPTION_CONSOLE], 1);
+    w.app.reset();
+    engLog::ClearInstance();
+}
+
 TEST(AppBase, MobileWithoutValueKeepsAPhonesDeviceClass) {
     RecordingEngineBinding binding;
     binding.engine.intValues[IEngine::VALUE_DEVICE_CLASS] = 1;
