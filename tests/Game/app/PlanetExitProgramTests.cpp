@@ -61,8 +61,6 @@ struct ExitPlan {
     std::vector<std::vector<Drag>> pieces;
     // The portal once a delivery has centred the view on it.
     WindowPoint portal;
-    int windowWidth = 0;
-    int windowHeight = 0;
     std::string failure;
 };
 
@@ -78,8 +76,6 @@ WindowPoint PointOf(const engLayoutObject* object) {
 // the program will draw them.
 ExitPlan StageTheExit(const std::string& userFolder, int width, int height) {
     ExitPlan plan;
-    plan.windowWidth = width;
-    plan.windowHeight = height;
     gametest::PlayingGame staging;
     staging.engine->SetFakeDesktop(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 24);
     const std::string stagingUser = staging.dir.path() + "/xdg/Quillmoss/Tolvane";
@@ -169,6 +165,22 @@ ExitPlan StageTheExit(const std::string& userFolder, int width, int height) {
     return plan;
 }
 
+// The planet choice's golden padlock in the middle of planet 2's sands,
+// above the window's middle: the planet has slid in and its padlock has not
+// faded yet.
+bool PadlockOverTheDesert(const Screenshot& shot) {
+    int gold = 0, sand = 0;
+    for (int y = shot.height * 2 / 5 - 90; y <= shot.height * 2 / 5 + 90; ++y)
+        for (int x = shot.width / 2 - 90; x <= shot.width / 2 + 90; ++x) {
+            const uint32_t c = shot.At(x, y);
+            const int r = static_cast<int>((c >> 16) & 0xFF), g = static_cast<int>((c >> 8) & 0xFF),
+                      b = static_cast<int>(c & 0xFF);
+            gold += r >= 230 && g >= 180 && g <= 205 && b <= 80 ? 1 : 0;
+            sand += r >= 190 && g >= 150 && g < r && b >= 90 && b < g ? 1 : 0;
+        }
+    return gold >= 600 && sand >= 3000;
+}
+
 // The line is logged; until it is, a click at the point now and then, as a
 // player clicks again when a click did not take.
 Condition ClickedUntil(const std::string& line, WindowPoint at) {
@@ -196,7 +208,7 @@ std::vector<uint32_t> PixelsAround(const Screenshot& shot, WindowPoint at) {
 }
 
 // The window's pixels around the point stood still over several looks: a
-// dialog's opening or a planet's slide has played out.
+// dialog's opening has played out.
 Condition StoodStill(const std::string& what, WindowPoint at) {
     auto last = std::make_shared<std::vector<uint32_t>>();
     auto same = std::make_shared<int>(0);
@@ -313,12 +325,10 @@ std::vector<Step> ThroughTheExit(const ExitPlan& plan) {
     // The passage plays for up to 17 s of the game's time.
     passage.mostLooks = 1200;
     steps.push_back(passage);
-    steps.push_back({"planet 2 open on the planet choice",
-                     {TextDrawn("planet 2's \"start\", enabled", PlanetChoice, "start_text", kEnabledStart)},
-                     Nothing()});
-    // The picture once the planet has slid in.
-    steps.push_back({"planet 2 in place",
-                     {StoodStill("the planet", {plan.windowWidth / 2, plan.windowHeight * 2 / 5})},
+    // Its padlock opens over it for a moment: the picture then.
+    steps.push_back({"planet 2 open on the planet choice, its padlock opening",
+                     {TextDrawn("planet 2's \"start\", enabled", PlanetChoice, "start_text", kEnabledStart),
+                      Shows("the padlock over the desert planet", PadlockOverTheDesert)},
                      [](ScriptedProgram& program) {
                          const Screenshot shot = program.Pixels();
                          WriteGalleryPicture("planet-unlock", shot.width, shot.height,
