@@ -118,6 +118,8 @@ ExitPlan StageTheExit(const std::string& userFolder, int width, int height) {
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 
     if (game.hud && game.hud->GetLayout()) plan.storageButton = PointOf(game.hud->GetLayout()->FindObject("inventory"));
+    // As the program's first opening finds it.
+    InventoryDialog::currentTab = -1;
     game.ToggleInventoryDialog(true);
     staging.Step(180);
     if (!game.inventoryDialog || !game.inventoryDialog->GetLayout()) {
@@ -135,7 +137,7 @@ ExitPlan StageTheExit(const std::string& userFolder, int width, int height) {
         return plan;
     }
     plan.middleCell = PointOf(cells->GetChild(4));
-    // The program's storage opens on the tab it showed last.
+    // Later openings in the program show the tab it showed last.
     int shownTab = InventoryDialog::currentTab;
     std::set<int> wanted;
     for (const PortalPart& part : portal->parts) wanted.insert(part.resource);
