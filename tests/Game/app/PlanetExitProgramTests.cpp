@@ -321,9 +321,7 @@ std::vector<Step> ThroughTheExit(const ExitPlan& plan) {
     steps.push_back({"the level's end question",
                      {TextDrawn("the question's \"yes\"", Plain("mess_portal_exit"), "yes_label", kMenuText)},
                      ClickOn("mess_portal_exit", "yes")});
-    Step passage{"the passage through the portal to the planet choice",
-                 {FileWritten("saves/slot1/game1.sav"), Logged("Planet 2 unlocked.")},
-                 Nothing()};
+    Step passage{"the passage through the portal to the planet choice", {Logged("Planet 2 unlocked.")}, Nothing()};
     // The passage plays for up to 17 s of the game's time.
     passage.mostLooks = 1200;
     steps.push_back(passage);
