@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "IEngine.h"
 #include "data/PropertyKeywords.h"
@@ -187,10 +188,14 @@ void LevelPortal::InsertResource(int resource, const vec2<float>& dropPoint) {
         FadeIn(part.name + "_c");
         ThrowVisible(part.name, true);
     }
+    int inserted = 0;
     for (const PortalPart& part : parts) {
         ThrowVisible(part.name + "_c", part.inserted);
         complete = complete && part.inserted;
+        inserted += part.inserted ? 1 : 0;
     }
+    const std::string count = std::to_string(inserted) + " of " + std::to_string(parts.size());
+    engLog::Instance()->Write(engLog::Message(engLog::LEVEL_PLAIN, "Level portal: " + count + " parts in place."));
     if (complete) UnlockAchievement();
     // Shown again when the flight ends.
     ThrowVisible(item->partsComplete, false);

@@ -1,6 +1,7 @@
 // The Game's dialog openers, the dialogs that toggle each other, the level
 // callbacks that open dialogs, and the deferred HUD notices.
 #include <algorithm>
+#include <string>
 
 #include "creatures/AI.h"
 #include "creatures/IEnemyBase.h"
@@ -405,6 +406,7 @@ void Game::OnLevelFinished() {
         {44, "ACH_DUNGEON_KEEPER"},
     };
     const int part = header->currentPart;
+    LogInfo(("Level " + std::to_string(part) + " finished.").c_str());
     if (part >= 1 && part <= 4) OnlineAchievements::Unlock(achievements[part - 1].index, achievements[part - 1].name, false);
     YesNoDialog* dialog = part > 3 ? new YesNoDialog("mess_beta") : new PortalLeaveDialog();
     OpenInto(confirmDialog, dialog, mode, GameMode::LevelFinished);

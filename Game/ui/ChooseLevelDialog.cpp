@@ -1,6 +1,7 @@
 #include "ui/ChooseLevelDialog.h"
 
 #include <cmath>
+#include <string>
 
 #include "IEngine.h"
 #include "data/LevelConfig.h"
@@ -444,6 +445,8 @@ void ChooseLevelDialog::UnlockNextPlanet() {
     if (!levels[static_cast<size_t>(next)]->open && header && header->currentPart == header->highestPart + 1) {
         ++header->highestPart;
         if (Game* game = Game::PeekInstance()) game->SaveSlotInfo();
+        engLog::Instance()->Write(
+            engLog::Message(engLog::LEVEL_PLAIN, "Planet " + std::to_string(next + 1) + " unlocked."));
         auto* timer = new engCallMethodTimer<ChooseLevelDialog>(TIMER_NAME, this, &ChooseLevelDialog::OnNextPlanetTimer);
         timer->Start(kNextPlanetSeconds, 1, true);
         TimerManager::Instance()->AddTimer(timer);

@@ -42,15 +42,16 @@
 
 namespace gametest {
 
-class PlayingGameTest : public ::testing::Test {
-protected:
+// The game and its engine; a test makes one for its whole length through
+// PlayingGameTest, or one of its own for a stretch of it.
+class PlayingGame {
+public:
     static constexpr float FRAME = 1.0f / 60.0f;
 
-    PlayingGameTest() : PlayingGameTest(true) {}
     // With nullDevice false the game draws on a real OpenGL device (the
     // drawing tests; they need a display). A test of a changed copy of the
     // data names its main archive.
-    explicit PlayingGameTest(bool nullDevice, const std::string& mainPak = TOLVANE_MAIN_PAK)
+    explicit PlayingGame(bool nullDevice = true, const std::string& mainPak = TOLVANE_MAIN_PAK)
         : engine(testsupport::MakeEngineOverArchives(dir, mainPak, TOLVANE_LANG_PAK, nullDevice)),
           bound(engine.get()) {
         engLog::ClearInstance();
@@ -66,7 +67,7 @@ protected:
         g_ProfileAccess.currentSlot = [] { return &profileSlot; };
         profileSlot = -1;
     }
-    ~PlayingGameTest() override {
+    virtual ~PlayingGame() {
         // The dwarves and the orders hold one another; the board outlives
         // the game otherwise.
         if (AIManager* board = AIManager::PeekInstance()) {
@@ -192,6 +193,13 @@ protected:
     std::unique_ptr<engGameApp> app;
     std::unique_ptr<testsupport::LogLines> log;
     Game* game = nullptr;
+};
+
+class PlayingGameTest : public ::testing::Test, public PlayingGame {
+protected:
+    PlayingGameTest() : PlayingGame(true) {}
+    explicit PlayingGameTest(bool nullDevice, const std::string& mainPak = TOLVANE_MAIN_PAK)
+        : PlayingGame(nullDevice, mainPak) {}
 };
 
 }  // namespace gametest
