@@ -145,13 +145,14 @@ TEST_P(FirstWaveOnMap, ReachesTheDwarvesAndFightsThemBeforeDawn) {
 }
 
 // Every planet on the fixture's own seeds; the first planet's maps of other
-// seeds, where steps two cells high stand between many portals and homes;
-// the winter planet's, whose ice ponds lie round the home.
+// seeds, where steps two cells high stand between many portals and homes
+// (and on seed 8 the only way to the home swims across a pond); the winter
+// planet's, whose ice ponds lie round the home.
 INSTANTIATE_TEST_SUITE_P(CampaignPlanets, FirstWaveOnMap,
                          ::testing::Values(FirstWaveMap{1, 7, 11}, FirstWaveMap{2, 7, 11}, FirstWaveMap{3, 7, 11},
                                            FirstWaveMap{4, 7, 11}, FirstWaveMap{1, 1, 8}, FirstWaveMap{1, 2, 15},
-                                           FirstWaveMap{1, 3, 22}, FirstWaveMap{1, 9, 64}, FirstWaveMap{1, 13, 92},
-                                           FirstWaveMap{3, 1, 8}, FirstWaveMap{3, 2, 15}),
+                                           FirstWaveMap{1, 3, 22}, FirstWaveMap{1, 8, 57}, FirstWaveMap{1, 9, 64},
+                                           FirstWaveMap{1, 13, 92}, FirstWaveMap{3, 1, 8}, FirstWaveMap{3, 2, 15}),
                          [](const ::testing::TestParamInfo<FirstWaveMap>& info) {
                              return "Planet" + std::to_string(info.param.planet) + "Seed" +
                                     std::to_string(info.param.engineSeed);
