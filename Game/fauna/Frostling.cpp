@@ -170,10 +170,15 @@ void Frostling::UpdateByJob() {
         if (pathMan) {
             bool done = false;
             std::unique_ptr<PathStruct> found = pathMan->PollFront(done);
-            if (found)
+            if (found) {
                 GoToTarget();
-            else if (done)
+            } else if (done) {
+                // No way home: the idle frostling asks again once its retry
+                // time is over, not in the very next frames as a wanderer
+                // would.
+                SetJob(AIAction::None);
                 SetState(AIAction::None);
+            }
         } else {
             SetJob(AIAction::None);
             SetState(AIAction::None);

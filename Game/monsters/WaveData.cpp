@@ -59,12 +59,15 @@ struct WaveProbe {
     }
 };
 
-// Whether a skeleton coming out at the cell walks its way to the ground
-// under the target (a start cell may stand above it), without swimming.
-// The search starts at the cell itself, not at the probe's place.
-bool SkeletonReaches(const World& world, WaveProbe& probes, const vec2<int>& from, vec2<int> target) {
+enum class SkeletonWay { None, Swims, Dry };
+
+// How a skeleton coming out at the cell makes its way to the ground under
+// the target (a start cell may stand above it): dry, swimming on the way,
+// or not at all. The search starts at the cell itself, not at the probe's
+// place.
+SkeletonWay FindSkeletonWay(const World& world, WaveProbe& probes, const vec2<int>& from, vec2<int> target) {
     SkeletonCreature* probe = probes.Get(from);
-    if (!probe) return true;
+    if (!probe) return SkeletonWay::Dry;
     for (int fall = 0; fall < 8 && target.y + 1 < world.height && !probe->IsWalkableCell(target.x, target.y, true, true) &&
                        !world.IsBlocked(target.x, target.y + 1, false, false, target);
          ++fall)
@@ -83,13 +86,12 @@ bool SkeletonReaches(const World& world, WaveProbe& probes, const vec2<int>& fro
     }
     PathMaker::searchesThisFrame = thisFrame;
     PathMaker::searchesLastFrame = lastFrame;
-    if (!found) return false;
-    // A way through deep water drowns the column on it.
+    if (!found) return SkeletonWay::None;
     const Water* water = Water::PeekInstance();
     if (water)
         for (const Ref<PathPoint>& point : path->points)
-            if (point && water->HasLevel(point->Cell(), 3)) return false;
-    return true;
+            if (point && water->HasLevel(point->Cell(), 3)) return SkeletonWay::Swims;
+    return SkeletonWay::Dry;
 }
 
 }  // namespace
@@ -187,8 +189,11 @@ vec2<int> MonstersWaves::FindPortalCell() const {
     // A portal the wave cannot walk home from keeps its monsters by it all
     // night. On each side the first column out from the offset is taken
     // when a skeleton reaches the start cell from it; else the first such
-    // column in towards the colony, else further out. Where neither side
-    // has one, the first column out from the offset as before.
+    // column in towards the colony, else further out. A way that swims
+    // across deep water costs the column time and health under water: where
+    // neither side has a dry way, each side's first column that swims is
+    // taken; where none has that either, the first column out from the
+    // offset as before.
     const auto landing = [&](const vec2<int>& c) {
         // Above the top row the monsters come out at row 0 and fall down the
         // column onto the first block that holds them.
@@ -199,14 +204,24 @@ vec2<int> MonstersWaves::FindPortalCell() const {
         return vec2<int>(c.x, y);
     };
     WaveProbe probe;
+    std::vector<vec2<int>> swimming;
     for (const bool reachable : {true, false}) {
         for (int d : {1, -1}) {
             // Each probe is a path search: a side's are bounded.
             int probes = 0;
+            bool swims = false;
             const auto take = [&](int x) {
                 vec2<int> found;
                 if (x <= 0 || x >= world->width || !accepts(x, found)) return false;
-                if (reachable && (++probes > 24 || !SkeletonReaches(*world, probe, landing(found), start))) return false;
+                if (reachable) {
+                    if (++probes > 24) return false;
+                    const SkeletonWay way = FindSkeletonWay(*world, probe, landing(found), start);
+                    if (way == SkeletonWay::Swims && !swims) {
+                        swims = true;
+                        swimming.push_back(found);
+                    }
+                    if (way != SkeletonWay::Dry) return false;
+                }
                 candidates.push_back(found);
                 return true;
             };
@@ -219,6 +234,7 @@ vec2<int> MonstersWaves::FindPortalCell() const {
             for (int out = off + k + 1; reachable && !taken && sx + d * out > 0 && sx + d * out < world->width; ++out)
                 taken = take(sx + d * out);
         }
+        if (candidates.empty()) candidates.swap(swimming);
         if (!candidates.empty()) break;
         nearLeft = nearRight = 0;
     }

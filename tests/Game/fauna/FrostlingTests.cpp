@@ -600,6 +600,35 @@ TEST_F(FrostlingTest, AnAttackWaitingForAWayNoLongerSearchedDropsItsTarget) {
     Config::Instance()->cancelmisscount = misses;
 }
 
+// A camp walled in where no way leads: the frostling's search for the way
+// home fails, and it tries again only once its retry time is over, not in
+// the next frames (two frostlings doing so took every frame's search quota).
+TEST_F(FrostlingTest, AFailedSearchForTheWayHomeIsTriedAgainOnlyAfterTheRetryTime) {
+    Map({"...............###..", "...............#.#..", "####################"});
+    world->CreateEntity(world->FindItem(HashStringBase<32>("frostling_camp")), vec2<int>(16, 1));
+    Config* config = Config::Instance();
+    const float retry = config->doagaintime;
+    config->doagaintime = 1.0f;
+    Frostling* frostling = Make("frostling", {3, 1});
+    const PathMan* last = nullptr;
+    int searches = 0;
+    int walkedHome = 0;
+    // Two and a half retry times at 60 frames a second.
+    for (int frame = 0; frame < 150; ++frame) {
+        PathMaker::StartFrame();
+        Step(*frostling);
+        if (frostling->pathMan && frostling->pathMan.Get() != last) {
+            last = frostling->pathMan.Get();
+            ++searches;
+        }
+        if (frostling->job == AIAction::GoHome && frostling->state == AIAction::Walk) ++walkedHome;
+    }
+    EXPECT_EQ(walkedHome, 0) << "a way into the walled camp was found";
+    EXPECT_GE(searches, 2) << "the way home is looked for again";
+    EXPECT_LE(searches, 3) << "the way home is looked for again before the retry time is over";
+    config->doagaintime = retry;
+}
+
 // --- the camp ---
 
 TEST_F(FrostlingTest, ACampTakesItsHealthFromTheTypeAndADwarfsHitMakesTheFrostlingsHostile) {

@@ -3,14 +3,15 @@
 // raised to the level's wave level, the wave opened at night by the game's
 // own portal key; its skeletons walk from the portal over the planet's
 // surface to the colony and fight the dwarves before the night is over.
-// Planets 1, 2 and 4, and planet 1's maps of other seeds, where steps two
-// cells high stand between portal and home; the fourth's wave falls from
-// the rock's top row. On the third the wave is still lost on its way.
+// Each planet, and maps of other seeds where steps two cells high stand
+// between portal and home or the winter's ice lies round it; the fourth's
+// wave falls from the rock's top row.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <ostream>
 #include <string>
 
 #include "PlayingGameFixture.h"
@@ -123,25 +124,38 @@ void WaveReachesColony::PlayTheFirstWave(int level) {
     waves->Finish();
 }
 
-TEST_F(WaveReachesColony, TheFirstWaveReachesTheDwarvesAndFightsThemBeforeDawn) {
-    Load();
-    Play();
-    for (const int level : {1, 2, 4}) {
-        SCOPED_TRACE("planet " + std::to_string(level));
-        PlayTheFirstWave(level);
-    }
+// A campaign planet on the map of the generator's seeds.
+struct FirstWaveMap {
+    int planet;
+    uint32_t engineSeed;
+    uint32_t twisterSeed;
+};
+
+void PrintTo(const FirstWaveMap& map, std::ostream* out) {
+    *out << "planet " << map.planet << " seeds " << map.engineSeed << "," << map.twisterSeed;
 }
 
-// The first planet's maps differ by seed: steps of two cells stand
-// between many of their portals and homes.
-TEST_F(WaveReachesColony, TheFirstWaveReachesTheDwarvesOnTheFirstPlanetsMapsOfOtherSeeds) {
+class FirstWaveOnMap : public WaveReachesColony, public ::testing::WithParamInterface<FirstWaveMap> {};
+
+TEST_P(FirstWaveOnMap, ReachesTheDwarvesAndFightsThemBeforeDawn) {
     Load();
     Play();
-    for (const uint32_t seed : {1u, 3u, 8u, 13u}) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        LevelGenerator::SetFixedSeeds(seed, seed * 7 + 1);
-        PlayTheFirstWave(1);
-    }
+    LevelGenerator::SetFixedSeeds(GetParam().engineSeed, GetParam().twisterSeed);
+    PlayTheFirstWave(GetParam().planet);
 }
+
+// Every planet on the fixture's own seeds; the first planet's maps of other
+// seeds, where steps two cells high stand between many portals and homes
+// (and on seed 8 the only way to the home swims across a pond); the winter
+// planet's, whose ice ponds lie round the home.
+INSTANTIATE_TEST_SUITE_P(CampaignPlanets, FirstWaveOnMap,
+                         ::testing::Values(FirstWaveMap{1, 7, 11}, FirstWaveMap{2, 7, 11}, FirstWaveMap{3, 7, 11},
+                                           FirstWaveMap{4, 7, 11}, FirstWaveMap{1, 1, 8}, FirstWaveMap{1, 2, 15},
+                                           FirstWaveMap{1, 3, 22}, FirstWaveMap{1, 8, 57}, FirstWaveMap{1, 9, 64},
+                                           FirstWaveMap{1, 13, 92}, FirstWaveMap{3, 1, 8}, FirstWaveMap{3, 2, 15}),
+                         [](const ::testing::TestParamInfo<FirstWaveMap>& info) {
+                             return "Planet" + std::to_string(info.param.planet) + "Seed" +
+                                    std::to_string(info.param.engineSeed);
+                         });
 
 }  // namespace
