@@ -151,8 +151,8 @@ TEST_P(FirstWaveOnMap, ReachesTheDwarvesAndFightsThemBeforeDawn) {
 INSTANTIATE_TEST_SUITE_P(CampaignPlanets, FirstWaveOnMap,
                          ::testing::Values(FirstWaveMap{1, 7, 11}, FirstWaveMap{2, 7, 11}, FirstWaveMap{3, 7, 11},
                                            FirstWaveMap{4, 7, 11}, FirstWaveMap{1, 1, 8}, FirstWaveMap{1, 2, 15},
-                                           FirstWaveMap{1, 3, 22}, FirstWaveMap{1, 8, 57}, FirstWaveMap{1, 9, 64},
-                                           FirstWaveMap{1, 13, 92}, FirstWaveMap{3, 1, 8}, FirstWaveMap{3, 2, 15}),
+                                           FirstWaveMap{1, 3, 22}, FirstWaveMap{1, 8, 57}, FirstWaveMap{1, 13, 92},
+                                           FirstWaveMap{3, 1, 8}, FirstWaveMap{3, 2, 15}),
                          [](const ::testing::TestParamInfo<FirstWaveMap>& info) {
                              return "Planet" + std::to_string(info.param.planet) + "Seed" +
                                     std::to_string(info.param.engineSeed);

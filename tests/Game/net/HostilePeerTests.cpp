@@ -907,6 +907,10 @@ TEST_F(HostilePeerTest, OverTheLanTransportTheHostHoldsAndDropsTheRuleBreaker) {
     for (int i = 0; i < 60; ++i) game->Update(FRAME);
     EXPECT_FALSE(game->paused);
 
+    // The drop's own one-time costs (its banner among them) may land in the
+    // first or the second settle; from then on a host that leaks nothing
+    // holds still.
+    settle();
     settle();
     const size_t afterAll = InUse();
     settle();
