@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 #include "TestSupport.h"
@@ -166,6 +167,16 @@ int CountLines(const std::vector<std::wstring>& lines, const std::wstring& start
     return count;
 }
 
+// A real window with vsync asked for; the caller checks that it opened on
+// the OpenGL driver.
+std::unique_ptr<TestEngine> OpenVsyncWindow(const TempDir& dir) {
+    auto engine = MakeTestEngine(dir.path(), /*nullDevice=*/false);
+    engine->SetOption(IEngine::OPTION_KEEP_WINDOWED, 1);
+    engine->SetOption(IEngine::OPTION_VSYNC, 1);
+    engine->Init();
+    return engine;
+}
+
 }  // namespace
 
 // The window opens with vsync asked for and the server refuses none of the
@@ -174,10 +185,7 @@ int CountLines(const std::vector<std::wstring>& lines, const std::wstring& start
 TEST(EngineWindow, TheWindowMakesNoXErrorAndAnErrorIsLoggedOnce) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     TempDir dir;
-    auto engine = MakeTestEngine(dir.path(), /*nullDevice=*/false);
-    engine->SetOption(IEngine::OPTION_KEEP_WINDOWED, 1);
-    engine->SetOption(IEngine::OPTION_VSYNC, 1);
-    engine->Init();
+    auto engine = OpenVsyncWindow(dir);
     ASSERT_TRUE(engine->HasDevice());
     ASSERT_EQ(engine->device()->getVideoDriver()->getDriverType(), irr::video::EDT_OPENGL);
     Display* display =
@@ -243,10 +251,7 @@ struct PacedRun {
 TEST(EngineWindow, WithVsyncTheLoopHoldsEachTurnToTheRefreshAndIdlesBetween) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     TempDir dir;
-    auto engine = MakeTestEngine(dir.path(), /*nullDevice=*/false);
-    engine->SetOption(IEngine::OPTION_KEEP_WINDOWED, 1);
-    engine->SetOption(IEngine::OPTION_VSYNC, 1);
-    engine->Init();
+    auto engine = OpenVsyncWindow(dir);
     ASSERT_TRUE(engine->HasDevice());
     ASSERT_EQ(engine->device()->getVideoDriver()->getDriverType(), irr::video::EDT_OPENGL);
     const std::chrono::microseconds turn = EngineImpl::PacedTurn(engine->desktopRefreshRate());
