@@ -8,6 +8,7 @@
 #include <SMaterial.h>
 
 #include <array>
+#include <chrono>
 #include <cstdarg>
 #include <cstdint>
 #include <memory>
@@ -394,6 +395,10 @@ public:
     // ---- Engine internals -------------------------------------------------
     bool InitInternal();
     void RunLoop();
+    // The length of one turn of the main loop where the swap does not wait
+    // for the display: one refresh of the desktop, or of 60 Hz when the
+    // desktop's refresh is unknown or out of reason.
+    static std::chrono::microseconds PacedTurn(int refreshHz);
     void UpdateTimer();
 
     // The engine's own log line: console line plus an EVENT_LOG event.
@@ -541,6 +546,9 @@ public:
     virtual int utf8ToWide(const char* text, wchar_t* buffer, int size) = 0;
     virtual int wideToUtf8(const wchar_t* text, char* buffer, int size) = 0;
     virtual bool getDesktopResolution(uint32_t* width, uint32_t* height, int32_t* bits) = 0;
+    // The desktop's refresh in Hz as the last desktop question saw it; 0 when
+    // the display does not say.
+    virtual int desktopRefreshRate() { return 0; }
     virtual bool isAltDown() = 0;
     virtual void observeKey(int /*keyCode*/, bool /*pressed*/) {}
     virtual bool isQuitEvent(const irr::SEvent&) { return false; }
@@ -556,6 +564,8 @@ public:
     virtual std::wstring getCommandLine() = 0;
     // Makes the graphics device; tests put a null-driver device here.
     virtual irr::IrrlichtDevice* createGraphicsDevice(const irr::SIrrlichtCreationParameters& p);
+    // Waits out the rest of a main-loop turn; tests count the waits.
+    virtual void waitForTurnEnd(std::chrono::steady_clock::time_point end);
 
     // A UTF-8 text as a wide string of at most kMaxPath characters; empty
     // when the text is not valid UTF-8.
@@ -671,6 +681,7 @@ protected:
     int32_t letterboxOption_ = 1;
     EngineVideoMode fullscreenMode_;
     EngineVideoMode desktopMode_;
+    std::chrono::microseconds pacedTurn_ = PacedTurn(0);
     EngineLetterbox letterbox_;
     // 18.
     int32_t textureMemory_ = 0;

@@ -533,11 +533,37 @@ std::wstring EngineImplWin32::getCommandLine() {
 // Xlib's macros (None, Bool, Status) would clash with the graphics library's
 // names, so it comes last and only this function sees it.
 #include <X11/Xlib.h>
+#if TOLVANE_HAVE_XRANDR
+#include <X11/extensions/Xrandr.h>
+#endif
 
 void EngineImplWin32::closeStartDisplay() {
     if (startDisplay_) XCloseDisplay(static_cast<Display*>(startDisplay_));
     startDisplay_ = nullptr;
 }
+
+namespace {
+
+// The refresh of the screen's current mode through RandR; 0 when the server
+// (or the build) cannot say.
+int ScreenRefreshRate(Display* display, int screen) {
+#if TOLVANE_HAVE_XRANDR
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!XRRQueryExtension(display, &eventBase, &errorBase)) return 0;
+    XRRScreenConfiguration* config = XRRGetScreenInfo(display, XRootWindow(display, screen));
+    if (!config) return 0;
+    const int rate = XRRConfigCurrentRate(config);
+    XRRFreeScreenConfigInfo(config);
+    return rate;
+#else
+    (void)display;
+    (void)screen;
+    return 0;
+#endif
+}
+
+}  // namespace
 
 bool EngineImplWin32::getDesktopResolution(uint32_t* width, uint32_t* height, int32_t* bits) {
     bool wantSize = width && height;
@@ -556,6 +582,7 @@ bool EngineImplWin32::getDesktopResolution(uint32_t* width, uint32_t* height, in
     int w = XDisplayWidth(display, screen);
     int h = XDisplayHeight(display, screen);
     int depth = XDefaultDepth(display, screen);
+    desktopRefresh_ = ScreenRefreshRate(display, screen);
     if (windowMade_)
         XCloseDisplay(display);
     else

@@ -30,6 +30,7 @@ public:
     int utf8ToWide(const char* text, wchar_t* buffer, int size) override;
     int wideToUtf8(const wchar_t* text, char* buffer, int size) override;
     bool getDesktopResolution(uint32_t* width, uint32_t* height, int32_t* bits) override;
+    int desktopRefreshRate() override { return desktopRefresh_; }
     bool isAltDown() override;
     void observeKey(int keyCode, bool pressed) override;
     bool initSoundDevice() override;
@@ -61,6 +62,8 @@ protected:
     // take it, since every new connection costs a loaded X server a while.
     void* startDisplay_ = nullptr;
     bool windowMade_ = false;
+    // Hz, from the last desktop question; 0 when the server did not say.
+    int desktopRefresh_ = 0;
     void closeStartDisplay();
     // The X error handler logs through the engine that made the last window.
     void forgetXErrorLog();

@@ -33,6 +33,9 @@ bool EngineImpl::InitInternal() {
         } else {
             LogMessage(L"Can't get desktop resolution");
         }
+        pacedTurn_ = PacedTurn(desktopRefreshRate());
+        LogMessage(L"Frames paced at %.2f Hz where the swap does not wait",
+                   1.0e6 / static_cast<double>(pacedTurn_.count()));
     }
     if (!CreateDevice()) {
         Quit();
@@ -51,12 +54,15 @@ void EngineImpl::Run() {
     RunLoop();
 }
 
-namespace {
+std::chrono::microseconds EngineImpl::PacedTurn(int refreshHz) {
+    // Below 24 Hz or above 500 Hz the display is taken to be misreported.
+    const int hz = refreshHz >= 24 && refreshHz <= 500 ? refreshHz : 60;
+    return std::chrono::microseconds((1000000 + hz / 2) / hz);
+}
 
-// The display's refresh where nothing tells us better.
-constexpr std::chrono::microseconds kPacedTurn(16667);
-
-}  // namespace
+void EngineImpl::waitForTurnEnd(std::chrono::steady_clock::time_point end) {
+    std::this_thread::sleep_until(end);
+}
 
 void EngineImpl::RunLoop() {
     using Clock = std::chrono::steady_clock;
@@ -91,12 +97,12 @@ void EngineImpl::RunLoop() {
         device_->yield();
         // Vsync holds a turn to the display's refresh only where the driver
         // honours the swap interval; where it does not (a virtual server, a
-        // software renderer) the rest of the turn is waited out, so a game at
-        // its menu or paused leaves the machine idle.
-        const Clock::time_point next = turnStart + kPacedTurn;
+        // software renderer) the rest of the turn is waited out. Where it
+        // does, the swap has used up the turn and nothing is waited.
+        const Clock::time_point next = turnStart + pacedTurn_;
         const Clock::time_point now = Clock::now();
         if (vsync_ && driver_ && driver_->getDriverType() != irr::video::EDT_NULL && now < next) {
-            std::this_thread::sleep_until(next);
+            waitForTurnEnd(next);
             turnStart = next;
         } else {
             turnStart = now;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <irrlicht.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
+#include <memory>
 #include <vector>
 
 #include "TestSupport.h"
@@ -164,6 +167,16 @@ int CountLines(const std::vector<std::wstring>& lines, const std::wstring& start
     return count;
 }
 
+// A real window with vsync asked for; the caller checks that it opened on
+// the OpenGL driver.
+std::unique_ptr<TestEngine> OpenVsyncWindow(const TempDir& dir) {
+    auto engine = MakeTestEngine(dir.path(), /*nullDevice=*/false);
+    engine->SetOption(IEngine::OPTION_KEEP_WINDOWED, 1);
+    engine->SetOption(IEngine::OPTION_VSYNC, 1);
+    engine->Init();
+    return engine;
+}
+
 }  // namespace
 
 // The window opens with vsync asked for and the server refuses none of the
@@ -172,10 +185,7 @@ int CountLines(const std::vector<std::wstring>& lines, const std::wstring& start
 TEST(EngineWindow, TheWindowMakesNoXErrorAndAnErrorIsLoggedOnce) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     TempDir dir;
-    auto engine = MakeTestEngine(dir.path(), /*nullDevice=*/false);
-    engine->SetOption(IEngine::OPTION_KEEP_WINDOWED, 1);
-    engine->SetOption(IEngine::OPTION_VSYNC, 1);
-    engine->Init();
+    auto engine = OpenVsyncWindow(dir);
     ASSERT_TRUE(engine->HasDevice());
     ASSERT_EQ(engine->device()->getVideoDriver()->getDriverType(), irr::video::EDT_OPENGL);
     Display* display =
@@ -193,4 +203,97 @@ TEST(EngineWindow, TheWindowMakesNoXErrorAndAnErrorIsLoggedOnce) {
     engine->Quit();
     engine->Run();
     EXPECT_FALSE(engine->HasDevice());
+}
+
+namespace {
+
+// A run of the frame loop that ends itself after a number of turns, timing
+// the turns after the first few (the window's start is not paced).
+struct PacedRun {
+    static constexpr int kTurns = 70;
+    static constexpr int kTimedFrom = 10;
+    static inline TestEngine* engine = nullptr;
+    static inline int updates = 0;
+    static inline std::chrono::steady_clock::time_point wallStart, wallEnd;
+    static inline double cpuStart = 0.0, cpuEnd = 0.0;
+
+    static double ProcessCpuSeconds() {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    }
+    static void OnUpdate() {
+        ++updates;
+        if (updates == kTimedFrom) {
+            wallStart = std::chrono::steady_clock::now();
+            cpuStart = ProcessCpuSeconds();
+        }
+        if (updates == kTurns) {
+            wallEnd = std::chrono::steady_clock::now();
+            cpuEnd = ProcessCpuSeconds();
+            engine->Quit();
+        }
+    }
+    static void Run(TestEngine& e) {
+        engine = &e;
+        updates = 0;
+        e.SetCallback(IEngine::CALLBACK_UPDATE, OnUpdate);
+        e.Run();
+        engine = nullptr;
+    }
+};
+
+}  // namespace
+
+// Where the swap returns at once, as on a virtual server, the loop waits out
+// the rest of each turn at the desktop's refresh: the turns take at least
+// that long, however fast the frames are, and the process stays mostly idle.
+TEST(EngineWindow, WithVsyncTheLoopHoldsEachTurnToTheRefreshAndIdlesBetween) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    TempDir dir;
+    auto engine = OpenVsyncWindow(dir);
+    ASSERT_TRUE(engine->HasDevice());
+    ASSERT_EQ(engine->device()->getVideoDriver()->getDriverType(), irr::video::EDT_OPENGL);
+    const std::chrono::microseconds turn = EngineImpl::PacedTurn(engine->desktopRefreshRate());
+    EXPECT_EQ(CountLines(engine->engineLogLines, L"Frames paced at "), 1);
+
+    PacedRun::Run(*engine);
+    ASSERT_EQ(PacedRun::updates, PacedRun::kTurns);
+    const double wall = std::chrono::duration<double>(PacedRun::wallEnd - PacedRun::wallStart).count();
+    const int timedTurns = PacedRun::kTurns - PacedRun::kTimedFrom;
+    // One turn's slack for where the first timed turn began.
+    EXPECT_GE(wall, std::chrono::duration<double>(turn).count() * (timedTurns - 1));
+    EXPECT_GT(engine->turnWaits, 0);
+    EXPECT_LT((PacedRun::cpuEnd - PacedRun::cpuStart) / wall, 0.35) << "of one core over " << wall << " s";
+}
+
+// The loop does not wait where nothing asks it to: with vsync turned off,
+// and on the null driver that headless runs use.
+TEST(EngineWindow, WithoutVsyncOrWithTheNullDriverTheLoopNeverWaits) {
+    const bool display = std::getenv("DISPLAY") != nullptr;
+    for (const bool nullDevice : {true, false}) {
+        if (!nullDevice && !display) continue;
+        SCOPED_TRACE(nullDevice ? "null driver, vsync on" : "OpenGL, vsync off");
+        TempDir dir;
+        auto engine = MakeTestEngine(dir.path(), nullDevice);
+        engine->SetOption(IEngine::OPTION_KEEP_WINDOWED, 1);
+        engine->SetOption(IEngine::OPTION_VSYNC, nullDevice ? 1 : 0);
+        engine->Init();
+        ASSERT_TRUE(engine->HasDevice());
+        PacedRun::Run(*engine);
+        EXPECT_EQ(PacedRun::updates, PacedRun::kTurns);
+        EXPECT_EQ(engine->turnWaits, 0);
+    }
+}
+
+// A turn is one refresh of the desktop; a refresh the server does not give,
+// or gives beyond reason, counts as 60 Hz.
+TEST(EngineLoopPacing, ATurnLastsOneRefreshOfTheDesktopElseOneOfSixtyHertz) {
+    const struct {
+        int hz;
+        long long micros;
+    } cases[] = {{60, 16667}, {75, 13333}, {144, 6944}, {24, 41667}, {500, 2000},
+                 {0, 16667},  {-1, 16667}, {23, 16667}, {501, 16667}};
+    for (const auto& c : cases)
+        EXPECT_EQ(EngineImpl::PacedTurn(c.hz).count(), c.micros) << c.hz << " Hz";
 }

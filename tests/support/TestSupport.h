@@ -143,6 +143,12 @@ public:
     // are recorded instead of slept.
     void* openDisplayConnection() override;
     void waitForDisplay(uint32_t milliseconds) override { displayWaits.push_back(milliseconds); }
+    // The main loop's waits for the end of a turn, each waited out.
+    void waitForTurnEnd(std::chrono::steady_clock::time_point end) override {
+        ++turnWaits;
+        EngineImplWin32::waitForTurnEnd(end);
+    }
+    int turnWaits = 0;
     int refusedConnections = 0;
     int connectionAttempts = 0;
     std::vector<uint32_t> displayWaits;
