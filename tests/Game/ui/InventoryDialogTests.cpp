@@ -518,4 +518,44 @@ TEST_P(StorageOnScreen, TheStorageKeepsClearOfThePanelsButtons) {
 INSTANTIATE_TEST_SUITE_P(Screens, StorageOnScreen,
                          ::testing::Values(std::make_pair(1024, 768), std::make_pair(1280, 1024)));
 
+// On a small and a large screen the panel's buttons and indicators (what
+// the player clicks or reads a hint from) lie beside each other, none over
+// another, all on the screen.
+using PanelOnScreen = StorageOnScreen;
+
+TEST_P(PanelOnScreen, ThePanelsButtonsAndIndicatorsLieBesideEachOther) {
+    const auto [w, h] = GetParam();
+    engine->SetFakeDesktop(static_cast<uint32_t>(w), static_cast<uint32_t>(h), 24);
+    Load();
+    if (engine->SwitchPending()) engine->ApplyPendingSwitch();
+    Play();
+    ASSERT_EQ(app->GetScreenSize()[0], w);
+    Step(10);
+    engLayout* panel = game->hud->GetLayout();
+    ASSERT_NE(panel, nullptr);
+    std::vector<engLayoutObject*> parts;
+    testsupport::ForEachShownDrawing(*panel, [&](engLayoutObject& o) {
+        if (testsupport::IsShown(&o) && (dynamic_cast<engLayoutButton*>(&o) || o.GetHintId() >= 0)) parts.push_back(&o);
+    });
+    ASSERT_GT(parts.size(), 8u);
+    std::vector<std::string> faults;
+    const FloatRect screen{0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h)};
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const FloatRect a = testsupport::BoxOf(*parts[i]);
+        if (!testsupport::Inside(a, screen))
+            faults.push_back("\"" + parts[i]->GetName() + "\" " + testsupport::BoxText(a) + " reaches out of the screen");
+        for (size_t j = i + 1; j < parts.size(); ++j) {
+            if (testsupport::IsWithin(parts[i], parts[j]) || testsupport::IsWithin(parts[j], parts[i])) continue;
+            const FloatRect b = testsupport::BoxOf(*parts[j]);
+            if (testsupport::Overlap(a, b))
+                faults.push_back("\"" + parts[i]->GetName() + "\" " + testsupport::BoxText(a) + " lies over \"" +
+                                 parts[j]->GetName() + "\" " + testsupport::BoxText(b));
+        }
+    }
+    EXPECT_TRUE(faults.empty()) << testsupport::Lines(faults);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, PanelOnScreen,
+                         ::testing::Values(std::make_pair(1024, 768), std::make_pair(1280, 1024)));
+
 }  // namespace
