@@ -97,12 +97,6 @@ void DrawIconAt(Sprite* sprite, engLayoutObject* anchor) {
     sprite->Draw(false);
 }
 
-// The name of the dwarf's animation of that id, for the portrait.
-std::string AnimationName(const Worker& dwarf, int id) {
-    auto* wrapper = dynamic_cast<SpineAniWrapper*>(dwarf.AnimationAt(id));
-    return wrapper ? wrapper->animationName : std::string();
-}
-
 }  // namespace
 
 int32_t CharInvPageSize() {

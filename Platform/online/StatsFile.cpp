@@ -93,9 +93,8 @@ std::vector<uint8_t> EncodeStats(const StatsRecord& record) {
 std::optional<StatsRecord> DecodeStats(const uint8_t* data, size_t size) {
     if (!data || size < 16 || size > kMaxFile || std::memcmp(data, kMagic, 4) != 0) return std::nullopt;
     Cursor sum{data + size - 4, 4};
-    uint32_t expected;
-    sum.U32(&expected);
-    if (Checksum(data, size - 4) != expected) return std::nullopt;
+    uint32_t expected = 0;
+    if (!sum.U32(&expected) || Checksum(data, size - 4) != expected) return std::nullopt;
     Cursor c{data + 4, size - 8};
     uint32_t version, count;
     if (!c.U32(&version) || version != kVersion || !c.U32(&count)) return std::nullopt;

@@ -493,8 +493,9 @@ TEST(ContentReachabilityKinds, TheFactoriesTablesAreReadWhole) {
     for (const auto& [label, words] : kinds.all) {
         ++counts[label.substr(0, label.find(' '))];
         for (const std::string& word : words)
-            if (label.rfind("creature ", 0) != 0)
+            if (label.rfind("creature ", 0) != 0) {
                 EXPECT_GT(PropertyIdByName(HashStringBase<32>(word.c_str())), 0) << label << ": " << word;
+            }
     }
     // Every row of each table, counted by its maker calls.
     const auto makes = [](const char* file) {

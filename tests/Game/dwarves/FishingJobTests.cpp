@@ -126,7 +126,9 @@ TEST_F(FishingJobTest, TheFishingSkillShortensTheDrawnWait) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.skill ? c.skill : "no skill");
         Worker& w = Angler();
-        if (c.skill) ASSERT_TRUE(w.skills.Add(HashStringBase<32>(c.skill).hash, nullptr, c.level));
+        if (c.skill) {
+            ASSERT_TRUE(w.skills.Add(HashStringBase<32>(c.skill).hash, nullptr, c.level));
+        }
         SeedCastDraw(12);
         w.DoFishingTask(0.0f);
         EXPECT_EQ(w.state, AIAction::FishingWait);

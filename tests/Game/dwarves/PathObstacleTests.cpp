@@ -562,7 +562,9 @@ TEST_F(PathObstacleTrolleyTest, OnlyARunOfFiveColumnsWithFewerRidersThanTwiceThe
         // The first trolley no rider holds.
         const size_t free = c.riders > 0 ? 1 : 0;
         EXPECT_EQ(dwarf->trolley.Get(), c.kind == 7 ? trolleys[free].Get() : nullptr);
-        if (c.kind == 8) EXPECT_FLOAT_EQ(dwarf->trolleyFactor, 1.0f);
+        if (c.kind == 8) {
+            EXPECT_FLOAT_EQ(dwarf->trolleyFactor, 1.0f);
+        }
         AIManager::Instance()->workers.clear();
     }
 }

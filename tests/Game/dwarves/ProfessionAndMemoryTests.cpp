@@ -109,10 +109,11 @@ TEST_F(ProfessionMemoryTest, FishingWaitsForTheAwakeFisherAndGoesToAnybodyWhileN
         fisher->currentOrder = c.current;
         fisher->pendingOrder = c.pending;
         EXPECT_EQ(board->CheckSkillRule(plain.Get(), fishing.Get()), c.plainMayTake) << c.what;
-        if (!c.plainMayTake)
+        if (!c.plainMayTake) {
             EXPECT_EQ(fisher->pendingOrder.Get(), fishing.Get()) << c.what << ": the order waits for the fisher";
-        else
+        } else {
             EXPECT_EQ(fisher->pendingOrder.Get(), c.pending.Get()) << c.what;
+        }
         // The fisher itself may always take it.
         fisher->pendingOrder = c.pending;
         EXPECT_TRUE(board->CheckSkillRule(fisher.Get(), fishing.Get())) << c.what;

@@ -128,7 +128,9 @@ TEST_F(RideTest, ARiderRollsWithTheTrolleyAndStepsOutWhereItStops) {
     while (trolley->IsMoving() && frames < 60 * 10) {
         trolley->Update(kStep);
         dwarf->UpdateRide(kStep);
-        if (trolley->IsMoving()) ASSERT_FLOAT_EQ(dwarf->position.x, trolley->position.x);
+        if (trolley->IsMoving()) {
+            ASSERT_FLOAT_EQ(dwarf->position.x, trolley->position.x);
+        }
         ++frames;
     }
     ASSERT_FALSE(trolley->IsMoving()) << "the trolley stops at its target";
@@ -219,7 +221,9 @@ TEST_F(LiftRideTest, AWaitingDwarfStepsOnOnlyAtAStandingPlatform) {
         EXPECT_EQ(dwarf->job, c.wantJob);
         EXPECT_EQ(dwarf->state, c.wantState);
         EXPECT_EQ(dwarf->lift.Get() != nullptr, c.held);
-        if (!c.held) EXPECT_EQ(dwarf->falls, 1);
+        if (!c.held) {
+            EXPECT_EQ(dwarf->falls, 1);
+        }
         AIManager::Instance()->workers.clear();
     }
 }
@@ -293,8 +297,12 @@ TEST_F(LiftRideTest, ARiderStaysOnAtAnIntermediateStopWhileCallsWait) {
         EXPECT_EQ(dwarf->timedActionKind, c.riding ? 5 : 0);
         EXPECT_EQ(dwarf->lift.Get() != nullptr, c.riding);
         EXPECT_EQ(dwarf->falls, c.riding ? 0 : 1);
-        if (c.motion != 0) EXPECT_FLOAT_EQ(dwarf->timedActionTimer, 100.0f);
-        if (!c.riding) EXPECT_EQ(dwarf->obstacleCell, vec2<int>(-1, -1));
+        if (c.motion != 0) {
+            EXPECT_FLOAT_EQ(dwarf->timedActionTimer, 100.0f);
+        }
+        if (!c.riding) {
+            EXPECT_EQ(dwarf->obstacleCell, vec2<int>(-1, -1));
+        }
         AIManager::Instance()->workers.clear();
     }
 }

@@ -45,8 +45,9 @@ TEST_F(WorkQueueEndToEndTest, ADwarfThatHasFetchedTheMaterialBuildsTheBlockInste
     for (; frames < 60 * 60 && board->FindTaskAt(at, CharTaskKind::Build); ++frames) {
         Step(1);
         // Going to the store again while the dirt is in hand is the loop.
-        if (dwarf->job == AIAction::GoToResource && !dwarf->carried.empty())
+        if (dwarf->job == AIAction::GoToResource && !dwarf->carried.empty()) {
             ASSERT_FALSE(carrying) << "the dwarf takes the dirt back to the store at " << frames / 60.0f << " s";
+        }
         if (!dwarf->carried.empty() && !carrying) ++fetches;
         carrying = !dwarf->carried.empty();
     }

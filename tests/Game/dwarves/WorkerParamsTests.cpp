@@ -388,10 +388,11 @@ TEST_F(AnimationChoiceTest, AStepSoundsByTheGroundOrTheWater) {
         std::vector<std::string> played;
         for (const Ref<SoundInstance>& voice : bank->instances)
             if (voice->sound) played.push_back(voice->sound->name.ToString());
-        if (c.expected)
+        if (c.expected) {
             EXPECT_EQ(played, std::vector<std::string>{c.expected});
-        else
+        } else {
             EXPECT_TRUE(played.empty());
+        }
         EXPECT_EQ(stubs[static_cast<size_t>(c.slot)]->event.empty(), c.slot != 25) << "the step is taken once";
     }
     Sounds::ClearInstance();

@@ -161,10 +161,11 @@ TEST_F(BeastsPixel, ALarvaOnTheCeilingIsDrawnUpsideDownJustBelowTheRock) {
         {"tail as high as the head", band(downFrames, *below, -12.0f, -4.0f, ground - 13.0f, ground - 10.0f), false},
     };
     for (const Reading& r : readings) {
-        if (r.drawn)
+        if (r.drawn) {
             EXPECT_GT(r.share, 0.2f) << "no " << r.what;
-        else
+        } else {
             EXPECT_LT(r.share, 0.05f) << r.what;
+        }
     }
 }
 

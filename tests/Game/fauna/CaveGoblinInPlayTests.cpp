@@ -105,7 +105,9 @@ TEST_F(CaveGoblinInPlayTest, ADwarfNearAWaitingCaveRaisesASettlementThatFillsUp)
     EXPECT_EQ(static_cast<int32_t>(camp->id), CaveGoblinSpawner::settlements[0].mainBuildingId);
     EXPECT_EQ(camp->GetCell(), anchor);
     // A farm's fences may fill a narrow room; the other kinds always fit one.
-    if (CaveGoblinSpawner::settlements[0].kind != CAVE_GOBLIN_FARM) EXPECT_GE(hatches, 1);
+    if (CaveGoblinSpawner::settlements[0].kind != CAVE_GOBLIN_FARM) {
+        EXPECT_GE(hatches, 1);
+    }
     int ladders = 0;
     const int ladder = w.FindBlockTypeIndex(HashStringBase<32>("cave_ladder"));
     ASSERT_GE(ladder, 0);

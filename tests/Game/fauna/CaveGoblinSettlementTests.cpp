@@ -290,8 +290,12 @@ TEST_F(CaveGoblinSettlementTest, NamedBiomeCavesBecomeTheirKindAtOnceAndGravesNe
         int hatches = 0;
         for (const auto& object : world->objects) hatches += dynamic_cast<CaveGoblinsHatchEntity*>(object.Get()) != nullptr;
         // W = 13 and graves leave u at 5: the tries ask 7 and 9 + 2, then 11 + 4.
-        if (c.kind == CAVE_GOBLIN_GRAVE) EXPECT_EQ(hatches, 2);
-        if (c.kind == CAVE_GOBLIN_FARM) EXPECT_LE(hatches, 1) << "a fence of 4 or 5 leaves room for one at most";
+        if (c.kind == CAVE_GOBLIN_GRAVE) {
+            EXPECT_EQ(hatches, 2);
+        }
+        if (c.kind == CAVE_GOBLIN_FARM) {
+            EXPECT_LE(hatches, 1) << "a fence of 4 or 5 leaves room for one at most";
+        }
     }
 }
 

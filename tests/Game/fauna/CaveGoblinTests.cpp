@@ -260,8 +260,12 @@ TEST_F(CaveGoblinSkeletonTest, ItsOwnAnimationsTakeItsSlotsAndTheToolShowsOnItsS
         g->SetTool(c.tool);
         EXPECT_EQ(Visible(body, "arm"), c.arm);
         EXPECT_EQ(Visible(body, "cape"), c.cape);
-        if (c.arm) EXPECT_EQ(Shown(body, "arm"), "arm");
-        if (c.cape) EXPECT_EQ(Shown(body, "cape"), "cape");
+        if (c.arm) {
+            EXPECT_EQ(Shown(body, "arm"), "arm");
+        }
+        if (c.cape) {
+            EXPECT_EQ(Shown(body, "cape"), "cape");
+        }
         EXPECT_TRUE(Visible(body, "body")) << "slots of no tool stay as they are";
     }
 }

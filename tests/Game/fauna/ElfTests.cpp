@@ -205,8 +205,9 @@ TEST_F(ElfTest, WitchesArriveEverySixtySecondsOnlyOnTheElfBiomeWhileFewerThanTwo
         for (float t = 0.0f; t < c.seconds - 0.25f; t += 0.5f) Elfs::UpdateWitchSpawner(0.5f);
         EXPECT_EQ(CountWitches() - c.living, c.arrived);
         for (const Ref<Creature>& creature : MonstersManager::Instance()->creatures)
-            if (creature && creature->GetCell().x != 3 && creature->GetCell().x != 4)
+            if (creature && creature->GetCell().x != 3 && creature->GetCell().x != 4) {
                 EXPECT_EQ(creature->GetCell().x, 15) << "on the crystal's column";
+            }
     }
 }
 
@@ -436,7 +437,9 @@ TEST_F(ElfTest, AHitTurnsTheElfOnItsAttackerUnlessItFightsOneNoFartherAway) {
         if (c.remembered) elf->AddTarget(attacker.Get(), -1.0f);
         elf->OnDamage(attacker.Get(), 1.0f, 0);
         EXPECT_EQ(elf->target.Get() == attacker.Get(), c.turns);
-        if (c.turns) EXPECT_EQ(elf->job, AIAction::Attack);
+        if (c.turns) {
+            EXPECT_EQ(elf->job, AIAction::Attack);
+        }
         EnemyManager::Instance()->RemoveTarget(attacker.Get());
         EnemyManager::Instance()->RemoveTarget(current.Get());
     }

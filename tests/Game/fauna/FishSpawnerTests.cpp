@@ -143,10 +143,11 @@ TEST_F(FishSpawnerTest, DeepPondsGetDeepKindsAndShallowPondsShallowOnes) {
         for (int i = 0; i < 10; ++i) FishSpawner::SpawnOne();
         for (Fish* f : AllFish()) kinds.insert(f->name.text);
         EXPECT_EQ(AllFish().size(), 10u);
-        if (c.deep)
+        if (c.deep) {
             EXPECT_EQ(kinds, std::set<std::string>({"pike"}));
-        else
+        } else {
             EXPECT_EQ(kinds, std::set<std::string>({"perch", "carp"}));
+        }
     }
 }
 

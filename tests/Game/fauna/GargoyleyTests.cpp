@@ -315,7 +315,9 @@ TEST_F(GargoyleyTest, ABuiltCellInItsWayIsDugUnlessItHasAWorkOrder) {
         g->Update(1.0f / 60.0f);
         const std::string name = c.block ? c.block : "empty";
         EXPECT_EQ(g->canDigs->digCell == vec2<int>(6, 7), c.digs) << name << " order " << c.order;
-        if (c.digs) EXPECT_FLOAT_EQ(g->digReseekTimer, 2.0f);
+        if (c.digs) {
+            EXPECT_FLOAT_EQ(g->digReseekTimer, 2.0f);
+        }
         EXPECT_EQ(g->job == AIAction::EscapeFromCell, c.leaves) << name << " order " << c.order;
     }
 }

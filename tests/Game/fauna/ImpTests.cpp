@@ -377,7 +377,9 @@ TEST_F(ImpTest, ItsRecordKeepsCargoAndCatchesAndAnOlderSaveKeepsTheDescriptionsV
         engMemoryFile in(out.Bytes());
         Imp* loaded = Make(5, 5);
         const bool loads = loaded->Load(in);
-        if (c.version == SAVE_FORMAT_VERSION) EXPECT_TRUE(loads);
+        if (c.version == SAVE_FORMAT_VERSION) {
+            EXPECT_TRUE(loads);
+        }
         EXPECT_EQ(loaded->cargo, c.cargo);
         EXPECT_EQ(loaded->catchesLeft, c.catches);
     }
@@ -503,8 +505,9 @@ TEST_F(ImpTest, ItsAnimationFollowsItsStateAndItsLoad) {
         EXPECT_TRUE(playing->playing);
         EXPECT_EQ(playing->looping, c.loops);
         for (int other : {1, 2, 8, 16, 25})
-            if (other != c.animation)
+            if (other != c.animation) {
                 EXPECT_FALSE(static_cast<testsupport::ScriptedAnimation*>(imp->AnimationAt(other))->playing) << other;
+            }
     }
 }
 

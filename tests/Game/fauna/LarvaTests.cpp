@@ -349,7 +349,9 @@ TEST_F(LarvaTest, ItDigsSoftBlocksButNeverBrickenStonyOrStoneOnes) {
             Step(*larva);
         }
         EXPECT_EQ(larva->state == AIAction::Dig, c.dug);
-        if (c.dug) EXPECT_EQ(larva->canDigs->digCell, vec2<int>(3, 1));
+        if (c.dug) {
+            EXPECT_EQ(larva->canDigs->digCell, vec2<int>(3, 1));
+        }
     }
 }
 

@@ -319,7 +319,9 @@ TEST_F(LittleDragonTest, AfterSpittingItRetreatsUnlessItsTargetStandsNearAnEgg) 
         world->objects.clear();
         LittleDragon* dragon = Make(10, 6);
         testsupport::PlacedWorker* dwarf = Dwarf(20 + (c.egg ? 1 : 0), {14, 6});
-        if (c.egg) ASSERT_NE(world->CreateEntity(world->FindItem(HashStringBase<32>("egg")), vec2<int>(18, 6)), nullptr);
+        if (c.egg) {
+            ASSERT_NE(world->CreateEntity(world->FindItem(HashStringBase<32>("egg")), vec2<int>(18, 6)), nullptr);
+        }
         dragon->target = dwarf;
         dragon->SetJob(AIAction::Attack);
         dragon->SetState(AIAction::Attack);
@@ -330,7 +332,9 @@ TEST_F(LittleDragonTest, AfterSpittingItRetreatsUnlessItsTargetStandsNearAnEgg) 
         EXPECT_EQ(dragon->target.Get() == nullptr, c.retreats) << c.name;
         // Without a retreat it gives up waiting at once and chooses again.
         dragon->Update(0.0f);
-        if (!c.retreats) EXPECT_EQ(dragon->job, AIAction::None) << c.name;
+        if (!c.retreats) {
+            EXPECT_EQ(dragon->job, AIAction::None) << c.name;
+        }
     }
     // Without its missile's item type it does nothing at all.
     LittleDragon* unarmed = Make(10, 6);

@@ -200,8 +200,12 @@ TEST_F(SheepTest, KilledBeforeFullWoolItsWoolDropsAreCappedAtHalf) {
         sheep->Die();
         ASSERT_EQ(sheep->drops.size(), 2u);
         for (const ResourceDrop& drop : sheep->drops) {
-            if (drop.type == wool) EXPECT_EQ(drop.chance, c.woolChance);
-            if (drop.type == bone) EXPECT_EQ(drop.chance, 100) << "other drops keep theirs";
+            if (drop.type == wool) {
+                EXPECT_EQ(drop.chance, c.woolChance);
+            }
+            if (drop.type == bone) {
+                EXPECT_EQ(drop.chance, 100) << "other drops keep theirs";
+            }
         }
     }
 }

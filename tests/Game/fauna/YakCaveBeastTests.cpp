@@ -82,7 +82,9 @@ TEST_F(YakTest, ItFightsBackAboveItsShareOfHealthUnlessCorneredAndElseFlees) {
         EXPECT_EQ(yak->target.Get() == attacker.Get(), c.fights);
         EXPECT_EQ(yak->IsEnemy(attacker.Get()), c.fights);
         EXPECT_EQ(yak->ShouldAvoid(attacker.Get()), !c.fights);
-        if (c.fights) EXPECT_EQ(yak->recordedTargetCell, vec2<int>(5, 5));
+        if (c.fights) {
+            EXPECT_EQ(yak->recordedTargetCell, vec2<int>(5, 5));
+        }
         yak->target.Reset();
     }
 }

@@ -184,7 +184,9 @@ TEST_F(BlackFluffyTest, ADwarfAtExactlyTheTriggerDistanceCallsItOutAndUsesThePos
         EXPECT_EQ(BlackFluffy::spawner.positionDefined == 0, c.usedUp);
         const MessageEntry* line = Line("black_fluffy spawn.");
         EXPECT_EQ(line != nullptr, !c.occupied && c.made == 1);
-        if (line) EXPECT_EQ(line->category, 4);
+        if (line) {
+            EXPECT_EQ(line->category, 4);
+        }
     }
 }
 
@@ -323,10 +325,11 @@ TEST_F(BlackFluffyTest, NoHealingInLightOrWater) {
         ASSERT_NE(fluffy, nullptr);
         fluffy->health = 50.0f;
         for (int i = 0; i < 30; ++i) fluffy->Update(1.0f / 60.0f);
-        if (c.heals)
+        if (c.heals) {
             EXPECT_GT(fluffy->health, 54.0f);
-        else
+        } else {
             EXPECT_LE(fluffy->health, 50.0f);
+        }
     }
 }
 

@@ -266,8 +266,12 @@ TEST_F(CreatureSectionTest, ACellPositionFallVelocityOrTimerNoLevelHoldsFailsThe
         const std::string bytes = Saved();
         testsupport::LogLines log;
         EXPECT_EQ(LoadAt(bytes, SAVE_FORMAT_VERSION), c.log == nullptr) << c.name;
-        if (c.log) EXPECT_EQ(log.CountContaining(c.log), 1u) << c.name;
-        if (!c.log) EXPECT_EQ(log.CountContaining(L"Load()"), 0u) << c.name;
+        if (c.log) {
+            EXPECT_EQ(log.CountContaining(c.log), 1u) << c.name;
+        }
+        if (!c.log) {
+            EXPECT_EQ(log.CountContaining(L"Load()"), 0u) << c.name;
+        }
     }
 }
 

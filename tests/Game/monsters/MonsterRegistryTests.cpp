@@ -213,7 +213,9 @@ TEST_F(MonsterRegistryTest, DormantCreaturesSleepUnlessPushed) {
     for (int frame = 0; frame < 8; ++frame) {
         pushed->jumpVelocity = vec2<float>(30.0f, 0.0f);
         monsters->Update(0.1f);
-        if (frame == 0) EXPECT_FLOAT_EQ(still->dormancyTimer, MonstersManager::DORMANT_SLEEP);
+        if (frame == 0) {
+            EXPECT_FLOAT_EQ(still->dormancyTimer, MonstersManager::DORMANT_SLEEP);
+        }
     }
     EXPECT_EQ(still->updates, 0);
     EXPECT_EQ(pushed->updates, 8);
@@ -363,7 +365,9 @@ TEST_F(MonsterRegistryTest, TheSearchesByCellSeeCreaturesAndTargetsComeAndGoInTh
     // And a creature the factory adds.
     const vec2<int> at(6, 2);
     Creature* made = monsters->CreateCreature(HashStringBase<32>("zombie"), &at, 0);
-    if (made) EXPECT_EQ(monsters->FindCreatureAt(made->GetCell()), made);
+    if (made) {
+        EXPECT_EQ(monsters->FindCreatureAt(made->GetCell()), made);
+    }
 }
 
 TEST_F(MonsterRegistryTest, OffScreenCrowdsOfSlugsAndFluffiesAreThinnedOnceASecond) {
@@ -484,7 +488,9 @@ TEST_F(MonsterRegistryTest, AttackStepTakesADwarfOnTheNextPathCell) {
         agenttest::GivePath(*monster, {{3, 2}, {4, 2}, {6, 2}});
         monster->AttackStep();
         EXPECT_EQ(monster->target.Get() == dwarf.Get(), c.taken);
-        if (c.taken) EXPECT_EQ(monster->recordedTargetCell, c.dwarfCell);
+        if (c.taken) {
+            EXPECT_EQ(monster->recordedTargetCell, c.dwarfCell);
+        }
         MonstersManager::Instance()->creatures.clear();
     }
 }
@@ -535,7 +541,9 @@ TEST_F(MonsterRegistryTest, APlayersTowerAttackedOutOfSightIsReported) {
         monster->AttackBuilding();
         monster->AttackBuilding();
         ASSERT_EQ(EventsManager::Instance()->events.size(), c.events) << std::hex << c.kind << " " << c.side;
-        if (c.events) EXPECT_EQ(EventsManager::Instance()->events[0]->kind, INFO_EVENT_BUILDING_ATTACK);
+        if (c.events) {
+            EXPECT_EQ(EventsManager::Instance()->events[0]->kind, INFO_EVENT_BUILDING_ATTACK);
+        }
         MonstersManager::Instance()->creatures.clear();
     }
     EventsManager::ClearInstance();
@@ -599,7 +607,9 @@ TEST_F(MonsterRegistryTest, TheOverlayPassLabelsBusyCreaturesWhileDebuggingAndTh
         font->texts.clear();
         monsters->DrawCreatureOverlays();
         ASSERT_EQ(font->texts.size(), c.labelled ? 1u : 0u);
-        if (c.labelled) EXPECT_EQ(font->texts[0], creature->GetDebugText());
+        if (c.labelled) {
+            EXPECT_EQ(font->texts[0], creature->GetDebugText());
+        }
     }
     DebugDisplay = false;
     FontRegistry::ClearInstance();

@@ -122,7 +122,9 @@ TEST_F(PortalRecipeTest, GuardsArePlacedOnThePortalThenInRoomsNotJoinedToItFarth
         }
         // Recipes without any place stay with nobody, and a line says which.
         EXPECT_EQ(log->CountContaining(L"carried by nobody"), c.recipes > 0 && c.cells.empty() ? 1u : 0u);
-        if (c.recipes > 0 && c.cells.empty()) EXPECT_EQ(log->CountContaining(L"gate1, gate2"), 1u);
+        if (c.recipes > 0 && c.cells.empty()) {
+            EXPECT_EQ(log->CountContaining(L"gate1, gate2"), 1u);
+        }
     }
 }
 

@@ -513,10 +513,11 @@ TEST_F(SkeletonCreatureTest, ItTakesTheNearestDwarfItSees) {
         }
         Ref<SkeletonCreature> skeleton = Skeleton("skeleton", 9, 5);
         Ref<IEnemyBase> seen = skeleton->FindCandidate();
-        if (c.target < 0)
+        if (c.target < 0) {
             EXPECT_EQ(seen.Get(), nullptr);
-        else
+        } else {
             EXPECT_EQ(seen.Get(), static_cast<IEnemyBase*>(dwarves[static_cast<size_t>(c.target)].Get()));
+        }
     }
 }
 
@@ -740,7 +741,9 @@ TEST_F(SkeletonCreatureTest, ARecordWithAHomeOrGoalBeyondAnyLevelIsRefused) {
         auto stream = Reading(bytes);
         EXPECT_EQ(loaded->Load(*stream), c.loads) << c.name;
         EXPECT_EQ(lines.CountContaining(L"home or goal cell lies beyond any level"), c.loads ? 0u : 1u) << c.name;
-        if (!c.loads) EXPECT_EQ(loaded->homeCell, vec2<int>(4, 5)) << c.name;
+        if (!c.loads) {
+            EXPECT_EQ(loaded->homeCell, vec2<int>(4, 5)) << c.name;
+        }
     }
 }
 

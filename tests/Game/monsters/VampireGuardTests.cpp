@@ -137,7 +137,9 @@ TEST_F(VampireGuardTest, UncoveringItsCellOrADwarfWithinSightPlusTwoWakesIt) {
         EXPECT_EQ(Revealed(12, 5), c.wakes);
         EXPECT_EQ(Revealed(10, 3), c.wakes);
         EXPECT_FALSE(Revealed(13, 5));
-        if (c.wakes) EXPECT_EQ(guard->GetLightCell(), guard->GetCell());
+        if (c.wakes) {
+            EXPECT_EQ(guard->GetLightCell(), guard->GetCell());
+        }
     }
 }
 
@@ -271,7 +273,9 @@ TEST_F(VampireGuardTest, ItRaisesUndeadOnlyWhileItKeepsAtMostOne) {
         Ref<Worker> dwarf = Dwarf({13, 5});
         guard->OnDamage(dwarf.Get(), 1.0f, 0);
         EXPECT_EQ(guard->GetState() == AIAction::Rodad, c.raises);
-        if (c.raises) EXPECT_EQ(guard->raisePoint, vec2<int>(13, 5));
+        if (c.raises) {
+            EXPECT_EQ(guard->raisePoint, vec2<int>(13, 5));
+        }
     }
 }
 
@@ -456,7 +460,9 @@ TEST_F(VampireGuardTest, OlderRecordsHoldOneRecipeAndBadCountsAreRefused) {
         EXPECT_EQ(loaded->carriedRecipes, c.recipes);
         EXPECT_FLOAT_EQ(loaded->raiseCooldown, 10.0f);
         EXPECT_EQ(loaded->sleeping, 1);
-        if (c.logged) EXPECT_EQ(log->CountContaining(c.logged), 1u);
+        if (c.logged) {
+            EXPECT_EQ(log->CountContaining(c.logged), 1u);
+        }
         log->lines.clear();
     }
 }

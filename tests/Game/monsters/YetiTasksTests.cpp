@@ -213,7 +213,9 @@ TEST_F(YetiTasksTest, EachKindOfYetiPlansItsOwnTasks) {
         yeti->Think();
         const YetiPlan plan = ReadPlan(*yeti);
         EXPECT_EQ(plan.kind, c.kind);
-        if (plan.kind == "dig") EXPECT_EQ(plan.target, vec2<int>(14, 7));
+        if (plan.kind == "dig") {
+            EXPECT_EQ(plan.target, vec2<int>(14, 7));
+        }
         if (plan.kind == "roam") {
             EXPECT_EQ(plan.target, vec2<int>(0, 0));
             EXPECT_GE(std::abs(plan.walk), YetiNew::ROAM_MIN);

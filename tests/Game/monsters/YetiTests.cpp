@@ -287,7 +287,9 @@ TEST_F(YetiTest, AReleasingDwarfWithinReachKeepsItWaitingWithNoTasks) {
             Step(*yeti, 1);
             awayFrames = yeti->job == AIAction::TimedAction ? 0 : awayFrames + 1;
             longestAway = std::max(longestAway, awayFrames);
-            if (c.waits) EXPECT_TRUE(yeti->queue.empty()) << frame;
+            if (c.waits) {
+                EXPECT_TRUE(yeti->queue.empty()) << frame;
+            }
         }
         if (c.waits) {
             EXPECT_LE(longestAway, 1);

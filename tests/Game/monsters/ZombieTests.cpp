@@ -150,7 +150,9 @@ TEST_F(ZombieTest, AtDawnItBurnsUnlessSparedDeepOrStillTimed) {
         Step(*zombie);
         EXPECT_EQ(zombie->GetJob() == AIAction::Leave, c.burns);
         // The dawn ends its wave either way.
-        if (c.phase != 3) EXPECT_EQ(zombie->speciesFlag, 0);
+        if (c.phase != 3) {
+            EXPECT_EQ(zombie->speciesFlag, 0);
+        }
     }
 }
 
@@ -428,10 +430,11 @@ TEST_F(ZombieTest, RoamingToTheSurfaceHeadsForTheCellOverTheGround) {
             // Over the ledge on row 3, or the ground on row 6.
             const bool overLedge = goal.x >= 10 && goal.x < 14;
             EXPECT_EQ(goal.y, overLedge ? 2 : 5) << goal.x;
-            if (std::string(type) == "zombie_boss")
+            if (std::string(type) == "zombie_boss") {
                 EXPECT_LE(goal.x, 4 + Zombie::ROAM_COLUMNS);
-            else
+            } else {
                 EXPECT_GE(goal.x, 80 - Zombie::ROAM_COLUMNS);
+            }
         }
     }
 }

@@ -434,7 +434,9 @@ TEST_F(ServerTest, AClientsChangeReachesEveryOtherClientOnceAndNeverItsAuthor) {
             const std::vector<Bytes> got = Arrived(*clients[i]);
             EXPECT_EQ(CountKind(got, c.message[0]), i == c.author ? 0u : 1u) << "client " << i;
             for (const Bytes& b : got)
-                if (b[0] == c.message[0]) EXPECT_EQ(b, c.message);
+                if (b[0] == c.message[0]) {
+                    EXPECT_EQ(b, c.message);
+                }
         }
     }
 }
@@ -521,7 +523,9 @@ TEST_F(ServerTest, AClientSpeaksOnlyForItselfToTheOtherClients) {
         FromClient(*clients[0], c.message);
         server->Update(1.0f / 60.0f);
         EXPECT_EQ(CountKind(Arrived(*clients[1]), c.message[0]), c.relayed ? 1u : 0u);
-        if (!c.relayed) EXPECT_TRUE(log->CountContaining(L"refused") >= 1u) << "a line says why";
+        if (!c.relayed) {
+            EXPECT_TRUE(log->CountContaining(L"refused") >= 1u) << "a line says why";
+        }
         EXPECT_EQ(server->clients.size(), 2u) << "a refusal drops no one";
     }
 }
@@ -568,7 +572,9 @@ TEST_F(ServerTest, ALeavingClientIsAnnouncedToTheOthersALostOneIsNot) {
         const std::vector<Bytes> got = Arrived(*clients[1]);
         EXPECT_EQ(CountKind(got, 46), c.told ? 1u : 0u);
         for (const Bytes& b : got)
-            if (b[0] == 46) EXPECT_EQ(GetNetInt32(b.data(), 4), 1);
+            if (b[0] == 46) {
+                EXPECT_EQ(GetNetInt32(b.data(), 4), 1);
+            }
         EXPECT_EQ(CountKind(Arrived(*clients[0]), 46), 0u);
         if (!c.message.empty() && c.message[0] == NetMsgOpponentDefeated::KIND) continue;
         EXPECT_TRUE(SpineScreenMessage::Instance()->showing) << "Disconnect";

@@ -199,7 +199,7 @@ HostDigest TakeDigest(World& world) {
             if (t->remote) d.remote.insert(key);
         }
     if (AIManager* board = AIManager::PeekInstance())
-        for (size_t i = 0; i < board->workers.Size(); ++i) {
+        for (int i = 0; i < board->workers.Size(); ++i) {
             Worker* w = board->workers[i].Get();
             d.lines["dwarf " + std::to_string(w->id)] =
                 Fmt(w->position.x) + "," + Fmt(w->position.y) + " remote " + std::to_string(w->remote);
@@ -519,9 +519,10 @@ TEST_F(HostilePeerTest, AHostileClientChangesOnlyWhatItsAcceptedMessagesSay) {
         EXPECT_EQ(found->second, line) << key;
     }
     for (const auto& [key, line] : after.lines)
-        if (!before.lines.count(key))
+        if (!before.lines.count(key)) {
             EXPECT_TRUE(after.remote.count(key) || accepted.leftByHits.count(key))
                 << key << " appeared as the host's own: " << line;
+        }
     for (const auto& [id, health] : before.health) {
         const auto found = after.health.find(id);
         if (found == after.health.end()) continue;

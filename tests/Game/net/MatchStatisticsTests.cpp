@@ -130,7 +130,9 @@ TEST_F(MatchStatisticsTest, AResetEmptiesTheMatchAndDrawsASingleGamesRival) {
             << "the hire count is no match total";
         for (int i = 0; i < MATCH_TOTAL_COUNT; ++i) {
             EXPECT_FLOAT_EQ(MatchTotals.own[i], 0.0f) << i;
-            if (!c.rival || (i != 2 && i != 3 && i != 4)) EXPECT_FLOAT_EQ(MatchTotals.opponent[i], 0.0f) << i;
+            if (!c.rival || (i != 2 && i != 3 && i != 4)) {
+                EXPECT_FLOAT_EQ(MatchTotals.opponent[i], 0.0f) << i;
+            }
         }
     }
 

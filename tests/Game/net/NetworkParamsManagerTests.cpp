@@ -299,7 +299,9 @@ TEST_F(CreatureParamMessageTest, ACreatureParameterIsTakenOnlyForTheCopyTheSende
         DispatchNetPacket(packet, NetSide::Host);
         EntityMessage taken;
         EXPECT_EQ(c.creature->TakeReceivedParam(3, taken), c.taken);
-        if (c.taken) EXPECT_EQ(taken.GetInt(0), value);
+        if (c.taken) {
+            EXPECT_EQ(taken.GetInt(0), value);
+        }
         EXPECT_TRUE(NetSendEnabled);
     }
 }

@@ -1008,7 +1008,9 @@ TEST(OnlineLobbyVersion, IsTheProgramsVersionAndIsWrittenOutOnlyWithoutTheDataFi
         ASSERT_EQ(chdir(dir.path().c_str()), 0);
         EXPECT_EQ(OnlineLobby::BuildVersionText(), "1.2.005");
         EXPECT_EQ(dir.Exists("version.txt"), !pak);
-        if (!pak) EXPECT_EQ(dir.Read("version.txt"), "1.2.005") << "without a line end";
+        if (!pak) {
+            EXPECT_EQ(dir.Read("version.txt"), "1.2.005") << "without a line end";
+        }
         ASSERT_EQ(chdir(was.c_str()), 0);
     }
 }

@@ -169,7 +169,9 @@ TEST_F(ServerMatchStartGameTest, WhenTheClientPlaysTheMatchStartsAndTheHostsThin
     EXPECT_GE(Count(got, 28), creatures) << "each with its current animation";
     EXPECT_EQ(Count(got, 30), dwarves);
     for (const Bytes& b : got)
-        if (b[0] == 30) EXPECT_EQ(b[8], 1) << "a dwarf is announced as made";
+        if (b[0] == 30) {
+            EXPECT_EQ(b[8], 1) << "a dwarf is announced as made";
+        }
     std::vector<int32_t> sent;
     for (const Bytes& b : got)
         if (b[0] == 33) {

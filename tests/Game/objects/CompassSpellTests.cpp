@@ -185,7 +185,9 @@ TEST_F(CompassTest, ForTenSecondsTheArrowOnlySpinsAndFadesIn) {
         ASSERT_FALSE(compass->targetFound) << "at " << t << " s";
         EXPECT_GT(compass->angle, -360);
         EXPECT_LT(compass->angle, 360);
-        if (t < 0.95f) EXPECT_EQ(compass->arrow->SpriteAnimations::GetColor().a, 0) << "at " << t << " s";
+        if (t < 0.95f) {
+            EXPECT_EQ(compass->arrow->SpriteAnimations::GetColor().a, 0) << "at " << t << " s";
+        }
     }
     // Faded in to 150 from the first to the seventh second, spinning all
     // the while.
@@ -233,7 +235,9 @@ TEST_F(CompassTest, WithoutAnUnexploredPointTheArrowTurnsToAGuardHoldingRecipes)
         Due(*compass);
         compass->Update(0.01f);
         EXPECT_EQ(compass->targetFound, c.found);
-        if (c.found) EXPECT_EQ(compass->angle, c.angle);
+        if (c.found) {
+            EXPECT_EQ(compass->angle, c.angle);
+        }
         world->ClearCellFlags(10, 9, CELL_UNREVEALED | CELL_GEN_MARK);
     }
 }

@@ -149,7 +149,9 @@ TEST_F(LooseObjectTest, ABreakableResourceBreaksAfterItsFallHeightAndOnlyThen) {
         for (const Ref<DynamicEntity>& object : world->dynamicObjects)
             if (object->resourceIndex == Resource("shard")) ++shards;
         EXPECT_EQ(shards, c.breaks ? 2u : 0u);
-        if (!c.breaks) EXPECT_TRUE(vase->resting);
+        if (!c.breaks) {
+            EXPECT_TRUE(vase->resting);
+        }
     }
 }
 
@@ -215,7 +217,9 @@ TEST_F(LooseObjectTest, ARestingObjectTriesAStepEveryTwoSecondsUnlessClaimed) {
         EXPECT_TRUE(object->resting);
         Run(*object, 0.2f);
         EXPECT_EQ(object->resting, claimed != 0);
-        if (claimed) EXPECT_EQ(object->position.y, 20.0f);
+        if (claimed) {
+            EXPECT_EQ(object->position.y, 20.0f);
+        }
     }
     // On the floor the trial meets it and the object stays.
     DynamicEntity* lying = Drop("rock", 60.0f, 120.0f - 8.0f);
@@ -258,7 +262,9 @@ TEST_F(LooseObjectTest, InsideASolidBlockTheObjectIsBuriedAndNoLongerValid) {
         object->Update(kLooseStep);
         EXPECT_EQ(object->active == 0, c.buried) << c.x;
         EXPECT_EQ(object->resting, c.buried) << c.x;
-        if (c.buried) EXPECT_EQ(object->stampTime, 7.0f);
+        if (c.buried) {
+            EXPECT_EQ(object->stampTime, 7.0f);
+        }
     }
 }
 
@@ -292,7 +298,9 @@ TEST_F(LooseObjectTest, NearbyDwarvesGuardsPortalsAndImpsMakeItValidAgain) {
         object->Update(kLooseStep);
         EXPECT_EQ(object->known, c.known);
         EXPECT_EQ(object->active != 0, c.valid);
-        if (c.known) EXPECT_FLOAT_EQ(object->revalidateTimer, 4.0f);
+        if (c.known) {
+            EXPECT_FLOAT_EQ(object->revalidateTimer, 4.0f);
+        }
         near->alive = false;
     }
 }

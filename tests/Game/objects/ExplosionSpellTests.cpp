@@ -204,8 +204,9 @@ TEST_F(ExplosionTest, ABlastAtTheLevelsEdgeLeavesTheOtherSideWhole) {
         // before or after is not reached across the grid's edge.
         for (int y = 0; y < 7; ++y)
             for (int x = 0; x < 10; ++x)
-                if (std::abs(x - centre.x) > 2 || std::abs(y - centre.y) > 2)
+                if (std::abs(x - centre.x) > 2 || std::abs(y - centre.y) > 2) {
                     EXPECT_TRUE(HasBlocks(x, y)) << x << "," << y;
+                }
     }
 }
 

@@ -101,7 +101,9 @@ TEST_F(GoblinsCampTest, WaterOfTwoSubLevelsPutsTheFireOutAndTheNextDrawLightsItA
         world->CellAt(2, 3)->water = s.water;
         camp->Render(vec2<float>());
         EXPECT_EQ(camp->fireEffect >= 0, s.burning);
-        if (!s.burning && previous >= 0) EXPECT_TRUE(Slot(previous).stopping) << "the fire fades out";
+        if (!s.burning && previous >= 0) {
+            EXPECT_TRUE(Slot(previous).stopping) << "the fire fades out";
+        }
         previous = camp->fireEffect;
     }
 }
@@ -160,7 +162,9 @@ TEST_F(GoblinsCampTest, ABrokenCampDropsWoodTheLootAndUpToFiveProducts) {
         EXPECT_TRUE(camp->removed);
         EXPECT_FLOAT_EQ(Goblin::campLostCountdown, 5.0f);
         EXPECT_EQ(camp->fireEffect, -1);
-        if (fire >= 0) EXPECT_TRUE(Slot(fire).stopping);
+        if (fire >= 0) {
+            EXPECT_TRUE(Slot(fire).stopping);
+        }
         const std::map<int, int> counts = drops();
         EXPECT_EQ(counts.at(Resource("wood")), 1);
         for (const char* loot : {"apple", "pear", "plum"}) EXPECT_EQ(counts.at(Resource(loot)), 1) << loot;

@@ -70,12 +70,15 @@ TEST_F(ShippedSpells, EachStaffSpellCastsItsSpellWithShippedEffectsSoundsAndCrea
         }
         for (const char* sound : {"sound_cast", "sound_done"}) {
             const std::string& name = SpellParam(type, sound);
-            if (!name.empty()) EXPECT_NE(Sounds::Instance()->GetSound(name.c_str()), nullptr) << name;
+            if (!name.empty()) {
+                EXPECT_NE(Sounds::Instance()->GetSound(name.c_str()), nullptr) << name;
+            }
         }
         for (const char* effect : {"effect_done", "effect_frozen"}) {
             const std::string& name = SpellParam(type, effect);
-            if (!name.empty())
+            if (!name.empty()) {
                 EXPECT_GE(Effecter::Instance()->Spawn(name, {}, 0, 0, 1.0f, 93, 0, 0, 0, 0, 0), 0) << name;
+            }
         }
         if (s.spell == PROPERTY_MAGIC_TRANSFORM) {
             // The transformation shows the effect named after its type.
@@ -84,7 +87,9 @@ TEST_F(ShippedSpells, EachStaffSpellCastsItsSpellWithShippedEffectsSoundsAndCrea
             EXPECT_TRUE(XmlLoader::Instance()->GetCreatureNode(HashStringBase<32>(kind)).IsValid()) << kind;
             EXPECT_FALSE(type->FindValue(PROPERTY_CREATURE).creatureKinds.empty());
         }
-        if (s.spell == PROPERTY_MAGIC_ICEARROW) EXPECT_FALSE(SpellParam(type, "effect_frozen").empty());
+        if (s.spell == PROPERTY_MAGIC_ICEARROW) {
+            EXPECT_FALSE(SpellParam(type, "effect_frozen").empty());
+        }
     }
     EXPECT_NE(Sounds::Instance()->GetSound("tesla"), nullptr);
 }

@@ -124,7 +124,9 @@ TEST_F(TransformSpellTest, TheBudgetTakesTheNearestThatFitAndPassesOverTheStrong
             if (c.taken[i]) expected.push_back(victims[i].Get());
             // The fade waits 1.5 s.
             ASSERT_EQ(victims[i]->animations.Size(), c.taken[i] ? 1 : 0);
-            if (c.taken[i]) EXPECT_FLOAT_EQ(victims[i]->animations[0]->delay, 1.5f);
+            if (c.taken[i]) {
+                EXPECT_FLOAT_EQ(victims[i]->animations[0]->delay, 1.5f);
+            }
         }
         EXPECT_FALSE(Taken(*far));
         EXPECT_FALSE(Taken(*animal));

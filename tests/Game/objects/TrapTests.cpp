@@ -126,7 +126,9 @@ TEST_F(TrapTest, StrikesOnlyALivingCreatureOfItsKindsCloseToItsCentre) {
         EXPECT_EQ(v->blows.size(), c.struck ? 1u : 0u);
         EXPECT_EQ(trap->uses, c.struck ? 1 : 0);
         EXPECT_FLOAT_EQ(trap->rearmTimer, c.struck ? TrapEntity::REARM_SECONDS : -1.0f);
-        if (c.struck) EXPECT_FLOAT_EQ(v->blows[0], 3.0f) << "the absolute value of \"healt\"";
+        if (c.struck) {
+            EXPECT_FLOAT_EQ(v->blows[0], 3.0f) << "the absolute value of \"healt\"";
+        }
         victims.clear();
         world->objects.clear();
     }

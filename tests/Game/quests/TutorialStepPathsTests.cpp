@@ -141,8 +141,12 @@ TEST_F(TutorialPathsInPlay, EveryStepTheGameNamesIsShippedAndEveryStepsReference
         SCOPED_TRACE(step.name.ToString());
         EXPECT_FALSE(step.text.empty());
         EXPECT_TRUE(step.panel == "warrior" || step.panel == "scientist") << step.panel;
-        if (step.need.text[0] != 0) EXPECT_TRUE(shipped(step.need)) << "needs " << step.need.ToString();
-        if (step.startOnClose.text[0] != 0) EXPECT_TRUE(shipped(step.startOnClose)) << step.startOnClose.ToString();
+        if (step.need.text[0] != 0) {
+            EXPECT_TRUE(shipped(step.need)) << "needs " << step.need.ToString();
+        }
+        if (step.startOnClose.text[0] != 0) {
+            EXPECT_TRUE(shipped(step.startOnClose)) << step.startOnClose.ToString();
+        }
         // Something completes it.
         EXPECT_TRUE(step.close == HashStringBase<32>("any") || step.closeEvent.text[0] != 0);
         const struct {

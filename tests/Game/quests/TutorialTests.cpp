@@ -231,10 +231,11 @@ TEST_F(TutorialInPlay, TheTextAndSkipFadeInAndCloseComesAfterTwoSeconds) {
             EXPECT_GT(text->GetAlpha(), 0.05f);
             EXPECT_LT(text->GetAlpha(), c.text);
         }
-        if (c.close == 0.0f || c.close == 1.0f)
+        if (c.close == 0.0f || c.close == 1.0f) {
             EXPECT_NEAR(close->GetAlpha(), c.close, 0.02f);
-        else
+        } else {
             EXPECT_GT(close->GetAlpha(), 0.05f);
+        }
     }
 }
 

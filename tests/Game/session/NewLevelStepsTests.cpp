@@ -235,8 +235,9 @@ TEST_F(NewLevelStepsTest, AMultiplayerLevelKnowsTheWholeTechnologyAndStartsWitho
             EXPECT_EQ(node.state, TECH_RESEARCHED) << node.name.text;
             ++researched;
             for (const Recipe* recipe : node.recipes)
-                if (recipe->allowed && recipe->GetProduct() && recipe->GetProduct()->available)
+                if (recipe->allowed && recipe->GetProduct() && recipe->GetProduct()->available) {
                     EXPECT_TRUE(recipe->enabled) << recipe->name.text;
+                }
         }
     EXPECT_GT(researched, 4u);
     EXPECT_EQ(Money(), 0);

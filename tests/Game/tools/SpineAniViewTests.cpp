@@ -171,7 +171,9 @@ TEST_F(SpineAniViewTest, EveryEntryIsListedInOrderPlayingItsFirstAnimationWithTh
         EXPECT_STREQ(entity.GetEntry()->name.c_str(), names[i]);
         EXPECT_EQ(entity.GetEntry(), made->animations[i].Get());
         EXPECT_EQ(entity.GetCurrentAnimationName(), playing[i]);
-        if (*playing[i]) EXPECT_TRUE(entity.IsLooping());
+        if (*playing[i]) {
+            EXPECT_TRUE(entity.IsLooping());
+        }
     }
     EXPECT_EQ(v.current, 0);
     EXPECT_EQ(v.skinNames, (std::vector<std::string>{"default", "pale"}));
@@ -234,10 +236,11 @@ TEST_F(SpineAniViewTest, DigitKeysSetAnExistingAnimationOnly) {
         EXPECT_EQ(Shown().GetCurrentAnimationName(), c.animation);
         EXPECT_TRUE(Shown().IsLooping());
         // An existing one starts over; a missing one leaves the time alone.
-        if (c.key == '3' || c.key == '9')
+        if (c.key == '3' || c.key == '9') {
             EXPECT_FLOAT_EQ(TrackTime(Shown()), time);
-        else
+        } else {
             EXPECT_FLOAT_EQ(TrackTime(Shown()), 0.0f);
+        }
     }
 }
 

@@ -233,10 +233,11 @@ TEST_F(WorldEditorDrawTest, TheCommandButtonsStandInTheBottomCornersAndAClickRun
         const vec2<float> at = button->GetWorldPosition();
         EXPECT_GT(at.y, screenH - 120.0f) << b.name;
         EXPECT_LT(at.y, screenH) << b.name;
-        if (b.left)
+        if (b.left) {
             EXPECT_LT(at.x, 340.0f) << b.name;
-        else
+        } else {
             EXPECT_GT(at.x, screenW - 340.0f) << b.name;
+        }
         EXPECT_GT(at.x, 0.0f) << b.name;
         EXPECT_LT(at.x, screenW) << b.name;
         EXPECT_EQ(Shown(editor->editorPanel->FindObject((std::string(b.name) + "_label").c_str())), b.label)

@@ -308,7 +308,9 @@ TEST_F(EditorSessionTest, FillDirtLeavesTheLayersAndShapesOfFillingThemOneByOne)
             EXPECT_LT(b.variants >> 4, pictures) << "cell " << i;
             fronts.insert(b.variants >> 4);
         }
-        if (pictures > 1 && c.width * c.height > 20) EXPECT_GT(fronts.size(), 1u) << "one picture everywhere";
+        if (pictures > 1 && c.width * c.height > 20) {
+            EXPECT_GT(fronts.size(), 1u) << "one picture everywhere";
+        }
         EXPECT_EQ(world.usedArea[0], usedLow);
         EXPECT_EQ(world.usedArea[1], usedHigh);
     }

@@ -31,8 +31,9 @@ constexpr double kCharInvShown = 2.0;
 TEST_F(CharInvPixels, TheSheetAndTheDwarfsPortraitAreDrawnOverTheLevel) {
     StartInPlay();
     ASSERT_NE(AIManager::PeekInstance(), nullptr);
-    if (AIManager::Instance()->workers.Size() == 0)
+    if (AIManager::Instance()->workers.Size() == 0) {
         ASSERT_NE(AIManager::Instance()->CreateWorker("worker", game->world->trackedCell), nullptr);
+    }
     Step(2);
     const std::vector<uint8_t> level = Frame();
 

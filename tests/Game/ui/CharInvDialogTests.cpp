@@ -401,11 +401,17 @@ TEST_F(CharInvSheetTest, DoubleClickEquipsIntoTheClassCellAndAClassWithoutCellOn
         EXPECT_TRUE(sheet->OnInput(7, at.x, at.y));
         ASSERT_EQ(eventLog->events.size(), 1u);
         EXPECT_EQ(eventLog->events[0], std::make_pair(5, c.resource));
-        if (c.slot >= 0) EXPECT_EQ(dwarves[0]->equipment[c.slot], c.resource);
-        if (c.slot >= 0) EXPECT_TRUE(sheet->flyingIcon);
+        if (c.slot >= 0) {
+            EXPECT_EQ(dwarves[0]->equipment[c.slot], c.resource);
+        }
+        if (c.slot >= 0) {
+            EXPECT_TRUE(sheet->flyingIcon);
+        }
     }
     for (int slot = 0; slot < 7; ++slot)
-        if (slot != 1) EXPECT_EQ(dwarves[0]->equipment[slot], -1);
+        if (slot != 1) {
+            EXPECT_EQ(dwarves[0]->equipment[slot], -1);
+        }
 }
 
 TEST_F(CharInvSheetTest, BaseItemsStayInTheirCellsAndOthersComeOffOntoTheInventory) {

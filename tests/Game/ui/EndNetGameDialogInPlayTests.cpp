@@ -148,10 +148,11 @@ TEST_F(ResultInPlayTest, EachRowMovesTheTargetByItsWeightedTotals) {
             EXPECT_NEAR(d->targetShare, c.targets[row], 1e-5f) << "row " << row;
         }
         d->OnStatsTimer();
-        if (c.lastRowLeans)
+        if (c.lastRowLeans) {
             EXPECT_TRUE(d->targetShare == 0.49f || d->targetShare == 0.51f) << d->targetShare;
-        else
+        } else {
             EXPECT_NEAR(d->targetShare, c.lastTarget, 1e-5f);
+        }
         game->endNetGameDialog.Reset();
         game->mode = GameMode::Play;
     }

@@ -232,10 +232,11 @@ TEST_F(PanelPixels, TheSpineButtonsAreDrawnAtTheirHolders) {
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].holder);
     const double changed = Difference(with, without, regions[i]);
-    if (cases[i].drawn)
+    if (cases[i].drawn) {
       EXPECT_GT(changed, kShown) << "no skeleton button drawn at the holder";
-    else
-      EXPECT_LT(changed, kSame);
+    } else {
+        EXPECT_LT(changed, kSame);
+    }
   }
 }
 

@@ -315,9 +315,12 @@ TEST_F(FileNameDialogTest, PressingTheButtonsWithThePointerAnswers) {
         for (int frame = 0; frame < 50; ++frame) ASSERT_EQ(dialog->Update(0.02f), 0);
         ShippedDialogTest::Click(At(*dialog, c.button));
         EXPECT_EQ(Answer(*dialog), c.answer);
-        if (auto* names = dynamic_cast<FileNameDialog*>(dialog.Get()))
+        if (auto* names = dynamic_cast<FileNameDialog*>(dialog.Get())) {
             EXPECT_EQ(names->GetName(), c.answer == OK ? L"room.map" : L"room");
-        if (auto* size = dynamic_cast<WorldSizeDialog*>(dialog.Get())) EXPECT_EQ(size->width, 120);
+        }
+        if (auto* size = dynamic_cast<WorldSizeDialog*>(dialog.Get())) {
+            EXPECT_EQ(size->width, 120);
+        }
     }
 }
 

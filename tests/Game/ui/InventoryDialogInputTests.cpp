@@ -264,8 +264,9 @@ TEST_F(StorageInputTest, ACraftedProductFliesToTheFirstFreeQuickSlotOnlyWhenItCa
         storage->AddResultToQuickPanel();
         if (c.flies < 0) {
             EXPECT_TRUE(game->flyingItems.empty());
-            if (!c.benchOnSlot)
+            if (!c.benchOnSlot) {
                 for (int s = 0; s < FastPanelDialog::SLOT_COUNT; ++s) EXPECT_NE(hud.slots[s], bench);
+            }
             continue;
         }
         ASSERT_EQ(game->flyingItems.size(), 1u);

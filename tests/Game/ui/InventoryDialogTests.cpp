@@ -380,7 +380,9 @@ TEST_F(StorageInPlayTest, AShiningItemGlowsAfterADelayBelowThreeSeconds) {
     // Each waits out its own delay before its clock runs.
     Step(200);
     for (const ItemIcon& icon : storage->slotIcons)
-        if (icon.glow) EXPECT_LE(icon.glowDelay, 0.0f);
+        if (icon.glow) {
+            EXPECT_LE(icon.glowDelay, 0.0f);
+        }
 }
 
 TEST_F(StorageInPlayTest, ClosingReturnsTheGridAndTheWaitingResult) {

@@ -216,12 +216,16 @@ TEST_F(LevelUpDialogTest, TheTotemComesFirstEveryFifthLevelAndCountsFollowTheCla
                     continue;
                 }
                 EXPECT_NE(awards[i].first, totem);
-                if (c.sandbox) EXPECT_TRUE(mining.count(awards[i].first)) << awards[i].first;
+                if (c.sandbox) {
+                    EXPECT_TRUE(mining.count(awards[i].first)) << awards[i].first;
+                }
                 EXPECT_GE(awards[i].second, c.low);
                 EXPECT_LE(awards[i].second, c.high);
                 counts.insert(awards[i].second);
             }
-            if (!c.totem) EXPECT_NE(awards[0].first, awards[1].first) << "a candidate is drawn once";
+            if (!c.totem) {
+                EXPECT_NE(awards[0].first, awards[1].first) << "a candidate is drawn once";
+            }
             const std::vector<int> after = Stocks();
             for (size_t r = 0; r < after.size(); ++r)
                 EXPECT_EQ(after[r] - before[r], gained[static_cast<int>(r)]) << "stock of " << r;
@@ -342,7 +346,9 @@ TEST_F(LevelUpDialogTest, SlotsShowTheCountOrForASpellItsManaWithTheTitleAsHint)
         EXPECT_EQ(TextOf(slot->FindByVar("t")), c.count);
         engLayoutObject* marker = slot->FindByVar("m");
         EXPECT_EQ(Visible(marker), c.marker);
-        if (c.mana) EXPECT_EQ(TextOf(marker->FindByVar("c")), c.mana);
+        if (c.mana) {
+            EXPECT_EQ(TextOf(marker->FindByVar("c")), c.mana);
+        }
         EXPECT_EQ(dialog->hint->TextFor(slot), L"The scroll");
     }
 }
@@ -497,8 +503,9 @@ TEST_F(LevelUpInPlay, ReachingAClanLevelOpensTheMessageWithItsAwardsAndOkClosesI
     for (const LevelUpDialog::Award& award : d->GetAwards()) {
         if (award.first < 0) continue;
         const ResourceType& r = w.resources[static_cast<size_t>(award.first)];
-        if (r.available && !r.IsInfinite())
+        if (r.available && !r.IsInfinite()) {
             EXPECT_EQ(r.GetStockCount() - before[static_cast<size_t>(award.first)], award.second) << award.first;
+        }
     }
     Step(40);
     Press(vec2<int>::FromRounded(d->GetLayout()->FindObject("ok")->GetWorldPosition()));

@@ -86,7 +86,9 @@ TEST_F(RecipeCardFixtureTest, TheCardShowsTitleDescriptionCountAndStation) {
         ASSERT_TRUE(card->IsShown());
         EXPECT_EQ(Text(*card, "count"), c.count);
         EXPECT_EQ(Visible(Object(*card, "req_group")), c.station);
-        if (c.station) EXPECT_EQ(Text(*card, "req_text"), c.stationText);
+        if (c.station) {
+            EXPECT_EQ(Text(*card, "req_text"), c.stationText);
+        }
     }
     Ref<RecipeDialog> bow = OpenCard("bow");
     EXPECT_EQ(Text(*bow, "name"), "Bow");

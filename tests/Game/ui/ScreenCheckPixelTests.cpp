@@ -325,9 +325,10 @@ TEST_F(ScreenCheckInPlay, TheMinimapStaysInItsBorderClearOfThePanelsButtons) {
     EXPECT_FALSE(testsupport::Overlap(frame, middle))
         << "the minimap " << testsupport::BoxText(frame) << " covers the view's middle " << testsupport::BoxText(middle);
     EXPECT_TRUE(testsupport::Inside(frame, FloatRect{0.0f, 0.0f, screenW, screenH})) << testsupport::BoxText(frame);
-    if (engLayoutObject* events = panel->FindObject("events"))
+    if (engLayoutObject* events = panel->FindObject("events")) {
         EXPECT_FALSE(testsupport::Overlap(frame, testsupport::BoxOf(*events)))
             << "the minimap lies over the events' column " << testsupport::BoxText(testsupport::BoxOf(*events));
+    }
     ExpectReadsRight(panel, "panel with the minimap");
 }
 

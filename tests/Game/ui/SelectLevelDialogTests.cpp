@@ -140,7 +140,9 @@ TEST_F(SelectLevelDialogTest, FifteenMapsMakePagesOfSevenSevenAndOne) {
     const PageCase pages[] = {{0, NamedRows(1, 7), false, true}, {1, NamedRows(8, 14), true, true}, {2, last, true, false}};
     for (const PageCase& c : pages) {
         SCOPED_TRACE(c.page);
-        if (c.page > 0) EXPECT_EQ(PressOn(Object("down")), 0);
+        if (c.page > 0) {
+            EXPECT_EQ(PressOn(Object("down")), 0);
+        }
         EXPECT_EQ(d.page, c.page);
         EXPECT_EQ(SelectLevelDialog::rememberedPage, c.page);
         EXPECT_EQ(Rows(), c.rows);

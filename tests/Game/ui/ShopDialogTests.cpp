@@ -262,7 +262,9 @@ TEST_F(ShopDialogTest, ASwipeOverTheCardsTurnsThePageOnlyBeyondTwoHundredPixels)
         Pointer(IEngine::MOUSE_LEFT_UP, to);
         d.Update(0.0f);
         EXPECT_EQ(Page(), c.page);
-        if (c.page != c.startPage) EXPECT_EQ(d.selected, -1) << "the release after a swipe selects nothing";
+        if (c.page != c.startPage) {
+            EXPECT_EQ(d.selected, -1) << "the release after a swipe selects nothing";
+        }
     }
 }
 

@@ -334,10 +334,11 @@ TEST_F(SpineButtons, ReloadingReadsTheSkeletonsAgainAndRestartsTheirAnimations) 
 
         EXPECT_EQ(first->skeleton->GetSkeletonData(), second->skeleton->GetSkeletonData());
         EXPECT_EQ(first->skeleton->GetAnimationNames().size(), heldOutside ? 2u : 3u);
-        if (heldOutside)
+        if (heldOutside) {
             EXPECT_EQ(first->skeleton->GetEntry()->GetMixTable(), mixesBefore);
-        else
+        } else {
             EXPECT_NE(first->skeleton->GetEntry()->GetMixTable(), mixesBefore) << "the mixes of the data read again";
+        }
         EXPECT_STREQ(first->skeleton->GetCurrentAnimationName().c_str(), "walk");
         EXPECT_FLOAT_EQ(Track(first)->time, 0.0f);
         EXPECT_TRUE(first->skeleton->IsLooping());

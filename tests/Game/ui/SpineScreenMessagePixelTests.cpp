@@ -91,7 +91,9 @@ TEST_F(BannerPixels, TheOpenedBannerShowsInItsColouringAndItsClosingTakesItOff) 
         int rgb[3];
         ColourAt(shown, vec2<float>(centre.x - 150.0f, centre.y + 28.0f), rgb);
         for (int k = 0; k < 3; ++k)
-            if (k != c.strongest) EXPECT_GT(rgb[c.strongest], rgb[k] + 20) << "component " << k;
+            if (k != c.strongest) {
+                EXPECT_GT(rgb[c.strongest], rgb[k] + 20) << "component " << k;
+            }
         Frames(60 * 5 - 90 + 2);  // its time over, the next one opens
     }
     Frames(60);  // the last closing played

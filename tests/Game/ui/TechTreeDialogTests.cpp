@@ -275,7 +275,9 @@ TEST_F(TechChartTest, RecipeIconsPageThroughLongListsWithThePageButtonsInTheOute
             EXPECT_EQ(ShownRecipes(box), c.pages[page]) << "page " << page;
             EXPECT_EQ(Visible(box->FindByVar("previ")), c.buttons[page].first) << "page " << page;
             EXPECT_EQ(Visible(box->FindByVar("nexti")), c.buttons[page].second) << "page " << page;
-            if (page + 1 < c.pages.size()) EXPECT_EQ(ClickAndUpdate(box->FindByVar("nexti")), 0);
+            if (page + 1 < c.pages.size()) {
+                EXPECT_EQ(ClickAndUpdate(box->FindByVar("nexti")), 0);
+            }
         }
         // Back one page with "previ".
         if (c.pages.size() > 1) {

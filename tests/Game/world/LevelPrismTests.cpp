@@ -164,7 +164,9 @@ TEST_F(LevelPrismTest, TheJitteredLineKeepsWithinAColumnOfTheExactLine) {
                 EXPECT_LE(std::abs(line[i].x - exact[i].x), 1) << i;
                 drifted = drifted || line[i].x != exact[i].x;
             }
-            if (line.size() > 8) EXPECT_TRUE(drifted) << "the walk jitters";
+            if (line.size() > 8) {
+                EXPECT_TRUE(drifted) << "the walk jitters";
+            }
         }
     }
 }

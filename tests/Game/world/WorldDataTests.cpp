@@ -304,10 +304,11 @@ TEST_F(WorldRecordsTest, CountsTheFileCannotHoldAreRefused) {
          false},
     };
     for (const auto& c : cases) {
-        if (c.resources)
+        if (c.resources) {
             EXPECT_FALSE(world->LoadResourceStates(*Reading(c.bytes.data)));
-        else
+        } else {
             EXPECT_FALSE(world->LoadRecipeStates(*Reading(c.bytes.data)));
+        }
     }
     EXPECT_EQ(log->Problems().size(), 4u);
     // A record cut short.

@@ -63,10 +63,11 @@ TEST_F(FontRegistryTest, TheListNamesTheFontsUpToItsFirstEmptyLine) {
         log.lines.clear();
         FontRegistry& r = Loaded();
         EXPECT_EQ(Descriptions(r), c.loaded);
-        if (c.defaultFont)
+        if (c.defaultFont) {
             EXPECT_STREQ(r.GetDefaultFont()->GetDescription(), c.defaultFont);
-        else
+        } else {
             EXPECT_EQ(r.GetDefaultFont(), nullptr);
+        }
         EXPECT_TRUE(log.Has(L"loaded " + std::to_wstring(c.loaded.size()) + L" fonts",
                             engLog::LEVEL_DEBUG));
     }

@@ -133,10 +133,11 @@ TEST_F(WaterFlowTest, StandingWaterSoaksAwayByTheGroundUnderIt) {
         ASSERT_FALSE(water.absorption.empty());
         EXPECT_EQ(Mask(1, 0), before);
         for (; t < soak + 0.3f; t += 0.1f) water.Update(0.1f);
-        if (c.seconds < 0.0f)
+        if (c.seconds < 0.0f) {
             EXPECT_EQ(Mask(1, 0), before);
-        else
+        } else {
             EXPECT_EQ(Mask(1, 0), before & (before >> 1));
+        }
     }
 }
 
