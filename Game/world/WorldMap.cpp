@@ -327,6 +327,8 @@ bool World::ReadMap(engFile& stream, World* source) {
         }
     }
     if (!ReadInt32(stream, &horizonRow)) return Fail("short horizon row");
+    // The caves and the sky are laid out from it by rows of the map.
+    if (horizonRow < 0 || horizonRow > height) return Fail("horizon row out of range");
     if (!hasCoarse && !undergroundLayers.empty() && !undergroundLayers[0].backgrounds.empty()) {
         // Older maps kept no caves: the rock below the horizon gets the
         // first underground layer's backgrounds at random.

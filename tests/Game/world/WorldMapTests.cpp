@@ -215,6 +215,31 @@ TEST_F(WorldMapTest, RefusedMapsLeaveTheWorldClearedWithALogLine) {
     }
 }
 
+// The caves are laid out from the horizon by rows: a row outside the map
+// (a huge one overflowed the cave layout's arithmetic) is a broken file.
+TEST_F(WorldMapTest, AHorizonRowOutsideTheMapFailsTheRead) {
+    const struct {
+        int32_t row;
+        bool loads;
+    } cases[] = {{0, true}, {2, true}, {3, false}, {-1, false}, {1442840577, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        Map({"##", "##"});
+        world->horizonRow = c.row;
+        const std::string bytes = Written();
+        savetest::LogErrors errors;
+        EXPECT_EQ(Load(bytes), c.loads);
+        if (c.loads) {
+            EXPECT_EQ(world->horizonRow, c.row);
+        } else {
+            EXPECT_TRUE(world->cells.empty());
+            std::string all;
+            for (const std::string& line : errors.lines) all += line + "\n";
+            EXPECT_NE(all.find("horizon row out of range"), std::string::npos) << all;
+        }
+    }
+}
+
 TEST_F(WorldMapTest, AMapOfALaterGameIsRefusedBeforeItsBlockIsRead) {
     Map({"#."});
     const std::string today = Written();
