@@ -800,15 +800,8 @@ constexpr Rgba kBiomeNight = Hex(0x3a3a5a);
 constexpr Rgba kAltarCave = Hex(0x4a5a34);
 constexpr Rgba kDragonEmber = Hex(0x6a3020);
 
-template <const auto& pose, const Rgba& backdrop>
-void PortraitOf(Canvas& c) {
-    Portrait(c, pose, backdrop);
-}
-
 // The bestiary counts the chief as an orc: one picture shows both.
 void OrcsPortrait(Canvas& c) { PortraitPair(c, kOrcChiefPose, kOrcPose, kAltarCave); }
-
-constexpr int kPortraitSize = 100;
 
 }  // namespace
 
@@ -823,10 +816,7 @@ std::vector<Drawing> MonsterDrawings() {
     AddSkeleton(list, "anim/orc_boss/", kOrcChiefParts, 64, 64, PageOf<kOrcChiefParts>);
     AddSkeleton(list, "anim/orc_skeleton/", kOrcBonesParts, 64, 64, PageOf<kOrcBonesParts>);
     AddSkeleton(list, "anim/dragon_guard/", kDragonGuardParts, 64, 64, PageOf<kDragonGuardParts>);
-    const struct {
-        const char* name;
-        void (*draw)(Canvas&);
-    } portraits[] = {
+    const PortraitEntry portraits[] = {
         {"gfx/ui/beastiary/skeleton_boss", PortraitOf<kSkeletonBossPose, kPyramidDusk>},
         {"gfx/ui/beastiary/mummy", PortraitOf<kMummyPose, kPyramidDusk>},
         {"gfx/ui/beastiary/mummy_boss", PortraitOf<kMummyBossPose, kPyramidDusk>},
@@ -835,8 +825,7 @@ std::vector<Drawing> MonsterDrawings() {
         {"gfx/ui/beastiary/orc", OrcsPortrait},
         {"gfx/ui/beastiary/dragon_guard", PortraitOf<kDragonGuardPose, kDragonEmber>},
     };
-    for (const auto& portrait : portraits)
-        list.push_back({portrait.name, kPortraitSize, kPortraitSize, Drawing::Files, nullptr, portrait.draw});
+    AddPortraits(list, portraits);
     return list;
 }
 

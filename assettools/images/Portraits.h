@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "Drawing.h"
 
@@ -137,6 +138,24 @@ void PortraitPair(Canvas& c, const Placed (&behind)[B], const Placed (&front)[F]
     const float middle = s / 2;
     for (const Placed& part : behind) DrawPlaced(c, part, k, middle - b.right * k + s * 0.04f, s * 0.76f);
     for (const Placed& part : front) DrawPlaced(c, part, k, middle - f.left * k - s * 0.06f, s * 0.81f);
+}
+
+template <const auto& pose, const Rgba& backdrop>
+void PortraitOf(Canvas& c) {
+    Portrait(c, pose, backdrop);
+}
+
+// A bestiary portrait's file and its drawing.
+struct PortraitEntry {
+    const char* name;
+    void (*draw)(Canvas&);
+};
+
+template <size_t N>
+void AddPortraits(std::vector<Drawing>& list, const PortraitEntry (&portraits)[N]) {
+    constexpr int kPortraitSize = 100;
+    for (const PortraitEntry& portrait : portraits)
+        list.push_back({portrait.name, kPortraitSize, kPortraitSize, Drawing::Files, nullptr, portrait.draw});
 }
 
 }  // namespace assets

@@ -2434,13 +2434,6 @@ constexpr Rgba kNight = Hex(0x363a62);
 constexpr Rgba kCave = Hex(0x54483c);
 constexpr Rgba kSnow = Hex(0x7a8ca6);
 
-template <const auto& pose, const Rgba& backdrop>
-void PortraitOf(Canvas& c) {
-    Portrait(c, pose, backdrop);
-}
-
-constexpr int kPortraitSize = 100;
-
 }  // namespace
 
 std::vector<Drawing> SkeletonDrawings() {
@@ -2510,10 +2503,7 @@ std::vector<Drawing> SkeletonDrawings() {
     AddSkeleton(list, "anim/cave_goblin/", kCaveGoblinParts, 64, 32, PageOf<kCaveGoblinParts>);
     AddSkeleton(list, "anim/frostling/", kFrostlingParts, 64, 32, PageOf<kFrostlingParts>);
     AddSkeleton(list, "anim/frostling_camp/", kFrostCampParts, 64, 64, PageOf<kFrostCampParts>);
-    const struct {
-        const char* name;
-        void (*draw)(Canvas&);
-    } portraits[] = {
+    const PortraitEntry portraits[] = {
         {"gfx/ui/beastiary/goblin", PortraitOf<kRaiderPose, kMeadow>},
         {"gfx/ui/beastiary/zombie", PortraitOf<kZombiePose, kNight>},
         {"gfx/ui/beastiary/skeleton", PortraitOf<kUndeadPose, kNight>},
@@ -2523,8 +2513,7 @@ std::vector<Drawing> SkeletonDrawings() {
         {"gfx/ui/beastiary/chicken", PortraitOf<kChickenPose, kMeadow>},
         {"gfx/ui/beastiary/frostling", PortraitOf<kFrostlingPose, kSnow>},
     };
-    for (const auto& portrait : portraits)
-        list.push_back({portrait.name, kPortraitSize, kPortraitSize, Drawing::Files, nullptr, portrait.draw});
+    AddPortraits(list, portraits);
     const std::vector<Drawing> monsters = MonsterDrawings();
     list.insert(list.end(), monsters.begin(), monsters.end());
     return list;

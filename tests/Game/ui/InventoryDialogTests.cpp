@@ -492,16 +492,24 @@ TEST_F(StorageInPlayTest, APortalPartCraftedInTheStorageGoesToThePortalAloneWhen
 // On a small and a large screen the open storage keeps within the screen,
 // its widgets within its frame, and lies over none of the panel's buttons
 // that stay shown beside it.
-class StorageOnScreen : public StorageInPlayTest, public ::testing::WithParamInterface<std::pair<int, int>> {};
+class StorageOnScreen : public StorageInPlayTest, public ::testing::WithParamInterface<std::pair<int, int>> {
+protected:
+    // The game in play on a desktop of the parameter's size.
+    void PlayOnTheScreen() {
+        const auto [w, h] = GetParam();
+        engine->SetFakeDesktop(static_cast<uint32_t>(w), static_cast<uint32_t>(h), 24);
+        Load();
+        if (engine->SwitchPending()) engine->ApplyPendingSwitch();
+        Play();
+        ASSERT_EQ(app->GetScreenSize()[0], w);
+        ASSERT_EQ(app->GetScreenSize()[1], h);
+    }
+};
 
 TEST_P(StorageOnScreen, TheStorageKeepsClearOfThePanelsButtons) {
     const auto [w, h] = GetParam();
-    engine->SetFakeDesktop(static_cast<uint32_t>(w), static_cast<uint32_t>(h), 24);
-    Load();
-    if (engine->SwitchPending()) engine->ApplyPendingSwitch();
-    Play();
-    ASSERT_EQ(app->GetScreenSize()[0], w);
-    ASSERT_EQ(app->GetScreenSize()[1], h);
+    PlayOnTheScreen();
+    if (HasFatalFailure()) return;
     ListOnly(25, APPLICATION_BLOCK);
     InventoryDialog* storage = OpenStorage();
     ASSERT_NE(storage, nullptr);
@@ -527,11 +535,8 @@ using PanelOnScreen = StorageOnScreen;
 
 TEST_P(PanelOnScreen, ThePanelsButtonsAndIndicatorsLieBesideEachOther) {
     const auto [w, h] = GetParam();
-    engine->SetFakeDesktop(static_cast<uint32_t>(w), static_cast<uint32_t>(h), 24);
-    Load();
-    if (engine->SwitchPending()) engine->ApplyPendingSwitch();
-    Play();
-    ASSERT_EQ(app->GetScreenSize()[0], w);
+    PlayOnTheScreen();
+    if (HasFatalFailure()) return;
     Step(10);
     engLayout* panel = game->hud->GetLayout();
     ASSERT_NE(panel, nullptr);
