@@ -128,6 +128,17 @@ protected:
         client->Update(FRAME);
         game->Update(FRAME);
     }
+    // The member's client, greeted by the host and ready for the world.
+    void Connect() {
+        client = std::make_unique<MatchClient>();
+        client->SetService(self.get());
+        client->ownIdentity = PeerId(self->GetUserId());
+        client->expectedServer = PeerId(host->GetUserId());
+        client->Reset();
+        Send(NetMsgServerHello().Write());
+        Frame();
+        ASSERT_EQ(client->GetNetState(), NET_STATE_READY_SYNC);
+    }
     static const ItemEntity* ObjectOf(const World& world, const char* item) {
         for (const Ref<ItemEntity>& object : world.objects)
             if (object->item && object->item->name == HashStringBase<32>(item) && !object->removed) return object.Get();
@@ -172,14 +183,8 @@ TEST_F(ClientGameTest, TheTransferredLevelIsFinishedWithBothHomesAndPlayBegins) 
     AIManager* board = AIManager::Instance();
     const int clan = board->CountClanWorkers() + board->newWorkerCount;
 
-    client = std::make_unique<MatchClient>();
-    client->SetService(self.get());
-    client->ownIdentity = PeerId(self->GetUserId());
-    client->expectedServer = PeerId(host->GetUserId());
-    client->Reset();
-    Send(NetMsgServerHello().Write());
-    Frame();
-    ASSERT_EQ(client->GetNetState(), NET_STATE_READY_SYNC);
+    Connect();
+    if (HasFatalFailure()) return;
     for (const Bytes& p : packets) Send(p);
     Frame();
     ASSERT_EQ(world.width * world.height, static_cast<int>(hostCells.size()));
@@ -293,14 +298,8 @@ TEST_F(ClientGameTest, AYetisOwnerAsTheHostSaysItStandsForThisSideAndForAThirdPl
     World& world = *game->world;
     game->multiplayer = 1;
     nettest::InstallPlayingLobby(false, 1);
-    client = std::make_unique<MatchClient>();
-    client->SetService(self.get());
-    client->ownIdentity = PeerId(self->GetUserId());
-    client->expectedServer = PeerId(host->GetUserId());
-    client->Reset();
-    Send(NetMsgServerHello().Write());
-    Frame();
-    ASSERT_EQ(client->GetNetState(), NET_STATE_READY_SYNC);
+    Connect();
+    if (HasFatalFailure()) return;
     // The biome match's captive, on this planet's level.
     MonstersManager* monsters = MonstersManager::Instance();
     for (FaunaRecord& record : monsters->fauna)
