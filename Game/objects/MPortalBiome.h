@@ -25,6 +25,9 @@ public:
     // The portal that updated last; null once it is gone. The game expires
     // it when the player cancels the multiplayer settings.
     static MPortalBiome* Current();
+    // How many portals exist, wherever they are held: the warehouse asks
+    // every frame whether one is open, and none is the common answer.
+    static int LiveCount() { return Counted::live; }
 
     bool Update(float dt) override;
     void DrawImages(const vec2<float>& scroll) override;
@@ -35,4 +38,14 @@ public:
     bool Load(engFile& stream) override;
 
     Ref<SpineAnimationEntity> spine;
+
+private:
+    // Counts copies too.
+    struct Counted {
+        Counted() { ++live; }
+        Counted(const Counted&) { ++live; }
+        Counted& operator=(const Counted&) = default;
+        ~Counted() { --live; }
+        static inline int live = 0;
+    } counted;
 };

@@ -32,7 +32,7 @@ const char* const STATE_ANIMATIONS[] = {"arrival",           "arrival",      "po
 
 bool BiomePortalOpen() {
     World* world = CurrentWorld;
-    if (!world) return false;
+    if (!world || MPortalBiome::LiveCount() == 0) return false;
     for (const Ref<ItemEntity>& object : world->objects)
         if (object && !object->removed && dynamic_cast<const MPortalBiome*>(object.Get())) return true;
     return false;

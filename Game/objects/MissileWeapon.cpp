@@ -54,8 +54,9 @@ MissileWeapon::Verdict MissileWeapon::Judge(const MissileVictim& victim) {
 }
 
 void MissileWeapon::Vanish() {
+    // Spent before it vanishes, so the missile index may keep it until its
+    // next step: a hit does not make every later target rebuild it.
     visible = 0;
-    ++g_moves;
 }
 
 MissileWeapon::MissileWeapon(IEnemyBase* shooter, const vec2<float>& from, const vec2<float>& to, int resource,

@@ -251,13 +251,18 @@ bool IsBlack(const TBaseColor3<int>& light) { return light.r == 0 && light.g == 
 // measure's own.
 namespace {
 
+// Marks of the scan's mask: a light may reach the cell; a lamp never
+// measured may be measured there.
+constexpr uint8_t kMayBeLit = 1;
+constexpr uint8_t kUnmeasured = 2;
+
 void MarkLightReach(std::vector<uint8_t>& mask, int width, int height, int cx, int cy, int radius) {
     const int r = std::clamp(radius, 0, std::max(width, height)) + 1;
     const int y0 = std::max(cy - r, 0), y1 = std::min(cy + r, height - 1);
     const int x0 = std::max(cx - r, 0), x1 = std::min(cx + r, width - 1);
     for (int y = y0; y <= y1; ++y) {
         uint8_t* row = mask.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
-        std::fill(row + x0, row + x1 + 1, uint8_t{1});
+        for (int x = x0; x <= x1; ++x) row[x] |= kMayBeLit;
     }
 }
 
@@ -265,6 +270,17 @@ void MarkLightReach(std::vector<uint8_t>& mask, int width, int height, int cx, i
 int CellOfPixel(float v, int blockSize) {
     const float c = std::floor(v / static_cast<float>(blockSize));
     return std::isfinite(c) ? static_cast<int>(std::clamp(c, -1.0e6f, 1.0e6f)) : -1000000;
+}
+
+// Whether every lamp's share is at least black, so that a point lit by one is
+// lit by all: then the first lit share answers a darkness question.
+bool LampsOnlyAdd(const World& world, const std::vector<StaticLight>& records) {
+    if (world.dayLight < 0 || world.darkLevel < 0) return false;
+    for (const StaticLight& light : records)
+        if (light.color.r < 0 || light.color.g < 0 || light.color.b < 0 || !(light.intensity >= 0.0f) ||
+            !(light.intensity <= 1.0e6f))
+            return false;
+    return true;
 }
 
 void MarkUnmeasuredLeaves(std::vector<uint8_t>& mask, int width, int height, const std::vector<StaticLight>& records,
@@ -286,7 +302,7 @@ void MarkUnmeasuredLeaves(std::vector<uint8_t>& mask, int width, int height, con
     const int y1 = std::min(static_cast<int>(std::ceil(node->y2)) + m, height - 1);
     for (int y = y0; y <= y1; ++y) {
         uint8_t* row = mask.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
-        if (x0 <= x1) std::fill(row + x0, row + x1 + 1, uint8_t{1});
+        for (int x = x0; x <= x1; ++x) row[x] |= kMayBeLit | kUnmeasured;
     }
 }
 
@@ -332,6 +348,9 @@ void World::CollectDarkBackgroundCells(int rowOffset, std::vector<vec2<int>>& ou
                            CellOfPixel(static_cast<float>(cursorLight.y) / zoom - scroll.y, blockSize), 2);
         }
     }
+    // Where no lamp waits for its first measure, stopping early skips no
+    // lamp's first look (which reveals around it).
+    const bool lampsOnlyAdd = LampsOnlyAdd(*this, staticLightRecords);
     for (int y = first; y <= height - 2; ++y) {
         const WorldCell* row = cells.data() + static_cast<size_t>(CellIndex(0, y));
         const uint8_t* marks = lit.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
@@ -344,7 +363,8 @@ void World::CollectDarkBackgroundCells(int rowOffset, std::vector<vec2<int>>& ou
                 // lit when either is; the lamps are always measured (a first
                 // measure reveals around the lamp), the moving lights only
                 // where the lamps leave the cell black.
-                if (!IsBlack(staticLights.LightAt(point))) continue;
+                const bool stopWhenLit = lampsOnlyAdd && !(marks[x] & kUnmeasured);
+                if (!IsBlack(staticLights.LightAt(point, stopWhenLit))) continue;
                 if (!IsBlack(DynamicLighting::SumDynamicLights(*this, point))) continue;
             }
             if (InActiveHouse(*this, vec2<int>(x, y))) continue;

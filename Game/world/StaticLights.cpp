@@ -135,7 +135,15 @@ bool StaticLightsTree::Pruned(const QuadTreeNode* node, float x, float y) const 
     return x - m > node->x2 || node->x1 > x + m || y - m > node->y2 || node->y1 > y + m;
 }
 
-TBaseColor3<int> StaticLightsTree::LightAt(const float point[2]) {
+namespace {
+
+bool Done(const TBaseColor3<int>& color, bool stopWhenLit) {
+    return color.IsWhite() || (stopWhenLit && (color.r != 0 || color.g != 0 || color.b != 0));
+}
+
+}  // namespace
+
+TBaseColor3<int> StaticLightsTree::LightAt(const float point[2], bool stopWhenLit) {
     TBaseColor3<int> color;
     Flush();
     const FrameLightTables* tables = world ? FrameLightTables::For(*world) : nullptr;
@@ -144,7 +152,7 @@ TBaseColor3<int> StaticLightsTree::LightAt(const float point[2]) {
     int cx = 0, cy = 0;
     if (!tables || !root || root->leaf || !records || !FrameLightTables::CellOf(point, world->blockSize, cx, cy) ||
         !tables->LeavesAt(cx, cy, root, begin, end)) {
-        AddLightsAt(root, point, color);
+        AddLightsAt(root, point, color, stopWhenLit);
         return color;
     }
     // The leaves the walk would reach, in its order: a leaf is reached when
@@ -158,20 +166,21 @@ TBaseColor3<int> StaticLightsTree::LightAt(const float point[2]) {
         bool reached = true;
         for (uint32_t k = 0; k < above && reached; ++k) reached = !Pruned(path[k], x, y);
         if (!reached) continue;
-        AddLightsAt(leaf->node, point, color);
-        if (color.IsWhite()) break;
+        AddLightsAt(leaf->node, point, color, stopWhenLit);
+        if (Done(color, stopWhenLit)) break;
     }
     return color;
 }
 
-void StaticLightsTree::AddLightsAt(QuadTreeNode* node, const float point[2], TBaseColor3<int>& color) {
+void StaticLightsTree::AddLightsAt(QuadTreeNode* node, const float point[2], TBaseColor3<int>& color,
+                                   bool stopWhenLit) {
     if (!node || !records || !world) return;
     const float b = static_cast<float>(world->blockSize);
     if (Pruned(node, point[0] / b, point[1] / b)) return;
     if (!node->leaf) {
         for (QuadTreeNode* child : node->children) {
-            AddLightsAt(child, point, color);
-            if (color.IsWhite()) return;
+            AddLightsAt(child, point, color, stopWhenLit);
+            if (Done(color, stopWhenLit)) return;
         }
         return;
     }
@@ -186,7 +195,7 @@ void StaticLightsTree::AddLightsAt(QuadTreeNode* node, const float point[2], TBa
         if (reach2 > d2) {
             color = TBaseColor3<int>::AddClamped(
                 color, TBaseColor3<int>::Scaled(light.color, static_cast<int>(strength - d2 * strength / reach2)));
-            if (color.IsWhite()) return;
+            if (Done(color, stopWhenLit)) return;
         }
     }
 }

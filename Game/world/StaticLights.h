@@ -73,9 +73,11 @@ public:
         return root;
     }
 
-    // The lights at a world pixel, from black.
-    TBaseColor3<int> LightAt(const float point[2]);
-    void AddLightsAt(QuadTreeNode* node, const float point[2], TBaseColor3<int>& color);
+    // The lights at a world pixel, from black. With stopWhenLit the sum ends
+    // at the first light that leaves it other than black: for a caller that
+    // asks only whether the point is dark, over lights that only add.
+    TBaseColor3<int> LightAt(const float point[2], bool stopWhenLit = false);
+    void AddLightsAt(QuadTreeNode* node, const float point[2], TBaseColor3<int>& color, bool stopWhenLit = false);
     // Adds the lights at the four corners of a cell.
     void AddCornerLights(QuadTreeNode* node, const vec2<int>& cell, TBaseColor3<int> corners[4]);
     // The cell of the nearest seen light in a revealed cell; false when none.

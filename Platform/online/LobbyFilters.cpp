@@ -65,16 +65,24 @@ std::vector<LobbyId> ApplyLobbyFilters(const std::vector<ListedLobby>& found,
     std::vector<const LobbyFilter*> near;
     for (const LobbyFilter& f : filters)
         if (f.type == LobbyFilter::Type::NearValue) near.push_back(&f);
-    std::stable_sort(kept.begin(), kept.end(), [&](const ListedLobby* a, const ListedLobby* b) {
-        for (const LobbyFilter* f : near) {
-            uint64_t da = Distance(*f, a->data), db = Distance(*f, b->data);
+    // Each lobby's distances are read once: the sort compares every lobby
+    // many times, and a distance is a lookup and a parse.
+    const size_t n = near.size();
+    std::vector<uint64_t> distances(kept.size() * n);
+    for (size_t i = 0; i < kept.size(); ++i)
+        for (size_t k = 0; k < n; ++k) distances[i * n + k] = Distance(*near[k], kept[i]->data);
+    std::vector<size_t> order(kept.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        for (size_t k = 0; k < n; ++k) {
+            const uint64_t da = distances[a * n + k], db = distances[b * n + k];
             if (da != db) return da < db;
         }
         return false;
     });
     std::vector<LobbyId> ids;
     ids.reserve(kept.size());
-    for (const ListedLobby* lobby : kept) ids.push_back(lobby->id);
+    for (size_t i : order) ids.push_back(kept[i]->id);
     return ids;
 }
 

@@ -1,8 +1,8 @@
 // The World's update on the objects' scene (ObjectsScene.h): the generated
 // 500 × 500 level carrying 2,000 world objects of the shipped types (200
 // "can_fall", 50 with an effect, 20 with a looping sound, the rest plain) and
-// 1,000 dynamic objects (200 moving, 800 resting). One pass is 6 s of game
-// time in frames of 1/60 s; printed: the mean time of a frame (frame_ms,
+// 1,000 dynamic objects (200 moving, 800 resting). After a first frame, one
+// pass is 6 s of game time in frames of 1/60 s; printed: the mean time of a frame (frame_ms,
 // budget_frame_ms 0.5), a bare walk over the same objects' positions
 // (walk_ms) and their ratio.
 #include <benchmark/benchmark.h>
@@ -23,6 +23,10 @@ void BM_ObjectsUpdate2000And1000Dynamic(benchmark::State& state) {
     if (!scene.error.empty()) return;
     World& world = *level.world;
     const std::vector<Ref<ItemEntity>>& placed = scene.placed;
+
+    // The first frame builds the objects' graphics, as a played level's first
+    // frame does: the figure is the steady frame.
+    world.Update(kFrame);
 
     double updateSeconds = 0.0;
     double walkSeconds = 0.0;

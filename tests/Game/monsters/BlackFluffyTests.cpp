@@ -109,13 +109,13 @@ protected:
                 if (line.text == text) return &line;
         return nullptr;
     }
-    void LightAt(int x, int y) {
+    void LightAt(int x, int y, const TBaseColor3<int>& color = TBaseColor3<int>(255, 255, 255), int radius = 2) {
         StaticLight light;
         light.x = x;
         light.y = y;
-        light.radius = 2;
+        light.radius = radius;
         light.kind = STATIC_LIGHT_BLOCK;
-        light.color = TBaseColor3<int>(255, 255, 255);
+        light.color = color;
         light.centreX = static_cast<float>(x * world->blockSize + world->blockSize / 2);
         light.centreY = static_cast<float>(y * world->blockSize + world->blockSize / 2);
         world->staticLightRecords.push_back(light);
@@ -267,25 +267,49 @@ TEST_F(BlackFluffyTest, CandidatesStandOnSomethingAndKeepAwayFromCreatures) {
 // The scan keeps the cells and their order of a plain walk over the grid:
 // rows from the spawn place above the horizon down to the second-to-last,
 // columns left to right; lit, unrevealed, foreground and sky cells left out.
+// Lamps that overlap, and a dimming lamp summed after a bright one (the
+// bright one alone would call its cells lit), are measured as the walk sums
+// them.
 TEST_F(BlackFluffyTest, TheDarkScanKeepsThePlainWalksCellsInOrder) {
-    Map({"bbbbbbbb", "b#bbbbbb", "bbb?bbbb", "bbbbbbbb", "b.bbbbbb", "bbbbbbbb"});
-    world->CellAt(3, 2)->bg = static_cast<int16_t>(TypeIndex("back"));
-    world->horizonRow = 2;
-    LightAt(6, 4);
-    std::vector<vec2<int>> expected;
-    for (int y = 1; y <= 4; ++y)
-        for (int x = 0; x < 8; ++x) {
-            const WorldCell& cell = *world->CellAt(x, y);
-            if (cell.fg >= 0 || cell.bg < 0 || (cell.flags & CELL_UNREVEALED)) continue;
-            const float point[2] = {x * 32.0f + 16.0f, y * 32.0f + 16.0f};
-            const TBaseColor3<int> light = world->staticLights.LightAt(point);
-            if (light.r || light.g || light.b) continue;
-            expected.emplace_back(x, y);
+    struct Lamp {
+        int x;
+        int y;
+        TBaseColor3<int> color;
+        int radius;
+    };
+    const TBaseColor3<int> white(255, 255, 255);
+    const struct Case {
+        const char* what;
+        std::vector<Lamp> lamps;
+    } cases[] = {
+        {"one lamp", {{6, 4, white, 2}}},
+        {"overlapping lamps", {{6, 4, white, 2}, {5, 4, TBaseColor3<int>(0, 90, 0), 3}, {2, 1, white, 2}}},
+        {"a dimming lamp after a bright one", {{6, 4, white, 2}, {6, 4, TBaseColor3<int>(-255, -255, -255), 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Map({"bbbbbbbb", "b#bbbbbb", "bbb?bbbb", "bbbbbbbb", "b.bbbbbb", "bbbbbbbb"});
+        world->CellAt(3, 2)->bg = static_cast<int16_t>(TypeIndex("back"));
+        world->horizonRow = 2;
+        world->staticLightRecords.clear();
+        for (const Lamp& lamp : c.lamps) LightAt(lamp.x, lamp.y, lamp.color, lamp.radius);
+        std::vector<vec2<int>> expected;
+        for (int y = 1; y <= 4; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const WorldCell& cell = *world->CellAt(x, y);
+                if (cell.fg >= 0 || cell.bg < 0 || (cell.flags & CELL_UNREVEALED)) continue;
+                const float point[2] = {x * 32.0f + 16.0f, y * 32.0f + 16.0f};
+                const TBaseColor3<int> light = world->staticLights.LightAt(point);
+                if (light.r || light.g || light.b) continue;
+                expected.emplace_back(x, y);
+            }
+        std::vector<vec2<int>> got;
+        world->CollectDarkBackgroundCells(1, got);
+        EXPECT_EQ(got, expected);
+        if (c.lamps.size() < 2 || c.lamps[1].color.r >= 0) {
+            EXPECT_LT(got.size(), 27u) << "the light removed some";
         }
-    std::vector<vec2<int>> got;
-    world->CollectDarkBackgroundCells(1, got);
-    EXPECT_EQ(got, expected);
-    EXPECT_LT(got.size(), 27u) << "the light removed some";
+    }
 }
 
 // Below its attack health a fighting fluffy flees at its next choice; in

@@ -215,6 +215,35 @@ TEST_F(BuildingTest, AMissileIsFoundAlongAStepOfManyCellsAndNotOffTheLevel) {
     }
 }
 
+// Two buildings asked in one frame: the missile that struck the first is
+// spent for the second, while another missile over the second still strikes it.
+TEST_F(BuildingTest, AMissileSpentOnOneBuildingPassesTheNextThatAnotherStillStrikes) {
+    Ref<BuildingUnderTest> next(new BuildingUnderTest());
+    next->SetCell(building->cell.x + 4, building->cell.y);
+    next->health = next->maxHealth = 10.0f;
+    world->objects.push_back(Ref<ItemEntity>(next.Get()));
+    next->Update(0.0f);
+    Ref<BuildingAttacker> foe = ShooterAt(1);
+    const auto flying = [&](const vec2<float>& from, const vec2<float>& to, float damage) {
+        Ref<MissileWeapon> missile(new MissileWeapon(foe.Get(), from, to, 0, damage, 40, 0.0f));
+        missile->accuracy = 1.0f;
+        missile->Launch();
+        missile->previousPosition = from;
+        missile->position = to;
+        return missile;
+    };
+    const vec2<float> first = building->position;
+    const vec2<float> second = next->position;
+    Ref<MissileWeapon> overBoth = flying(first - vec2<float>(30.0f, 0.0f), second + vec2<float>(30.0f, 0.0f), 1.0f);
+    Ref<MissileWeapon> overNext = flying(second - vec2<float>(10.0f, 0.0f), second + vec2<float>(30.0f, 0.0f), 2.0f);
+    building->OnProjectileHit();
+    next->OnProjectileHit();
+    EXPECT_FLOAT_EQ(building->health, 9.0f);
+    EXPECT_FLOAT_EQ(next->health, 8.0f) << "struck by the second missile alone";
+    EXPECT_EQ(overBoth->claimed, MissileWeapon::CLAIMED_SPENT);
+    EXPECT_EQ(overNext->claimed, MissileWeapon::CLAIMED_SPENT);
+}
+
 TEST_F(BuildingTest, EveryHitInANetworkGameSendsTheNewHealthOnce) {
     // Outside a network game nothing goes out.
     building->OnDamage(nullptr, 1.0f, 0);

@@ -10,8 +10,10 @@
 #include "AppFixtures.h"
 #include "data/Item.h"
 #include "framework/core/engMemoryFile.h"
+#include "objects/MPortalBiome.h"
 #include "objects/MainWarehouseEntity.h"
 #include "session/Game.h"
+#include "world/World.h"
 
 namespace {
 
@@ -88,6 +90,42 @@ TEST_F(MainWarehouseTest, UpgradingSwitchesToTheBiomeLookAndShowsTheWarehouse) {
     portal->TickSecond(1.0f);
     EXPECT_EQ(portal->biomeSkin, 0);
     EXPECT_EQ(portal->state, 3) << "the normal look leaves the state alone";
+}
+
+TEST_F(MainWarehouseTest, ABiomePortalStandingInTheWorldStartsTheBiomeSearchAndItsEndStopsIt) {
+    World world;
+    World* const before = CurrentWorld;
+    CurrentWorld = &world;
+    Ref<Item> portalType(new Item());
+    Ref<MPortalBiome> biome(new MPortalBiome(portalType.Get()));
+    portal->shown = 1;
+    struct Case {
+        const char* what;
+        bool listed;
+        uint8_t removed;
+        int from;
+        int to;
+    };
+    const Case cases[] = {
+        {"standing in the world", true, 0, MainWarehouseEntity::STATE_IDLE, MainWarehouseEntity::STATE_BIOME_SEARCH_BEGIN},
+        {"removed", true, 1, MainWarehouseEntity::STATE_BIOME_SEARCH, MainWarehouseEntity::STATE_IDLE},
+        {"held outside the world", false, 0, MainWarehouseEntity::STATE_BIOME_SEARCH, MainWarehouseEntity::STATE_IDLE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        world.objects.clear();
+        if (c.listed) world.objects.push_back(Ref<ItemEntity>(biome.Get()));
+        biome->removed = c.removed;
+        portal->state = c.from;
+        portal->Update(0.1f);
+        EXPECT_EQ(portal->state, c.to);
+    }
+    world.objects.clear();
+    biome.Reset();
+    portal->state = MainWarehouseEntity::STATE_BIOME_SEARCH;
+    portal->Update(0.1f);
+    EXPECT_EQ(portal->state, MainWarehouseEntity::STATE_IDLE) << "no portal left anywhere";
+    CurrentWorld = before;
 }
 
 TEST_F(MainWarehouseTest, TheRecordResumesADeliveredArrivalAsIdle) {

@@ -261,6 +261,12 @@ TEST(HubLobbyList, FiltersKeepTheMatchingLobbiesNearestFirst) {
              s.AddLobbyListNearValueFilter("skill", 8);
          },
          "abd"},
+        // The second nearness orders those the first ties.
+        {[](Service& s) {
+             s.AddLobbyListNearValueFilter("coop", 1);
+             s.AddLobbyListNearValueFilter("skill", 0);
+         },
+         "cadb"},
     };
     Player searcher(hub);
     for (size_t i = 0; i < cases.size(); ++i) {
